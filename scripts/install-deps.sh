@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Quellix needs.
+# Safe to run again.
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+packages=(
+  build-essential cmake ninja-build pkg-config ccache clang
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev libgl-dev
+  libxcb1-dev libxcb-xtest0-dev libxcb-xinput-dev libxcb-shape0-dev libxcb-xfixes0-dev
+  libxcb-keysyms1-dev libxkbcommon-dev libxkbcommon-x11-dev
+  libzip-dev
+  adwaita-icon-theme
+  xvfb xauth openbox xdotool x11-utils socat dbus dbus-x11
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

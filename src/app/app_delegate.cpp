@@ -1,0 +1,75 @@
+#include "app/app_delegate.h"
+
+#include "app/coordinator.h"
+#include "app/tray_icon.h"
+#include "core/single_instance.h"
+#include "core/toasts.h"
+#include "diagnostics/self_test.h"
+#include "features/island/island_model.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcApp, "ch.tarnwick.quellix.app")
+
+AppDelegate::AppDelegate(QStringList arguments, QObject* parent)
+    : QObject(parent), m_arguments(std::move(arguments)), m_instance(new SingleInstance(this))
+{
+    Toasts::setPresenter([](const Toast& toast, double seconds) { IslandModel::shared().show(toast, seconds); });
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::didFinishLaunching()
+{
+    if (m_arguments.contains(QStringLiteral("--selftest"))) {
+        SelfTest::run();
+        return;
+    }
+    m_tray = new TrayIcon(this);
+    m_tray->show();
+    if (m_instance->tryAcquire()) {
+        startNormally();
+        return;
+    }
+    // Another copy holds the lock: look again every 0.1 s, at most 15 times.
+    m_handOver = new QTimer(this);
+    m_handOver->setInterval(handOverIntervalMs);
+    connect(m_handOver, &QTimer::timeout, this, &AppDelegate::handOverTick);
+    m_handOver->start();
+}
+
+void AppDelegate::handOverTick()
+{
+    if (m_instance->tryAcquire()) {
+        m_handOver->stop();
+        startNormally();
+        return;
+    }
+    if (++m_checks < handOverChecks)
+        return;
+    m_handOver->stop();
+    qCInfo(lcApp) << "another copy is running; handing over to it";
+    m_instance->activateOther();
+    Q_EMIT handedOver();
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void AppDelegate::startNormally()
+{
+    m_running = true;
+    connect(m_instance, &SingleInstance::activationRequested, this, [] {
+        // Brought forward by a copy that gave up; the island opens here once it exists.
+    });
+    Coordinator::shared().start();
+    Q_EMIT startedNormally();
+}
+
+void AppDelegate::willTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    Coordinator::shared().stopAll();
+}

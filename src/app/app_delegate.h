@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+class SingleInstance;
+class TrayIcon;
+class QTimer;
+
+/// What happens when launching has finished and when the application ends.
+/// Main thread only.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+public:
+    explicit AppDelegate(QStringList arguments, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    /// Self test, or the second-copy rule, or the coordinator's start.
+    void didFinishLaunching();
+    /// Stops every service; runs once, on every way out.
+    void willTerminate();
+
+    /// True when this copy runs the application (it won the lock).
+    bool running() const { return m_running; }
+
+    static constexpr int handOverChecks = 15;
+    static constexpr int handOverIntervalMs = 100;
+
+Q_SIGNALS:
+    /// The coordinator was started (this copy runs normally).
+    void startedNormally();
+    /// This copy gave up for another one.
+    void handedOver();
+
+private:
+    void startNormally();
+    void handOverTick();
+    QStringList m_arguments;
+    SingleInstance* m_instance;
+    TrayIcon* m_tray = nullptr;
+    QTimer* m_handOver = nullptr;
+    int m_checks = 0;
+    bool m_running = false;
+    bool m_terminated = false;
+};

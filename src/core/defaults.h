@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+/// The settings store: typed values by key, one file per suite under
+/// $XDG_CONFIG_HOME/quellix/<suite>.json, written atomically.
+///
+/// Reads are strict about types: an absent or mistyped key reads as false, 0
+/// or nothing (a string never reads as a number, a number never as a flag).
+/// Writing an invalid QVariant removes the key. Values keep their exact type
+/// across a round trip: bool, 64-bit integer, double, string, string list,
+/// data, date, and nested lists and maps of those.
+///
+/// Instances are cheap; two instances of the same suite in one process share
+/// their state. Use from one thread at a time per instance.
+class Defaults final {
+public:
+    /// The suite of the program's own standard store.
+    static constexpr const char* standardSuite = "ch.tarnwick.quellix";
+
+    /// The standard store, shared by the whole process.
+    static Defaults& standard();
+
+    /// A store opened by suite name (the name becomes the file name).
+    explicit Defaults(const QString& suiteName);
+    ~Defaults();
+    Defaults(const Defaults&) = delete;
+    Defaults& operator=(const Defaults&) = delete;
+
+    QString suiteName() const { return m_suite; }
+    /// The file behind this suite (it may not exist yet).
+    QString filePath() const;
+
+    bool contains(const QString& key) const;
+    QVariant object(const QString& key) const;
+
+    bool boolValue(const QString& key) const;
+    qint64 integer(const QString& key) const;
+    double doubleValue(const QString& key) const;
+    std::optional<QString> string(const QString& key) const;
+    /// A list of strings; absent, mistyped or holding a non-string reads as empty.
+    QStringList stringList(const QString& key) const;
+    std::optional<QByteArray> data(const QString& key) const;
+    std::optional<QDateTime> date(const QString& key) const;
+
+    /// Writes the value; an invalid QVariant removes the key.
+    void set(const QString& key, const QVariant& value);
+    void remove(const QString& key);
+
+    /// Every key of this suite with its value.
+    QVariantMap dictionaryRepresentation() const;
+    /// Replaces the whole suite with the given keys.
+    void setPersistentDomain(const QVariantMap& values);
+    /// Removes every key of this suite and its file.
+    void removePersistentDomain();
+
+    /// Writes pending changes to disk now (they are also written on destruction
+    /// and shortly after each change by the event loop).
+    void sync();
+
+    /// The folder that holds the suite files.
+    static QString directory();
+
+private:
+    QString m_suite;
+    std::unique_ptr<QSettings> m_settings;
+};
+
+namespace TypedJson {
+/// Encodes a settings value with its type kept; nullopt for unsupported types.
+std::optional<QByteArray> encodeMap(const QVariantMap& map);
+/// Decodes what encodeMap wrote; nullopt when the bytes are no such document.
+std::optional<QVariantMap> decodeMap(const QByteArray& bytes);
+}

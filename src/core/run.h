@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+/// Runs an outside program with a time limit. No shell is involved: the path
+/// is executed as given with the arguments as they are. Standard input is
+/// /dev/null, standard error is discarded, no descriptor of ours is inherited,
+/// and the child runs in its own process group, which is ended as a whole on
+/// timeout and reaped.
+namespace Run {
+
+struct Result {
+    /// The exit status; 128 + signal for a child killed by a signal; -1 when
+    /// it could not be started; -2 when the time limit ran out.
+    int status = -1;
+    /// Standard output as UTF-8 (invalid bytes become U+FFFD); empty for -1, -2.
+    QString output;
+};
+
+/// Blocks the calling thread until the program has ended or the limit ran out.
+/// Never call it on the main thread for a slow tool; use async().
+Result program(const QString& path, const QStringList& arguments, double timeout);
+
+/// The same on a worker thread.
+QFuture<Result> async(const QString& path, const QStringList& arguments, double timeout);
+
+/// The same, handing the result to done on context's thread (dropped when the
+/// context is gone by then).
+void async(const QString& path, const QStringList& arguments, double timeout, QObject* context,
+           std::function<void(const Result&)> done);
+
+/// Finds an executable by name in $PATH; empty when there is none.
+QString which(const QString& name);
+
+} // namespace Run
+
+/// AppleScript has no counterpart on this desktop: run() keeps its contract
+/// and always reports that automation is not available, so callers take their
+/// D-Bus or X11 route instead.
+namespace Script {
+
+struct Failure {
+    enum class Kind { failed, notAllowed };
+    Kind kind = Kind::failed;
+    int number = 0;
+    QString message;
+    QString description() const;
+};
+
+struct Result {
+    std::optional<QString> text;      ///< set on success
+    std::optional<Failure> failure;   ///< set on failure
+    bool ok() const { return !failure.has_value(); }
+};
+
+/// The source wrapped in a time-limit block of max(1, timeout) seconds.
+QString wrapped(const QString& source, int timeout);
+
+Result run(const QString& source, int timeout);
+
+} // namespace Script

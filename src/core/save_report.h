@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+/// Turns a failed save into one warm island toast per label and minute.
+/// Main thread only.
+namespace SaveReport {
+
+/// Runs the save. On failure (false) shows "<label> konnte nicht gespeichert
+/// werden" for 8 s, unless the same label was reported less than 60 s ago.
+/// The failure's reason is not shown.
+void attempt(const QString& label, const std::function<bool()>& save);
+
+/// The same with an injected clock, for tests.
+void attempt(const QString& label, const std::function<bool()>& save, const QDateTime& now);
+
+/// Forgets every throttle entry (tests only).
+void resetForTesting();
+
+} // namespace SaveReport

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+/// The "--selftest" mode: drives the program's real rules and stores against
+/// a throw-away data folder below /tmp, prints one line per check and ends the
+/// process with 0 when every check passed, 1 otherwise. Main thread only.
+namespace SelfTest {
+
+/// Checks the guard, empties the data folder and runs the groups; the
+/// application quits when they are done.
+void run();
+
+/// Reports one check: "PASS name", or "FAIL name[: detail]".
+void check(const QString& name, bool ok, const QString& detail = {});
+/// Reports something outside the program that a check needs as missing.
+void skip(const QString& text);
+
+int exitCode();
+qint64 count();
+qint64 failures();
+
+/// Keeps the event loop running for the given time (asynchronous groups wait
+/// with it, so background work can hand its results back).
+void pause(int milliseconds);
+/// Polls the condition up to `tries` times, `intervalMs` apart; its last value.
+bool waitUntil(const std::function<bool()>& condition, int tries, int intervalMs);
+
+/// True when the data folder may be emptied: APP_DATA is set and the folder,
+/// resolved (no "..", symlinks followed), lies strictly inside /tmp or
+/// /private/tmp.
+bool guardAllows(const QString& dataDirectory, bool overridden);
+
+/// The one line of a refused run.
+inline constexpr const char* refusal = "SELFTEST refused: set APP_DATA to a folder in /tmp";
+
+/// Resets the counters (tests only).
+void resetForTesting();
+
+// The groups, each in a file of its own.
+void saveReport();
+
+} // namespace SelfTest

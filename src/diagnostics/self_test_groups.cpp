@@ -1,0 +1,20 @@
+#include "diagnostics/self_test_groups.h"
+
+#include "diagnostics/self_test.h"
+
+namespace SelfTest {
+
+// The order matters: later groups run against the state earlier ones leave.
+// Fixed order: featureSetup, today, zeru, media, hooksFile, agent, system,
+// weather, lyrics, assistant, notion, clipboard, screenshots, capture,
+// downloads, snippets, airdrop, focusRules, backup, shortcutsList, saveReport,
+// socketLimit.
+const QList<Group>& groups()
+{
+    static const QList<Group> list{
+        {"saveReport", &saveReport},
+    };
+    return list;
+}
+
+} // namespace SelfTest

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QList>
+
+namespace SelfTest {
+
+struct Group {
+    const char* name;
+    void (*run)();
+};
+
+/// The groups in their fixed order. A group joins this list when the part of
+/// the program it checks exists.
+const QList<Group>& groups();
+
+} // namespace SelfTest
