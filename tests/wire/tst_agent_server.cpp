@@ -352,18 +352,22 @@ void TestAgentServer::flood()
     };
     std::vector<Outcome> outcomes(clients);
     std::vector<std::thread> threads;
+    std::atomic<int> finishedClients{0};
     for (int i = 0; i < clients; ++i) {
         outcomes[i].wait = i % 2 == 0;
         threads.emplace_back([&, i] {
             Outcome& o = outcomes[i];
             const int fd = UnixSocket::connect(path, 30);
-            if (fd < 0)
+            if (fd < 0) {
+                ++finishedClients;
                 return;
+            }
             o.connected = UnixSocket::writeLine(fd, requestLine(o.wait, QString::number(i),
                                                                 o.wait ? QStringLiteral("PermissionRequest")
                                                                        : QStringLiteral("PostToolUse")));
             o.received = receive(fd);
             UnixSocket::close(fd);
+            ++finishedClients;
         });
     }
 
@@ -405,13 +409,6 @@ void TestAgentServer::flood()
     int answered = 0;
     QElapsedTimer deadline;
     deadline.start();
-    auto clientsDone = [&] {
-        for (int i = 0; i < clients; ++i) {
-            if (outcomes[i].connected && !outcomes[i].received.closedAfter && !outcomes[i].received.line)
-                return false;
-        }
-        return true;
-    };
     while (deadline.elapsed() < 60000) {
         QTest::qWait(20);
         if (!goneClosed) {
@@ -437,7 +434,7 @@ void TestAgentServer::flood()
                 ++answered;
             }
         }
-        if (goneClosed && hugeEnded && silentMs >= 0 && clientsDone() && server->waitingCount() == 0)
+        if (goneClosed && hugeEnded && silentMs >= 0 && finishedClients == clients && server->waitingCount() == 0)
             break;
     }
     for (std::thread& t : threads)
