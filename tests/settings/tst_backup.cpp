@@ -246,6 +246,20 @@ private Q_SLOTS:
         QCOMPARE(readFile(m_data + QStringLiteral("/layouts.json")), QByteArray("restored"));
     }
 
+    void keepFolderLinkIsNotFollowed()
+    {
+        const QString elsewhere = m_root.path() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(writeFile(elsewhere + QStringLiteral("/precious.txt"), "stays"));
+        QVERIFY(QFile::link(elsewhere, Backup::keepFolder(m_data)));
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"layouts.json"})},
+                                  {QStringLiteral("layouts.json"), "[]"}}));
+        QVERIFY(Backup::importBackup(archive, m_data, *m_store, domain).ok());
+        QCOMPARE(readFile(elsewhere + QStringLiteral("/precious.txt")), QByteArray("stays"));
+        QVERIFY(!QFileInfo(Backup::keepFolder(m_data)).isSymLink());
+    }
+
     void restoringTheProgramsOwnDataSetsTheLatch()
     {
         const QString archive = m_root.path() + QStringLiteral("/x.zip");
