@@ -12,7 +12,9 @@ namespace SelfTest {
 const QList<Group>& groups()
 {
     static const QList<Group> list{
+        {"featureSetup", &featureSetup},
         {"agent", &agent},
+        {"backup", &backup},
         {"saveReport", &saveReport},
         {"socketLimit", &socketLimit},
     };
