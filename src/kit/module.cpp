@@ -185,17 +185,20 @@ QStringList SearchFold::words(const QString& query)
 {
     QStringList out;
     QString current;
+    auto finish = [&] {
+        // A word of marks alone folds to nothing and asks for nothing.
+        const QString folded = fold(current);
+        if (!folded.isEmpty())
+            out << folded;
+        current.clear();
+    };
     for (QChar c : query) {
-        if (c.isSpace()) {
-            if (!current.isEmpty())
-                out << fold(current);
-            current.clear();
-        } else {
+        if (c.isSpace())
+            finish();
+        else
             current.append(c);
-        }
     }
-    if (!current.isEmpty())
-        out << fold(current);
+    finish();
     return out;
 }
 
