@@ -261,7 +261,7 @@ void AgentStore::clearHistory()
 void AgentStore::refreshHookStatus()
 {
     const QJsonObject settings = ClaudeHooks::read(Paths::claudeSettings()).value_or(QJsonObject());
-    const bool installed = ClaudeHooks::isInstalled(settings);
+    const bool installed = ClaudeHooks::isInstalled(settings, Paths::executable());
     setHookFlags(installed, installed && !ClaudeHooks::pointsAt(Paths::executable(), settings));
 }
 
@@ -286,7 +286,7 @@ void AgentStore::removeHooks()
     const QString path = Paths::claudeSettings();
     bool ok = false;
     if (auto settings = ClaudeHooks::read(path)) {
-        if (auto changed = ClaudeHooks::remove(*settings)) {
+        if (auto changed = ClaudeHooks::remove(*settings, nullptr, Paths::executable())) {
             QString error;
             ok = ClaudeHooks::write(*changed, path, &error);
             if (!ok)
