@@ -12,7 +12,9 @@ namespace SelfTest {
 const QList<Group>& groups()
 {
     static const QList<Group> list{
+        {"agent", &agent},
         {"saveReport", &saveReport},
+        {"socketLimit", &socketLimit},
     };
     return list;
 }
