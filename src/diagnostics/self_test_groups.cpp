@@ -12,6 +12,7 @@ namespace SelfTest {
 const QList<Group>& groups()
 {
     static const QList<Group> list{
+        {"hooksFile", &hooksFile},
         {"agent", &agent},
         {"saveReport", &saveReport},
         {"socketLimit", &socketLimit},
