@@ -142,7 +142,7 @@ private Q_SLOTS:
         QVERIFY(first.replies.isEmpty());
         QCOMPARE(store.sessions().value("held").status, AgentSession::Status::needsPermission);
         QCOMPARE(m_spoken.first(),
-                 QStringLiteral("Claude möchte in shop: Befehl ausführen. Befehl+Return erlaubt, Escape lehnt ab."));
+                 QStringLiteral("Claude möchte in shop: Befehl ausführen. Strg+Return erlaubt, Escape lehnt ab."));
 
         const AgentStore::Pending p1 = store.pending().at(0);
         QCOMPARE(p1.expires, p1.received.addSecs(50));
