@@ -102,10 +102,13 @@ int main(int argc, char** argv)
     HookEvent decoded = *HookEvent::decode(event);
     const QByteArray requestLine = HookRequest{QStringLiteral("00000000-0000-4000-8000-000000000000"), false, decoded}.encode() + '\n';
 
-    std::vector<double> hookTimes, trueTimes, socatTimes;
+    std::vector<double> hookTimes, startTimes, trueTimes, socatTimes;
     for (int i = 0; i < rounds; ++i) {
         // Interleaved, so that drifts of the machine hit all three alike.
         hookTimes.push_back(timeRun({hook, "--hook"}, event));
+        // Empty input: the client stops right after starting, so this is the
+        // cost of starting the executable with its libraries alone.
+        startTimes.push_back(timeRun({hook, "--hook"}, QByteArray()));
         trueTimes.push_back(timeRun({"/bin/true"}, event));
         if (!socat.isEmpty())
             socatTimes.push_back(timeRun({socat.toStdString(), "-", "UNIX-CONNECT:" + socketPath.toStdString()}, requestLine));
@@ -120,6 +123,7 @@ int main(int argc, char** argv)
     const double t = median(trueTimes);
     std::printf("hook_bench: %d rounds, non-waiting \"PostToolUse\" event\n", rounds);
     std::printf("  quellix --hook   median %8.0f us\n", h);
+    std::printf("  start only       median %8.0f us  (quellix --hook, empty input)\n", median(startTimes));
     std::printf("  /bin/true        median %8.0f us\n", t);
     if (!socat.isEmpty()) {
         const double s = median(socatTimes);
