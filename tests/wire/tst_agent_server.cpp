@@ -93,6 +93,7 @@ private slots:
     void stopLeavesForeignSocket();
     void stopEndsAcceptAndRemovesFile();
     void flood();
+    void destroyedFromHandler();
 
 private:
     QString socketPath() const { return m_dir->filePath(QStringLiteral("agent.sock")); }
@@ -489,6 +490,28 @@ void TestAgentServer::flood()
     m_held.clear();
     server.reset();
     QTRY_COMPARE(openDescriptors(), before);
+}
+
+void TestAgentServer::destroyedFromHandler()
+{
+    std::unique_ptr<AgentServer> server;
+    int calls = 0;
+    server = std::make_unique<AgentServer>(socketPath(), [&](const HookRequest&, HookReplyFunction) {
+        ++calls;
+        server.reset(); // the store stops while handling a request
+    });
+    QVERIFY(server->start());
+    for (int i = 0; i < 2; ++i) {
+        const int fd = UnixSocket::connect(socketPath(), 5);
+        QVERIFY(UnixSocket::writeLine(fd, requestLine(false, QString::number(i))));
+        QVERIFY(receive(fd).closedAfter);
+        UnixSocket::close(fd);
+    }
+    QTest::qSleep(200); // both handler calls are queued by now
+    QTest::qWait(100);
+    QCOMPARE(calls, 1);
+    QVERIFY(!server);
+    QVERIFY(!exists(socketPath()));
 }
 
 QTEST_GUILESS_MAIN(TestAgentServer)
