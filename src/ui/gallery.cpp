@@ -19,6 +19,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -36,7 +37,16 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), islandPalette().background);
+        // The glass look is translucent: show it over a plain desktop.
+        const IslandPalette p = islandPalette();
+        if (IslandTheme::shared().style() == IslandStyle::glass) {
+            QLinearGradient desktop(0, 0, width(), height());
+            const bool dark = p.scheme == IslandPalette::Scheme::dark;
+            desktop.setColorAt(0, dark ? QColor(0x23, 0x26, 0x30) : QColor(0xE4, 0xE7, 0xEE));
+            desktop.setColorAt(1, dark ? QColor(0x14, 0x15, 0x1A) : QColor(0xC9, 0xCE, 0xD8));
+            painter.fillRect(rect(), desktop);
+        }
+        painter.fillRect(rect(), p.background);
     }
 };
 
@@ -154,9 +164,13 @@ QWidget* create(QWidget* parent)
                            new Sketch(QSize(44, 40), [](QPainter& g, const QRectF& r) {
                                g.fillPath(QuellixMark::path(r), islandPalette().primaryText);
                            }),
-                           new Sketch(QSize(int(std::ceil(QuellixMark::widthFor(15))), 15), [](QPainter& g, const QRectF& r) {
-                               g.drawImage(r.topLeft(), QuellixMark::menuBarImage(15, g.device()->devicePixelRatioF())
-                                                            .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+                           // The tray image is a black mask; shown on a light panel.
+                           new Sketch(QSize(int(std::ceil(QuellixMark::widthFor(15))) + 12, 23), [](QPainter& g, const QRectF& r) {
+                               g.setPen(Qt::NoPen);
+                               g.setBrush(QColor(0xF0, 0xF0, 0xEE));
+                               g.drawRoundedRect(r, 5, 5);
+                               g.drawImage(r.topLeft() + QPointF(6, 4),
+                                           QuellixMark::menuBarImage(15, g.device()->devicePixelRatioF()));
                            })},
                           18));
 

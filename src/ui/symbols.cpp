@@ -156,6 +156,18 @@ const QHash<QString, QString>& table()
 void ensureFallbackTheme()
 {
     static const bool done = [] {
+        // Platforms without a desktop theme (offscreen, bare X servers) give
+        // Qt no search paths; the XDG data folders hold the themes.
+        QStringList paths = QIcon::themeSearchPaths();
+        QStringList dataDirs = qEnvironmentVariable("XDG_DATA_DIRS").split(u':', Qt::SkipEmptyParts);
+        if (dataDirs.isEmpty())
+            dataDirs = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+        for (const QString& dir : std::as_const(dataDirs)) {
+            const QString icons = dir + QStringLiteral("/icons");
+            if (!paths.contains(icons))
+                paths << icons;
+        }
+        QIcon::setThemeSearchPaths(paths);
         if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == u"hicolor")
             QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
         // Without a desktop theme (offscreen, bare X servers) Adwaita is the theme.
