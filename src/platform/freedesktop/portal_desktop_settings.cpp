@@ -197,11 +197,11 @@ void PortalDesktopSettings::setDarkMode(bool dark, Done done)
     case Desktop::gnome:
         runSteps({{QStringLiteral("gsettings"), QStringLiteral("set"), gnomeInterface, QStringLiteral("color-scheme"),
                    dark ? QStringLiteral("prefer-dark") : QStringLiteral("default")}},
-                 darkModeFailedText(), std::move(done));
+                 darkModeFailedText(), std::move(done), true);
         return;
     case Desktop::kde:
         runSteps({{QStringLiteral("plasma-apply-colorscheme"), dark ? QStringLiteral("BreezeDark") : QStringLiteral("BreezeLight")}},
-                 darkModeFailedText(), std::move(done));
+                 darkModeFailedText(), std::move(done), true);
         return;
     case Desktop::other:
         break;
@@ -221,11 +221,11 @@ void PortalDesktopSettings::setWallpaper(const QString& path, Done done)
         const QString schema = QStringLiteral("org.gnome.desktop.background");
         runSteps({{QStringLiteral("gsettings"), QStringLiteral("set"), schema, QStringLiteral("picture-uri"), uri},
                   {QStringLiteral("gsettings"), QStringLiteral("set"), schema, QStringLiteral("picture-uri-dark"), uri}},
-                 wallpaperFailedText(), std::move(done));
+                 wallpaperFailedText(), std::move(done), false);
         return;
     }
     case Desktop::kde:
-        runSteps({{QStringLiteral("plasma-apply-wallpaperimage"), absolute}}, wallpaperFailedText(), std::move(done));
+        runSteps({{QStringLiteral("plasma-apply-wallpaperimage"), absolute}}, wallpaperFailedText(), std::move(done), false);
         return;
     case Desktop::other:
         break;
@@ -236,10 +236,11 @@ void PortalDesktopSettings::setWallpaper(const QString& path, Done done)
 }
 
 /// Runs the argv lists one after another; the first failure ends the chain.
-void PortalDesktopSettings::runSteps(QList<QStringList> steps, QString failure, Done done)
+void PortalDesktopSettings::runSteps(QList<QStringList> steps, QString failure, Done done, bool clears)
 {
     if (steps.isEmpty()) {
-        setMessage(QString());
+        if (clears)
+            setMessage(QString());
         if (done)
             done(QString());
         return;
@@ -253,7 +254,7 @@ void PortalDesktopSettings::runSteps(QList<QStringList> steps, QString failure, 
         return;
     }
     Run::async(program, argv, 3.0, this,
-               [this, steps = std::move(steps), failure, done = std::move(done)](const Run::Result& result) mutable {
+               [this, steps = std::move(steps), failure, done = std::move(done), clears](const Run::Result& result) mutable {
                    if (result.status != 0) {
                        qCWarning(lcDesktop) << "desktop switch failed with status" << result.status;
                        setMessage(failure);
@@ -261,6 +262,6 @@ void PortalDesktopSettings::runSteps(QList<QStringList> steps, QString failure, 
                            done(failure);
                        return;
                    }
-                   runSteps(std::move(steps), std::move(failure), std::move(done));
+                   runSteps(std::move(steps), std::move(failure), std::move(done), clears);
                });
 }

@@ -40,7 +40,9 @@ private Q_SLOTS:
 
 private:
     void readAll();
-    void runSteps(QList<QStringList> steps, QString failure, Done done);
+    /// `clears`: a success clears `message` (a dark-mode switch does; a
+    /// wallpaper that follows a failed switch must not hide that failure).
+    void runSteps(QList<QStringList> steps, QString failure, Done done, bool clears);
 
     bool m_dark = false;
     bool m_contrast = false;
