@@ -4,6 +4,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -90,8 +91,10 @@ PortalDesktopSettings::PortalDesktopSettings(QObject* parent) : DesktopSettings(
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    bus.connect(service, objectPath, interface, QStringLiteral("SettingChanged"), this,
-                SLOT(settingChanged(QString, QString, QDBusVariant)));
+    const bool listening = bus.connect(service, objectPath, interface, QStringLiteral("SettingChanged"), this,
+                                       SLOT(settingChanged(QDBusMessage)));
+    if (!listening)
+        qCWarning(lcDesktop) << "cannot follow portal settings:" << bus.lastError().message();
     readAll();
 }
 
@@ -126,9 +129,12 @@ void PortalDesktopSettings::readAll()
     }
 }
 
-void PortalDesktopSettings::settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value)
+void PortalDesktopSettings::settingChanged(const QDBusMessage& message)
 {
-    take(nameSpace, key, value.variant());
+    const QList<QVariant> args = message.arguments();
+    if (args.size() != 3)
+        return;
+    take(args[0].toString(), args[1].toString(), args[2]);
 }
 
 void PortalDesktopSettings::take(const QString& nameSpace, const QString& key, const QVariant& raw)

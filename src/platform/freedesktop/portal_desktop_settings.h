@@ -2,6 +2,7 @@
 
 #include "platform/desktop_settings.h"
 
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QVariant>
 
@@ -36,7 +37,7 @@ public:
     static Desktop currentDesktop();
 
 private Q_SLOTS:
-    void settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+    void settingChanged(const QDBusMessage& message);
 
 private:
     void readAll();
