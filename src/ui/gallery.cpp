@@ -170,7 +170,7 @@ QWidget* create(QWidget* parent)
                                g.setBrush(QColor(0xF0, 0xF0, 0xEE));
                                g.drawRoundedRect(r, 5, 5);
                                g.drawImage(r.topLeft() + QPointF(6, 4),
-                                           QuellixMark::menuBarImage(15, g.device()->devicePixelRatioF()));
+                                           QuellixMark::menuBarPixels(15, g.device()->devicePixelRatioF()));
                            })},
                           18));
 
