@@ -66,7 +66,7 @@ QLabel* section(const QString& title)
     return text(title, TypeStyle::islandTitle(), islandPalette().primaryText);
 }
 
-/// Draws a painter-only piece: the island outline, the mark, a warm surface.
+/// Draws a painter-only item: the island outline, the mark, a warm surface.
 class Sketch final : public QWidget {
 public:
     using Painter = void (*)(QPainter&, const QRectF&);
