@@ -92,6 +92,7 @@ void TstPortalSettings::initTestCase()
         {QStringLiteral("org.freedesktop.appearance color-scheme"), QVariant::fromValue(uint(1))},
         {QStringLiteral("org.freedesktop.appearance contrast"), QVariant::fromValue(uint(1))},
         {QStringLiteral("org.kde.kdeglobals.General AccentColor"), QStringLiteral("61,174,233")},
+        {QStringLiteral("org.gnome.desktop.interface enable-animations"), true},
     };
     QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &m_portal, QDBusConnection::ExportAllSlots));
     QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));

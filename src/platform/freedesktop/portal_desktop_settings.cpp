@@ -89,8 +89,11 @@ std::optional<QColor> kdeColor(const QVariant& value)
 PortalDesktopSettings::PortalDesktopSettings(QObject* parent) : DesktopSettings(parent)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
+        readFromGsettings(QStringLiteral("color-scheme"));
+        readFromGsettings(QStringLiteral("enable-animations"));
         return;
+    }
     const bool listening = bus.connect(service, objectPath, interface, QStringLiteral("SettingChanged"), this,
                                        SLOT(settingChanged(QDBusMessage)));
     if (!listening)
@@ -122,11 +125,32 @@ void PortalDesktopSettings::readAll()
             const QDBusMessage reply = w->reply();
             if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
                 qCDebug(lcDesktop) << "portal has no" << ns << key;
+                if (key == u"color-scheme" || key == u"enable-animations")
+                    readFromGsettings(key);
                 return;
             }
             take(ns, key, reply.arguments().constFirst());
         });
     }
+}
+
+void PortalDesktopSettings::readFromGsettings(const QString& key)
+{
+    const QString gsettings = Run::which(QStringLiteral("gsettings"));
+    if (gsettings.isEmpty())
+        return;
+    Run::async(gsettings, {QStringLiteral("get"), gnomeInterface, key}, 3.0, this, [this, key](const Run::Result& result) {
+        if (result.status != 0)
+            return;
+        // gsettings prints GVariant text: 'prefer-dark', true.
+        QString value = result.output.trimmed();
+        if (value.size() >= 2 && value.startsWith(u'\'') && value.endsWith(u'\''))
+            value = value.mid(1, value.size() - 2);
+        if (key == u"color-scheme")
+            take(appearance, key, QVariant::fromValue(uint(value == u"prefer-dark" ? 1 : value == u"prefer-light" ? 2 : 0)));
+        else if (value == u"true" || value == u"false")
+            take(gnomeInterface, key, value == u"true");
+    });
 }
 
 void PortalDesktopSettings::settingChanged(const QDBusMessage& message)

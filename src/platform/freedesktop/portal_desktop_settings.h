@@ -13,7 +13,8 @@
 /// Switching goes through gsettings on GNOME and the Plasma tools on KDE,
 /// picked by XDG_CURRENT_DESKTOP; other desktops report "nicht verfügbar".
 ///
-/// All bus traffic is asynchronous; without a portal every value stays at
+/// All bus traffic is asynchronous. Without a portal, dark mode and
+/// animations come from gsettings where it exists; everything else stays at
 /// its default (light, animations on, normal contrast, no accent).
 class PortalDesktopSettings final : public DesktopSettings {
     Q_OBJECT
@@ -41,6 +42,8 @@ private Q_SLOTS:
 
 private:
     void readAll();
+    /// Without a portal, GNOME's own settings still tell dark mode and animations.
+    void readFromGsettings(const QString& key);
     /// `clears`: a success clears `message` (a dark-mode switch does; a
     /// wallpaper that follows a failed switch must not hide that failure).
     void runSteps(QList<QStringList> steps, QString failure, Done done, bool clears);
