@@ -2,6 +2,7 @@
 
 #include "app/window_behavior.h"
 #include "core/defaults.h"
+#include "core/settings_navigation.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -120,7 +121,7 @@ QString Windows::title(Kind kind)
     case Kind::welcome: return QStringLiteral("Willkommen bei Quellix");
     case Kind::today: return QStringLiteral("Heute");
     case Kind::agent: return QStringLiteral("Claude Code");
-    case Kind::settings: return QStringLiteral("Einstellungen");
+    case Kind::settings: return SettingsNavigation::initialPage().title();
     case Kind::clipboard: return QStringLiteral("Zwischenablage");
     case Kind::scratchpad: return QStringLiteral("Notizblock");
     case Kind::imageEditor: return QStringLiteral("Bild bearbeiten");

@@ -356,9 +356,8 @@ void HotKeys::fire(int index)
 
 bool HotKeyActions::isEnabled(HotKeyAction action, const Prefs& prefs)
 {
-    const Defaults& store = prefs.store();
-    const QStringList modules = store.stringList(QStringLiteral("modules"));
-    const QStringList tiles = store.stringList(QStringLiteral("tiles.on"));
-    return isEnabled(action, store.boolValue(QStringLiteral("onboarded")), QSet<QString>(modules.begin(), modules.end()),
-                     tiles.contains(QStringLiteral("clipboard")));
+    if (!prefs.onboarded())
+        return false;
+    const QStringList raw = Modules::rawValues(prefs.modules());
+    return isEnabled(action, true, QSet<QString>(raw.begin(), raw.end()), prefs.tilesOn().contains(TileKind::clipboard));
 }

@@ -1,6 +1,7 @@
 #include "app/login_item.h"
 #include "app/window_behavior.h"
 #include "app/windows.h"
+#include "kit/settings_page.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,7 +74,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("minimizable");
         QTest::newRow("welcome") << int(Kind::welcome) << QStringLiteral("Willkommen bei Quellix") << false;
-        QTest::newRow("settings") << int(Kind::settings) << QStringLiteral("Einstellungen") << false;
+        QTest::newRow("settings") << int(Kind::settings) << SettingsPage(SettingsPage::general).title() << false;
         QTest::newRow("today") << int(Kind::today) << QStringLiteral("Heute") << true;
         QTest::newRow("agent") << int(Kind::agent) << QStringLiteral("Claude Code") << true;
         QTest::newRow("scratchpad") << int(Kind::scratchpad) << QStringLiteral("Notizblock") << true;
