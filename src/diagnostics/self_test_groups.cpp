@@ -12,6 +12,8 @@ namespace SelfTest {
 const QList<Group>& groups()
 {
     static const QList<Group> list{
+        {"featureSetup", &featureSetup},
+        {"backup", &backup},
         {"saveReport", &saveReport},
     };
     return list;
