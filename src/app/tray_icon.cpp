@@ -1,6 +1,7 @@
 #include "app/tray_icon.h"
 
 #include "app/menu_bar_content.h"
+#include "ui/quellix_mark.h"
 
 #include <QIcon>
 #include <QMenu>
@@ -35,7 +36,7 @@ void TrayIcon::show()
     if (m_icon || !available())
         return;
     m_icon = std::make_unique<QSystemTrayIcon>();
-    m_icon->setIcon(QIcon::fromTheme(QStringLiteral("quellix"), QIcon::fromTheme(QStringLiteral("applications-utilities"))));
+    m_icon->setIcon(QuellixMark::menuBarIcon(22));
     m_icon->setToolTip(QStringLiteral("Quellix"));
     m_icon->setContextMenu(m_menu.get());
     m_icon->show();

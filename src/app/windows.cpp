@@ -3,6 +3,7 @@
 #include "app/window_behavior.h"
 #include "core/defaults.h"
 #include "core/settings_navigation.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -72,11 +73,11 @@ void forget(QWidget* window)
         r.closedHook(*kind);
 }
 
-QWidget* placeholder(Kind kind)
+QWidget* placeholder()
 {
     auto* widget = new QWidget;
     auto* layout = new QVBoxLayout(widget);
-    auto* label = new QLabel(Windows::title(kind) + QStringLiteral(" ist noch nicht verfügbar."));
+    auto* label = new QLabel(QStringLiteral("Dieses Fenster kommt mit seiner Funktion."));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
@@ -158,8 +159,9 @@ void Windows::show(Kind kind)
     layout->setContentsMargins(0, 0, 0, 0);
     const ContentFactory factory = r.content.value(kind);
     QWidget* content = factory ? factory() : nullptr;
-    layout->addWidget(content ? content : placeholder(kind));
+    layout->addWidget(content ? content : placeholder());
     WindowHook::install(window);
+    Themed::apply(window);
     window->setWindowTitle(title(kind));
 
     Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint

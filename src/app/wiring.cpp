@@ -2,6 +2,8 @@
 
 #include "app/app_actions.h"
 #include "app/coordinator.h"
+#include "app/menu_bar_content.h"
+#include "app/welcome_window.h"
 #include "app/windows.h"
 #include "core/hot_keys.h"
 #include "core/toasts.h"
@@ -237,5 +239,10 @@ void Wiring::install(Coordinator& coordinator)
         grabber() = HotKeyGrabber::create();
         HotKeys::shared().setRegistrar(grabber().get());
     }
+    Windows::setContent(Kind::welcome, [] { return new WelcomeView; });
+    WelcomeView::openIsland() = [] {
+        if (MenuBarContent::hooks().openIsland)
+            MenuBarContent::hooks().openIsland(false);
+    };
     coordinator.setServices(services());
 }
