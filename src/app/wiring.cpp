@@ -33,6 +33,7 @@
 #include "features/utilities/link_cleaner_service.h"
 #include "features/utilities/scratchpad.h"
 #include "features/voice/voice_controller.h"
+#include "features/windowtools/window_tool_preferences.h"
 #include "features/windowtools/window_tools.h"
 #include "kit/toast.h"
 #include "platform/hot_key_grabber.h"
@@ -75,6 +76,12 @@ void connectAgent(ModuleServices& services)
 /// BriskoVoice::say().
 void connectIslandCallbacks() {}
 
+/// Also for the lead: Windows::setClosedHook() with MirrorCamera::
+/// stopIfUnused() when the camera window closes; the island's context menu
+/// shows TrayIcon::sharedMenu() where TrayIcon::available() is false;
+/// MenuBarContent::hooks() (agent summary, island opening, shelf palette);
+/// ModuleServices::applyTheme = ThemeController::apply(Prefs.theme, false).
+///
 /// toggleIsland: close the island when open, else open it (no page, not
 /// sticky, keyboard); shelfPalette: ShelfPalette::toggle().
 void connectIslandHotKeys(HotKeys& keys)
@@ -245,4 +252,7 @@ void Wiring::install(Coordinator& coordinator)
             MenuBarContent::hooks().openIsland(false);
     };
     coordinator.setServices(services());
+    WindowToolPreferences& windowTools = WindowToolPreferences::shared();
+    coordinator.watch(&windowTools, &WindowToolPreferences::greenButtonMaximizesChanged);
+    coordinator.watch(&windowTools, &WindowToolPreferences::modifierDragEnabledChanged);
 }

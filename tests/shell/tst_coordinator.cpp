@@ -166,6 +166,20 @@ private Q_SLOTS:
         QTRY_COMPARE(applied.count(), 3);
     }
 
+    void watchesOtherSettingsObjects()
+    {
+        make(true, {});
+        QObject windowToolSettings;
+        m_coordinator->watch(&windowToolSettings, &QObject::objectNameChanged);
+        QSignalSpy applied(m_coordinator.get(), &Coordinator::applied);
+        m_coordinator->start();
+        windowToolSettings.setObjectName(QStringLiteral("greenButton"));
+        windowToolSettings.setObjectName(QStringLiteral("modifierDrag"));
+        QTRY_COMPARE(applied.count(), 2);
+        QTest::qWait(20);
+        QCOMPARE(applied.count(), 2);
+    }
+
     void islandSwitchesTileServices()
     {
         make(true, {Module::island}, {TileKind::weather, TileKind::usage, TileKind::clock});
