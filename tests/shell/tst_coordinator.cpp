@@ -32,6 +32,9 @@ struct Recorder {
         s.updateKeyMonitor = note("key monitor");
         s.relayoutDial = note("dial");
         s.refreshHotKeys = note("hotkeys");
+        s.rearmSnippets = note("snippets again");
+        s.rearmVoice = note("voice again");
+        s.configureWindowTools = note("window tools");
         s.stopInputTools = note("stop input");
         s.stopLinkCleaner = note("stop links");
         s.releaseKeepAwake = note("release keep-awake");
@@ -260,6 +263,24 @@ private Q_SLOTS:
         m_prefs->setOnboarded(true);
         QTRY_VERIFY(!m_coordinator->running().isEmpty());
         QCOMPARE(m_coordinator->running(), (ModuleSet{Module::snippets, Module::voice, Module::keys}));
+    }
+
+    void activationRearmsInputServices()
+    {
+        make(false, {Module::snippets, Module::voice, Module::keys});
+        m_coordinator->start();
+        m_rec.log.clear();
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(m_rec.log.isEmpty()); // before onboarding nothing is re-armed
+
+        m_prefs->setOnboarded(true);
+        QTRY_VERIFY(!m_coordinator->running().isEmpty());
+        m_rec.log.clear();
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+        QCOMPARE(m_rec.log, (QStringList{"snippets again", "voice again", "key monitor", "window tools", "input"}));
+        m_rec.log.clear();
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(m_rec.log.isEmpty());
     }
 
     void updateCheckOnlyWhenOnboardedAndOn()
