@@ -14,6 +14,7 @@ packages=(
   libzip-dev
   adwaita-icon-theme
   xvfb xauth openbox xdotool x11-utils socat dbus dbus-x11
+  jq diffutils
 )
 
 missing=()

@@ -42,6 +42,9 @@ void resetForTesting();
 // The groups, each in a file of its own.
 void featureSetup();
 void backup();
+void hooksFile();
+void agent();
 void saveReport();
+void socketLimit();
 
 } // namespace SelfTest

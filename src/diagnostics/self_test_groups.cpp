@@ -13,8 +13,11 @@ const QList<Group>& groups()
 {
     static const QList<Group> list{
         {"featureSetup", &featureSetup},
+        {"hooksFile", &hooksFile},
+        {"agent", &agent},
         {"backup", &backup},
         {"saveReport", &saveReport},
+        {"socketLimit", &socketLimit},
     };
     return list;
 }
