@@ -130,10 +130,13 @@ bool X11HotKeyGrabber::grab(quint32 id, const Shortcut& shortcut)
         if (other.keycode == grab.keycode && other.modifiers == grab.modifiers)
             return false;
     }
-    if (!grabAll(grab))
-        return false;
-    m_grabs.insert(id, grab);
-    return true;
+    const bool ok = grabAll(grab);
+    if (ok)
+        m_grabs.insert(id, grab);
+    // Waiting for the grab's answer may have queued key events that the
+    // socket will not announce again.
+    QMetaObject::invokeMethod(this, &X11HotKeyGrabber::readEvents, Qt::QueuedConnection);
+    return ok;
 }
 
 void X11HotKeyGrabber::release(quint32 id)
@@ -199,6 +202,7 @@ std::optional<QString> X11HotKeyGrabber::keyLabel(quint32 keyCode) const
         layout = xkb_state_key_get_layout(state, *keycode);
         xkb_state_unref(state);
     }
+    QMetaObject::invokeMethod(const_cast<X11HotKeyGrabber*>(this), &X11HotKeyGrabber::readEvents, Qt::QueuedConnection);
     if (layout == XKB_LAYOUT_INVALID)
         return std::nullopt;
     const xkb_keysym_t* syms = nullptr;
