@@ -4,6 +4,7 @@
 #include "app/tray_icon.h"
 #include "app/windows.h"
 #include "core/prefs.h"
+#include "core/run.h"
 #include "kit/module_profile.h"
 #include "kit/module_selection.h"
 #include "kit/permission.h"
@@ -18,6 +19,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -333,8 +335,24 @@ QWidget* WelcomeView::permissionsStep()
         layout->addWidget(row(symbol(QStringLiteral("checkmark.circle"), accent),
                               text(QStringLiteral("Deine Auswahl braucht hier keine Freigabe."))));
     }
-    for (Permission permission : needed)
-        layout->addWidget(row(symbol(QStringLiteral("lock.shield"), accent), text(permissionName(permission))));
+    const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    for (Permission permission : needed) {
+        auto* line = new QWidget;
+        auto* lineLayout = new QHBoxLayout(line);
+        lineLayout->setContentsMargins(0, 0, 0, 0);
+        lineLayout->addWidget(row(symbol(QStringLiteral("lock.shield"), accent), text(permissionName(permission))), 1);
+        const QString panel = Permissions::settingsCommand(permission, desktop);
+        const QString tool = panel.isEmpty() ? QString() : Run::which(QStringLiteral("gnome-control-center"));
+        if (tool.isEmpty()) {
+            lineLayout->addWidget(caption(QStringLiteral("Hier ohne Freigabe")));
+        } else {
+            auto* open = new QPushButton(QStringLiteral("Öffnen…"));
+            // The settings stay open as long as the user wants: started detached.
+            connect(open, &QPushButton::clicked, this, [tool, panel] { QProcess::startDetached(tool, {panel}); });
+            lineLayout->addWidget(open);
+        }
+        layout->addWidget(line);
+    }
     auto* content = new QWidget;
     auto* outer = new QVBoxLayout(content);
     outer->setContentsMargins(0, 0, 0, 0);
