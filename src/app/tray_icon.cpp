@@ -36,7 +36,7 @@ void TrayIcon::show()
     if (m_icon || !available())
         return;
     m_icon = std::make_unique<QSystemTrayIcon>();
-    m_icon->setIcon(QuellixMark::menuBarIcon(22));
+    m_icon->setIcon(QuellixMark::menuBarImage(15));
     m_icon->setToolTip(QStringLiteral("Quellix"));
     m_icon->setContextMenu(m_menu.get());
     m_icon->show();
