@@ -5,7 +5,9 @@
 #include "app/menu_bar_content.h"
 #include "app/welcome_window.h"
 #include "app/windows.h"
+#include "core/backup.h"
 #include "core/hot_keys.h"
+#include "core/prefs.h"
 #include "core/toasts.h"
 #include "features/appgrid/app_grid_controller.h"
 #include "features/appupdate/app_updater.h"
@@ -15,6 +17,7 @@
 #include "features/capture/screenshot_shelf.h"
 #include "features/clipboard/clipboard_history.h"
 #include "features/devbar/dev_status.h"
+#include "features/agent/agent_store.h"
 #include "features/downloads/downloads.h"
 #include "features/input/auto_quit.h"
 #include "features/input/cleaning_mode.h"
@@ -37,6 +40,7 @@
 #include "features/windowtools/window_tools.h"
 #include "kit/toast.h"
 #include "platform/hot_key_grabber.h"
+#include "ui/theme_controller.h"
 
 #include <QTimer>
 
@@ -61,10 +65,9 @@ void connectIsland(ModuleServices& services)
     Q_UNUSED(services)
 }
 
-/// Module agent: start = AgentStore::start(), stop = AgentStore::stop().
 void connectAgent(ModuleServices& services)
 {
-    Q_UNUSED(services)
+    services.modules.insert(Module::agent, {[] { AgentStore::shared().start(); }, [] { AgentStore::shared().stop(); }});
 }
 
 /// AgentStore::onAttention = open the island (no page, sticky, keyboard),
@@ -125,7 +128,8 @@ ModuleServices Wiring::services()
     m.insert(Module::devBar, {[] { DevStatus::shared().start(); }, [] { DevStatus::shared().stop(); }});
     m.insert(Module::autoQuit, {[] { AutoQuit::shared().start(); }, [] { AutoQuit::shared().stop(); }});
     m.insert(Module::scratchpad, {{}, [] {
-                                      Scratchpad::shared().save();
+                                      if (!Backup::restoreCompleted())
+                                          Scratchpad::shared().save();
                                       Windows::close(Kind::scratchpad);
                                   }});
     m.insert(Module::windowTools, {[] { WindowTools::shared().start(); }, [] { WindowTools::shared().stop(); }});
@@ -158,7 +162,13 @@ ModuleServices Wiring::services()
     s.stopInputTools = [] { InputTools::shared().stop(); };
     s.stopLinkCleaner = [] { LinkCleanerService::shared().stopTimer(); };
     s.releaseKeepAwake = [] { SystemControls::shared().setKeepAwake(false); };
-    s.saveToday = [] { TodayStore::shared().saveNow(); };
+    // After a restored backup the files on disk are the restored ones; saving
+    // the old in-memory state over them would undo the restore.
+    s.saveToday = [] {
+        if (!Backup::restoreCompleted())
+            TodayStore::shared().saveNow();
+    };
+    s.applyTheme = [] { ThemeController().apply(Prefs::shared().theme(), false); };
     s.wireCallbacks = [] { wireCallbacks(); };
     s.wireHotKeys = [] { wireHotKeys(HotKeys::shared()); };
     s.showWelcome = [] { Windows::show(Kind::welcome); };
