@@ -1,7 +1,7 @@
 # Shared build settings and helpers.
 
 function(quellix_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>
     -Wnon-virtual-dtor -Woverloaded-virtual -Wno-missing-field-initializers)
   if(QUELLIX_WERROR)
     target_compile_options(${target} PRIVATE -Werror)

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <string>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -16,9 +18,24 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--hook") == 0)
             return HookCLI::run();
     }
-    // Found through the executable's run path ($ORIGIN in the build tree,
-    // ../lib/quellix when installed).
-    void* gui = ::dlopen("libquellix_gui.so", RTLD_NOW | RTLD_GLOBAL);
+    // Next to the executable in the build tree, in ../lib/quellix when
+    // installed; full paths, since some loaders (sanitizer runtimes) ignore
+    // the executable's run path for dlopen.
+    void* gui = nullptr;
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        self[n] = '\0';
+        std::string dir(self);
+        dir.resize(dir.rfind('/') + 1);
+        for (const char* candidate : {"libquellix_gui.so", "../lib/quellix/libquellix_gui.so"}) {
+            gui = ::dlopen((dir + candidate).c_str(), RTLD_NOW | RTLD_GLOBAL);
+            if (gui)
+                break;
+        }
+    }
+    if (!gui)
+        gui = ::dlopen("libquellix_gui.so", RTLD_NOW | RTLD_GLOBAL);
     if (!gui) {
         std::fprintf(stderr, "quellix: Programmbibliothek fehlt: %s\n", ::dlerror());
         return 1;

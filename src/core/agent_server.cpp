@@ -46,14 +46,15 @@ ReplyOnce::~ReplyOnce()
         m_finished();
 }
 
-void ReplyOnce::send(const HookReply& reply)
+bool ReplyOnce::send(const HookReply& reply)
 {
+    bool written = false;
     {
         std::lock_guard guard(m_lock);
         if (m_done)
-            return;
+            return false;
         m_done = true;
-        UnixSocket::writeLine(m_fd, reply.encode());
+        written = UnixSocket::writeLine(m_fd, reply.encode());
         UnixSocket::close(m_fd);
         m_fd = -1;
     }
@@ -61,6 +62,7 @@ void ReplyOnce::send(const HookReply& reply)
     // held.
     if (m_finished)
         m_finished();
+    return written;
 }
 
 bool ReplyOnce::isDone() const
@@ -225,7 +227,7 @@ void serve(const std::shared_ptr<State>& state, int fd)
     }
     if (!request->wait) {
         UnixSocket::close(fd);
-        dispatch(state, std::move(*request), [](const HookReply&) {});
+        dispatch(state, std::move(*request), [](const HookReply&) { return false; });
         return;
     }
 
@@ -244,7 +246,7 @@ void serve(const std::shared_ptr<State>& state, int fd)
         if (const auto alive = weak.lock())
             alive->release();
     });
-    dispatch(state, std::move(*request), [once](const HookReply& reply) { once->send(reply); });
+    dispatch(state, std::move(*request), [once](const HookReply& reply) { return once->send(reply); });
 }
 
 bool samePeerUser(int fd)

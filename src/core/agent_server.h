@@ -25,8 +25,9 @@ public:
     ReplyOnce& operator=(const ReplyOnce&) = delete;
 
     /// Writes the reply line and closes the connection, the first time only;
-    /// later calls do nothing. A failed write is ignored.
-    void send(const HookReply& reply);
+    /// later calls do nothing. True when the line was written whole (the
+    /// client may still be gone; then it was too late for anything).
+    bool send(const HookReply& reply);
     /// True once send() ran.
     bool isDone() const;
 
@@ -40,8 +41,9 @@ private:
 /// Answers one hook call. For a waiting request it sends on that call's
 /// ReplyOnce (any thread, the first call only counts); dropping every copy
 /// without calling it gives the call up and frees its slot. For a request
-/// that does not wait it does nothing.
-using HookReplyFunction = std::function<void(const HookReply&)>;
+/// that does not wait it does nothing. The result says whether the reply
+/// line reached the client's connection.
+using HookReplyFunction = std::function<bool(const HookReply&)>;
 
 /// The application's end of the agent socket: a Unix-domain stream socket
 /// file on which hook clients deliver one HookRequest line each.

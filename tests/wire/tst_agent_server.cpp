@@ -88,6 +88,7 @@ private slots:
     void badLinesAreDropped();
     void replyOnlyOnce();
     void replyOnceDirect();
+    void replyToVanishedClientReportsFailure();
     void waitingLimit();
     void staleSocketReplaced();
     void stopLeavesForeignSocket();
@@ -222,9 +223,9 @@ void TestAgentServer::replyOnceDirect()
         {
             ReplyOnce once(pair[0], [&finished] { ++finished; });
             if (sends) {
-                once.send(HookReply::none());
+                QVERIFY(once.send(HookReply::none()));
                 QVERIFY(once.isDone());
-                once.send(HookReply{HookReply::Action::allow});
+                QVERIFY(!once.send(HookReply{HookReply::Action::allow}));
             }
         }
         const Received r = receive(pair[1]);
@@ -233,6 +234,17 @@ void TestAgentServer::replyOnceDirect()
         QVERIFY(r.closedAfter);
         QCOMPARE(r.line, sends ? std::optional<QByteArray>(QByteArray(R"({"action":"none"})" "\n")) : std::nullopt);
     }
+}
+
+void TestAgentServer::replyToVanishedClientReportsFailure()
+{
+    // The store keeps dropped files queued unless the reply line was written;
+    // a client that is gone must therefore read as "not delivered".
+    int pair[2];
+    QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) == 0);
+    ::close(pair[1]);
+    ReplyOnce once(pair[0], {});
+    QVERIFY(!once.send(HookReply::none()));
 }
 
 void TestAgentServer::waitingLimit()

@@ -38,14 +38,7 @@ AgentStore::Respond deliveringReply(bool waits, HookReplyFunction reply)
 {
     if (!waits)
         return [](const HookReply&) { return false; };
-    return [reply = std::move(reply)](const HookReply& r) {
-        if constexpr (std::is_same_v<std::invoke_result_t<HookReplyFunction, const HookReply&>, bool>) {
-            return reply(r);
-        } else {
-            reply(r);
-            return true;
-        }
-    };
+    return [reply = std::move(reply)](const HookReply& r) { return reply(r); };
 }
 
 /// The freedesktop sound for one of the sound names the settings offer.
