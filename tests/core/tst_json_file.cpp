@@ -1,0 +1,147 @@
+#include "core/json_file.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Note {
+    QString text;
+    QDateTime when;
+    qint64 count = 0;
+
+    QJsonValue toJson() const
+    {
+        return QJsonObject{{QStringLiteral("text"), text},
+                           {QStringLiteral("when"), JsonDate::encode(when)},
+                           {QStringLiteral("count"), count}};
+    }
+    static std::optional<Note> fromJson(const QJsonValue& json)
+    {
+        if (!json.isObject())
+            return std::nullopt;
+        const QJsonObject o = json.toObject();
+        auto text = JsonField::required<QString>(o, QStringLiteral("text"));
+        auto when = JsonField::required<QDateTime>(o, QStringLiteral("when"));
+        auto count = JsonField::optional<qint64>(o, QStringLiteral("count"), 0);
+        if (!text || !when || !count)
+            return std::nullopt;
+        return Note{*text, *when, *count};
+    }
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestJsonFile final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTripAndFormat();
+    void undecodableFiles_data();
+    void undecodableFiles();
+    void saveIntoMissingFolder();
+    void saveOverFolderFails();
+    void listOfRecords();
+};
+
+void TestJsonFile::roundTripAndFormat()
+{
+    QTemporaryDir tmp;
+    JSONFile<Note> file(tmp.filePath(QStringLiteral("note.json")));
+    const Note note{QStringLiteral("a/b"), QDateTime(QDate(2026, 12, 15), QTime(8, 30, 5, 750), Qt::UTC), 3};
+    QVERIFY(file.save(note));
+    const QByteArray first = readAll(file.url());
+    QVERIFY(first.contains("\"text\": \"a\\/b\""));
+    QVERIFY(first.contains("\"2026-12-15T08:30:05Z\""));
+    // Keys sorted, several lines.
+    QVERIFY(first.indexOf("\"count\"") < first.indexOf("\"text\"")
+            && first.indexOf("\"text\"") < first.indexOf("\"when\""));
+    QVERIFY(first.count('\n') >= 4);
+
+    auto loaded = file.load();
+    QVERIFY(loaded);
+    QCOMPARE(loaded->text, QStringLiteral("a/b"));
+    QCOMPARE(loaded->when, QDateTime(QDate(2026, 12, 15), QTime(8, 30, 5), Qt::UTC));
+
+    QVERIFY(file.save(note));
+    QCOMPARE(readAll(file.url()), first);
+}
+
+void TestJsonFile::undecodableFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("setAside");
+    QTest::newRow("empty file") << QByteArray() << false;
+    QTest::newRow("invalid json") << QByteArray("{\"text\": ") << true;
+    QTest::newRow("array for a record") << QByteArray("[]") << true;
+    QTest::newRow("missing key") << QByteArray("{\"text\":\"x\"}") << true;
+    QTest::newRow("date not ISO") << QByteArray("{\"text\":\"x\",\"when\":\"gestern\"}") << true;
+}
+
+void TestJsonFile::undecodableFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, setAside);
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("note.json"));
+    writeAll(path, content);
+    JSONFile<Note> file(path);
+    QVERIFY(!file.load());
+    const QStringList aside = QDir(tmp.path()).entryList({QStringLiteral("note.json.unreadable-*")});
+    QCOMPARE(aside.size(), setAside ? 1 : 0);
+    if (setAside) {
+        // The user's bytes are kept, and a later save cannot overwrite them.
+        QCOMPARE(readAll(tmp.filePath(aside.first())), content);
+        QVERIFY(file.save(Note{QStringLiteral("neu"), QDateTime::currentDateTimeUtc(), 0}));
+        QCOMPARE(readAll(tmp.filePath(aside.first())), content);
+    }
+}
+
+void TestJsonFile::saveIntoMissingFolder()
+{
+    QTemporaryDir tmp;
+    JSONFile<Note> file(tmp.filePath(QStringLiteral("a/b/note.json")));
+    QVERIFY(!file.load());
+    QVERIFY(file.save(Note{QStringLiteral("x"), QDateTime::currentDateTimeUtc(), 1}));
+    QVERIFY(file.load());
+}
+
+void TestJsonFile::saveOverFolderFails()
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("folder"));
+    QDir().mkpath(path + QStringLiteral("/inner"));
+    JSONFile<Note> file(path);
+    QString error;
+    QVERIFY(!file.save(Note{QStringLiteral("x"), QDateTime::currentDateTimeUtc(), 1}, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(QFileInfo(path + QStringLiteral("/inner")).isDir());
+}
+
+void TestJsonFile::listOfRecords()
+{
+    QTemporaryDir tmp;
+    JSONFile<QList<Note>> file(tmp.filePath(QStringLiteral("notes.json")));
+    const QDateTime t(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    QVERIFY(file.save({Note{QStringLiteral("a"), t, 1}, Note{QStringLiteral("b"), t, 2}}));
+    auto loaded = file.load();
+    QVERIFY(loaded);
+    QCOMPARE(loaded->size(), 2);
+    QCOMPARE(loaded->at(1).text, QStringLiteral("b"));
+}
+
+QTEST_GUILESS_MAIN(TestJsonFile)
+#include "tst_json_file.moc"

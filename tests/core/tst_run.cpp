@@ -1,0 +1,126 @@
+#include "core/run.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+int openDescriptors()
+{
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+} // namespace
+
+class TestRun final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void results_data();
+    void results();
+    void timeoutEndsTheWholeGroup();
+    void noDescriptorLeaks();
+    void asyncMatchesSync();
+    void scriptIsNotAvailable();
+};
+
+void TestRun::results_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("echo, output untrimmed") << "/bin/echo" << QStringList{"a", "b"} << 0 << "a b\n";
+    QTest::newRow("argument with blanks and quotes stays whole")
+        << "/bin/sh" << QStringList{"-c", "printf '%s|' \"$@\"", "sh", "x y", "\"q\" $HOME"} << 0
+        << "x y|\"q\" $HOME|";
+    QTest::newRow("status passed through") << "/bin/sh" << QStringList{"-c", "echo drei; exit 3"} << 3 << "drei\n";
+    QTest::newRow("standard error discarded") << "/bin/sh" << QStringList{"-c", "echo nein >&2; exit 1"} << 1 << "";
+    QTest::newRow("invalid UTF-8 replaced")
+        << "/usr/bin/printf" << QStringList{"a\\377b"} << 0 << QStringLiteral("a\uFFFDb");
+    QTest::newRow("stdin is empty") << "/bin/cat" << QStringList{} << 0 << "";
+    QTest::newRow("missing program") << "/nonexistent/tool" << QStringList{} << -1 << "";
+    QTest::newRow("not executable") << "/etc/hostname" << QStringList{} << -1 << "";
+}
+
+void TestRun::results()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    const Run::Result r = Run::program(path, args, 5);
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.output, output);
+}
+
+void TestRun::timeoutEndsTheWholeGroup()
+{
+    QTemporaryDir tmp;
+    const QString pidFile = tmp.filePath(QStringLiteral("grandchild"));
+    // The shell starts a grandchild that would outlive a plain kill of the shell.
+    QElapsedTimer clock;
+    clock.start();
+    const Run::Result r = Run::program(
+        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 30 & echo $! > \"$1\"; wait"),
+                                    QStringLiteral("sh"), pidFile},
+        0.5);
+    QCOMPARE(r.status, -2);
+    QVERIFY(r.output.isEmpty());
+    QVERIFY(clock.elapsed() < 5000);
+    QFile f(pidFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const pid_t grandchild = f.readAll().trimmed().toInt();
+    QVERIFY(grandchild > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(grandchild, 0) != 0, 3000);
+}
+
+void TestRun::noDescriptorLeaks()
+{
+    // A descriptor opened without close-on-exec must not reach the child.
+    const int fd = ::open("/dev/null", O_RDONLY);
+    QVERIFY(fd >= 0);
+    const int before = openDescriptors();
+    const Run::Result r = Run::program(QStringLiteral("/bin/sh"),
+                                       {QStringLiteral("-c"), QStringLiteral("ls /proc/self/fd | wc -l")}, 5);
+    QCOMPARE(r.status, 0);
+    // 0, 1, 2 and the descriptor ls uses to read the folder.
+    QVERIFY2(r.output.trimmed().toInt() <= 4, qPrintable(r.output));
+    QCOMPARE(openDescriptors(), before);
+    ::close(fd);
+    for (int i = 0; i < 20; ++i)
+        Run::program(QStringLiteral("/bin/sleep"), {QStringLiteral("5")}, 0.05);
+    QCOMPARE(openDescriptors(), before - 1);
+}
+
+void TestRun::asyncMatchesSync()
+{
+    auto future = Run::async(QStringLiteral("/bin/echo"), {QStringLiteral("x")}, 5);
+    future.waitForFinished();
+    QCOMPARE(future.result().output, QStringLiteral("x\n"));
+
+    bool called = false;
+    QObject context;
+    Run::async(QStringLiteral("/bin/echo"), {QStringLiteral("y")}, 5, &context, [&](const Run::Result& r) {
+        QCOMPARE(r.output, QStringLiteral("y\n"));
+        called = true;
+    });
+    QTRY_VERIFY(called);
+}
+
+void TestRun::scriptIsNotAvailable()
+{
+    const Script::Result r = Script::run(QStringLiteral("return 1"), 0);
+    QVERIFY(!r.ok());
+    QCOMPARE(r.failure->kind, Script::Failure::Kind::failed);
+    QVERIFY(r.failure->description().contains(QStringLiteral("nicht verfügbar")));
+    QVERIFY(Script::wrapped(QStringLiteral("x"), -5).startsWith(QStringLiteral("with timeout of 1 seconds\n")));
+}
+
+QTEST_GUILESS_MAIN(TestRun)
+#include "tst_run.moc"
