@@ -1,5 +1,7 @@
 #include "features/island/island_background.h"
 
+#include "ui/island_theme.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -19,6 +21,20 @@ QColor fill(bool open, const Look& look)
     if (look.glass)
         return solid;
     return look.paletteBackground;
+}
+
+Look currentLook()
+{
+    const IslandTheme& theme = IslandTheme::shared();
+    const IslandPalette palette = theme.palette();
+    Look look;
+    look.glass = theme.style() == IslandStyle::glass;
+    // The desktop portals report no "reduce transparency"; the glass style
+    // therefore always gets its translucent fill.
+    look.reduceTransparency = false;
+    look.dark = palette.scheme == IslandPalette::Scheme::dark;
+    look.paletteBackground = palette.background;
+    return look;
 }
 
 void paint(QPainter& painter, const QPainterPath& shape, bool open, const Look& look)

@@ -20,6 +20,8 @@ struct Look {
 /// glass style is the opaque colour at 88 % opacity, which a compositor
 /// blends with what lies below.
 QColor fill(bool open, const Look& look);
+/// The look of the shared island theme now.
+Look currentLook();
 /// Fills the shape with that colour.
 void paint(QPainter& painter, const QPainterPath& shape, bool open, const Look& look);
 /// The island outline: full-width top edge, flared shoulders, rounded bottom.

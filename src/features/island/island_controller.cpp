@@ -3,9 +3,11 @@
 #include "features/island/island_clock.h"
 #include "features/island/island_panel.h"
 #include "features/island/island_scrim.h"
+#include "core/prefs.h"
 #include "platform/drag_watch.h"
 #include "platform/island_window.h"
 #include "platform/pointer_watch.h"
+#include "ui/motion.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -25,7 +27,16 @@ IslandController& IslandController::shared()
 IslandController::IslandController()
     : m_clock(std::make_unique<SystemIslandClock>())
 {
-    m_machine = std::make_unique<IslandMachine>(IslandModel::shared(), *m_clock, makeHost(), IslandHooks());
+    IslandHooks hooks;
+    hooks.openOnHover = [] { return Prefs::shared().openOnHover(); };
+    hooks.meetingCountdownOn = [] { return Prefs::shared().showMeetingCountdown(); };
+    hooks.showScrim = [this](const QRectF& screenFrame) {
+        ScrimController::shared().show(flip().rectToQt(screenFrame).toAlignedRect(), m_panel);
+    };
+    hooks.hideScrim = [] { ScrimController::shared().hide(); };
+    m_machine = std::make_unique<IslandMachine>(IslandModel::shared(), *m_clock, makeHost(), std::move(hooks));
+    ScrimController::shared().dimAround = [] { return Prefs::shared().dimAround(); };
+    ScrimController::shared().reduceMotion = [] { return Motion::reduceMotion(); };
 }
 
 IslandController::~IslandController()

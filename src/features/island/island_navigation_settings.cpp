@@ -1,5 +1,6 @@
 #include "features/island/island_navigation_settings.h"
 
+#include "core/prefs.h"
 #include "features/island/island_model.h"
 #include "features/island/island_page_tabs.h"
 
@@ -18,13 +19,15 @@ using Page = IslandModel::Page;
 
 std::function<IslandNavigation()>& IslandNavigationSettings::load()
 {
-    static std::function<IslandNavigation()> f;
+    static std::function<IslandNavigation()> f = [] { return Prefs::shared().islandNavigation(); };
     return f;
 }
 
 std::function<void(const IslandNavigation&)>& IslandNavigationSettings::save()
 {
-    static std::function<void(const IslandNavigation&)> f;
+    static std::function<void(const IslandNavigation&)> f = [](const IslandNavigation& nav) {
+        Prefs::shared().setIslandNavigation(nav);
+    };
     return f;
 }
 

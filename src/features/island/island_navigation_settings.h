@@ -16,8 +16,8 @@ class QVBoxLayout;
 class IslandNavigationSettings final : public QWidget {
     Q_OBJECT
 public:
-    /// Where the record lives (the settings model); filled by the settings
-    /// window. While empty the pane edits a record of its own.
+    /// Where the record lives: Prefs.islandNavigation unless replaced (tests).
+    /// While empty the pane edits a record of its own.
     static std::function<IslandNavigation()>& load();
     static std::function<void(const IslandNavigation&)>& save();
 

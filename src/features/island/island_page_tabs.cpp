@@ -8,27 +8,12 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/island_theme.h"
+#include "ui/symbols.h"
+
 using Page = IslandModel::Page;
 
 namespace {
-
-// Freedesktop names for the page symbols until the design system's table
-// takes them over.
-QString themeIcon(const QString& symbol)
-{
-    static const QHash<QString, QString> names{
-        {QStringLiteral("house.fill"), QStringLiteral("go-home")},
-        {QStringLiteral("macbook"), QStringLiteral("computer")},
-        {QStringLiteral("chart.pie.fill"), QStringLiteral("utilities-system-monitor")},
-        {QStringLiteral("wrench.and.screwdriver.fill"), QStringLiteral("applications-utilities")},
-        {QStringLiteral("sun.max.fill"), QStringLiteral("weather-clear")},
-        {QStringLiteral("sparkles"), QStringLiteral("starred")},
-        {QStringLiteral("tray.fill"), QStringLiteral("folder")},
-        {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("folder-download")},
-        {QStringLiteral("bubble.left.fill"), QStringLiteral("dialog-question")},
-    };
-    return names.value(symbol);
-}
 
 class PageTab final : public QAbstractButton {
 public:
@@ -82,25 +67,15 @@ protected:
         if (selected) {
             QPainterPath pill;
             pill.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-            p.fillPath(pill, QColor(255, 255, 255, 38));
+            p.fillPath(pill, IslandPageTabs::pillColor());
         }
-        const QColor fg = selected ? QColor(255, 255, 255) : QColor(255, 255, 255, 150);
+        const IslandPalette palette = islandPalette();
+        const QColor fg = selected ? palette.primaryText : palette.secondaryText;
         const int symbolSize = IslandPageTabs::symbolPointSize(m_minWidth) + 3;
-        const QIcon icon = QIcon::fromTheme(themeIcon(IslandPageTabs::symbol(m_page)));
         const int inset = m_name && selected ? 8 : 0;
         int x = m_name ? inset : (width() - symbolSize) / 2;
         const QRect iconRect(x, (height() - symbolSize) / 2, symbolSize, symbolSize);
-        if (!icon.isNull()) {
-            icon.paint(&p, iconRect);
-        } else {
-            // No icon theme: the title's first letter stands in.
-            QFont f = font();
-            f.setPointSize(IslandPageTabs::symbolPointSize(m_minWidth));
-            f.setWeight(QFont::DemiBold);
-            p.setFont(f);
-            p.setPen(fg);
-            p.drawText(iconRect, Qt::AlignCenter, m_model.navigationTitle(m_page).left(1));
-        }
+        p.drawPixmap(iconRect, Symbols::pixmap(IslandPageTabs::symbol(m_page), symbolSize, fg, devicePixelRatioF()));
         if (m_name) {
             QFont f = font();
             f.setPointSize(11);
@@ -152,6 +127,15 @@ QString IslandPageTabs::symbol(Page page)
     case Page::assistant: return QStringLiteral("bubble.left.fill");
     }
     return QString();
+}
+
+QColor IslandPageTabs::pillColor()
+{
+    const IslandTheme& theme = IslandTheme::shared();
+    const IslandPalette palette = theme.palette();
+    if (theme.style() == IslandStyle::glass || palette.scheme == IslandPalette::Scheme::dark)
+        return palette.cardHover;
+    return palette.card;
 }
 
 bool IslandPageTabs::showsName(bool showsTitle, IslandNavigation::Labels labels, bool selected)

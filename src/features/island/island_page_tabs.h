@@ -21,6 +21,8 @@ public:
     static QString symbol(IslandModel::Page page);
     /// Whether a tab shows its name under the given rules.
     static bool showsName(bool showsTitle, IslandNavigation::Labels labels, bool selected);
+    /// Fill of the selection pill in the current theme.
+    static QColor pillColor();
     /// Point size of the page symbol.
     static int symbolPointSize(double minWidth) { return minWidth >= 24 ? 11 : 10; }
 

@@ -2,6 +2,7 @@
 
 #include "features/island/island_background.h"
 #include "features/island/island_page_tabs.h"
+#include "ui/island_theme.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -112,6 +113,8 @@ IslandPanel::IslandPanel(IslandMachine& machine, QWidget* parent)
                         &IslandModel::openHeightChanged, &IslandModel::draggingChanged})
         connect(&m, signal, this, repaint);
     connect(&machine, &IslandMachine::geometryChanged, this, repaint);
+    connect(&IslandTheme::shared(), &IslandTheme::paletteChanged, this, repaint);
+    connect(&IslandTheme::shared(), &IslandTheme::styleChanged, this, repaint);
 }
 
 void IslandPanel::setContent(QWidget* content)
@@ -174,7 +177,7 @@ void IslandPanel::paintEvent(QPaintEvent*)
     p.fillRect(rect(), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const IslandModel& m = m_machine.model();
-    IslandBackground::paint(p, shape(), m.isOpen(), IslandBackground::Look());
+    IslandBackground::paint(p, shape(), m.isOpen(), IslandBackground::currentLook());
     if (!m.isOpen()) {
         if (const auto t = m.toast()) {
             // The toast rides in the right wing beside the pill.
