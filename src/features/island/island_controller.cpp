@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
@@ -115,7 +116,11 @@ void IslandController::applyShape()
 {
     if (!m_panel || !m_panel->windowHandle() || !m_windows)
         return;
-    const QRectF input = m_panel->local(m_machine->inputRegion());
+    QRectF input = m_panel->local(m_machine->inputRegion());
+    // Without a view of the pointer elsewhere nothing grows the resting pill
+    // under it, so the pill itself takes the click.
+    if (!m_windows->full() && input.isEmpty() && !m_machine->model().isOpen())
+        input = m_panel->shape().boundingRect();
     const QRegion inputRegion = input.isEmpty() ? QRegion() : QRegion(input.toAlignedRect());
     const QRegion drawn(m_panel->shape().toFillPolygon().toPolygon());
     // Without a compositor only the drawn island exists; the input shape
@@ -194,6 +199,8 @@ void IslandController::start()
     m_pointer->start();
     m_drag->start();
 
+    if (!m_windows->full())
+        m_panel->installEventFilter(this);
     if (!m_windows->full() && !m_noticeShown) {
         m_noticeShown = true;
         model.show(Toast(QStringLiteral("exclamationmark.triangle"),
@@ -218,6 +225,27 @@ void IslandController::stop()
     m_panel->hide();
     m_panel->deleteLater();
     m_panel = nullptr;
+}
+
+bool IslandController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_panel) {
+        switch (event->type()) {
+        case QEvent::Enter:
+            m_machine->pointerEnteredPanel();
+            break;
+        case QEvent::Leave:
+            m_machine->pointerLeftPanel();
+            break;
+        case QEvent::MouseButtonPress:
+            if (!m_machine->model().isOpen() && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                m_machine->open(m_machine->wingPage(), false, true);
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void IslandController::open(std::optional<IslandModel::Page> page, bool sticky, bool keyboard)

@@ -52,6 +52,9 @@ public:
     bool hasRing() const { return m_machine->hasRing(); }
     std::optional<IslandModel::Page> wingPage() const { return m_machine->wingPage(); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 Q_SIGNALS:
     /// Files dropped on the open island, for the drop zones.
     void filesDropped(const QList<QUrl>& urls);

@@ -498,6 +498,25 @@ bool IslandMachine::handleArrow(Arrow arrow, bool modifiers, bool global)
     return true;
 }
 
+void IslandMachine::pointerEnteredPanel()
+{
+    m_pointerOverPanel = true;
+    cancelTask(m_closeTask);
+}
+
+void IslandMachine::pointerLeftPanel()
+{
+    m_pointerOverPanel = false;
+    if (!m_model.isOpen() || m_model.sticky() || m_model.dragging())
+        return;
+    cancelTask(m_closeTask);
+    m_closeTask = m_clock.after(NotchGeometry::closeGraceMilliseconds, [this] {
+        m_closeTask = 0;
+        if (!m_pointerOverPanel && !m_model.dragging() && !buttonHeld() && !m_model.sticky() && !panelIsKey())
+            close();
+    });
+}
+
 bool IslandMachine::handleEscape()
 {
     if (!m_model.isOpen() || query(m_hooks.agentPending))
