@@ -3,6 +3,9 @@
 // reach the window below, and whether hovering opens and leaving closes it.
 
 #include <QDir>
+#include <QDrag>
+#include <QMimeData>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -191,6 +194,74 @@ private Q_SLOTS:
         if (clipped)
             QCOMPARE(shapeExtents(), pill);
         QVERIFY(app.state() == QProcess::Running);
+    }
+
+    void fileDragOpensAndDropIsACopy_data()
+    {
+        QTest::addColumn<bool>("file");
+        QTest::newRow("a file") << true;
+        QTest::newRow("plain text") << false;
+    }
+
+    void fileDragOpensAndDropIsACopy()
+    {
+        QFETCH(bool, file);
+        // A light window under the island, so an open island shows as black.
+        Below backdrop;
+        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        Below source;
+        source.setGeometry(screen.x(), screen.y() + 300, 400, 300);
+        source.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&source));
+        QTemporaryDir files;
+        const QString path = files.filePath(QStringLiteral("bericht.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+
+        pointTo(screen.x() + 200, screen.y() + 450);
+        QTest::qWait(200);
+        // The pointer travels to the notch with the button held, the way a
+        // hand drags a file from the file manager, and lets go there.
+        const int dx = screen.center().x() - 200, dy = 10 - 450;
+        QString script = QStringLiteral("sleep 0.4; ");
+        for (int i = 0; i < 20; ++i)
+            script += QStringLiteral("xdotool mousemove_relative -- %1 %2; sleep 0.03; ").arg(dx / 20).arg(dy / 20);
+        script += QStringLiteral("sleep 0.6; xdotool mousemove_relative -- 2 0; sleep 0.3; xdotool mousemove_relative -- -2 0; sleep 0.5; xdotool mouseup 1");
+        bool openDuringDrag = false;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            openDuringDrag = openDuringDrag || QColor(grab().pixel(372, 150)) == QColor(0, 0, 0);
+        });
+        Qt::DropAction result = Qt::IgnoreAction;
+        bool finished = false;
+        QTimer::singleShot(100, this, [&] {
+            QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+            auto* drag = new QDrag(&source);
+            auto* data = new QMimeData;
+            if (file)
+                data->setUrls({QUrl::fromLocalFile(path)});
+            else
+                data->setText(QStringLiteral("nur Text"));
+            drag->setMimeData(data);
+            probe.start(100);
+            // A file manager proposes a move; the island must take a copy.
+            result = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+            probe.stop();
+            finished = true;
+        });
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+        QCOMPARE(openDuringDrag, file);
+        QCOMPARE(result, file ? Qt::CopyAction : Qt::IgnoreAction);
+        QVERIFY(QFile::exists(path));
+        // Drop mode ends 0.3 s after the release; then leaving closes the island.
+        QTest::qWait(500);
+        pointTo(screen.center().x(), 800);
+        QTRY_VERIFY_WITH_TIMEOUT(QColor(grab().pixel(372, 150)) != QColor(0, 0, 0), 3000);
     }
 };
 

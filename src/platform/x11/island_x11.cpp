@@ -18,7 +18,7 @@
 #include <cstring>
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcIslandX11, "ch.tarnwick.quellix.island.x11")
+Q_LOGGING_CATEGORY(lcIslandX11, "ch.tarnwick.quellix.island.x11", QtInfoMsg)
 
 namespace {
 constexpr quint32 keysymLeft = 0xff51;
