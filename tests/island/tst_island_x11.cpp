@@ -196,6 +196,30 @@ private Q_SLOTS:
         QVERIFY(app.state() == QProcess::Running);
     }
 
+    void clickGivesKeyboardAndEscapeCloses()
+    {
+        Below backdrop;
+        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        backdrop.activateWindow();
+        auto openShown = [this] { return QColor(grab().pixel(372, 150)) == QColor(0, 0, 0); };
+        // Below the hover band: the pill grows under the pointer, a click opens it.
+        pointTo(screen.center().x(), 15);
+        QTest::qWait(200);
+        QVERIFY(!openShown());
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
+        QCOMPARE(backdrop.presses, 0);
+        // With the keyboard it stays open when the pointer leaves ...
+        pointTo(screen.center().x(), 800);
+        QTest::qWait(700);
+        QVERIFY(openShown());
+        // ... and Escape closes it.
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
+    }
+
     void fileDragOpensAndDropIsACopy_data()
     {
         QTest::addColumn<bool>("file");
