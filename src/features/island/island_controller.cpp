@@ -54,13 +54,16 @@ YFlip IslandController::flip() const
     return {static_cast<double>(g.y() + g.height())};
 }
 
+QPointF IslandController::pointer() const
+{
+    const QPoint p = m_pointer ? m_pointer->position() : QCursor::pos();
+    return flip().pointFromQt(QPointF(p));
+}
+
 IslandHost IslandController::makeHost()
 {
     IslandHost h;
-    h.pointer = [this] {
-        const QPoint p = m_pointer ? m_pointer->position() : QCursor::pos();
-        return flip().pointFromQt(QPointF(p));
-    };
+    h.pointer = [this] { return pointer(); };
     h.buttonHeld = [this] {
         return m_pointer && m_pointer->available() ? m_pointer->leftButtonHeld()
                                                    : QGuiApplication::mouseButtons() != Qt::NoButton;
@@ -161,11 +164,11 @@ void IslandController::start()
 
     IslandModel& model = m_machine->model();
     m_connections << connect(m_pointer.get(), &PointerWatch::moved, this, [this] {
-        const bool global = !IslandGeom::contains(m_machine->inputRegion(), makeHost().pointer());
+        const bool global = !IslandGeom::contains(m_machine->inputRegion(), pointer());
         m_machine->handle(IslandMachine::Event::moved, global);
     });
     m_connections << connect(m_pointer.get(), &PointerWatch::leftPressed, this, [this] {
-        const bool global = !IslandGeom::contains(m_machine->inputRegion(), makeHost().pointer());
+        const bool global = !IslandGeom::contains(m_machine->inputRegion(), pointer());
         m_machine->handle(IslandMachine::Event::leftDown, global);
     });
     m_connections << connect(m_pointer.get(), &PointerWatch::leftReleased, this, [this] {
@@ -190,7 +193,10 @@ void IslandController::start()
         if (m_machine->model().dragging())
             m_machine->dragFinished();
     });
-    m_connections << connect(qApp, &QGuiApplication::screenAdded, this, [this] { m_machine->layout(); });
+    m_connections << connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen* added) {
+        m_connections << connect(added, &QScreen::geometryChanged, this, [this] { m_machine->layout(); });
+        m_machine->layout();
+    });
     m_connections << connect(qApp, &QGuiApplication::screenRemoved, this, [this] { m_machine->layout(); });
     m_connections << connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { m_machine->layout(); });
     const QList<QScreen*> screens = QGuiApplication::screens();

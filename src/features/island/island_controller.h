@@ -62,6 +62,8 @@ Q_SIGNALS:
 private:
     IslandController();
     IslandHost makeHost();
+    /// The pointer in the island's y-up space.
+    QPointF pointer() const;
     void applyShape();
     void showCatcher();
     void hideCatcher();
