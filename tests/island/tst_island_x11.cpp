@@ -226,6 +226,31 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
     }
 
+    void arrowsTurnPagesUnderThePointer()
+    {
+        Below backdrop;
+        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        backdrop.activateWindow();
+        auto openShown = [this] { return QColor(grab().pixel(372, 150)) == QColor(0, 0, 0); };
+        pointTo(screen.center().x(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
+        pointTo(screen.center().x(), 120); // stays over the island, which has no keyboard
+        QTest::qWait(300);
+        const QImage first = grab();
+        // With a modifier held the arrow belongs to the other application.
+        xdotool({QStringLiteral("key"), QStringLiteral("shift+Right")});
+        QTest::qWait(300);
+        QCOMPARE(grab(), first);
+        xdotool({QStringLiteral("key"), QStringLiteral("Right")});
+        QTRY_VERIFY_WITH_TIMEOUT(grab() != first, 3000);
+        xdotool({QStringLiteral("key"), QStringLiteral("Left")});
+        QTRY_COMPARE_WITH_TIMEOUT(grab(), first, 3000);
+        pointTo(screen.center().x(), 800);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
+    }
+
     void clickGivesKeyboardAndEscapeCloses()
     {
         Below backdrop;
