@@ -4,6 +4,7 @@
 #include "features/island/island_panel.h"
 #include "features/island/island_scrim.h"
 #include "features/island/shelf_palette.h"
+#include "fake_island_world.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using Page = IslandModel::Page;
 using Labels = IslandNavigation::Labels;
@@ -80,6 +82,35 @@ private Q_SLOTS:
         QCOMPARE(above.tab(Page::home)->width(), 28);
         QVERIFY(static_cast<QAbstractButton*>(above.tab(Page::today))->isChecked());
         QCOMPARE(above.accessibleName(), QStringLiteral("Seite"));
+    }
+
+    void touchpadSwipes_data()
+    {
+        QTest::addColumn<bool>("pixels");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("touchpad, one page per gesture") << true << "claude";
+        QTest::newRow("classic wheel") << false << "today";
+    }
+
+    void touchpadSwipes()
+    {
+        QFETCH(bool, pixels);
+        QFETCH(QString, end);
+        FakeIslandWorld world;
+        FakeClock clock;
+        IslandModel model;
+        model.featureOn = [](Page) { return true; };
+        IslandMachine machine(model, clock, world.host(), world.hooks());
+        machine.start();
+        machine.open(Page::today, false, false);
+        IslandPanel panel(machine);
+        for (int i = 0; i < 6; ++i) {
+            const QPoint pixel = pixels ? QPoint(-25, 0) : QPoint();
+            QWheelEvent e(QPointF(300, 100), QPointF(300, 100), pixel, QPoint(-120, 0), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&panel, &e);
+        }
+        QCOMPARE(IslandModel::rawValue(model.page()), end);
     }
 
     void moves_data()

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QDrag>
+#include <QMenu>
 #include <QMimeData>
 #include <QTimer>
 #include <QGuiApplication>
@@ -194,6 +195,60 @@ private Q_SLOTS:
         if (clipped)
             QCOMPARE(shapeExtents(), pill);
         QVERIFY(app.state() == QProcess::Running);
+    }
+
+    void openMenuKeepsIslandShut()
+    {
+        Below backdrop;
+        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        auto openShown = [this] { return QColor(grab().pixel(372, 150)) == QColor(0, 0, 0); };
+        // Another application's menu is open: an unmanaged window marked as
+        // a pop-up menu.
+        QMenu menu;
+        menu.addAction(QStringLiteral("Eintrag"));
+        menu.popup(QPoint(screen.x() + 40, screen.y() + 400));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        // Qt marks a menu without a parent as a normal window; mark it the
+        // way other toolkits mark their menus.
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(menu.winId()), QStringLiteral("-f"),
+                                      QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("32a"), QStringLiteral("-set"),
+                                      QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("_NET_WM_WINDOW_TYPE_POPUP_MENU")});
+        pointTo(screen.center().x(), 0);
+        QTest::qWait(600);
+        QVERIFY(!openShown());
+        menu.close();
+        QTest::qWait(200);
+        pointTo(screen.center().x() + 2, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
+        pointTo(screen.center().x(), 800);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
+    }
+
+    void arrowsTurnPagesUnderThePointer()
+    {
+        Below backdrop;
+        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        backdrop.activateWindow();
+        auto openShown = [this] { return QColor(grab().pixel(372, 150)) == QColor(0, 0, 0); };
+        pointTo(screen.center().x(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
+        pointTo(screen.center().x(), 120); // stays over the island, which has no keyboard
+        QTest::qWait(300);
+        const QImage first = grab();
+        // With a modifier held the arrow belongs to the other application.
+        xdotool({QStringLiteral("key"), QStringLiteral("shift+Right")});
+        QTest::qWait(300);
+        QCOMPARE(grab(), first);
+        xdotool({QStringLiteral("key"), QStringLiteral("Right")});
+        QTRY_VERIFY_WITH_TIMEOUT(grab() != first, 3000);
+        xdotool({QStringLiteral("key"), QStringLiteral("Left")});
+        QTRY_COMPARE_WITH_TIMEOUT(grab(), first, 3000);
+        pointTo(screen.center().x(), 800);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
     }
 
     void clickGivesKeyboardAndEscapeCloses()

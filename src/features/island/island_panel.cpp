@@ -213,8 +213,16 @@ void IslandPanel::keyPressEvent(QKeyEvent* event)
 void IslandPanel::wheelEvent(QWheelEvent* event)
 {
     const Qt::ScrollPhase phase = event->phase();
-    const bool began = phase == Qt::ScrollBegin;
-    const bool gesture = phase == Qt::ScrollBegin || phase == Qt::ScrollUpdate || phase == Qt::ScrollEnd;
+    bool began = phase == Qt::ScrollBegin;
+    bool gesture = phase == Qt::ScrollBegin || phase == Qt::ScrollUpdate || phase == Qt::ScrollEnd;
+    if (phase == Qt::NoScrollPhase && !event->pixelDelta().isNull()) {
+        // Touchpads under X11 scroll in pixels but report no gesture
+        // phases: a pause of a quarter second separates two gestures.
+        // Classic wheels (angle steps only) never swipe.
+        gesture = true;
+        began = !m_scrollClock.isValid() || m_scrollClock.elapsed() > 250;
+    }
+    m_scrollClock.start();
     const QPointF d = event->pixelDelta().isNull() ? QPointF(event->angleDelta()) / 4 : QPointF(event->pixelDelta());
     m_machine.handleScroll(began, gesture, d.x(), d.y());
     event->accept();

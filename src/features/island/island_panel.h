@@ -2,6 +2,7 @@
 
 #include "features/island/island_machine.h"
 
+#include <QElapsedTimer>
 #include <QPainterPath>
 #include <QUrl>
 #include <QWidget>
@@ -43,6 +44,7 @@ private:
     void placeContent();
     IslandMachine& m_machine;
     QWidget* m_content = nullptr;
+    QElapsedTimer m_scrollClock;
 };
 
 /// The small drop target put over the notch while another application drags
