@@ -19,6 +19,9 @@
 #include "features/devbar/dev_status.h"
 #include "features/agent/agent_store.h"
 #include "features/downloads/downloads.h"
+#include "features/island/island_controller.h"
+#include "features/island/island_model.h"
+#include "features/island/shelf_palette.h"
 #include "features/input/auto_quit.h"
 #include "features/input/cleaning_mode.h"
 #include "features/input/input_tools.h"
@@ -48,21 +51,14 @@ namespace {
 
 using Kind = Windows::Kind;
 
-// ---- Connected by the lead ------------------------------------------------
-// The island and the coding-agent monitor are built on their own branches;
-// their entries stay empty here until they are connected.
+// ---- The island and the coding-agent monitor --------------------------------
 
-/// Module island: start = IslandController::start(), SystemStats::startSlow(),
-/// BriskoSounds::prepare(), BriskoWake::update(); stop = IslandController::
-/// stop(), the shelf palette's panel hidden and forgotten, the wake-phrase
-/// listener halted (paused false, haltEngine(), running false), the cries'
-/// engine stopped under their lock, SystemStats::stopSlow(). The coordinator
-/// itself stops the five tile services when the island stops.
-/// Tiles: nowPlaying → NowPlaying, weather → WeatherService, recentApps →
-/// RecentApps, usage → UsageStore, reminders → RemindersService.
 void connectIsland(ModuleServices& services)
 {
-    Q_UNUSED(services)
+    services.modules.insert(Module::island, {[] { IslandController::shared().start(); }, [] {
+                                                 ShelfPalette::shared().hide();
+                                                 IslandController::shared().stop();
+                                             }});
 }
 
 void connectAgent(ModuleServices& services)
@@ -70,26 +66,52 @@ void connectAgent(ModuleServices& services)
     services.modules.insert(Module::agent, {[] { AgentStore::shared().start(); }, [] { AgentStore::shared().stop(); }});
 }
 
-/// AgentStore::onAttention = open the island (no page, sticky, keyboard),
-/// animated with the island motion unless motion is reduced;
-/// AgentStore::onPendingEmpty = IslandController::releaseStickyIfIdle();
-/// TodayStore::onReminder = open the island (no page, sticky, no keyboard);
-/// SystemStats::onNewAlert = the toast of healthAlertToast() for 6 s;
-/// the mascot's lines after the focus and timer toasts go through
-/// BriskoVoice::say().
-void connectIslandCallbacks() {}
+bool moduleOn(Module m) { return Prefs::shared().modules().contains(m); }
 
-/// Also for the lead: Windows::setClosedHook() with MirrorCamera::
-/// stopIfUnused() when the camera window closes; the island's context menu
-/// shows TrayIcon::sharedMenu() where TrayIcon::available() is false;
-/// MenuBarContent::hooks() (agent summary, island opening, shelf palette);
-/// ModuleServices::applyTheme = ThemeController::apply(Prefs.theme, false).
-///
-/// toggleIsland: close the island when open, else open it (no page, not
-/// sticky, keyboard); shelfPalette: ShelfPalette::toggle().
+/// A waiting request opens the island on the page it shows, sticky and with
+/// the keyboard; it is let go once nothing waits and the island is idle.
+void connectIslandCallbacks()
+{
+    auto& agent = AgentStore::shared();
+    agent.onAttention = [] { IslandController::shared().open(std::nullopt, true, true); };
+    agent.onPendingEmpty = [] { IslandController::shared().releaseStickyIfIdle(); };
+
+    IslandHooks& hooks = IslandController::shared().hooks();
+    hooks.agentPending = [] { return moduleOn(Module::agent) && !AgentStore::shared().pending().isEmpty(); };
+    hooks.headlineStatus = [] {
+        if (!moduleOn(Module::agent))
+            return QString();
+        const auto headline = AgentStore::shared().headline();
+        return headline ? AgentSession::rawValue(headline->status) : QString();
+    };
+
+    MenuBarContent::hooks().agent = [] {
+        MenuBarContent::AgentSummary summary;
+        const auto& store = AgentStore::shared();
+        summary.hooksInstalled = store.hooksInstalled();
+        summary.hooksOutdated = store.hooksOutdated();
+        const auto sessions = store.sortedSessions();
+        summary.sessions = static_cast<int>(sessions.size());
+        for (const auto& session : sessions)
+            summary.waiting += AgentStatus::needsAnswer(AgentSession::rawValue(session.status));
+        return summary;
+    };
+    MenuBarContent::hooks().openIsland = [](bool downloadsPage) {
+        IslandController::shared().open(
+            downloadsPage ? std::optional<IslandModel::Page>(IslandModel::Page::downloads) : std::nullopt, false, true);
+    };
+    MenuBarContent::hooks().toggleShelfPalette = [] { ShelfPalette::shared().toggle(); };
+}
+
 void connectIslandHotKeys(HotKeys& keys)
 {
-    Q_UNUSED(keys)
+    keys.handlers.insert(HotKeyAction::toggleIsland, [] {
+        if (IslandModel::shared().isOpen())
+            IslandController::shared().close();
+        else
+            IslandController::shared().open(std::nullopt, false, true);
+    });
+    keys.handlers.insert(HotKeyAction::shelfPalette, [] { ShelfPalette::shared().toggle(); });
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include "core/defaults.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -105,6 +107,13 @@ private Q_SLOTS:
         screen = QGuiApplication::primaryScreen()->geometry();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), data.filePath(QStringLiteral("appdata")));
+        {
+            // A user who has been through the welcome window, with the island on.
+            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+            suite.set(QStringLiteral("onboarded"), true);
+            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island")});
+            suite.sync();
+        }
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());

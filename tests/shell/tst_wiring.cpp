@@ -15,15 +15,13 @@ class TestWiring final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void everyActionOutsideTheIslandHasAHandler()
+    void everyActionHasAHandler()
     {
         Defaults store(QStringLiteral("wiring-test"));
         HotKeys keys(store);
         Wiring::wireHotKeys(keys);
-        for (HotKeyAction action : HotKeyActions::allCases()) {
-            const bool island = action == HotKeyAction::toggleIsland || action == HotKeyAction::shelfPalette;
-            QVERIFY2(keys.handlers.contains(action) != island, qPrintable(HotKeyActions::rawValue(action)));
-        }
+        for (HotKeyAction action : HotKeyActions::allCases())
+            QVERIFY2(keys.handlers.contains(action), qPrintable(HotKeyActions::rawValue(action)));
     }
 
     void appGridKeyOpensThenCloses()
