@@ -1,0 +1,115 @@
+#include "core/unix_socket.h"
+
+#include "kit/hook_protocol.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace UnixSocket {
+
+std::optional<sockaddr_un> address(const QString& path)
+{
+    const QByteArray bytes = path.toUtf8();
+    sockaddr_un addr;
+    static_assert(sizeof addr.sun_path > longestPath);
+    if (bytes.size() > longestPath)
+        return std::nullopt;
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, bytes.constData(), static_cast<size_t>(bytes.size()));
+    addr.sun_path[bytes.size()] = '\0';
+    return addr;
+}
+
+void setTimeout(int fd, double seconds)
+{
+    if (!(seconds >= 0))
+        seconds = 0;
+    timeval tv;
+    const double whole = std::floor(seconds);
+    tv.tv_sec = static_cast<time_t>(whole);
+    tv.tv_usec = static_cast<suseconds_t>((seconds - whole) * 1000000.0);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+int connect(const QString& path, double timeout)
+{
+    const auto addr = address(path);
+    if (!addr)
+        return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    // Linux has no per-socket "no SIGPIPE" switch; writeLine sends with
+    // MSG_NOSIGNAL instead. The send time-out also bounds connect() when the
+    // server's backlog is full.
+    setTimeout(fd, timeout);
+    int rc;
+    do {
+        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+namespace {
+
+bool writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        ssize_t n = ::send(fd, data, static_cast<size_t>(size), MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK)
+            n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeLine(int fd, const QByteArray& bytes)
+{
+    // One buffer, so that a small line leaves in one segment.
+    QByteArray line;
+    line.reserve(bytes.size() + 1);
+    line.append(bytes);
+    line.append('\n');
+    return writeAll(fd, line.constData(), line.size());
+}
+
+std::optional<QByteArray> readLine(int fd, qint64 limit)
+{
+    return HookFraming::readLine(
+        [fd](char* buffer, qint64 size) -> qint64 {
+            ssize_t n;
+            do {
+                n = ::read(fd, buffer, static_cast<size_t>(size));
+            } while (n < 0 && errno == EINTR);
+            return n;
+        },
+        limit);
+}
+
+void close(int fd)
+{
+    if (fd < 0)
+        return;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+}
+
+} // namespace UnixSocket

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <sys/un.h>
+
+/// The socket calls the hook client and the agent socket server share, over
+/// plain descriptors (-1 stands for no socket). Every call blocks the calling
+/// thread for at most the socket's time-out; safe from any thread.
+namespace UnixSocket {
+
+/// Longest socket path in bytes of UTF-8. Linux would take 107; both ends
+/// keep to 103 so that they agree on every path.
+inline constexpr int longestPath = 103;
+
+/// An AF_UNIX address for the path, NUL-terminated; nullopt for a path
+/// longer than longestPath bytes.
+std::optional<sockaddr_un> address(const QString& path);
+
+/// Sets both the receive and the send time-out (whole seconds plus the
+/// truncated microseconds of the fraction).
+void setTimeout(int fd, double seconds);
+
+/// A connected stream socket (close-on-exec, the given time-out set), or -1
+/// when the path is too long, nothing listens there or the connection is not
+/// accepted within the time-out. The caller closes it.
+int connect(const QString& path, double timeout);
+
+/// Writes the bytes and one line feed, looping over short writes. Never
+/// raises SIGPIPE: a vanished peer just gives false.
+bool writeLine(int fd, const QByteArray& bytes);
+
+/// One line of at most about `limit` bytes (see HookFraming::readLine);
+/// nullopt when nothing arrived before end of file, an error or the time-out.
+std::optional<QByteArray> readLine(int fd, qint64 limit);
+
+/// close() that keeps errno and ignores -1.
+void close(int fd);
+
+} // namespace UnixSocket
