@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+/// The monitor's hook entries in the coding agent's settings file: writing,
+/// removing and recognising them. Everything else in the file, other tools'
+/// hooks included, is kept. The settings are an untyped JSON object; only its
+/// "hooks" key is read or changed. Main thread; one call after another.
+namespace ClaudeHooks {
+
+/// Why an operation gave up. The caller shows one message for all of them.
+enum class Failure {
+    /// The file parses as JSON whose top level is not an object.
+    notJSONObject,
+    /// The settings hold a "hooks" value that is not an object.
+    unexpectedHooksShape,
+    /// The file is not JSON at all.
+    unparsable,
+    /// The file or its backup could not be written.
+    writeFailed,
+};
+
+struct Event {
+    QString name;
+    std::optional<QString> matcher;
+    int timeout = 10;
+};
+
+/// The eight events the monitor hooks, in the order they are installed.
+const QList<Event>& events();
+
+/// The hook command: the executable's path quoted for the POSIX shell (single
+/// quotes, a ' inside written as '\''), one blank, "--hook". Nothing in the
+/// path is expanded by the shell the agent runs it with.
+QString command(const QString& executable);
+
+/// The executable path of a command that has the form of our hook command
+/// (one quoted or plain path, one blank, "--hook" at the very end); nothing
+/// for any other command. Also reads the older double-quoted form.
+std::optional<QString> hookPath(const QString& command);
+
+/// True when the command is one of ours: it has the hook form and names a
+/// program called "quellix" (any letter case) in any folder. Other tools'
+/// hooks never match, even when they mention the name.
+bool isOurs(const QString& command);
+
+/// True when each of the eight events holds at least one of our entries.
+bool isInstalled(const QJsonObject& settings);
+
+/// True when there is at least one of our entries and every one of them is
+/// exactly command(executable).
+bool pointsAt(const QString& executable, const QJsonObject& settings);
+
+/// Our entries removed (groups and events left empty go, and so does an
+/// empty "hooks"). Nothing on unexpectedHooksShape.
+std::optional<QJsonObject> remove(const QJsonObject& settings, Failure* failure = nullptr);
+
+/// Our old entries removed and one fresh group appended to each of the eight
+/// events. Nothing on unexpectedHooksShape.
+std::optional<QJsonObject> install(const QJsonObject& settings, const QString& executable,
+                                   Failure* failure = nullptr);
+
+/// The settings file as an object: a missing, unreadable or empty file reads
+/// as an empty object; broken JSON or another top level gives nothing.
+std::optional<QJsonObject> read(const QString& path, Failure* failure = nullptr);
+
+/// The name of the one-time backup beside the settings file.
+inline constexpr const char* backupName = "settings.json.quellix-backup";
+
+/// Writes the settings unless the file already holds them. Before the first
+/// change while no backup exists, the file is copied to backupName beside it
+/// (with the file's mode, 0600 when that cannot be read). A symlinked
+/// settings file stays a link: the new content replaces its target,
+/// atomically, keeping the target's mode (0600 for a new file). False with a
+/// reason on failure; the file is then unchanged.
+bool write(const QJsonObject& settings, const QString& path, QString* error = nullptr);
+
+} // namespace ClaudeHooks

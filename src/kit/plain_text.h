@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+/// Outside text (agent commands, file contents, tool names) shown to the user
+/// exactly as it will act. Pure; any thread.
+namespace PlainText {
+
+/// The text with every character that would hide or reorder what is shown
+/// made visible: control characters other than line feed and tab become
+/// their control pictures ("␍", "␛", "␀"), and format characters (bidi
+/// overrides and isolates, zero-width marks, BOM) and line or paragraph
+/// separators become "⟨U+202E⟩". Everything else stays as it is.
+QString visible(const QString& text);
+
+} // namespace PlainText
