@@ -1,7 +1,9 @@
 #include "core/prefs.h"
 
+#include "core/backup.h"
 #include "core/defaults.h"
 #include "core/paths.h"
+#include "core/prefs_codecs.h"
 
 #include <QFileInfo>
 
@@ -14,22 +16,155 @@ QString Prefs::suiteName()
 
 Prefs& Prefs::shared()
 {
-    static Prefs* prefs = new Prefs;
+    static Prefs* prefs = [] {
+        const QString suite = suiteName();
+        Defaults* store = suite == QLatin1String(Defaults::standardSuite) ? &Defaults::standard() : new Defaults(suite);
+        return new Prefs(store);
+    }();
     return *prefs;
 }
 
-Prefs::Prefs()
+std::unique_ptr<Prefs> Prefs::makeForTesting(Defaults& store)
 {
-    const QString suite = suiteName();
-    m_store = suite == QLatin1String(Defaults::standardSuite) ? &Defaults::standard() : new Defaults(suite);
-    m_islandKeepNotices = m_store->boolValue(QStringLiteral("island.keepNotices"));
+    return std::unique_ptr<Prefs>(new Prefs(&store));
 }
 
-void Prefs::setIslandKeepNotices(bool value)
+const QStringList& Prefs::keys()
 {
-    m_store->set(QStringLiteral("island.keepNotices"), value);
-    if (m_islandKeepNotices == value)
+#define QUELLIX_PREFS_KEY(Type, name, Name, key, Codec, fallback) QStringLiteral(key),
+    static const QStringList list{QUELLIX_PREFS(QUELLIX_PREFS_KEY)};
+#undef QUELLIX_PREFS_KEY
+    return list;
+}
+
+const QStringList& Prefs::migrationFlags()
+{
+#define QUELLIX_PREFS_FLAG(key) QStringLiteral(key),
+    static const QStringList list{QUELLIX_PREFS_MIGRATION_FLAGS(QUELLIX_PREFS_FLAG)};
+#undef QUELLIX_PREFS_FLAG
+    return list;
+}
+
+Prefs::Prefs(Defaults* store) : m_store(store)
+{
+    load();
+    connect(this, &Prefs::tileOrderChanged, this, &Prefs::visibleTilesChanged);
+    connect(this, &Prefs::tilesOnChanged, this, &Prefs::visibleTilesChanged);
+    connect(this, &Prefs::modulesChanged, this, &Prefs::visibleTilesChanged);
+}
+
+void Prefs::load()
+{
+    Defaults& d = *m_store;
+#define QUELLIX_PREFS_READ(Type, name, Name, key, Codec, fallback) \
+    m_##name = Codec::read(d, QStringLiteral(key), fallback);
+    QUELLIX_PREFS(QUELLIX_PREFS_READ)
+#undef QUELLIX_PREFS_READ
+
+    // One-time additions of modules and tiles that came with later versions.
+    // They run on a fresh install too, where their flags are absent.
+    struct ModuleMigration {
+        const char* flag;
+        Module module;
+    };
+    for (const ModuleMigration& m : {ModuleMigration{"modules.assistantMigrated", Module::assistant},
+                                     ModuleMigration{"modules.screenshotsMigrated", Module::screenshots},
+                                     ModuleMigration{"modules.downloadsMigrated", Module::downloads}}) {
+        const QString flag = QString::fromLatin1(m.flag);
+        if (!d.boolValue(flag)) {
+            m_modules.insert(m.module);
+            d.set(flag, true);
+        }
+    }
+    d.set(QStringLiteral("modules"), PrefsCodec::ModuleSetCodec::write(m_modules));
+
+    struct TileMigration {
+        const char* flag;
+        QList<TileKind> tiles;
+    };
+    const QList<TileMigration> tileMigrations{
+        {"tiles.added33Migrated", {TileKind::quickNote, TileKind::converter, TileKind::colorPicker, TileKind::mirror}},
+        {"tiles.added35Migrated", {TileKind::usage, TileKind::reminders}},
+        {"tiles.added38Migrated", {TileKind::quitApps, TileKind::meeting}},
+    };
+    for (const TileMigration& m : tileMigrations) {
+        const QString flag = QString::fromLatin1(m.flag);
+        if (d.boolValue(flag))
+            continue;
+        for (TileKind k : m.tiles)
+            m_tilesOn.insert(k);
+        d.set(flag, true);
+        d.set(QStringLiteral("tiles.on"), PrefsCodec::TileSetCodec::write(m_tilesOn));
+    }
+}
+
+void Prefs::write(const QString& key, const QVariant& value)
+{
+    // After a backup has been restored the store holds the restored settings;
+    // the old state in memory must not be written over them before the
+    // relaunch.
+    if (Backup::restoreCompleted())
         return;
-    m_islandKeepNotices = value;
-    Q_EMIT islandKeepNoticesChanged();
+    m_store->set(key, value);
+}
+
+#define QUELLIX_PREFS_DEFINE(Type, name, Name, key, Codec, fallback) \
+    void Prefs::set##Name(const Type& value) \
+    { \
+        const bool changed = !(m_##name == value); \
+        m_##name = value; \
+        write(QStringLiteral(key), Codec::write(m_##name)); \
+        if (changed) \
+            Q_EMIT name##Changed(); \
+    } \
+    void Prefs::update##Name(const std::function<void(Type&)>& change) \
+    { \
+        change(m_##name); \
+        write(QStringLiteral(key), Codec::write(m_##name)); \
+        Q_EMIT name##Changed(); \
+    }
+QUELLIX_PREFS(QUELLIX_PREFS_DEFINE)
+#undef QUELLIX_PREFS_DEFINE
+
+void Prefs::set(Module module, bool on)
+{
+    updateModules([&](ModuleSet& set) {
+        if (on)
+            set.insert(module);
+        else
+            set.remove(module);
+    });
+}
+
+void Prefs::toggleWide(TileKind kind)
+{
+    updateWideTiles([&](TileSet& set) {
+        if (!set.remove(kind))
+            set.insert(kind);
+    });
+}
+
+TileList Prefs::visibleTiles() const
+{
+    TileList out;
+    for (TileKind k : m_tileOrder) {
+        if (!m_tilesOn.contains(k))
+            continue;
+        if (k == TileKind::agent && !m_modules.contains(Module::agent))
+            continue;
+        if ((k == TileKind::todo || k == TileKind::quickNote) && !m_modules.contains(Module::today))
+            continue;
+        out << k;
+    }
+    return out;
+}
+
+TileList Prefs::visibleTiles(TileCategory category) const
+{
+    TileList out;
+    for (TileKind k : visibleTiles()) {
+        if (k.category() == category)
+            out << k;
+    }
+    return out;
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "kit/raw_enum.h"
+
+/// The application's appearance, stored under "appearance.theme".
+enum class AppTheme { system, night, paper };
+
+template <>
+struct RawNames<AppTheme> {
+    static constexpr std::array<const char*, 3> names{"system", "night", "paper"};
+};
+
+namespace AppThemes {
+/// The picker title ("Wie der Mac", "Nacht", "Papier").
+inline QString title(AppTheme theme)
+{
+    switch (theme) {
+    case AppTheme::system:
+        return QStringLiteral("Wie der Mac");
+    case AppTheme::night:
+        return QStringLiteral("Nacht");
+    case AppTheme::paper:
+        break;
+    }
+    return QStringLiteral("Papier");
+}
+} // namespace AppThemes

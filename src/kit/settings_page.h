@@ -1,0 +1,50 @@
+#pragma once
+
+#include "kit/module.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+/// One of the 43 pages of the settings window, stored and named by its raw
+/// value (the case name). Constant data; any thread.
+class SettingsPage {
+public:
+    enum Value : quint8 {
+        windowTools, cleaner, uninstaller, homebrew, appUpdates, diskInstaller, systemMonitor, keepAwakeRules,
+        quickTools, cleaning, mouse, finder, quitProtection, autoQuit, audioDevices, ocr, scratchpad, processes,
+        general, features, clipboard, links, appGrid, devBar, island, brisko, agent, assistant, meeting,
+        screenshots, downloads, snippets, notion, today, zeru, linara, dial, voice, keys, appearance, shortcuts,
+        permissions, about
+    };
+    static constexpr int count = 43;
+
+    /// The sidebar sections, in this order.
+    enum class Group { general, island, tools };
+    static QList<Group> allGroups() { return {Group::general, Group::island, Group::tools}; }
+    /// The section title ("Allgemein", "Insel und Claude", "Werkzeuge").
+    static QString rawValue(Group group);
+
+    constexpr SettingsPage(Value value) : m_value(value) {}
+    constexpr operator Value() const { return m_value; }
+
+    static const QList<SettingsPage>& allCases();
+    static std::optional<SettingsPage> fromRawValue(const QString& raw);
+
+    QString rawValue() const;
+    QString id() const { return rawValue(); }
+    QString title() const;
+    QString symbol() const;
+    /// The module whose switch the page carries; none for the nine general pages.
+    std::optional<Module> module() const;
+    Group group() const;
+
+private:
+    Value m_value;
+};
+
+inline size_t qHash(SettingsPage page, size_t seed = 0) noexcept
+{
+    return ::qHash(static_cast<int>(static_cast<SettingsPage::Value>(page)), seed);
+}
