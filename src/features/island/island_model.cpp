@@ -16,6 +16,104 @@ IslandModel::IslandModel()
     connect(&m_toastTimer, &QTimer::timeout, this, [this] { setToast(std::nullopt); });
 }
 
+QList<IslandModel::Page> IslandModel::allPages()
+{
+    return {Page::home, Page::mac, Page::ai, Page::tools, Page::today,
+            Page::claude, Page::files, Page::downloads, Page::assistant};
+}
+
+QString IslandModel::rawValue(Page page)
+{
+    switch (page) {
+    case Page::home: return QStringLiteral("home");
+    case Page::mac: return QStringLiteral("mac");
+    case Page::ai: return QStringLiteral("ai");
+    case Page::tools: return QStringLiteral("tools");
+    case Page::today: return QStringLiteral("today");
+    case Page::claude: return QStringLiteral("claude");
+    case Page::files: return QStringLiteral("files");
+    case Page::downloads: return QStringLiteral("downloads");
+    case Page::assistant: return QStringLiteral("assistant");
+    }
+    return QStringLiteral("home");
+}
+
+std::optional<IslandModel::Page> IslandModel::pageFrom(const QString& raw)
+{
+    for (Page p : allPages())
+        if (rawValue(p) == raw)
+            return p;
+    return std::nullopt;
+}
+
+QString IslandModel::builtInTitle(Page page)
+{
+    switch (page) {
+    case Page::home: return QStringLiteral("Start");
+    case Page::mac: return QStringLiteral("Mac");
+    case Page::ai: return QStringLiteral("KI");
+    case Page::tools: return QStringLiteral("Werkzeuge");
+    case Page::today: return QStringLiteral("Heute");
+    case Page::claude: return QStringLiteral("Claude");
+    case Page::files: return QStringLiteral("Ablage");
+    case Page::downloads: return QStringLiteral("Laden");
+    case Page::assistant: return QStringLiteral("Fragen");
+    }
+    return QString();
+}
+
+bool IslandModel::isTilePage(Page page)
+{
+    return page == Page::home || page == Page::mac || page == Page::ai || page == Page::tools;
+}
+
+QList<IslandModel::Page> IslandModel::reachable(const std::function<bool(Page)>& on)
+{
+    QList<Page> out;
+    for (Page p : allPages())
+        if (p == Page::home || p == Page::files || (on && on(p)))
+            out.append(p);
+    return out;
+}
+
+QList<IslandModel::Page> IslandModel::available(const QList<Page>& reachable, const IslandNavigation& nav)
+{
+    QStringList ids;
+    for (Page p : reachable)
+        ids.append(rawValue(p));
+    QList<Page> out;
+    const QStringList visible = nav.visible(ids);
+    for (const QString& id : visible)
+        if (auto p = pageFrom(id))
+            out.append(*p);
+    return out;
+}
+
+QList<IslandModel::Page> IslandModel::reachable() const
+{
+    return reachable(featureOn);
+}
+
+QList<IslandModel::Page> IslandModel::available() const
+{
+    return available(reachable(), navigation ? navigation() : IslandNavigation());
+}
+
+QString IslandModel::navigationTitle(Page page) const
+{
+    const IslandNavigation nav = navigation ? navigation() : IslandNavigation();
+    return nav.title(rawValue(page), builtInTitle(page));
+}
+
+void IslandModel::setPage(Page page)
+{
+    assign(m_page, page, &IslandModel::pageChanged);
+    if (!isTilePage(page)) {
+        setAtLeadingEdge(true);
+        setAtTrailingEdge(true);
+    }
+}
+
 void IslandModel::show(const Toast& toast, double seconds)
 {
     setToast(toast);
@@ -36,12 +134,4 @@ void IslandModel::setToast(const std::optional<Toast>& toast)
         return;
     m_toast = toast;
     Q_EMIT toastChanged();
-}
-
-void IslandModel::setIsOpen(bool open)
-{
-    if (m_isOpen == open)
-        return;
-    m_isOpen = open;
-    Q_EMIT isOpenChanged();
 }

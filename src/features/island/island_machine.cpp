@@ -1,0 +1,507 @@
+#include "features/island/island_machine.h"
+
+#include <QLoggingCategory>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcIsland, "ch.tarnwick.quellix.island")
+
+using Page = IslandModel::Page;
+
+namespace MeetingWatch {
+bool isSoon(bool countdownOn, const std::optional<QDateTime>& start, const QDateTime& now)
+{
+    if (!countdownOn || !start || !start->isValid())
+        return false;
+    const double t = static_cast<double>(now.msecsTo(*start)) / 1000.0;
+    return t > -60 && t <= 300;
+}
+} // namespace MeetingWatch
+
+namespace AgentStatus {
+bool needsAnswer(const QString& status)
+{
+    return status == QLatin1String("needsPermission") || status == QLatin1String("asking");
+}
+} // namespace AgentStatus
+
+namespace {
+constexpr int dragEndMilliseconds = 300;
+constexpr qint64 menuCheckReuseMs = 150;
+} // namespace
+
+IslandMachine::IslandMachine(IslandModel& model, IslandClock& clock, IslandHost host, IslandHooks hooks,
+                             QObject* parent)
+    : QObject(parent), m_model(model), m_clock(clock), m_host(std::move(host)), m_hooks(std::move(hooks))
+{
+}
+
+IslandMachine::~IslandMachine()
+{
+    cancelTask(m_hoverTask);
+    cancelTask(m_closeTask);
+    cancelTask(m_growTask);
+}
+
+void IslandMachine::cancelTask(int& token)
+{
+    if (token)
+        m_clock.cancel(token);
+    token = 0;
+}
+
+// ---- lifecycle ------------------------------------------------------------
+
+void IslandMachine::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_panelFrame = QRectF();
+    layout();
+}
+
+void IslandMachine::stop()
+{
+    if (!m_running)
+        return;
+    cancelTask(m_hoverTask);
+    cancelTask(m_closeTask);
+    run(m_hooks.hideScrim);
+    run(m_hooks.endConversation);
+    run(m_hooks.stopMirror);
+    if (m_statsLive && m_hooks.setStatsLive)
+        m_hooks.setStatsLive(false);
+    m_statsLive = false;
+    run(m_host.resignKeyboard);
+    m_running = false;
+    m_model.setIsOpen(false);
+    m_model.setNear(false);
+    m_model.setDragging(false);
+    m_model.setSticky(false);
+    m_inputRegion = QRectF();
+    if (m_host.setInputRegion)
+        m_host.setInputRegion(m_inputRegion);
+}
+
+void IslandMachine::open(std::optional<Page> page, bool sticky, bool keyboard)
+{
+    if (!m_running)
+        return;
+    cancelTask(m_closeTask);
+    if (page)
+        m_model.setPage(*page);
+    if (sticky)
+        m_model.setSticky(true);
+    if (keyboard)
+        run(m_host.giveKeyboard);
+    cancelTask(m_hoverTask);
+    if (m_model.isOpen())
+        return;
+    openFromClosed();
+}
+
+void IslandMachine::openFromClosed()
+{
+    const auto s = screen();
+    if (s)
+        measureNotch(*s);
+    m_model.setGrowing(true);
+    m_model.setIsOpen(true);
+    m_model.setNear(false);
+    cancelTask(m_growTask);
+    m_growTask = m_clock.after(0, [this] {
+        m_growTask = 0;
+        m_model.setGrowing(false);
+    });
+    updateMouseThrough();
+    if (s && m_hooks.showScrim)
+        m_hooks.showScrim(s->frame);
+    if (!m_statsLive) {
+        m_statsLive = true;
+        if (m_hooks.setStatsLive)
+            m_hooks.setStatsLive(true);
+    }
+    run(m_hooks.pruneShelf);
+    run(m_hooks.refreshStale);
+}
+
+void IslandMachine::close()
+{
+    if (!m_model.isOpen())
+        return;
+    run(m_hooks.hideScrim);
+    run(m_hooks.endConversation);
+    m_model.setIsOpen(false);
+    m_model.setDragging(false);
+    m_model.setArranging(false);
+    run(m_hooks.stopMirrorIfUnused);
+    m_model.setSticky(false);
+    if (m_statsLive && m_hooks.setStatsLive)
+        m_hooks.setStatsLive(false);
+    m_statsLive = false;
+    updateMouseThrough();
+    run(m_host.resignKeyboard);
+    cancelTask(m_closeTask);
+}
+
+void IslandMachine::releaseStickyIfIdle()
+{
+    if (!m_model.isOpen() || !m_model.sticky())
+        return;
+    if (query(m_hooks.agentPending) || query(m_hooks.reminderDue) || query(m_hooks.screenshotShown)
+        || query(m_hooks.zeruFilesWaiting) || query(m_hooks.assistantCardVisible))
+        return;
+    if (IslandGeom::contains(openRect(), pointer()))
+        m_model.setSticky(false);
+    else
+        close();
+}
+
+// ---- screen and geometry --------------------------------------------------
+
+std::optional<IslandScreen> IslandMachine::screen() const
+{
+    const QList<IslandScreen> all = m_host.screens ? m_host.screens() : QList<IslandScreen>();
+    if (!m_activeScreen.isEmpty())
+        for (const IslandScreen& s : all)
+            if (s.name == m_activeScreen)
+                return s;
+    for (const IslandScreen& s : all)
+        if (s.topInset > 0)
+            return s;
+    const int main = m_host.mainScreen ? m_host.mainScreen() : 0;
+    if (main >= 0 && main < all.size())
+        return all.at(main);
+    return std::nullopt;
+}
+
+void IslandMachine::followMouse(const QPointF& p)
+{
+    if (m_model.isOpen())
+        return;
+    const QList<IslandScreen> all = m_host.screens ? m_host.screens() : QList<IslandScreen>();
+    if (all.size() < 2)
+        return;
+    QList<QRectF> frames;
+    for (const IslandScreen& s : all)
+        frames.append(s.frame);
+    const auto index = ScreenPick::topCenterScreen(p, frames, NotchGeometry::followZoneWidth,
+                                                   NotchGeometry::followZoneHeight);
+    if (!index)
+        return;
+    const auto current = screen();
+    if (current && current->name == all.at(*index).name)
+        return;
+    m_activeScreen = all.at(*index).name;
+    layout();
+}
+
+void IslandMachine::layout()
+{
+    if (!m_running)
+        return;
+    const auto s = screen();
+    if (!s)
+        return;
+    measureNotch(*s);
+    const QRectF frame = NotchGeometry::panelFrame(s->frame);
+    if (frame != m_panelFrame) {
+        m_panelFrame = frame;
+        if (m_host.placePanel)
+            m_host.placePanel(frame);
+    }
+    updateMouseThrough();
+    Q_EMIT geometryChanged();
+}
+
+void IslandMachine::measureNotch(const IslandScreen& s)
+{
+    // Linux reports no camera notch areas; a screen with a top inset but
+    // without them gets the pill like any other.
+    const NotchGeometry::Notch n = NotchGeometry::measureNotch(s.frame, s.visibleFrame, s.topInset);
+    m_model.setHasNotch(n.hasNotch);
+    m_model.setNotchSize(n.size);
+}
+
+QRectF IslandMachine::notchRect() const
+{
+    const auto s = screen();
+    return s ? NotchGeometry::notchRect(s->frame, m_model.notchSize()) : QRectF();
+}
+
+QRectF IslandMachine::openRect() const
+{
+    const auto s = screen();
+    return s ? NotchGeometry::openRect(s->frame, m_model.openWidth(), m_model.openHeight()) : QRectF();
+}
+
+QRectF IslandMachine::closedRect() const
+{
+    const auto s = screen();
+    if (!s)
+        return {};
+    NotchGeometry::ClosedState st;
+    st.hasNotch = m_model.hasNotch();
+    st.urgentWings = hasUrgentWings();
+    st.activityWings = hasActivityWings();
+    st.quietWings = hasQuietWings();
+    st.hasRing = hasRing();
+    st.near = m_model.near();
+    if (const auto t = m_model.toast(); t && m_host.toastTextWidth)
+        st.toastTextWidth = m_host.toastTextWidth(t->text);
+    return NotchGeometry::closedRect(s->frame, m_model.notchSize(), st);
+}
+
+void IslandMachine::updateMouseThrough()
+{
+    if (!m_running)
+        return;
+    // The window system's input shape does what the mouse-through switch
+    // does elsewhere: the open island takes the pointer inside openRect,
+    // the closed one inside its clickable area, a file drag the whole panel.
+    QRectF region;
+    if (m_model.dragging())
+        region = m_panelFrame;
+    else if (m_model.isOpen())
+        region = openRect().intersected(m_panelFrame);
+    else
+        region = closedRect();
+    if (region == m_inputRegion)
+        return;
+    m_inputRegion = region;
+    if (m_host.setInputRegion)
+        m_host.setInputRegion(region);
+}
+
+QPointF IslandMachine::mascotAnchor(bool open, double dx, double dy) const
+{
+    const auto s = screen();
+    if (!s)
+        return {};
+    return NotchGeometry::mascotAnchor(s->frame, m_model.notchSize(), m_model.openWidth(), m_model.openHeight(),
+                                       open, dx, dy);
+}
+
+// ---- wings ----------------------------------------------------------------
+
+bool IslandMachine::hasUrgentWings() const
+{
+    if (m_model.toast())
+        return true;
+    const QDateTime now = m_host.now ? m_host.now() : QDateTime::currentDateTimeUtc();
+    if (MeetingWatch::isSoon(!m_hooks.meetingCountdownOn || m_hooks.meetingCountdownOn(),
+                             m_hooks.nextMeetingStart ? m_hooks.nextMeetingStart() : std::nullopt, now))
+        return true;
+    return m_hooks.headlineStatus && AgentStatus::needsAnswer(m_hooks.headlineStatus());
+}
+
+bool IslandMachine::hasActivityWings() const
+{
+    return query(m_hooks.downloadsActive) || query(m_hooks.zeruBusy);
+}
+
+bool IslandMachine::hasQuietWings() const
+{
+    if (m_hooks.headlineStatus && m_hooks.headlineStatus() == QLatin1String("working"))
+        return true;
+    return query(m_hooks.musicPlaying) || query(m_hooks.focusRunning) || query(m_hooks.quickTimerRunning);
+}
+
+bool IslandMachine::hasRing() const
+{
+    return !m_model.isOpen() && m_model.hasNotch()
+        && (query(m_hooks.quickTimerRunning) || query(m_hooks.focusRunning));
+}
+
+std::optional<Page> IslandMachine::wingPage() const
+{
+    std::optional<Page> candidate;
+    const QDateTime now = m_host.now ? m_host.now() : QDateTime::currentDateTimeUtc();
+    if (m_hooks.headlineStatus && AgentStatus::needsAnswer(m_hooks.headlineStatus()))
+        candidate = Page::claude;
+    else if (MeetingWatch::isSoon(!m_hooks.meetingCountdownOn || m_hooks.meetingCountdownOn(),
+                                  m_hooks.nextMeetingStart ? m_hooks.nextMeetingStart() : std::nullopt, now))
+        candidate = Page::today;
+    else if (query(m_hooks.downloadsActive))
+        candidate = Page::downloads;
+    else if (query(m_hooks.zeruBusy))
+        candidate = Page::files;
+    else if (query(m_hooks.focusRunning))
+        candidate = Page::today;
+    else if (query(m_hooks.musicPlaying) || query(m_hooks.quickTimerRunning))
+        candidate = Page::home;
+    if (!candidate || !m_model.available().contains(*candidate))
+        return std::nullopt;
+    return candidate;
+}
+
+// ---- input ----------------------------------------------------------------
+
+bool IslandMachine::menuIsOpen()
+{
+    const qint64 now = m_clock.nowMs();
+    if (m_menuCheckedAt >= 0 && now - m_menuCheckedAt < menuCheckReuseMs)
+        return m_menuOpenCached;
+    m_menuOpenCached = query(m_host.menuIsOpen);
+    m_menuCheckedAt = now;
+    return m_menuOpenCached;
+}
+
+void IslandMachine::handle(Event event, bool global)
+{
+    if (!m_running)
+        return;
+    const QPointF p = pointer();
+    switch (event) {
+    case Event::leftDown:
+        if (!m_model.isOpen()) {
+            if (IslandGeom::contains(closedRect(), p) && !menuIsOpen())
+                open(wingPage(), false, true);
+        } else if (global && !IslandGeom::contains(openRect(), p)) {
+            close();
+        }
+        break;
+    case Event::leftUp:
+        if (m_model.dragging())
+            dragFinished();
+        break;
+    case Event::moved:
+        if (m_model.isOpen()) {
+            if (m_model.sticky() || m_model.dragging())
+                break;
+            cancelTask(m_closeTask);
+            if (IslandGeom::contains(openRect(), p))
+                break;
+            m_closeTask = m_clock.after(NotchGeometry::closeGraceMilliseconds, [this] {
+                m_closeTask = 0;
+                if (!IslandGeom::contains(openRect(), pointer()) && !m_model.dragging() && !buttonHeld()
+                    && !m_model.sticky() && !panelIsKey())
+                    close();
+            });
+        } else {
+            followMouse(p);
+            const bool wantNear = IslandGeom::contains(notchRect(), p) && !buttonHeld() && !menuIsOpen();
+            m_model.setNear(wantNear);
+            const auto s = screen();
+            const bool onEdge = s && NotchGeometry::isOnTopEdge(p, s->frame, m_model.notchSize().width(),
+                                                                  NotchGeometry::triggerEdge);
+            if (openOnHover() && !buttonHeld() && onEdge && !menuIsOpen()) {
+                if (!m_hoverTask) {
+                    m_hoverTask = m_clock.after(NotchGeometry::triggerDwellMilliseconds, [this] {
+                        m_hoverTask = 0;
+                        if (m_model.isOpen())
+                            return;
+                        const auto sc = screen();
+                        if (!sc)
+                            return;
+                        if (NotchGeometry::isOnTopEdge(pointer(), sc->frame, m_model.notchSize().width(),
+                                                       NotchGeometry::triggerEdge)
+                            && !menuIsOpen())
+                            open(std::nullopt, false, false);
+                        updateMouseThrough();
+                    });
+                }
+            } else {
+                cancelTask(m_hoverTask);
+            }
+        }
+        break;
+    case Event::leftDragged:
+        // Drags from other applications arrive through fileDragArrived: the
+        // window system shows their content only to a drop target.
+        break;
+    }
+    updateMouseThrough();
+}
+
+void IslandMachine::fileDragArrived(bool allFiles)
+{
+    if (!m_running || m_model.dragging() || menuIsOpen())
+        return;
+    if (!IslandGeom::contains(NotchGeometry::dragZone(notchRect()), pointer()))
+        return;
+    if (!allFiles)
+        return;
+    m_model.setDragging(true);
+    open(std::nullopt, false, false);
+    updateMouseThrough();
+}
+
+void IslandMachine::dragFinished()
+{
+    // Never called off: a new drag in between does not keep the old one alive.
+    m_clock.after(dragEndMilliseconds, [this] {
+        m_model.setDragging(false);
+        updateMouseThrough();
+    });
+}
+
+void IslandMachine::handleScroll(bool began, bool hasPhase, double dx, double dy)
+{
+    if (!m_model.isOpen() || m_model.dragging())
+        return;
+    if (began) {
+        m_swipeSum = 0;
+        m_swipeDone = false;
+        m_swipeFromLeading = m_model.atLeadingEdge();
+        m_swipeFromTrailing = m_model.atTrailingEdge();
+    }
+    if (!hasPhase || m_swipeDone)
+        return;
+    if (std::abs(dy) > std::abs(dx)) {
+        m_swipeSum += dy;
+        if (m_swipeSum < -80) {
+            m_swipeDone = true;
+            close();
+        }
+    } else if (std::abs(dx) > std::abs(dy)) {
+        m_swipeSum += dx;
+        const QList<Page> pages = m_model.available();
+        const qsizetype index = pages.indexOf(m_model.page());
+        if (index < 0)
+            return;
+        qsizetype target = -1;
+        if (m_swipeSum > 60 && m_swipeFromLeading)
+            target = index - 1;
+        else if (m_swipeSum < -60 && m_swipeFromTrailing)
+            target = index + 1;
+        else
+            return;
+        if (target < 0 || target >= pages.size())
+            return;
+        m_swipeDone = true;
+        m_model.setAtLeadingEdge(true);
+        m_model.setAtTrailingEdge(true);
+        m_model.setPage(pages.at(target));
+    }
+}
+
+bool IslandMachine::handleArrow(Arrow arrow, bool modifiers, bool global)
+{
+    if (!m_model.isOpen() || m_model.arranging() || modifiers)
+        return false;
+    if (global) {
+        if (!IslandGeom::contains(openRect(), pointer()))
+            return false;
+    } else if (!panelIsKey() || query(m_host.textFieldFocused)) {
+        return false;
+    }
+    const QList<Page> pages = m_model.available();
+    const qsizetype index = pages.indexOf(m_model.page());
+    if (index < 0)
+        return false;
+    const qsizetype target = arrow == Arrow::left ? index - 1 : index + 1;
+    if (target < 0 || target >= pages.size())
+        return false;
+    m_model.setPage(pages.at(target));
+    return true;
+}
+
+bool IslandMachine::handleEscape()
+{
+    if (!m_model.isOpen() || query(m_hooks.agentPending))
+        return false;
+    close();
+    return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QRegion>
+
+#include <memory>
+
+class QWindow;
+
+/// Window-system services for the island's panels: a panel floats above
+/// everything on every workspace, stays out of task bars and pagers, takes no
+/// focus unless asked, and takes the pointer only inside its input region.
+/// Main thread only.
+class IslandWindowSystem {
+public:
+    virtual ~IslandWindowSystem() = default;
+
+    /// The backend for this session: X11 when the session is X11, else one
+    /// that leaves window placement and input to the compositor.
+    static std::unique_ptr<IslandWindowSystem> create();
+
+    /// False where the island cannot see the pointer outside its own windows
+    /// (Wayland): it then opens on click and hot key only.
+    virtual bool full() const = 0;
+    /// Marks a window as an island panel: above, sticky, no task-bar or pager
+    /// entry, no focus. Call once after the window is created and shown.
+    virtual void makePanel(QWindow* window) = 0;
+    /// The part of the window (window coordinates, device-independent pixels)
+    /// that takes the pointer; the rest passes clicks to the windows below.
+    /// An empty region passes everything through.
+    virtual void setInputRegion(QWindow* window, const QRegion& region) = 0;
+    /// Gives the panel the keyboard without raising the application, and
+    /// takes it back, returning focus to the window that had it.
+    virtual void giveKeyboard(QWindow* window) = 0;
+    virtual void resignKeyboard(QWindow* window) = 0;
+    /// The panel has the keyboard.
+    virtual bool hasKeyboard(QWindow* window) const = 0;
+};

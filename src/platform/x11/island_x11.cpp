@@ -1,0 +1,511 @@
+#include "platform/x11/island_x11.h"
+
+#include "platform/fake/island_platform_fake.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/shape.h>
+#include <xcb/xfixes.h>
+#include <xcb/xinput.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcIslandX11, "ch.tarnwick.quellix.island.x11")
+
+namespace {
+constexpr quint32 keysymLeft = 0xff51;
+constexpr quint32 keysymRight = 0xff53;
+
+template <class T>
+struct Reply {
+    T* p;
+    explicit Reply(T* r) : p(r) {}
+    ~Reply() { std::free(p); }
+    Reply(const Reply&) = delete;
+    Reply& operator=(const Reply&) = delete;
+    T* operator->() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+bool isX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") && IslandX11::qtConnection();
+}
+
+xcb_window_t rootOf(xcb_connection_t* c)
+{
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    return it.rem ? it.data->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                std::initializer_list<quint32> data)
+{
+    xcb_client_message_event_t ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = type;
+    int i = 0;
+    for (quint32 d : data)
+        ev.data.data32[i++] = d;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+}
+
+/// A connection of our own, so raw events never reach Qt's event queue.
+xcb_connection_t* ownConnection()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return nullptr;
+    }
+    return c;
+}
+} // namespace
+
+namespace IslandX11 {
+
+xcb_connection_t* qtConnection()
+{
+    if (!qGuiApp)
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    Reply<xcb_intern_atom_reply_t> r(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<quint16>(std::strlen(name)), name), nullptr));
+    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+} // namespace IslandX11
+
+using IslandX11::atom;
+
+// ---- window system -----------------------------------------------------------
+
+X11IslandWindowSystem::X11IslandWindowSystem(xcb_connection_t* connection)
+    : m_c(connection), m_root(rootOf(connection))
+{
+}
+
+void X11IslandWindowSystem::makePanel(QWindow* window)
+{
+    const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
+    const xcb_atom_t state = atom(m_c, "_NET_WM_STATE");
+    const xcb_atom_t above = atom(m_c, "_NET_WM_STATE_ABOVE");
+    const xcb_atom_t sticky = atom(m_c, "_NET_WM_STATE_STICKY");
+    const xcb_atom_t skipTaskbar = atom(m_c, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t skipPager = atom(m_c, "_NET_WM_STATE_SKIP_PAGER");
+    const quint32 all = 0xFFFFFFFF;
+    // Before mapping the properties speak for us; once mapped only requests
+    // to the window manager do, so both are sent.
+    const xcb_atom_t states[] = {above, sticky, skipTaskbar, skipPager};
+    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, state, XCB_ATOM_ATOM, 32, 4, states);
+    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, atom(m_c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &all);
+    sendToRoot(m_c, m_root, w, state, {1, above, sticky, 1});
+    sendToRoot(m_c, m_root, w, state, {1, skipTaskbar, skipPager, 1});
+    sendToRoot(m_c, m_root, w, atom(m_c, "_NET_WM_DESKTOP"), {all, 1});
+    setInputHint(window, false);
+    xcb_flush(m_c);
+}
+
+void X11IslandWindowSystem::setInputRegion(QWindow* window, const QRegion& region)
+{
+    const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
+    const qreal dpr = window->devicePixelRatio();
+    std::vector<xcb_rectangle_t> rects;
+    for (const QRect& r : region) {
+        const QRect n(qRound(r.x() * dpr), qRound(r.y() * dpr), qRound(r.width() * dpr), qRound(r.height() * dpr));
+        rects.push_back({static_cast<qint16>(n.x()), static_cast<qint16>(n.y()), static_cast<quint16>(n.width()),
+                         static_cast<quint16>(n.height())});
+    }
+    xcb_shape_rectangles(m_c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0,
+                         static_cast<quint32>(rects.size()), rects.data());
+    xcb_flush(m_c);
+}
+
+void X11IslandWindowSystem::setInputHint(QWindow* window, bool input)
+{
+    const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
+    quint32 hints[9] = {};
+    Reply<xcb_get_property_reply_t> r(
+        xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr));
+    if (r && r->format == 32) {
+        const int n = std::min(9, xcb_get_property_value_length(r.p) / 4);
+        std::memcpy(hints, xcb_get_property_value(r.p), static_cast<size_t>(n) * 4);
+    }
+    hints[0] |= 1; // InputHint
+    hints[1] = input ? 1 : 0;
+    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+}
+
+xcb_window_t X11IslandWindowSystem::activeWindow() const
+{
+    Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+        m_c, xcb_get_property(m_c, 0, m_root, atom(m_c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!r || xcb_get_property_value_length(r.p) < 4)
+        return XCB_WINDOW_NONE;
+    return *static_cast<xcb_window_t*>(xcb_get_property_value(r.p));
+}
+
+void X11IslandWindowSystem::activate(xcb_window_t window)
+{
+    // Source 2 ("pager"): the user asked for it, so focus-stealing
+    // prevention must not refuse.
+    sendToRoot(m_c, m_root, window, atom(m_c, "_NET_ACTIVE_WINDOW"), {2, XCB_CURRENT_TIME, 0});
+}
+
+void X11IslandWindowSystem::giveKeyboard(QWindow* window)
+{
+    const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
+    const xcb_window_t before = activeWindow();
+    if (before != w)
+        m_previousActive = before;
+    setInputHint(window, true);
+    activate(w);
+    xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
+    xcb_flush(m_c);
+}
+
+void X11IslandWindowSystem::resignKeyboard(QWindow* window)
+{
+    const bool had = hasKeyboard(window);
+    setInputHint(window, false);
+    if (had && m_previousActive != XCB_WINDOW_NONE)
+        activate(m_previousActive);
+    m_previousActive = XCB_WINDOW_NONE;
+    xcb_flush(m_c);
+}
+
+bool X11IslandWindowSystem::hasKeyboard(QWindow* window) const
+{
+    return QGuiApplication::focusWindow() == window;
+}
+
+// ---- pointer watch -----------------------------------------------------------
+
+X11PointerWatch::X11PointerWatch()
+{
+    m_c = ownConnection();
+    if (!m_c)
+        return;
+    m_root = rootOf(m_c);
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(m_c, &xcb_input_id);
+    if (!ext || !ext->present)
+        return;
+    Reply<xcb_input_xi_query_version_reply_t> v(
+        xcb_input_xi_query_version_reply(m_c, xcb_input_xi_query_version(m_c, 2, 2), nullptr));
+    if (!v || v->major_version < 2)
+        return;
+    m_opcode = ext->major_opcode;
+    m_syms = xcb_key_symbols_alloc(m_c);
+    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_c), QSocketNotifier::Read, this);
+    m_notifier->setEnabled(false);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { drain(); });
+}
+
+X11PointerWatch::~X11PointerWatch()
+{
+    if (m_syms)
+        xcb_key_symbols_free(m_syms);
+    delete m_notifier;
+    if (m_c)
+        xcb_disconnect(m_c);
+}
+
+void X11PointerWatch::start()
+{
+    if (!available() || m_running)
+        return;
+    m_running = true;
+    select();
+    m_notifier->setEnabled(true);
+}
+
+void X11PointerWatch::stop()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    select();
+    m_notifier->setEnabled(false);
+}
+
+void X11PointerWatch::setArrowsWanted(bool wanted)
+{
+    if (m_arrows == wanted)
+        return;
+    m_arrows = wanted;
+    if (m_running)
+        select();
+}
+
+void X11PointerWatch::select()
+{
+    struct {
+        xcb_input_event_mask_t head;
+        quint32 mask;
+    } m;
+    m.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+    m.head.mask_len = 1;
+    m.mask = 0;
+    if (m_running) {
+        m.mask = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS
+            | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
+        // Keys of other applications are looked at only while the island is
+        // open, and only the two arrows are ever acted on.
+        if (m_arrows)
+            m.mask |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS;
+    }
+    xcb_input_xi_select_events(m_c, m_root, 1, &m.head);
+    xcb_flush(m_c);
+}
+
+void X11PointerWatch::drain()
+{
+    bool moved = false;
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(m_c)) {
+        if ((ev->response_type & 0x7f) == XCB_GE_GENERIC) {
+            auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(ev);
+            if (ge->extension == m_opcode) {
+                switch (ge->event_type) {
+                case XCB_INPUT_RAW_MOTION:
+                    moved = true;
+                    break;
+                case XCB_INPUT_RAW_BUTTON_PRESS:
+                case XCB_INPUT_RAW_BUTTON_RELEASE: {
+                    auto* b = reinterpret_cast<xcb_input_raw_button_press_event_t*>(ev);
+                    if (b->detail == 1) {
+                        if (moved) {
+                            moved = false;
+                            Q_EMIT this->moved();
+                        }
+                        if (ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS)
+                            Q_EMIT leftPressed();
+                        else
+                            Q_EMIT leftReleased();
+                    }
+                    break;
+                }
+                case XCB_INPUT_RAW_KEY_PRESS: {
+                    auto* k = reinterpret_cast<xcb_input_raw_key_press_event_t*>(ev);
+                    if (m_arrows && m_syms) {
+                        const xcb_keysym_t sym =
+                            xcb_key_symbols_get_keysym(m_syms, static_cast<xcb_keycode_t>(k->detail), 0);
+                        if (sym == keysymLeft || sym == keysymRight)
+                            Q_EMIT arrowPressed(sym == keysymLeft, modifierHeld());
+                    }
+                    break;
+                }
+                default:
+                    break;
+                }
+            }
+        }
+        std::free(ev);
+    }
+    if (moved)
+        Q_EMIT this->moved();
+    if (xcb_connection_has_error(m_c)) {
+        qCWarning(lcIslandX11) << "pointer watch lost its X connection";
+        m_notifier->setEnabled(false);
+    }
+}
+
+quint16 X11PointerWatch::pointerMask() const
+{
+    if (!m_c)
+        return 0;
+    Reply<xcb_query_pointer_reply_t> r(xcb_query_pointer_reply(m_c, xcb_query_pointer(m_c, m_root), nullptr));
+    return r ? r->mask : 0;
+}
+
+QPoint X11PointerWatch::position() const
+{
+    return QCursor::pos();
+}
+
+bool X11PointerWatch::leftButtonHeld() const
+{
+    return pointerMask() & XCB_KEY_BUT_MASK_BUTTON_1;
+}
+
+bool X11PointerWatch::modifierHeld() const
+{
+    return pointerMask()
+        & (XCB_KEY_BUT_MASK_SHIFT | XCB_KEY_BUT_MASK_CONTROL | XCB_KEY_BUT_MASK_MOD_1 | XCB_KEY_BUT_MASK_MOD_4);
+}
+
+bool X11PointerWatch::menuIsOpen()
+{
+    if (!m_c)
+        return false;
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_root), nullptr));
+    if (!tree)
+        return false;
+    const int n = xcb_query_tree_children_length(tree.p);
+    const xcb_window_t* children = xcb_query_tree_children(tree.p);
+    std::vector<xcb_get_window_attributes_cookie_t> attrs;
+    attrs.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        attrs.push_back(xcb_get_window_attributes(m_c, children[i]));
+    const xcb_atom_t type = atom(m_c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t menus[] = {atom(m_c, "_NET_WM_WINDOW_TYPE_POPUP_MENU"),
+                                atom(m_c, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"), atom(m_c, "_NET_WM_WINDOW_TYPE_MENU")};
+    std::vector<xcb_get_property_cookie_t> types;
+    for (int i = 0; i < n; ++i) {
+        Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(m_c, attrs[static_cast<size_t>(i)], nullptr));
+        // Menus are unmanaged windows; managed ones sit inside frames.
+        if (a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE)
+            types.push_back(xcb_get_property(m_c, 0, children[i], type, XCB_ATOM_ATOM, 0, 8));
+    }
+    bool open = false;
+    for (auto cookie : types) {
+        Reply<xcb_get_property_reply_t> p(xcb_get_property_reply(m_c, cookie, nullptr));
+        if (!p || p->format != 32)
+            continue;
+        const int count = xcb_get_property_value_length(p.p) / 4;
+        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(p.p));
+        for (int i = 0; i < count; ++i)
+            for (xcb_atom_t m : menus)
+                open = open || (m != XCB_ATOM_NONE && values[i] == m);
+    }
+    return open;
+}
+
+// ---- drag watch --------------------------------------------------------------
+
+X11DragWatch::X11DragWatch()
+{
+    m_c = ownConnection();
+    if (!m_c)
+        return;
+    m_root = rootOf(m_c);
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(m_c, &xcb_xfixes_id);
+    if (!ext || !ext->present)
+        return;
+    Reply<xcb_xfixes_query_version_reply_t> v(
+        xcb_xfixes_query_version_reply(m_c, xcb_xfixes_query_version(m_c, 5, 0), nullptr));
+    if (!v)
+        return;
+    m_selection = atom(m_c, "XdndSelection");
+    m_xfixesEvent = ext->first_event;
+    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_c), QSocketNotifier::Read, this);
+    m_notifier->setEnabled(false);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { drain(); });
+    m_poll = new QTimer(this);
+    m_poll->setInterval(50);
+    connect(m_poll, &QTimer::timeout, this, [this] { poll(); });
+}
+
+X11DragWatch::~X11DragWatch()
+{
+    delete m_notifier;
+    if (m_c)
+        xcb_disconnect(m_c);
+}
+
+void X11DragWatch::start()
+{
+    if (!available() || m_running)
+        return;
+    m_running = true;
+    xcb_xfixes_select_selection_input(m_c, m_root, m_selection,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+    xcb_flush(m_c);
+    m_notifier->setEnabled(true);
+}
+
+void X11DragWatch::stop()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    xcb_xfixes_select_selection_input(m_c, m_root, m_selection, 0);
+    xcb_flush(m_c);
+    m_notifier->setEnabled(false);
+    m_poll->stop();
+    if (m_active) {
+        m_active = false;
+        Q_EMIT dragEnded();
+    }
+}
+
+bool X11DragWatch::buttonHeld() const
+{
+    Reply<xcb_query_pointer_reply_t> r(xcb_query_pointer_reply(m_c, xcb_query_pointer(m_c, m_root), nullptr));
+    return r && (r->mask & (XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3));
+}
+
+void X11DragWatch::drain()
+{
+    bool started = false;
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(m_c)) {
+        if ((ev->response_type & 0x7f) == m_xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+            auto* n = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(ev);
+            // Toolkits keep the selection after a drag; only a new owner
+            // while a button is held is a new drag.
+            if (n->owner != XCB_WINDOW_NONE)
+                started = true;
+        }
+        std::free(ev);
+    }
+    if (started && !m_active && buttonHeld()) {
+        m_active = true;
+        m_poll->start();
+        Q_EMIT dragStarted();
+    }
+}
+
+void X11DragWatch::poll()
+{
+    if (m_active && !buttonHeld()) {
+        m_active = false;
+        m_poll->stop();
+        Q_EMIT dragEnded();
+    }
+}
+
+// ---- choice of backend -------------------------------------------------------
+
+std::unique_ptr<IslandWindowSystem> IslandWindowSystem::create()
+{
+    if (isX11())
+        return std::make_unique<X11IslandWindowSystem>(IslandX11::qtConnection());
+    return std::make_unique<FakeIslandWindowSystem>();
+}
+
+std::unique_ptr<PointerWatch> PointerWatch::create()
+{
+    if (isX11()) {
+        auto watch = std::make_unique<X11PointerWatch>();
+        if (watch->available())
+            return watch;
+    }
+    return std::make_unique<FakePointerWatch>();
+}
+
+std::unique_ptr<DragWatch> DragWatch::create()
+{
+    if (isX11()) {
+        auto watch = std::make_unique<X11DragWatch>();
+        if (watch->available())
+            return watch;
+    }
+    return std::make_unique<FakeDragWatch>();
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/drag_watch.h"
+#include "platform/island_window.h"
+#include "platform/pointer_watch.h"
+
+#include <QByteArray>
+#include <QHash>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+class QSocketNotifier;
+class QTimer;
+
+namespace IslandX11 {
+/// Qt's own connection (for Qt's windows) or nullptr outside X11.
+xcb_connection_t* qtConnection();
+xcb_atom_t atom(xcb_connection_t* c, const char* name);
+}
+
+class X11IslandWindowSystem final : public IslandWindowSystem {
+public:
+    explicit X11IslandWindowSystem(xcb_connection_t* connection);
+    bool full() const override { return true; }
+    void makePanel(QWindow* window) override;
+    void setInputRegion(QWindow* window, const QRegion& region) override;
+    void giveKeyboard(QWindow* window) override;
+    void resignKeyboard(QWindow* window) override;
+    bool hasKeyboard(QWindow* window) const override;
+
+private:
+    void setInputHint(QWindow* window, bool input);
+    void activate(xcb_window_t window);
+    xcb_window_t activeWindow() const;
+    xcb_connection_t* m_c;
+    xcb_window_t m_root;
+    xcb_window_t m_previousActive = XCB_WINDOW_NONE;
+};
+
+/// Raw input events of the root window on a connection of its own, so Qt's
+/// event handling is never disturbed.
+class X11PointerWatch final : public PointerWatch {
+public:
+    X11PointerWatch();
+    ~X11PointerWatch() override;
+    bool available() const override { return m_opcode != 0; }
+    void start() override;
+    void stop() override;
+    void setArrowsWanted(bool wanted) override;
+    QPoint position() const override;
+    bool leftButtonHeld() const override;
+    bool modifierHeld() const override;
+    bool menuIsOpen() override;
+
+private:
+    void select();
+    void drain();
+    quint16 pointerMask() const;
+    xcb_connection_t* m_c = nullptr;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    quint8 m_opcode = 0;
+    xcb_key_symbols_t* m_syms = nullptr;
+    QSocketNotifier* m_notifier = nullptr;
+    bool m_running = false;
+    bool m_arrows = false;
+};
+
+/// The owner of the drag selection, watched through XFixes on a connection of
+/// its own; a drag runs from a new owner while the button is held until the
+/// button comes up.
+class X11DragWatch final : public DragWatch {
+public:
+    X11DragWatch();
+    ~X11DragWatch() override;
+    bool available() const override { return m_xfixesEvent != 0; }
+    void start() override;
+    void stop() override;
+    bool dragActive() const override { return m_active; }
+
+private:
+    void drain();
+    void poll();
+    bool buttonHeld() const;
+    xcb_connection_t* m_c = nullptr;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    xcb_window_t m_listener = XCB_WINDOW_NONE;
+    quint8 m_xfixesEvent = 0;
+    xcb_atom_t m_selection = XCB_ATOM_NONE;
+    QSocketNotifier* m_notifier = nullptr;
+    QTimer* m_poll = nullptr;
+    bool m_running = false;
+    bool m_active = false;
+};
