@@ -5,11 +5,12 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -99,20 +100,65 @@ namespace {
 
 using State = AgentServer::State;
 
-/// Reading request lines blocks for up to 5 s per connection, so it runs on a
-/// pool of its own: a few silent clients must not hold up the program's other
-/// background work, nor each other for long. Never destroyed, like the
-/// process's other global queues.
-QThreadPool* connectionPool()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(64);
-        p->setExpiryTimeout(10000);
-        return p;
-    }();
-    return pool;
-}
+/// Workers that read request lines. A read blocks for up to 5 s, so a few
+/// silent clients must neither hold up each other for long nor the program's
+/// other background work: the workers are plain threads of their own, started
+/// as connections need them (at most 64 at once) and ended after 10 s idle.
+/// Plain threads own no descriptors, so an idle server holds none beyond its
+/// listening socket and wake pipe. Never destroyed, like a global queue.
+class ConnectionWorkers {
+public:
+    static ConnectionWorkers& shared()
+    {
+        static auto* workers = new ConnectionWorkers;
+        return *workers;
+    }
+
+    void run(std::function<void()> job)
+    {
+        std::lock_guard guard(m_lock);
+        m_jobs.push_back(std::move(job));
+        if (static_cast<int>(m_jobs.size()) > m_idle && m_threads < mostThreads) {
+            try {
+                std::thread(&ConnectionWorkers::work, this).detach();
+                ++m_threads;
+            } catch (...) {
+                // No new thread now: the job waits for one that is running.
+            }
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    static constexpr int mostThreads = 64;
+    static constexpr std::chrono::seconds idleLife{10};
+
+    void work()
+    {
+        std::unique_lock guard(m_lock);
+        for (;;) {
+            ++m_idle;
+            const bool got = m_wake.wait_for(guard, idleLife, [this] { return !m_jobs.empty(); });
+            --m_idle;
+            if (!got) {
+                --m_threads;
+                return;
+            }
+            std::function<void()> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            guard.unlock();
+            job();
+            job = nullptr; // its captures go before the lock is taken again
+            guard.lock();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    int m_threads = 0;
+    int m_idle = 0;
+};
 
 /// Reads the request line within one deadline for the whole line, so that a
 /// client trickling a byte now and then cannot hold a worker for longer than
@@ -244,7 +290,7 @@ void acceptLoop(const std::shared_ptr<State>& state, int listenFD, int wakeRead)
             UnixSocket::close(fd);
             continue;
         }
-        connectionPool()->start([state, fd] { serve(state, fd); });
+        ConnectionWorkers::shared().run([state, fd] { serve(state, fd); });
     }
 }
 

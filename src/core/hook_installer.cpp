@@ -14,7 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
 Q_LOGGING_CATEGORY(lcHooks, "ch.tarnwick.quellix.agent")
+}
 
 namespace ClaudeHooks {
 
@@ -245,16 +247,18 @@ std::optional<QString> hookPath(const QString& cmd)
     return path;
 }
 
-bool isOurs(const QString& cmd)
+bool isOurs(const QString& cmd, const QString& self)
 {
     const auto path = hookPath(cmd);
     if (!path)
         return false;
+    if (!self.isEmpty() && *path == self)
+        return true;
     const QString name = path->mid(path->lastIndexOf(QLatin1Char('/')) + 1);
     return name.compare(QLatin1String("quellix"), Qt::CaseInsensitive) == 0;
 }
 
-bool isInstalled(const QJsonObject& settings)
+bool isInstalled(const QJsonObject& settings, const QString& self)
 {
     const QJsonValue hooks = settings.value(kHooks);
     if (!hooks.isObject())
@@ -265,7 +269,7 @@ bool isInstalled(const QJsonObject& settings)
         if (!groups)
             return false;
         const QStringList commands = commandsOf(*groups);
-        if (std::none_of(commands.begin(), commands.end(), isOurs))
+        if (std::none_of(commands.begin(), commands.end(), [&](const QString& c) { return isOurs(c, self); }))
             return false;
     }
     return true;
@@ -284,7 +288,7 @@ bool pointsAt(const QString& executable, const QJsonObject& settings)
         if (!groups)
             continue;
         for (const QString& c : commandsOf(*groups)) {
-            if (!isOurs(c))
+            if (!isOurs(c, executable))
                 continue;
             if (c != expected)
                 return false;
@@ -294,7 +298,7 @@ bool pointsAt(const QString& executable, const QJsonObject& settings)
     return any;
 }
 
-std::optional<QJsonObject> remove(const QJsonObject& settings, Failure* failure)
+std::optional<QJsonObject> remove(const QJsonObject& settings, Failure* failure, const QString& self)
 {
     if (!settings.contains(kHooks))
         return settings;
@@ -317,7 +321,7 @@ std::optional<QJsonObject> remove(const QJsonObject& settings, Failure* failure)
             QJsonArray remaining;
             for (const QJsonValue& entry : entries) {
                 const QJsonValue c = entry.toObject().value(kCommand);
-                if (!isOurs(c.isString() ? c.toString() : QString()))
+                if (!isOurs(c.isString() ? c.toString() : QString(), self))
                     remaining.append(entry);
             }
             if (!entries.isEmpty() && remaining.isEmpty())
@@ -340,7 +344,7 @@ std::optional<QJsonObject> remove(const QJsonObject& settings, Failure* failure)
 
 std::optional<QJsonObject> install(const QJsonObject& settings, const QString& executable, Failure* failure)
 {
-    auto cleaned = remove(settings, failure);
+    auto cleaned = remove(settings, failure, executable);
     if (!cleaned)
         return std::nullopt;
     QJsonObject hooks = cleaned->value(kHooks).toObject();

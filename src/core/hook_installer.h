@@ -44,12 +44,13 @@ QString command(const QString& executable);
 std::optional<QString> hookPath(const QString& command);
 
 /// True when the command is one of ours: it has the hook form and names a
-/// program called "quellix" (any letter case) in any folder. Other tools'
-/// hooks never match, even when they mention the name.
-bool isOurs(const QString& command);
+/// program called "quellix" (any letter case) in any folder, or the running
+/// executable `self` whatever its name. Other tools' hooks never match, even
+/// when they mention the name.
+bool isOurs(const QString& command, const QString& self = {});
 
 /// True when each of the eight events holds at least one of our entries.
-bool isInstalled(const QJsonObject& settings);
+bool isInstalled(const QJsonObject& settings, const QString& self = {});
 
 /// True when there is at least one of our entries and every one of them is
 /// exactly command(executable).
@@ -57,7 +58,8 @@ bool pointsAt(const QString& executable, const QJsonObject& settings);
 
 /// Our entries removed (groups and events left empty go, and so does an
 /// empty "hooks"). Nothing on unexpectedHooksShape.
-std::optional<QJsonObject> remove(const QJsonObject& settings, Failure* failure = nullptr);
+std::optional<QJsonObject> remove(const QJsonObject& settings, Failure* failure = nullptr,
+                                  const QString& self = {});
 
 /// Our old entries removed and one fresh group appended to each of the eight
 /// events. Nothing on unexpectedHooksShape.

@@ -40,6 +40,9 @@ inline constexpr const char* refusal = "SELFTEST refused: set APP_DATA to a fold
 void resetForTesting();
 
 // The groups, each in a file of its own.
+void hooksFile();
+void agent();
 void saveReport();
+void socketLimit();
 
 } // namespace SelfTest

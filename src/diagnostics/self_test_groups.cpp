@@ -12,7 +12,10 @@ namespace SelfTest {
 const QList<Group>& groups()
 {
     static const QList<Group> list{
+        {"hooksFile", &hooksFile},
+        {"agent", &agent},
         {"saveReport", &saveReport},
+        {"socketLimit", &socketLimit},
     };
     return list;
 }

@@ -129,6 +129,17 @@ private Q_SLOTS:
         QCOMPARE(ClaudeHooks::remove(original), removed);
     }
 
+    void renamedExecutableCountsAsOurs()
+    {
+        const QString renamed = QStringLiteral("/opt/q/bin/agent-monitor");
+        const auto s = ClaudeHooks::install(QJsonObject(), renamed);
+        QVERIFY(!ClaudeHooks::isInstalled(*s));
+        QVERIFY(ClaudeHooks::isInstalled(*s, renamed));
+        QVERIFY(ClaudeHooks::pointsAt(renamed, *s));
+        QCOMPARE(ClaudeHooks::install(*s, renamed), s);
+        QCOMPARE(*ClaudeHooks::remove(*s, nullptr, renamed), QJsonObject());
+    }
+
     void removeDropsEmptyHooks()
     {
         const auto installed = ClaudeHooks::install(QJsonObject{{"model", "opus"}}, kExe);

@@ -1,0 +1,463 @@
+#include "features/agent/agent_store.h"
+
+#include "core/agent_server.h"
+#include "core/announce.h"
+#include "core/defaults.h"
+#include "core/hook_installer.h"
+#include "core/json_file.h"
+#include "core/paths.h"
+#include "core/prefs.h"
+#include "core/repeating_timer.h"
+#include "core/run.h"
+#include "core/save_report.h"
+#include "core/toasts.h"
+#include "kit/agent_reducer.h"
+#include "kit/permission_explanations.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <type_traits>
+
+namespace {
+Q_LOGGING_CATEGORY(lcAgent, "ch.tarnwick.quellix.agent")
+}
+
+namespace {
+
+const QString kSettingsError = QStringLiteral("settings.json hat eine unerwartete Form und wurde nicht verändert.");
+
+/// The store's reply function from the server's. A call that does not wait
+/// has nobody to read the reply, so nothing counts as delivered.
+AgentStore::Respond deliveringReply(bool waits, HookReplyFunction reply)
+{
+    if (!waits)
+        return [](const HookReply&) { return false; };
+    return [reply = std::move(reply)](const HookReply& r) {
+        if constexpr (std::is_same_v<std::invoke_result_t<HookReplyFunction, const HookReply&>, bool>) {
+            return reply(r);
+        } else {
+            reply(r);
+            return true;
+        }
+    };
+}
+
+/// The freedesktop sound for one of the sound names the settings offer.
+QString soundID(const QString& name)
+{
+    static const QMap<QString, QString> map{
+        {QStringLiteral("Glass"), QStringLiteral("complete")},
+        {QStringLiteral("Ping"), QStringLiteral("bell")},
+        {QStringLiteral("Pop"), QStringLiteral("message")},
+        {QStringLiteral("Hero"), QStringLiteral("complete")},
+        {QStringLiteral("Submarine"), QStringLiteral("message-new-instant")},
+        {QStringLiteral("Tink"), QStringLiteral("message")},
+        {QStringLiteral("Funk"), QStringLiteral("dialog-information")},
+        {QStringLiteral("Blow"), QStringLiteral("dialog-warning")},
+        {QStringLiteral("Basso"), QStringLiteral("dialog-error")},
+    };
+    return map.value(name);
+}
+
+QString filePathOf(const QUrl& url) { return url.isLocalFile() ? url.toLocalFile() : url.toString(); }
+
+} // namespace
+
+AgentStore& AgentStore::shared()
+{
+    static AgentStore* store = new AgentStore();
+    return *store;
+}
+
+AgentStore::AgentStore() : m_clock([] { return QDateTime::currentDateTimeUtc(); }) {}
+
+AgentStore::~AgentStore() = default;
+
+QString AgentStore::historyPath() const { return Paths::dataFile(QStringLiteral("agent-history.json")); }
+
+void AgentStore::start()
+{
+    if (m_server)
+        return;
+    Paths::ensureDataDirectory();
+    setHistory(JSONFile<QList<AgentHistoryEntry>>(historyPath()).load().value_or(QList<AgentHistoryEntry>()));
+
+    QPointer<AgentStore> self(this);
+    auto server = std::make_unique<AgentServer>(
+        Paths::dataFile(QStringLiteral("agent.sock")), [self](const HookRequest& request, HookReplyFunction reply) {
+            if (self)
+                self->receive(request, deliveringReply(request.wait, std::move(reply)));
+        });
+    const bool listening = server->start();
+    setServerRunning(listening);
+    if (listening)
+        m_server = std::move(server);
+    else
+        setLastError(QStringLiteral("Der Agent-Socket konnte nicht geöffnet werden."));
+    refreshHookStatus();
+    if (!m_expiryTimer)
+        m_expiryTimer = RepeatingTimer::every(expiryPeriod, this, [self] {
+            if (self)
+                self->expirePending();
+        });
+}
+
+void AgentStore::stop()
+{
+    if (m_server) {
+        m_server->stop();
+        m_server.reset();
+    }
+    setServerRunning(false);
+    delete m_expiryTimer;
+    m_expiryTimer = nullptr;
+    const QList<Pending> held = m_pending;
+    for (const Pending& p : held)
+        p.respond(HookReply::none());
+    dropPending([](const Pending&) { return true; });
+}
+
+void AgentStore::receive(const HookRequest& request, const Respond& respond)
+{
+    const HookEvent& event = request.event;
+    const QDateTime time = now();
+    AgentReducer::apply(event, m_sessions, time);
+    Q_EMIT sessionsChanged();
+
+    if (event.eventName == QLatin1String("UserPromptSubmit")) {
+        HookReply reply;
+        const QList<QUrl> handed = m_filesForClaude;
+        if (!handed.isEmpty()) {
+            QStringList lines{QStringLiteral("Vom Benutzer für diese Nachricht bereitgelegte Dateien:")};
+            for (const QUrl& url : handed)
+                lines << filePathOf(url);
+            reply.context = lines.join(QLatin1Char('\n'));
+        }
+        // The files leave the queue only when the agent got them; otherwise
+        // they wait for the next prompt.
+        if (respond(reply) && !handed.isEmpty()) {
+            QList<QUrl> rest = m_filesForClaude;
+            for (const QUrl& url : handed)
+                rest.removeOne(url);
+            setFilesForClaude(rest);
+        }
+        return;
+    }
+
+    const bool isPermission = event.eventName == QLatin1String("PermissionRequest");
+    if (request.wait && (isPermission || event.isQuestion())) {
+        const double life = event.isQuestion() ? questionLife : permissionLife;
+        m_pending.append(Pending{request.id, event, time, time.addMSecs(static_cast<qint64>(life * 1000)), respond});
+        Q_EMIT pendingChanged();
+        playSound();
+        if (onAttention)
+            onAttention();
+        const auto session = m_sessions.constFind(event.sessionID);
+        const QString project =
+            session != m_sessions.constEnd() ? session->projectName() : QStringLiteral("Claude Code");
+        QString text;
+        if (event.isQuestion()) {
+            text = QStringLiteral("Claude fragt in ") + project + QStringLiteral(". Antworten in der Insel.");
+        } else {
+            const PermissionDetail detail(event.toolName.value_or(QString()), event.toolInput);
+            text = QStringLiteral("Claude möchte in ") + project + QStringLiteral(": ") + detail.title
+                + QStringLiteral(". Befehl+Return erlaubt, Escape lehnt ab.");
+        }
+        Announce::say(text, true);
+        if (onSpeak)
+            onSpeak(text);
+        return;
+    }
+
+    respond(HookReply::none());
+    if (event.eventName == QLatin1String("Stop")) {
+        playSound();
+        finishTurn(event.sessionID);
+    }
+}
+
+void AgentStore::dropPending(const std::function<bool(const Pending&)>& which)
+{
+    const bool wasWaiting = !m_pending.isEmpty();
+    const qsizetype before = m_pending.size();
+    m_pending.removeIf(which);
+    if (m_pending.size() != before)
+        Q_EMIT pendingChanged();
+    // Only the moment the list empties counts: closing the island on every
+    // call would also close it when it was opened for something else.
+    if (wasWaiting && m_pending.isEmpty() && onPendingEmpty)
+        onPendingEmpty();
+}
+
+void AgentStore::expirePending()
+{
+    const QDateTime time = now();
+    const QList<Pending> held = m_pending;
+    QStringList expired;
+    for (const Pending& p : held) {
+        if (p.expires <= time) {
+            p.respond(HookReply::none());
+            expired << p.id;
+        }
+    }
+    if (!expired.isEmpty())
+        dropPending([&](const Pending& p) { return p.expires <= time && expired.contains(p.id); });
+    const qsizetype sessionsBefore = m_sessions.size();
+    AgentReducer::prune(m_sessions, time);
+    if (m_sessions.size() != sessionsBefore)
+        Q_EMIT sessionsChanged();
+}
+
+void AgentStore::answer(const Pending& pending, HookReply::Action action,
+                        const std::optional<QMap<QString, QString>>& answers)
+{
+    HookReply reply;
+    reply.action = action;
+    reply.answers = answers;
+    pending.respond(reply);
+    const QString id = pending.id;
+    dropPending([&](const Pending& p) { return p.id == id; });
+    AgentReducer::resolved(pending.event.sessionID, m_sessions, now());
+    Q_EMIT sessionsChanged();
+}
+
+void AgentStore::answerInTerminal(const Pending& pending)
+{
+    pending.respond(HookReply::none());
+    const QString id = pending.id;
+    dropPending([&](const Pending& p) { return p.id == id; });
+}
+
+void AgentStore::addFilesForClaude(const QList<QUrl>& urls)
+{
+    QList<QUrl> files = m_filesForClaude;
+    for (const QUrl& url : urls)
+        if (!files.contains(url))
+            files.append(url);
+    setFilesForClaude(files);
+}
+
+void AgentStore::clearEnded()
+{
+    const qsizetype before = m_sessions.size();
+    m_sessions.removeIf([](const auto& it) { return it.value().status == AgentSession::Status::ended; });
+    if (m_sessions.size() != before)
+        Q_EMIT sessionsChanged();
+}
+
+void AgentStore::clearHistory()
+{
+    setHistory({});
+    QFile::remove(historyPath());
+}
+
+void AgentStore::refreshHookStatus()
+{
+    const QJsonObject settings = ClaudeHooks::read(Paths::claudeSettings()).value_or(QJsonObject());
+    const bool installed = ClaudeHooks::isInstalled(settings, Paths::executable());
+    setHookFlags(installed, installed && !ClaudeHooks::pointsAt(Paths::executable(), settings));
+}
+
+void AgentStore::installHooks()
+{
+    const QString path = Paths::claudeSettings();
+    bool ok = false;
+    if (auto settings = ClaudeHooks::read(path)) {
+        if (auto changed = ClaudeHooks::install(*settings, Paths::executable())) {
+            QString error;
+            ok = ClaudeHooks::write(*changed, path, &error);
+            if (!ok)
+                qCWarning(lcAgent) << "hooks not installed:" << error;
+        }
+    }
+    setLastError(ok ? std::nullopt : std::optional<QString>(kSettingsError));
+    refreshHookStatus();
+}
+
+void AgentStore::removeHooks()
+{
+    const QString path = Paths::claudeSettings();
+    bool ok = false;
+    if (auto settings = ClaudeHooks::read(path)) {
+        if (auto changed = ClaudeHooks::remove(*settings, nullptr, Paths::executable())) {
+            QString error;
+            ok = ClaudeHooks::write(*changed, path, &error);
+            if (!ok)
+                qCWarning(lcAgent) << "hooks not removed:" << error;
+        }
+    }
+    setLastError(ok ? std::nullopt : std::optional<QString>(kSettingsError));
+    refreshHookStatus();
+}
+
+QList<AgentSession> AgentStore::sortedSessions() const
+{
+    QList<AgentSession> list;
+    for (const AgentSession& s : m_sessions)
+        if (s.status != AgentSession::Status::ended)
+            list.append(s);
+    // The hash has no order of its own: sort by id first so that equal
+    // update times always come out the same way.
+    std::sort(list.begin(), list.end(), [](const AgentSession& a, const AgentSession& b) { return a.id < b.id; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const AgentSession& a, const AgentSession& b) { return a.updated > b.updated; });
+    return list;
+}
+
+std::optional<AgentSession> AgentStore::headline() const
+{
+    const QList<AgentSession> list = sortedSessions();
+    using Status = AgentSession::Status;
+    for (const AgentSession& s : list)
+        if (s.status == Status::needsPermission || s.status == Status::asking)
+            return s;
+    for (const AgentSession& s : list)
+        if (s.status == Status::working)
+            return s;
+    if (!list.isEmpty())
+        return list.first();
+    return std::nullopt;
+}
+
+void AgentStore::finishTurn(const QString& sessionID)
+{
+    const auto it = m_sessions.constFind(sessionID);
+    if (it == m_sessions.constEnd())
+        return;
+    const AgentSession session = *it;
+    if (onTurnDone)
+        onTurnDone(session.projectName());
+    if (session.lastTurn && *session.lastTurn >= longTurn) {
+        Toasts::show(Toast(QStringLiteral("checkmark.circle"),
+                           session.projectName() + QStringLiteral(": fertig nach ")
+                               + AgentHistory::durationText(*session.lastTurn),
+                           false),
+                     toastSeconds);
+    }
+    const QString transcript = session.transcriptPath.value_or(QString());
+    QPointer<AgentStore> self(this);
+    QThreadPool::globalInstance()->start([self, sessionID, transcript] {
+        const TokenUsage usage = transcript.isEmpty() ? TokenUsage() : readUsage(transcript);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, sessionID, usage] {
+                if (self)
+                    self->record(sessionID, usage);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+TokenUsage AgentStore::readUsage(const QString& path)
+{
+    if (!path.endsWith(QLatin1String(".jsonl")))
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 size = std::max<qint64>(file.size(), 0);
+    if (size > transcriptTail && !file.seek(size - transcriptTail))
+        return {};
+    QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        return {};
+    if (size > transcriptTail) {
+        const qsizetype feed = bytes.indexOf('\n');
+        if (feed >= 0)
+            bytes.remove(0, feed + 1);
+    }
+    return TokenUsage::parse(bytes);
+}
+
+void AgentStore::record(const QString& sessionID, const TokenUsage& usage)
+{
+    auto it = m_sessions.find(sessionID);
+    if (it == m_sessions.end())
+        return;
+    if (usage.total() > 0) {
+        it->usage = usage;
+        Q_EMIT sessionsChanged();
+    }
+    setHistory(AgentHistory::adding(AgentHistoryEntry(*it, now()), m_history));
+    const QList<AgentHistoryEntry> snapshot = m_history;
+    const QString path = historyPath();
+    SaveReport::attempt(QStringLiteral("Claude-Verlauf"), [snapshot, path] {
+        QString error;
+        const bool ok = JSONFile<QList<AgentHistoryEntry>>(path).save(snapshot, &error);
+        if (!ok)
+            qCWarning(lcAgent) << "history not saved:" << error;
+        return ok;
+    });
+    Q_EMIT turnRecorded(sessionID);
+}
+
+void AgentStore::playSound()
+{
+    Defaults& store = Prefs::shared().store();
+    const QString soundKey = QStringLiteral("agent.sound");
+    if (store.contains(soundKey) && !store.boolValue(soundKey))
+        return;
+    const QString id = soundID(store.string(QStringLiteral("agent.soundName")).value_or(QStringLiteral("Glass")));
+    if (id.isEmpty())
+        return;
+    const QString player = Run::which(QStringLiteral("canberra-gtk-play"));
+    if (!player.isEmpty()) {
+        Run::async(player, {QStringLiteral("--id=") + id}, 5.0);
+        return;
+    }
+    const QString file = QStringLiteral("/usr/share/sounds/freedesktop/stereo/") + id + QStringLiteral(".oga");
+    const QString paplay = Run::which(QStringLiteral("paplay"));
+    if (!paplay.isEmpty() && QFileInfo::exists(file))
+        Run::async(paplay, {file}, 5.0);
+}
+
+void AgentStore::setServerRunning(bool value)
+{
+    if (m_serverRunning == value)
+        return;
+    m_serverRunning = value;
+    Q_EMIT serverRunningChanged();
+}
+
+void AgentStore::setHookFlags(bool installed, bool outdated)
+{
+    if (m_hooksInstalled != installed) {
+        m_hooksInstalled = installed;
+        Q_EMIT hooksInstalledChanged();
+    }
+    if (m_hooksOutdated != outdated) {
+        m_hooksOutdated = outdated;
+        Q_EMIT hooksOutdatedChanged();
+    }
+}
+
+void AgentStore::setLastError(const std::optional<QString>& error)
+{
+    if (m_lastError == error)
+        return;
+    m_lastError = error;
+    Q_EMIT lastErrorChanged();
+}
+
+void AgentStore::setFilesForClaude(const QList<QUrl>& files)
+{
+    if (m_filesForClaude == files)
+        return;
+    m_filesForClaude = files;
+    Q_EMIT filesForClaudeChanged();
+}
+
+void AgentStore::setHistory(const QList<AgentHistoryEntry>& history)
+{
+    if (m_history == history)
+        return;
+    m_history = history;
+    Q_EMIT historyChanged();
+}

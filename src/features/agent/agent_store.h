@@ -1,0 +1,161 @@
+#pragma once
+
+#include "kit/agent_history.h"
+#include "kit/agent_model.h"
+#include "kit/hook_protocol.h"
+#include "kit/token_usage.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AgentServer;
+class QTimer;
+
+/// The application side of the coding-agent monitor: owns the agent socket
+/// while the agent module is on, folds every hook event into the sessions,
+/// holds permission requests and questions until the user answers or they
+/// expire, answers every waiting hook call exactly once, hands dropped files
+/// to the next prompt and keeps the history of finished turns.
+///
+/// Main thread only. The island and the mascot are reached only through the
+/// callbacks below, which the coordinator fills.
+class AgentStore final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(AgentSessions sessions READ sessions NOTIFY sessionsChanged)
+    Q_PROPERTY(QList<QUrl> filesForClaude READ filesForClaude NOTIFY filesForClaudeChanged)
+    Q_PROPERTY(QList<AgentHistoryEntry> history READ history NOTIFY historyChanged)
+    Q_PROPERTY(bool serverRunning READ serverRunning NOTIFY serverRunningChanged)
+    Q_PROPERTY(bool hooksInstalled READ hooksInstalled NOTIFY hooksInstalledChanged)
+    Q_PROPERTY(bool hooksOutdated READ hooksOutdated NOTIFY hooksOutdatedChanged)
+    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
+
+public:
+    /// Sends the reply on the waiting connection; true when the reply line
+    /// went out (false for a call that does not wait).
+    using Respond = std::function<bool(const HookReply&)>;
+
+    /// A permission request or question waiting for the user.
+    struct Pending {
+        QString id;
+        HookEvent event;
+        QDateTime received;
+        QDateTime expires;
+        Respond respond;
+    };
+
+    static constexpr double permissionLife = 50;
+    static constexpr double questionLife = 105;
+    static constexpr double expiryPeriod = 2;
+    static constexpr double longTurn = 120;
+    static constexpr double toastSeconds = 8;
+    static constexpr qint64 transcriptTail = 16 * 1024 * 1024;
+
+    static AgentStore& shared();
+
+    /// Opens the socket, loads the history and starts the expiry timer. Does
+    /// nothing while running; after a failed start a later call tries again.
+    void start();
+    /// Closes the socket and answers every held request with "none".
+    void stop();
+
+    /// The server's handler: one request and its reply function.
+    void receive(const HookRequest& request, const Respond& respond);
+    /// Allow, always, deny or answers from the request card.
+    void answer(const Pending& pending, HookReply::Action action,
+                const std::optional<QMap<QString, QString>>& answers = std::nullopt);
+    /// Lets the agent ask in its terminal instead.
+    void answerInTerminal(const Pending& pending);
+    /// Files dropped on the island for the next prompt; each URL once.
+    void addFilesForClaude(const QList<QUrl>& urls);
+    void clearEnded();
+    /// Empties the history and deletes its file.
+    void clearHistory();
+    void installHooks();
+    void removeHooks();
+    void refreshHookStatus();
+
+    /// Replies "none" to every held request that expired and forgets idle
+    /// sessions. Run by the 2-second timer.
+    void expirePending();
+
+    /// Sessions not ended, newest update first.
+    QList<AgentSession> sortedSessions() const;
+    /// The one session to show when there is room for one.
+    std::optional<AgentSession> headline() const;
+
+    const AgentSessions& sessions() const { return m_sessions; }
+    const QList<Pending>& pending() const { return m_pending; }
+    const QList<QUrl>& filesForClaude() const { return m_filesForClaude; }
+    const QList<AgentHistoryEntry>& history() const { return m_history; }
+    bool serverRunning() const { return m_serverRunning; }
+    bool hooksInstalled() const { return m_hooksInstalled; }
+    bool hooksOutdated() const { return m_hooksOutdated; }
+    const std::optional<QString>& lastError() const { return m_lastError; }
+    QString lastErrorText() const { return m_lastError.value_or(QString()); }
+
+    /// The token usage of a transcript (".jsonl"), reading at most the last
+    /// transcriptTail bytes. Any thread; blocks on the file.
+    static TokenUsage readUsage(const QString& path);
+
+    /// Called when a new request needs the user (the island opens sticky).
+    std::function<void()> onAttention;
+    /// Called when the pending list has become empty (the island may close
+    /// a sticky page it opened for a request).
+    std::function<void()> onPendingEmpty;
+    /// Speaks a line in the mascot's voice.
+    std::function<void(const QString& text)> onSpeak;
+    /// A turn of the named project ended (the mascot's "fertig" line).
+    std::function<void(const QString& project)> onTurnDone;
+
+    /// The store's clock (tests).
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+Q_SIGNALS:
+    void sessionsChanged();
+    void pendingChanged();
+    void filesForClaudeChanged();
+    void historyChanged();
+    void serverRunningChanged();
+    void hooksInstalledChanged();
+    void hooksOutdatedChanged();
+    void lastErrorChanged();
+    /// A usage record reached the history (tests and the agent window wait on it).
+    void turnRecorded(const QString& sessionID);
+
+private:
+    AgentStore();
+    ~AgentStore() override;
+
+    QDateTime now() const { return m_clock(); }
+    void finishTurn(const QString& sessionID);
+    void record(const QString& sessionID, const TokenUsage& usage);
+    void playSound();
+    /// Removes the held requests with that id; true when any was removed.
+    void dropPending(const std::function<bool(const Pending&)>& which);
+    void setServerRunning(bool value);
+    void setHookFlags(bool installed, bool outdated);
+    void setLastError(const std::optional<QString>& error);
+    void setFilesForClaude(const QList<QUrl>& files);
+    void setHistory(const QList<AgentHistoryEntry>& history);
+    QString historyPath() const;
+
+    AgentSessions m_sessions;
+    QList<Pending> m_pending;
+    QList<QUrl> m_filesForClaude;
+    QList<AgentHistoryEntry> m_history;
+    bool m_serverRunning = false;
+    bool m_hooksInstalled = false;
+    bool m_hooksOutdated = false;
+    std::optional<QString> m_lastError;
+    std::unique_ptr<AgentServer> m_server;
+    QTimer* m_expiryTimer = nullptr;
+    std::function<QDateTime()> m_clock;
+};
