@@ -2,6 +2,7 @@
 
 #include "app/app_delegate.h"
 #include "diagnostics/self_test.h"
+#include "ui/gallery.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -68,6 +69,9 @@ extern "C" __attribute__((visibility("default"))) int quellix_gui_main(int argc,
     QApplication::setDesktopFileName(QStringLiteral("quellix"));
     QApplication::setQuitOnLastWindowClosed(false);
     installTerminationSignals(app);
+    // A developer's look at every design-system component.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--gallery")))
+        return Gallery::run();
 
     AppDelegate delegate(QCoreApplication::arguments());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);

@@ -40,8 +40,10 @@ inline constexpr const char* refusal = "SELFTEST refused: set APP_DATA to a fold
 void resetForTesting();
 
 // The groups, each in a file of its own.
+void featureSetup();
 void hooksFile();
 void agent();
+void backup();
 void saveReport();
 void socketLimit();
 

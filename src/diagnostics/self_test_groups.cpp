@@ -12,8 +12,10 @@ namespace SelfTest {
 const QList<Group>& groups()
 {
     static const QList<Group> list{
+        {"featureSetup", &featureSetup},
         {"hooksFile", &hooksFile},
         {"agent", &agent},
+        {"backup", &backup},
         {"saveReport", &saveReport},
         {"socketLimit", &socketLimit},
     };

@@ -1,0 +1,91 @@
+#include "diagnostics/self_test.h"
+
+#include "core/prefs.h"
+#include "kit/module.h"
+#include "kit/module_profile.h"
+#include "kit/settings_page.h"
+#include "kit/setup_permissions.h"
+#include "kit/tile_kind.h"
+
+namespace SelfTest {
+
+namespace {
+
+ModuleSet allModules()
+{
+    return ModuleSet(Module::allCases().begin(), Module::allCases().end());
+}
+
+void moduleChecks()
+{
+    bool pagesMatch = true;
+    for (Module m : Module::allCases()) {
+        if (m.settingsPage().module() != std::optional<Module>(m)) {
+            pagesMatch = false;
+            break;
+        }
+    }
+    check(QStringLiteral("Jedes Modul hat eine passende Einstellungsseite"), pagesMatch);
+
+    const ModuleSet essentials = ModuleProfile(ModuleProfile::essentials).modules();
+    const ModuleSet productivity = ModuleProfile(ModuleProfile::productivity).modules();
+    const ModuleSet development = ModuleProfile(ModuleProfile::development).modules();
+    check(QStringLiteral("Profile sind vollständig und aufsteigend"),
+          productivity.contains(essentials) && development.contains(productivity)
+              && ModuleProfile(ModuleProfile::all).modules() == allModules());
+
+    const Module clipboard = Module::clipboard;
+    check(QStringLiteral("Funktionssuche findet deutsche Begriffe"),
+          clipboard.matches(QStringLiteral("Texte anheften")) && !clipboard.matches(QStringLiteral("Lüfter")));
+}
+
+void permissionChecks()
+{
+    const TileSet allTiles(TileKind::allCases().begin(), TileKind::allCases().end());
+    check(QStringLiteral("Leere Auswahl braucht keine Rechte"), SetupPermissions::required({}, allTiles).isEmpty());
+    check(QStringLiteral("Downloads und Links brauchen keine Einrichtungsrechte"),
+          SetupPermissions::required({Module::downloads, Module::links}, {}).isEmpty());
+    const auto needed = SetupPermissions::required({Module::voice, Module::snippets, Module::screenshots}, {});
+    const QSet<Permission> expected{Permission::accessibility, Permission::microphone, Permission::speech,
+                                    Permission::screenRecording};
+    check(QStringLiteral("Rechte passen zur Auswahl und sind dedupliziert"),
+          needed.size() == 4 && QSet<Permission>(needed.begin(), needed.end()) == expected);
+}
+
+} // namespace
+
+void featureSetup()
+{
+    Prefs& prefs = Prefs::shared();
+    const ModuleSet modules = prefs.modules();
+    const bool onboarded = prefs.onboarded();
+    const TileSet tilesOn = prefs.tilesOn();
+    const ModuleSet setupSelection = prefs.setupSelection();
+    const int setupStep = prefs.setupStep();
+
+    moduleChecks();
+    permissionChecks();
+
+    // Before the setup is finished, with every module chosen.
+    prefs.setOnboarded(false);
+    prefs.setModules(allModules());
+
+    prefs.setSetupSelection({Module::links});
+    prefs.setSetupStep(2);
+    check(QStringLiteral("Einrichtungsauswahl verändert keine laufende Modulauswahl"), prefs.modules() == allModules());
+
+    const ModuleSet newTools{Module::windowTools, Module::cleaner, Module::uninstaller, Module::homebrew,
+                             Module::appUpdates, Module::diskInstaller, Module::systemMonitor,
+                             Module::keepAwakeRules, Module::quickTools, Module::cleaning, Module::autoQuit,
+                             Module::mouse, Module::finder, Module::quitProtection, Module::ocr,
+                             Module::scratchpad, Module::processes, Module::audioDevices};
+    check(QStringLiteral("Neue Werkzeuge sind nach dem ersten Start aus"), !Module::defaultsOn().intersects(newTools));
+
+    prefs.setModules(modules);
+    prefs.setOnboarded(onboarded);
+    prefs.setTilesOn(tilesOn);
+    prefs.setSetupSelection(setupSelection);
+    prefs.setSetupStep(setupStep);
+}
+
+} // namespace SelfTest

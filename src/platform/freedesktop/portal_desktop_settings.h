@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/desktop_settings.h"
+
+#include <QDBusVariant>
+#include <QVariant>
+
+/// Desktop settings read from xdg-desktop-portal's Settings interface on the
+/// session bus: org.freedesktop.appearance (color-scheme, contrast,
+/// accent-color), GNOME's enable-animations and KDE's AccentColor and
+/// AnimationDurationFactor where the desktop's portal exposes them.
+/// Switching goes through gsettings on GNOME and the Plasma tools on KDE,
+/// picked by XDG_CURRENT_DESKTOP; other desktops report "nicht verfügbar".
+///
+/// All bus traffic is asynchronous; without a portal every value stays at
+/// its default (light, animations on, normal contrast, no accent).
+class PortalDesktopSettings final : public DesktopSettings {
+    Q_OBJECT
+public:
+    explicit PortalDesktopSettings(QObject* parent = nullptr);
+
+    bool darkMode() const override { return m_dark; }
+    bool reduceMotion() const override { return !m_gnomeAnimations || m_kdeNoAnimations; }
+    bool increaseContrast() const override { return m_contrast; }
+    std::optional<QColor> accentColor() const override;
+
+    void setDarkMode(bool dark, Done done) override;
+    void setWallpaper(const QString& path, Done done) override;
+
+    /// Takes one portal value (as read or as announced by SettingChanged).
+    /// Unknown keys and values of the wrong type are ignored.
+    void take(const QString& nameSpace, const QString& key, const QVariant& value);
+
+    /// The desktop family that decides how switching works.
+    enum class Desktop { gnome, kde, other };
+    static Desktop currentDesktop();
+
+private Q_SLOTS:
+    void settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+
+private:
+    void readAll();
+    void runSteps(QList<QStringList> steps, QString failure, Done done);
+
+    bool m_dark = false;
+    bool m_contrast = false;
+    bool m_gnomeAnimations = true;
+    bool m_kdeNoAnimations = false;
+    std::optional<QColor> m_portalAccent;
+    std::optional<QColor> m_kdeAccent;
+};

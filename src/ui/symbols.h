@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+/// The symbol names the program's views use, drawn with the desktop's icon
+/// theme (Adwaita when the theme lacks an icon), recoloured to one colour.
+/// Names without a counterpart draw a neutral placeholder.
+namespace Symbols {
+
+/// The freedesktop icon name for a symbol name; nothing when the table has none.
+std::optional<QString> themeName(const QString& symbol);
+/// Every symbol name of the table.
+QStringList known();
+/// The symbol has a table entry and the icon theme has that icon.
+bool hasMatch(const QString& symbol);
+
+/// The symbol as a one-colour image of `size` logical pixels for a screen of
+/// `devicePixelRatio`; a placeholder when there is no match.
+QPixmap pixmap(const QString& symbol, int size, const QColor& color, qreal devicePixelRatio = 1.0);
+/// The same as an icon.
+QIcon icon(const QString& symbol, const QColor& color);
+
+} // namespace Symbols

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QFont>
+
+/// The nine text styles of the island. Sizes are in device-independent
+/// pixels, so that text keeps its size relative to the island's metrics.
+namespace TypeStyle {
+QFont islandTitle();
+QFont islandBody();
+QFont islandCaption();
+QFont islandLabel();
+QFont islandMicro();
+QFont islandMicroNumber();
+QFont islandNumber();
+QFont islandTimer();
+QFont islandCode();
+} // namespace TypeStyle

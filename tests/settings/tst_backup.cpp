@@ -1,0 +1,263 @@
+#include "core/backup.h"
+#include "core/defaults.h"
+#include "core/paths.h"
+#include "core/prefs.h"
+#include "kit/plist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <zip.h>
+
+namespace {
+
+const QString domain = QStringLiteral("tst.backup.domain");
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// An archive with exactly these entries, written by libzip directly.
+bool makeZip(const QString& path, const QList<QPair<QString, QByteArray>>& entries)
+{
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!z)
+        return false;
+    for (const auto& e : entries) {
+        zip_source_t* s = zip_source_buffer(z, e.second.constData(), static_cast<zip_uint64_t>(e.second.size()), 0);
+        if (zip_file_add(z, e.first.toUtf8().constData(), s, ZIP_FL_OVERWRITE) < 0) {
+            zip_discard(z);
+            return false;
+        }
+    }
+    return zip_close(z) == 0;
+}
+
+QByteArray manifest(const QStringList& files, const QString& app = QStringLiteral("Quellix"), int format = 1)
+{
+    QJsonObject o{{QStringLiteral("app"), app},
+                  {QStringLiteral("format"), format},
+                  {QStringLiteral("created"), QStringLiteral("2026-12-15T08:30:00Z")},
+                  {QStringLiteral("files"), QJsonArray::fromStringList(files)}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QStringList zipNames(const QString& path)
+{
+    QStringList out;
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!z)
+        return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+        out << QString::fromUtf8(zip_get_name(z, static_cast<zip_uint64_t>(i), 0));
+    zip_discard(z);
+    return out;
+}
+
+} // namespace
+
+class TestBackup final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root{QDir::tempPath() + QStringLiteral("/tst-backup-XXXXXX")};
+    QString m_data;
+    std::unique_ptr<Defaults> m_store;
+
+private Q_SLOTS:
+    void init()
+    {
+        Backup::resetRestoreLatchForTesting();
+        m_data = m_root.path() + QStringLiteral("/data");
+        QDir(m_root.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(m_data));
+        m_store = std::make_unique<Defaults>(domain);
+        m_store->removePersistentDomain();
+    }
+
+    void roundTrip()
+    {
+        QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), R"({"note":"alt"})"));
+        QVERIFY(writeFile(m_data + QStringLiteral("/snippets.json"), "[]"));
+        QVERIFY(writeFile(m_data + QStringLiteral("/agent.sock"), "not a data file"));
+        m_store->set(QStringLiteral("linara.gap"), qint64(42));
+        m_store->set(QStringLiteral("weather.city"), QStringLiteral("Bern"));
+        m_store->set(QStringLiteral("onboarded"), true);
+        const QString archive = m_root.path() + QStringLiteral("/b.quellixbackup");
+
+        QCOMPARE(Backup::exportBackup(archive, m_data, *m_store, domain), std::nullopt);
+        QCOMPARE(zipNames(archive), (QStringList{"today.json", "snippets.json", "settings.plist", "manifest.json"}));
+
+        QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), R"({"note":"neu"})"));
+        QFile::remove(m_data + QStringLiteral("/snippets.json"));
+        m_store->set(QStringLiteral("linara.gap"), qint64(7));
+        m_store->set(QStringLiteral("onboarded"), false);
+        m_store->set(QStringLiteral("weather.city"), QVariant());
+        m_store->set(QStringLiteral("only.here"), QStringLiteral("bleibt"));
+
+        const auto result = Backup::importBackup(archive, m_data, *m_store, domain);
+        QVERIFY2(result.ok(), qPrintable(result.failure ? result.failure->description() : QString()));
+        QCOMPARE(result.restored, 3);
+        QCOMPARE(readFile(m_data + QStringLiteral("/today.json")), QByteArray(R"({"note":"alt"})"));
+        QCOMPARE(readFile(m_data + QStringLiteral("/snippets.json")), QByteArray("[]"));
+        QCOMPARE(m_store->integer(QStringLiteral("linara.gap")), qint64(42));
+        QCOMPARE(m_store->object(QStringLiteral("linara.gap")).metaType().id(), int(QMetaType::LongLong));
+        QCOMPARE(m_store->string(QStringLiteral("weather.city")), std::optional<QString>(QStringLiteral("Bern")));
+        QVERIFY(!m_store->boolValue(QStringLiteral("onboarded"))); // skipped key keeps this machine's value
+        QCOMPARE(m_store->string(QStringLiteral("only.here")), std::optional<QString>(QStringLiteral("bleibt")));
+
+        const QString keep = Backup::keepFolder(m_data);
+        QCOMPARE(keep, m_root.path() + QStringLiteral("/Quellix-vor-Import"));
+        QCOMPARE(readFile(keep + QStringLiteral("/today.json")), QByteArray(R"({"note":"neu"})"));
+        QVERIFY(!QFile::exists(keep + QStringLiteral("/snippets.json")));
+        const auto kept = Plist::readDictionary(readFile(keep + QStringLiteral("/settings.plist")));
+        QVERIFY(kept);
+        QCOMPARE(kept->value(QStringLiteral("linara.gap")), QVariant(qint64(7)));
+        // Another folder and suite than the program's own: the program may go on saving.
+        QVERIFY(!Backup::restoreCompleted());
+    }
+
+    void exportKeepsSkippedKeysOut()
+    {
+        for (const QString& key : Backup::skippedKeys())
+            m_store->set(key, true);
+        const QString archive = m_root.path() + QStringLiteral("/b.zip");
+        QCOMPARE(Backup::exportBackup(archive, m_data, *m_store, domain), std::nullopt);
+        QCOMPARE(zipNames(archive), (QStringList{"settings.plist", "manifest.json"}));
+
+        int error = 0;
+        zip_t* z = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
+        QVERIFY(z);
+        zip_file_t* f = zip_fopen(z, "settings.plist", 0);
+        QVERIFY(f);
+        char buffer[4096];
+        const auto n = zip_fread(f, buffer, sizeof buffer);
+        zip_fclose(f);
+        zip_discard(z);
+        const auto dict = Plist::readDictionary(QByteArray(buffer, static_cast<qsizetype>(n)));
+        QVERIFY(dict);
+        QVERIFY(dict->isEmpty());
+    }
+
+    void failedExportKeepsOlderBackup()
+    {
+        // A name that fits the file system but leaves no room for the
+        // temporary archive beside it: the archive cannot be built.
+        const QString archive = m_root.path() + QLatin1Char('/') + QString(240, QLatin1Char('b'));
+        QVERIFY(writeFile(archive, "older backup"));
+        QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), "{}"));
+        const auto failure = Backup::exportBackup(archive, m_data, *m_store, domain);
+        QVERIFY(failure);
+        QCOMPARE(failure->description(), QStringLiteral("Das hat nicht geklappt: ZIP konnte nicht erstellt werden"));
+        QCOMPARE(readFile(archive), QByteArray("older backup"));
+        QCOMPARE(QDir(m_root.path()).entryList(QDir::Files), QStringList{QString(240, QLatin1Char('b'))});
+    }
+
+    void refusedArchives_data()
+    {
+        QTest::addColumn<QByteArray>("manifestBytes");
+        QTest::addColumn<bool>("zip");
+        QTest::newRow("not a zip") << QByteArray() << false;
+        QTest::newRow("no manifest") << QByteArray() << true;
+        QTest::newRow("format 2") << manifest({"today.json"}, QStringLiteral("Quellix"), 2) << true;
+        QTest::newRow("app in other case") << manifest({"today.json"}, QStringLiteral("quellix")) << true;
+        QTest::newRow("manifest not json") << QByteArray("{") << true;
+        QTest::newRow("manifest without files") << QByteArray(R"({"app":"Quellix","format":1,"created":"2026-12-15T08:30:00Z"})") << true;
+    }
+
+    void refusedArchives()
+    {
+        QFETCH(QByteArray, manifestBytes);
+        QFETCH(bool, zip);
+        QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), "mine"));
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        if (!zip) {
+            QVERIFY(writeFile(archive, "kein zip"));
+        } else {
+            QList<QPair<QString, QByteArray>> entries{{QStringLiteral("today.json"), "theirs"}};
+            if (!manifestBytes.isEmpty())
+                entries.append({QStringLiteral("manifest.json"), manifestBytes});
+            QVERIFY(makeZip(archive, entries));
+        }
+        const auto result = Backup::importBackup(archive, m_data, *m_store, domain);
+        QVERIFY(result.failure);
+        QCOMPARE(result.failure->description(), QStringLiteral("Das ist keine Quellix-Sicherung."));
+        QCOMPARE(readFile(m_data + QStringLiteral("/today.json")), QByteArray("mine"));
+        QVERIFY(!QFile::exists(Backup::keepFolder(m_data)));
+    }
+
+    void onlyListedSafeNamesRestore()
+    {
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), "mine"));
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"),
+                                   manifest({"../escape.json", "/tmp/abs.json", "sub/today.json", "agent.sock",
+                                             "today.json", "today.json", "layouts.json", "settings.plist"})},
+                                  {QStringLiteral("../escape.json"), "x"},
+                                  {QStringLiteral("sub/today.json"), "x"},
+                                  {QStringLiteral("agent.sock"), "x"},
+                                  {QStringLiteral("today.json"), "theirs"},
+                                  {QStringLiteral("settings.plist"), "not a plist"}}));
+        const auto result = Backup::importBackup(archive, m_data, *m_store, domain);
+        QVERIFY(result.ok());
+        QCOMPARE(result.restored, 1); // today once; layouts missing; settings unreadable
+        QCOMPARE(readFile(m_data + QStringLiteral("/today.json")), QByteArray("theirs"));
+        QCOMPARE(readFile(Backup::keepFolder(m_data) + QStringLiteral("/today.json")), QByteArray("mine"));
+        QVERIFY(!QFile::exists(m_root.path() + QStringLiteral("/escape.json")));
+        QVERIFY(!QFile::exists(m_data + QStringLiteral("/agent.sock")));
+        QVERIFY(!QFile::exists(m_data + QStringLiteral("/layouts.json")));
+    }
+
+    void nothingRestorableLeavesAnEmptyKeepFolder()
+    {
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"notes.txt"})}}));
+        const auto result = Backup::importBackup(archive, m_data, *m_store, domain);
+        QVERIFY(result.ok());
+        QCOMPARE(result.restored, 0);
+        QVERIFY(QDir(Backup::keepFolder(m_data)).isEmpty());
+    }
+
+    void secondImportReplacesKeepFolder()
+    {
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(writeFile(m_data + QStringLiteral("/layouts.json"), "first"));
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"layouts.json"})},
+                                  {QStringLiteral("layouts.json"), "restored"}}));
+        QVERIFY(Backup::importBackup(archive, m_data, *m_store, domain).ok());
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"snippets.json"})},
+                                  {QStringLiteral("snippets.json"), "new"}}));
+        QVERIFY(Backup::importBackup(archive, m_data, *m_store, domain).ok());
+        QCOMPARE(QDir(Backup::keepFolder(m_data)).entryList(QDir::Files), QStringList());
+        QCOMPARE(readFile(m_data + QStringLiteral("/layouts.json")), QByteArray("restored"));
+    }
+
+    void restoringTheProgramsOwnDataSetsTheLatch()
+    {
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"scratchpad.json"})},
+                                  {QStringLiteral("scratchpad.json"), "[]"}}));
+        Paths::ensureDataDirectory();
+        QVERIFY(Backup::importBackup(archive, Paths::dataDirectory(), *m_store, domain).ok());
+        QVERIFY(Backup::restoreCompleted());
+        Backup::resetRestoreLatchForTesting();
+        QCOMPARE(Backup::defaultDomain(), Prefs::suiteName());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackup)
+#include "tst_backup.moc"
