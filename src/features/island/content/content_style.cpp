@@ -56,6 +56,7 @@ void setSymbol(QLabel* label, const QString& name, int size, Role role)
 QLabel* symbol(const QString& name, int size, Role role, QWidget* parent)
 {
     auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     setSymbol(label, name, size, role);
     return label;
 }
