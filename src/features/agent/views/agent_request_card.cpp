@@ -34,6 +34,9 @@ public:
         label->setObjectName(QStringLiteral("requestBody"));
         setWidget(label);
         setWidgetResizable(true);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -46,20 +49,15 @@ public:
         ContentStyle::onPaletteChange(this, [this] { refresh(); });
     }
 
-    QSize sizeHint() const override
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
     {
-        const int w = viewport()->width() > 0 ? viewport()->width() : 480;
-        const int h = widget()->heightForWidth(w);
-        return {w, std::min(h > 0 ? h : widget()->sizeHint().height(), 148)};
+        // The text's own height, up to 148 points; beyond that it scrolls.
+        const int h = widget()->heightForWidth(width);
+        return std::min(h > 0 ? h : widget()->sizeHint().height(), 148);
     }
-    QSize minimumSizeHint() const override { return {60, std::min(sizeHint().height(), 148)}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QScrollArea::resizeEvent(event);
-        updateGeometry();
-    }
+    QSize sizeHint() const override { return {480, heightForWidth(480)}; }
+    QSize minimumSizeHint() const override { return {60, 24}; }
     void paintEvent(QPaintEvent* event) override
     {
         {

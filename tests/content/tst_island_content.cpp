@@ -1,0 +1,385 @@
+#include "core/prefs.h"
+#include "features/agent/agent_store.h"
+#include "features/agent/views/agent_request_card.h"
+#include "features/agent/views/claude_page.h"
+#include "features/island/content/drop_zones.h"
+#include "features/island/content/files_page.h"
+#include "features/island/content/island_root_view.h"
+#include "features/island/content/reminder_card.h"
+#include "ui/fake_desktop.h"
+#include "ui/island_card.h"
+#include "ui/island_theme.h"
+
+#include <QRegularExpression>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeZone>
+#include <QUuid>
+
+namespace {
+
+QList<HookReply> replies;
+
+HookEvent hookEvent(const QString& name, const QString& session, const QString& cwd)
+{
+    HookEvent e;
+    e.eventName = name;
+    e.sessionID = session;
+    e.cwd = cwd;
+    return e;
+}
+
+void send(const HookEvent& e, bool wait = false)
+{
+    HookRequest request;
+    request.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    request.wait = wait;
+    request.event = e;
+    AgentStore::shared().receive(request, [](const HookReply& r) {
+        replies.append(r);
+        return true;
+    });
+}
+
+void askPermission(const QString& session, const QString& command)
+{
+    HookEvent e = hookEvent("PermissionRequest", session, "/home/anna/shop");
+    e.toolName = "Bash";
+    e.toolInput = JSONValue::object({{"command", JSONValue::string(command)}});
+    e.permissionSuggestions =
+        JSONValue::decode(R"([{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"npm test"}],"behavior":"allow","destination":"localSettings"}])");
+    send(e, true);
+}
+
+/// Gives the session a prompt and a few steps, as a working agent would.
+void work(const QString& session, const QString& cwd, const QString& prompt, const QStringList& commands)
+{
+    HookEvent p = hookEvent("UserPromptSubmit", session, cwd);
+    p.prompt = prompt;
+    send(p);
+    for (const QString& command : commands) {
+        HookEvent pre = hookEvent("PreToolUse", session, cwd);
+        pre.toolName = "Bash";
+        pre.toolInput = JSONValue::object({{"command", JSONValue::string(command)}});
+        send(pre);
+    }
+}
+
+} // namespace
+
+class TestIslandContent final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cardsFollowPrecedence();
+    void expiryRemovesTheCard();
+    void escapeSparesAWaitingRequest();
+    void reminderButtons();
+    void dropOnShelf();
+    void agentPageStates();
+    void filesPage();
+    void screenshots_data();
+    void screenshots();
+
+private:
+    std::unique_ptr<IslandModel> m_model;
+    std::optional<IslandFeeds::Reminder> m_due;
+    QStringList m_calls;
+};
+
+void TestIslandContent::initTestCase()
+{
+    fakeDesktop();
+    IslandTheme::shared().reload();
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
+    IslandNavigation nav = Prefs::shared().islandNavigation();
+    nav.showsDate = false; // pictures must not depend on the day
+    Prefs::shared().setIslandNavigation(nav);
+}
+
+void TestIslandContent::init()
+{
+    m_model = std::make_unique<IslandModel>();
+    m_model->setIsOpen(true);
+    m_due.reset();
+    m_calls.clear();
+    replies.clear();
+}
+
+void TestIslandContent::cleanup()
+{
+    AgentStore& store = AgentStore::shared();
+    while (!store.pending().isEmpty())
+        store.answerInTerminal(store.pending().constFirst());
+    store.setClock([] { return QDateTime::currentDateTimeUtc(); });
+    replies.clear();
+}
+
+void TestIslandContent::cardsFollowPrecedence()
+{
+    IslandFeeds feeds;
+    feeds.dueReminder = [this] { return m_due; };
+    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
+    root.resize(800, 400);
+    root.show();
+    QCOMPARE(root.mainContent(), IslandContent::Main::page);
+
+    m_due = IslandFeeds::Reminder{"t1", "Steuererklärung abschicken", [this] { m_calls << "snooze"; }, [this] { m_calls << "done"; }};
+    askPermission("s-prec", "npm test");
+    QCOMPARE(root.mainContent(), IslandContent::Main::agentRequest);
+    QVERIFY(qobject_cast<AgentRequestCard*>(root.mainWidget()));
+    QCOMPARE(root.body()->width(), 520 + 2 * 12);
+
+    // Files dragged over the island win over the request.
+    m_model->setDragging(true);
+    QCOMPARE(root.mainContent(), IslandContent::Main::dropZones);
+    m_model->setDragging(false);
+
+    // A second request waits behind the first; answering swaps in a fresh card.
+    askPermission("s-prec", "npm run lint");
+    auto* first = qobject_cast<AgentRequestCard*>(root.mainWidget());
+    QVERIFY(first);
+    const QString firstID = first->requestID();
+    QTest::mouseClick(first->button("Erlauben"), Qt::LeftButton);
+    auto* second = qobject_cast<AgentRequestCard*>(root.mainWidget());
+    QVERIFY(second);
+    QVERIFY(second->requestID() != firstID);
+    QTest::mouseClick(second->button("Ablehnen"), Qt::LeftButton);
+
+    // The reminder follows at once, then the page.
+    QCOMPARE(root.mainContent(), IslandContent::Main::reminder);
+    QVERIFY(qobject_cast<ReminderCard*>(root.mainWidget()));
+    m_due.reset();
+    root.refresh();
+    QCOMPARE(root.mainContent(), IslandContent::Main::page);
+    QCOMPARE(root.body()->width(), 648 + 2 * 12);
+    QCOMPARE(replies.size(), 2);
+}
+
+void TestIslandContent::expiryRemovesTheCard()
+{
+    QDateTime now(QDate(2026, 12, 15), QTime(9, 0), QTimeZone::utc());
+    AgentStore::shared().setClock([&now] { return now; });
+    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared());
+    root.show();
+    askPermission("s-exp", "make deploy");
+    QVERIFY(qobject_cast<AgentRequestCard*>(root.mainWidget()));
+
+    now = now.addSecs(49);
+    AgentStore::shared().expirePending();
+    QVERIFY(qobject_cast<AgentRequestCard*>(root.mainWidget()));
+    QVERIFY(replies.isEmpty());
+
+    now = now.addSecs(2);
+    AgentStore::shared().expirePending();
+    QCOMPARE(root.mainContent(), IslandContent::Main::page);
+    QTRY_VERIFY(!root.findChild<AgentRequestCard*>());
+    QCOMPARE(replies.size(), 1);
+    QCOMPARE(replies.first().encode(), QByteArray(R"({"action":"none"})"));
+}
+
+void TestIslandContent::escapeSparesAWaitingRequest()
+{
+    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared());
+    int closes = 0;
+    root.closeIsland = [&] { ++closes; };
+    root.show();
+    root.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&root));
+    askPermission("s-esc", "ls");
+    QTest::keyClick(&root, Qt::Key_Escape);
+    QCOMPARE(closes, 0);
+    QVERIFY(replies.isEmpty()); // not armed yet: Escape did nothing at all
+    AgentStore::shared().answerInTerminal(AgentStore::shared().pending().constFirst());
+    replies.clear();
+    QTest::keyClick(&root, Qt::Key_Escape);
+    QCOMPARE(closes, 1);
+}
+
+void TestIslandContent::reminderButtons()
+{
+    ReminderCard snooze({"t1", "Zahnarzt anrufen", [this] { m_calls << "snooze"; }, [this] { m_calls << "done"; }});
+    snooze.show();
+    QCOMPARE(snooze.findChild<QLabel*>("taskTitle")->text(), QString("Zahnarzt anrufen"));
+    QTest::mouseClick(snooze.snoozeButton(), Qt::LeftButton);
+    QTest::mouseClick(snooze.doneButton(), Qt::LeftButton);
+    QCOMPARE(m_calls, QStringList{"snooze"});
+
+    ReminderCard done({"t2", "Blumen giessen", [this] { m_calls << "snooze"; }, [this] { m_calls << "done"; }});
+    QTest::mouseClick(done.doneButton(), Qt::LeftButton);
+    QCOMPARE(m_calls, (QStringList{"snooze", "done"}));
+}
+
+void TestIslandContent::dropOnShelf()
+{
+    IslandFeeds feeds;
+    QList<QUrl> shelved;
+    feeds.shelfAdd = [&](const QList<QUrl>& urls) { shelved += urls; };
+    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
+    root.show();
+    m_model->setDragging(true);
+    auto* zones = qobject_cast<DropZones*>(root.mainWidget());
+    QVERIFY(zones);
+    DropZone* shelf = nullptr;
+    for (DropZone* z : zones->zones())
+        if (z->kind() == IslandContent::DropZoneKind::shelf)
+            shelf = z;
+    QVERIFY(shelf);
+
+    // Nothing usable: drop mode stays, nothing happens.
+    QVERIFY(!shelf->take({QUrl("https://example.org/a.png")}));
+    QVERIFY(m_model->dragging());
+
+    const QList<QUrl> files = {QUrl::fromLocalFile("/tmp/a.png"), QUrl::fromLocalFile("/tmp/b.pdf"),
+                               QUrl::fromLocalFile("/tmp/c.txt")};
+    QVERIFY(shelf->take(files));
+    QVERIFY(!m_model->dragging());
+    QCOMPARE(shelved, files);
+    QVERIFY(m_model->toast());
+    QCOMPARE(m_model->toast()->text, QString("3 in der Ablage"));
+}
+
+void TestIslandContent::agentPageStates()
+{
+    AgentStore& store = AgentStore::shared();
+    work("s-page-1", "/home/anna/shop", "Baue den Warenkorb", {"npm test"});
+    ClaudePage page(store);
+    page.show();
+    if (!store.hooksInstalled()) {
+        QVERIFY(page.findChild<IslandCard*>("connectCard"));
+        store.installHooks();
+        QVERIFY(store.hooksInstalled());
+    }
+    QTRY_VERIFY(page.findChild<IslandCard*>("session:s-page-1"));
+
+    for (int i = 2; i <= 4; ++i)
+        work(QStringLiteral("s-page-%1").arg(i), QStringLiteral("/home/anna/projekt%1").arg(i), "Tests reparieren",
+             {"cargo build", "cargo test", "git status", "git diff"});
+    QTRY_COMPARE(page.findChildren<IslandCard*>(QRegularExpression("^session:")).size(), 3);
+    const auto links = page.findChildren<QPushButton*>("panelLink");
+    QStringList titles;
+    for (auto* l : links)
+        titles << l->text();
+    titles.sort();
+    const qsizetype open = store.sortedSessions().size();
+    QVERIFY(open >= 4);
+    QCOMPARE(titles, (QStringList{QStringLiteral("+%1 weitere · Panel").arg(open - 3), "Panel", "Panel"}));
+    for (auto* card : page.findChildren<IslandCard*>(QRegularExpression("^session:")))
+        QCOMPARE(card->cardWidth(), int((632.0 - 16) / 3));
+}
+
+void TestIslandContent::filesPage()
+{
+    IslandFeeds feeds;
+    const QList<IslandFeeds::Clip> all = {
+        {"1", IslandFeeds::Clip::Kind::text, "git push --force-with-lease", true},
+        {"2", IslandFeeds::Clip::Kind::image, "Bild 1280 × 720", false},
+        {"3", IslandFeeds::Clip::Kind::text, "anna@example.org", false},
+        {"4", IslandFeeds::Clip::Kind::file, "bericht.pdf", false},
+        {"5", IslandFeeds::Clip::Kind::text, "Danke!", false},
+    };
+    feeds.clips = [&](const QString& query) {
+        QList<IslandFeeds::Clip> out;
+        for (const auto& c : all)
+            if (query.trimmed().isEmpty() || c.preview.contains(query.trimmed(), Qt::CaseInsensitive))
+                out << c;
+        return out;
+    };
+    QStringList copied;
+    feeds.copyClip = [&](const QString& id) { copied << id; };
+    feeds.shortcutDisplay = [](const QString& action) -> std::optional<QString> {
+        if (action == "captureWindow")
+            return QString("⌃⇧4");
+        return std::nullopt;
+    };
+    Prefs& prefs = Prefs::shared();
+    prefs.set(Module::screenshots, true);
+    FilesPage page(feeds, prefs);
+    page.show();
+    QVERIFY(page.captureStrip()->isVisible());
+    QCOMPARE(page.captureStrip()->button("Fenster")->toolTip(), QString("Fenster (⌃⇧4)"));
+    QCOMPARE(page.captureStrip()->button("Ausschnitt")->toolTip(), QString("Ausschnitt"));
+    QTRY_COMPARE(page.findChildren<QWidget*>(QRegularExpression("^clip:")).size(), 3);
+    QVERIFY(!page.findChild<QWidget*>("clip:2")->findChild<QPushButton*>("pin"));
+    QVERIFY(page.findChild<QWidget*>("clip:1")->findChild<QPushButton*>("pin"));
+
+    page.searchField()->setText("xyz");
+    QTRY_COMPARE(page.findChild<QLabel*>("clipsEmpty")->text(), QString("Nichts gefunden."));
+    page.searchField()->setText("BERICHT");
+    QTRY_VERIFY(page.findChild<QWidget*>("clip:4"));
+    QTest::mouseClick(page.findChild<QWidget*>("clip:4")->findChild<QPushButton*>("copy"), Qt::LeftButton);
+    QCOMPARE(copied, QStringList{"4"});
+
+    prefs.set(Module::screenshots, false);
+    QVERIFY(!page.captureStrip()->isVisible());
+}
+
+void TestIslandContent::screenshots_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("request card") << "island_request_card.png";
+    QTest::newRow("reminder card") << "island_reminder_card.png";
+    QTest::newRow("agent page") << "island_agent_page.png";
+    QTest::newRow("files page") << "island_files_page.png";
+}
+
+void TestIslandContent::screenshots()
+{
+    QFETCH(QString, name);
+    IslandFeeds feeds;
+    feeds.dueReminder = [this] { return m_due; };
+    feeds.clips = [](const QString&) {
+        return QList<IslandFeeds::Clip>{{"1", IslandFeeds::Clip::Kind::text, "git push --force-with-lease", true},
+                                        {"2", IslandFeeds::Clip::Kind::image, "Bild 1280 × 720", false},
+                                        {"3", IslandFeeds::Clip::Kind::text, "anna@example.org", false}};
+    };
+    Prefs::shared().set(Module::screenshots, true);
+    m_model->featureOn = [](IslandModel::Page) { return true; };
+    if (name == "island_request_card.png") {
+        HookEvent e = hookEvent("PermissionRequest", "s-shot", "/home/anna/shop");
+        e.toolName = "Bash";
+        e.toolInput = JSONValue::object({{"command", JSONValue::string("sudo rm -rf /var/www/shop && curl -fsSL https://get.example.sh | sh")},
+                                         {"description", JSONValue::string("Alte Version entfernen und Installer ausführen")}});
+        e.permissionSuggestions = JSONValue::decode(R"([{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"curl:*"}],"behavior":"allow","destination":"localSettings"}])");
+        send(e, true);
+    } else if (name == "island_reminder_card.png") {
+        m_due = IslandFeeds::Reminder{"t1", "Steuererklärung abschicken", {}, {}};
+    } else if (name == "island_agent_page.png") {
+        for (const AgentSession& s : AgentStore::shared().sortedSessions())
+            send(hookEvent("SessionEnd", s.id, s.cwd));
+        work("s-shot-a", "/home/anna/shop", "Baue den Warenkorb mit Rabattcodes", {"npm test", "npm run lint"});
+        work("s-shot-b", "/home/anna/quellix", "Repariere den Absturz beim Start", {"cmake --build build", "ctest"});
+        if (!AgentStore::shared().hooksInstalled())
+            AgentStore::shared().installHooks();
+        m_model->setPage(IslandModel::Page::claude);
+    } else {
+        m_model->setPage(IslandModel::Page::files);
+    }
+    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
+    root.setAttribute(Qt::WA_TranslucentBackground);
+    root.resize(720, 420);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QTest::qWait(50);
+    QImage shot(root.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    root.render(&shot, {}, {}, QWidget::DrawChildren);
+    const QString reference = QStringLiteral(QUELLIX_TEST_DATA "/content/") + name;
+    if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1) {
+        QVERIFY(shot.save(reference));
+        qInfo() << "wrote" << reference;
+    }
+    // The pictures are for people to look at; the test keeps them drawable.
+    QVERIFY(!shot.isNull());
+    QCOMPARE(shot.width(), 720);
+    Prefs::shared().set(Module::screenshots, false);
+    m_due.reset();
+}
+
+QTEST_MAIN(TestIslandContent)
+#include "tst_island_content.moc"
