@@ -2,6 +2,7 @@
 #include "features/agent/agent_store.h"
 #include "features/agent/views/agent_request_card.h"
 #include "features/agent/views/claude_page.h"
+#include "features/island/content/closed_wings.h"
 #include "features/island/content/drop_zones.h"
 #include "features/island/content/files_page.h"
 #include "features/island/content/island_root_view.h"
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void dropOnShelf();
     void agentPageStates();
     void filesPage();
+    void closedWings();
     void screenshots_data();
     void screenshots();
 
@@ -317,6 +319,55 @@ void TestIslandContent::filesPage()
 
     prefs.set(Module::screenshots, false);
     QVERIFY(!page.captureStrip()->isVisible());
+}
+
+void TestIslandContent::closedWings()
+{
+    m_model->setIsOpen(false);
+    m_model->setNotchSize({200, 32});
+    IslandWingFlags flags;
+    IslandFeeds feeds;
+    const QDateTime now(QDate(2026, 12, 15), QTime(9, 0));
+    feeds.closed = [&] {
+        IslandFeeds::Closed c;
+        c.progress.timerRunning = true;
+        c.progress.timerLength = 100;
+        c.progress.timerEnd = now.addSecs(25);
+        c.wings.timerRunning = true;
+        return c;
+    };
+    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
+    root.wingFlags = [&] { return flags; };
+    root.wings()->clock = [&] { return now; };
+    root.show();
+
+    // Nothing to show: the notch alone; near: 40 wider and 8 taller.
+    QCOMPARE(root.wings()->layoutNow(), WingRules::Layout::nothing);
+    QCOMPARE(root.body()->size(), QSize(200, 32));
+    m_model->setNear(true);
+    QCOMPARE(root.wings()->layoutNow(), WingRules::Layout::nearArea);
+    QCOMPARE(root.wings()->size(), QSize(240, 40));
+    m_model->setNear(false);
+
+    flags.ring = true;
+    root.refresh();
+    QCOMPARE(root.wings()->layoutNow(), WingRules::Layout::progress);
+    QCOMPARE(root.wings()->size(), QSize(200, 36));
+    root.wings()->grab();
+    QCOMPARE(root.wings()->accessibleName(), QString("Timer läuft"));
+    QCOMPARE(root.wings()->accessibleDescription(), QString("75 Prozent"));
+
+    flags.urgent = true;
+    m_model->show(Toast("tray.fill", "Kurz"), 4);
+    root.refresh();
+    QCOMPARE(root.wings()->layoutNow(), WingRules::Layout::wings);
+    QCOMPARE(root.wings()->halfWidth(), 92.0);
+    QCOMPARE(root.wings()->width(), 200 + 2 * 92);
+    QVERIFY(root.wings()->wingKey().endsWith(m_model->toast()->id.toString(QUuid::WithoutBraces) + "|false"));
+    m_model->show(Toast("tray.fill", QString(80, 'W')), 4);
+    root.refresh();
+    QCOMPARE(root.wings()->halfWidth(), 220.0);
+    m_model->setToast(std::nullopt);
 }
 
 void TestIslandContent::screenshots_data()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "kit/wing_rules.h"
+
 #include <QDateTime>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -68,6 +71,15 @@ struct IslandFeeds {
     /// The files of the shelf, for the shelf tile's line.
     std::function<QList<QUrl>()> shelfFiles;
     std::function<void()> toggleShelfPalette;
+
+    /// What the closed wings show of music, voice, timers, meetings,
+    /// downloads and conversions; the view adds the toast and the agent.
+    struct Closed {
+        WingRules::State wings;
+        WingRules::Progress progress;
+        QImage cover;
+    };
+    std::function<Closed()> closed;
 
     /// Stand-alone windows: "settings", "agent", "clipboard".
     std::function<void(const QString& kind)> showWindow;

@@ -4,6 +4,7 @@
 #include "features/agent/agent_store.h"
 #include "features/agent/views/agent_request_card.h"
 #include "features/agent/views/claude_page.h"
+#include "features/island/content/closed_wings.h"
 #include "features/island/content/content_style.h"
 #include "features/island/content/drop_zones.h"
 #include "features/island/content/files_page.h"
@@ -91,6 +92,8 @@ IslandRoot::IslandRoot(AgentStore& agent, IslandModel& model, Prefs& prefs, Isla
 
     auto* bodyLayout = new QVBoxLayout(m_body);
     bodyLayout->setSpacing(0);
+    m_wings = new ClosedWings(m_agent, m_model, m_feeds, [this] { return wingFlags ? wingFlags() : IslandWingFlags{}; }, m_body);
+    bodyLayout->addWidget(m_wings, 0, Qt::AlignTop | Qt::AlignHCenter);
     m_band = new QWidget(m_body);
     m_band->setObjectName(QStringLiteral("band"));
     bodyLayout->addWidget(m_band);
@@ -195,6 +198,7 @@ void IslandRoot::refresh()
     body->radius = IslandContent::bottomRadius(open, notchHeight);
     body->layout()->setContentsMargins(body->shoulder, 0, body->shoulder, 0);
     m_column->setVisible(open);
+    m_wings->setVisible(!open);
     m_band->setVisible(open);
     m_escape->setEnabled(open && m_agent.pending().isEmpty());
     for (QShortcut* key : std::as_const(m_pageKeys))
@@ -204,8 +208,10 @@ void IslandRoot::refresh()
         // The closed body: the notch, grown a little while the pointer is
         // near. The wings themselves are drawn by the closed-wings view.
         const QSizeF notch = m_model.notchSize();
-        const bool near = m_model.near();
-        m_body->setFixedSize(int(notch.width() + (near ? 40 : 0)) + 2 * body->shoulder, int(notch.height() + (near ? 8 : 0)));
+        m_wings->refresh();
+        const QSize wings = m_wings->sizeHint().expandedTo(notch.toSize());
+        m_wings->setFixedSize(wings);
+        m_body->setFixedSize(wings.width() + 2 * body->shoulder, wings.height());
         m_body->update();
         return;
     }

@@ -10,6 +10,7 @@
 #include <functional>
 
 class AgentStore;
+class ClosedWings;
 class Prefs;
 class QLabel;
 class QShortcut;
@@ -47,6 +48,7 @@ public:
     QWidget* mainWidget() const { return m_mainWidget; }
     /// The island body (open or closed).
     QWidget* body() const { return m_body; }
+    ClosedWings* wings() const { return m_wings; }
 
 public Q_SLOTS:
     /// Re-reads every observed value; the coordinator calls it when a feed
@@ -70,6 +72,7 @@ private:
     QString m_mainKey;
 
     QWidget* m_body = nullptr;
+    ClosedWings* m_wings = nullptr;
     QWidget* m_band = nullptr;
     QWidget* m_column = nullptr;
     QVBoxLayout* m_columnLayout = nullptr;
