@@ -7,6 +7,10 @@
 #include "features/island/content/files_page.h"
 #include "features/island/content/island_root_view.h"
 #include "features/island/content/reminder_card.h"
+#include "features/island/content/tile_arrange_view.h"
+#include "ui/island_icon_button.h"
+
+#include <QMenu>
 #include "ui/fake_desktop.h"
 #include "ui/island_card.h"
 #include "ui/island_theme.h"
@@ -85,6 +89,7 @@ private Q_SLOTS:
     void agentPageStates();
     void filesPage();
     void closedWings();
+    void tileArranging();
     void screenshots_data();
     void screenshots();
 
@@ -368,6 +373,64 @@ void TestIslandContent::closedWings()
     root.refresh();
     QCOMPARE(root.wings()->halfWidth(), 220.0);
     m_model->setToast(std::nullopt);
+}
+
+void TestIslandContent::tileArranging()
+{
+    Prefs& prefs = Prefs::shared();
+    prefs.setTileOrder(TileKind::defaultOrder());
+    prefs.setWideTiles({});
+    prefs.setTilesOn(TileKind::defaultOn() + TileSet{TileKind::clock});
+    const TileList shown = {TileKind::agent, TileKind::clock};
+    TileArrange agent(TileKind::agent, shown, prefs, *m_model, new QLabel("Agent"));
+    TileArrange clock(TileKind::clock, shown, prefs, *m_model, new QLabel("Uhr"));
+    agent.resize(200, 120);
+    agent.show();
+
+    QVERIFY(!agent.overlay()->isVisible());
+    QVERIFY(!agent.overlayButton("Nach links")->isEnabled());
+    QVERIFY(agent.overlayButton("Nach rechts")->isEnabled());
+    QVERIFY(!clock.overlayButton("Nach rechts")->isEnabled());
+    QVERIFY(!agent.overlayButton("Breit")); // always wide
+    QVERIFY(clock.overlayButton("Breit"));
+
+    // Refused while not arranging, accepted while arranging; only the first item counts.
+    QVERIFY(!clock.drop({"agent"}));
+    m_model->setArranging(true);
+    QVERIFY(agent.overlay()->isVisible());
+    QVERIFY(!clock.drop({"Kachel", "agent"}));
+    QVERIFY(clock.drop({"agent", "Kachel"}));
+    TileList order = prefs.tileOrder();
+    QCOMPARE(order.indexOf(TileKind::agent), order.indexOf(TileKind::clock) + 1);
+
+    // Right passes the visible neighbour; the tiles between keep their order.
+    prefs.setTileOrder(TileKind::defaultOrder());
+    const TileList before = prefs.tileOrder();
+    agent.step(+1);
+    order = prefs.tileOrder();
+    QCOMPARE(order.indexOf(TileKind::agent), order.indexOf(TileKind::clock) + 1);
+    TileList others = before;
+    others.removeOne(TileKind::agent);
+    TileList after = order;
+    after.removeOne(TileKind::agent);
+    QCOMPARE(after, others);
+    // The strip rebuilds its wrappers with the new order: now agent is last.
+    TileArrange rebuilt(TileKind::agent, {TileKind::clock, TileKind::agent}, prefs, *m_model, new QLabel("Agent"));
+    rebuilt.step(+1);
+    QCOMPARE(prefs.tileOrder(), order);
+    QVERIFY(!rebuilt.overlayButton("Nach rechts")->isEnabled());
+
+    std::unique_ptr<QMenu> menu(clock.makeMenu(nullptr));
+    QStringList titles;
+    for (QAction* a : menu->actions())
+        titles << a->text();
+    QCOMPARE(titles, (QStringList{"Nach links", "Nach rechts", "Breit", "", "Anordnen beenden", "Ausblenden"}));
+    QTest::mouseClick(clock.overlayButton("Breit"), Qt::LeftButton);
+    QVERIFY(prefs.wideTiles().contains(TileKind::clock));
+    QVERIFY(clock.overlayButton("Normale Breite"));
+    clock.hideTile();
+    QVERIFY(!prefs.tilesOn().contains(TileKind::clock));
+    m_model->setArranging(false);
 }
 
 void TestIslandContent::screenshots_data()
