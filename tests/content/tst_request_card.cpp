@@ -201,6 +201,8 @@ void TestRequestCard::outsideTextIsPlain()
     AgentRequestCard question(store.pending().constFirst(), store);
     QVERIFY(question.chips("<b>Fett?</b>"));
     QCOMPARE(question.chips("<b>Fett?</b>")->chip("<i>ja</i>")->title(), QString("<i>ja</i>"));
+    // Tooltips guess at markup; the chip's tooltip shows the tags as text.
+    QVERIFY(question.chips("<b>Fett?</b>")->chip("<i>ja</i>")->toolTip().contains("&lt;i&gt;ja&lt;/i&gt;"));
     for (auto* label : question.findChildren<QLabel*>())
         QCOMPARE(label->textFormat(), Qt::PlainText);
 }

@@ -104,7 +104,7 @@ FlowChips::FlowChips(const AgentQuestion& question, std::function<void(const QSt
     for (const QString& label : question.options) {
         auto* chip = new IslandPillButton(PlainText::visible(label), Kind::secondary, row);
         const QString description = question.descriptions.value(label);
-        chip->setToolTip(PlainText::visible(description.isEmpty() ? label : description));
+        chip->setToolTip(ContentStyle::plainToolTip(PlainText::visible(description.isEmpty() ? label : description)));
         chip->setAccessibleDescription(PlainText::visible(description));
         chip->setCheckable(false);
         chip->setProperty("optionLabel", label);

@@ -4,6 +4,7 @@
 #include "ui/symbols.h"
 
 #include <QFontMetrics>
+#include <QTextDocument>
 
 namespace ContentStyle {
 
@@ -59,6 +60,17 @@ QLabel* symbol(const QString& name, int size, Role role, QWidget* parent)
     label->setTextFormat(Qt::PlainText);
     setSymbol(label, name, size, role);
     return label;
+}
+
+QString plainToolTip(const QString& text)
+{
+    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
+QString plainButtonText(const QString& text)
+{
+    QString out = text;
+    return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 QFont weighted(QFont font, QFont::Weight weight)

@@ -26,6 +26,12 @@ void tint(QLabel* label, Role role);
 /// A label showing a symbol in the role's colour.
 QLabel* symbol(const QString& name, int size, Role role, QWidget* parent = nullptr);
 void setSymbol(QLabel* label, const QString& name, int size, Role role);
+/// A tooltip that shows outside text literally, even when it looks like
+/// markup (tooltips otherwise guess and render rich text).
+QString plainToolTip(const QString& text);
+/// Button text shown literally ("&" is no mnemonic).
+QString plainButtonText(const QString& text);
+
 /// The font with another weight.
 QFont weighted(QFont font, QFont::Weight weight);
 /// Limits a word-wrapped label to the given number of lines.

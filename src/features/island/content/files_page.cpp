@@ -216,8 +216,9 @@ void FilesPage::refreshClips()
                                                                             : QStringLiteral("text.alignleft");
         row->addWidget(ContentStyle::symbol(symbol, 11, Role::secondary, rowWidget));
         const QString preview = PlainText::visible(clip.preview).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        auto* copy = plainButton(preview, TypeStyle::islandBody(), Role::primary, rowWidget);
+        auto* copy = plainButton(ContentStyle::plainButtonText(preview), TypeStyle::islandBody(), Role::primary, rowWidget);
         copy->setObjectName(QStringLiteral("copy"));
+        copy->setToolTip(ContentStyle::plainToolTip(preview));
         const QString id = clip.id;
         connect(copy, &QPushButton::clicked, this, [this, id] {
             if (m_feeds.copyClip)
