@@ -4,9 +4,11 @@
 #include "features/agent/views/claude_page.h"
 #include "features/island/content/closed_wings.h"
 #include "features/island/content/drop_zones.h"
+#include "features/island/content/mascot_slots.h"
 #include "features/island/content/files_page.h"
 #include "features/island/content/island_root_view.h"
 #include "features/island/content/reminder_card.h"
+#include "features/island/content/status_marks.h"
 #include "features/island/content/tile_arrange_view.h"
 #include "ui/island_icon_button.h"
 
@@ -90,6 +92,8 @@ private Q_SLOTS:
     void filesPage();
     void closedWings();
     void tileArranging();
+    void mascotSlots();
+    void bandAndNotices();
     void screenshots_data();
     void screenshots();
 
@@ -431,6 +435,74 @@ void TestIslandContent::tileArranging()
     clock.hideTile();
     QVERIFY(!prefs.tilesOn().contains(TileKind::clock));
     m_model->setArranging(false);
+}
+
+void TestIslandContent::mascotSlots()
+{
+    QVERIFY(MascotSlots::showsPeeking(true, false, true));
+    QVERIFY(!MascotSlots::showsPeeking(true, false, false));
+    QVERIFY(!MascotSlots::showsPeeking(false, false, true));
+    QVERIFY(!MascotSlots::showsHanging(false, true));
+    QCOMPARE(MascotSlots::peekingOffset(32), 39.0);
+    QCOMPARE(MascotSlots::peekingAnchor(std::nullopt, 32), QPointF(0, 0));
+    QCOMPARE(MascotSlots::peekingAnchor(QRectF(0, 0, 1920, 1080), 32), QPointF(960, 1029));
+
+    Prefs::shared().setMascot(true);
+    IslandFeeds feeds;
+    int built = 0;
+    feeds.peekingFigure = [&](QWidget* slot) {
+        ++built;
+        return new QLabel("face", slot);
+    };
+    m_model->setIsOpen(false);
+    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
+    root.resize(700, 300);
+    root.show();
+    auto* peeking = root.findChild<MascotSlot*>("peekingMascot");
+    QVERIFY(peeking);
+    QVERIFY(!peeking->isVisible());
+    m_model->setNear(true);
+    QVERIFY(peeking->isVisible());
+    QVERIFY(peeking->testAttribute(Qt::WA_TransparentForMouseEvents));
+    Prefs::shared().setMascot(false);
+    QVERIFY(!peeking->isVisible());
+    Prefs::shared().setMascot(true);
+    QCOMPARE(built, 2);
+}
+
+void TestIslandContent::bandAndNotices()
+{
+    m_model->featureOn = [](IslandModel::Page) { return true; };
+    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared());
+    root.show();
+    root.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&root));
+    QCOMPARE(root.findChild<QWidget*>("band")->height(), 32);
+
+    // Ctrl+3 picks the third page of the user's order.
+    const QList<IslandModel::Page> available = m_model->available();
+    QVERIFY(available.size() >= 3);
+    QTest::keyClick(&root, Qt::Key_3, Qt::ControlModifier);
+    QCOMPARE(m_model->page(), available.at(2));
+
+    // While a card is shown the page keys do nothing.
+    askPermission("s-band", "ls");
+    QTest::keyClick(&root, Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(m_model->page(), available.at(2));
+    AgentStore::shared().answerInTerminal(AgentStore::shared().pending().constFirst());
+
+    // Kept notices: the first three, only while no toast shows.
+    Prefs::shared().setIslandKeepNotices(true);
+    for (int i = 1; i <= 5; ++i)
+        m_model->show(Toast("info.circle", QStringLiteral("Hinweis %1").arg(i)), 0.01);
+    QTRY_VERIFY(!m_model->toast());
+    QTRY_COMPARE(root.findChildren<ToastRow*>("notice").size(), 3);
+    Prefs::shared().setIslandKeepNotices(false);
+    QTRY_COMPARE(root.findChildren<ToastRow*>("notice").size(), 0);
+
+    // The measured size reaches the model on the next turn of the loop.
+    QTRY_COMPARE(m_model->openWidth(), 648.0);
+    QTRY_COMPARE(m_model->openHeight(), double(root.body()->height()));
 }
 
 void TestIslandContent::screenshots_data()

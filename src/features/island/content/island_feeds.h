@@ -81,6 +81,11 @@ struct IslandFeeds {
     };
     std::function<Closed()> closed;
 
+    /// The mascot's figures: the peeking face and the hanging figure, built
+    /// into the given slot.
+    std::function<QWidget*(QWidget* slot)> peekingFigure;
+    std::function<QWidget*(QWidget* slot)> hangingFigure;
+
     /// Stand-alone windows: "settings", "agent", "clipboard".
     std::function<void(const QString& kind)> showWindow;
 };

@@ -8,6 +8,7 @@
 #include "features/island/content/content_style.h"
 #include "features/island/content/drop_zones.h"
 #include "features/island/content/files_page.h"
+#include "features/island/content/mascot_slots.h"
 #include "features/island/content/page_placeholder.h"
 #include "features/island/content/reminder_card.h"
 #include "features/island/content/status_marks.h"
@@ -109,6 +110,11 @@ IslandRoot::IslandRoot(AgentStore& agent, IslandModel& model, Prefs& prefs, Isla
     m_toastLine->layout()->setSpacing(2);
     m_columnLayout->addWidget(m_toastLine);
 
+    m_hanging = new MascotSlot(MascotSlot::Kind::hanging, m_model, m_prefs, this);
+    m_hanging->figure = m_feeds.hangingFigure;
+    m_peeking = new MascotSlot(MascotSlot::Kind::peeking, m_model, m_prefs, this);
+    m_peeking->figure = m_feeds.peekingFigure;
+
     m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_escape->setContext(Qt::WindowShortcut);
     connect(m_escape, &QShortcut::activated, this, [this] {
@@ -182,8 +188,30 @@ QString IslandRoot::mainKey(Main main) const
     }
 }
 
+void IslandRoot::placeMascots()
+{
+    m_hanging->refresh();
+    // The hanging figure sits below the open island; it keeps clicks only
+    // within its own box.
+    const QSize hang = m_hanging->sizeHint().expandedTo({1, 1});
+    m_hanging->setGeometry(QRect(QPoint(m_body->geometry().center().x() - hang.width() / 2, m_body->geometry().bottom() + 1), hang));
+    m_hanging->raise();
+    const QRect b = m_body->geometry();
+    m_peeking->move(b.center().x() - MascotSlots::peekingWidth / 2,
+                    b.top() + int(MascotSlots::peekingOffset(m_model.notchSize().height())));
+    m_peeking->refresh();
+    m_peeking->raise();
+}
+
+void IslandRoot::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeMascots();
+}
+
 void IslandRoot::refresh()
 {
+    QTimer::singleShot(0, this, &IslandRoot::placeMascots);
     const bool open = m_model.isOpen();
     const IslandContent::Inputs in = inputs();
     const Main main = IslandContent::choose(in);

@@ -11,6 +11,7 @@
 
 class AgentStore;
 class ClosedWings;
+class MascotSlot;
 class Prefs;
 class QLabel;
 class QShortcut;
@@ -55,7 +56,11 @@ public Q_SLOTS:
     /// changes.
     void refresh();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void placeMascots();
     IslandContent::Inputs inputs() const;
     QString mainKey(IslandContent::Main main) const;
     QWidget* buildMain(IslandContent::Main main);
@@ -73,6 +78,8 @@ private:
 
     QWidget* m_body = nullptr;
     ClosedWings* m_wings = nullptr;
+    MascotSlot* m_peeking = nullptr;
+    MascotSlot* m_hanging = nullptr;
     QWidget* m_band = nullptr;
     QWidget* m_column = nullptr;
     QVBoxLayout* m_columnLayout = nullptr;
