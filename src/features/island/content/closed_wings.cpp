@@ -4,6 +4,7 @@
 #include "features/island/island_model.h"
 #include "kit/clock_format.h"
 #include "ui/island_palette.h"
+#include "ui/motion.h"
 #include "ui/island_ring.h"
 #include "ui/symbols.h"
 #include "ui/type_style.h"
@@ -99,7 +100,17 @@ QSize ClosedWings::sizeHint() const
 void ClosedWings::refresh()
 {
     const WingRules::State s = state();
-    m_tick->start(WingRules::tickSeconds(s.focusRunning, s.timerRunning, s.meetingSoon) * 1000);
+    int interval = WingRules::tickSeconds(s.focusRunning, s.timerRunning, s.meetingSoon) * 1000;
+    // Moving bars redraw at their own pace while they can be seen.
+    if (layoutNow() == WingRules::Layout::wings && !Motion::reduceMotion()) {
+        const IslandFeeds::Closed closed = m_feeds.closed ? m_feeds.closed() : IslandFeeds::Closed{};
+        if (WingRules::left(s) == WingRules::Left::voice)
+            interval = 60;
+        else if (WingRules::right(s) == WingRules::Right::equalizer && closed.equalizerMoves)
+            interval = 180;
+    }
+    if (m_tick->interval() != interval || !m_tick->isActive())
+        m_tick->start(interval);
     updateGeometry();
     update();
 }
@@ -130,9 +141,22 @@ void ClosedWings::paintLeft(QPainter& p, const QRectF& box, const WingRules::Sta
                      Symbols::pixmap(name, size, color, devicePixelRatioF()));
     };
     switch (WingRules::left(s)) {
-    case WingRules::Left::voice:
-        symbol(QStringLiteral("waveform"), pal.accent);
+    case WingRules::Left::voice: {
+        setAccessibleName(QStringLiteral("Quellix hört zu"));
+        if (Motion::reduceMotion()) {
+            symbol(QStringLiteral("waveform"), pal.accent);
+            break;
+        }
+        const double level = m_feeds.closed ? m_feeds.closed().voiceLevel : 0.0;
+        const double t = WingRules::referenceSeconds(QDateTime::currentDateTimeUtc());
+        p.setPen(Qt::NoPen);
+        p.setBrush(pal.accent);
+        for (int i = 0; i < 5; ++i) {
+            const double h = WingRules::voiceBarHeight(level, t, i);
+            p.drawRoundedRect(QRectF(box.left() + i * 4, box.center().y() - h / 2, 2, h), 1, 1);
+        }
         break;
+    }
     case WingRules::Left::toast: {
         const Toast toast = *m_model.toast();
         symbol(toast.symbol, toast.warm ? pal.warm : pal.accent);
@@ -215,9 +239,11 @@ void ClosedWings::paintRight(QPainter& p, const QRectF& box, const WingRules::St
         text(QStringLiteral("arbeitet"), pal.secondaryText);
         break;
     case WingRules::Right::equalizer: {
-        const double t = WingRules::referenceSeconds(QDateTime::currentDateTimeUtc());
+        // Standing still, the bars keep the heights of one fixed moment.
+        const bool moving = closed.equalizerMoves && !Motion::reduceMotion();
+        const double t = moving ? WingRules::referenceSeconds(QDateTime::currentDateTimeUtc()) : 0.0;
         p.setPen(Qt::NoPen);
-        p.setBrush(pal.accent);
+        p.setBrush(closed.coverColor.isValid() ? closed.coverColor : pal.accent);
         for (int i = 0; i < 3; ++i) {
             const double h = WingRules::equalizerBarHeight(t, i);
             p.drawRoundedRect(QRectF(box.right() - 13 + i * 5, box.center().y() + 6 - h, 3, h), 1.5, 1.5);

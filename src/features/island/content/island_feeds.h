@@ -3,6 +3,7 @@
 #include "kit/wing_rules.h"
 
 #include <QDateTime>
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -78,6 +79,12 @@ struct IslandFeeds {
         WingRules::State wings;
         WingRules::Progress progress;
         QImage cover;
+        /// The latest microphone level 0…1 while voice input records.
+        double voiceLevel = 0;
+        /// "island.equalizer": the music bars move.
+        bool equalizerMoves = true;
+        /// The colour taken from the cover art, when there is one.
+        QColor coverColor;
     };
     std::function<Closed()> closed;
 
