@@ -24,13 +24,14 @@ if [ "${QUELLIX_NEEDS_X11:-0}" = 1 ]; then
     echo "Xvfb missing"; exit 1
   fi
   unset QT_QPA_PLATFORM
-  # Find a free display number.
-  for n in $(seq 90 190); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-  done
-  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display itself and tells us which, so tests started
+  # together never share one.
+  fifo="$scratch/displayfd"
+  mkfifo "$fifo"
+  Xvfb -displayfd 4 -screen 0 1920x1080x24 -nolisten tcp 4>"$fifo" >/dev/null 2>&1 &
   xvfb=$!
-  for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+  read -r -t 20 n <"$fifo" || { echo "Xvfb did not start"; kill "$xvfb" 2>/dev/null; exit 1; }
+  display=":$n"
   export DISPLAY="$display"
   if command -v openbox >/dev/null; then openbox >/dev/null 2>&1 & wm=$!; sleep 0.3; fi
   "${cmd[@]}"; rc=$?

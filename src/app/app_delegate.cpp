@@ -2,6 +2,7 @@
 
 #include "app/coordinator.h"
 #include "app/tray_icon.h"
+#include "app/wiring.h"
 #include "core/single_instance.h"
 #include "core/toasts.h"
 #include "diagnostics/self_test.h"
@@ -62,6 +63,7 @@ void AppDelegate::startNormally()
     connect(m_instance, &SingleInstance::activationRequested, this, [] {
         // Brought forward by a copy that gave up; the island opens here once it exists.
     });
+    Wiring::install(Coordinator::shared());
     Coordinator::shared().start();
     Q_EMIT startedNormally();
 }

@@ -1,14 +1,243 @@
 #include "app/menu_bar_content.h"
 
-#include <QApplication>
-#include <QMenu>
+#include "app/app_actions.h"
+#include "app/windows.h"
+#include "core/prefs.h"
+#include "features/appgrid/app_grid_controller.h"
+#include "features/appupdate/app_updater.h"
+#include "features/capture/screen_capture.h"
+#include "features/capture/screen_recorder.h"
+#include "features/devbar/dev_status.h"
+#include "features/downloads/downloads.h"
+#include "features/linara/window_manager.h"
+#include "features/systemtools/quick_tools_controller.h"
+#include "features/systemtools/system_controls.h"
+#include "features/today/today_store.h"
+#include "features/utilities/link_actions.h"
+#include "features/utilities/text_recognition.h"
+#include "features/windowtools/window_tools.h"
 
-MenuBarContent::MenuBarContent(QObject* parent) : QObject(parent) {}
+#include <QApplication>
+#include <QDesktopServices>
+#include <QIcon>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
+
+using Kind = Windows::Kind;
+
+namespace {
+
+template <typename F>
+QAction* item(QMenu* menu, const QString& text, F&& action)
+{
+    QAction* a = menu->addAction(text);
+    QObject::connect(a, &QAction::triggered, menu, std::forward<F>(action));
+    return a;
+}
+
+void greyed(QMenu* menu, const QString& text, const QIcon& icon = {})
+{
+    QAction* a = menu->addAction(icon, text);
+    a->setEnabled(false);
+}
+
+void showAbout()
+{
+    QApplication::setActiveWindow(nullptr);
+    QMessageBox::about(nullptr, QStringLiteral("Über Quellix"),
+                       QStringLiteral("Quellix ") + QCoreApplication::applicationVersion()
+                           + QStringLiteral("\n\nWerkzeuge für den Linux-Desktop, gebaut von Tarnwick."));
+}
+
+} // namespace
+
+MenuBarContent::Hooks& MenuBarContent::hooks()
+{
+    static Hooks h;
+    return h;
+}
+
+MenuBarContent::MenuBarContent(QObject* parent) : MenuBarContent(Prefs::shared(), parent) {}
+
+MenuBarContent::MenuBarContent(Prefs& prefs, QObject* parent) : QObject(parent), m_prefs(prefs) {}
+
+QString MenuBarContent::agentLine(const AgentSummary& agent)
+{
+    if (!agent.hooksInstalled)
+        return QStringLiteral("Claude Code: nicht verbunden");
+    if (agent.hooksOutdated)
+        return QStringLiteral("Claude Code: Verbindung veraltet");
+    if (agent.sessions == 0)
+        return QStringLiteral("Claude Code: keine Sitzung");
+    if (agent.waiting > 0)
+        return QStringLiteral("Claude Code: %1 wartet auf dich").arg(agent.waiting);
+    return QStringLiteral("Claude Code: %1 Sitzung%2").arg(agent.sessions).arg(agent.sessions == 1 ? "" : "en");
+}
 
 void MenuBarContent::build(QMenu* menu)
 {
     menu->clear();
-    QAction* quit = menu->addAction(QStringLiteral("Quellix beenden"));
-    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-    connect(quit, &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
+    if (m_prefs.onboarded())
+        buildTools(menu);
+    else
+        item(menu, QStringLiteral("Quellix einrichten…"), [] { Windows::show(Kind::welcome); });
+    menu->addSeparator();
+    const QString version = AppUpdater::shared().availableVersion();
+    if (!version.isEmpty())
+        item(menu, QStringLiteral("Quellix ") + version + QStringLiteral(" laden…"),
+             [] { AppActions::openSettings(SettingsPage::about); });
+    item(menu, QStringLiteral("Funktionen verwalten…"), [] { AppActions::openSettings(SettingsPage::features); });
+    item(menu, QStringLiteral("Einstellungen…"), [] { Windows::show(Kind::settings); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    item(menu, QStringLiteral("Über Quellix"), [] { showAbout(); });
+    menu->addSeparator();
+    QAction* quit = item(menu, QStringLiteral("Quellix beenden"),
+                         [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+void MenuBarContent::buildTools(QMenu* menu)
+{
+    const ModuleSet& modules = m_prefs.modules();
+    const auto on = [&](Module m) { return modules.contains(m); };
+    const Hooks& h = hooks();
+
+    if (on(Module::agent)) {
+        greyed(menu, agentLine(h.agent ? h.agent() : AgentSummary{}));
+        item(menu, QStringLiteral("Claude-Code-Panel…"), [] { Windows::show(Kind::agent); })
+            ->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K));
+        menu->addSeparator();
+    }
+    if (on(Module::devBar)) {
+        DevStatus& dev = DevStatus::shared();
+        if (const auto project = dev.project()) {
+            QString line = *project;
+            if (const auto branch = dev.branch())
+                line += QStringLiteral(" · ") + *branch;
+            greyed(menu, line, QIcon::fromTheme(QStringLiteral("vcs-branch")));
+        }
+        const QList<DevStatus::Server> servers = dev.servers();
+        if (servers.isEmpty()) {
+            greyed(menu, QStringLiteral("Keine Server laufen"));
+        } else {
+            QMenu* sub = menu->addMenu(QStringLiteral("Server (%1)").arg(servers.size()));
+            for (const DevStatus::Server& server : servers) {
+                item(sub, QStringLiteral("localhost:%1 · %2").arg(server.port).arg(server.command),
+                     [server] { DevStatus::shared().open(server); });
+            }
+        }
+        menu->addSeparator();
+    }
+    if (on(Module::island))
+        item(menu, QStringLiteral("Insel öffnen"), [] {
+            if (hooks().openIsland)
+                hooks().openIsland(false);
+        });
+    if (on(Module::today)) {
+        item(menu, QStringLiteral("Heute…"), [] { Windows::show(Kind::today); })
+            ->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T));
+        if (TodayStore::shared().focusRunning())
+            item(menu, QStringLiteral("Fokus pausieren"), [] { TodayStore::shared().pauseFocus(); });
+        else
+            item(menu, QStringLiteral("Fokus starten"), [] { TodayStore::shared().startFocus(); });
+    }
+    if (on(Module::linara)) {
+        QMenu* sub = menu->addMenu(QStringLiteral("Linara"));
+        item(sub, QStringLiteral("Fenster in eine Reihe"), [] { WindowManager::shared().arrangeRow(); });
+        item(sub, QStringLiteral("Fenster im Raster"), [] { WindowManager::shared().arrangeGrid(); });
+        item(sub, QStringLiteral("Fenster gestapelt"), [] { WindowManager::shared().arrangeStack(); });
+        const QStringList layouts = WindowManager::shared().layouts();
+        if (!layouts.isEmpty()) {
+            sub->addSeparator();
+            for (const QString& name : layouts)
+                item(sub, QStringLiteral("Anordnung «") + name + QStringLiteral("»"),
+                     [name] { WindowManager::shared().restore(name); });
+        }
+    }
+    if (on(Module::appGrid))
+        item(menu, QStringLiteral("App-Raster"), [] { AppGridController::shared().open(); });
+    if (on(Module::screenshots)) {
+        QMenu* sub = menu->addMenu(QStringLiteral("Bildschirmfoto"));
+        const QStringList titles{QStringLiteral("Ganzer Bildschirm"), QStringLiteral("Fenster"), QStringLiteral("Ausschnitt")};
+        const QList<ScreenCapture::Mode> modes = ScreenCapture::allModes();
+        for (int i = 0; i < modes.size(); ++i) {
+            const ScreenCapture::Mode mode = modes.at(i);
+            item(sub, titles.at(i), [mode] {
+                QTimer::singleShot(0, &ScreenCapture::shared(), [mode] { ScreenCapture::shared().capture(mode); });
+            });
+        }
+        item(menu,
+             ScreenRecorder::shared().isRecording() ? QStringLiteral("Bildschirmaufnahme beenden")
+                                                    : QStringLiteral("Bildschirm aufnehmen"),
+             [] { QTimer::singleShot(0, &ScreenRecorder::shared(), [] { ScreenRecorder::shared().toggle(); }); });
+    }
+    QAction* awake = item(menu, QStringLiteral("Computer wach halten"), [](bool checked) {
+        SystemControls::shared().setKeepAwake(checked);
+    });
+    awake->setCheckable(true);
+    awake->setChecked(SystemControls::shared().keepAwake());
+    if (on(Module::downloads)) {
+        QMenu* sub = menu->addMenu(QStringLiteral("Herunterladen"));
+        const QList<std::pair<QString, Downloads::Format>> formats{{QStringLiteral("Video"), Downloads::Format::video},
+                                                                  {QStringLiteral("Audio"), Downloads::Format::audio},
+                                                                  {QStringLiteral("Bild"), Downloads::Format::image}};
+        for (const auto& [word, format] : formats) {
+            const Downloads::Format f = format;
+            item(sub, word + QStringLiteral(" aus kopiertem Link"), [f] { Downloads::shared().startFromClipboard(f); });
+        }
+        sub->addSeparator();
+        if (on(Module::island))
+            item(sub, QStringLiteral("Seite «Laden» öffnen"), [] {
+                if (hooks().openIsland)
+                    hooks().openIsland(true);
+            });
+        item(sub, QStringLiteral("Download-Ordner zeigen"),
+             [] { QDesktopServices::openUrl(QUrl::fromLocalFile(Downloads::folder())); });
+    }
+    if (on(Module::clipboard) || (on(Module::island) && m_prefs.tilesOn().contains(TileKind::clipboard)))
+        item(menu, QStringLiteral("Zwischenablage…"), [] { Windows::show(Kind::clipboard); });
+    if (on(Module::links)) {
+        QMenu* sub = menu->addMenu(QStringLiteral("Links bereinigen"));
+        item(sub, QStringLiteral("Kopierten Link bereinigen"), [] { LinkActions::shared().cleanClipboard(); });
+        item(sub, QStringLiteral("Link prüfen…"), [] { AppActions::openSettings(SettingsPage::links); });
+    }
+    if (on(Module::windowTools))
+        item(menu, QStringLiteral("Fensterwechsler…"), [] { WindowTools::shared().openSwitcher(); });
+    if (on(Module::quickTools)) {
+        QMenu* sub = menu->addMenu(QStringLiteral("Schnellwerkzeuge"));
+        using M = QuickToolsController::Mode;
+        item(sub, QStringLiteral("Befehlsleiste…"), [] { QuickToolsController::shared().open(M::command); });
+        item(sub, QStringLiteral("Palette am Zeiger…"), [] { QuickToolsController::shared().open(M::palette); });
+        item(sub, QStringLiteral("Radialmenü…"), [] { QuickToolsController::shared().open(M::radial); });
+    }
+    if (on(Module::cleaning))
+        item(menu, QStringLiteral("Tastatur reinigen…"), [] { AppActions::openSettings(SettingsPage::cleaning); });
+    if (on(Module::ocr))
+        item(menu, QStringLiteral("Text aus Bildschirmbereich…"), [] {
+            // The page that shows the result opens first.
+            AppActions::openSettings(SettingsPage::ocr);
+            TextRecognition::shared().captureArea();
+        });
+    if (on(Module::island)) {
+        item(menu, QStringLiteral("Ablage am Zeiger…"), [] {
+            if (hooks().toggleShelfPalette)
+                hooks().toggleShelfPalette();
+        });
+        item(menu, QStringLiteral("Kamera-Spiegel…"), [] { Windows::show(Kind::camera); });
+    }
+    if (on(Module::scratchpad))
+        item(menu, QStringLiteral("Notizblock…"), [] { Windows::show(Kind::scratchpad); });
+    if (on(Module::audioDevices))
+        item(menu, QStringLiteral("Audiogeräte…"), [] { AppActions::openSettings(SettingsPage::audioDevices); });
+    if (on(Module::processes))
+        item(menu, QStringLiteral("Prozesse und Ports…"), [] { AppActions::openSettings(SettingsPage::processes); });
+    QMenu* settings = menu->addMenu(QStringLiteral("Werkzeug-Einstellungen"));
+    for (Module module : Module::allCases()) {
+        if (!on(module))
+            continue;
+        const SettingsPage page = module.settingsPage();
+        item(settings, module.title() + QStringLiteral("…"), [page] { AppActions::openSettings(page); });
+    }
 }

@@ -1,15 +1,48 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+
+#include <functional>
 
 class QMenu;
+class Prefs;
 
 /// The tray menu, rebuilt each time it opens so that it always shows the
-/// current state. Main thread only.
+/// current modules, update and agent state: the quick actions of the enabled
+/// modules (once set up), then setup, modules, settings, About and quit.
+/// Main thread only.
 class MenuBarContent final : public QObject {
     Q_OBJECT
 public:
+    /// What the menu shows of the coding-agent monitor.
+    struct AgentSummary {
+        bool hooksInstalled = false;
+        bool hooksOutdated = false;
+        /// Sessions that have not ended.
+        int sessions = 0;
+        /// Of those, the ones asking for permission or for an answer.
+        int waiting = 0;
+    };
+    /// Ways into parts built elsewhere; empty ones leave their entries inert.
+    struct Hooks {
+        std::function<AgentSummary()> agent;
+        /// Opens the island, at the downloads page when asked.
+        std::function<void(bool downloadsPage)> openIsland;
+        std::function<void()> toggleShelfPalette;
+    };
+    static Hooks& hooks();
+
     explicit MenuBarContent(QObject* parent = nullptr);
+    explicit MenuBarContent(Prefs& prefs, QObject* parent = nullptr);
+
     /// Fills the menu afresh (it is cleared first).
     void build(QMenu* menu);
+
+    /// The one-line status of the coding-agent monitor.
+    static QString agentLine(const AgentSummary& agent);
+
+private:
+    void buildTools(QMenu* menu);
+    Prefs& m_prefs;
 };

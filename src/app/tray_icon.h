@@ -17,8 +17,12 @@ public:
     explicit TrayIcon(QObject* parent = nullptr);
     ~TrayIcon() override;
 
+    /// Shows the icon when the desktop has a tray; the menu exists either way.
     void show();
     QMenu* menu() const { return m_menu.get(); }
+    /// The menu of the application's tray item, for the island's context
+    /// menu where no tray exists; none before the application started.
+    static QMenu* sharedMenu();
     /// True when the desktop has a tray to show the icon in.
     static bool available();
 

@@ -341,7 +341,12 @@ ImportResult importBackup(const QString& from, const QString& dataDirectory, Def
     }
 
     const QString keep = keepFolder(dataDirectory);
-    QDir(keep).removeRecursively();
+    // A link standing where the keep folder belongs goes itself; its target
+    // is not ours to empty.
+    if (QFileInfo(keep).isSymLink() || QFileInfo(keep).isFile())
+        QFile::remove(keep);
+    else
+        QDir(keep).removeRecursively();
     if (!QDir().mkpath(keep)) {
         result.failure = failed(QStringLiteral("Der Ordner «Quellix-vor-Import» liess sich nicht anlegen"));
         return result;

@@ -41,9 +41,9 @@ void resetForTesting();
 
 // The groups, each in a file of its own.
 void featureSetup();
+void backup();
 void hooksFile();
 void agent();
-void backup();
 void saveReport();
 void socketLimit();
 

@@ -1,4 +1,5 @@
 #include "diagnostics/self_test.h"
+#include "diagnostics/self_test_shell_setup.h"
 
 #include "core/prefs.h"
 #include "kit/module.h"
@@ -69,10 +70,12 @@ void featureSetup()
     // Before the setup is finished, with every module chosen.
     prefs.setOnboarded(false);
     prefs.setModules(allModules());
+    featureSetupBeforeOnboarding();
 
     prefs.setSetupSelection({Module::links});
     prefs.setSetupStep(2);
     check(QStringLiteral("Einrichtungsauswahl verändert keine laufende Modulauswahl"), prefs.modules() == allModules());
+    featureSetupShortcuts();
 
     const ModuleSet newTools{Module::windowTools, Module::cleaner, Module::uninstaller, Module::homebrew,
                              Module::appUpdates, Module::diskInstaller, Module::systemMonitor,

@@ -11,12 +11,12 @@ struct RawNames<AppTheme> {
 };
 
 namespace AppThemes {
-/// The picker title ("Wie der Mac", "Nacht", "Papier").
+/// The picker title ("Wie das System", "Nacht", "Papier").
 inline QString title(AppTheme theme)
 {
     switch (theme) {
     case AppTheme::system:
-        return QStringLiteral("Wie der Mac");
+        return QStringLiteral("Wie das System");
     case AppTheme::night:
         return QStringLiteral("Nacht");
     case AppTheme::paper:

@@ -119,11 +119,7 @@ struct JsonCodec<QList<E>> {
     }
 };
 
-template <>
-struct JsonCodec<QStringList> {
-    static QJsonValue encode(const QStringList& l) { return JsonCodec<QList<QString>>::encode(l); }
-    static std::optional<QStringList> decode(const QJsonValue& j) { return JsonCodec<QList<QString>>::decode(j); }
-};
+// QStringList is QList<QString>, so the list codec above covers it.
 
 /// Field helpers for record decoders.
 namespace JsonField {

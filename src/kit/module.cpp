@@ -21,7 +21,7 @@ using G = Module::Group;
 const std::array<ModuleInfo, Module::count> catalogue{{
     {"island", "Insel", "Musik, Termine, Wetter und mehr im Notch", "capsule.tophalf.filled", G::notch, true},
     {"agent", "Claude Code", "Claude Code live im Notch, Berechtigungen beantworten", "sparkles", G::notch, true},
-    {"assistant", "Assistent", "Gespräche mit Apple Intelligence, direkt auf dem Mac", "bubble.left.and.text.bubble.right", G::notch, true},
+    {"assistant", "Assistent", "Gespräche mit einem lokalen Sprachmodell, direkt auf dem Computer", "bubble.left.and.text.bubble.right", G::notch, true},
     {"screenshots", "Bildschirmfotos", "Bildschirmfotos aufnehmen und in der Insel kopieren, beschriften, teilen, löschen", "camera.viewfinder", G::notch, true},
     {"downloads", "Herunterladen", "Video, Bild oder Musik per Link laden", "arrow.down.circle", G::notch, true},
     {"snippets", "Textbausteine", "Kürzel wie «;adr» werden in jeder App zu deinem Text", "text.insert", G::mac, false},
@@ -32,12 +32,12 @@ const std::array<ModuleInfo, Module::count> catalogue{{
     {"voice", "Stimme", "Diktieren und Befehle per Stimme (Beta)", "waveform", G::mac, false},
     {"keys", "Tastatur", "Tastengeräusche und gedrückte Tasten anzeigen", "keyboard", G::mac, false},
     {"appGrid", "App-Raster", "Alle Apps im Vollbild", "square.grid.3x3", G::mac, false},
-    {"devBar", "Entwicklerleiste", "Git-Branch und laufende Server in der Menüleiste", "arrow.triangle.branch", G::mac, false},
+    {"devBar", "Entwicklerleiste", "Git-Branch und laufende Server im Infobereich", "arrow.triangle.branch", G::mac, false},
     {"clipboard", "Zwischenablage", "Verlauf suchen und Texte anheften, auch ohne Insel", "doc.on.clipboard", G::mac, false},
     {"links", "Links bereinigen", "Tracking-Parameter aus Weblinks entfernen, ohne sie aufzurufen", "link", G::mac, false},
     {"mouse", "Maus und Eingabe", "Scrollrichtung, Geschwindigkeit, Seitentasten und Entprellen", "computermouse", G::mac, false},
-    {"finder", "Finder und Einfügen", "Ausschneiden, Umbenennen und reinen Text einfügen", "folder", G::mac, false},
-    {"quitProtection", "Schutz vor versehentlichem Beenden", "⌘Q oder ⌘W erst nach einem zweiten Tastendruck ausführen", "hand.raised", G::mac, false},
+    {"finder", "Dateimanager und Einfügen", "Ausschneiden, Umbenennen und reinen Text einfügen", "folder", G::mac, false},
+    {"quitProtection", "Schutz vor versehentlichem Beenden", "Strg+Q oder Strg+W erst nach einem zweiten Tastendruck ausführen", "hand.raised", G::mac, false},
     {"autoQuit", "Nach letztem Fenster beenden", "Ausgewählte Apps nach dem letzten geschlossenen Fenster beenden", "xmark.app", G::mac, false},
     {"audioDevices", "Audiogeräte", "Ausgang und Mikrofon wählen, Eingangspegel und Stummschaltung", "hifispeaker", G::mac, false},
     {"ocr", "Text und QR erkennen", "Bildschirmbereich oder Bilddatei lokal lesen", "text.viewfinder", G::mac, false},
@@ -47,7 +47,7 @@ const std::array<ModuleInfo, Module::count> catalogue{{
     {"cleaner", "Bereinigen", "Caches und Logs prüfen und ausgewählte Dateien in den Papierkorb legen", "sparkles", G::mac, false},
     {"uninstaller", "Apps entfernen", "Apps und genau zugeordnete Reste prüfen und entfernen", "trash", G::mac, false},
     {"homebrew", "Homebrew", "Pakete suchen, installieren, entfernen und aktualisieren", "shippingbox", G::mac, false},
-    {"appUpdates", "App-Updates", "Paketupdates prüfen und App Store öffnen", "arrow.down.app", G::mac, false},
+    {"appUpdates", "App-Updates", "Paketupdates prüfen und die Softwareverwaltung öffnen", "arrow.down.app", G::mac, false},
     {"diskInstaller", "DMG-Installation", "App aus einem Disk-Image in Programme installieren", "externaldrive", G::mac, false},
     {"systemMonitor", "Systemmonitor", "CPU, RAM, Laufwerk, Netzwerk, Strom und Wärmezustand. Keine GPU-Gradzahlen.", "gauge.with.dots.needle.50percent", G::mac, false},
     {"keepAwakeRules", "Wachhalten mit Regeln", "Timer, Apps, Stromquelle und externe Bildschirme", "cup.and.saucer", G::mac, false},
@@ -79,7 +79,7 @@ const std::array<QString, Module::count>& foldedSearchTexts()
 
 QString Module::rawValue(Group group)
 {
-    return group == Group::notch ? QStringLiteral("Im Notch") : QStringLiteral("Auf dem ganzen Mac");
+    return group == Group::notch ? QStringLiteral("Im Notch") : QStringLiteral("Auf dem ganzen Computer");
 }
 
 const QList<Module>& Module::allCases()
@@ -185,17 +185,20 @@ QStringList SearchFold::words(const QString& query)
 {
     QStringList out;
     QString current;
+    auto finish = [&] {
+        // A word of marks alone folds to nothing and asks for nothing.
+        const QString folded = fold(current);
+        if (!folded.isEmpty())
+            out << folded;
+        current.clear();
+    };
     for (QChar c : query) {
-        if (c.isSpace()) {
-            if (!current.isEmpty())
-                out << fold(current);
-            current.clear();
-        } else {
+        if (c.isSpace())
+            finish();
+        else
             current.append(c);
-        }
     }
-    if (!current.isEmpty())
-        out << fold(current);
+    finish();
     return out;
 }
 

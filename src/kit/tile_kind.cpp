@@ -45,7 +45,7 @@ const TileInfo& info(TileKind k)
 }
 
 const std::array<const char*, 4> categoryRaw{"start", "mac", "ai", "tools"};
-const std::array<const char*, 4> categoryLabel{"Start", "Mac", "KI", "Werkzeuge"};
+const std::array<const char*, 4> categoryLabel{"Start", "Computer", "KI", "Werkzeuge"};
 
 } // namespace
 

@@ -20,7 +20,7 @@ public:
     static std::optional<TileCategory> fromRawValue(const QString& raw);
     QString rawValue() const;
     QString id() const { return rawValue(); }
-    /// The page's label beside each tile ("Start", "Mac", "KI", "Werkzeuge").
+    /// The page's label beside each tile ("Start", "Computer", "KI", "Werkzeuge").
     QString label() const;
 
 private:

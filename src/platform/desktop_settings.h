@@ -50,7 +50,8 @@ public:
     /// Sets the wallpaper of every screen to the image at `path`.
     virtual void setWallpaper(const QString& path, Done done) = 0;
 
-    /// The last failure of a switch in German, empty after a success.
+    /// The last failure of a switch in German; a successful dark-mode switch
+    /// clears it, a successful wallpaper leaves it.
     QString message() const { return m_message; }
 
     static QString notAvailableText();

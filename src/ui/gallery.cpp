@@ -66,7 +66,7 @@ QLabel* section(const QString& title)
     return text(title, TypeStyle::islandTitle(), islandPalette().primaryText);
 }
 
-/// Draws a painter-only piece: the island outline, the mark, a warm surface.
+/// Draws a painter-only item: the island outline, the mark, a warm surface.
 class Sketch final : public QWidget {
 public:
     using Painter = void (*)(QPainter&, const QRectF&);
@@ -86,6 +86,26 @@ protected:
 
 private:
     Painter m_paint;
+};
+
+/// One symbol, drawn for the screen it is painted on.
+class SymbolView final : public QWidget {
+public:
+    explicit SymbolView(const QString& name) : m_name(name)
+    {
+        setFixedSize(16, 16);
+        setToolTip(name);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, Symbols::pixmap(m_name, 16, islandPalette().primaryText, painter.device()->devicePixelRatioF()));
+    }
+
+private:
+    QString m_name;
 };
 
 QWidget* cardWith(int width, int height, const QString& title, const QString& symbol, const QString& body,
@@ -170,7 +190,7 @@ QWidget* create(QWidget* parent)
                                g.setBrush(QColor(0xF0, 0xF0, 0xEE));
                                g.drawRoundedRect(r, 5, 5);
                                g.drawImage(r.topLeft() + QPointF(6, 4),
-                                           QuellixMark::menuBarImage(15, g.device()->devicePixelRatioF()));
+                                           QuellixMark::menuBarPixels(15, g.device()->devicePixelRatioF()));
                            })},
                           18));
 
@@ -241,10 +261,7 @@ QWidget* create(QWidget* parent)
     QList<QWidget*> symbols;
     for (const char* name : {"music.note", "calendar", "timer", "doc.on.clipboard", "bolt.fill", "keyboard",
                              "exclamationmark.triangle", "trash", "capsule.tophalf.filled"}) {
-        auto* s = new QLabel;
-        s->setPixmap(Symbols::pixmap(QString::fromLatin1(name), 16, p.primaryText, 1.0));
-        s->setToolTip(QString::fromLatin1(name));
-        symbols << s;
+        symbols << new SymbolView(QString::fromLatin1(name));
     }
     auto* symbolRow = new QWidget;
     auto* symbolLayout = new QHBoxLayout(symbolRow);

@@ -46,7 +46,7 @@ double widthFor(double height)
     return height * ratio;
 }
 
-QImage menuBarImage(double height, qreal devicePixelRatio)
+QImage menuBarPixels(double height, qreal devicePixelRatio)
 {
     const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     const double width = widthFor(height);
@@ -64,11 +64,11 @@ QImage menuBarImage(double height, qreal devicePixelRatio)
     return image;
 }
 
-QIcon menuBarIcon(double height)
+QIcon menuBarImage(double height)
 {
     QIcon icon;
     for (const qreal dpr : {1.0, 2.0})
-        icon.addPixmap(QPixmap::fromImage(menuBarImage(height, dpr)));
+        icon.addPixmap(QPixmap::fromImage(menuBarPixels(height, dpr)));
     icon.setIsMask(true);
     return icon;
 }

@@ -15,10 +15,10 @@ QPainterPath path(const QRectF& rect);
 /// Width of the mark at a given height.
 double widthFor(double height);
 /// The mark filled black on transparent, `height` logical pixels high, for a
-/// screen of `devicePixelRatio`.
-QImage menuBarImage(double height, qreal devicePixelRatio = 1.0);
-/// The tray icon: a mask icon (the panel may recolour it) at 1x and 2x,
-/// named "Quellix".
-QIcon menuBarIcon(double height);
+/// screen of `devicePixelRatio`; its text "Description" is "Quellix".
+QImage menuBarPixels(double height, qreal devicePixelRatio = 1.0);
+/// The tray image: a mask icon (the panel may recolour it, like a template
+/// image) `height` logical pixels high, at 1x and 2x.
+QIcon menuBarImage(double height);
 
 } // namespace QuellixMark

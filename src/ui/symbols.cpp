@@ -51,6 +51,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("circle"), QStringLiteral("radio")},
         {QStringLiteral("circle.fill"), QStringLiteral("radio-checked")},
         {QStringLiteral("circle.grid.3x3"), QStringLiteral("view-app-grid")},
+        {QStringLiteral("circle.lefthalf.filled"), QStringLiteral("preferences-desktop-appearance")},
         {QStringLiteral("clock"), QStringLiteral("alarm")},
         {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent")},
         {QStringLiteral("cloud.bolt.rain.fill"), QStringLiteral("weather-storm")},

@@ -18,6 +18,14 @@ void setWindowsDark(bool dark)
     QApplication::setPalette(dark ? ThemeController::darkPalette() : ThemeController::lightPalette());
 }
 
+/// The desktop's own highlight, taken before the first palette of ours
+/// replaces it: it stays the fallback of the desktop accent colour.
+QColor platformHighlight()
+{
+    static const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+    return highlight;
+}
+
 QPalette make(QColor window, QColor base, QColor text, QColor button, QColor mid, QColor disabled)
 {
     QPalette p;
@@ -32,9 +40,9 @@ QPalette make(QColor window, QColor base, QColor text, QColor button, QColor mid
     p.setColor(QPalette::ToolTipText, text);
     p.setColor(QPalette::PlaceholderText, disabled);
     p.setColor(QPalette::Mid, mid);
-    p.setColor(QPalette::Highlight, QColor(0xD6, 0x3C, 0x7A));
+    p.setColor(QPalette::Highlight, platformHighlight());
     p.setColor(QPalette::HighlightedText, QColor(0xFD, 0xFD, 0xFC));
-    p.setColor(QPalette::Link, QColor(0xD6, 0x3C, 0x7A));
+    p.setColor(QPalette::Link, platformHighlight());
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, disabled);
     return p;
@@ -58,6 +66,7 @@ bool ThemeController::windowsAreDark() { return QApplication::palette().color(QP
 
 void ThemeController::apply(AppTheme theme, bool switchDesktop)
 {
+    platformHighlight();
     DesktopSettings& desktop = DesktopSettings::shared();
     QObject::disconnect(g_follow);
     if (theme == AppTheme::system) {

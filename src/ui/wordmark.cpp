@@ -4,6 +4,7 @@
 #include "ui/svg_painter_path.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 
 #include <cmath>
@@ -46,8 +47,19 @@ public:
     WordmarkView(double height, const QColor& color, QWidget* parent) : QWidget(parent), m_color(color)
     {
         setFixedSize(int(std::ceil(height * Wordmark::aspectRatio())), int(std::ceil(height)));
+        setObjectName(QStringLiteral("quellixWordmark"));
         setAccessibleName(QStringLiteral("Quellix"));
-        setToolTip(QString());
+        static const bool factory = [] {
+            // Assistive technology meets the mark as one picture named "Quellix".
+            QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+                auto* widget = qobject_cast<QWidget*>(object);
+                if (!widget || object->objectName() != u"quellixWordmark")
+                    return nullptr;
+                return new QAccessibleWidget(widget, QAccessible::Graphic, QStringLiteral("Quellix"));
+            });
+            return true;
+        }();
+        Q_UNUSED(factory);
     }
 
 protected:

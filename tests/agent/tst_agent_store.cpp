@@ -142,7 +142,7 @@ private Q_SLOTS:
         QVERIFY(first.replies.isEmpty());
         QCOMPARE(store.sessions().value("held").status, AgentSession::Status::needsPermission);
         QCOMPARE(m_spoken.first(),
-                 QStringLiteral("Claude möchte in shop: Befehl ausführen. Befehl+Return erlaubt, Escape lehnt ab."));
+                 QStringLiteral("Claude möchte in shop: Befehl ausführen. Strg+Return erlaubt, Escape lehnt ab."));
 
         const AgentStore::Pending p1 = store.pending().at(0);
         QCOMPARE(p1.expires, p1.received.addSecs(50));
@@ -174,6 +174,8 @@ private Q_SLOTS:
         QCOMPARE(store.pending().at(0).expires, at(105));
         QCOMPARE(m_spoken.last(), QStringLiteral("Claude fragt in Claude Code. Antworten in der Insel."));
         QCOMPARE(store.sessions().value("nofolder").status, AgentSession::Status::asking);
+        store.stop(); // while the reply's recorder still lives
+        QCOMPARE(rec.replies, QList<HookReply>{HookReply::none()});
     }
 
     void permissionThatDoesNotWaitIsNotHeld()
@@ -403,6 +405,24 @@ private Q_SLOTS:
         QCOMPARE(hook.exitCode(), 0);
         QCOMPARE(hook.readAllStandardOutput(), line);
         QCOMPARE(m_emptied, 1);
+    }
+
+    void selfTestLeavesForeignSettingsAlone()
+    {
+        if (!QFileInfo(quellix()).isExecutable())
+            QSKIP("the quellix executable is not built");
+        const QString foreign = QStringLiteral("/quellix-guard-%1/settings.json").arg(QCoreApplication::applicationPid());
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APP_DATA"), Paths::dataDirectory() + QStringLiteral("/selftest"));
+        env.insert(QStringLiteral("APP_CLAUDE_SETTINGS"), foreign);
+        run.setProcessEnvironment(env);
+        run.start(quellix(), {QStringLiteral("--selftest")});
+        QVERIFY(run.waitForFinished(120000));
+        const QString output = QString::fromUtf8(run.readAllStandardOutput());
+        QVERIFY2(output.contains(QStringLiteral("FAIL Testeinstellungen in /tmp: ") + foreign), qPrintable(output));
+        QVERIFY(!output.contains(QStringLiteral("Hooks installiert")));
+        QVERIFY(!QFileInfo::exists(QFileInfo(foreign).absolutePath()));
     }
 
     void endToEndFilesWithThePrompt()

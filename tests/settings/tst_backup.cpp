@@ -131,6 +131,35 @@ private Q_SLOTS:
         QVERIFY(!Backup::restoreCompleted());
     }
 
+    void everySettingSurvivesARoundTrip()
+    {
+        auto prefs = Prefs::makeForTesting(*m_store);
+        prefs->setWeatherCity(QStringLiteral("Luzern"));
+        prefs->setSetupStep(2);
+        prefs->toggleWide(TileKind::weather);
+        prefs->setFocusRules(FocusRules{true, false, true, false});
+        prefs->setAppUpdateLastCheck(QDateTime::fromSecsSinceEpoch(1'800'000'123, Qt::UTC));
+        prefs->setRowExcluded({});
+        prefs->setKeySoundVolume(0.25);
+        const QVariantMap before = m_store->dictionaryRepresentation();
+        const QString archive = m_root.path() + QStringLiteral("/all.zip");
+        QCOMPARE(Backup::exportBackup(archive, m_data, *m_store, domain), std::nullopt);
+        m_store->removePersistentDomain();
+        QVERIFY(Backup::importBackup(archive, m_data, *m_store, domain).ok());
+        const QVariantMap after = m_store->dictionaryRepresentation();
+        for (const QString& key : Prefs::keys() + Prefs::migrationFlags()) {
+            if (Backup::skippedKeys().contains(key))
+                QVERIFY2(!after.contains(key), qPrintable(key));
+            else
+                QVERIFY2(after.value(key) == before.value(key) && after.value(key).metaType() == before.value(key).metaType(),
+                         qPrintable(key));
+        }
+        auto restored = Prefs::makeForTesting(*m_store);
+        QCOMPARE(restored->focusRules(), prefs->focusRules());
+        QCOMPARE(restored->wideTiles(), prefs->wideTiles());
+        QCOMPARE(restored->appUpdateLastCheck(), prefs->appUpdateLastCheck());
+    }
+
     void exportKeepsSkippedKeysOut()
     {
         for (const QString& key : Backup::skippedKeys())
@@ -244,6 +273,20 @@ private Q_SLOTS:
         QVERIFY(Backup::importBackup(archive, m_data, *m_store, domain).ok());
         QCOMPARE(QDir(Backup::keepFolder(m_data)).entryList(QDir::Files), QStringList());
         QCOMPARE(readFile(m_data + QStringLiteral("/layouts.json")), QByteArray("restored"));
+    }
+
+    void keepFolderLinkIsNotFollowed()
+    {
+        const QString elsewhere = m_root.path() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(writeFile(elsewhere + QStringLiteral("/precious.txt"), "stays"));
+        QVERIFY(QFile::link(elsewhere, Backup::keepFolder(m_data)));
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"layouts.json"})},
+                                  {QStringLiteral("layouts.json"), "[]"}}));
+        QVERIFY(Backup::importBackup(archive, m_data, *m_store, domain).ok());
+        QCOMPARE(readFile(elsewhere + QStringLiteral("/precious.txt")), QByteArray("stays"));
+        QVERIFY(!QFileInfo(Backup::keepFolder(m_data)).isSymLink());
     }
 
     void restoringTheProgramsOwnDataSetsTheLatch()

@@ -108,7 +108,7 @@ private Q_SLOTS:
         QCOMPARE(all.size(), 2);
         QCOMPARE(all[0].header, QStringLiteral("Im Notch"));
         QCOMPARE(all[0].modules.size(), 6);
-        QCOMPARE(all[1].header, QStringLiteral("Auf dem ganzen Mac"));
+        QCOMPARE(all[1].header, QStringLiteral("Auf dem ganzen Computer"));
         const auto clip = ModuleSelection::sections(QStringLiteral("zwischen"));
         QCOMPARE(clip.size(), 1);
         QCOMPARE(clip[0].group, Module::Group::mac);
@@ -193,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(KeySoundProfiles::title(KeySoundProfile::thock), QStringLiteral("Thock (linear)"));
         QCOMPARE(RawEnum::fromRawValue<AppTheme>(QStringLiteral("paper")), std::optional<AppTheme>(AppTheme::paper));
         QVERIFY(!RawEnum::fromRawValue<AppTheme>(QStringLiteral("dark")));
-        QCOMPARE(AppThemes::title(AppTheme::system), QStringLiteral("Wie der Mac"));
+        QCOMPARE(AppThemes::title(AppTheme::system), QStringLiteral("Wie das System"));
     }
 };
 

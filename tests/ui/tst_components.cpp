@@ -200,11 +200,13 @@ void TstComponents::markOutlineAndMenuBarImage()
     const QRectF b = QuellixMark::outline().boundingRect();
     QVERIFY(std::abs(b.width() - 820) < 12);
     QVERIFY(std::abs(b.height() - 737) < 12);
-    const QImage image = QuellixMark::menuBarImage(15, 2);
+    const QImage image = QuellixMark::menuBarPixels(15, 2);
     QCOMPARE(image.height(), 30);
     QVERIFY(std::abs(image.width() / 2.0 - 16.7) < 0.6);
     QCOMPARE(image.text(QStringLiteral("Description")), QStringLiteral("Quellix"));
-    QVERIFY(QuellixMark::menuBarIcon(15).isMask());
+    const QIcon icon = QuellixMark::menuBarImage(15);
+    QVERIFY(icon.isMask());
+    QCOMPARE(icon.availableSizes().constFirst().height(), 15);
     const QRectF fitted = QuellixMark::path(QRectF(0, 0, 300, 100)).boundingRect();
     QVERIFY(std::abs(fitted.height() - 100) < 0.01);
     QVERIFY(std::abs(fitted.center().x() - 150) < 0.01);

@@ -37,6 +37,7 @@ void TstGallery::matchesReference_data()
     QTest::addColumn<bool>("dark");
     QTest::addColumn<QString>("accent");
     QTest::newRow("notch") << "gallery_notch.png" << "notch" << false << "system";
+    QTest::newRow("glass, light desktop, blue") << "gallery_glass_light.png" << "glass" << false << "blue";
     QTest::newRow("glass, dark desktop, teal") << "gallery_glass_dark.png" << "glass" << true << "teal";
 }
 

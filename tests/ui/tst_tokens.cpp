@@ -229,6 +229,12 @@ void TstTokens::customColourThemeAndStoredValue()
     const AppearanceColor text = theme.accentText();
     QCOMPARE(text.resolve(false, false), hex(0x0756A6));
     QCOMPARE(text.resolve(true, false), hex(0x60AFFF));
+    // High-contrast appearances take their own value when given, else the plain one.
+    const AppearanceColor four{0x111111, 0x222222, 0x333333, std::nullopt};
+    QCOMPARE(four.resolve(false, true), hex(0x333333));
+    QCOMPARE(four.resolve(true, true), hex(0x222222));
+    QCOMPARE(colorHex(QColor::fromRgbF(0.5f, 0.25f, 1.0f)), 0x8040FFu);
+    QCOMPARE(colorHex(QColor()), 0u);
 }
 
 void TstTokens::assigningThemeWritesAlwaysNotifiesOnChange()

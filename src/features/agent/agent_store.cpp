@@ -2,7 +2,6 @@
 
 #include "core/agent_server.h"
 #include "core/announce.h"
-#include "core/defaults.h"
 #include "core/hook_installer.h"
 #include "core/json_file.h"
 #include "core/paths.h"
@@ -168,7 +167,7 @@ void AgentStore::receive(const HookRequest& request, const Respond& respond)
         } else {
             const PermissionDetail detail(event.toolName.value_or(QString()), event.toolInput);
             text = QStringLiteral("Claude möchte in ") + project + QStringLiteral(": ") + detail.title
-                + QStringLiteral(". Befehl+Return erlaubt, Escape lehnt ab.");
+                + QStringLiteral(". Strg+Return erlaubt, Escape lehnt ab.");
         }
         Announce::say(text, true);
         if (onSpeak)
@@ -400,11 +399,10 @@ void AgentStore::record(const QString& sessionID, const TokenUsage& usage)
 
 void AgentStore::playSound()
 {
-    Defaults& store = Prefs::shared().store();
-    const QString soundKey = QStringLiteral("agent.sound");
-    if (store.contains(soundKey) && !store.boolValue(soundKey))
+    const Prefs& prefs = Prefs::shared();
+    if (!prefs.agentSound())
         return;
-    const QString id = soundID(store.string(QStringLiteral("agent.soundName")).value_or(QStringLiteral("Glass")));
+    const QString id = soundID(prefs.agentSoundName());
     if (id.isEmpty())
         return;
     const QString player = Run::which(QStringLiteral("canberra-gtk-play"));

@@ -37,7 +37,8 @@ void FakeDesktopSettings::setDarkMode(bool dark, Done done)
 void FakeDesktopSettings::setWallpaper(const QString& path, Done done)
 {
     calls << QStringLiteral("wallpaper ") + path;
-    setMessage(wallpaperFailure);
+    if (!wallpaperFailure.isEmpty())
+        setMessage(wallpaperFailure);
     if (done)
         done(wallpaperFailure);
 }

@@ -4,6 +4,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -88,10 +89,15 @@ std::optional<QColor> kdeColor(const QVariant& value)
 PortalDesktopSettings::PortalDesktopSettings(QObject* parent) : DesktopSettings(parent)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
+        readFromGsettings(QStringLiteral("color-scheme"));
+        readFromGsettings(QStringLiteral("enable-animations"));
         return;
-    bus.connect(service, objectPath, interface, QStringLiteral("SettingChanged"), this,
-                SLOT(settingChanged(QString, QString, QDBusVariant)));
+    }
+    const bool listening = bus.connect(service, objectPath, interface, QStringLiteral("SettingChanged"), this,
+                                       SLOT(settingChanged(QDBusMessage)));
+    if (!listening)
+        qCWarning(lcDesktop) << "cannot follow portal settings:" << bus.lastError().message();
     readAll();
 }
 
@@ -119,6 +125,8 @@ void PortalDesktopSettings::readAll()
             const QDBusMessage reply = w->reply();
             if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
                 qCDebug(lcDesktop) << "portal has no" << ns << key;
+                if (key == u"color-scheme" || key == u"enable-animations")
+                    readFromGsettings(key);
                 return;
             }
             take(ns, key, reply.arguments().constFirst());
@@ -126,9 +134,31 @@ void PortalDesktopSettings::readAll()
     }
 }
 
-void PortalDesktopSettings::settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value)
+void PortalDesktopSettings::readFromGsettings(const QString& key)
 {
-    take(nameSpace, key, value.variant());
+    const QString gsettings = Run::which(QStringLiteral("gsettings"));
+    if (gsettings.isEmpty())
+        return;
+    Run::async(gsettings, {QStringLiteral("get"), gnomeInterface, key}, 3.0, this, [this, key](const Run::Result& result) {
+        if (result.status != 0)
+            return;
+        // gsettings prints GVariant text: 'prefer-dark', true.
+        QString value = result.output.trimmed();
+        if (value.size() >= 2 && value.startsWith(u'\'') && value.endsWith(u'\''))
+            value = value.mid(1, value.size() - 2);
+        if (key == u"color-scheme")
+            take(appearance, key, QVariant::fromValue(uint(value == u"prefer-dark" ? 1 : value == u"prefer-light" ? 2 : 0)));
+        else if (value == u"true" || value == u"false")
+            take(gnomeInterface, key, value == u"true");
+    });
+}
+
+void PortalDesktopSettings::settingChanged(const QDBusMessage& message)
+{
+    const QList<QVariant> args = message.arguments();
+    if (args.size() != 3)
+        return;
+    take(args[0].toString(), args[1].toString(), args[2]);
 }
 
 void PortalDesktopSettings::take(const QString& nameSpace, const QString& key, const QVariant& raw)
@@ -197,11 +227,11 @@ void PortalDesktopSettings::setDarkMode(bool dark, Done done)
     case Desktop::gnome:
         runSteps({{QStringLiteral("gsettings"), QStringLiteral("set"), gnomeInterface, QStringLiteral("color-scheme"),
                    dark ? QStringLiteral("prefer-dark") : QStringLiteral("default")}},
-                 darkModeFailedText(), std::move(done));
+                 darkModeFailedText(), std::move(done), true);
         return;
     case Desktop::kde:
         runSteps({{QStringLiteral("plasma-apply-colorscheme"), dark ? QStringLiteral("BreezeDark") : QStringLiteral("BreezeLight")}},
-                 darkModeFailedText(), std::move(done));
+                 darkModeFailedText(), std::move(done), true);
         return;
     case Desktop::other:
         break;
@@ -221,11 +251,11 @@ void PortalDesktopSettings::setWallpaper(const QString& path, Done done)
         const QString schema = QStringLiteral("org.gnome.desktop.background");
         runSteps({{QStringLiteral("gsettings"), QStringLiteral("set"), schema, QStringLiteral("picture-uri"), uri},
                   {QStringLiteral("gsettings"), QStringLiteral("set"), schema, QStringLiteral("picture-uri-dark"), uri}},
-                 wallpaperFailedText(), std::move(done));
+                 wallpaperFailedText(), std::move(done), false);
         return;
     }
     case Desktop::kde:
-        runSteps({{QStringLiteral("plasma-apply-wallpaperimage"), absolute}}, wallpaperFailedText(), std::move(done));
+        runSteps({{QStringLiteral("plasma-apply-wallpaperimage"), absolute}}, wallpaperFailedText(), std::move(done), false);
         return;
     case Desktop::other:
         break;
@@ -236,10 +266,11 @@ void PortalDesktopSettings::setWallpaper(const QString& path, Done done)
 }
 
 /// Runs the argv lists one after another; the first failure ends the chain.
-void PortalDesktopSettings::runSteps(QList<QStringList> steps, QString failure, Done done)
+void PortalDesktopSettings::runSteps(QList<QStringList> steps, QString failure, Done done, bool clears)
 {
     if (steps.isEmpty()) {
-        setMessage(QString());
+        if (clears)
+            setMessage(QString());
         if (done)
             done(QString());
         return;
@@ -253,7 +284,7 @@ void PortalDesktopSettings::runSteps(QList<QStringList> steps, QString failure, 
         return;
     }
     Run::async(program, argv, 3.0, this,
-               [this, steps = std::move(steps), failure, done = std::move(done)](const Run::Result& result) mutable {
+               [this, steps = std::move(steps), failure, done = std::move(done), clears](const Run::Result& result) mutable {
                    if (result.status != 0) {
                        qCWarning(lcDesktop) << "desktop switch failed with status" << result.status;
                        setMessage(failure);
@@ -261,6 +292,6 @@ void PortalDesktopSettings::runSteps(QList<QStringList> steps, QString failure, 
                            done(failure);
                        return;
                    }
-                   runSteps(std::move(steps), std::move(failure), std::move(done));
+                   runSteps(std::move(steps), std::move(failure), std::move(done), clears);
                });
 }

@@ -2,6 +2,7 @@
 
 #include "platform/desktop_settings.h"
 
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QVariant>
 
@@ -12,7 +13,8 @@
 /// Switching goes through gsettings on GNOME and the Plasma tools on KDE,
 /// picked by XDG_CURRENT_DESKTOP; other desktops report "nicht verfügbar".
 ///
-/// All bus traffic is asynchronous; without a portal every value stays at
+/// All bus traffic is asynchronous. Without a portal, dark mode and
+/// animations come from gsettings where it exists; everything else stays at
 /// its default (light, animations on, normal contrast, no accent).
 class PortalDesktopSettings final : public DesktopSettings {
     Q_OBJECT
@@ -36,11 +38,15 @@ public:
     static Desktop currentDesktop();
 
 private Q_SLOTS:
-    void settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+    void settingChanged(const QDBusMessage& message);
 
 private:
     void readAll();
-    void runSteps(QList<QStringList> steps, QString failure, Done done);
+    /// Without a portal, GNOME's own settings still tell dark mode and animations.
+    void readFromGsettings(const QString& key);
+    /// `clears`: a success clears `message` (a dark-mode switch does; a
+    /// wallpaper that follows a failed switch must not hide that failure).
+    void runSteps(QList<QStringList> steps, QString failure, Done done, bool clears);
 
     bool m_dark = false;
     bool m_contrast = false;

@@ -1,0 +1,11 @@
+#include "app/app_actions.h"
+
+#include "app/windows.h"
+#include "core/settings_navigation.h"
+
+void AppActions::openSettings(std::optional<SettingsPage> page)
+{
+    if (page)
+        SettingsNavigation::shared().setPage(*page);
+    Windows::show(Windows::Kind::settings);
+}

@@ -1,0 +1,76 @@
+#include "app/login_item.h"
+
+#include "core/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+const QString kPrefix = QStringLiteral("Anmeldeobjekt konnte nicht geändert werden: ");
+
+} // namespace
+
+QString LoginItem::path()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/autostart/quellix.desktop");
+}
+
+bool LoginItem::enabled()
+{
+    QFile file(path());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray& raw : lines) {
+        const QByteArray line = raw.trimmed();
+        if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false")
+            return false;
+    }
+    return true;
+}
+
+QString LoginItem::execLine(const QString& executable)
+{
+    // Inside a quoted argument ", `, $ and \ take a backslash; then the whole
+    // value escapes its backslashes once more, and % is doubled for the
+    // field codes.
+    QString quoted;
+    for (const QChar c : executable) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    quoted = u'"' + quoted + u'"';
+    quoted.replace(u'\\', QStringLiteral("\\\\"));
+    quoted.replace(u'%', QStringLiteral("%%"));
+    return quoted;
+}
+
+std::optional<QString> LoginItem::set(bool on)
+{
+    const QString file = path();
+    if (!on) {
+        if (QFileInfo::exists(file) && !QFile::remove(file))
+            return kPrefix + QStringLiteral("Die Datei %1 lässt sich nicht entfernen.").arg(file);
+        return std::nullopt;
+    }
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        return kPrefix + QStringLiteral("Der Ordner %1 lässt sich nicht anlegen.").arg(QFileInfo(file).absolutePath());
+    const QString exec = Paths::executable();
+    if (exec.contains(u'\n') || exec.contains(u'\r'))
+        return kPrefix + QStringLiteral("Der Programmpfad enthält einen Zeilenumbruch.");
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return kPrefix + out.errorString();
+    const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Quellix\nExec=") + execLine(exec)
+        + QStringLiteral("\nIcon=quellix\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+    out.write(entry.toUtf8());
+    if (!out.commit())
+        return kPrefix + out.errorString();
+    return std::nullopt;
+}

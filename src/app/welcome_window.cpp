@@ -1,0 +1,429 @@
+#include "app/welcome_window.h"
+
+#include "app/coordinator.h"
+#include "app/tray_icon.h"
+#include "app/windows.h"
+#include "core/prefs.h"
+#include "core/run.h"
+#include "kit/module_profile.h"
+#include "kit/module_selection.h"
+#include "kit/permission.h"
+#include "kit/setup_permissions.h"
+#include "ui/symbols.h"
+#include "ui/theme.h"
+#include "ui/wordmark.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* text(const QString& content, QWidget* parent = nullptr)
+{
+    auto* label = new QLabel(content, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* caption(const QString& content)
+{
+    QLabel* label = text(content);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QLabel* weighted(const QString& content, QFont::Weight weight, double scale = 1.0)
+{
+    QLabel* label = text(content);
+    QFont font = label->font();
+    font.setWeight(weight);
+    font.setPointSizeF(font.pointSizeF() * scale);
+    label->setFont(font);
+    return label;
+}
+
+QColor accentText(const QWidget* widget)
+{
+    const bool dark = widget->palette().color(QPalette::Window).lightnessF() < 0.5;
+    return ThemeStore::shared().theme().accentText().resolve(dark, false);
+}
+
+QLabel* symbol(const QString& name, const QColor& color, int size = 18)
+{
+    auto* label = new QLabel;
+    label->setPixmap(Symbols::pixmap(name, size, color));
+    label->setFixedWidth(size + 4);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QWidget* row(QWidget* icon, QWidget* content)
+{
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    layout->addWidget(content, 1);
+    return box;
+}
+
+QWidget* column(std::initializer_list<QWidget*> parts, int spacing)
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* part : parts)
+        layout->addWidget(part);
+    return box;
+}
+
+QScrollArea* scrolling(QWidget* content)
+{
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(20, 0, 20, 0);
+    layout->addWidget(content);
+    layout->addStretch(1);
+    area->setWidget(holder);
+    return area;
+}
+
+// The desktop's own names of the permissions; the permission rows of the
+// settings window explain them further.
+QString permissionName(Permission p)
+{
+    switch (p) {
+    case Permission::accessibility: return QStringLiteral("Bedienungshilfen");
+    case Permission::calendar: return QStringLiteral("Kalender");
+    case Permission::reminders: return QStringLiteral("Erinnerungen");
+    case Permission::microphone: return QStringLiteral("Mikrofon");
+    case Permission::speech: return QStringLiteral("Spracherkennung");
+    case Permission::screenRecording: return QStringLiteral("Bildschirmaufnahme");
+    case Permission::automation: return QStringLiteral("Automation");
+    case Permission::audioCapture: return QStringLiteral("Systemton aufnehmen");
+    }
+    return {};
+}
+
+} // namespace
+
+std::function<void()>& WelcomeView::openIsland()
+{
+    static std::function<void()> f;
+    return f;
+}
+
+std::function<bool()>& WelcomeView::loginStatus()
+{
+    static std::function<bool()> f = [] { return Coordinator::launchAtLogin(); };
+    return f;
+}
+
+std::function<std::optional<QString>(bool)>& WelcomeView::loginSetter()
+{
+    static std::function<std::optional<QString>(bool)> f = [](bool on) { return Coordinator::setLaunchAtLogin(on); };
+    return f;
+}
+
+const QStringList& WelcomeView::titles()
+{
+    static const QStringList list{QStringLiteral("Was Quellix kann"), QStringLiteral("Werkzeuge wählen"),
+                                  QStringLiteral("Berechtigungen"), QStringLiteral("Bereit")};
+    return list;
+}
+
+QString WelcomeView::counter(int step) { return QStringLiteral("Schritt %1 von 4").arg(step + 1); }
+
+WelcomeView::WelcomeView(QWidget* parent) : WelcomeView(Prefs::shared(), parent) {}
+
+WelcomeView::WelcomeView(Prefs& prefs, QWidget* parent)
+    : QWidget(parent), m_prefs(prefs), m_launchAtLogin(loginStatus()())
+{
+    setFixedSize(560, 600);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 20, 0, 20);
+    layout->setSpacing(16);
+
+    auto* header = new QWidget;
+    auto* headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(20, 0, 20, 0);
+    headerLayout->setSpacing(8);
+    headerLayout->addWidget(Wordmark::view(36, palette().color(QPalette::WindowText)), 0, Qt::AlignLeft);
+    m_heading = weighted(QString(), QFont::DemiBold, 1.5);
+    headerLayout->addWidget(m_heading);
+    m_counter = caption(QString());
+    headerLayout->addWidget(m_counter);
+    layout->addWidget(header);
+
+    m_body = new QVBoxLayout;
+    layout->addLayout(m_body, 1);
+
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(divider);
+
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(20, 0, 20, 0);
+    m_backButton = new QPushButton(QStringLiteral("Zurück"));
+    m_primary = new QPushButton;
+    m_primary->setDefault(true);
+    m_primary->setAutoDefault(true);
+    footer->addWidget(m_backButton);
+    footer->addStretch(1);
+    footer->addWidget(m_primary);
+    layout->addLayout(footer);
+    connect(m_backButton, &QPushButton::clicked, this, &WelcomeView::back);
+    connect(m_primary, &QPushButton::clicked, this, &WelcomeView::advance);
+
+    connect(&m_prefs, &Prefs::setupStepChanged, this, &WelcomeView::rebuild);
+    connect(&m_prefs, &Prefs::setupSelectionChanged, this, [this] {
+        // The selection step keeps its controls; the others show the new choice.
+        if (m_prefs.setupStep() == 1)
+            refreshSelectionMarks();
+        else
+            rebuild();
+    });
+    connect(&m_prefs, &Prefs::tilesOnChanged, this, &WelcomeView::rebuild);
+    rebuild();
+}
+
+void WelcomeView::rebuild()
+{
+    const int step = std::clamp(m_prefs.setupStep(), 0, 3);
+    m_heading->setText(titles().at(step));
+    m_counter->setText(counter(step));
+    m_backButton->setEnabled(step > 0);
+    m_primary->setText(step == 3 ? QStringLiteral("Quellix starten") : QStringLiteral("Weiter"));
+    if (m_page) {
+        m_body->removeWidget(m_page);
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_profileMarks.clear();
+    m_moduleSwitches.clear();
+    switch (step) {
+    case 0: m_page = overviewStep(); break;
+    case 1: m_page = selectionStep(); break;
+    case 2: m_page = permissionsStep(); break;
+    default: m_page = readyStep(); break;
+    }
+    m_body->addWidget(m_page);
+    m_shownStep = step;
+}
+
+QWidget* WelcomeView::overviewStep()
+{
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(weighted(QStringLiteral("Dein Computer. Deine Werkzeuge."), QFont::DemiBold));
+    layout->addWidget(text(QStringLiteral("Alles bleibt aus, bis du es einschaltest. Keine Konten, keine Analyse. "
+                                          "Im nächsten Schritt wählst du, was wirklich läuft.")));
+    const QColor accent = accentText(this);
+    layout->addWidget(row(symbol(QStringLiteral("menubar.rectangle"), accent),
+                          text(QStringLiteral("Pulslinie im Infobereich der Leiste, Insel oben am Bildschirm oder ⌃⌥⌘I."))));
+    for (Module::Group group : Module::allGroups()) {
+        auto* section = new QWidget;
+        auto* sectionLayout = new QVBoxLayout(section);
+        sectionLayout->setContentsMargins(0, 0, 0, 0);
+        sectionLayout->setSpacing(4);
+        sectionLayout->addWidget(weighted(Module::rawValue(group), QFont::DemiBold));
+        for (Module module : Module::allCases()) {
+            if (module.group() != group)
+                continue;
+            sectionLayout->addWidget(
+                row(symbol(module.symbol(), accent), column({text(module.title()), caption(module.subtitle())}, 2)));
+        }
+        layout->addWidget(section);
+    }
+    return scrolling(content);
+}
+
+QWidget* WelcomeView::selectionStep()
+{
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* profiles = new QGroupBox(QStringLiteral("Profile"));
+    auto* profilesLayout = new QVBoxLayout(profiles);
+    const QColor accent = accentText(this);
+    for (ModuleProfile profile : ModuleProfile::allCases()) {
+        auto* button = new QPushButton;
+        button->setFlat(true);
+        button->setAccessibleName(profile.title());
+        auto* inner = new QHBoxLayout(button);
+        inner->setContentsMargins(6, 4, 6, 4);
+        QLabel* title = weighted(profile.title(), QFont::Medium);
+        QLabel* subtitle = caption(profile.subtitle());
+        title->setAttribute(Qt::WA_TransparentForMouseEvents);
+        subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+        QWidget* texts = column({title, subtitle}, 4);
+        texts->setAttribute(Qt::WA_TransparentForMouseEvents);
+        inner->addWidget(texts, 1);
+        QLabel* mark = symbol(QStringLiteral("checkmark.circle.fill"), accent);
+        inner->addWidget(mark);
+        button->setMinimumHeight(texts->sizeHint().height() + 8);
+        const ModuleSet set = profile.modules();
+        m_profileMarks << std::pair{set, mark};
+        connect(button, &QPushButton::clicked, this, [this, set] { m_prefs.setSetupSelection(set); });
+        profilesLayout->addWidget(button);
+    }
+    profilesLayout->addWidget(caption(
+        QStringLiteral("Wähle ein Profil als Ausgangspunkt oder stelle deine Auswahl unten selbst zusammen.")));
+    layout->addWidget(profiles);
+
+    for (const ModuleSelection::Section& section : ModuleSelection::sections(QString())) {
+        auto* box = new QGroupBox(section.header);
+        auto* boxLayout = new QVBoxLayout(box);
+        for (Module module : section.modules) {
+            auto* toggle = new QCheckBox(module.title());
+            toggle->setToolTip(module.subtitle());
+            toggle->setIcon(Symbols::icon(module.symbol(), accent));
+            connect(toggle, &QCheckBox::toggled, this, [this, module](bool on) {
+                if (m_prefs.setupSelection().contains(module) != on)
+                    m_prefs.setSetupSelection(ModuleSelection::toggled(m_prefs.setupSelection(), module, on));
+            });
+            m_moduleSwitches << std::pair{module, toggle};
+            boxLayout->addWidget(toggle);
+            boxLayout->addWidget(caption(module.subtitle()));
+        }
+        layout->addWidget(box);
+    }
+    refreshSelectionMarks();
+    return scrolling(content);
+}
+
+void WelcomeView::refreshSelectionMarks()
+{
+    const ModuleSet& selection = m_prefs.setupSelection();
+    for (const auto& [set, mark] : std::as_const(m_profileMarks))
+        mark->setVisible(set == selection);
+    for (const auto& [module, toggle] : std::as_const(m_moduleSwitches)) {
+        const QSignalBlocker block(toggle);
+        toggle->setChecked(selection.contains(module));
+    }
+}
+
+QWidget* WelcomeView::permissionsStep()
+{
+    auto* box = new QGroupBox(QStringLiteral("Nur für deine Auswahl"));
+    auto* layout = new QVBoxLayout(box);
+    const QList<Permission> needed = SetupPermissions::required(m_prefs.setupSelection(), m_prefs.tilesOn());
+    const QColor accent = accentText(this);
+    if (needed.isEmpty()) {
+        layout->addWidget(row(symbol(QStringLiteral("checkmark.circle"), accent),
+                              text(QStringLiteral("Deine Auswahl braucht hier keine Freigabe."))));
+    }
+    const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    for (Permission permission : needed) {
+        auto* line = new QWidget;
+        auto* lineLayout = new QHBoxLayout(line);
+        lineLayout->setContentsMargins(0, 0, 0, 0);
+        lineLayout->addWidget(row(symbol(QStringLiteral("lock.shield"), accent), text(permissionName(permission))), 1);
+        const QString panel = Permissions::settingsCommand(permission, desktop);
+        const QString tool = panel.isEmpty() ? QString() : Run::which(QStringLiteral("gnome-control-center"));
+        if (tool.isEmpty()) {
+            lineLayout->addWidget(caption(QStringLiteral("Hier ohne Freigabe")));
+        } else {
+            auto* open = new QPushButton(QStringLiteral("Öffnen…"));
+            // The settings stay open as long as the user wants: started detached.
+            connect(open, &QPushButton::clicked, this, [tool, panel] { QProcess::startDetached(tool, {panel}); });
+            lineLayout->addWidget(open);
+        }
+        layout->addWidget(line);
+    }
+    auto* content = new QWidget;
+    auto* outer = new QVBoxLayout(content);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(box);
+    outer->addWidget(caption(QStringLiteral(
+        "Du kannst jede Freigabe überspringen und später erteilen. Nach einer Bildschirmfreigabe kann der Desktop "
+        "eine neue Anmeldung verlangen. Deine Auswahl und dieser Schritt bleiben gespeichert.")));
+    return scrolling(content);
+}
+
+QWidget* WelcomeView::readyStep()
+{
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    const QColor accent = accentText(this);
+    layout->addWidget(row(symbol(QStringLiteral("checkmark.circle"), accent),
+                          weighted(QString::number(m_prefs.setupSelection().size()) + QStringLiteral(" Werkzeuge ausgewählt"),
+                                   QFont::DemiBold)));
+    layout->addWidget(text(QStringLiteral("Du findest deine Werkzeuge im Infobereich der Leiste. Einstellungen › "
+                                          "Funktionen bietet Suche, Profile und alle Schalter. Ausgeschaltete Module "
+                                          "behalten ihre Einstellungen.")));
+    if (!TrayIcon::available()) {
+        // Stock GNOME has no tray; say once how to get one, and where the menu is meanwhile.
+        QLabel* hint = text(QStringLiteral(
+            "Dieser Desktop zeigt keinen Infobereich. Unter GNOME bringt ihn die Erweiterung «AppIndicator and "
+            "KStatusNotifierItem Support» zurück. Bis dahin öffnet ein Rechtsklick auf die Insel dasselbe Menü."));
+        hint->setObjectName(QStringLiteral("trayHint"));
+        layout->addWidget(hint);
+    }
+    auto* login = new QCheckBox(QStringLiteral("Beim Anmelden öffnen"));
+    login->setChecked(m_launchAtLogin);
+    connect(login, &QCheckBox::toggled, this, [this](bool on) { m_launchAtLogin = on; });
+    layout->addWidget(login);
+    if (m_loginError) {
+        QLabel* error = text(*m_loginError);
+        QPalette p = error->palette();
+        p.setColor(QPalette::WindowText, Palette::danger());
+        error->setPalette(p);
+        error->setObjectName(QStringLiteral("loginError"));
+        layout->addWidget(error);
+    }
+    QLabel* last = text(QStringLiteral("Berechtigungen und Einstellungen kannst du jederzeit ändern."));
+    last->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(last);
+    return scrolling(content);
+}
+
+void WelcomeView::back() { m_prefs.setSetupStep(std::max(0, m_prefs.setupStep() - 1)); }
+
+void WelcomeView::advance()
+{
+    const int step = m_prefs.setupStep();
+    if (step != 3) {
+        m_prefs.setSetupStep(step + 1);
+        return;
+    }
+    if (m_launchAtLogin != loginStatus()()) {
+        m_loginError = loginSetter()(m_launchAtLogin);
+        if (m_loginError) {
+            rebuild();
+            return;
+        }
+    }
+    // The selection goes in before onboarding, since apply() does nothing before.
+    m_prefs.setModules(m_prefs.setupSelection());
+    m_prefs.setOnboarded(true);
+    m_prefs.setSetupStep(0);
+    Coordinator::shared().apply();
+    Windows::close(Windows::Kind::welcome);
+    if (m_prefs.modules().contains(Module::island) && openIsland())
+        openIsland()();
+}

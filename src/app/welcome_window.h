@@ -1,0 +1,73 @@
+#pragma once
+
+#include "kit/module.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class Prefs;
+class QBoxLayout;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+/// The first-run window: four steps that introduce the suite, choose the
+/// modules (by profile or one by one), show the permissions the choice needs
+/// and finally switch the chosen modules on, optionally register launch at
+/// login and open the island. Until "Quellix starten" nothing is switched
+/// on: the choice lives in the pending selection of the settings. Main
+/// thread only.
+class WelcomeView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit WelcomeView(QWidget* parent = nullptr);
+    explicit WelcomeView(Prefs& prefs, QWidget* parent = nullptr);
+
+    /// The headings of the four steps.
+    static const QStringList& titles();
+    /// "Schritt n von 4" for the step index.
+    static QString counter(int step);
+
+    /// The primary button: next step, or on the last one finish.
+    void advance();
+    /// "Zurück".
+    void back();
+
+    bool launchAtLogin() const { return m_launchAtLogin; }
+    void setLaunchAtLogin(bool on) { m_launchAtLogin = on; }
+    std::optional<QString> loginError() const { return m_loginError; }
+
+    /// Finishing opens the island through this when it is set.
+    static std::function<void()>& openIsland();
+    /// Whether launch at login is registered; replaceable for tests.
+    static std::function<bool()>& loginStatus();
+    /// Registers or removes launch at login; replaceable for tests.
+    static std::function<std::optional<QString>(bool)>& loginSetter();
+
+private:
+    void rebuild();
+    void refreshSelectionMarks();
+    QWidget* overviewStep();
+    QWidget* selectionStep();
+    QWidget* permissionsStep();
+    QWidget* readyStep();
+
+    Prefs& m_prefs;
+    bool m_launchAtLogin;
+    std::optional<QString> m_loginError;
+    int m_shownStep = -1;
+
+    QLabel* m_heading = nullptr;
+    QLabel* m_counter = nullptr;
+    QVBoxLayout* m_body = nullptr;
+    QWidget* m_page = nullptr;
+    QPushButton* m_backButton = nullptr;
+    QPushButton* m_primary = nullptr;
+    QList<std::pair<ModuleSet, QLabel*>> m_profileMarks;
+    QList<std::pair<Module, QCheckBox*>> m_moduleSwitches;
+};

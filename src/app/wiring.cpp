@@ -1,0 +1,268 @@
+#include "app/wiring.h"
+
+#include "app/app_actions.h"
+#include "app/coordinator.h"
+#include "app/menu_bar_content.h"
+#include "app/welcome_window.h"
+#include "app/windows.h"
+#include "core/backup.h"
+#include "core/hot_keys.h"
+#include "core/prefs.h"
+#include "core/toasts.h"
+#include "features/appgrid/app_grid_controller.h"
+#include "features/appupdate/app_updater.h"
+#include "features/assistant/assistant.h"
+#include "features/calendar/calendar_service.h"
+#include "features/capture/screen_capture.h"
+#include "features/capture/screenshot_shelf.h"
+#include "features/clipboard/clipboard_history.h"
+#include "features/devbar/dev_status.h"
+#include "features/agent/agent_store.h"
+#include "features/downloads/downloads.h"
+#include "features/input/auto_quit.h"
+#include "features/input/cleaning_mode.h"
+#include "features/input/input_tools.h"
+#include "features/input/key_monitor.h"
+#include "features/linara/window_manager.h"
+#include "features/mixer/dial_controller.h"
+#include "features/snippets/snippet_service.h"
+#include "features/systemtools/extended_system_monitor.h"
+#include "features/systemtools/keep_awake_rules_service.h"
+#include "features/systemtools/quick_tools_controller.h"
+#include "features/systemtools/system_controls.h"
+#include "features/today/focus_mode.h"
+#include "features/today/quick_timer.h"
+#include "features/today/today_store.h"
+#include "features/utilities/link_cleaner_service.h"
+#include "features/utilities/scratchpad.h"
+#include "features/voice/voice_controller.h"
+#include "features/windowtools/window_tool_preferences.h"
+#include "features/windowtools/window_tools.h"
+#include "kit/toast.h"
+#include "platform/hot_key_grabber.h"
+#include "ui/theme_controller.h"
+
+#include <QTimer>
+
+namespace {
+
+using Kind = Windows::Kind;
+
+// ---- Connected by the lead ------------------------------------------------
+// The island and the coding-agent monitor are built on their own branches;
+// their entries stay empty here until they are connected.
+
+/// Module island: start = IslandController::start(), SystemStats::startSlow(),
+/// BriskoSounds::prepare(), BriskoWake::update(); stop = IslandController::
+/// stop(), the shelf palette's panel hidden and forgotten, the wake-phrase
+/// listener halted (paused false, haltEngine(), running false), the cries'
+/// engine stopped under their lock, SystemStats::stopSlow(). The coordinator
+/// itself stops the five tile services when the island stops.
+/// Tiles: nowPlaying → NowPlaying, weather → WeatherService, recentApps →
+/// RecentApps, usage → UsageStore, reminders → RemindersService.
+void connectIsland(ModuleServices& services)
+{
+    Q_UNUSED(services)
+}
+
+void connectAgent(ModuleServices& services)
+{
+    services.modules.insert(Module::agent, {[] { AgentStore::shared().start(); }, [] { AgentStore::shared().stop(); }});
+}
+
+/// AgentStore::onAttention = open the island (no page, sticky, keyboard),
+/// animated with the island motion unless motion is reduced;
+/// AgentStore::onPendingEmpty = IslandController::releaseStickyIfIdle();
+/// TodayStore::onReminder = open the island (no page, sticky, no keyboard);
+/// SystemStats::onNewAlert = the toast of healthAlertToast() for 6 s;
+/// the mascot's lines after the focus and timer toasts go through
+/// BriskoVoice::say().
+void connectIslandCallbacks() {}
+
+/// Also for the lead: Windows::setClosedHook() with MirrorCamera::
+/// stopIfUnused() when the camera window closes; the island's context menu
+/// shows TrayIcon::sharedMenu() where TrayIcon::available() is false;
+/// MenuBarContent::hooks() (agent summary, island opening, shelf palette);
+/// ModuleServices::applyTheme = ThemeController::apply(Prefs.theme, false).
+///
+/// toggleIsland: close the island when open, else open it (no page, not
+/// sticky, keyboard); shelfPalette: ShelfPalette::toggle().
+void connectIslandHotKeys(HotKeys& keys)
+{
+    Q_UNUSED(keys)
+}
+
+// ---------------------------------------------------------------------------
+
+void toast(const char* symbol, const char* text, bool warm, double seconds)
+{
+    Toasts::show(Toast(QString::fromLatin1(symbol), QString::fromUtf8(text), warm), seconds);
+}
+
+std::unique_ptr<HotKeyGrabber>& grabber()
+{
+    static std::unique_ptr<HotKeyGrabber> instance;
+    return instance;
+}
+
+} // namespace
+
+ModuleServices Wiring::services()
+{
+    ModuleServices s;
+    auto& m = s.modules;
+    m.insert(Module::assistant, {{}, [] {
+                                     Assistant::shared().newConversation();
+                                     Assistant::shared().setVisible(false);
+                                 }});
+    m.insert(Module::screenshots, {[] { ScreenshotShelf::shared().start(); }, [] { ScreenshotShelf::shared().stop(); }});
+    m.insert(Module::downloads, {{}, [] { Downloads::shared().cancelAll(); }});
+    m.insert(Module::snippets, {[] { SnippetService::shared().start(); }, [] { SnippetService::shared().stop(); }});
+    m.insert(Module::today, {[] { TodayStore::shared().start(); }, [] { TodayStore::shared().stop(); }});
+    // Creating the window manager loads the saved layouts; nothing stops.
+    m.insert(Module::linara, {[] { WindowManager::shared(); }, [] { WindowManager::shared(); }});
+    m.insert(Module::dial, {[] { DialController::shared().start(); }, [] { DialController::shared().stop(); }});
+    m.insert(Module::voice, {[] { VoiceController::shared().start(); }, [] { VoiceController::shared().stop(); }});
+    m.insert(Module::keys, {[] { KeyMonitor::shared().update(); }, [] { KeyMonitor::shared().stop(); }});
+    m.insert(Module::appGrid, {{}, [] { AppGridController::shared().close(); }});
+    m.insert(Module::devBar, {[] { DevStatus::shared().start(); }, [] { DevStatus::shared().stop(); }});
+    m.insert(Module::autoQuit, {[] { AutoQuit::shared().start(); }, [] { AutoQuit::shared().stop(); }});
+    m.insert(Module::scratchpad, {{}, [] {
+                                      if (!Backup::restoreCompleted())
+                                          Scratchpad::shared().save();
+                                      Windows::close(Kind::scratchpad);
+                                  }});
+    m.insert(Module::windowTools, {[] { WindowTools::shared().start(); }, [] { WindowTools::shared().stop(); }});
+    m.insert(Module::systemMonitor,
+             {[] { ExtendedSystemMonitor::shared().start(); }, [] { ExtendedSystemMonitor::shared().stop(); }});
+    m.insert(Module::keepAwakeRules,
+             {[] { KeepAwakeRulesService::shared().start(); }, [] { KeepAwakeRulesService::shared().stop(); }});
+    m.insert(Module::quickTools, {[] { QuickToolsController::shared().setEnabled(true); }, [] {
+                                      QuickToolsController::shared().setEnabled(false);
+                                      QuickToolsController::shared().close();
+                                  }});
+    m.insert(Module::cleaning, {{}, [] { CleaningMode::shared().stop(); }});
+    connectIsland(s);
+    connectAgent(s);
+
+    s.clipboard = {[] { ClipboardHistory::shared().start(); }, [] { ClipboardHistory::shared().stop(); }};
+    s.closeClipboardWindow = [] { Windows::close(Kind::clipboard); };
+    s.calendar = {[] { CalendarService::shared().start(); }, [] { CalendarService::shared().stop(); }};
+    s.updateInputTools = [] { InputTools::shared().update(); };
+    s.updateLinkCleaner = [] { LinkCleanerService::shared().update(); };
+    s.updateKeyMonitor = [] { KeyMonitor::shared().update(); };
+    s.relayoutDial = [] { DialController::shared().relayout(); };
+    s.refreshHotKeys = [] { HotKeys::shared().refresh(); };
+    s.rearmSnippets = [] { SnippetService::shared().start(); };
+    s.rearmVoice = [] { VoiceController::shared().start(); };
+    s.configureWindowTools = [] {
+        if (WindowTools::shared().active())
+            WindowTools::shared().configure();
+    };
+    s.stopInputTools = [] { InputTools::shared().stop(); };
+    s.stopLinkCleaner = [] { LinkCleanerService::shared().stopTimer(); };
+    s.releaseKeepAwake = [] { SystemControls::shared().setKeepAwake(false); };
+    // After a restored backup the files on disk are the restored ones; saving
+    // the old in-memory state over them would undo the restore.
+    s.saveToday = [] {
+        if (!Backup::restoreCompleted())
+            TodayStore::shared().saveNow();
+    };
+    s.applyTheme = [] { ThemeController().apply(Prefs::shared().theme(), false); };
+    s.wireCallbacks = [] { wireCallbacks(); };
+    s.wireHotKeys = [] { wireHotKeys(HotKeys::shared()); };
+    s.showWelcome = [] { Windows::show(Kind::welcome); };
+    s.checkForUpdate = [] { AppUpdater::shared().check(true); };
+    return s;
+}
+
+std::optional<Toast> Wiring::healthAlertToast(const QString& alert)
+{
+    struct Row {
+        const char* alert;
+        const char* symbol;
+        const char* text;
+    };
+    static const Row rows[] = {
+        {"diskAlmostFull", "internaldrive", "Speicherplatz fast voll"},
+        {"memoryPressure", "memorychip", "Arbeitsspeicher unter Druck"},
+        {"batteryLow", "battery.25percent", "Batterie fast leer"},
+        {"hot", "thermometer.high", "Dein Computer ist sehr warm"},
+    };
+    for (const Row& row : rows) {
+        if (alert == QLatin1String(row.alert))
+            return Toast(QString::fromLatin1(row.symbol), QString::fromUtf8(row.text), true);
+    }
+    return std::nullopt;
+}
+
+void Wiring::wireCallbacks()
+{
+    TodayStore& today = TodayStore::shared();
+    today.onFocusStarted = [] { FocusMode::shared().began(); };
+    today.onFocusEnded = [] { FocusMode::shared().ended(); };
+    today.onFocusDone = [] { toast("checkmark.circle", "Fokus geschafft", false, 6); };
+    QuickTimer::shared().onDone = [] { toast("timer", "Timer abgelaufen", true, 8); };
+    connectIslandCallbacks();
+}
+
+void Wiring::wireHotKeys(HotKeys& keys)
+{
+    using A = HotKeyAction;
+    // Taken once here; creating it loads the saved layouts.
+    WindowManager& row = WindowManager::shared();
+    auto& h = keys.handlers;
+    h.insert(A::rowArrange, [&row] { row.arrangeRow(); });
+    h.insert(A::rowNext, [&row] { row.focusNeighbour(1); });
+    h.insert(A::rowPrevious, [&row] { row.focusNeighbour(-1); });
+    h.insert(A::rowWidth, [&row] { row.cycleWidth(); });
+    h.insert(A::snapLeft, [&row] { row.snapFocused(WindowManager::Snap::left); });
+    h.insert(A::snapRight, [&row] { row.snapFocused(WindowManager::Snap::right); });
+    h.insert(A::snapLeftTwoThirds, [&row] { row.snapFocused(WindowManager::Snap::leftTwoThirds); });
+    h.insert(A::snapRightTwoThirds, [&row] { row.snapFocused(WindowManager::Snap::rightTwoThirds); });
+    h.insert(A::snapFull, [&row] { row.snapFocused(WindowManager::Snap::full); });
+    h.insert(A::snapCenter, [&row] { row.snapFocused(WindowManager::Snap::center); });
+    h.insert(A::grid, [&row] { row.arrangeGrid(); });
+    h.insert(A::stack, [&row] { row.arrangeStack(); });
+    h.insert(A::otherDisplay, [&row] { row.moveFocusedToOtherDisplay(); });
+    h.insert(A::appGrid, [] {
+        AppGridController& grid = AppGridController::shared();
+        if (grid.isOpen())
+            grid.close();
+        else
+            grid.open();
+    });
+    h.insert(A::clipboard, [] {
+        ClipboardHistory::shared().start();
+        Windows::show(Kind::clipboard);
+    });
+    // The capture actions follow the modes' order: screen, window, area.
+    const QList<A> captures{A::captureScreen, A::captureWindow, A::captureArea};
+    const QList<ScreenCapture::Mode> modes = ScreenCapture::allModes();
+    for (int i = 0; i < captures.size(); ++i) {
+        const ScreenCapture::Mode mode = modes.at(i);
+        // Runs on its own turn so the key press returns at once.
+        h.insert(captures.at(i), [mode] { QTimer::singleShot(0, &ScreenCapture::shared(), [mode] { ScreenCapture::shared().capture(mode); }); });
+    }
+    h.insert(A::windowSwitcher, [] { WindowTools::shared().openSwitcher(); });
+    h.insert(A::commandBar, [] { QuickToolsController::shared().open(QuickToolsController::Mode::command); });
+    h.insert(A::toolPalette, [] { QuickToolsController::shared().open(QuickToolsController::Mode::palette); });
+    connectIslandHotKeys(keys);
+}
+
+void Wiring::install(Coordinator& coordinator)
+{
+    if (!grabber()) {
+        grabber() = HotKeyGrabber::create();
+        HotKeys::shared().setRegistrar(grabber().get());
+    }
+    Windows::setContent(Kind::welcome, [] { return new WelcomeView; });
+    WelcomeView::openIsland() = [] {
+        if (MenuBarContent::hooks().openIsland)
+            MenuBarContent::hooks().openIsland(false);
+    };
+    coordinator.setServices(services());
+    WindowToolPreferences& windowTools = WindowToolPreferences::shared();
+    coordinator.watch(&windowTools, &WindowToolPreferences::greenButtonMaximizesChanged);
+    coordinator.watch(&windowTools, &WindowToolPreferences::modifierDragEnabledChanged);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace SelfTest {
+/// Within featureSetup, with the setup not finished and every module chosen:
+/// no module runs after an apply, and no shortcut is enabled.
+void featureSetupBeforeOnboarding();
+/// Within featureSetup, after the setup checks: the clipboard shortcut's
+/// gating by module, island and tile. Leaves onboarded, modules and tiles
+/// changed; featureSetup restores them.
+void featureSetupShortcuts();
+} // namespace SelfTest

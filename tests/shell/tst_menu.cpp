@@ -1,0 +1,179 @@
+#include "app/menu_bar_content.h"
+#include "core/defaults.h"
+#include "core/prefs.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+/// The menu as lines: submenus indented, separators as "---", greyed lines
+/// in brackets, checked items with a leading "✓ ".
+QStringList lines(const QMenu* menu, const QString& indent = {})
+{
+    QStringList out;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) {
+            out << indent + QStringLiteral("---");
+            continue;
+        }
+        QString text = a->text();
+        if (!a->isEnabled())
+            text = u'[' + text + u']';
+        if (a->isChecked())
+            text = QStringLiteral("✓ ") + text;
+        out << indent + text;
+        if (a->menu())
+            out << lines(a->menu(), indent + QStringLiteral("  "));
+    }
+    return out;
+}
+
+const QStringList kLowerBlock{QStringLiteral("---"), QStringLiteral("Funktionen verwalten…"),
+                              QStringLiteral("Einstellungen…"), QStringLiteral("Über Quellix"), QStringLiteral("---"),
+                              QStringLiteral("Quellix beenden")};
+
+} // namespace
+
+class TestMenu final : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Defaults> m_store;
+    std::unique_ptr<Prefs> m_prefs;
+    int m_suite = 0;
+
+    QStringList menuFor(bool onboarded, const ModuleSet& modules, const TileSet& tiles = {})
+    {
+        m_prefs.reset();
+        m_store = std::make_unique<Defaults>(QStringLiteral("menu-test-%1").arg(++m_suite));
+        m_store->removePersistentDomain();
+        m_prefs = Prefs::makeForTesting(*m_store);
+        m_prefs->setOnboarded(onboarded);
+        m_prefs->setModules(modules);
+        m_prefs->setTilesOn(tiles);
+        MenuBarContent content(*m_prefs);
+        QMenu menu;
+        content.build(&menu);
+        return lines(&menu);
+    }
+
+private Q_SLOTS:
+    void beforeSetupOnlyTheLowerBlock()
+    {
+        const QList<Module>& all = Module::allCases();
+        QCOMPARE(menuFor(false, ModuleSet(all.begin(), all.end())), QStringList{"Quellix einrichten…"} + kLowerBlock);
+    }
+
+    void noModuleGivesKeepAwakeAndEmptySettings()
+    {
+        QCOMPARE(menuFor(true, {}), QStringList({"Computer wach halten", "Werkzeug-Einstellungen"}) + kLowerBlock);
+    }
+
+    void modulesInTheirPlaces()
+    {
+        const QStringList menu = menuFor(true, {Module::island, Module::linara, Module::screenshots, Module::downloads,
+                                                Module::scratchpad});
+        const QStringList expected{
+            "Insel öffnen",
+            "Linara",
+            "  Fenster in eine Reihe",
+            "  Fenster im Raster",
+            "  Fenster gestapelt",
+            "Bildschirmfoto",
+            "  Ganzer Bildschirm",
+            "  Fenster",
+            "  Ausschnitt",
+            "Bildschirm aufnehmen",
+            "Computer wach halten",
+            "Herunterladen",
+            "  Video aus kopiertem Link",
+            "  Audio aus kopiertem Link",
+            "  Bild aus kopiertem Link",
+            "  ---",
+            "  Seite «Laden» öffnen",
+            "  Download-Ordner zeigen",
+            "Ablage am Zeiger…",
+            "Kamera-Spiegel…",
+            "Notizblock…",
+            "Werkzeug-Einstellungen",
+            "  Insel…",
+        };
+        QCOMPARE(menu.mid(0, expected.size() - 1), expected.mid(0, expected.size() - 1));
+        // One settings entry per enabled module, in catalogue order.
+        const int at = menu.indexOf(QStringLiteral("Werkzeug-Einstellungen"));
+        QCOMPARE(menu.mid(at + 1, 5).size(), 5);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(menu.at(at + 1 + i).startsWith(QStringLiteral("  ")) && menu.at(at + 1 + i).endsWith(u'…'));
+    }
+
+    void clipboardEntry_data()
+    {
+        QTest::addColumn<ModuleSet>("modules");
+        QTest::addColumn<TileSet>("tiles");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("module") << ModuleSet{Module::clipboard} << TileSet{} << true;
+        QTest::newRow("island with tile") << ModuleSet{Module::island} << TileSet{TileKind::clipboard} << true;
+        QTest::newRow("island without tile") << ModuleSet{Module::island} << TileSet{} << false;
+        QTest::newRow("tile without island") << ModuleSet{} << TileSet{TileKind::clipboard} << false;
+    }
+    void clipboardEntry()
+    {
+        QFETCH(ModuleSet, modules);
+        QFETCH(TileSet, tiles);
+        QFETCH(bool, shown);
+        QCOMPARE(menuFor(true, modules, tiles).contains(QStringLiteral("Zwischenablage…")), shown);
+    }
+
+    void agentBlockAndDeveloperBlock()
+    {
+        MenuBarContent::hooks().agent = [] { return MenuBarContent::AgentSummary{true, false, 2, 1}; };
+        const QStringList menu = menuFor(true, {Module::agent, Module::devBar});
+        MenuBarContent::hooks().agent = {};
+        QCOMPARE(menu.mid(0, 5), (QStringList{"[Claude Code: 1 wartet auf dich]", "Claude-Code-Panel…", "---",
+                                              "[Keine Server laufen]", "---"}));
+    }
+
+    void agentLine_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<bool>("outdated");
+        QTest::addColumn<int>("sessions");
+        QTest::addColumn<int>("waiting");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("not connected hides sessions") << false << false << 3 << 2 << "Claude Code: nicht verbunden";
+        QTest::newRow("outdated") << true << true << 3 << 2 << "Claude Code: Verbindung veraltet";
+        QTest::newRow("no session") << true << false << 0 << 0 << "Claude Code: keine Sitzung";
+        QTest::newRow("waiting") << true << false << 2 << 2 << "Claude Code: 2 wartet auf dich";
+        QTest::newRow("one") << true << false << 1 << 0 << "Claude Code: 1 Sitzung";
+        QTest::newRow("three") << true << false << 3 << 0 << "Claude Code: 3 Sitzungen";
+    }
+    void agentLine()
+    {
+        QFETCH(bool, installed);
+        QFETCH(bool, outdated);
+        QFETCH(int, sessions);
+        QFETCH(int, waiting);
+        QFETCH(QString, line);
+        QCOMPARE(MenuBarContent::agentLine({installed, outdated, sessions, waiting}), line);
+    }
+
+    void shortcutsOfTheLowerBlock()
+    {
+        m_prefs.reset();
+        m_store = std::make_unique<Defaults>(QStringLiteral("menu-test-keys"));
+        m_prefs = Prefs::makeForTesting(*m_store);
+        MenuBarContent content(*m_prefs);
+        QMenu menu;
+        content.build(&menu);
+        QStringList withKeys;
+        for (QAction* a : menu.actions()) {
+            if (!a->shortcut().isEmpty())
+                withKeys << a->text() + u' ' + a->shortcut().toString();
+        }
+        QCOMPARE(withKeys, (QStringList{"Einstellungen… Ctrl+,", "Quellix beenden Ctrl+Q"}));
+    }
+};
+
+QTEST_MAIN(TestMenu)
+#include "tst_menu.moc"

@@ -1,0 +1,161 @@
+#include "app/coordinator.h"
+#include "app/welcome_window.h"
+#include "app/windows.h"
+#include "core/prefs.h"
+#include "kit/module_profile.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QLabel* findText(QWidget* root, const QString& text)
+{
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->text() == text)
+            return label;
+    }
+    return nullptr;
+}
+
+QPushButton* button(QWidget* root, const QString& text)
+{
+    for (QPushButton* b : root->findChildren<QPushButton*>()) {
+        if (b->text() == text || b->accessibleName() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestWelcome final : public QObject {
+    Q_OBJECT
+
+    Prefs& prefs = Prefs::shared();
+    bool m_loginOn = false;
+    std::optional<QString> m_loginFailure;
+    int m_loginCalls = 0;
+
+private Q_SLOTS:
+    void init()
+    {
+        prefs.setOnboarded(false);
+        prefs.setModules({});
+        prefs.setSetupStep(0);
+        prefs.setSetupSelection(Module::defaultsOn());
+        m_loginOn = false;
+        m_loginFailure.reset();
+        m_loginCalls = 0;
+        WelcomeView::loginStatus() = [this] { return m_loginOn; };
+        WelcomeView::loginSetter() = [this](bool on) -> std::optional<QString> {
+            ++m_loginCalls;
+            if (m_loginFailure)
+                return m_loginFailure;
+            m_loginOn = on;
+            return std::nullopt;
+        };
+    }
+
+    void stepsAndCounter()
+    {
+        WelcomeView view;
+        QCOMPARE(findText(&view, QStringLiteral("Schritt 1 von 4")) != nullptr, true);
+        QVERIFY(!button(&view, QStringLiteral("Zurück"))->isEnabled());
+        for (int step = 1; step <= 3; ++step) {
+            view.advance();
+            QCOMPARE(prefs.setupStep(), step);
+            QVERIFY(findText(&view, WelcomeView::counter(step)));
+            QVERIFY(findText(&view, WelcomeView::titles().at(step)));
+        }
+        QVERIFY(button(&view, QStringLiteral("Quellix starten")));
+        view.back();
+        view.back();
+        view.back();
+        view.back();
+        QCOMPARE(prefs.setupStep(), 0);
+        QVERIFY(!prefs.onboarded());
+    }
+
+    void profilesReplaceThePendingSelection()
+    {
+        prefs.setSetupStep(1);
+        WelcomeView view;
+        view.show();
+        const ModuleProfile all = ModuleProfile::all;
+        button(&view, all.title())->click();
+        QCOMPARE(prefs.setupSelection(), all.modules());
+        QVERIFY(prefs.modules().isEmpty()); // nothing switched on yet
+        // One module off: the selection differs from every profile.
+        for (QCheckBox* toggle : view.findChildren<QCheckBox*>()) {
+            if (toggle->text() == Module(Module::zeru).title()) {
+                QVERIFY(toggle->isChecked());
+                toggle->click();
+            }
+        }
+        QVERIFY(!prefs.setupSelection().contains(Module::zeru));
+        QCOMPARE(prefs.setupSelection().size(), Module::count - 1);
+    }
+
+    void permissionsOfAnEmptySelection()
+    {
+        prefs.setSetupSelection({});
+        prefs.setSetupStep(2);
+        WelcomeView view;
+        QVERIFY(findText(&view, QStringLiteral("Deine Auswahl braucht hier keine Freigabe.")));
+        prefs.setSetupStep(3);
+        QVERIFY(findText(&view, QStringLiteral("0 Werkzeuge ausgewählt")));
+    }
+
+    void finishingSwitchesTheSelectionOn()
+    {
+        prefs.setModules({Module::agent});
+        prefs.setSetupSelection({Module::today, Module::links});
+        prefs.setSetupStep(3);
+        bool islandOpened = false;
+        WelcomeView::openIsland() = [&] { islandOpened = true; };
+        Windows::show(Windows::Kind::welcome);
+        WelcomeView view;
+        view.advance();
+        QCOMPARE(prefs.modules(), (ModuleSet{Module::today, Module::links}));
+        QVERIFY(prefs.onboarded());
+        QCOMPARE(prefs.setupStep(), 0);
+        QCOMPARE(m_loginCalls, 0); // the switch starts as the status, so no call
+        QVERIFY(Coordinator::shared().running().contains(Module::today));
+        QVERIFY(!Windows::isOpen(Windows::Kind::welcome));
+        QVERIFY(!islandOpened); // no island in the selection
+        WelcomeView::openIsland() = {};
+    }
+
+    void failedLoginItemKeepsEverything()
+    {
+        prefs.setSetupSelection({Module::island});
+        prefs.setSetupStep(3);
+        m_loginFailure = QStringLiteral("Anmeldeobjekt konnte nicht geändert werden: kein Platz");
+        WelcomeView view;
+        view.setLaunchAtLogin(true);
+        view.advance();
+        QCOMPARE(view.loginError(), m_loginFailure);
+        QVERIFY(!prefs.onboarded());
+        QVERIFY(prefs.modules().isEmpty());
+        QCOMPARE(prefs.setupStep(), 3);
+        QVERIFY(findText(&view, *m_loginFailure));
+
+        // A matching switch makes no call and keeps the text until the next try.
+        m_loginFailure.reset();
+        view.setLaunchAtLogin(false);
+        bool opened = false;
+        WelcomeView::openIsland() = [&] { opened = true; };
+        view.advance();
+        QCOMPARE(m_loginCalls, 1);
+        QVERIFY(prefs.onboarded());
+        QVERIFY(opened);
+        WelcomeView::openIsland() = {};
+    }
+};
+
+QTEST_MAIN(TestWelcome)
+#include "tst_welcome.moc"

@@ -1,0 +1,98 @@
+#include "app/wiring.h"
+#include "app/windows.h"
+#include "core/defaults.h"
+#include "core/hot_keys.h"
+#include "features/appgrid/app_grid_controller.h"
+#include "features/clipboard/clipboard_history.h"
+#include "features/systemtools/quick_tools_controller.h"
+#include "features/today/today_store.h"
+#include "kit/toast.h"
+
+#include <QApplication>
+#include <QTest>
+
+class TestWiring final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyActionOutsideTheIslandHasAHandler()
+    {
+        Defaults store(QStringLiteral("wiring-test"));
+        HotKeys keys(store);
+        Wiring::wireHotKeys(keys);
+        for (HotKeyAction action : HotKeyActions::allCases()) {
+            const bool island = action == HotKeyAction::toggleIsland || action == HotKeyAction::shelfPalette;
+            QVERIFY2(keys.handlers.contains(action) != island, qPrintable(HotKeyActions::rawValue(action)));
+        }
+    }
+
+    void appGridKeyOpensThenCloses()
+    {
+        Defaults store(QStringLiteral("wiring-test-grid"));
+        HotKeys keys(store);
+        Wiring::wireHotKeys(keys);
+        QVERIFY(!AppGridController::shared().isOpen());
+        keys.fire(int(HotKeyAction::appGrid));
+        QVERIFY(AppGridController::shared().isOpen());
+        keys.fire(int(HotKeyAction::appGrid));
+        QVERIFY(!AppGridController::shared().isOpen());
+    }
+
+    void clipboardKeyStartsHistoryAndShowsWindow()
+    {
+        Defaults store(QStringLiteral("wiring-test-clip"));
+        HotKeys keys(store);
+        Wiring::wireHotKeys(keys);
+        keys.fire(int(HotKeyAction::clipboard));
+        QVERIFY(ClipboardHistory::shared().running());
+        QWidget* window = Windows::window(Windows::Kind::clipboard);
+        QVERIFY(window);
+        keys.fire(int(HotKeyAction::clipboard));
+        QCOMPARE(Windows::window(Windows::Kind::clipboard), window);
+        Windows::close(Windows::Kind::clipboard);
+    }
+
+    void quickToolsStayShutWhileOff()
+    {
+        const ModuleServices services = Wiring::services();
+        services.modules.value(Module::quickTools).start();
+        QVERIFY(QuickToolsController::shared().enabled());
+        services.modules.value(Module::quickTools).stop();
+        QVERIFY(!QuickToolsController::shared().enabled());
+    }
+
+    void todayTickFollowsModule()
+    {
+        const ModuleServices services = Wiring::services();
+        services.modules.value(Module::today).start();
+        QVERIFY(TodayStore::shared().ticking());
+        services.modules.value(Module::today).stop();
+        QVERIFY(!TodayStore::shared().ticking());
+    }
+
+    void healthAlerts_data()
+    {
+        QTest::addColumn<QString>("alert");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("disk") << "diskAlmostFull" << "internaldrive" << "Speicherplatz fast voll";
+        QTest::newRow("memory") << "memoryPressure" << "memorychip" << "Arbeitsspeicher unter Druck";
+        QTest::newRow("battery") << "batteryLow" << "battery.25percent" << "Batterie fast leer";
+        QTest::newRow("hot") << "hot" << "thermometer.high" << "Dein Computer ist sehr warm";
+    }
+    void healthAlerts()
+    {
+        QFETCH(QString, alert);
+        QFETCH(QString, symbol);
+        QFETCH(QString, text);
+        const auto toast = Wiring::healthAlertToast(alert);
+        QVERIFY(toast);
+        QCOMPARE(toast->symbol, symbol);
+        QCOMPARE(toast->text, text);
+        QVERIFY(toast->warm);
+        QVERIFY(!Wiring::healthAlertToast(QStringLiteral("cold")));
+    }
+};
+
+QTEST_MAIN(TestWiring)
+#include "tst_wiring.moc"
