@@ -28,6 +28,12 @@ public:
     /// that takes the pointer; the rest passes clicks to the windows below.
     /// An empty region passes everything through.
     virtual void setInputRegion(QWindow* window, const QRegion& region) = 0;
+    /// A compositing manager runs: translucent windows blend with what lies
+    /// below. Without one, transparent pixels would show as black.
+    virtual bool compositing() const = 0;
+    /// The part of the window that is drawn at all; only takes effect
+    /// without a compositing manager, where it clips the window's shape.
+    virtual void setVisibleRegion(QWindow* window, const QRegion& region) = 0;
     /// Gives the panel the keyboard without raising the application, and
     /// takes it back, returning focus to the window that had it.
     virtual void giveKeyboard(QWindow* window) = 0;

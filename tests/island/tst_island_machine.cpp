@@ -206,6 +206,21 @@ private Q_SLOTS:
         QCOMPARE(model->isOpen(), staysOpen);
     }
 
+    void leavingThePanel()
+    {
+        // Sessions that only see their own windows: leaving starts the grace.
+        machine->open(std::nullopt, false, false);
+        machine->pointerEnteredPanel();
+        machine->pointerLeftPanel();
+        clock.advance(200);
+        machine->pointerEnteredPanel();
+        clock.advance(400);
+        QVERIFY(model->isOpen());
+        machine->pointerLeftPanel();
+        clock.advance(300);
+        QVERIFY(!model->isOpen());
+    }
+
     void clicks()
     {
         // A click on the resting pill passes through and opens nothing.

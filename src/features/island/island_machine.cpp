@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcIsland, "ch.tarnwick.quellix.island")
+Q_LOGGING_CATEGORY(lcIsland, "ch.tarnwick.quellix.island", QtInfoMsg)
 
 using Page = IslandModel::Page;
 
@@ -103,6 +103,7 @@ void IslandMachine::open(std::optional<Page> page, bool sticky, bool keyboard)
 
 void IslandMachine::openFromClosed()
 {
+    qCDebug(lcIsland) << "opening";
     const auto s = screen();
     if (s)
         measureNotch(*s);
@@ -130,6 +131,7 @@ void IslandMachine::close()
 {
     if (!m_model.isOpen())
         return;
+    qCDebug(lcIsland) << "closing";
     run(m_hooks.hideScrim);
     run(m_hooks.endConversation);
     m_model.setIsOpen(false);
@@ -375,6 +377,9 @@ void IslandMachine::handle(Event event, bool global)
                 break;
             m_closeTask = m_clock.after(NotchGeometry::closeGraceMilliseconds, [this] {
                 m_closeTask = 0;
+                qCDebug(lcIsland) << "close grace over: inside" << IslandGeom::contains(openRect(), pointer())
+                                  << "dragging" << m_model.dragging() << "button" << buttonHeld() << "sticky"
+                                  << m_model.sticky() << "key" << panelIsKey();
                 if (!IslandGeom::contains(openRect(), pointer()) && !m_model.dragging() && !buttonHeld()
                     && !m_model.sticky() && !panelIsKey())
                     close();
@@ -496,6 +501,25 @@ bool IslandMachine::handleArrow(Arrow arrow, bool modifiers, bool global)
         return false;
     m_model.setPage(pages.at(target));
     return true;
+}
+
+void IslandMachine::pointerEnteredPanel()
+{
+    m_pointerOverPanel = true;
+    cancelTask(m_closeTask);
+}
+
+void IslandMachine::pointerLeftPanel()
+{
+    m_pointerOverPanel = false;
+    if (!m_model.isOpen() || m_model.sticky() || m_model.dragging())
+        return;
+    cancelTask(m_closeTask);
+    m_closeTask = m_clock.after(NotchGeometry::closeGraceMilliseconds, [this] {
+        m_closeTask = 0;
+        if (!m_pointerOverPanel && !m_model.dragging() && !buttonHeld() && !m_model.sticky() && !panelIsKey())
+            close();
+    });
 }
 
 bool IslandMachine::handleEscape()

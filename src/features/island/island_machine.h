@@ -155,6 +155,12 @@ public:
     /// waits. Returns true when the key was used.
     bool handleEscape();
 
+    /// Sessions that see the pointer only over their own windows (Wayland)
+    /// report it entering and leaving the panel; leaving starts the same
+    /// close grace as moving out of the open island.
+    void pointerEnteredPanel();
+    void pointerLeftPanel();
+
     bool menuIsOpen();
     bool hoverPending() const { return m_hoverTask != 0; }
     bool closePending() const { return m_closeTask != 0; }
@@ -188,6 +194,7 @@ private:
     int m_hoverTask = 0;
     int m_closeTask = 0;
     int m_growTask = 0;
+    bool m_pointerOverPanel = false;
     bool m_menuOpenCached = false;
     qint64 m_menuCheckedAt = -1;
     bool m_statsLive = false;

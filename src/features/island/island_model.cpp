@@ -2,10 +2,31 @@
 
 #include "core/announce.h"
 #include "core/prefs.h"
+#include "kit/module.h"
+#include "kit/tile_kind.h"
 
 IslandModel& IslandModel::shared()
 {
-    static IslandModel* model = new IslandModel;
+    static IslandModel* model = [] {
+        auto* m = new IslandModel;
+        m->featureOn = [](Page page) {
+            const Prefs& prefs = Prefs::shared();
+            switch (page) {
+            case Page::mac: return !prefs.visibleTiles(TileCategory::mac).isEmpty();
+            case Page::ai: return !prefs.visibleTiles(TileCategory::ai).isEmpty();
+            case Page::tools: return !prefs.visibleTiles(TileCategory::tools).isEmpty();
+            case Page::today: return prefs.modules().contains(Module::today);
+            case Page::claude: return prefs.modules().contains(Module::agent);
+            case Page::downloads: return prefs.modules().contains(Module::downloads);
+            case Page::assistant: return prefs.modules().contains(Module::assistant);
+            case Page::home:
+            case Page::files: return true;
+            }
+            return false;
+        };
+        m->navigation = [] { return Prefs::shared().islandNavigation(); };
+        return m;
+    }();
     return *model;
 }
 

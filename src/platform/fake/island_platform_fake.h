@@ -17,12 +17,15 @@ public:
     bool full() const override { return false; }
     void makePanel(QWindow* window) override { panels.insert(window, true); }
     void setInputRegion(QWindow* window, const QRegion& region) override { regions.insert(window, region); }
+    bool compositing() const override { return true; }
+    void setVisibleRegion(QWindow* window, const QRegion& region) override { visible.insert(window, region); }
     void giveKeyboard(QWindow* window) override;
     void resignKeyboard(QWindow* window) override;
     bool hasKeyboard(QWindow* window) const override { return keyboard == window; }
 
     QHash<QWindow*, bool> panels;
     QHash<QWindow*, QRegion> regions;
+    QHash<QWindow*, QRegion> visible;
     QWindow* keyboard = nullptr;
 };
 

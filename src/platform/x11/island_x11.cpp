@@ -18,7 +18,7 @@
 #include <cstring>
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcIslandX11, "ch.tarnwick.quellix.island.x11")
+Q_LOGGING_CATEGORY(lcIslandX11, "ch.tarnwick.quellix.island.x11", QtInfoMsg)
 
 namespace {
 constexpr quint32 keysymLeft = 0xff51;
@@ -120,11 +120,14 @@ void X11IslandWindowSystem::makePanel(QWindow* window)
     sendToRoot(m_c, m_root, w, state, {1, above, sticky, 1});
     sendToRoot(m_c, m_root, w, state, {1, skipTaskbar, skipPager, 1});
     sendToRoot(m_c, m_root, w, atom(m_c, "_NET_WM_DESKTOP"), {all, 1});
+    // Qt answers the window manager's focus offers itself unless told the
+    // window takes no focus.
+    window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     setInputHint(window, false);
     xcb_flush(m_c);
 }
 
-void X11IslandWindowSystem::setInputRegion(QWindow* window, const QRegion& region)
+void X11IslandWindowSystem::shape(QWindow* window, quint8 kind, const QRegion& region)
 {
     const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
     const qreal dpr = window->devicePixelRatio();
@@ -134,9 +137,30 @@ void X11IslandWindowSystem::setInputRegion(QWindow* window, const QRegion& regio
         rects.push_back({static_cast<qint16>(n.x()), static_cast<qint16>(n.y()), static_cast<quint16>(n.width()),
                          static_cast<quint16>(n.height())});
     }
-    xcb_shape_rectangles(m_c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0,
+    xcb_shape_rectangles(m_c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0,
                          static_cast<quint32>(rects.size()), rects.data());
     xcb_flush(m_c);
+}
+
+void X11IslandWindowSystem::setInputRegion(QWindow* window, const QRegion& region)
+{
+    shape(window, XCB_SHAPE_SK_INPUT, region);
+}
+
+bool X11IslandWindowSystem::compositing() const
+{
+    const QByteArray name = "_NET_WM_CM_S0";
+    Reply<xcb_get_selection_owner_reply_t> r(
+        xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, atom(m_c, name.constData())), nullptr));
+    return r && r->owner != XCB_WINDOW_NONE;
+}
+
+void X11IslandWindowSystem::setVisibleRegion(QWindow* window, const QRegion& region)
+{
+    if (compositing())
+        return;
+    // The bounding shape also bounds input: keep the input shape inside it.
+    shape(window, XCB_SHAPE_SK_BOUNDING, region);
 }
 
 void X11IslandWindowSystem::setInputHint(QWindow* window, bool input)
@@ -176,6 +200,7 @@ void X11IslandWindowSystem::giveKeyboard(QWindow* window)
     const xcb_window_t before = activeWindow();
     if (before != w)
         m_previousActive = before;
+    window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
     setInputHint(window, true);
     activate(w);
     xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
@@ -185,6 +210,7 @@ void X11IslandWindowSystem::giveKeyboard(QWindow* window)
 void X11IslandWindowSystem::resignKeyboard(QWindow* window)
 {
     const bool had = hasKeyboard(window);
+    window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     setInputHint(window, false);
     if (had && m_previousActive != XCB_WINDOW_NONE)
         activate(m_previousActive);
@@ -261,7 +287,7 @@ void X11PointerWatch::select()
         xcb_input_event_mask_t head;
         quint32 mask;
     } m;
-    m.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+    m.head.deviceid = XCB_INPUT_DEVICE_ALL;
     m.head.mask_len = 1;
     m.mask = 0;
     if (m_running) {
@@ -283,6 +309,13 @@ void X11PointerWatch::drain()
         if ((ev->response_type & 0x7f) == XCB_GE_GENERIC) {
             auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(ev);
             if (ge->extension == m_opcode) {
+                // Every device action arrives twice, from the physical device
+                // and again from its master: take the physical one only.
+                auto* raw = reinterpret_cast<xcb_input_raw_button_press_event_t*>(ev);
+                if (raw->deviceid != raw->sourceid) {
+                    std::free(ev);
+                    continue;
+                }
                 switch (ge->event_type) {
                 case XCB_INPUT_RAW_MOTION:
                     moved = true;

@@ -25,11 +25,14 @@ public:
     bool full() const override { return true; }
     void makePanel(QWindow* window) override;
     void setInputRegion(QWindow* window, const QRegion& region) override;
+    bool compositing() const override;
+    void setVisibleRegion(QWindow* window, const QRegion& region) override;
     void giveKeyboard(QWindow* window) override;
     void resignKeyboard(QWindow* window) override;
     bool hasKeyboard(QWindow* window) const override;
 
 private:
+    void shape(QWindow* window, quint8 kind, const QRegion& region);
     void setInputHint(QWindow* window, bool input);
     void activate(xcb_window_t window);
     xcb_window_t activeWindow() const;

@@ -1,0 +1,304 @@
+#include "features/island/island_controller.h"
+
+#include "features/island/island_clock.h"
+#include "features/island/island_panel.h"
+#include "features/island/island_scrim.h"
+#include "core/prefs.h"
+#include "platform/drag_watch.h"
+#include "platform/island_window.h"
+#include "platform/pointer_watch.h"
+#include "ui/motion.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
+
+IslandController& IslandController::shared()
+{
+    static IslandController* controller = new IslandController;
+    return *controller;
+}
+
+IslandController::IslandController()
+    : m_clock(std::make_unique<SystemIslandClock>())
+{
+    IslandHooks hooks;
+    hooks.openOnHover = [] { return Prefs::shared().openOnHover(); };
+    hooks.meetingCountdownOn = [] { return Prefs::shared().showMeetingCountdown(); };
+    hooks.showScrim = [this](const QRectF& screenFrame) {
+        ScrimController::shared().show(flip().rectToQt(screenFrame).toAlignedRect(), m_panel);
+    };
+    hooks.hideScrim = [] { ScrimController::shared().hide(); };
+    m_machine = std::make_unique<IslandMachine>(IslandModel::shared(), *m_clock, makeHost(), std::move(hooks));
+    ScrimController::shared().dimAround = [] { return Prefs::shared().dimAround(); };
+    ScrimController::shared().reduceMotion = [] { return Motion::reduceMotion(); };
+}
+
+IslandController::~IslandController()
+{
+    stop();
+}
+
+YFlip IslandController::flip() const
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return {};
+    const QRect g = primary->geometry();
+    return {static_cast<double>(g.y() + g.height())};
+}
+
+QPointF IslandController::pointer() const
+{
+    const QPoint p = m_pointer ? m_pointer->position() : QCursor::pos();
+    return flip().pointFromQt(QPointF(p));
+}
+
+IslandHost IslandController::makeHost()
+{
+    IslandHost h;
+    h.pointer = [this] { return pointer(); };
+    h.buttonHeld = [this] {
+        return m_pointer && m_pointer->available() ? m_pointer->leftButtonHeld()
+                                                   : QGuiApplication::mouseButtons() != Qt::NoButton;
+    };
+    h.screens = [this] {
+        QList<IslandScreen> out;
+        const YFlip f = flip();
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        for (QScreen* s : screens)
+            out.append({s->name(), f.rectFromQt(QRectF(s->geometry())), f.rectFromQt(QRectF(s->availableGeometry())), 0});
+        return out;
+    };
+    h.mainScreen = [] {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        return static_cast<int>(screens.indexOf(QGuiApplication::primaryScreen()));
+    };
+    h.menuIsOpen = [this] {
+        if (QApplication::activePopupWidget())
+            return true;
+        return m_pointer && m_pointer->menuIsOpen();
+    };
+    h.placePanel = [this](const QRectF& up) {
+        if (m_panel)
+            m_panel->setGeometry(flip().rectToQt(up).toRect());
+    };
+    h.setInputRegion = [this](const QRectF&) { applyShape(); };
+    h.giveKeyboard = [this] {
+        if (m_panel && m_panel->windowHandle()) {
+            m_windows->giveKeyboard(m_panel->windowHandle());
+            m_panel->setFocus(Qt::OtherFocusReason);
+        }
+    };
+    h.resignKeyboard = [this] {
+        if (m_panel && m_panel->windowHandle())
+            m_windows->resignKeyboard(m_panel->windowHandle());
+    };
+    h.panelIsKey = [this] { return m_panel && m_panel->windowHandle() && m_windows->hasKeyboard(m_panel->windowHandle()); };
+    h.textFieldFocused = [this] {
+        QWidget* f = m_panel ? m_panel->focusWidget() : nullptr;
+        return qobject_cast<QLineEdit*>(f) || qobject_cast<QTextEdit*>(f) || qobject_cast<QPlainTextEdit*>(f);
+    };
+    h.toastTextWidth = [](const QString& text) {
+        QFont f = QApplication::font();
+        f.setPointSize(11);
+        f.setWeight(QFont::Medium);
+        return static_cast<double>(QFontMetrics(f).horizontalAdvance(text));
+    };
+    h.now = [] { return QDateTime::currentDateTimeUtc(); };
+    return h;
+}
+
+void IslandController::applyShape()
+{
+    if (!m_panel || !m_panel->windowHandle() || !m_windows)
+        return;
+    QRectF input = m_panel->local(m_machine->inputRegion());
+    // Without a view of the pointer elsewhere nothing grows the resting pill
+    // under it, so the pill itself takes the click.
+    if (!m_windows->full() && input.isEmpty() && !m_machine->model().isOpen())
+        input = m_panel->shape().boundingRect();
+    const QRegion inputRegion = input.isEmpty() ? QRegion() : QRegion(input.toAlignedRect());
+    const QRegion drawn(m_panel->shape().toFillPolygon().toPolygon());
+    // Without a compositor only the drawn island exists; the input shape
+    // then ends at its outline, which only hands the margin to the windows
+    // below. While files are dragged the whole panel must catch the drop.
+    m_windows->setVisibleRegion(m_panel->windowHandle(),
+                                m_machine->model().dragging() ? drawn.united(inputRegion) : drawn);
+    m_windows->setInputRegion(m_panel->windowHandle(), inputRegion);
+    if (!m_windows->full())
+        m_panel->windowHandle()->setMask(inputRegion.isEmpty() ? QRegion(0, 0, 1, 1) : inputRegion);
+    m_panel->update();
+}
+
+void IslandController::start()
+{
+    if (m_panel)
+        return;
+    if (!m_windows)
+        m_windows = IslandWindowSystem::create();
+    if (!m_pointer)
+        m_pointer = PointerWatch::create();
+    if (!m_drag)
+        m_drag = DragWatch::create();
+    ScrimController::shared().windowSystem = m_windows.get();
+
+    m_panel = new IslandPanel(*m_machine);
+    if (m_pendingContent) {
+        m_panel->setContent(m_pendingContent);
+        m_pendingContent = nullptr;
+    }
+    m_panel->winId();
+    m_windows->makePanel(m_panel->windowHandle());
+    m_machine->start();
+    m_panel->show();
+    m_windows->makePanel(m_panel->windowHandle());
+    applyShape();
+    connect(m_panel, &IslandPanel::filesDropped, this, &IslandController::filesDropped);
+
+    IslandModel& model = m_machine->model();
+    m_connections << connect(m_pointer.get(), &PointerWatch::moved, this, [this] {
+        const bool global = !IslandGeom::contains(m_machine->inputRegion(), pointer());
+        m_machine->handle(IslandMachine::Event::moved, global);
+    });
+    m_connections << connect(m_pointer.get(), &PointerWatch::leftPressed, this, [this] {
+        const bool global = !IslandGeom::contains(m_machine->inputRegion(), pointer());
+        m_machine->handle(IslandMachine::Event::leftDown, global);
+    });
+    m_connections << connect(m_pointer.get(), &PointerWatch::leftReleased, this, [this] {
+        m_machine->handle(IslandMachine::Event::leftUp, true);
+    });
+    m_connections << connect(m_pointer.get(), &PointerWatch::arrowPressed, this, [this](bool left, bool mods) {
+        // With the keyboard the panel sees its own keys.
+        if (m_panel && m_panel->windowHandle() && m_windows->hasKeyboard(m_panel->windowHandle()))
+            return;
+        m_machine->handleArrow(left ? IslandMachine::Arrow::left : IslandMachine::Arrow::right, mods, true);
+    });
+    m_connections << connect(&model, &IslandModel::isOpenChanged, this, [this, &model] {
+        m_pointer->setArrowsWanted(model.isOpen());
+        applyShape();
+    });
+    m_connections << connect(&model, &IslandModel::nearChanged, this, [this] { applyShape(); });
+    m_connections << connect(&model, &IslandModel::draggingChanged, this, [this] { applyShape(); });
+    m_connections << connect(&model, &IslandModel::toastChanged, this, [this] { m_machine->updateMouseThrough(); applyShape(); });
+    m_connections << connect(m_drag.get(), &DragWatch::dragStarted, this, [this] { showCatcher(); });
+    m_connections << connect(m_drag.get(), &DragWatch::dragEnded, this, [this] {
+        hideCatcher();
+        if (m_machine->model().dragging())
+            m_machine->dragFinished();
+    });
+    m_connections << connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen* added) {
+        m_connections << connect(added, &QScreen::geometryChanged, this, [this] { m_machine->layout(); });
+        m_machine->layout();
+    });
+    m_connections << connect(qApp, &QGuiApplication::screenRemoved, this, [this] { m_machine->layout(); });
+    m_connections << connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { m_machine->layout(); });
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* s : screens)
+        m_connections << connect(s, &QScreen::geometryChanged, this, [this] { m_machine->layout(); });
+    m_pointer->start();
+    m_drag->start();
+
+    if (!m_windows->full())
+        m_panel->installEventFilter(this);
+    if (!m_windows->full() && !m_noticeShown) {
+        m_noticeShown = true;
+        model.show(Toast(QStringLiteral("exclamationmark.triangle"),
+                         QStringLiteral("Die Insel öffnet sich hier nur per Klick und Tastenkürzel; Zeigen und "
+                                        "Ziehen braucht eine X11-Sitzung."),
+                         false),
+                   6);
+    }
+}
+
+void IslandController::stop()
+{
+    if (!m_panel)
+        return;
+    for (const auto& c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    m_pointer->stop();
+    m_drag->stop();
+    m_machine->stop();
+    hideCatcher();
+    m_panel->hide();
+    m_panel->deleteLater();
+    m_panel = nullptr;
+}
+
+bool IslandController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_panel) {
+        switch (event->type()) {
+        case QEvent::Enter:
+            m_machine->pointerEnteredPanel();
+            break;
+        case QEvent::Leave:
+            m_machine->pointerLeftPanel();
+            break;
+        case QEvent::MouseButtonPress:
+            if (!m_machine->model().isOpen() && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                m_machine->open(m_machine->wingPage(), false, true);
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void IslandController::open(std::optional<IslandModel::Page> page, bool sticky, bool keyboard)
+{
+    m_machine->open(page, sticky, keyboard);
+}
+
+void IslandController::close()
+{
+    m_machine->close();
+}
+
+void IslandController::releaseStickyIfIdle()
+{
+    m_machine->releaseStickyIfIdle();
+}
+
+void IslandController::setContent(QWidget* content)
+{
+    if (m_panel)
+        m_panel->setContent(content);
+    else
+        m_pendingContent = content;
+}
+
+void IslandController::showCatcher()
+{
+    if (!m_panel || m_machine->model().dragging())
+        return;
+    if (!m_catcher) {
+        m_catcher = new IslandDropCatcher;
+        connect(m_catcher, &IslandDropCatcher::entered, this, [this](bool allFiles) {
+            m_machine->fileDragArrived(allFiles);
+            // The panel now takes the pointer: step aside so the drop lands there.
+            if (m_machine->model().dragging())
+                QTimer::singleShot(0, this, [this] { hideCatcher(); });
+        });
+    }
+    const QRectF zone = NotchGeometry::dragZone(m_machine->notchRect());
+    m_catcher->setGeometry(flip().rectToQt(zone).toAlignedRect());
+    m_catcher->show();
+    if (m_catcher->windowHandle())
+        m_windows->makePanel(m_catcher->windowHandle());
+}
+
+void IslandController::hideCatcher()
+{
+    if (m_catcher)
+        m_catcher->hide();
+}

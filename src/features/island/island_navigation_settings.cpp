@@ -1,0 +1,226 @@
+#include "features/island/island_navigation_settings.h"
+
+#include "core/prefs.h"
+#include "features/island/island_model.h"
+#include "features/island/island_page_tabs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using Page = IslandModel::Page;
+
+std::function<IslandNavigation()>& IslandNavigationSettings::load()
+{
+    static std::function<IslandNavigation()> f = [] { return Prefs::shared().islandNavigation(); };
+    return f;
+}
+
+std::function<void(const IslandNavigation&)>& IslandNavigationSettings::save()
+{
+    static std::function<void(const IslandNavigation&)> f = [](const IslandNavigation& nav) {
+        Prefs::shared().setIslandNavigation(nav);
+    };
+    return f;
+}
+
+QStringList IslandNavigationSettings::pages(const IslandNavigation& nav)
+{
+    QStringList all;
+    for (Page p : IslandModel::allPages())
+        all.append(IslandModel::rawValue(p));
+    return nav.ordered(all);
+}
+
+IslandNavigation IslandNavigationSettings::moved(const IslandNavigation& nav, const QString& page, int offset)
+{
+    QStringList list = pages(nav);
+    const qsizetype from = list.indexOf(page);
+    if (from < 0)
+        return nav;
+    const qsizetype to = from + offset;
+    if (to < 0 || to >= list.size())
+        return nav;
+    list.swapItemsAt(from, to);
+    IslandNavigation out = nav;
+    out.order = list;
+    return out;
+}
+
+IslandNavigationSettings::IslandNavigationSettings(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* outer = new QVBoxLayout(this);
+    auto* box = new QGroupBox(QStringLiteral("Navigation über den Kacheln"), this);
+    outer->addWidget(box);
+    auto* column = new QVBoxLayout(box);
+    m_controls = new QWidget(box);
+    column->addWidget(m_controls);
+    m_rows = new QVBoxLayout;
+    column->addLayout(m_rows);
+
+    auto* resetButton = new QPushButton(QStringLiteral("Navigation zurücksetzen"), box);
+    connect(resetButton, &QPushButton::clicked, this, &IslandNavigationSettings::reset);
+    auto* undo = new QPushButton(QStringLiteral("Zurücksetzen rückgängig machen"), box);
+    undo->setObjectName(QStringLiteral("undoReset"));
+    connect(undo, &QPushButton::clicked, this, &IslandNavigationSettings::undoReset);
+    m_undo = undo;
+    m_undo->setVisible(false);
+    column->addWidget(resetButton);
+    column->addWidget(undo);
+    auto* footer = new QLabel(
+        QStringLiteral("Neben dem Notch bleiben die Seiten einzelne Symbole, auch wenn alle eingeschaltet sind; die Namen "
+                       "stehen in der Hilfe. Über den Kacheln kannst du Namen dazu zeigen. Das Ausblenden einer Seite "
+                       "stoppt kein Modul. Mindestens eine verfügbare Seite bleibt erreichbar."),
+        this);
+    footer->setWordWrap(true);
+    footer->setTextFormat(Qt::PlainText);
+    outer->addWidget(footer);
+    rebuildRows();
+}
+
+IslandNavigation IslandNavigationSettings::current() const
+{
+    return load() ? load()() : m_own;
+}
+
+void IslandNavigationSettings::store(const IslandNavigation& nav)
+{
+    m_own = nav;
+    if (save())
+        save()(nav);
+}
+
+void IslandNavigationSettings::move(const QString& page, int offset)
+{
+    store(moved(current(), page, offset));
+    rebuildRows();
+}
+
+void IslandNavigationSettings::reset()
+{
+    m_beforeReset = current();
+    store(IslandNavigation());
+    m_undo->setVisible(true);
+    rebuildRows();
+}
+
+void IslandNavigationSettings::undoReset()
+{
+    if (!m_beforeReset)
+        return;
+    store(*m_beforeReset);
+    m_beforeReset.reset();
+    m_undo->setVisible(false);
+    rebuildRows();
+}
+
+void IslandNavigationSettings::rebuildRows()
+{
+    const IslandNavigation nav = current();
+    delete m_controls->layout();
+    qDeleteAll(m_controls->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    auto* form = new QFormLayout(m_controls);
+    auto* placement = new QComboBox(m_controls);
+    placement->addItem(QStringLiteral("Neben dem Notch"));
+    placement->addItem(QStringLiteral("Über den Kacheln"));
+    placement->setCurrentIndex(nav.placement == IslandNavigation::Placement::besideNotch ? 0 : 1);
+    connect(placement, &QComboBox::activated, this, [this](int i) {
+        IslandNavigation n = current();
+        n.placement = i == 0 ? IslandNavigation::Placement::besideNotch : IslandNavigation::Placement::aboveTiles;
+        store(n);
+    });
+    form->addRow(QStringLiteral("Position"), placement);
+    auto* labels = new QComboBox(m_controls);
+    labels->addItem(QStringLiteral("Ausgewählte Seite"));
+    labels->addItem(QStringLiteral("Nur Symbole"));
+    labels->addItem(QStringLiteral("Alle Seitennamen"));
+    labels->setCurrentIndex(static_cast<int>(IslandNavigation::allLabels().indexOf(nav.labels)));
+    connect(labels, &QComboBox::activated, this, [this](int i) {
+        IslandNavigation n = current();
+        n.labels = IslandNavigation::allLabels().value(i, IslandNavigation::Labels::icons);
+        store(n);
+    });
+    form->addRow(QStringLiteral("Beschriftung"), labels);
+    auto* date = new QCheckBox(QStringLiteral("Datum in der Leiste"), m_controls);
+    date->setChecked(nav.showsDate);
+    connect(date, &QCheckBox::toggled, this, [this](bool on) {
+        IslandNavigation n = current();
+        n.showsDate = on;
+        store(n);
+    });
+    form->addRow(date);
+    auto* settings = new QCheckBox(QStringLiteral("Einstellungen in der Leiste"), m_controls);
+    settings->setChecked(nav.showsSettings);
+    connect(settings, &QCheckBox::toggled, this, [this](bool on) {
+        IslandNavigation n = current();
+        n.showsSettings = on;
+        store(n);
+    });
+    form->addRow(settings);
+
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    const QStringList order = pages(nav);
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const QString id = order.at(i);
+        const QString builtIn = IslandModel::builtInTitle(*IslandModel::pageFrom(id));
+        auto* row = new QWidget(this);
+        row->setObjectName(id);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(8);
+        auto* shown = new QCheckBox(row);
+        shown->setObjectName(QStringLiteral("shown"));
+        shown->setChecked(!nav.hidden.contains(id));
+        shown->setToolTip(builtIn + QStringLiteral(" in der Navigation zeigen"));
+        connect(shown, &QCheckBox::toggled, this, [this, id](bool on) {
+            IslandNavigation n = current();
+            if (on)
+                n.hidden.remove(id);
+            else
+                n.hidden.insert(id);
+            store(n);
+        });
+        auto* name = new QLineEdit(row);
+        name->setObjectName(QStringLiteral("name"));
+        name->setPlaceholderText(builtIn);
+        name->setText(nav.titles.value(id));
+        name->setAccessibleName(QStringLiteral("Name für ") + builtIn);
+        connect(name, &QLineEdit::textEdited, this, [this, id, name](const QString& text) {
+            const QString cut = cutToGraphemes(text, IslandNavigation::titleLimit);
+            if (cut != text)
+                name->setText(cut);
+            IslandNavigation n = current();
+            n.titles.insert(id, cut);
+            store(n);
+        });
+        auto* up = new QToolButton(row);
+        up->setObjectName(QStringLiteral("up"));
+        up->setIcon(QIcon::fromTheme(QStringLiteral("go-up")));
+        up->setToolTip(builtIn + QStringLiteral(" nach vorne"));
+        up->setEnabled(i > 0);
+        connect(up, &QToolButton::clicked, this, [this, id] { move(id, -1); });
+        auto* down = new QToolButton(row);
+        down->setObjectName(QStringLiteral("down"));
+        down->setIcon(QIcon::fromTheme(QStringLiteral("go-down")));
+        down->setToolTip(builtIn + QStringLiteral(" nach hinten"));
+        down->setEnabled(i + 1 < order.size());
+        connect(down, &QToolButton::clicked, this, [this, id] { move(id, 1); });
+        h->addWidget(shown);
+        h->addWidget(name, 1);
+        h->addWidget(up);
+        h->addWidget(down);
+        m_rows->addWidget(row);
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "kit/island_navigation.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+/// The settings section in which the user arranges the island's pages: tab
+/// position and labels, date and settings button in the band, and per page
+/// whether it is shown, its name and its place; plus a reset with one undo.
+/// Every change is stored at once. Main thread only.
+class IslandNavigationSettings final : public QWidget {
+    Q_OBJECT
+public:
+    /// Where the record lives: Prefs.islandNavigation unless replaced (tests).
+    /// While empty the pane edits a record of its own.
+    static std::function<IslandNavigation()>& load();
+    static std::function<void(const IslandNavigation&)>& save();
+
+    explicit IslandNavigationSettings(QWidget* parent = nullptr);
+
+    /// All nine page identifiers in the user's order.
+    static QStringList pages(const IslandNavigation& nav);
+    /// The record after moving a page by offset places; unchanged when the
+    /// page is unknown or the move would leave the list.
+    static IslandNavigation moved(const IslandNavigation& nav, const QString& page, int offset);
+
+    void move(const QString& page, int offset);
+    void reset();
+    void undoReset();
+    bool canUndo() const { return m_beforeReset.has_value(); }
+
+private:
+    IslandNavigation current() const;
+    void store(const IslandNavigation& nav);
+    void rebuildRows();
+    std::optional<IslandNavigation> m_beforeReset;
+    IslandNavigation m_own;
+    QVBoxLayout* m_rows = nullptr;
+    QWidget* m_undo = nullptr;
+    QWidget* m_controls = nullptr;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "features/island/island_model.h"
+
+#include <QWidget>
+
+#include <functional>
+
+/// The row of page tabs of the open island: one tab per available page, a
+/// pill behind the current one, a click to switch, and a context menu that
+/// leads to the navigation settings. Main thread only.
+class IslandPageTabs final : public QWidget {
+    Q_OBJECT
+public:
+    /// showsTitle: tabs may show names (above the content); minWidth: the
+    /// width of a tab without a name.
+    IslandPageTabs(IslandModel& model, bool showsTitle, double minWidth, QWidget* parent = nullptr);
+
+    /// Symbol name of each page (one name per page, looked up in the icon
+    /// table of the design system).
+    static QString symbol(IslandModel::Page page);
+    /// Whether a tab shows its name under the given rules.
+    static bool showsName(bool showsTitle, IslandNavigation::Labels labels, bool selected);
+    /// Fill of the selection pill in the current theme.
+    static QColor pillColor();
+    /// Point size of the page symbol.
+    static int symbolPointSize(double minWidth) { return minWidth >= 24 ? 11 : 10; }
+
+    /// Opens the settings window at the island page; filled by the shell.
+    static std::function<void()>& openNavigationSettings();
+
+    void setMinWidth(double minWidth);
+    void setShowsTitle(bool showsTitle);
+    /// The tab of a page, for tests and accessibility; nullptr when absent.
+    QWidget* tab(IslandModel::Page page) const;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void rebuild();
+    IslandModel& m_model;
+    bool m_showsTitle;
+    double m_minWidth;
+};

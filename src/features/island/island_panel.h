@@ -1,0 +1,70 @@
+#pragma once
+
+#include "features/island/island_machine.h"
+
+#include <QPainterPath>
+#include <QUrl>
+#include <QWidget>
+
+class QLabel;
+class QMimeData;
+
+/// The island's window: a fixed-size, frameless, translucent panel hanging
+/// from the top centre of its screen. It draws the closed pill or the open
+/// island and hosts the open content in its content slot. Main thread only.
+class IslandPanel final : public QWidget {
+    Q_OBJECT
+public:
+    IslandPanel(IslandMachine& machine, QWidget* parent = nullptr);
+
+    /// The open island's content; the panel owns it. Replaces the default
+    /// content (tabs and notices).
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+
+    /// The drawn island in panel coordinates.
+    QPainterPath shape() const;
+    /// A y-up rectangle in panel coordinates.
+    QRectF local(const QRectF& up) const;
+
+Q_SIGNALS:
+    /// Files dropped on the open island (as copy or link).
+    void filesDropped(const QList<QUrl>& urls);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void placeContent();
+    IslandMachine& m_machine;
+    QWidget* m_content = nullptr;
+};
+
+/// The small drop target put over the notch while another application drags
+/// something: it learns what is dragged and lets the island open for files.
+class IslandDropCatcher final : public QWidget {
+    Q_OBJECT
+public:
+    explicit IslandDropCatcher(QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    /// allFiles: every dragged item is a local file.
+    void entered(bool allFiles);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+namespace IslandDrop {
+/// The urls of a drag when every one is a local file; empty otherwise.
+QList<QUrl> localFiles(const QMimeData* data);
+/// The action to take for a drop: copy, else link, never move (a move makes
+/// the source delete its original). Qt::IgnoreAction when neither is offered.
+Qt::DropAction safeAction(Qt::DropActions possible, Qt::DropAction proposed);
+} // namespace IslandDrop

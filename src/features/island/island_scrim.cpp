@@ -1,0 +1,107 @@
+#include "features/island/island_scrim.h"
+
+#include "platform/island_window.h"
+
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QRadialGradient>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+/// The tint of the notch style: black, strength 0.45, with a radial
+/// falloff from the middle of the top edge.
+class ScrimTint final : public QWidget {
+public:
+    ScrimTint()
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint
+                               | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setWindowTitle(QStringLiteral("Quellix Abdunklung"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        const double x = 0.45;
+        QColor base(0, 0, 0);
+        base.setAlphaF(static_cast<float>(x * 0.35));
+        p.fillRect(rect(), base);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        QRadialGradient g(QPointF(width() / 2.0, 0), 0.62 * std::max(width(), height()));
+        QColor inner(0, 0, 0);
+        inner.setAlphaF(static_cast<float>(x));
+        g.setColorAt(0, inner);
+        g.setColorAt(1, QColor(0, 0, 0, 0));
+        p.fillRect(rect(), g);
+    }
+};
+
+} // namespace
+
+ScrimController& ScrimController::shared()
+{
+    static ScrimController* scrim = new ScrimController;
+    return *scrim;
+}
+
+QWidget* ScrimController::make()
+{
+    m_panel = new ScrimTint;
+    m_panel->setWindowOpacity(0);
+    m_fade = new QPropertyAnimation(m_panel, "windowOpacity", m_panel);
+    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+        // Taken off screen only when no new showing raised it meanwhile.
+        if (m_panel->windowOpacity() <= 0.0)
+            m_panel->hide();
+    });
+    return m_panel;
+}
+
+void ScrimController::show(const QRect& screen, QWidget* below)
+{
+    if (dimAround && !dimAround())
+        return;
+    // Without a compositor a translucent window would black out the screen.
+    if (windowSystem && !windowSystem->compositing())
+        return;
+    QWidget* w = m_panel ? m_panel : make();
+    w->setGeometry(screen);
+    if (!w->isVisible()) {
+        w->show();
+        if (windowSystem && w->windowHandle()) {
+            windowSystem->makePanel(w->windowHandle());
+            windowSystem->setInputRegion(w->windowHandle(), QRegion());
+        }
+    }
+    w->update();
+    if (below)
+        below->raise();
+    m_fade->stop();
+    const bool instant = reduceMotion && reduceMotion();
+    m_fade->setDuration(instant ? 0 : 180);
+    m_fade->setEasingCurve(QEasingCurve::OutCubic);
+    m_fade->setStartValue(w->windowOpacity());
+    m_fade->setEndValue(1.0);
+    m_fade->start();
+}
+
+void ScrimController::hide()
+{
+    if (!m_panel || !m_panel->isVisible())
+        return;
+    m_fade->stop();
+    const bool instant = reduceMotion && reduceMotion();
+    m_fade->setDuration(instant ? 0 : 140);
+    m_fade->setEasingCurve(QEasingCurve::InCubic);
+    m_fade->setStartValue(m_panel->windowOpacity());
+    m_fade->setEndValue(0.0);
+    m_fade->start();
+}

@@ -1,0 +1,254 @@
+#include "features/island/shelf_palette.h"
+
+#include "core/prefs.h"
+#include "features/island/island_background.h"
+#include "features/island/island_panel.h"
+#include "kit/island_geometry.h"
+#include "kit/module.h"
+#include "ui/island_theme.h"
+
+#include <QCursor>
+#include <QDrag>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+/// One parked file: its icon and name; dragging it hands the file out.
+class ShelfCell final : public QWidget {
+public:
+    ShelfCell(const QUrl& url, QWidget* parent) : QWidget(parent), m_url(url)
+    {
+        setFixedWidth(64);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        auto* icon = new QLabel(this);
+        icon->setPixmap(QFileIconProvider().icon(QFileInfo(url.toLocalFile())).pixmap(40, 40));
+        icon->setAlignment(Qt::AlignCenter);
+        auto* name = new QLabel(this);
+        // File names are outside text: never read as markup.
+        name->setTextFormat(Qt::PlainText);
+        name->setText(url.fileName());
+        name->setWordWrap(true);
+        name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2);
+        QFont f = name->font();
+        f.setPointSize(10);
+        name->setFont(f);
+        column->addWidget(icon);
+        column->addWidget(name);
+        setAccessibleName(url.fileName());
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { m_press = e->position().toPoint(); }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (!(e->buttons() & Qt::LeftButton) || (e->position().toPoint() - m_press).manhattanLength() < 6)
+            return;
+        auto* drag = new QDrag(this);
+        auto* data = new QMimeData;
+        data->setUrls({m_url});
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
+    }
+
+private:
+    QUrl m_url;
+    QPoint m_press;
+};
+
+class ShelfPaletteView final : public QWidget {
+public:
+    ShelfPaletteView()
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_DeleteOnClose);
+        setAcceptDrops(true);
+        setWindowTitle(QStringLiteral("Ablage"));
+        setFixedSize(static_cast<int>(ShelfPalette::width), static_cast<int>(ShelfPalette::height));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(12, 12, 12, 12);
+        column->setSpacing(8);
+        auto* header = new QHBoxLayout;
+        auto* title = new QLabel(QStringLiteral("Ablage"), this);
+        auto* close = new QPushButton(QStringLiteral("Schliessen"), this);
+        close->setFlat(true);
+        close->setCursor(Qt::PointingHandCursor);
+        connect(close, &QPushButton::clicked, this, [] { ShelfPalette::shared().hide(); });
+        header->addWidget(title);
+        header->addStretch(1);
+        header->addWidget(close);
+        column->addLayout(header);
+        m_body = new QWidget(this);
+        column->addWidget(m_body, 1);
+        connect(&ShelfPalette::shared(), &ShelfPalette::filesChanged, this, [this] { refresh(); });
+        refresh();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
+        IslandBackground::paint(p, shape, true, IslandBackground::currentLook());
+        const IslandPalette palette = islandPalette();
+        p.setPen(QPen(m_targeted ? palette.accent : palette.separator, 1));
+        p.drawPath(shape);
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override
+    {
+        const Qt::DropAction action = IslandDrop::safeAction(e->possibleActions(), e->proposedAction());
+        if (!e->mimeData()->hasUrls() || action == Qt::IgnoreAction) {
+            e->ignore();
+            return;
+        }
+        e->setDropAction(action);
+        e->accept();
+        setTargeted(true);
+    }
+    void dragLeaveEvent(QDragLeaveEvent*) override { setTargeted(false); }
+    void dropEvent(QDropEvent* e) override
+    {
+        setTargeted(false);
+        const Qt::DropAction action = IslandDrop::safeAction(e->possibleActions(), e->proposedAction());
+        if (action == Qt::IgnoreAction) {
+            e->ignore();
+            return;
+        }
+        e->setDropAction(action);
+        e->accept();
+        // Only file urls are kept; anything else in the drop is skipped.
+        QList<QUrl> files;
+        const QList<QUrl> urls = e->mimeData()->urls();
+        for (const QUrl& u : urls)
+            if (u.isLocalFile())
+                files.append(u);
+        if (ShelfPalette::shared().shelf.add)
+            ShelfPalette::shared().shelf.add(files);
+        ShelfPalette::shared().shelfChanged();
+    }
+
+private:
+    void setTargeted(bool t)
+    {
+        m_targeted = t;
+        update();
+    }
+    void refresh()
+    {
+        delete m_body->layout();
+        qDeleteAll(m_body->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+        auto* layout = new QVBoxLayout(m_body);
+        layout->setContentsMargins(0, 0, 0, 0);
+        const auto& shelf = ShelfPalette::shared().shelf;
+        const QList<QUrl> files = shelf.files ? shelf.files() : QList<QUrl>();
+        const IslandPalette palette = islandPalette();
+        if (files.isEmpty()) {
+            auto* hint = new QLabel(QStringLiteral("Dateien hierher ziehen, später wieder herausziehen."), m_body);
+            hint->setObjectName(QStringLiteral("hint"));
+            hint->setWordWrap(true);
+            hint->setAlignment(Qt::AlignCenter);
+            QPalette pal = hint->palette();
+            pal.setColor(QPalette::WindowText, palette.secondaryText);
+            hint->setPalette(pal);
+            layout->addWidget(hint);
+            return;
+        }
+        auto* scroll = new QScrollArea(m_body);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setAttribute(Qt::WA_TranslucentBackground);
+        scroll->viewport()->setAutoFillBackground(false);
+        auto* grid = new QWidget;
+        grid->setObjectName(QStringLiteral("grid"));
+        auto* g = new QGridLayout(grid);
+        g->setSpacing(8);
+        const int columns = std::max(1, static_cast<int>((ShelfPalette::width - 24 + 8) / (64 + 8)));
+        for (int i = 0; i < files.size(); ++i)
+            g->addWidget(new ShelfCell(files.at(i), grid), i / columns, i % columns, Qt::AlignHCenter | Qt::AlignTop);
+        scroll->setWidget(grid);
+        layout->addWidget(scroll);
+    }
+    QWidget* m_body;
+    bool m_targeted = false;
+};
+
+} // namespace
+
+ShelfPalette& ShelfPalette::shared()
+{
+    static ShelfPalette* palette = new ShelfPalette;
+    return *palette;
+}
+
+void ShelfPalette::shelfChanged()
+{
+    Q_EMIT filesChanged();
+}
+
+QPointF ShelfPalette::origin(const QPointF& pointer, const QRectF& f)
+{
+    auto clampOr = [](double v, double lo, double hi) { return hi < lo ? lo : std::clamp(v, lo, hi); };
+    const double x = clampOr(pointer.x() - 16, f.x(), f.x() + f.width() - width);
+    const double y = clampOr(pointer.y() - 204, IslandGeom::minY(f), IslandGeom::maxY(f) - height);
+    return {x, y};
+}
+
+void ShelfPalette::toggle()
+{
+    if (m_panel && m_panel->isVisible()) {
+        hide();
+        return;
+    }
+    if (!Prefs::shared().modules().contains(Module::island))
+        return;
+    if (shelf.prune)
+        shelf.prune();
+    auto* view = new ShelfPaletteView;
+    connect(view, &QObject::destroyed, this, [this, view] {
+        if (m_panel == view)
+            m_panel = nullptr;
+    });
+    // The screen under the pointer, else the primary one.
+    const QPoint cursor = QCursor::pos();
+    QScreen* screen = QGuiApplication::screenAt(cursor);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect primary = QGuiApplication::primaryScreen()->geometry();
+        const YFlip flip{static_cast<double>(primary.y() + primary.height())};
+        const QPointF o = origin(flip.pointFromQt(QPointF(cursor)), flip.rectFromQt(QRectF(screen->availableGeometry())));
+        const QRectF qt = flip.rectToQt(QRectF(o.x(), o.y(), width, height));
+        view->move(qt.topLeft().toPoint());
+    }
+    m_panel = view;
+    view->show();
+}
+
+void ShelfPalette::hide()
+{
+    if (!m_panel)
+        return;
+    QWidget* w = m_panel;
+    m_panel = nullptr;
+    w->close();
+}
