@@ -87,6 +87,8 @@ struct AgentServer::State {
     /// Guards context. Taken before `lock` where both are needed, never after.
     std::mutex contextLock;
     QPointer<QObject> context;
+    /// Set when the server is destroyed; queued handler calls then do nothing.
+    std::atomic<bool> closed{false};
 
     void release()
     {
@@ -202,7 +204,8 @@ void dispatch(const std::shared_ptr<State>& state, HookRequest request, HookRepl
             // The handler gets its own reference; once it lets go, nothing of
             // the call is left here.
             HookReplyFunction handed = std::move(reply);
-            state->handler(request, std::move(handed));
+            if (!state->closed)
+                state->handler(request, std::move(handed));
         },
         Qt::QueuedConnection);
 }
@@ -308,13 +311,15 @@ AgentServer::AgentServer(const QString& path, Handler handler)
 AgentServer::~AgentServer()
 {
     stop();
+    m_state->closed = true;
     {
         std::lock_guard guard(m_state->contextLock);
         m_state->context = nullptr;
     }
-    // Deleting the context drops the handler calls still queued for it, and
-    // with them their replies.
-    m_context.reset();
+    // Handler calls still queued now do nothing and drop their replies. The
+    // context goes later, not now: the server may be dropped from within a
+    // handler call that this very object is delivering.
+    m_context.release()->deleteLater();
 }
 
 bool AgentServer::start()

@@ -93,6 +93,7 @@ private slots:
     void stopLeavesForeignSocket();
     void stopEndsAcceptAndRemovesFile();
     void flood();
+    void destroyedFromHandler();
 
 private:
     QString socketPath() const { return m_dir->filePath(QStringLiteral("agent.sock")); }
@@ -352,18 +353,22 @@ void TestAgentServer::flood()
     };
     std::vector<Outcome> outcomes(clients);
     std::vector<std::thread> threads;
+    std::atomic<int> finishedClients{0};
     for (int i = 0; i < clients; ++i) {
         outcomes[i].wait = i % 2 == 0;
         threads.emplace_back([&, i] {
             Outcome& o = outcomes[i];
             const int fd = UnixSocket::connect(path, 30);
-            if (fd < 0)
+            if (fd < 0) {
+                ++finishedClients;
                 return;
+            }
             o.connected = UnixSocket::writeLine(fd, requestLine(o.wait, QString::number(i),
                                                                 o.wait ? QStringLiteral("PermissionRequest")
                                                                        : QStringLiteral("PostToolUse")));
             o.received = receive(fd);
             UnixSocket::close(fd);
+            ++finishedClients;
         });
     }
 
@@ -405,13 +410,6 @@ void TestAgentServer::flood()
     int answered = 0;
     QElapsedTimer deadline;
     deadline.start();
-    auto clientsDone = [&] {
-        for (int i = 0; i < clients; ++i) {
-            if (outcomes[i].connected && !outcomes[i].received.closedAfter && !outcomes[i].received.line)
-                return false;
-        }
-        return true;
-    };
     while (deadline.elapsed() < 60000) {
         QTest::qWait(20);
         if (!goneClosed) {
@@ -437,7 +435,7 @@ void TestAgentServer::flood()
                 ++answered;
             }
         }
-        if (goneClosed && hugeEnded && silentMs >= 0 && clientsDone() && server->waitingCount() == 0)
+        if (goneClosed && hugeEnded && silentMs >= 0 && finishedClients == clients && server->waitingCount() == 0)
             break;
     }
     for (std::thread& t : threads)
@@ -492,6 +490,28 @@ void TestAgentServer::flood()
     m_held.clear();
     server.reset();
     QTRY_COMPARE(openDescriptors(), before);
+}
+
+void TestAgentServer::destroyedFromHandler()
+{
+    std::unique_ptr<AgentServer> server;
+    int calls = 0;
+    server = std::make_unique<AgentServer>(socketPath(), [&](const HookRequest&, HookReplyFunction) {
+        ++calls;
+        server.reset(); // the store stops while handling a request
+    });
+    QVERIFY(server->start());
+    for (int i = 0; i < 2; ++i) {
+        const int fd = UnixSocket::connect(socketPath(), 5);
+        QVERIFY(UnixSocket::writeLine(fd, requestLine(false, QString::number(i))));
+        QVERIFY(receive(fd).closedAfter);
+        UnixSocket::close(fd);
+    }
+    QTest::qSleep(200); // both handler calls are queued by now
+    QTest::qWait(100);
+    QCOMPARE(calls, 1);
+    QVERIFY(!server);
+    QVERIFY(!exists(socketPath()));
 }
 
 QTEST_GUILESS_MAIN(TestAgentServer)

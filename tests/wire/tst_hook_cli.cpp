@@ -112,6 +112,7 @@ private slots:
     void unansweredPromptGivesUp();
     void oddReplies_data();
     void oddReplies();
+    void loadsNoGuiLibrary();
 };
 
 void TestHookCli::initTestCase()
@@ -256,6 +257,27 @@ void TestHookCli::oddReplies()
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.output, output);
+}
+
+void TestHookCli::loadsNoGuiLibrary()
+{
+    // The agent starts the hook for every tool call: it must stay on the
+    // core libraries.
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+    process.setProcessEnvironment(env);
+    process.start(hookBinary, {QStringLiteral("--hook")});
+    QVERIFY(process.waitForStarted(10000));
+    process.write(stop);
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(30000));
+    const QByteArray trace = process.readAllStandardError();
+    QVERIFY2(trace.contains("libQt6Core"), "LD_DEBUG gave no trace");
+    QVERIFY(!trace.contains("libQt6Gui"));
+    QVERIFY(!trace.contains("libQt6Widgets"));
+    QVERIFY(!trace.contains("libquellix_gui"));
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestHookCli)
