@@ -478,6 +478,16 @@ void TestIslandContent::bandAndNotices()
     root.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&root));
     QCOMPARE(root.findChild<QWidget*>("band")->height(), 32);
+    QVERIFY(root.findChild<QWidget*>("bandTabs"));
+    QVERIFY(!root.findChild<QWidget*>("columnTabs"));
+    IslandNavigation nav = Prefs::shared().islandNavigation();
+    nav.placement = IslandNavigation::Placement::aboveTiles;
+    Prefs::shared().setIslandNavigation(nav);
+    QTRY_VERIFY(!root.findChild<QWidget*>("bandTabs"));
+    QVERIFY(root.findChild<QWidget*>("columnTabs"));
+    nav.placement = IslandNavigation::Placement::besideNotch;
+    Prefs::shared().setIslandNavigation(nav);
+    QTRY_VERIFY(!root.findChild<QWidget*>("columnTabs"));
 
     // Ctrl+3 picks the third page of the user's order.
     const QList<IslandModel::Page> available = m_model->available();
@@ -485,8 +495,9 @@ void TestIslandContent::bandAndNotices()
     QTest::keyClick(&root, Qt::Key_3, Qt::ControlModifier);
     QCOMPARE(m_model->page(), available.at(2));
 
-    // While a card is shown the page keys do nothing.
+    // While a card is shown the page keys and the tabs are gone.
     askPermission("s-band", "ls");
+    QTRY_VERIFY(!root.findChild<QWidget*>("bandTabs"));
     QTest::keyClick(&root, Qt::Key_1, Qt::ControlModifier);
     QCOMPARE(m_model->page(), available.at(2));
     AgentStore::shared().answerInTerminal(AgentStore::shared().pending().constFirst());

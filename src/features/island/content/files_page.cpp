@@ -120,7 +120,6 @@ FilesPage::FilesPage(const IslandFeeds& feeds, Prefs& prefs, QWidget* parent)
     shelf->setObjectName(QStringLiteral("shelfTile"));
     {
         auto* content = new QWidget;
-    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding); // fills its card
         content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding); // fills its card
         auto* c = new QVBoxLayout(content);
         c->setContentsMargins(0, 0, 0, 0);
@@ -147,6 +146,7 @@ FilesPage::FilesPage(const IslandFeeds& feeds, Prefs& prefs, QWidget* parent)
     auto* clip = new IslandCard(376, 128, this);
     clip->setObjectName(QStringLiteral("clipboardCard"));
     auto* content = new QWidget;
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding); // fills its card
     auto* c = new QVBoxLayout(content);
     c->setContentsMargins(0, 0, 0, 0);
     c->setSpacing(4);

@@ -12,6 +12,7 @@
 #include "features/island/content/page_placeholder.h"
 #include "features/island/content/reminder_card.h"
 #include "features/island/content/status_marks.h"
+#include "features/island/island_page_tabs.h"
 #include "ui/island_icon_button.h"
 #include "ui/island_shape.h"
 #include "ui/island_surface.h"
@@ -51,31 +52,6 @@ protected:
         painter.fillPath(shape.path(QRectF(rect())), fill);
     }
 };
-
-QString pageSymbol(IslandModel::Page page)
-{
-    switch (page) {
-    case IslandModel::Page::home:
-        return QStringLiteral("house");
-    case IslandModel::Page::mac:
-        return QStringLiteral("desktopcomputer");
-    case IslandModel::Page::ai:
-        return QStringLiteral("sparkles");
-    case IslandModel::Page::tools:
-        return QStringLiteral("wrench.and.screwdriver");
-    case IslandModel::Page::today:
-        return QStringLiteral("checklist");
-    case IslandModel::Page::claude:
-        return QStringLiteral("sparkles");
-    case IslandModel::Page::files:
-        return QStringLiteral("tray");
-    case IslandModel::Page::downloads:
-        return QStringLiteral("arrow.down.circle");
-    case IslandModel::Page::assistant:
-        return QStringLiteral("bubble.left");
-    }
-    return QStringLiteral("square");
-}
 
 } // namespace
 
@@ -259,9 +235,21 @@ void IslandRoot::refresh()
         m_main = main;
         m_mainKey = key;
         m_mainWidget = buildMain(main);
-        m_columnLayout->insertWidget(0, m_mainWidget);
+        m_columnLayout->insertWidget(m_tabs ? 1 : 0, m_mainWidget);
         m_mainWidget->show();
     }
+    const IslandNavigation navigation = m_prefs.islandNavigation();
+    const bool tabsAbove = pages && navigation.placement == IslandNavigation::Placement::aboveTiles;
+    if (tabsAbove && !m_tabs) {
+        m_tabs = new IslandPageTabs(m_model, navigation.labels != IslandNavigation::Labels::icons, 28, m_column);
+        m_tabs->setObjectName(QStringLiteral("columnTabs"));
+        m_columnLayout->insertWidget(0, m_tabs);
+    } else if (!tabsAbove && m_tabs) {
+        m_tabs->deleteLater();
+        m_tabs = nullptr;
+    }
+    if (m_tabs)
+        static_cast<IslandPageTabs*>(m_tabs.data())->setShowsTitle(navigation.labels != IslandNavigation::Labels::icons);
     refreshToastLine();
     m_body->update();
     reportSize();
@@ -339,7 +327,7 @@ QWidget* IslandRoot::buildPage()
         if (QWidget* view = m_feeds.pageView(IslandModel::rawValue(page)))
             return view;
     }
-    return new PagePlaceholder(m_model.navigationTitle(page), pageSymbol(page), m_column);
+    return new PagePlaceholder(m_model.navigationTitle(page), IslandPageTabs::symbol(page), m_column);
 }
 
 void IslandRoot::rebuildBand()
@@ -354,12 +342,22 @@ void IslandRoot::rebuildBand()
     auto* row = new QHBoxLayout(m_band);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(0);
-    row->addStretch(1);
+    const IslandNavigation navigation = m_prefs.islandNavigation();
+    const double part = (IslandContent::openWidth(true) - 16 - m_model.notchSize().width()) / 2;
+    if (navigation.placement == IslandNavigation::Placement::besideNotch) {
+        const int pages = int(m_model.available().size());
+        auto* tabs = new IslandPageTabs(m_model, false, IslandContent::minTabWidth(part, pages), m_band);
+        tabs->setObjectName(QStringLiteral("bandTabs"));
+        tabs->setFixedWidth(int(std::max(part, 0.0)));
+        row->addWidget(tabs);
+    } else {
+        row->addSpacing(int(std::max(part, 0.0)));
+    }
     row->addSpacing(int(m_model.notchSize().width()));
     auto* right = new QHBoxLayout;
     right->setSpacing(4);
     right->addStretch(1);
-    const IslandNavigation nav = m_prefs.islandNavigation();
+    const IslandNavigation& nav = navigation;
     if (nav.showsDate) {
         const auto date = IslandContent::dateLabel(QDate::currentDate(), QLocale());
         auto* label = ContentStyle::text(date.text + (date.addsDot ? QStringLiteral(".") : QString()),
@@ -375,7 +373,7 @@ void IslandRoot::rebuildBand()
         });
         right->addWidget(gear);
     }
-    row->addLayout(right, 1);
+    row->addLayout(right);
 }
 
 void IslandRoot::refreshToastLine()

@@ -84,6 +84,7 @@ private:
     QWidget* m_column = nullptr;
     QVBoxLayout* m_columnLayout = nullptr;
     QPointer<QWidget> m_mainWidget;
+    QPointer<QWidget> m_tabs;
     QWidget* m_toastLine = nullptr;
     QShortcut* m_escape = nullptr;
     QList<QShortcut*> m_pageKeys;
