@@ -1,4 +1,5 @@
 #include "app/coordinator.h"
+#include "app/wiring.h"
 #include "core/prefs.h"
 #include "features/agent/agent_store.h"
 #include "features/agent/views/agent_request_card.h"
@@ -31,8 +32,10 @@ static AgentRequestCard* visibleCard()
 
 void TestAgentRoad::allowFromTheIsland()
 {
+    Prefs::shared().setOnboarded(true);
     Prefs::shared().set(Module::island, true);
     Prefs::shared().set(Module::agent, true);
+    Wiring::install(Coordinator::shared());
     Coordinator::shared().start();
     if (!AgentStore::shared().serverRunning())
         QSKIP("The coordinator does not start the agent module yet");
