@@ -3,7 +3,9 @@
 #include "core/prefs.h"
 #include "features/agent/agent_store.h"
 #include "features/agent/views/agent_request_card.h"
+#include "features/island/content/island_content_setup.h"
 #include "features/island/content/island_root_view.h"
+#include "features/island/island_controller.h"
 
 #include <QApplication>
 #include <QFile>
@@ -19,6 +21,7 @@ class TestAgentRoad final : public QObject {
 private Q_SLOTS:
     void allowFromTheIsland();
     void allowThroughTheRootView();
+    void allowOnTheRealPanel();
 };
 
 static AgentRequestCard* visibleCard()
@@ -102,6 +105,45 @@ void TestAgentRoad::allowThroughTheRootView()
     QCOMPARE(hook.readAllStandardOutput().trimmed(),
              QByteArray(R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})"));
     QTRY_VERIFY(visibleCard() == nullptr);
+    store.stop();
+}
+
+/// The island wired the way the coordinator is to wire it: the controller's
+/// panel hosts the root view, a request opens the island sticky with the
+/// keyboard, and an empty list releases it.
+void TestAgentRoad::allowOnTheRealPanel()
+{
+    AgentStore& store = AgentStore::shared();
+    store.start();
+    QVERIFY(store.serverRunning());
+    IslandController& island = IslandController::shared();
+    island.setContent(IslandContentSetup::makeRoot());
+    island.start();
+    if (!island.panel())
+        QSKIP("The island panel cannot be shown on this display");
+    store.onAttention = [] { IslandController::shared().open(std::nullopt, true, true); };
+    store.onPendingEmpty = [] { IslandController::shared().releaseStickyIfIdle(); };
+
+    QFile fixture(QStringLiteral(QUELLIX_TEST_DATA "/content/requests/bash_dangerous.json"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    QProcess hook;
+    hook.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--hook")});
+    QVERIFY(hook.waitForStarted());
+    hook.write(fixture.readAll());
+    hook.closeWriteChannel();
+
+    QTRY_VERIFY_WITH_TIMEOUT(visibleCard() != nullptr, 10'000);
+    QVERIFY(IslandModel::shared().isOpen());
+    QVERIFY(IslandModel::shared().sticky());
+    QTest::mouseClick(visibleCard()->button(QStringLiteral("Erlauben")), Qt::LeftButton);
+    QVERIFY(hook.waitForFinished(10'000));
+    QCOMPARE(hook.exitCode(), 0);
+    QCOMPARE(hook.readAllStandardOutput().trimmed(),
+             QByteArray(R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})"));
+    QTRY_VERIFY(!IslandModel::shared().sticky());
+    store.onAttention = nullptr;
+    store.onPendingEmpty = nullptr;
+    island.stop();
     store.stop();
 }
 
