@@ -13,6 +13,8 @@
 #include "ui/island_icon_button.h"
 
 #include <QMenu>
+#include <QMimeData>
+#include <QDragEnterEvent>
 #include "ui/fake_desktop.h"
 #include "ui/island_card.h"
 #include "ui/island_theme.h"
@@ -248,7 +250,23 @@ void TestIslandContent::dropOnShelf()
 
     const QList<QUrl> files = {QUrl::fromLocalFile("/tmp/a.png"), QUrl::fromLocalFile("/tmp/b.pdf"),
                                QUrl::fromLocalFile("/tmp/c.txt")};
-    QVERIFY(shelf->take(files));
+    // A drag that offers only a move is refused: the source would delete
+    // the originals. Offered copy and move, the zone copies.
+    QMimeData mime;
+    mime.setUrls(files);
+    QDragEnterEvent moveOnly(QPoint(10, 10), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(shelf, &moveOnly);
+    QVERIFY(!moveOnly.isAccepted());
+    QVERIFY(!shelf->targeted());
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(shelf, &enter);
+    QVERIFY(enter.isAccepted());
+    QVERIFY(shelf->targeted());
+    QDropEvent dropped(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(shelf, &dropped);
+    QVERIFY(dropped.isAccepted());
+    QCOMPARE(dropped.dropAction(), Qt::CopyAction);
+    QVERIFY(!shelf->targeted());
     QVERIFY(!m_model->dragging());
     QCOMPARE(shelved, files);
     QVERIFY(m_model->toast());

@@ -1,5 +1,6 @@
 #include "features/island/content/drop_zones.h"
 
+#include "features/island/island_panel.h"
 #include "ui/island_theme.h"
 #include "ui/symbols.h"
 #include "ui/type_style.h"
@@ -50,12 +51,26 @@ void DropZone::setTargeted(bool on)
 
 void DropZone::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (filesOf(event->mimeData()).isEmpty()) {
+    // Never a move: the source would delete the files it handed over.
+    const Qt::DropAction action = IslandDrop::safeAction(event->possibleActions(), event->proposedAction());
+    if (filesOf(event->mimeData()).isEmpty() || action == Qt::IgnoreAction) {
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    event->setDropAction(action);
+    event->accept();
     setTargeted(true);
+}
+
+void DropZone::dragMoveEvent(QDragMoveEvent* event)
+{
+    const Qt::DropAction action = IslandDrop::safeAction(event->possibleActions(), event->proposedAction());
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
 }
 
 void DropZone::dragLeaveEvent(QDragLeaveEvent* event)
@@ -68,11 +83,13 @@ void DropZone::dropEvent(QDropEvent* event)
 {
     setTargeted(false);
     const QList<QUrl> files = filesOf(event->mimeData());
-    if (files.isEmpty()) {
+    const Qt::DropAction action = IslandDrop::safeAction(event->possibleActions(), event->proposedAction());
+    if (files.isEmpty() || action == Qt::IgnoreAction) {
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    event->setDropAction(action);
+    event->accept();
     take(files);
 }
 
