@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QWidget>
+
+/// Stands in for a page whose feature is not part of this build: the page's
+/// title on a card, so the island still shows where the user is.
+class PagePlaceholder final : public QWidget {
+    Q_OBJECT
+public:
+    PagePlaceholder(const QString& title, const QString& symbol, QWidget* parent = nullptr);
+};
