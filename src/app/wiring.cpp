@@ -19,6 +19,8 @@
 #include "features/devbar/dev_status.h"
 #include "features/agent/agent_store.h"
 #include "features/downloads/downloads.h"
+#include "features/island/content/island_content_setup.h"
+#include "features/island/content/island_root_view.h"
 #include "features/island/island_controller.h"
 #include "features/island/island_model.h"
 #include "features/island/shelf_palette.h"
@@ -55,7 +57,16 @@ using Kind = Windows::Kind;
 
 void connectIsland(ModuleServices& services)
 {
-    services.modules.insert(Module::island, {[] { IslandController::shared().start(); }, [] {
+    services.modules.insert(Module::island, {[] {
+                                                 // The root view is built once and kept by the panel.
+                                                 static IslandRoot* root = nullptr;
+                                                 if (!root) {
+                                                     root = IslandContentSetup::makeRoot();
+                                                     IslandController::shared().setContent(root);
+                                                 }
+                                                 IslandController::shared().start();
+                                             },
+                                             [] {
                                                  ShelfPalette::shared().hide();
                                                  IslandController::shared().stop();
                                              }});

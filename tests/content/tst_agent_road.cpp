@@ -40,8 +40,7 @@ void TestAgentRoad::allowFromTheIsland()
     Prefs::shared().set(Module::agent, true);
     Wiring::install(Coordinator::shared());
     Coordinator::shared().start();
-    if (!AgentStore::shared().serverRunning())
-        QSKIP("The coordinator does not start the agent module yet");
+    QVERIFY(AgentStore::shared().serverRunning());
 
     QFile fixture(QStringLiteral(QUELLIX_TEST_DATA "/content/requests/bash_dangerous.json"));
     QVERIFY(fixture.open(QIODevice::ReadOnly));
@@ -60,8 +59,8 @@ void TestAgentRoad::allowFromTheIsland()
     if (!islandShown) {
         hook.kill();
         hook.waitForFinished();
-        QSKIP("The coordinator does not open the island for agent requests yet");
     }
+    QVERIFY2(islandShown, "the island did not open for the waiting request");
     AgentRequestCard* card = visibleCard();
     QVERIFY(card->button(QStringLiteral("Erlauben")));
     QTest::mouseClick(card->button(QStringLiteral("Erlauben")), Qt::LeftButton);
