@@ -45,6 +45,13 @@ void pointTo(int x, int y)
 }
 
 /// A plain window under the island that counts the clicks it gets.
+/// The open island covers the middle of the grab: dark there instead of the
+/// light window below (its content, such as drop zones, may draw on it).
+bool openIslandAt(const QImage& image)
+{
+    return QColor(image.pixel(372, 150)).lightness() < 100;
+}
+
 class Below final : public QWidget {
 public:
     Below() : QWidget(nullptr, Qt::FramelessWindowHint)
@@ -180,7 +187,7 @@ private Q_SLOTS:
         // Hover on the top edge over the pill opens it.
         const QString pill = shapeExtents();
         const bool clipped = pill != QLatin1String("none"); // no compositor: the shape is the drawing
-        auto openShown = [this] { return QColor(grab().pixel(372, 150)) == QColor(0, 0, 0); };
+        auto openShown = [this] { return openIslandAt(grab()); };
         pointTo(screen.center().x(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
         if (clipped)
@@ -212,7 +219,7 @@ private Q_SLOTS:
         backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
         backdrop.show();
         QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
-        auto openShown = [this] { return QColor(grab().pixel(372, 150)) == QColor(0, 0, 0); };
+        auto openShown = [this] { return openIslandAt(grab()); };
         // Another application's menu is open: an unmanaged window marked as
         // a pop-up menu.
         QMenu menu;
@@ -242,7 +249,7 @@ private Q_SLOTS:
         backdrop.show();
         QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
         backdrop.activateWindow();
-        auto openShown = [this] { return QColor(grab().pixel(372, 150)) == QColor(0, 0, 0); };
+        auto openShown = [this] { return openIslandAt(grab()); };
         pointTo(screen.center().x(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
         pointTo(screen.center().x(), 120); // stays over the island, which has no keyboard
@@ -267,7 +274,7 @@ private Q_SLOTS:
         backdrop.show();
         QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
         backdrop.activateWindow();
-        auto openShown = [this] { return QColor(grab().pixel(372, 150)) == QColor(0, 0, 0); };
+        auto openShown = [this] { return openIslandAt(grab()); };
         // Below the hover band: the pill grows under the pointer, a click opens it.
         pointTo(screen.center().x(), 15);
         QTest::qWait(200);
@@ -322,7 +329,7 @@ private Q_SLOTS:
         bool openDuringDrag = false;
         QTimer probe;
         connect(&probe, &QTimer::timeout, this, [&] {
-            openDuringDrag = openDuringDrag || QColor(grab().pixel(372, 150)) == QColor(0, 0, 0);
+            openDuringDrag = openDuringDrag || openIslandAt(grab());
         });
         Qt::DropAction result = Qt::IgnoreAction;
         bool finished = false;
@@ -349,7 +356,7 @@ private Q_SLOTS:
         // Drop mode ends 0.3 s after the release; then leaving closes the island.
         QTest::qWait(500);
         pointTo(screen.center().x(), 800);
-        QTRY_VERIFY_WITH_TIMEOUT(QColor(grab().pixel(372, 150)) != QColor(0, 0, 0), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!openIslandAt(grab()), 3000);
     }
 };
 

@@ -36,6 +36,18 @@ Qt::DropAction safeAction(Qt::DropActions possible, Qt::DropAction proposed)
     return Qt::IgnoreAction;
 }
 
+bool acceptSafely(QDropEvent* event, bool acceptable)
+{
+    const Qt::DropAction action = safeAction(event->possibleActions(), event->proposedAction());
+    if (!acceptable || action == Qt::IgnoreAction) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(action);
+    event->accept();
+    return true;
+}
+
 } // namespace IslandDrop
 
 namespace {
@@ -230,24 +242,12 @@ void IslandPanel::wheelEvent(QWheelEvent* event)
 
 void IslandPanel::dragEnterEvent(QDragEnterEvent* event)
 {
-    const Qt::DropAction action = IslandDrop::safeAction(event->possibleActions(), event->proposedAction());
-    if (IslandDrop::localFiles(event->mimeData()).isEmpty() || action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(action);
-    event->accept();
+    IslandDrop::acceptSafely(event, !IslandDrop::localFiles(event->mimeData()).isEmpty());
 }
 
 void IslandPanel::dragMoveEvent(QDragMoveEvent* event)
 {
-    const Qt::DropAction action = IslandDrop::safeAction(event->possibleActions(), event->proposedAction());
-    if (action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(action);
-    event->accept();
+    IslandDrop::acceptSafely(event);
 }
 
 void IslandPanel::dropEvent(QDropEvent* event)

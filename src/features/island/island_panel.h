@@ -63,10 +63,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+class QDropEvent;
+
 namespace IslandDrop {
 /// The urls of a drag when every one is a local file; empty otherwise.
 QList<QUrl> localFiles(const QMimeData* data);
 /// The action to take for a drop: copy, else link, never move (a move makes
 /// the source delete its original). Qt::IgnoreAction when neither is offered.
 Qt::DropAction safeAction(Qt::DropActions possible, Qt::DropAction proposed);
+/// Accepts the drag or drop with its safe action, or ignores it when there is
+/// none or when `acceptable` is false. True when accepted.
+bool acceptSafely(QDropEvent* event, bool acceptable = true);
 } // namespace IslandDrop

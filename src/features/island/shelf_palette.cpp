@@ -116,26 +116,15 @@ protected:
     }
     void dragEnterEvent(QDragEnterEvent* e) override
     {
-        const Qt::DropAction action = IslandDrop::safeAction(e->possibleActions(), e->proposedAction());
-        if (!e->mimeData()->hasUrls() || action == Qt::IgnoreAction) {
-            e->ignore();
-            return;
-        }
-        e->setDropAction(action);
-        e->accept();
-        setTargeted(true);
+        if (IslandDrop::acceptSafely(e, e->mimeData()->hasUrls()))
+            setTargeted(true);
     }
     void dragLeaveEvent(QDragLeaveEvent*) override { setTargeted(false); }
     void dropEvent(QDropEvent* e) override
     {
         setTargeted(false);
-        const Qt::DropAction action = IslandDrop::safeAction(e->possibleActions(), e->proposedAction());
-        if (action == Qt::IgnoreAction) {
-            e->ignore();
+        if (!IslandDrop::acceptSafely(e))
             return;
-        }
-        e->setDropAction(action);
-        e->accept();
         // Only file urls are kept; anything else in the drop is skipped.
         QList<QUrl> files;
         const QList<QUrl> urls = e->mimeData()->urls();

@@ -52,25 +52,13 @@ void DropZone::setTargeted(bool on)
 void DropZone::dragEnterEvent(QDragEnterEvent* event)
 {
     // Never a move: the source would delete the files it handed over.
-    const Qt::DropAction action = IslandDrop::safeAction(event->possibleActions(), event->proposedAction());
-    if (filesOf(event->mimeData()).isEmpty() || action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(action);
-    event->accept();
-    setTargeted(true);
+    if (IslandDrop::acceptSafely(event, !filesOf(event->mimeData()).isEmpty()))
+        setTargeted(true);
 }
 
 void DropZone::dragMoveEvent(QDragMoveEvent* event)
 {
-    const Qt::DropAction action = IslandDrop::safeAction(event->possibleActions(), event->proposedAction());
-    if (action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(action);
-    event->accept();
+    IslandDrop::acceptSafely(event);
 }
 
 void DropZone::dragLeaveEvent(QDragLeaveEvent* event)
