@@ -1,6 +1,9 @@
 #include "app/app_delegate.h"
 
 #include "app/coordinator.h"
+#include "app/windows.h"
+#include "features/island/island_controller.h"
+#include "core/prefs.h"
 #include "app/tray_icon.h"
 #include "app/wiring.h"
 #include "core/single_instance.h"
@@ -61,7 +64,11 @@ void AppDelegate::startNormally()
 {
     m_running = true;
     connect(m_instance, &SingleInstance::activationRequested, this, [] {
-        // Brought forward by a copy that gave up; the island opens here once it exists.
+        // Another copy gave up for this one: come forward where the user looks.
+        if (Prefs::shared().modules().contains(Module::island))
+            IslandController::shared().open(std::nullopt, false, false);
+        else if (!Prefs::shared().onboarded())
+            Windows::show(Windows::Kind::welcome);
     });
     Wiring::install(Coordinator::shared());
     Coordinator::shared().start();
