@@ -24,6 +24,21 @@ private Q_SLOTS:
     void allowOnTheRealPanel();
 };
 
+/// Starts the real hook command with a waiting permission request for a
+/// dangerous shell command on its standard input.
+static bool pipeRequest(QProcess& hook)
+{
+    QFile fixture(QStringLiteral(QUELLIX_TEST_DATA "/content/requests/bash_dangerous.json"));
+    if (!fixture.open(QIODevice::ReadOnly))
+        return false;
+    hook.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--hook")});
+    if (!hook.waitForStarted())
+        return false;
+    hook.write(fixture.readAll());
+    hook.closeWriteChannel();
+    return true;
+}
+
 static AgentRequestCard* visibleCard()
 {
     for (QWidget* w : QApplication::allWidgets()) {
@@ -42,13 +57,8 @@ void TestAgentRoad::allowFromTheIsland()
     Coordinator::shared().start();
     QVERIFY(AgentStore::shared().serverRunning());
 
-    QFile fixture(QStringLiteral(QUELLIX_TEST_DATA "/content/requests/bash_dangerous.json"));
-    QVERIFY(fixture.open(QIODevice::ReadOnly));
     QProcess hook;
-    hook.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--hook")});
-    QVERIFY(hook.waitForStarted());
-    hook.write(fixture.readAll());
-    hook.closeWriteChannel();
+    QVERIFY(pipeRequest(hook));
 
     QTRY_VERIFY_WITH_TIMEOUT(!AgentStore::shared().pending().isEmpty(), 10'000);
     bool islandShown = false;
@@ -89,13 +99,8 @@ void TestAgentRoad::allowThroughTheRootView()
     root.show();
     QVERIFY(QTest::qWaitForWindowExposed(&root));
 
-    QFile fixture(QStringLiteral(QUELLIX_TEST_DATA "/content/requests/bash_dangerous.json"));
-    QVERIFY(fixture.open(QIODevice::ReadOnly));
     QProcess hook;
-    hook.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--hook")});
-    QVERIFY(hook.waitForStarted());
-    hook.write(fixture.readAll());
-    hook.closeWriteChannel();
+    QVERIFY(pipeRequest(hook));
 
     QTRY_VERIFY_WITH_TIMEOUT(visibleCard() != nullptr, 10'000);
     QTest::mouseClick(visibleCard()->button(QStringLiteral("Erlauben")), Qt::LeftButton);
@@ -123,13 +128,8 @@ void TestAgentRoad::allowOnTheRealPanel()
     store.onAttention = [] { IslandController::shared().open(std::nullopt, true, true); };
     store.onPendingEmpty = [] { IslandController::shared().releaseStickyIfIdle(); };
 
-    QFile fixture(QStringLiteral(QUELLIX_TEST_DATA "/content/requests/bash_dangerous.json"));
-    QVERIFY(fixture.open(QIODevice::ReadOnly));
     QProcess hook;
-    hook.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--hook")});
-    QVERIFY(hook.waitForStarted());
-    hook.write(fixture.readAll());
-    hook.closeWriteChannel();
+    QVERIFY(pipeRequest(hook));
 
     QTRY_VERIFY_WITH_TIMEOUT(visibleCard() != nullptr, 10'000);
     QVERIFY(IslandModel::shared().isOpen());

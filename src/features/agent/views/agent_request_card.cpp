@@ -333,30 +333,32 @@ FlowChips* AgentRequestCard::chips(const QString& question) const
     return m_chips.value(question);
 }
 
-void AgentRequestCard::send(HookReply::Action action, const std::optional<QMap<QString, QString>>& answers)
+bool AgentRequestCard::takeTheOneReply()
 {
     // One press, one reply: the card may stay on screen for a moment while
     // the root view swaps it out.
     if (m_done)
-        return;
+        return false;
     m_done = true;
     for (IslandPillButton* b : std::as_const(m_buttons))
         b->setEnabled(false);
     for (QShortcut* s : std::as_const(m_shortcuts))
         s->setEnabled(false);
+    return true;
+}
+
+void AgentRequestCard::send(HookReply::Action action, const std::optional<QMap<QString, QString>>& answers)
+{
+    if (!takeTheOneReply())
+        return;
     const AgentStore::Pending pending = m_pending;
     m_agent.answer(pending, action, answers);
 }
 
 void AgentRequestCard::sendToTerminal()
 {
-    if (m_done)
+    if (!takeTheOneReply())
         return;
-    m_done = true;
-    for (IslandPillButton* b : std::as_const(m_buttons))
-        b->setEnabled(false);
-    for (QShortcut* s : std::as_const(m_shortcuts))
-        s->setEnabled(false);
     const AgentStore::Pending pending = m_pending;
     m_agent.answerInTerminal(pending);
 }

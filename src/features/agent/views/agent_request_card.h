@@ -68,6 +68,8 @@ private:
     IslandPillButton* addButton(QHBoxLayout* row, const QString& title, IslandPillButton::Kind kind, const std::function<void()>& action);
     void send(HookReply::Action action, const std::optional<QMap<QString, QString>>& answers = std::nullopt);
     void sendToTerminal();
+    /// Marks the card answered and disables its controls; false when it already was.
+    bool takeTheOneReply();
     void pick(const AgentQuestion& question, const QString& label);
     void refreshHeader();
     void refreshCountdown();
