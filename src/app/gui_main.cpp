@@ -5,6 +5,7 @@
 #include "ui/gallery.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -64,6 +65,8 @@ extern "C" __attribute__((visibility("default"))) int quellix_gui_main(int argc,
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     QApplication app(argc, argv);
+    // The interface is German (Swiss): dates, numbers and day names follow it.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
     QApplication::setApplicationName(QStringLiteral("Quellix"));
     QApplication::setOrganizationDomain(QStringLiteral("ch.tarnwick.quellix"));
     QApplication::setDesktopFileName(QStringLiteral("quellix"));

@@ -175,10 +175,12 @@ void IslandPanel::placeContent()
     const IslandModel& m = m_machine.model();
     m_content->setVisible(m.isOpen());
     if (m.isOpen()) {
-        const double top = m.notchSize().height();
-        m_content->setGeometry(QRectF((width() - m.openWidth()) / 2 + 12, top, m.openWidth() - 24,
-                                      m.openHeight() - top - 8)
-                                   .toRect());
+        // The content draws the whole open island, shoulders included, and
+        // reports its own size to the model: centre it from the top edge.
+        const QSize hint = m_content->sizeHint();
+        const int w = std::max(hint.width(), static_cast<int>(m.openWidth()));
+        const int h = std::max(hint.height(), static_cast<int>(m.openHeight()));
+        m_content->setGeometry((width() - w) / 2, 0, w, h);
     }
 }
 
