@@ -90,6 +90,14 @@ private:
         const auto m = re.match(out);
         return m.hasMatch() ? m.captured(1) : QStringLiteral("none");
     }
+    /// A light window under the island, so an open island shows as dark.
+    bool showBackdrop(Below& backdrop)
+    {
+        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
+        backdrop.show();
+        return QTest::qWaitForWindowExposed(&backdrop);
+    }
+    bool openShown() { return openIslandAt(grab()); }
     QImage grab()
     {
         QScreen* s = QGuiApplication::primaryScreen();
@@ -187,7 +195,6 @@ private Q_SLOTS:
         // Hover on the top edge over the pill opens it.
         const QString pill = shapeExtents();
         const bool clipped = pill != QLatin1String("none"); // no compositor: the shape is the drawing
-        auto openShown = [this] { return openIslandAt(grab()); };
         pointTo(screen.center().x(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
         if (clipped)
@@ -216,10 +223,7 @@ private Q_SLOTS:
     void openMenuKeepsIslandShut()
     {
         Below backdrop;
-        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
-        backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
-        auto openShown = [this] { return openIslandAt(grab()); };
+        QVERIFY(showBackdrop(backdrop));
         // Another application's menu is open: an unmanaged window marked as
         // a pop-up menu.
         QMenu menu;
@@ -245,11 +249,8 @@ private Q_SLOTS:
     void arrowsTurnPagesUnderThePointer()
     {
         Below backdrop;
-        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
-        backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QVERIFY(showBackdrop(backdrop));
         backdrop.activateWindow();
-        auto openShown = [this] { return openIslandAt(grab()); };
         pointTo(screen.center().x(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
         pointTo(screen.center().x(), 120); // stays over the island, which has no keyboard
@@ -270,11 +271,8 @@ private Q_SLOTS:
     void clickGivesKeyboardAndEscapeCloses()
     {
         Below backdrop;
-        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
-        backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QVERIFY(showBackdrop(backdrop));
         backdrop.activateWindow();
-        auto openShown = [this] { return openIslandAt(grab()); };
         // Below the hover band: the pill grows under the pointer, a click opens it.
         pointTo(screen.center().x(), 15);
         QTest::qWait(200);
@@ -303,9 +301,7 @@ private Q_SLOTS:
         QFETCH(bool, file);
         // A light window under the island, so an open island shows as black.
         Below backdrop;
-        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
-        backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QVERIFY(showBackdrop(backdrop));
         Below source;
         source.setGeometry(screen.x(), screen.y() + 300, 400, 300);
         source.show();
