@@ -4,7 +4,7 @@
 
 #include "core/run.h"
 #include "features/agent/agent_store.h"
-#include "kit/line_diff.h"
+#include "features/agent/rules/line_diff.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 //
 //     hook_bench [rounds]      (default 300)
 
-#include "core/agent_server.h"
+#include "features/agent/service/agent_server.h"
 #include "core/run.h"
 
 #include <QCoreApplication>

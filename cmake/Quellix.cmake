@@ -48,3 +48,12 @@ function(quellix_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}" TIMEOUT 300)
 endfunction()
+
+# Sources of one layer inside the feature folders: every <layer>/ folder below
+# features/<area>/ (also nested, as features/island/tiles/rules/).
+function(quellix_feature_layer out layer)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/features/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/features/*.h)
+  list(FILTER found INCLUDE REGEX "/features/[^/]+/(.+/)?${layer}/")
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()

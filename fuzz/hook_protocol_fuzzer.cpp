@@ -3,7 +3,7 @@
 // line framing of the socket. Besides crashes it checks that whatever decodes
 // also survives being written and read again.
 
-#include "kit/hook_protocol.h"
+#include "features/agent/rules/hook_protocol.h"
 #include "kit/json_value.h"
 
 #include <QJsonDocument>

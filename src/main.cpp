@@ -2,7 +2,7 @@
 // on the core library alone; every other mode opens the GUI library, so the
 // hook path never loads QtGui or QtWidgets.
 
-#include "core/hook_cli.h"
+#include "features/agent/service/hook_cli.h"
 #include "core/paths.h"
 
 #include <cstdio>

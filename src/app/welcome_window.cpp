@@ -9,6 +9,7 @@
 #include "kit/module_selection.h"
 #include "kit/permission.h"
 #include "kit/setup_permissions.h"
+#include "ui/form_text.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
 #include "ui/wordmark.h"
@@ -26,34 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel* text(const QString& content, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(content, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-QLabel* caption(const QString& content)
-{
-    QLabel* label = text(content);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
-QLabel* weighted(const QString& content, QFont::Weight weight, double scale = 1.0)
-{
-    QLabel* label = text(content);
-    QFont font = label->font();
-    font.setWeight(weight);
-    font.setPointSizeF(font.pointSizeF() * scale);
-    label->setFont(font);
-    return label;
-}
 
 QColor accentText(const QWidget* widget)
 {
@@ -167,9 +140,9 @@ WelcomeView::WelcomeView(Prefs& prefs, QWidget* parent)
     headerLayout->setContentsMargins(20, 0, 20, 0);
     headerLayout->setSpacing(8);
     headerLayout->addWidget(Wordmark::view(36, palette().color(QPalette::WindowText)), 0, Qt::AlignLeft);
-    m_heading = weighted(QString(), QFont::DemiBold, 1.5);
+    m_heading = FormText::weighted(QString(), QFont::DemiBold, 1.5);
     headerLayout->addWidget(m_heading);
-    m_counter = caption(QString());
+    m_counter = FormText::caption(QString());
     headerLayout->addWidget(m_counter);
     layout->addWidget(header);
 
@@ -236,23 +209,23 @@ QWidget* WelcomeView::overviewStep()
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(weighted(QStringLiteral("Dein Computer. Deine Werkzeuge."), QFont::DemiBold));
-    layout->addWidget(text(QStringLiteral("Alles bleibt aus, bis du es einschaltest. Keine Konten, keine Analyse. "
+    layout->addWidget(FormText::weighted(QStringLiteral("Dein Computer. Deine Werkzeuge."), QFont::DemiBold));
+    layout->addWidget(FormText::plain(QStringLiteral("Alles bleibt aus, bis du es einschaltest. Keine Konten, keine Analyse. "
                                           "Im nächsten Schritt wählst du, was wirklich läuft.")));
     const QColor accent = accentText(this);
     layout->addWidget(row(symbol(QStringLiteral("menubar.rectangle"), accent),
-                          text(QStringLiteral("Pulslinie im Infobereich der Leiste, Insel oben am Bildschirm oder ⌃⌥⌘I."))));
+                          FormText::plain(QStringLiteral("Pulslinie im Infobereich der Leiste, Insel oben am Bildschirm oder ⌃⌥⌘I."))));
     for (Module::Group group : Module::allGroups()) {
         auto* section = new QWidget;
         auto* sectionLayout = new QVBoxLayout(section);
         sectionLayout->setContentsMargins(0, 0, 0, 0);
         sectionLayout->setSpacing(4);
-        sectionLayout->addWidget(weighted(Module::rawValue(group), QFont::DemiBold));
+        sectionLayout->addWidget(FormText::weighted(Module::rawValue(group), QFont::DemiBold));
         for (Module module : Module::allCases()) {
             if (module.group() != group)
                 continue;
             sectionLayout->addWidget(
-                row(symbol(module.symbol(), accent), column({text(module.title()), caption(module.subtitle())}, 2)));
+                row(symbol(module.symbol(), accent), column({FormText::plain(module.title()), FormText::caption(module.subtitle())}, 2)));
         }
         layout->addWidget(section);
     }
@@ -274,8 +247,8 @@ QWidget* WelcomeView::selectionStep()
         button->setAccessibleName(profile.title());
         auto* inner = new QHBoxLayout(button);
         inner->setContentsMargins(6, 4, 6, 4);
-        QLabel* title = weighted(profile.title(), QFont::Medium);
-        QLabel* subtitle = caption(profile.subtitle());
+        QLabel* title = FormText::weighted(profile.title(), QFont::Medium);
+        QLabel* subtitle = FormText::caption(profile.subtitle());
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
         QWidget* texts = column({title, subtitle}, 4);
@@ -289,7 +262,7 @@ QWidget* WelcomeView::selectionStep()
         connect(button, &QPushButton::clicked, this, [this, set] { m_prefs.setSetupSelection(set); });
         profilesLayout->addWidget(button);
     }
-    profilesLayout->addWidget(caption(
+    profilesLayout->addWidget(FormText::caption(
         QStringLiteral("Wähle ein Profil als Ausgangspunkt oder stelle deine Auswahl unten selbst zusammen.")));
     layout->addWidget(profiles);
 
@@ -306,7 +279,7 @@ QWidget* WelcomeView::selectionStep()
             });
             m_moduleSwitches << std::pair{module, toggle};
             boxLayout->addWidget(toggle);
-            boxLayout->addWidget(caption(module.subtitle()));
+            boxLayout->addWidget(FormText::caption(module.subtitle()));
         }
         layout->addWidget(box);
     }
@@ -333,18 +306,18 @@ QWidget* WelcomeView::permissionsStep()
     const QColor accent = accentText(this);
     if (needed.isEmpty()) {
         layout->addWidget(row(symbol(QStringLiteral("checkmark.circle"), accent),
-                              text(QStringLiteral("Deine Auswahl braucht hier keine Freigabe."))));
+                              FormText::plain(QStringLiteral("Deine Auswahl braucht hier keine Freigabe."))));
     }
     const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
     for (Permission permission : needed) {
         auto* line = new QWidget;
         auto* lineLayout = new QHBoxLayout(line);
         lineLayout->setContentsMargins(0, 0, 0, 0);
-        lineLayout->addWidget(row(symbol(QStringLiteral("lock.shield"), accent), text(permissionName(permission))), 1);
+        lineLayout->addWidget(row(symbol(QStringLiteral("lock.shield"), accent), FormText::plain(permissionName(permission))), 1);
         const QString panel = Permissions::settingsCommand(permission, desktop);
         const QString tool = panel.isEmpty() ? QString() : Run::which(QStringLiteral("gnome-control-center"));
         if (tool.isEmpty()) {
-            lineLayout->addWidget(caption(QStringLiteral("Hier ohne Freigabe")));
+            lineLayout->addWidget(FormText::caption(QStringLiteral("Hier ohne Freigabe")));
         } else {
             auto* open = new QPushButton(QStringLiteral("Öffnen…"));
             // The settings stay open as long as the user wants: started detached.
@@ -357,7 +330,7 @@ QWidget* WelcomeView::permissionsStep()
     auto* outer = new QVBoxLayout(content);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(box);
-    outer->addWidget(caption(QStringLiteral(
+    outer->addWidget(FormText::caption(QStringLiteral(
         "Du kannst jede Freigabe überspringen und später erteilen. Nach einer Bildschirmfreigabe kann der Desktop "
         "eine neue Anmeldung verlangen. Deine Auswahl und dieser Schritt bleiben gespeichert.")));
     return scrolling(content);
@@ -371,14 +344,14 @@ QWidget* WelcomeView::readyStep()
     layout->setSpacing(16);
     const QColor accent = accentText(this);
     layout->addWidget(row(symbol(QStringLiteral("checkmark.circle"), accent),
-                          weighted(QString::number(m_prefs.setupSelection().size()) + QStringLiteral(" Werkzeuge ausgewählt"),
+                          FormText::weighted(QString::number(m_prefs.setupSelection().size()) + QStringLiteral(" Werkzeuge ausgewählt"),
                                    QFont::DemiBold)));
-    layout->addWidget(text(QStringLiteral("Du findest deine Werkzeuge im Infobereich der Leiste. Einstellungen › "
+    layout->addWidget(FormText::plain(QStringLiteral("Du findest deine Werkzeuge im Infobereich der Leiste. Einstellungen › "
                                           "Funktionen bietet Suche, Profile und alle Schalter. Ausgeschaltete Module "
                                           "behalten ihre Einstellungen.")));
     if (!TrayIcon::available()) {
         // Stock GNOME has no tray; say once how to get one, and where the menu is meanwhile.
-        QLabel* hint = text(QStringLiteral(
+        QLabel* hint = FormText::plain(QStringLiteral(
             "Dieser Desktop zeigt keinen Infobereich. Unter GNOME bringt ihn die Erweiterung «AppIndicator and "
             "KStatusNotifierItem Support» zurück. Bis dahin öffnet ein Rechtsklick auf die Insel dasselbe Menü."));
         hint->setObjectName(QStringLiteral("trayHint"));
@@ -389,14 +362,14 @@ QWidget* WelcomeView::readyStep()
     connect(login, &QCheckBox::toggled, this, [this](bool on) { m_launchAtLogin = on; });
     layout->addWidget(login);
     if (m_loginError) {
-        QLabel* error = text(*m_loginError);
+        QLabel* error = FormText::plain(*m_loginError);
         QPalette p = error->palette();
         p.setColor(QPalette::WindowText, Palette::danger());
         error->setPalette(p);
         error->setObjectName(QStringLiteral("loginError"));
         layout->addWidget(error);
     }
-    QLabel* last = text(QStringLiteral("Berechtigungen und Einstellungen kannst du jederzeit ändern."));
+    QLabel* last = FormText::plain(QStringLiteral("Berechtigungen und Einstellungen kannst du jederzeit ändern."));
     last->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(last);
     return scrolling(content);

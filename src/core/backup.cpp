@@ -3,6 +3,7 @@
 #include "core/defaults.h"
 #include "core/paths.h"
 #include "core/prefs.h"
+#include "core/safe_file.h"
 #include "kit/json_codec.h"
 #include "kit/json_strings.h"
 #include "kit/plist.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <zip.h>
@@ -75,18 +75,6 @@ bool domainExists(Defaults& defaults, const QString& domain)
         return !defaults.dictionaryRepresentation().isEmpty() || QFile::exists(defaults.filePath());
     Defaults store(domain);
     return !store.dictionaryRepresentation().isEmpty() || QFile::exists(store.filePath());
-}
-
-bool writeFileAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 struct ZipReader {
@@ -369,7 +357,7 @@ ImportResult importBackup(const QString& from, const QString& dataDirectory, Def
             }
             QFile::setPermissions(dataDirectory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
-        if (!writeFileAtomically(target, part.bytes)) {
+        if (!SafeFile::write(target, part.bytes)) {
             result.failure = failed(quoted(part.name) + QStringLiteral(" liess sich nicht wiederherstellen"));
             break;
         }
@@ -385,7 +373,7 @@ ImportResult importBackup(const QString& from, const QString& dataDirectory, Def
                 break;
             if (domainExists(defaults, domain)) {
                 const auto current = Plist::write(readDomain(defaults, domain));
-                if (!current || !writeFileAtomically(keep + QLatin1Char('/') + settingsName, *current))
+                if (!current || !SafeFile::write(keep + QLatin1Char('/') + settingsName, *current))
                     break;
             }
             for (auto it = settings->begin(); it != settings->end(); ++it) {

@@ -1,5 +1,7 @@
 #include "core/defaults.h"
 
+#include "core/safe_file.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -169,6 +171,17 @@ QSettings::Format typedJsonFormat()
     return format;
 }
 
+// For a suite whose damaged file could not be moved aside: values live in
+// memory only, and every write to the file is refused.
+bool refuseWrite(QIODevice&, const QSettings::SettingsMap&) { return false; }
+
+QSettings::Format memoryOnlyFormat()
+{
+    static const QSettings::Format format =
+        QSettings::registerFormat(QStringLiteral("json"), readTypedJson, refuseWrite, Qt::CaseSensitive);
+    return format;
+}
+
 } // namespace
 
 namespace TypedJson {
@@ -221,19 +234,19 @@ Defaults::Defaults(const QString& suiteName)
 {
     QDir().mkpath(directory());
     // A suite file that exists but does not decode is moved aside before
-    // anything could be saved over it.
+    // anything could be saved over it; when it cannot be moved, it is never
+    // written.
+    bool writable = true;
     QFile existing(filePath());
     if (existing.exists() && existing.size() > 0 && existing.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = existing.readAll();
         existing.close();
-        if (!TypedJson::decodeMap(bytes)) {
-            const QString aside = filePath() + QStringLiteral(".unreadable-")
-                + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-            QFile::rename(filePath(), aside);
-            qCWarning(lcDefaults) << "unreadable settings file moved to" << aside;
-        }
+        if (!TypedJson::decodeMap(bytes))
+            writable = SafeFile::setAside(filePath()).has_value();
     }
-    m_settings = std::make_unique<QSettings>(filePath(), typedJsonFormat());
+    if (SafeFile::isProtected(filePath()))
+        writable = false;
+    m_settings = std::make_unique<QSettings>(filePath(), writable ? typedJsonFormat() : memoryOnlyFormat());
     m_settings->setFallbacksEnabled(false);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/safe_file.h"
 #include "kit/json_codec.h"
 
 #include <QByteArray>
@@ -12,13 +13,6 @@ namespace JsonFileIO {
 std::optional<QByteArray> read(const QString& path);
 /// Parses a JSON document (object or array); nullopt when it does not parse.
 std::optional<QJsonValue> parse(const QByteArray& bytes);
-/// Moves a file that exists but did not load aside as
-/// "<name>.unreadable-<UTC time>" and logs it, so that the next save cannot
-/// overwrite the user's data. Empty files are left alone.
-void setAside(const QString& path);
-/// Creates the parent folder and writes the bytes atomically. On failure the
-/// old file stays and error holds the reason.
-bool write(const QString& path, const QByteArray& bytes, QString* error);
 } // namespace JsonFileIO
 
 /// One JSON data file holding one value of T (a record or a list of records).
@@ -31,17 +25,21 @@ public:
     QString url() const { return m_url; }
 
     /// The decoded value, or nothing when the file is missing or does not
-    /// decode. A file that exists but does not decode is moved aside first.
+    /// decode. A file that exists but does not decode is moved aside first;
+    /// when that fails, save() refuses to replace it.
     std::optional<T> load() const
     {
         auto bytes = JsonFileIO::read(m_url);
-        if (!bytes)
+        if (!bytes) {
+            // There but unreadable is never "empty": keep it from being saved over.
+            SafeFile::setAside(m_url);
             return std::nullopt;
+        }
         if (auto json = JsonFileIO::parse(*bytes)) {
             if (auto value = JsonCodec<T>::decode(*json))
                 return value;
         }
-        JsonFileIO::setAside(m_url);
+        SafeFile::setAside(m_url);
         return std::nullopt;
     }
 
@@ -49,7 +47,7 @@ public:
     /// failure; the previous file is then intact.
     bool save(const T& value, QString* error = nullptr) const
     {
-        return JsonFileIO::write(m_url, jsonFileBytes(JsonCodec<T>::encode(value)), error);
+        return SafeFile::write(m_url, jsonFileBytes(JsonCodec<T>::encode(value)), error);
     }
 
 private:

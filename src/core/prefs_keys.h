@@ -11,7 +11,7 @@
 #include "kit/color_hex.h"
 #include "kit/focus_rules.h"
 #include "kit/input_rules.h"
-#include "kit/island_navigation.h"
+#include "features/island/rules/island_navigation.h"
 #include "kit/key_sound_profile.h"
 #include "kit/mixer_memory.h"
 #include "kit/module.h"

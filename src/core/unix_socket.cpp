@@ -1,6 +1,6 @@
 #include "core/unix_socket.h"
 
-#include "kit/hook_protocol.h"
+#include "features/agent/rules/hook_protocol.h"
 
 #include <cerrno>
 #include <cmath>

@@ -2,6 +2,7 @@
 
 #include "app/app_actions.h"
 #include "core/prefs.h"
+#include "ui/form_text.h"
 #include "ui/symbols.h"
 
 #include <QCheckBox>
@@ -11,24 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel* plain(const QString& text, bool small = false)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (small) {
-        QFont font = label->font();
-        font.setPointSizeF(font.pointSizeF() * 0.85);
-        label->setFont(font);
-        label->setForegroundRole(QPalette::PlaceholderText);
-    }
-    return label;
-}
-
-} // namespace
 
 FeatureSettings::FeatureSettings(QWidget* parent) : FeatureSettings(Prefs::shared(), parent) {}
 
@@ -41,17 +24,16 @@ FeatureSettings::FeatureSettings(Prefs& prefs, QWidget* parent) : QWidget(parent
     m_search->setPlaceholderText(QStringLiteral("Funktionen suchen"));
     m_search->setAccessibleName(QStringLiteral("Funktionen suchen"));
     m_filter = new QCheckBox(QStringLiteral("Nur eingeschaltete Funktionen"));
-    m_count = plain(QString(), true);
+    m_count = FormText::caption(QString());
     searchLayout->addWidget(m_search);
     searchLayout->addWidget(m_filter);
     searchLayout->addWidget(m_count);
     layout->addWidget(search);
     m_dynamic = new QVBoxLayout;
     layout->addLayout(m_dynamic);
-    layout->addWidget(plain(QStringLiteral("Ausgeschaltete Module stoppen ihre Dienste und verschwinden aus dem Menü. "
+    layout->addWidget(FormText::caption(QStringLiteral("Ausgeschaltete Module stoppen ihre Dienste und verschwinden aus dem Menü. "
                                            "Ihre Einstellungen bleiben für später gespeichert. Die Zwischenablage-"
-                                           "Kachel kann den Verlauf ebenfalls einschalten."),
-                            true));
+                                           "Kachel kann den Verlauf ebenfalls einschalten.")));
     layout->addStretch(1);
 
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -138,8 +120,8 @@ void FeatureSettings::rebuild()
             auto* textLayout = new QVBoxLayout(texts);
             textLayout->setContentsMargins(0, 0, 0, 0);
             textLayout->setSpacing(4);
-            textLayout->addWidget(plain(profile.title()));
-            textLayout->addWidget(plain(profile.subtitle(), true));
+            textLayout->addWidget(FormText::plain(profile.title()));
+            textLayout->addWidget(FormText::caption(profile.subtitle()));
             texts->setAttribute(Qt::WA_TransparentForMouseEvents);
             inner->addWidget(texts, 1);
             if (enabled == profile.modules()) {
@@ -157,9 +139,8 @@ void FeatureSettings::rebuild()
             connect(undo, &QPushButton::clicked, this, &FeatureSettings::undoProfile);
             boxLayout->addWidget(undo);
         }
-        boxLayout->addWidget(plain(QStringLiteral("Ein Profil ersetzt die Modulauswahl. Kacheln, Farben und "
-                                                  "persönliche Einstellungen bleiben erhalten."),
-                                   true));
+        boxLayout->addWidget(FormText::caption(QStringLiteral("Ein Profil ersetzt die Modulauswahl. Kacheln, Farben und "
+                                                  "persönliche Einstellungen bleiben erhalten.")));
         layout->addWidget(box);
     }
 
@@ -171,9 +152,9 @@ void FeatureSettings::rebuild()
         auto* icon = new QLabel;
         icon->setPixmap(Symbols::pixmap(QStringLiteral("magnifyingglass"), 32, iconColor));
         icon->setAlignment(Qt::AlignCenter);
-        QLabel* title = plain(QStringLiteral("Keine passenden Funktionen"));
+        QLabel* title = FormText::plain(QStringLiteral("Keine passenden Funktionen"));
         title->setAlignment(Qt::AlignCenter);
-        QLabel* hint = plain(QStringLiteral("Ändere den Suchbegriff oder den Filter."), true);
+        QLabel* hint = FormText::caption(QStringLiteral("Ändere den Suchbegriff oder den Filter."));
         hint->setAlignment(Qt::AlignCenter);
         emptyLayout->addWidget(icon);
         emptyLayout->addWidget(title);
@@ -201,7 +182,7 @@ void FeatureSettings::rebuild()
             const SettingsPage page = module.settingsPage();
             connect(open, &QPushButton::clicked, this, [page] { AppActions::openSettings(page); });
             boxLayout->addWidget(toggle);
-            boxLayout->addWidget(plain(module.subtitle(), true));
+            boxLayout->addWidget(FormText::caption(module.subtitle()));
             boxLayout->addWidget(open, 0, Qt::AlignLeft);
         }
         if (box)

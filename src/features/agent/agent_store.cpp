@@ -1,8 +1,8 @@
 #include "features/agent/agent_store.h"
 
-#include "core/agent_server.h"
+#include "features/agent/service/agent_server.h"
 #include "core/announce.h"
-#include "core/hook_installer.h"
+#include "features/agent/service/hook_installer.h"
 #include "core/json_file.h"
 #include "core/paths.h"
 #include "core/prefs.h"
@@ -10,8 +10,8 @@
 #include "core/run.h"
 #include "core/save_report.h"
 #include "core/toasts.h"
-#include "kit/agent_reducer.h"
-#include "kit/permission_explanations.h"
+#include "features/agent/rules/agent_reducer.h"
+#include "features/agent/rules/permission_explanations.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "kit/agent_history.h"
-#include "kit/agent_model.h"
-#include "kit/hook_protocol.h"
-#include "kit/token_usage.h"
+#include "features/agent/rules/agent_history.h"
+#include "features/agent/rules/agent_model.h"
+#include "features/agent/rules/hook_protocol.h"
+#include "features/agent/rules/token_usage.h"
 
 #include <QDateTime>
 #include <QList>

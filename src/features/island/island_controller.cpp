@@ -1,7 +1,7 @@
 #include "features/island/island_controller.h"
 
 #include "features/island/island_clock.h"
-#include "features/island/island_panel.h"
+#include "features/island/views/island_panel.h"
 #include "features/island/island_scrim.h"
 #include "core/prefs.h"
 #include "platform/drag_watch.h"

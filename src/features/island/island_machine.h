@@ -2,7 +2,7 @@
 
 #include "features/island/island_clock.h"
 #include "features/island/island_model.h"
-#include "kit/island_geometry.h"
+#include "features/island/rules/island_geometry.h"
 
 #include <QDateTime>
 #include <QObject>

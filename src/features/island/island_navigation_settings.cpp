@@ -2,7 +2,7 @@
 
 #include "core/prefs.h"
 #include "features/island/island_model.h"
-#include "features/island/island_page_tabs.h"
+#include "features/island/views/island_page_tabs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

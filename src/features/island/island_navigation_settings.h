@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/island_navigation.h"
+#include "features/island/rules/island_navigation.h"
 
 #include <QWidget>
 

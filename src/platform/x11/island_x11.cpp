@@ -24,6 +24,12 @@ namespace {
 constexpr quint32 keysymLeft = 0xff51;
 constexpr quint32 keysymRight = 0xff53;
 
+// Shift, Control, Meta, Alt, Super and Hyper, left and right (not the locks).
+bool isHeldModifier(quint32 sym)
+{
+    return sym >= 0xffe1 && sym <= 0xffee && sym != 0xffe5 && sym != 0xffe6;
+}
+
 template <class T>
 struct Reply {
     T* p;
@@ -277,6 +283,7 @@ void X11PointerWatch::setArrowsWanted(bool wanted)
     if (m_arrows == wanted)
         return;
     m_arrows = wanted;
+    m_heldModifiers.clear();
     if (m_running)
         select();
 }
@@ -296,7 +303,7 @@ void X11PointerWatch::select()
         // Keys of other applications are looked at only while the island is
         // open, and only the two arrows are ever acted on.
         if (m_arrows)
-            m.mask |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS;
+            m.mask |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
     }
     xcb_input_xi_select_events(m_c, m_root, 1, &m.head);
     xcb_flush(m_c);
@@ -335,13 +342,23 @@ void X11PointerWatch::drain()
                     }
                     break;
                 }
-                case XCB_INPUT_RAW_KEY_PRESS: {
+                case XCB_INPUT_RAW_KEY_PRESS:
+                case XCB_INPUT_RAW_KEY_RELEASE: {
                     auto* k = reinterpret_cast<xcb_input_raw_key_press_event_t*>(ev);
-                    if (m_arrows && m_syms) {
-                        const xcb_keysym_t sym =
-                            xcb_key_symbols_get_keysym(m_syms, static_cast<xcb_keycode_t>(k->detail), 0);
-                        if (sym == keysymLeft || sym == keysymRight)
-                            Q_EMIT arrowPressed(sym == keysymLeft, modifierHeld());
+                    if (!m_arrows || !m_syms)
+                        break;
+                    const bool press = ge->event_type == XCB_INPUT_RAW_KEY_PRESS;
+                    const xcb_keysym_t sym =
+                        xcb_key_symbols_get_keysym(m_syms, static_cast<xcb_keycode_t>(k->detail), 0);
+                    // Modifiers are followed in the order the keys came, so a
+                    // late look at this queue still knows Shift was down.
+                    if (isHeldModifier(sym)) {
+                        if (press)
+                            m_heldModifiers.insert(k->detail);
+                        else
+                            m_heldModifiers.remove(k->detail);
+                    } else if (press && (sym == keysymLeft || sym == keysymRight)) {
+                        Q_EMIT arrowPressed(sym == keysymLeft, !m_heldModifiers.isEmpty() || modifierHeld());
                     }
                     break;
                 }

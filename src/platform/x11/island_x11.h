@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -67,6 +68,7 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     bool m_running = false;
     bool m_arrows = false;
+    QSet<quint32> m_heldModifiers; // key codes, from the raw key events
 };
 
 /// The owner of the drag selection, watched through XFixes on a connection of

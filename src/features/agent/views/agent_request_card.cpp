@@ -1,6 +1,6 @@
 #include "features/agent/views/agent_request_card.h"
 
-#include "features/island/content/content_style.h"
+#include "features/island/views/content_style.h"
 #include "kit/plain_text.h"
 #include "ui/type_style.h"
 

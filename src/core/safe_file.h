@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+/// The one place where the program writes, renames and sets aside its files.
+/// Every function may be called from any thread.
+namespace SafeFile {
+
+/// "<path>.unreadable-<UTC time>", the name a damaged file is moved to.
+QString asideName(const QString& path, const QDateTime& now);
+
+/// Moves a file that exists but could not be read or decoded aside, so that
+/// the next save cannot destroy the user's data. Returns the new name, or
+/// nothing when there was no non-empty file or the move failed. When the move
+/// fails (the aside name is taken, the folder is read-only) the original is
+/// left exactly as it was and is protected: write() refuses to replace it for
+/// the rest of the run. Never overwrites anything at the aside name.
+std::optional<QString> setAside(const QString& path, const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+/// True when setAside() failed for this path in this run.
+bool isProtected(const QString& path);
+
+/// Writes the bytes as the whole file, atomically (a temporary in the same
+/// folder, flushed, then renamed over the old file). Creates the parent
+/// folder. An existing file keeps its mode (and owner, where allowed); a new
+/// one gets 0600, as the program's files hold private data. A symbolic link
+/// stays a link: its target is replaced. On failure the old file is intact and
+/// error holds a German reason.
+bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+/// Renames without ever replacing what is at `to` (renameat2 with
+/// RENAME_NOREPLACE, or link and unlink where the file system lacks it).
+/// False when `to` exists or the rename failed; errno tells which.
+bool renameNoReplace(const QString& from, const QString& to);
+
+} // namespace SafeFile

@@ -1,0 +1,184 @@
+#include "features/agent/rules/agent_card_rules.h"
+
+#include "kit/clock_format.h"
+#include "kit/plain_text.h"
+#include "features/agent/rules/token_usage.h"
+
+namespace AgentCard {
+
+bool keysArmed(qint64 visibleForMs)
+{
+    return visibleForMs >= armingDelayMs;
+}
+
+QString headerTitle(bool question)
+{
+    return question ? QStringLiteral("Claude fragt") : QStringLiteral("Claude möchte");
+}
+
+QString headerSymbol(bool question)
+{
+    return question ? QStringLiteral("questionmark.bubble.fill") : QStringLiteral("hand.raised.fill");
+}
+
+std::optional<QString> badgeText(qsizetype waiting)
+{
+    if (waiting < 2)
+        return std::nullopt;
+    return QStringLiteral("1 von %1").arg(waiting);
+}
+
+QString badgeAccessibility(qsizetype waiting)
+{
+    return QStringLiteral("%1 weitere Anfragen warten").arg(std::max<qsizetype>(waiting - 1, 0));
+}
+
+QString countdown(const QDateTime& now, const QDateTime& expires)
+{
+    return Clock::format(now.msecsTo(expires) / 1000.0);
+}
+
+QString bodyText(const QString& body)
+{
+    return body.isEmpty() ? QStringLiteral("–") : PlainText::visible(body);
+}
+
+std::optional<QString> noteLine(const std::optional<QString>& note)
+{
+    if (!note || note->isEmpty())
+        return std::nullopt;
+    return QStringLiteral("Laut Claude: ") + PlainText::visible(*note);
+}
+
+std::optional<QString> warningLine(const QStringList& warnings)
+{
+    if (warnings.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("Achtung: ") + warnings.join(QStringLiteral(", "));
+}
+
+std::optional<QString> alwaysLine(bool offersAlways, const QStringList& rules)
+{
+    if (!offersAlways)
+        return std::nullopt;
+    return QStringLiteral("«Immer erlauben» trägt ein: ") + PlainText::visible(rules.join(QStringLiteral("; ")));
+}
+
+Choices pick(Choices choices, const AgentQuestion& question, const QString& label)
+{
+    QSet<QString> set = choices.value(question.question);
+    if (question.multiSelect) {
+        if (set.contains(label))
+            set.remove(label);
+        else
+            set.insert(label);
+    } else {
+        set = {label};
+    }
+    choices.insert(question.question, set);
+    return choices;
+}
+
+bool allAnswered(const QList<AgentQuestion>& questions, const Choices& choices)
+{
+    for (const AgentQuestion& q : questions) {
+        if (choices.value(q.question).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+QMap<QString, QString> answers(const QList<AgentQuestion>& questions, const Choices& choices)
+{
+    QMap<QString, QString> map;
+    for (const AgentQuestion& q : questions) {
+        if (!map.contains(q.question))
+            map.insert(q.question, q.answer(choices.value(q.question)));
+    }
+    return map;
+}
+
+QString answerHelp(bool answered)
+{
+    return answered ? QStringLiteral("Antworten") : QStringLiteral("Zuerst jede Frage beantworten");
+}
+
+QuestionOffer questionOffer(const QList<AgentQuestion>& questions)
+{
+    return questions.isEmpty() ? QuestionOffer::denyOnly : QuestionOffer::answer;
+}
+
+} // namespace AgentCard
+
+namespace AgentPage {
+
+using Status = AgentSession::Status;
+
+QString statusWord(Status status)
+{
+    switch (status) {
+    case Status::working:
+        return QStringLiteral("arbeitet");
+    case Status::needsPermission:
+        return QStringLiteral("wartet auf dich");
+    case Status::asking:
+        return QStringLiteral("fragt");
+    case Status::waiting:
+        return QStringLiteral("fertig");
+    case Status::ended:
+        return QStringLiteral("beendet");
+    }
+    return {};
+}
+
+bool statusWarm(Status status)
+{
+    return status == Status::needsPermission || status == Status::asking;
+}
+
+double cardWidth(qsizetype sessions)
+{
+    const double c = static_cast<double>(std::clamp<qsizetype>(sessions, 1, maxCards));
+    return (rowWidth - 8 * (c - 1)) / c;
+}
+
+qsizetype more(qsizetype sessions)
+{
+    return std::max<qsizetype>(sessions - maxCards, 0);
+}
+
+QString linkTitle(qsizetype moreSessions)
+{
+    if (moreSessions <= 0)
+        return QStringLiteral("Panel");
+    return QStringLiteral("+%1 weitere · Panel").arg(moreSessions);
+}
+
+QString linkHelp(qsizetype moreSessions)
+{
+    if (moreSessions <= 0)
+        return QStringLiteral("Claude-Code-Panel öffnen");
+    return QStringLiteral("%1 weitere Sitzungen im Claude-Code-Panel").arg(moreSessions);
+}
+
+QString summary(const QList<AgentHistoryEntry>& history, const QDate& today)
+{
+    qsizetype count = 0;
+    qint64 tokens = 0;
+    for (const AgentHistoryEntry& e : history) {
+        if (e.date.isValid() && e.date.toLocalTime().date() == today) {
+            ++count;
+            tokens += e.tokens;
+        }
+    }
+    if (count == 0)
+        return QStringLiteral("Heute noch keine Antworten.");
+    return QStringLiteral("Heute: %1 Antworten, ").arg(count) + TokenUsage::format(tokens) + QStringLiteral(" Token");
+}
+
+QList<AgentStep> lastSteps(const QList<AgentStep>& steps)
+{
+    return steps.mid(std::max<qsizetype>(steps.size() - 3, 0));
+}
+
+} // namespace AgentPage

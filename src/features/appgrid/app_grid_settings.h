@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QWidget>
+
+class Prefs;
+class QPushButton;
+
+/// The app-grid page: opens the launcher. Main thread only.
+class AppGridSettings final : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppGridSettings(QWidget* parent = nullptr);
+    explicit AppGridSettings(Prefs& prefs, QWidget* parent = nullptr);
+    QPushButton* openButton() const { return m_open; }
+
+private:
+    Prefs& m_prefs;
+    QPushButton* m_open;
+};

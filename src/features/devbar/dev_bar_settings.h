@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QWidget>
+
+class Prefs;
+class QLineEdit;
+
+/// The developer-bar page: the local project folder. Main thread only.
+class DevBarSettings final : public QWidget {
+    Q_OBJECT
+public:
+    explicit DevBarSettings(QWidget* parent = nullptr);
+    explicit DevBarSettings(Prefs& prefs, QWidget* parent = nullptr);
+    QLineEdit* projectField() const { return m_project; }
+
+private:
+    Prefs& m_prefs;
+    QLineEdit* m_project;
+};

@@ -1,0 +1,24 @@
+#include "features/island/island_content_setup.h"
+
+#include "core/prefs.h"
+#include "features/agent/agent_store.h"
+#include "features/island/views/island_root_view.h"
+#include "features/island/island_controller.h"
+
+namespace IslandContentSetup {
+
+IslandRoot* makeRoot(QWidget* parent)
+{
+    auto* root = new IslandRoot(AgentStore::shared(), IslandModel::shared(), Prefs::shared(), {}, parent);
+    root->wingFlags = [] {
+        const IslandController& c = IslandController::shared();
+        return IslandWingFlags{c.hasUrgentWings(), c.hasActivityWings(), c.hasQuietWings(), c.hasRing()};
+    };
+    root->closeIsland = [] { IslandController::shared().close(); };
+    // The outline follows the wing predicates, which change with the
+    // island's geometry and state.
+    QObject::connect(&IslandController::shared().machine(), &IslandMachine::geometryChanged, root, &IslandRoot::refresh);
+    return root;
+}
+
+} // namespace IslandContentSetup

@@ -1,0 +1,280 @@
+#include "features/island/views/closed_wings.h"
+
+#include "features/agent/agent_store.h"
+#include "features/island/island_model.h"
+#include "kit/clock_format.h"
+#include "ui/island_palette.h"
+#include "ui/motion.h"
+#include "ui/island_ring.h"
+#include "ui/symbols.h"
+#include "ui/type_style.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+namespace {
+
+QFont wingFont()
+{
+    QFont f = TypeStyle::islandCaption();
+    f.setWeight(QFont::Medium);
+    return f;
+}
+
+} // namespace
+
+ClosedWings::ClosedWings(AgentStore& agent, IslandModel& model, const IslandFeeds& feeds,
+                         std::function<IslandWingFlags()> flags, QWidget* parent)
+    : QWidget(parent), m_agent(agent), m_model(model), m_feeds(feeds), m_flags(std::move(flags))
+{
+    setObjectName(QStringLiteral("closedWings"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_tick = new QTimer(this);
+    connect(m_tick, &QTimer::timeout, this, &ClosedWings::refresh);
+    for (auto signal : {&IslandModel::toastChanged, &IslandModel::nearChanged, &IslandModel::notchSizeChanged})
+        connect(&m_model, signal, this, &ClosedWings::refresh);
+    connect(&m_agent, &AgentStore::sessionsChanged, this, &ClosedWings::refresh);
+    refresh();
+}
+
+WingRules::State ClosedWings::state() const
+{
+    IslandFeeds::Closed closed = m_feeds.closed ? m_feeds.closed() : IslandFeeds::Closed{};
+    WingRules::State s = closed.wings;
+    s.toast = m_model.toast().has_value();
+    if (const auto headline = m_agent.headline())
+        s.headline = headline->status;
+    s.cover = s.cover || !closed.cover.isNull();
+    return s;
+}
+
+WingRules::Layout ClosedWings::layoutNow() const
+{
+    const IslandWingFlags f = m_flags ? m_flags() : IslandWingFlags{};
+    return WingRules::layout(f.urgent, f.activity, f.quiet, m_model.near(), f.ring);
+}
+
+QString ClosedWings::wingKey() const
+{
+    const IslandWingFlags f = m_flags ? m_flags() : IslandWingFlags{};
+    const WingRules::State s = state();
+    WingRules::KeyParts k;
+    k.near = m_model.near();
+    k.activity = f.activity;
+    k.ring = f.ring;
+    k.headline = s.headline;
+    k.playing = s.playing;
+    k.focusRunning = s.focusRunning;
+    k.timerRunning = s.timerRunning;
+    if (const auto toast = m_model.toast())
+        k.toastId = toast->id.toString(QUuid::WithoutBraces);
+    k.meetingSoon = s.meetingSoon;
+    return WingRules::wingKey(k);
+}
+
+double ClosedWings::halfWidth() const
+{
+    const auto toast = m_model.toast();
+    if (!toast)
+        return WingRules::halfWidth(std::nullopt);
+    return WingRules::halfWidth(QFontMetricsF(wingFont()).horizontalAdvance(toast->text));
+}
+
+QSize ClosedWings::sizeHint() const
+{
+    const QSizeF notch = m_model.notchSize();
+    switch (layoutNow()) {
+    case WingRules::Layout::wings:
+        return {int(notch.width() + 2 * halfWidth()), int(notch.height())};
+    case WingRules::Layout::progress:
+        return {int(notch.width()), int(notch.height() + 4)};
+    case WingRules::Layout::nearArea:
+        return {int(notch.width() + 40), int(notch.height() + 8)};
+    case WingRules::Layout::nothing:
+        break;
+    }
+    return {0, 0};
+}
+
+void ClosedWings::refresh()
+{
+    const WingRules::State s = state();
+    int interval = WingRules::tickSeconds(s.focusRunning, s.timerRunning, s.meetingSoon) * 1000;
+    // Moving bars redraw at their own pace while they can be seen.
+    if (layoutNow() == WingRules::Layout::wings && !Motion::reduceMotion()) {
+        const IslandFeeds::Closed closed = m_feeds.closed ? m_feeds.closed() : IslandFeeds::Closed{};
+        if (WingRules::left(s) == WingRules::Left::voice)
+            interval = 60;
+        else if (WingRules::right(s) == WingRules::Right::equalizer && closed.equalizerMoves)
+            interval = 180;
+    }
+    if (m_tick->interval() != interval || !m_tick->isActive())
+        m_tick->start(interval);
+    updateGeometry();
+    update();
+}
+
+void ClosedWings::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QSizeF notch = m_model.notchSize();
+    const WingRules::Layout layout = layoutNow();
+    if (layout == WingRules::Layout::wings) {
+        const double half = halfWidth();
+        const WingRules::State s = state();
+        p.setFont(wingFont());
+        paintLeft(p, QRectF(12, 0, half - 12, notch.height()), s);
+        paintRight(p, QRectF(width() - half, 0, half - 12, notch.height()), s);
+    } else if (layout == WingRules::Layout::progress) {
+        paintProgress(p, QRectF(0, 0, width(), height()));
+    }
+}
+
+void ClosedWings::paintLeft(QPainter& p, const QRectF& box, const WingRules::State& s)
+{
+    const IslandPalette& pal = IslandPalette::notch();
+    auto symbol = [&](const QString& name, const QColor& color) {
+        const int size = 14;
+        p.drawPixmap(QPointF(box.left(), box.center().y() - size / 2.0),
+                     Symbols::pixmap(name, size, color, devicePixelRatioF()));
+    };
+    switch (WingRules::left(s)) {
+    case WingRules::Left::voice: {
+        setAccessibleName(QStringLiteral("Quellix hört zu"));
+        if (Motion::reduceMotion()) {
+            symbol(QStringLiteral("waveform"), pal.accent);
+            break;
+        }
+        const double level = m_feeds.closed ? m_feeds.closed().voiceLevel : 0.0;
+        const double t = WingRules::referenceSeconds(QDateTime::currentDateTimeUtc());
+        p.setPen(Qt::NoPen);
+        p.setBrush(pal.accent);
+        for (int i = 0; i < 5; ++i) {
+            const double h = WingRules::voiceBarHeight(level, t, i);
+            p.drawRoundedRect(QRectF(box.left() + i * 4, box.center().y() - h / 2, 2, h), 1, 1);
+        }
+        break;
+    }
+    case WingRules::Left::toast: {
+        const Toast toast = *m_model.toast();
+        symbol(toast.symbol, toast.warm ? pal.warm : pal.accent);
+        break;
+    }
+    case WingRules::Left::agentAttention:
+        symbol(QStringLiteral("sparkle"), pal.warm);
+        break;
+    case WingRules::Left::agentWorking:
+        symbol(QStringLiteral("sparkle"), pal.accent);
+        break;
+    case WingRules::Left::meeting:
+        symbol(QStringLiteral("video.fill"), pal.accent);
+        break;
+    case WingRules::Left::download:
+        symbol(QStringLiteral("arrow.down.circle.fill"), pal.accent);
+        break;
+    case WingRules::Left::zeru:
+        symbol(QStringLiteral("wand.and.stars"), pal.accent);
+        break;
+    case WingRules::Left::cover: {
+        const QImage cover = m_feeds.closed ? m_feeds.closed().cover : QImage();
+        const QRectF r(box.left(), box.center().y() - 10, 20, 20);
+        QPainterPath clip;
+        clip.addRoundedRect(r, 4, 4);
+        p.save();
+        p.setClipPath(clip);
+        p.drawImage(r, cover);
+        p.restore();
+        break;
+    }
+    case WingRules::Left::music:
+        symbol(QStringLiteral("music.note"), pal.primaryText);
+        break;
+    case WingRules::Left::timer:
+        symbol(QStringLiteral("timer"), pal.accent);
+        break;
+    case WingRules::Left::none:
+        break;
+    }
+}
+
+void ClosedWings::paintRight(QPainter& p, const QRectF& box, const WingRules::State& s)
+{
+    const IslandPalette& pal = IslandPalette::notch();
+    const QDateTime now = clock();
+    auto text = [&](const QString& t, const QColor& color) {
+        p.setPen(color);
+        const QString shown = QFontMetricsF(p.font()).elidedText(t, Qt::ElideRight, box.width());
+        p.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    };
+    const IslandFeeds::Closed closed = m_feeds.closed ? m_feeds.closed() : IslandFeeds::Closed{};
+    switch (WingRules::right(s)) {
+    case WingRules::Right::toast:
+        text(m_model.toast()->text, pal.secondaryText);
+        break;
+    case WingRules::Right::agentAttention:
+        text(WingRules::attentionText(*s.headline), pal.warm);
+        break;
+    case WingRules::Right::meeting:
+        text(Clock::format(WingRules::secondsUntil(*s.nextMeeting, now)), pal.primaryText);
+        break;
+    case WingRules::Right::download: {
+        if (const auto percent = WingRules::downloadPercent(s.downloads)) {
+            const QString label = QString::number(*percent) + QStringLiteral(" %");
+            const double w = QFontMetricsF(p.font()).horizontalAdvance(label);
+            text(label, pal.primaryText);
+            IslandRing::paint(p, QRectF(box.right() - w - 4 - 12, box.center().y() - 6, 12, 12), *percent / 100.0,
+                              pal.accent, pal.cardHover);
+            setAccessibleName(QStringLiteral("Download %1 Prozent").arg(*percent));
+        } else {
+            text(QStringLiteral("lädt"), pal.secondaryText);
+        }
+        break;
+    }
+    case WingRules::Right::zeru:
+        text(QStringLiteral("wandelt um"), pal.secondaryText);
+        break;
+    case WingRules::Right::agentWorking:
+        text(QStringLiteral("arbeitet"), pal.secondaryText);
+        break;
+    case WingRules::Right::equalizer: {
+        // Standing still, the bars keep the heights of one fixed moment.
+        const bool moving = closed.equalizerMoves && !Motion::reduceMotion();
+        const double t = moving ? WingRules::referenceSeconds(QDateTime::currentDateTimeUtc()) : 0.0;
+        p.setPen(Qt::NoPen);
+        p.setBrush(closed.coverColor.isValid() ? closed.coverColor : pal.accent);
+        for (int i = 0; i < 3; ++i) {
+            const double h = WingRules::equalizerBarHeight(t, i);
+            p.drawRoundedRect(QRectF(box.right() - 13 + i * 5, box.center().y() + 6 - h, 3, h), 1.5, 1.5);
+        }
+        break;
+    }
+    case WingRules::Right::focus:
+        text(Clock::format(closed.progress.focusRemaining), pal.primaryText);
+        break;
+    case WingRules::Right::timer:
+        text(Clock::format(WingRules::timerRemaining(closed.progress.timerEnd, now)), pal.primaryText);
+        break;
+    case WingRules::Right::none:
+        break;
+    }
+}
+
+void ClosedWings::paintProgress(QPainter& p, const QRectF& box)
+{
+    const IslandPalette& pal = IslandPalette::notch();
+    const IslandFeeds::Closed closed = m_feeds.closed ? m_feeds.closed() : IslandFeeds::Closed{};
+    const double fraction = WingRules::progress(closed.progress, clock());
+    const double track = WingRules::progressTrackWidth(m_model.notchSize().width());
+    const QRectF line((box.width() - track) / 2, box.bottom() - 2 - 2, track, 2);
+    p.setPen(Qt::NoPen);
+    QColor faint = pal.accent;
+    faint.setAlphaF(0.22);
+    p.setBrush(faint);
+    p.drawRoundedRect(line, 1, 1);
+    p.setBrush(pal.accent);
+    p.drawRoundedRect(QRectF(line.left(), line.top(), WingRules::progressFillWidth(fraction, track), 2), 1, 1);
+    setAccessibleName(WingRules::progressLabel(closed.progress.timerRunning));
+    setAccessibleDescription(WingRules::percentValue(fraction));
+}

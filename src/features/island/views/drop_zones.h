@@ -1,0 +1,58 @@
+#pragma once
+
+#include "features/island/rules/island_content.h"
+
+#include <QList>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+/// One target of dropped files: lights up while a drag with local files
+/// hovers over it and hands the files to its action on a drop.
+class DropZone final : public QWidget {
+    Q_OBJECT
+public:
+    DropZone(const IslandContent::DropZoneInfo& info, std::function<void(const QList<QUrl>&)> onDrop,
+             QWidget* parent = nullptr);
+    bool targeted() const { return m_targeted; }
+    IslandContent::DropZoneKind kind() const { return m_info.kind; }
+    /// What a drop of these items does: true when files were taken.
+    bool take(const QList<QUrl>& urls);
+
+    /// Called with the files before the action, to end drop mode.
+    std::function<void()> endDropMode;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void setTargeted(bool on);
+
+    IslandContent::DropZoneInfo m_info;
+    std::function<void(const QList<QUrl>&)> m_onDrop;
+    bool m_targeted = false;
+};
+
+/// The row of drop zones the open island shows while files are dragged
+/// over it: convert, shelve, or hand to the coding agent.
+class DropZones final : public QWidget {
+    Q_OBJECT
+public:
+    /// The zones' actions by kind.
+    struct Actions {
+        std::function<void(const QList<QUrl>&)> convert;
+        std::function<void(const QList<QUrl>&)> shelve;
+        std::function<void(const QList<QUrl>&)> agent;
+        std::function<void()> endDropMode;
+    };
+    DropZones(bool zeruModule, bool agentModule, Actions actions, QWidget* parent = nullptr);
+    QList<DropZone*> zones() const { return m_zones; }
+
+private:
+    QList<DropZone*> m_zones;
+};

@@ -1,0 +1,247 @@
+#include "features/island/views/files_page.h"
+
+#include "core/prefs.h"
+#include "features/island/views/content_style.h"
+#include "features/island/rules/island_content.h"
+#include "kit/plain_text.h"
+#include "ui/card_header.h"
+#include "ui/island_card.h"
+#include "ui/island_pill_button.h"
+#include "ui/island_theme.h"
+#include "ui/symbols.h"
+#include "ui/type_style.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using ContentStyle::Role;
+
+namespace {
+
+struct Mode {
+    const char* mode;
+    const char* title;
+    IslandPillButton::Kind kind;
+    const char* action;
+};
+const Mode modes[] = {
+    {"screen", "Ganzer Bildschirm", IslandPillButton::Kind::secondary, "captureScreen"},
+    {"window", "Fenster", IslandPillButton::Kind::secondary, "captureWindow"},
+    {"area", "Ausschnitt", IslandPillButton::Kind::primary, "captureArea"},
+};
+
+QPushButton* plainButton(const QString& text, const QFont& font, Role role, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setFlat(true);
+    b->setFont(font);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 0; text-align: left; }")
+                         .arg(ContentStyle::color(role).name(QColor::HexArgb)));
+    return b;
+}
+
+} // namespace
+
+CaptureStrip::CaptureStrip(const IslandFeeds& feeds, QWidget* parent) : QWidget(parent), m_feeds(feeds)
+{
+    setObjectName(QStringLiteral("captureStrip"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(4);
+    row->addWidget(ContentStyle::symbol(QStringLiteral("camera.viewfinder"), 11, Role::secondary, this));
+    row->addWidget(ContentStyle::text(QStringLiteral("Bildschirmfoto"),
+                                      ContentStyle::weighted(TypeStyle::islandCaption(), QFont::DemiBold), Role::secondary, this));
+    row->addStretch(1);
+    for (const Mode& m : modes) {
+        auto* b = new IslandPillButton(QString::fromUtf8(m.title), m.kind, this);
+        const QString mode = QString::fromLatin1(m.mode);
+        connect(b, &QAbstractButton::clicked, this, [this, mode] {
+            // The capture service closes the island and reports the result.
+            if (m_feeds.capture)
+                m_feeds.capture(mode);
+        });
+        row->addWidget(b);
+        m_modes.append(b);
+    }
+    m_record = new IslandPillButton(QStringLiteral("Aufnehmen"), IslandPillButton::Kind::secondary, this);
+    connect(m_record, &QAbstractButton::clicked, this, [this] {
+        if (m_feeds.toggleRecording)
+            m_feeds.toggleRecording();
+        refresh();
+    });
+    row->addWidget(m_record);
+    refresh();
+}
+
+void CaptureStrip::refresh()
+{
+    for (qsizetype i = 0; i < m_modes.size(); ++i) {
+        const Mode& m = modes[i];
+        std::optional<QString> shortcut;
+        if (m_feeds.shortcutDisplay)
+            shortcut = m_feeds.shortcutDisplay(QString::fromLatin1(m.action));
+        m_modes.at(i)->setToolTip(IslandContent::captureHelp(QString::fromUtf8(m.title), shortcut));
+    }
+    const bool recording = m_feeds.isRecording && m_feeds.isRecording();
+    m_record->setTitle(recording ? QStringLiteral("Aufnahme beenden") : QStringLiteral("Aufnehmen"));
+    m_record->setKind(recording ? IslandPillButton::Kind::warm : IslandPillButton::Kind::secondary);
+}
+
+IslandPillButton* CaptureStrip::button(const QString& title) const
+{
+    for (IslandPillButton* b : m_modes) {
+        if (b->title() == title)
+            return b;
+    }
+    return m_record->title() == title ? m_record : nullptr;
+}
+
+FilesPage::FilesPage(const IslandFeeds& feeds, Prefs& prefs, QWidget* parent)
+    : QWidget(parent), m_feeds(feeds), m_prefs(prefs)
+{
+    setObjectName(QStringLiteral("filesPage"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    m_strip = new CaptureStrip(feeds, this);
+    column->addWidget(m_strip);
+
+    auto* files = new QHBoxLayout;
+    files->setSpacing(8);
+    files->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+
+    // The shelf tile belongs to the tile set; until it is there the page
+    // shows the shelf's name, its count and the palette button.
+    auto* shelf = new IslandCard(248, 128, this);
+    shelf->setObjectName(QStringLiteral("shelfTile"));
+    {
+        auto* content = new QWidget;
+        content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding); // fills its card
+        auto* c = new QVBoxLayout(content);
+        c->setContentsMargins(0, 0, 0, 0);
+        c->setSpacing(8);
+        c->addWidget(new CardHeader(QStringLiteral("Ablage"), QStringLiteral("tray"), content));
+        const qsizetype count = feeds.shelfFiles ? feeds.shelfFiles().size() : 0;
+        c->addWidget(ContentStyle::text(count == 0 ? QStringLiteral("Dateien hierher ziehen")
+                                                   : QString::number(count) + QStringLiteral(" Dateien"),
+                                        TypeStyle::islandBody(), Role::secondary, content));
+        c->addStretch(1);
+        auto* atPointer = new IslandPillButton(QStringLiteral("Am Zeiger"), IslandPillButton::Kind::secondary, content);
+        connect(atPointer, &QAbstractButton::clicked, this, [this] {
+            if (m_feeds.toggleShelfPalette)
+                m_feeds.toggleShelfPalette();
+        });
+        auto* r = new QHBoxLayout;
+        r->addWidget(atPointer);
+        r->addStretch(1);
+        c->addLayout(r);
+        shelf->setContent(content);
+    }
+    files->addWidget(shelf);
+
+    auto* clip = new IslandCard(376, 128, this);
+    clip->setObjectName(QStringLiteral("clipboardCard"));
+    auto* content = new QWidget;
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding); // fills its card
+    auto* c = new QVBoxLayout(content);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->setSpacing(4);
+    auto* header = new QHBoxLayout;
+    header->addWidget(new CardHeader(QStringLiteral("Zwischenablage"), QStringLiteral("doc.on.clipboard"), content));
+    header->addStretch(1);
+    auto* all = plainButton(QStringLiteral("Alle"), TypeStyle::islandLabel(), Role::accentText, content);
+    connect(all, &QPushButton::clicked, this, [this] {
+        if (m_feeds.showWindow)
+            m_feeds.showWindow(QStringLiteral("clipboard"));
+    });
+    header->addWidget(all);
+    c->addLayout(header);
+    m_query = new QLineEdit(content);
+    m_query->setPlaceholderText(QStringLiteral("Suchen"));
+    m_query->setFont(TypeStyle::islandCaption());
+    m_query->setFrame(false);
+    m_query->setTextMargins(8, 4, 8, 4);
+    const IslandPalette p = IslandTheme::shared().palette();
+    m_query->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border-radius: 6px; }")
+                               .arg(p.field.name(QColor::HexArgb), p.primaryText.name(QColor::HexArgb)));
+    connect(m_query, &QLineEdit::textChanged, this, &FilesPage::refreshClips);
+    c->addWidget(m_query);
+    m_rows = new QVBoxLayout;
+    m_rows->setSpacing(2);
+    c->addLayout(m_rows);
+    c->addStretch(1);
+    clip->setContent(content);
+    files->addWidget(clip);
+    files->addStretch(1);
+    column->addLayout(files);
+
+    connect(&prefs, &Prefs::modulesChanged, this, &FilesPage::refresh);
+    refresh();
+}
+
+void FilesPage::refresh()
+{
+    m_strip->setVisible(m_prefs.modules().contains(Module::screenshots));
+    m_strip->refresh();
+    refreshClips();
+}
+
+void FilesPage::refreshClips()
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    const QString query = m_query->text();
+    const QList<IslandFeeds::Clip> clips = m_feeds.clips ? m_feeds.clips(query) : QList<IslandFeeds::Clip>();
+    if (clips.isEmpty()) {
+        auto* empty = ContentStyle::text(IslandContent::clipboardEmptyText(query), TypeStyle::islandCaption(), Role::secondary);
+        empty->setObjectName(QStringLiteral("clipsEmpty"));
+        m_rows->addWidget(empty);
+        return;
+    }
+    for (const IslandFeeds::Clip& clip : clips.mid(0, IslandContent::clipboardRows)) {
+        auto* rowWidget = new QWidget;
+        rowWidget->setObjectName(QStringLiteral("clip:") + clip.id);
+        auto* row = new QHBoxLayout(rowWidget);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4);
+        const QString symbol = clip.kind == IslandFeeds::Clip::Kind::image ? QStringLiteral("photo")
+                               : clip.kind == IslandFeeds::Clip::Kind::file ? QStringLiteral("doc")
+                                                                            : QStringLiteral("text.alignleft");
+        row->addWidget(ContentStyle::symbol(symbol, 11, Role::secondary, rowWidget));
+        const QString preview = PlainText::visible(clip.preview).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        auto* copy = plainButton(ContentStyle::plainButtonText(preview), TypeStyle::islandBody(), Role::primary, rowWidget);
+        copy->setObjectName(QStringLiteral("copy"));
+        copy->setToolTip(ContentStyle::plainToolTip(preview));
+        const QString id = clip.id;
+        connect(copy, &QPushButton::clicked, this, [this, id] {
+            if (m_feeds.copyClip)
+                m_feeds.copyClip(id);
+            if (toast)
+                toast(QStringLiteral("doc.on.doc"), QStringLiteral("Kopiert"));
+        });
+        row->addWidget(copy, 1);
+        if (clip.kind == IslandFeeds::Clip::Kind::text) {
+            auto* pin = new QPushButton(rowWidget);
+            pin->setObjectName(QStringLiteral("pin"));
+            pin->setFlat(true);
+            pin->setIcon(Symbols::icon(clip.pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"),
+                                       ContentStyle::color(clip.pinned ? Role::accentText : Role::tertiary)));
+            pin->setToolTip(clip.pinned ? QStringLiteral("Lösen") : QStringLiteral("Anheften"));
+            pin->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+            connect(pin, &QPushButton::clicked, this, [this, id] {
+                if (m_feeds.togglePin)
+                    m_feeds.togglePin(id);
+                refreshClips();
+            });
+            row->addWidget(pin);
+        }
+        m_rows->addWidget(rowWidget);
+    }
+}

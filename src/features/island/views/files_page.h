@@ -1,0 +1,50 @@
+#pragma once
+
+#include "features/island/island_feeds.h"
+
+#include <QWidget>
+
+class IslandPillButton;
+class QLineEdit;
+class QVBoxLayout;
+class Prefs;
+
+/// The row of screenshot and recording buttons above the files page.
+class CaptureStrip final : public QWidget {
+    Q_OBJECT
+public:
+    explicit CaptureStrip(const IslandFeeds& feeds, QWidget* parent = nullptr);
+    /// Re-reads the recorder state and the bound shortcuts.
+    void refresh();
+    IslandPillButton* button(const QString& title) const;
+
+private:
+    const IslandFeeds& m_feeds;
+    QList<IslandPillButton*> m_modes;
+    IslandPillButton* m_record;
+};
+
+/// The island page "files": the shelf beside a small clipboard card with a
+/// search field and the first three matching items, and the capture strip
+/// above them while the screenshot module is on. Main thread only.
+class FilesPage final : public QWidget {
+    Q_OBJECT
+public:
+    FilesPage(const IslandFeeds& feeds, Prefs& prefs, QWidget* parent = nullptr);
+    /// Re-reads the clipboard rows, the capture strip and the modules.
+    void refresh();
+    QLineEdit* searchField() const { return m_query; }
+    CaptureStrip* captureStrip() const { return m_strip; }
+
+    /// Shows a toast on the island (the "Kopiert" confirmation).
+    std::function<void(const QString& symbol, const QString& text)> toast;
+
+private:
+    void refreshClips();
+
+    const IslandFeeds& m_feeds;
+    Prefs& m_prefs;
+    CaptureStrip* m_strip;
+    QLineEdit* m_query;
+    QVBoxLayout* m_rows;
+};

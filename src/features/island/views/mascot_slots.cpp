@@ -1,0 +1,71 @@
+#include "features/island/views/mascot_slots.h"
+
+#include "core/prefs.h"
+#include "features/island/island_model.h"
+
+#include <QVBoxLayout>
+
+namespace MascotSlots {
+
+bool showsPeeking(bool mascotOn, bool open, bool near)
+{
+    return mascotOn && !open && near;
+}
+
+bool showsHanging(bool mascotOn, bool open)
+{
+    return mascotOn && open;
+}
+
+double peekingOffset(double notchHeight)
+{
+    return notchHeight + 7;
+}
+
+QPointF peekingAnchor(const std::optional<QRectF>& screenFrame, double notchHeight)
+{
+    if (!screenFrame)
+        return {0, 0};
+    return {screenFrame->center().x(), screenFrame->bottom() - notchHeight - 19};
+}
+
+} // namespace MascotSlots
+
+MascotSlot::MascotSlot(Kind kind, IslandModel& model, Prefs& prefs, QWidget* parent)
+    : QWidget(parent), m_kind(kind), m_model(model), m_prefs(prefs)
+{
+    setObjectName(kind == Kind::peeking ? QStringLiteral("peekingMascot") : QStringLiteral("hangingMascot"));
+    // Clicks and hovering over the figure's box belong to the island.
+    setAttribute(Qt::WA_TransparentForMouseEvents, kind == Kind::peeking);
+    setAttribute(Qt::WA_NoSystemBackground);
+    if (kind == Kind::peeking)
+        setFixedSize(MascotSlots::peekingWidth, MascotSlots::peekingHeight);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (auto signal : {&IslandModel::isOpenChanged, &IslandModel::nearChanged})
+        connect(&m_model, signal, this, &MascotSlot::refresh);
+    connect(&m_prefs, &Prefs::mascotChanged, this, &MascotSlot::refresh);
+    refresh();
+}
+
+bool MascotSlot::showing() const
+{
+    const bool on = m_prefs.mascot();
+    return m_kind == Kind::peeking ? MascotSlots::showsPeeking(on, m_model.isOpen(), m_model.near())
+                                   : MascotSlots::showsHanging(on, m_model.isOpen());
+}
+
+void MascotSlot::refresh()
+{
+    const bool show = showing();
+    if (show && !m_figure && figure) {
+        m_figure = figure(this);
+        if (m_figure)
+            layout()->addWidget(m_figure);
+    } else if (!show && m_figure) {
+        m_figure->deleteLater();
+        m_figure = nullptr;
+    }
+    // Without a figure the slot takes no room and no clicks.
+    setVisible(show && m_figure);
+}

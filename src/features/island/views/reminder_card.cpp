@@ -1,0 +1,48 @@
+#include "features/island/views/reminder_card.h"
+
+#include "features/island/views/content_style.h"
+#include "kit/plain_text.h"
+#include "ui/island_pill_button.h"
+#include "ui/type_style.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+using ContentStyle::Role;
+
+ReminderCard::ReminderCard(IslandFeeds::Reminder task, QWidget* parent)
+    : SurfaceFrame(IslandSurfaceTone::warm, parent), m_task(std::move(task))
+{
+    setObjectName(QStringLiteral("reminderCard"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+    row->addWidget(ContentStyle::symbol(QStringLiteral("bell.fill"), 18, Role::warm, this));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(ContentStyle::text(QStringLiteral("Erinnerung"), TypeStyle::islandCaption(), Role::secondary, this));
+    auto* title = ContentStyle::text(PlainText::visible(m_task.title), TypeStyle::islandTitle(), Role::primary, this);
+    title->setObjectName(QStringLiteral("taskTitle"));
+    ContentStyle::limitLines(title, 2);
+    texts->addWidget(title);
+    row->addLayout(texts, 1);
+    m_snooze = new IslandPillButton(QStringLiteral("+10 Min."), IslandPillButton::Kind::secondary, this);
+    m_done = new IslandPillButton(QStringLiteral("Erledigt"), IslandPillButton::Kind::primary, this);
+    row->addWidget(m_snooze);
+    row->addWidget(m_done);
+    // One answer per card: a second press before the card goes would snooze
+    // a task that was just marked done.
+    connect(m_snooze, &QAbstractButton::clicked, this, [this] {
+        if (!m_pressed && m_task.snooze) {
+            m_pressed = true;
+            m_task.snooze();
+        }
+    });
+    connect(m_done, &QAbstractButton::clicked, this, [this] {
+        if (!m_pressed && m_task.done) {
+            m_pressed = true;
+            m_task.done();
+        }
+    });
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "features/island/island_feeds.h"
+#include "features/island/views/surface_frame.h"
+
+class IslandPillButton;
+
+/// The card of a task whose reminder is due: its title, "+10 Min." and
+/// "Erledigt". Both buttons make the task leave the due list, which removes
+/// the card. Main thread only.
+class ReminderCard final : public SurfaceFrame {
+    Q_OBJECT
+public:
+    explicit ReminderCard(IslandFeeds::Reminder task, QWidget* parent = nullptr);
+    const QString& taskID() const { return m_task.id; }
+    IslandPillButton* snoozeButton() const { return m_snooze; }
+    IslandPillButton* doneButton() const { return m_done; }
+
+private:
+    IslandFeeds::Reminder m_task;
+    IslandPillButton* m_snooze;
+    IslandPillButton* m_done;
+    bool m_pressed = false;
+};

@@ -1,0 +1,164 @@
+#include "core/defaults.h"
+#include "core/json_file.h"
+#include "core/safe_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// Takes every aside name the next seconds could produce with a folder, so
+// that moving the damaged file aside must fail.
+void blockAsideNames(const QString& path)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int s = -1; s <= 5; ++s)
+        QVERIFY(QDir().mkpath(SafeFile::asideName(path, now.addSecs(s))));
+}
+
+struct Record {
+    QString text;
+    QJsonValue toJson() const { return QJsonObject{{QStringLiteral("text"), text}}; }
+    static std::optional<Record> fromJson(const QJsonValue& json)
+    {
+        if (!json.isObject() || !json.toObject().value(QStringLiteral("text")).isString())
+            return std::nullopt;
+        return Record{json.toObject().value(QStringLiteral("text")).toString()};
+    }
+};
+
+} // namespace
+
+class TestSafeFile final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void setAsideMovesOnce();
+    void takenAsideNameNeverOverwrites_data();
+    void takenAsideNameNeverOverwrites();
+    void writeKeepsModeAndLinks();
+    void renameNeverReplaces();
+};
+
+void TestSafeFile::setAsideMovesOnce()
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("a.json"));
+    QVERIFY(writeAll(path, "kaputt"));
+    const QDateTime when(QDate(2026, 12, 15), QTime(7, 30, 5), Qt::UTC);
+    const auto aside = SafeFile::setAside(path, when);
+    QVERIFY(aside);
+    QCOMPARE(*aside, path + QStringLiteral(".unreadable-20261215T073005Z"));
+    QCOMPARE(readAll(*aside), QByteArray("kaputt"));
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(!SafeFile::isProtected(path));
+    // A second damaged file in the same second finds the name taken and stays.
+    QVERIFY(writeAll(path, "wieder kaputt"));
+    QVERIFY(!SafeFile::setAside(path, when));
+    QCOMPARE(readAll(*aside), QByteArray("kaputt"));
+    QCOMPARE(readAll(path), QByteArray("wieder kaputt"));
+    QVERIFY(SafeFile::isProtected(path));
+    QString error;
+    QVERIFY(!SafeFile::write(path, "neu", &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readAll(path), QByteArray("wieder kaputt"));
+}
+
+void TestSafeFile::takenAsideNameNeverOverwrites_data()
+{
+    QTest::addColumn<bool>("settingsSuite");
+    QTest::newRow("data file") << false;
+    QTest::newRow("settings suite") << true;
+}
+
+void TestSafeFile::takenAsideNameNeverOverwrites()
+{
+    QFETCH(bool, settingsSuite);
+    const QByteArray damaged("{ \"text\": ");
+    if (settingsSuite) {
+        const QString suite = QStringLiteral("blocked");
+        const QString path = Defaults::directory() + QStringLiteral("/blocked.json");
+        QVERIFY(QDir().mkpath(Defaults::directory()));
+        QVERIFY(writeAll(path, damaged));
+        blockAsideNames(path);
+        {
+            Defaults d(suite);
+            d.set(QStringLiteral("k"), 1);
+            QCOMPARE(d.integer(QStringLiteral("k")), 1); // works on in memory
+            d.sync();
+        }
+        QCOMPARE(readAll(path), damaged);
+    } else {
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("note.json"));
+        QVERIFY(writeAll(path, damaged));
+        blockAsideNames(path);
+        JSONFile<Record> file(path);
+        QVERIFY(!file.load());
+        QString error;
+        QVERIFY(!file.save(Record{QStringLiteral("neu")}, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readAll(path), damaged);
+    }
+}
+
+void TestSafeFile::writeKeepsModeAndLinks()
+{
+    QTemporaryDir tmp;
+    const QString fresh = tmp.filePath(QStringLiteral("sub/fresh.json"));
+    QVERIFY(SafeFile::write(fresh, "1"));
+    QCOMPARE(modeOf(fresh), 0600);
+
+    const QString shared = tmp.filePath(QStringLiteral("shared.json"));
+    QVERIFY(writeAll(shared, "old"));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0640) == 0);
+    QVERIFY(SafeFile::write(shared, "new"));
+    QCOMPARE(modeOf(shared), 0640);
+    QCOMPARE(readAll(shared), QByteArray("new"));
+
+    const QString link = tmp.filePath(QStringLiteral("link.json"));
+    QVERIFY(QFile::link(shared, link));
+    QVERIFY(SafeFile::write(link, "through the link"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readAll(shared), QByteArray("through the link"));
+}
+
+void TestSafeFile::renameNeverReplaces()
+{
+    QTemporaryDir tmp;
+    const QString a = tmp.filePath(QStringLiteral("a"));
+    const QString b = tmp.filePath(QStringLiteral("b"));
+    QVERIFY(writeAll(a, "a"));
+    QVERIFY(writeAll(b, "b"));
+    QVERIFY(!SafeFile::renameNoReplace(a, b));
+    QCOMPARE(readAll(b), QByteArray("b"));
+    QVERIFY(QFile::remove(b));
+    QVERIFY(SafeFile::renameNoReplace(a, b));
+    QCOMPARE(readAll(b), QByteArray("a"));
+    QVERIFY(!QFileInfo::exists(a));
+}
+
+QTEST_GUILESS_MAIN(TestSafeFile)
+#include "tst_safe_file.moc"

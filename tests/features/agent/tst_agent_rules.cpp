@@ -1,0 +1,326 @@
+// Line diff, token usage, session records, history and plain-text display.
+
+#include "features/agent/rules/agent_history.h"
+#include "features/agent/rules/agent_model.h"
+#include "features/agent/rules/line_diff.h"
+#include "kit/plain_text.h"
+#include "features/agent/rules/token_usage.h"
+
+#include "kit/json_codec.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using LineDiff::Line;
+using Lines = QList<Line>;
+Q_DECLARE_METATYPE(Lines)
+
+namespace {
+
+QDateTime at(int seconds)
+{
+    return QDateTime(QDate(2026, 3, 1), QTime(17, 0), QTimeZone::utc()).addSecs(seconds);
+}
+
+QByteArray fixture(const char* name)
+{
+    QFile file(QStringLiteral(QUELLIX_TEST_DATA "/agent/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("fixture missing: %s", name);
+    return file.readAll();
+}
+
+AgentHistoryEntry entryNamed(const QString& prompt)
+{
+    AgentSession s(QStringLiteral("s"), QStringLiteral("/home/anna/shop"), at(0));
+    s.prompt = prompt;
+    return AgentHistoryEntry(s, at(10));
+}
+
+} // namespace
+
+class TestAgentRules final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void lineDiff_data()
+    {
+        QTest::addColumn<QString>("oldText");
+        QTest::addColumn<QString>("newText");
+        QTest::addColumn<int>("cap");
+        QTest::addColumn<Lines>("expected");
+
+        QTest::newRow("equal") << "a\nb" << "a\nb" << 600 << Lines{Line::same("a"), Line::same("b")};
+        QTest::newRow("new file") << "" << "x\ny" << 600 << Lines{Line::added("x"), Line::added("y")};
+        QTest::newRow("emptied") << "x\ny" << "" << 600
+                                 << Lines{Line::removed("x"), Line::removed("y"), Line::added("")};
+        QTest::newRow("replaced line: old first") << "x\ny\nz" << "x\nq\nz" << 600
+                                                  << Lines{Line::same("x"), Line::removed("y"), Line::added("q"),
+                                                           Line::same("z")};
+        QTest::newRow("cap cuts both") << "x\ny\nz" << "x\ny" << 2 << Lines{Line::same("x"), Line::same("y")};
+        QTest::newRow("cap zero") << "x" << "y" << 0 << Lines{};
+        QTest::newRow("trailing line feed") << "a\nb\n" << "a\nb" << 600
+                                            << Lines{Line::same("a"), Line::same("b"), Line::removed("")};
+        QTest::newRow("insert in middle") << "a\nc" << "a\nb\nc" << 600
+                                          << Lines{Line::same("a"), Line::added("b"), Line::same("c")};
+    }
+    void lineDiff()
+    {
+        QFETCH(QString, oldText);
+        QFETCH(QString, newText);
+        QFETCH(int, cap);
+        QFETCH(Lines, expected);
+        QCOMPARE(LineDiff::lines(oldText, newText, cap), expected);
+    }
+
+    void lineDiffRebuildsBothTexts()
+    {
+        // Whatever the alignment, the kept and removed lines give the old
+        // text and the kept and added lines the new one.
+        QStringList a, b;
+        for (int i = 0; i < 300; ++i) {
+            a << QString::number(i % 7) + QStringLiteral("-") + QString::number(i % 13);
+            b << QString::number(i % 5) + QStringLiteral("-") + QString::number(i % 13);
+        }
+        const Lines diff = LineDiff::lines(a.join('\n'), b.join('\n'), 600);
+        QStringList rebuiltOld, rebuiltNew;
+        for (const Line& l : diff) {
+            if (l.kind != Line::Kind::added)
+                rebuiltOld << l.text;
+            if (l.kind != Line::Kind::removed)
+                rebuiltNew << l.text;
+        }
+        QCOMPARE(rebuiltOld, a);
+        QCOMPARE(rebuiltNew, b);
+    }
+
+    void tokenUsageOfTranscript()
+    {
+        // A tail of a real-shaped transcript: a cut-off first line, streamed
+        // answers that repeat their message id, and a user line with usage.
+        const TokenUsage u = TokenUsage::parse(fixture("transcript.jsonl"));
+        QCOMPARE(u.input, 10);
+        QCOMPARE(u.output, 275);
+        QCOMPARE(u.cacheRead, 27200);
+        QCOMPARE(u.cacheWrite, 1500);
+        QCOMPARE(u.messages, 2);
+        QCOMPARE(u.total(), 28985);
+    }
+
+    void tokenUsageRules_data()
+    {
+        QTest::addColumn<QByteArray>("transcript");
+        QTest::addColumn<qint64>("input");
+        QTest::addColumn<qint64>("output");
+        QTest::addColumn<qint64>("messages");
+
+        QTest::newRow("same id three times: last wins")
+            << QByteArray(R"({"type":"assistant","message":{"id":"m","usage":{"input_tokens":5}}}
+{"type":"assistant","message":{"id":"m","usage":{"input_tokens":7}}}
+{"type":"assistant","message":{"id":"m","usage":{"input_tokens":9}}})")
+            << qint64(9) << qint64(0) << qint64(1);
+        QTest::newRow("no ids count apart")
+            << QByteArray(R"({"type":"assistant","message":{"usage":{"output_tokens":4}}}
+{"type":"assistant","message":{"usage":{"output_tokens":4}}})")
+            << qint64(0) << qint64(8) << qint64(2);
+        QTest::newRow("id a0 is not a line without id")
+            << QByteArray(R"({"type":"assistant","message":{"usage":{"output_tokens":4}}}
+{"type":"assistant","message":{"id":"a0","usage":{"output_tokens":3}}})")
+            << qint64(0) << qint64(7) << qint64(2);
+        QTest::newRow("user line counts nothing")
+            << QByteArray(R"({"type":"user","message":{"id":"u","usage":{"input_tokens":5}}})") << qint64(0)
+            << qint64(0) << qint64(0);
+        QTest::newRow("fraction adds 0")
+            << QByteArray(R"({"type":"assistant","message":{"id":"m","usage":{"input_tokens":1.5,"output_tokens":2}}})")
+            << qint64(0) << qint64(2) << qint64(1);
+        QTest::newRow("escaped type still counts")
+            << QByteArray(R"({"type":"\u0061ssistant","message":{"id":"m","usage":{"input_tokens":3}}})")
+            << qint64(3) << qint64(0) << qint64(1);
+        QTest::newRow("garbage and blank lines") << QByteArray("\n\nnot json\n{\"type\":\n") << qint64(0) << qint64(0)
+                                                 << qint64(0);
+    }
+    void tokenUsageRules()
+    {
+        QFETCH(QByteArray, transcript);
+        QFETCH(qint64, input);
+        QFETCH(qint64, output);
+        QFETCH(qint64, messages);
+        const TokenUsage u = TokenUsage::parse(transcript);
+        QCOMPARE(u.input, input);
+        QCOMPARE(u.output, output);
+        QCOMPARE(u.messages, messages);
+    }
+
+    void tokenFormat_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << qint64(0) << "0";
+        QTest::newRow("negative") << qint64(-5) << "-5";
+        QTest::newRow("999") << qint64(999) << "999";
+        QTest::newRow("1000") << qint64(1000) << "1,0 Tsd.";
+        QTest::newRow("12345") << qint64(12345) << "12,3 Tsd.";
+        QTest::newRow("999949") << qint64(999949) << "999,9 Tsd.";
+        QTest::newRow("999999 rounds into millions") << qint64(999999) << "1,0 Mio.";
+        QTest::newRow("1000000") << qint64(1000000) << "1,0 Mio.";
+        QTest::newRow("2345678") << qint64(2345678) << "2,3 Mio.";
+    }
+    void tokenFormat()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, text);
+        QCOMPARE(TokenUsage::format(count), text);
+    }
+
+    void sessionJsonRoundTrip()
+    {
+        AgentSession s(QStringLiteral("abc"), QStringLiteral("/home/anna/shop"), at(0));
+        QCOMPARE(s.projectName(), QStringLiteral("shop"));
+        QCOMPARE(AgentSession(QStringLiteral("x"), QString(), at(0)).projectName(), QStringLiteral("Claude Code"));
+        QCOMPARE(s.status, AgentSession::Status::working);
+        QCOMPARE(s.started, s.updated);
+
+        const QJsonObject bare = s.toJson().toObject();
+        QVERIFY(!bare.contains(QStringLiteral("turnStart")));
+        QVERIFY(!bare.contains(QStringLiteral("lastTurn")));
+        QVERIFY(!bare.contains(QStringLiteral("transcriptPath")));
+        QCOMPARE(AgentSession::fromJson(bare), s);
+
+        s.steps.append(AgentStep(at(1), AgentStep::Kind::read, QStringLiteral("Liest a.ts"), QString()));
+        s.files.append(FileChange{QStringLiteral("/home/anna/shop/a.ts"), 2, QStringLiteral("a"), QStringLiteral("b")});
+        s.lastTurn = 95;
+        s.turnStart = at(3);
+        s.transcriptPath = QStringLiteral("/t.jsonl");
+        QCOMPARE(AgentSession::fromJson(s.toJson()), s);
+
+        QJsonObject noTurns = bare;
+        noTurns.remove(QStringLiteral("turns"));
+        QVERIFY(!AgentSession::fromJson(noTurns));
+        QJsonObject badStatus = bare;
+        badStatus.insert(QStringLiteral("status"), QStringLiteral("Working"));
+        QVERIFY(!AgentSession::fromJson(badStatus));
+
+        const AgentStep one(at(1), AgentStep::Kind::done, QStringLiteral("Fertig"), QString());
+        const AgentStep two(at(1), AgentStep::Kind::done, QStringLiteral("Fertig"), QString());
+        QVERIFY(one != two);
+        QCOMPARE(one.symbol(), QStringLiteral("checkmark.circle"));
+        QCOMPARE(AgentStep::symbolOf(AgentStep::Kind::read), QStringLiteral("doc.text"));
+    }
+
+    void historyEntryFromSession()
+    {
+        AgentSession s(QStringLiteral("abc"), QString(), at(0));
+        s.prompt = QStringLiteral("Tests reparieren");
+        s.files = {FileChange{QStringLiteral("/a/index.ts"), 1, {}, {}},
+                   FileChange{QStringLiteral("/b/index.ts"), 1, {}, {}}};
+        s.usage.input = 10;
+        s.usage.output = 20;
+        s.usage.cacheRead = 30;
+        s.usage.cacheWrite = 40;
+        s.usage.messages = 5;
+        const AgentHistoryEntry e(s, at(60));
+        QCOMPARE(e.project, QStringLiteral("Claude Code"));
+        QCOMPARE(e.duration, 0.0);
+        QCOMPARE(e.files, (QStringList{QStringLiteral("index.ts"), QStringLiteral("index.ts")}));
+        QCOMPARE(e.tokens, 100);
+        QCOMPARE(e.sessionID, QStringLiteral("abc"));
+    }
+
+    void historyLimit()
+    {
+        QList<AgentHistoryEntry> list;
+        list = AgentHistory::adding(entryNamed(QStringLiteral("first")), list);
+        QCOMPARE(list.size(), 1);
+        for (int i = 1; i < 200; ++i)
+            list = AgentHistory::adding(entryNamed(QString::number(i)), list);
+        QCOMPARE(list.size(), 200);
+        const auto newest = entryNamed(QStringLiteral("newest"));
+        list = AgentHistory::adding(newest, list);
+        QCOMPARE(list.size(), 200);
+        QCOMPARE(list.first(), newest);
+        QCOMPARE(list.last().prompt, QStringLiteral("1"));
+    }
+
+    void historyFileFormat()
+    {
+        AgentSession s(QStringLiteral("abc"), QStringLiteral("/home/anna/shop"), at(0));
+        s.lastTurn = 125.5;
+        AgentHistoryEntry e(s, at(45));
+        const QJsonObject o = e.toJson().toObject();
+        QCOMPARE(o.keys(), (QStringList{"date", "duration", "files", "id", "project", "prompt", "sessionID", "tokens"}));
+        QCOMPARE(o.value("date").toString(), QStringLiteral("2026-03-01T17:00:45Z"));
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
+                    .match(o.value("id").toString())
+                    .hasMatch());
+        QCOMPARE(AgentHistoryEntry::fromJson(o), e);
+
+        QJsonObject extra = o;
+        extra.insert(QStringLiteral("colour"), QStringLiteral("red"));
+        QCOMPARE(AgentHistoryEntry::fromJson(extra), e);
+        QJsonObject missing = o;
+        missing.remove(QStringLiteral("tokens"));
+        QVERIFY(!AgentHistoryEntry::fromJson(missing));
+        // One malformed entry makes the whole list unreadable.
+        const QJsonArray list{o, missing};
+        QVERIFY(!JsonCodec<QList<AgentHistoryEntry>>::decode(list));
+    }
+
+    void durationText_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("45") << 45.0 << "45 Sek.";
+        QTest::newRow("negative") << -3.0 << "-3 Sek.";
+        QTest::newRow("59.4") << 59.4 << "59 Sek.";
+        QTest::newRow("59.5") << 59.5 << "1 Min. 0 Sek.";
+        QTest::newRow("125") << 125.0 << "2 Min. 5 Sek.";
+        QTest::newRow("3599") << 3599.0 << "59 Min. 59 Sek.";
+        QTest::newRow("3725") << 3725.0 << "1 Std. 2 Min.";
+        QTest::newRow("7200") << 7200.0 << "2 Std. 0 Min.";
+    }
+    void durationText()
+    {
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(AgentHistory::durationText(seconds), text);
+    }
+
+    void isLong()
+    {
+        QVERIFY(!AgentHistory::isLong(std::nullopt));
+        QVERIFY(!AgentHistory::isLong(119.9));
+        QVERIFY(AgentHistory::isLong(120));
+    }
+
+    void visibleText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain stays") << "ls -la ~/ÄÖü 🚀" << "ls -la ~/ÄÖü 🚀";
+        QTest::newRow("line feed and tab stay") << "a\n\tb" << "a\n\tb";
+        QTest::newRow("carriage return") << QStringLiteral("echo ok\rrm -rf ~") << QStringLiteral("echo ok␍rm -rf ~");
+        QTest::newRow("escape sequence") << QStringLiteral("\x1b[2K") << QStringLiteral("␛[2K");
+        QTest::newRow("nul and del") << QString(QChar(0)) + QChar(0x7f) << QStringLiteral("␀␡");
+        QTest::newRow("right-to-left override") << QStringLiteral("rm -rf /\u202E#txt.") << QStringLiteral("rm -rf /⟨U+202E⟩#txt.");
+        QTest::newRow("isolates and marks") << QStringLiteral("a\u2066b\u2069\u200Fc")
+                                            << QStringLiteral("a⟨U+2066⟩b⟨U+2069⟩⟨U+200F⟩c");
+        QTest::newRow("zero width and bom") << QStringLiteral("cu\u200Brl\uFEFF") << QStringLiteral("cu⟨U+200B⟩rl⟨U+FEFF⟩");
+        QTest::newRow("line separator") << QStringLiteral("a\u2028b") << QStringLiteral("a⟨U+2028⟩b");
+        QTest::newRow("c1 control") << QStringLiteral("a\u009Bb") << QStringLiteral("a⟨U+009B⟩b");
+        QTest::newRow("tag character") << QString::fromUcs4(U"x\U000E0041y") << QStringLiteral("x⟨U+E0041⟩y");
+    }
+    void visibleText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(PlainText::visible(text), shown);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAgentRules)
+#include "tst_agent_rules.moc"

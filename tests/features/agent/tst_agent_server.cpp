@@ -1,0 +1,530 @@
+#include "features/agent/service/agent_server.h"
+#include "core/unix_socket.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+QByteArray requestLine(bool wait, const QString& session = QStringLiteral("s"),
+                       const QString& name = QStringLiteral("PermissionRequest"))
+{
+    HookEvent event;
+    event.sessionID = session;
+    event.eventName = name;
+    event.toolName = QStringLiteral("Bash");
+    return HookRequest{QStringLiteral("ID-") + session, wait, event}.encode();
+}
+
+/// What a client saw after its request: the reply line (if any), and whether
+/// the server then closed the connection cleanly.
+struct Received {
+    std::optional<QByteArray> line;
+    bool closedAfter = false;
+};
+
+/// Reads everything until end of file; the lines split at line feeds.
+Received receive(int fd)
+{
+    QByteArray all;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        all.append(buffer, n);
+    Received r;
+    r.closedAfter = n == 0;
+    if (!all.isEmpty())
+        r.line = all;
+    return r;
+}
+
+int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size()); }
+
+/// A socket file at the path, as a crashed run leaves it: bound, then closed.
+ino_t leaveSocketFile(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const auto addr = UnixSocket::address(path);
+    if (fd < 0 || !addr || ::bind(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0)
+        qFatal("cannot bind %s", qPrintable(path));
+    ::close(fd);
+    struct stat info;
+    ::stat(path.toUtf8().constData(), &info);
+    return info.st_ino;
+}
+
+bool exists(const QString& path)
+{
+    struct stat info;
+    return ::lstat(path.toUtf8().constData(), &info) == 0;
+}
+
+struct Held {
+    HookRequest request;
+    HookReplyFunction reply;
+};
+
+} // namespace
+
+class TestAgentServer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void pathLimit_data();
+    void pathLimit();
+    void notWaitingClosesFirst();
+    void badLinesAreDropped_data();
+    void badLinesAreDropped();
+    void replyOnlyOnce();
+    void replyOnceDirect();
+    void replyToVanishedClientReportsFailure();
+    void waitingLimit();
+    void staleSocketReplaced();
+    void stopLeavesForeignSocket();
+    void stopEndsAcceptAndRemovesFile();
+    void flood();
+    void destroyedFromHandler();
+
+private:
+    QString socketPath() const { return m_dir->filePath(QStringLiteral("agent.sock")); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QList<Held> m_held;
+    QList<HookRequest> m_seen;
+    AgentServer::Handler collect()
+    {
+        return [this](const HookRequest& request, HookReplyFunction reply) {
+            m_seen.append(request);
+            if (request.wait)
+                m_held.append({request, std::move(reply)});
+        };
+    }
+};
+
+void TestAgentServer::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/qx-XXXXXX"));
+    QVERIFY(m_dir->isValid());
+    m_held.clear();
+    m_seen.clear();
+}
+
+void TestAgentServer::pathLimit_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("listens");
+    QTest::newRow("103 bytes") << 103 << true;
+    QTest::newRow("104 bytes") << 104 << false;
+}
+
+void TestAgentServer::pathLimit()
+{
+    QFETCH(int, length);
+    QFETCH(bool, listens);
+    const QString base = m_dir->path() + QLatin1Char('/');
+    const QString path = base + QString(length - int(base.toUtf8().size()), QLatin1Char('s'));
+    QCOMPARE(path.toUtf8().size(), length);
+    QCOMPARE(UnixSocket::address(path).has_value(), listens);
+
+    AgentServer server(path, collect());
+    QCOMPARE(server.start(), listens);
+    QCOMPARE(exists(path), listens);
+    const int fd = UnixSocket::connect(path, 2);
+    QCOMPARE(fd >= 0, listens);
+    if (fd >= 0) {
+        QVERIFY(UnixSocket::writeLine(fd, requestLine(false)));
+        UnixSocket::close(fd);
+        QTRY_COMPARE(m_seen.size(), 1);
+    }
+}
+
+void TestAgentServer::notWaitingClosesFirst()
+{
+    AgentServer server(socketPath(), collect());
+    QVERIFY(server.start());
+    const int fd = UnixSocket::connect(socketPath(), 5);
+    QVERIFY(UnixSocket::writeLine(fd, requestLine(false)));
+    // No events are processed while we read, so the handler cannot have run:
+    // the connection is closed before the request reaches it.
+    const Received r = receive(fd);
+    UnixSocket::close(fd);
+    QVERIFY(!r.line);
+    QVERIFY(r.closedAfter);
+    QVERIFY(m_seen.isEmpty());
+    QTRY_COMPARE(m_seen.size(), 1);
+    QVERIFY(!m_seen.first().wait);
+    QVERIFY(m_held.isEmpty());
+    QCOMPARE(server.waitingCount(), 0);
+}
+
+void TestAgentServer::badLinesAreDropped_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("empty line") << QByteArray("\n");
+    QTest::newRow("not JSON") << QByteArray("hello\n");
+    QTest::newRow("no wait key") << QByteArray(R"({"id":"x","event":{"session_id":"s","hook_event_name":"Stop"}})" "\n");
+    QTest::newRow("event without name") << QByteArray(R"({"id":"x","wait":true,"event":{"session_id":"s"}})" "\n");
+    QTest::newRow("ends without a feed, cut off") << QByteArray(R"({"id":"x","wait":true,"ev)");
+}
+
+void TestAgentServer::badLinesAreDropped()
+{
+    QFETCH(QByteArray, sent);
+    AgentServer server(socketPath(), collect());
+    QVERIFY(server.start());
+    const int fd = UnixSocket::connect(socketPath(), 5);
+    QVERIFY(::send(fd, sent.constData(), size_t(sent.size()), MSG_NOSIGNAL) == sent.size());
+    ::shutdown(fd, SHUT_WR);
+    const Received r = receive(fd);
+    UnixSocket::close(fd);
+    QVERIFY(!r.line);
+    QVERIFY(r.closedAfter);
+    QTest::qWait(50);
+    QVERIFY(m_seen.isEmpty());
+    QCOMPARE(server.waitingCount(), 0);
+}
+
+void TestAgentServer::replyOnlyOnce()
+{
+    AgentServer server(socketPath(), collect());
+    QVERIFY(server.start());
+    const int fd = UnixSocket::connect(socketPath(), 5);
+    QVERIFY(UnixSocket::writeLine(fd, requestLine(true)));
+    QTRY_COMPARE(m_held.size(), 1);
+    QCOMPARE(server.waitingCount(), 1);
+    m_held[0].reply(HookReply{HookReply::Action::deny});
+    m_held[0].reply(HookReply{HookReply::Action::allow});
+    const Received r = receive(fd);
+    UnixSocket::close(fd);
+    QCOMPARE(r.line, std::optional<QByteArray>(QByteArray(R"({"action":"deny"})" "\n")));
+    QVERIFY(r.closedAfter);
+    QCOMPARE(server.waitingCount(), 0);
+}
+
+void TestAgentServer::replyOnceDirect()
+{
+    // send twice: one line; dropped unsent: closed without a word. finished
+    // runs exactly once either way.
+    for (bool sends : {true, false}) {
+        int pair[2];
+        QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) == 0);
+        int finished = 0;
+        {
+            ReplyOnce once(pair[0], [&finished] { ++finished; });
+            if (sends) {
+                QVERIFY(once.send(HookReply::none()));
+                QVERIFY(once.isDone());
+                QVERIFY(!once.send(HookReply{HookReply::Action::allow}));
+            }
+        }
+        const Received r = receive(pair[1]);
+        ::close(pair[1]);
+        QCOMPARE(finished, 1);
+        QVERIFY(r.closedAfter);
+        QCOMPARE(r.line, sends ? std::optional<QByteArray>(QByteArray(R"({"action":"none"})" "\n")) : std::nullopt);
+    }
+}
+
+void TestAgentServer::replyToVanishedClientReportsFailure()
+{
+    // The store keeps dropped files queued unless the reply line was written;
+    // a client that is gone must therefore read as "not delivered".
+    int pair[2];
+    QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) == 0);
+    ::close(pair[1]);
+    ReplyOnce once(pair[0], {});
+    QVERIFY(!once.send(HookReply::none()));
+}
+
+void TestAgentServer::waitingLimit()
+{
+    AgentServer server(socketPath(), collect());
+    QVERIFY(server.start());
+    QList<int> clients;
+    auto connectWaiting = [&](const QString& session) {
+        const int fd = UnixSocket::connect(socketPath(), 5);
+        if (fd >= 0)
+            UnixSocket::writeLine(fd, requestLine(true, session));
+        clients.append(fd);
+        return fd;
+    };
+    for (int i = 0; i < AgentServer::mostWaiting; ++i) {
+        QVERIFY(connectWaiting(QString::number(i)) >= 0);
+        QTRY_COMPARE(m_held.size(), i + 1);
+    }
+    QCOMPARE(server.waitingCount(), 32);
+
+    // The 33rd gets "none" at once and never reaches the handler.
+    const int over = connectWaiting(QStringLiteral("over"));
+    Received r = receive(over);
+    QCOMPARE(r.line, std::optional<QByteArray>(QByteArray(R"({"action":"none"})" "\n")));
+    QVERIFY(r.closedAfter);
+    QTest::qWait(50);
+    QCOMPARE(m_held.size(), 32);
+
+    // Answering one frees its slot for the next.
+    m_held[0].reply(HookReply{HookReply::Action::allow});
+    r = receive(clients[0]);
+    QCOMPARE(r.line, std::optional<QByteArray>(QByteArray(R"({"action":"allow"})" "\n")));
+    QCOMPARE(server.waitingCount(), 31);
+    connectWaiting(QStringLiteral("next"));
+    QTRY_COMPARE(m_held.size(), 33);
+    QCOMPARE(m_held.last().request.event.sessionID, QStringLiteral("next"));
+
+    // Dropping a reply unanswered also frees it, and closes without a line.
+    const int droppedClient = clients[1];
+    m_held.removeAt(1);
+    r = receive(droppedClient);
+    QVERIFY(!r.line);
+    QVERIFY(r.closedAfter);
+    QCOMPARE(server.waitingCount(), 31);
+    connectWaiting(QStringLiteral("after drop"));
+    QTRY_COMPARE(m_held.size(), 33);
+    QCOMPARE(server.waitingCount(), 32);
+
+    for (Held& held : m_held)
+        held.reply(HookReply::none());
+    QCOMPARE(server.waitingCount(), 0);
+    for (int fd : clients)
+        UnixSocket::close(fd);
+}
+
+void TestAgentServer::staleSocketReplaced()
+{
+    leaveSocketFile(socketPath());
+    QCOMPARE(UnixSocket::connect(socketPath(), 1), -1); // nobody behind it
+    AgentServer server(socketPath(), collect());
+    QVERIFY(server.start());
+    struct stat info;
+    QVERIFY(::stat(socketPath().toUtf8().constData(), &info) == 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    const int fd = UnixSocket::connect(socketPath(), 2);
+    QVERIFY(fd >= 0);
+    QVERIFY(UnixSocket::writeLine(fd, requestLine(false)));
+    UnixSocket::close(fd);
+    QTRY_COMPARE(m_seen.size(), 1);
+}
+
+void TestAgentServer::stopLeavesForeignSocket()
+{
+    AgentServer server(socketPath(), collect());
+    QVERIFY(server.start());
+    // Another copy took the path over.
+    QVERIFY(::unlink(socketPath().toUtf8().constData()) == 0);
+    const ino_t foreign = leaveSocketFile(socketPath());
+    server.stop();
+    struct stat info;
+    QVERIFY(::stat(socketPath().toUtf8().constData(), &info) == 0);
+    QCOMPARE(info.st_ino, foreign);
+}
+
+void TestAgentServer::stopEndsAcceptAndRemovesFile()
+{
+    const int before = openDescriptors();
+    {
+        AgentServer server(socketPath(), collect());
+        server.stop(); // idle: nothing happens
+        for (int round = 0; round < 3; ++round) {
+            QVERIFY(server.start());
+            QVERIFY(server.start()); // already listening
+            QVERIFY(server.isListening());
+            server.stop();
+            QVERIFY(!server.isListening());
+            QVERIFY(!exists(socketPath()));
+            QCOMPARE(UnixSocket::connect(socketPath(), 1), -1);
+        }
+        QVERIFY(server.start());
+    } // destroyed while listening
+    QVERIFY(!exists(socketPath()));
+    QCOMPARE(openDescriptors(), before);
+}
+
+void TestAgentServer::flood()
+{
+    const int before = openDescriptors();
+    auto server = std::make_unique<AgentServer>(socketPath(), collect());
+    QVERIFY(server->start());
+    const QString path = socketPath();
+
+    constexpr int clients = 200;
+    struct Outcome {
+        bool wait = false;
+        bool connected = false;
+        Received received;
+    };
+    std::vector<Outcome> outcomes(clients);
+    std::vector<std::thread> threads;
+    std::atomic<int> finishedClients{0};
+    for (int i = 0; i < clients; ++i) {
+        outcomes[i].wait = i % 2 == 0;
+        threads.emplace_back([&, i] {
+            Outcome& o = outcomes[i];
+            const int fd = UnixSocket::connect(path, 30);
+            if (fd < 0) {
+                ++finishedClients;
+                return;
+            }
+            o.connected = UnixSocket::writeLine(fd, requestLine(o.wait, QString::number(i),
+                                                                o.wait ? QStringLiteral("PermissionRequest")
+                                                                       : QStringLiteral("PostToolUse")));
+            o.received = receive(fd);
+            UnixSocket::close(fd);
+            ++finishedClients;
+        });
+    }
+
+    // A client that says nothing, one that sends 5 MiB without a line feed,
+    // and one that goes away while its request is held.
+    std::atomic<qint64> silentMs{-1};
+    std::atomic<bool> silentClosed{false};
+    threads.emplace_back([&] {
+        const int fd = UnixSocket::connect(path, 30);
+        QElapsedTimer t;
+        t.start();
+        silentClosed = receive(fd).closedAfter;
+        silentMs = t.elapsed();
+        UnixSocket::close(fd);
+    });
+    std::atomic<bool> hugeEnded{false};
+    std::atomic<bool> hugeGotLine{true};
+    threads.emplace_back([&] {
+        const int fd = UnixSocket::connect(path, 30);
+        const QByteArray huge(5 * 1024 * 1024, 'x');
+        ::send(fd, huge.constData(), size_t(huge.size()), MSG_NOSIGNAL); // cut short by the server
+        char c;
+        hugeGotLine = ::read(fd, &c, 1) > 0;
+        hugeEnded = true;
+        UnixSocket::close(fd);
+    });
+    auto sendGone = [&] {
+        const int fd = UnixSocket::connect(path, 30);
+        UnixSocket::writeLine(fd, requestLine(true, QStringLiteral("gone")));
+        return fd;
+    };
+    int gone = sendGone();
+    QVERIFY(gone >= 0);
+
+    // Play the person in the island: answer whatever is held, in bursts, so
+    // the limit is reached on the way. The request of the vanished client is
+    // answered after it has gone.
+    bool goneClosed = false;
+    int answered = 0;
+    QElapsedTimer deadline;
+    deadline.start();
+    while (deadline.elapsed() < 60000) {
+        QTest::qWait(20);
+        if (!goneClosed) {
+            // While the server is full it answers "none" at once; then the
+            // client tries again until it is held.
+            pollfd p{gone, POLLIN, 0};
+            if (::poll(&p, 1, 0) == 1) {
+                UnixSocket::close(gone);
+                gone = sendGone();
+            }
+            for (const Held& held : std::as_const(m_held)) {
+                if (held.request.event.sessionID == QStringLiteral("gone")) {
+                    ::close(gone);
+                    goneClosed = true;
+                }
+            }
+        }
+        for (Held& held : m_held) {
+            if (held.reply && (goneClosed || held.request.event.sessionID != QStringLiteral("gone"))) {
+                held.reply(HookReply{HookReply::Action::allow});
+                held.reply(HookReply{HookReply::Action::deny}); // ignored
+                held.reply = nullptr;
+                ++answered;
+            }
+        }
+        if (goneClosed && hugeEnded && silentMs >= 0 && finishedClients == clients && server->waitingCount() == 0)
+            break;
+    }
+    for (std::thread& t : threads)
+        t.join();
+
+    QVERIFY(goneClosed);
+    QVERIFY(hugeEnded);
+    QVERIFY(!hugeGotLine);
+    QVERIFY(silentClosed);
+    QVERIFY2(silentMs >= 4000, qPrintable(QString::number(silentMs)));
+
+    int allowLines = 0;
+    int noneLines = 0;
+    for (int i = 0; i < clients; ++i) {
+        const Outcome& o = outcomes[i];
+        QVERIFY2(o.connected, qPrintable(QString::number(i)));
+        QVERIFY(o.received.closedAfter);
+        if (!o.wait) {
+            QVERIFY(!o.received.line);
+            continue;
+        }
+        // Exactly one line per waiting client: the answer or "none".
+        QVERIFY(o.received.line);
+        if (*o.received.line == R"({"action":"allow"})" "\n")
+            ++allowLines;
+        else if (*o.received.line == R"({"action":"none"})" "\n")
+            ++noneLines;
+        else
+            QFAIL(o.received.line->constData());
+    }
+    QCOMPARE(allowLines + noneLines, clients / 2);
+    // Every held request was handed out once and answered once; the vanished
+    // client's is the one extra.
+    QCOMPARE(answered, allowLines + 1);
+    int waitingSeen = 0;
+    int passingSeen = 0;
+    for (const HookRequest& r : std::as_const(m_seen))
+        (r.wait ? waitingSeen : passingSeen)++;
+    QCOMPARE(waitingSeen, answered);
+    QCOMPARE(passingSeen, clients / 2);
+    QCOMPARE(server->waitingCount(), 0);
+
+    // It still answers.
+    m_held.clear();
+    const int fd = UnixSocket::connect(path, 5);
+    QVERIFY(UnixSocket::writeLine(fd, requestLine(true, QStringLiteral("later"))));
+    QTRY_COMPARE(m_held.size(), 1);
+    m_held[0].reply(HookReply{HookReply::Action::deny});
+    QCOMPARE(receive(fd).line, std::optional<QByteArray>(QByteArray(R"({"action":"deny"})" "\n")));
+    UnixSocket::close(fd);
+
+    m_held.clear();
+    server.reset();
+    QTRY_COMPARE(openDescriptors(), before);
+}
+
+void TestAgentServer::destroyedFromHandler()
+{
+    std::unique_ptr<AgentServer> server;
+    int calls = 0;
+    server = std::make_unique<AgentServer>(socketPath(), [&](const HookRequest&, HookReplyFunction) {
+        ++calls;
+        server.reset(); // the store stops while handling a request
+    });
+    QVERIFY(server->start());
+    for (int i = 0; i < 2; ++i) {
+        const int fd = UnixSocket::connect(socketPath(), 5);
+        QVERIFY(UnixSocket::writeLine(fd, requestLine(false, QString::number(i))));
+        QVERIFY(receive(fd).closedAfter);
+        UnixSocket::close(fd);
+    }
+    QTest::qSleep(200); // both handler calls are queued by now
+    QTest::qWait(100);
+    QCOMPARE(calls, 1);
+    QVERIFY(!server);
+    QVERIFY(!exists(socketPath()));
+}
+
+QTEST_GUILESS_MAIN(TestAgentServer)
+#include "tst_agent_server.moc"

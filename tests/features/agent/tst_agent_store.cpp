@@ -1,0 +1,449 @@
+// The agent store: held requests, expiry, files for the next prompt, the
+// history, hook status, and the whole road through the real "quellix --hook".
+
+#include "features/agent/agent_store.h"
+
+#include "features/agent/service/hook_installer.h"
+#include "core/json_file.h"
+#include "core/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+
+QDateTime at(double seconds)
+{
+    return QDateTime(QDate(2026, 3, 1), QTime(9, 0), QTimeZone::utc()).addMSecs(static_cast<qint64>(seconds * 1000));
+}
+
+QByteArray fixtureBytes(const QString& name)
+{
+    QFile file(QStringLiteral(QUELLIX_TEST_DATA "/agent/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("fixture missing: %s", qPrintable(name));
+    return file.readAll();
+}
+
+HookEvent fixtureEvent(const char* name, const QString& session = {})
+{
+    auto e = HookEvent::decode(fixtureBytes(QStringLiteral("events/") + QLatin1String(name) + QStringLiteral(".json")));
+    if (!e)
+        qFatal("fixture does not decode: %s", name);
+    if (!session.isEmpty())
+        e->sessionID = session;
+    return *e;
+}
+
+HookRequest request(const HookEvent& event, bool wait, const QString& id = QStringLiteral("R1"))
+{
+    return HookRequest{id, wait, event};
+}
+
+/// A reply function that records what was sent; `delivered` says whether the
+/// line counts as written.
+struct Recorder {
+    QList<HookReply> replies;
+    AgentStore::Respond respond(bool delivered = true)
+    {
+        return [this, delivered](const HookReply& r) {
+            replies.append(r);
+            return delivered;
+        };
+    }
+};
+
+QString quellix() { return QStringLiteral(QUELLIX_BIN_DIR "/quellix"); }
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestAgentStore final : public QObject {
+    Q_OBJECT
+
+    int m_emptied = 0;
+    int m_attention = 0;
+    QStringList m_spoken;
+    double m_clock = 0;
+
+private Q_SLOTS:
+    void init()
+    {
+        auto& store = AgentStore::shared();
+        m_emptied = 0;
+        m_attention = 0;
+        m_spoken.clear();
+        m_clock = 0;
+        store.onPendingEmpty = [this] { ++m_emptied; };
+        store.onAttention = [this] { ++m_attention; };
+        store.onSpeak = [this](const QString& text) { m_spoken << text; };
+        store.setClock([this] { return at(m_clock); });
+    }
+
+    void cleanup()
+    {
+        auto& store = AgentStore::shared();
+        store.stop();
+        store.setClock([] { return QDateTime::currentDateTimeUtc(); });
+        QVERIFY(store.pending().isEmpty());
+    }
+
+    void filesGoWithTheNextPrompt()
+    {
+        auto& store = AgentStore::shared();
+        const HookEvent prompt = fixtureEvent("user_prompt_submit", QStringLiteral("files"));
+        Recorder rec;
+
+        store.receive(request(prompt, true), rec.respond());
+        QCOMPARE(rec.replies.size(), 1);
+        QCOMPARE(rec.replies.at(0), HookReply::none());
+
+        const QUrl a = QUrl::fromLocalFile(QStringLiteral("/tmp/Skizze.png"));
+        const QUrl b = QUrl::fromLocalFile(QStringLiteral("/home/anna/Plan 2.pdf"));
+        store.addFilesForClaude({a, b, a});
+        store.addFilesForClaude({b});
+        QCOMPARE(store.filesForClaude(), (QList<QUrl>{a, b}));
+
+        // A prompt whose reply cannot be delivered keeps the files queued.
+        store.receive(request(prompt, false), rec.respond(false));
+        QCOMPARE(store.filesForClaude().size(), 2);
+        store.receive(request(prompt, true), rec.respond(false));
+        QCOMPARE(store.filesForClaude().size(), 2);
+
+        store.receive(request(prompt, true), rec.respond(true));
+        const HookReply sent = rec.replies.last();
+        QCOMPARE(sent.action, HookReply::Action::none);
+        QCOMPARE(sent.context,
+                 QStringLiteral("Vom Benutzer für diese Nachricht bereitgelegte Dateien:\n/tmp/Skizze.png\n/home/anna/Plan 2.pdf"));
+        QVERIFY(store.filesForClaude().isEmpty());
+        QCOMPARE(store.sessions().value("files").turns, 4);
+    }
+
+    void heldRequestsAreAnsweredOnce()
+    {
+        auto& store = AgentStore::shared();
+        Recorder first, second;
+        store.receive(request(fixtureEvent("permission_bash", "held"), true, "P1"), first.respond());
+        store.receive(request(fixtureEvent("permission_edit", "held"), true, "P2"), second.respond());
+        QCOMPARE(store.pending().size(), 2);
+        QCOMPARE(m_attention, 2);
+        QVERIFY(first.replies.isEmpty());
+        QCOMPARE(store.sessions().value("held").status, AgentSession::Status::needsPermission);
+        QCOMPARE(m_spoken.first(),
+                 QStringLiteral("Claude möchte in shop: Befehl ausführen. Strg+Return erlaubt, Escape lehnt ab."));
+
+        const AgentStore::Pending p1 = store.pending().at(0);
+        QCOMPARE(p1.expires, p1.received.addSecs(50));
+        store.answer(p1, HookReply::Action::always);
+        QCOMPARE(first.replies.size(), 1);
+        QCOMPARE(first.replies.at(0).action, HookReply::Action::always);
+        QCOMPARE(store.pending().size(), 1);
+        QCOMPARE(store.pending().at(0).id, QStringLiteral("P2"));
+        QCOMPARE(m_emptied, 0);
+        QCOMPARE(store.sessions().value("held").current, QStringLiteral("Weiter…"));
+
+        store.answerInTerminal(store.pending().at(0));
+        QCOMPARE(second.replies.at(0), HookReply::none());
+        QCOMPARE(m_emptied, 1);
+
+        // Answering again removes nothing and no longer counts as emptying.
+        store.answer(p1, HookReply::Action::deny);
+        QCOMPARE(m_emptied, 1);
+    }
+
+    void questionsFromSessionsWithoutFolder()
+    {
+        auto& store = AgentStore::shared();
+        HookEvent q = fixtureEvent("ask_user_question", "nofolder");
+        q.cwd.reset();
+        Recorder rec;
+        store.receive(request(q, true), rec.respond());
+        QCOMPARE(store.pending().size(), 1);
+        QCOMPARE(store.pending().at(0).expires, at(105));
+        QCOMPARE(m_spoken.last(), QStringLiteral("Claude fragt in Claude Code. Antworten in der Insel."));
+        QCOMPARE(store.sessions().value("nofolder").status, AgentSession::Status::asking);
+        store.stop(); // while the reply's recorder still lives
+        QCOMPARE(rec.replies, QList<HookReply>{HookReply::none()});
+    }
+
+    void permissionThatDoesNotWaitIsNotHeld()
+    {
+        auto& store = AgentStore::shared();
+        Recorder rec;
+        store.receive(request(fixtureEvent("permission_bash", "nowait"), false), rec.respond(false));
+        QVERIFY(store.pending().isEmpty());
+        QCOMPARE(m_attention, 0);
+        QCOMPARE(store.sessions().value("nowait").status, AgentSession::Status::needsPermission);
+    }
+
+    void expiry()
+    {
+        auto& store = AgentStore::shared();
+        Recorder permission, question;
+        store.receive(request(fixtureEvent("permission_bash", "exp"), true, "E1"), permission.respond());
+        store.receive(request(fixtureEvent("ask_user_question", "exp"), true, "E2"), question.respond());
+
+        m_clock = 49.9;
+        store.expirePending();
+        QCOMPARE(store.pending().size(), 2);
+        QVERIFY(permission.replies.isEmpty());
+
+        m_clock = 50;
+        store.expirePending();
+        QCOMPARE(permission.replies, QList<HookReply>{HookReply::none()});
+        QCOMPARE(store.pending().size(), 1);
+        QCOMPARE(m_emptied, 0);
+        // The session keeps the status its last event gave it.
+        QCOMPARE(store.sessions().value("exp").status, AgentSession::Status::asking);
+
+        m_clock = 106;
+        store.expirePending();
+        QCOMPARE(question.replies, QList<HookReply>{HookReply::none()});
+        QVERIFY(store.pending().isEmpty());
+        QCOMPARE(m_emptied, 1);
+
+        // Quiet ticks leave an island opened for other reasons alone.
+        m_clock = 108;
+        store.expirePending();
+        store.expirePending();
+        QCOMPARE(m_emptied, 1);
+        QCOMPARE(permission.replies.size(), 1);
+    }
+
+    void stopAnswersEverythingHeld()
+    {
+        auto& store = AgentStore::shared();
+        store.start();
+        QList<QString> order;
+        for (const char* id : {"S1", "S2", "S3"}) {
+            const QString name = QString::fromLatin1(id);
+            store.receive(request(fixtureEvent("permission_bash", "stop"), true, name),
+                          [&order, name](const HookReply& r) {
+                              if (r == HookReply::none())
+                                  order << name;
+                              return true;
+                          });
+        }
+        store.stop();
+        QCOMPARE(order, (QList<QString>{"S1", "S2", "S3"}));
+        QCOMPARE(m_emptied, 1);
+        QVERIFY(!store.serverRunning());
+        store.stop();
+        QCOMPARE(m_emptied, 1);
+    }
+
+    void headlineAndOrder()
+    {
+        auto& store = AgentStore::shared();
+        store.clearEnded();
+        Recorder rec;
+        m_clock = 10;
+        store.receive(request(fixtureEvent("ask_user_question", "h-asking"), false), rec.respond(false));
+        m_clock = 20;
+        store.receive(request(fixtureEvent("post_read", "h-working"), false), rec.respond(false));
+        m_clock = 30;
+        store.receive(request(fixtureEvent("session_end", "h-ended"), false), rec.respond(false));
+        QCOMPARE(store.headline()->id, QStringLiteral("h-asking"));
+        const auto sorted = store.sortedSessions();
+        QVERIFY(std::none_of(sorted.begin(), sorted.end(), [](const AgentSession& s) { return s.id == "h-ended"; }));
+        for (qsizetype i = 1; i < sorted.size(); ++i)
+            QVERIFY(sorted.at(i - 1).updated >= sorted.at(i).updated);
+        store.clearEnded();
+        QVERIFY(!store.sessions().contains("h-ended"));
+    }
+
+    void finishedTurnsReachTheHistory()
+    {
+        auto& store = AgentStore::shared();
+        store.clearHistory();
+        store.start();
+        const QString transcript = Paths::dataFile(QStringLiteral("turn.jsonl"));
+        QVERIFY(writeFile(transcript, fixtureBytes(QStringLiteral("transcript.jsonl"))));
+
+        Recorder rec;
+        store.receive(request(fixtureEvent("user_prompt_submit", "turn"), true), rec.respond());
+        store.receive(request(fixtureEvent("post_edit", "turn"), false), rec.respond(false));
+        m_clock = 130;
+        HookEvent stop = fixtureEvent("stop", "turn");
+        stop.transcriptPath = transcript;
+        QSignalSpy recorded(&store, &AgentStore::turnRecorded);
+        store.receive(request(stop, false), rec.respond(false));
+        QVERIFY(recorded.wait(5000));
+
+        QCOMPARE(store.history().size(), 1);
+        const AgentHistoryEntry e = store.history().first();
+        QCOMPARE(e.project, QStringLiteral("shop"));
+        QCOMPARE(e.tokens, 28985);
+        QCOMPARE(e.duration, 130.0);
+        QCOMPARE(e.files, QStringList{QStringLiteral("cart.ts")});
+        QCOMPARE(store.sessions().value("turn").usage.messages, 2);
+
+        // Without a transcript the turn is still recorded, with the usage
+        // the session already had.
+        HookEvent bare = fixtureEvent("stop", "turn");
+        bare.transcriptPath = QStringLiteral("/nowhere/x.txt");
+        store.receive(request(bare, false), rec.respond(false));
+        QVERIFY(recorded.wait(5000));
+        QCOMPARE(store.history().size(), 2);
+        QCOMPARE(store.history().first().tokens, 28985);
+
+        const auto loaded = JSONFile<QList<AgentHistoryEntry>>(Paths::dataFile("agent-history.json")).load();
+        QVERIFY(loaded);
+        QCOMPARE(loaded->size(), 2);
+        QCOMPARE(loaded->at(1).id, e.id);
+
+        store.clearHistory();
+        QVERIFY(store.history().isEmpty());
+        QVERIFY(!QFile::exists(Paths::dataFile("agent-history.json")));
+    }
+
+    void transcriptTail()
+    {
+        const QByteArray first = R"({"type":"assistant","message":{"id":"m1","usage":{"input_tokens":7}}})" "\n";
+        const QByteArray last = R"({"type":"assistant","message":{"id":"m2","usage":{"output_tokens":3}}})";
+        const qint64 tail = AgentStore::transcriptTail;
+        const QByteArray padStart = "{\"type\":\"user\",\"pad\":\"";
+        const QByteArray padEnd = "\"}\n";
+        const qint64 padLength = tail - first.size() - last.size() - padStart.size() - padEnd.size();
+        const QByteArray exact = first + padStart + QByteArray(padLength, 'x') + padEnd + last;
+        QCOMPARE(exact.size(), tail);
+
+        const QString path = Paths::dataFile(QStringLiteral("tail.jsonl"));
+        QVERIFY(writeFile(path, exact));
+        TokenUsage u = AgentStore::readUsage(path);
+        QCOMPARE(u.input, 7);
+        QCOMPARE(u.output, 3);
+
+        QVERIFY(writeFile(path, first + padStart + QByteArray(padLength + 1, 'x') + padEnd + last));
+        u = AgentStore::readUsage(path);
+        QCOMPARE(u.input, 0);
+        QCOMPARE(u.output, 3);
+
+        QVERIFY(writeFile(Paths::dataFile("tail.txt"), last));
+        QCOMPARE(AgentStore::readUsage(Paths::dataFile("tail.txt")), TokenUsage());
+        QCOMPARE(AgentStore::readUsage(Paths::dataFile("missing.jsonl")), TokenUsage());
+    }
+
+    void hookStatus()
+    {
+        auto& store = AgentStore::shared();
+        const QString settings = Paths::claudeSettings();
+        QVERIFY(settings.startsWith(QLatin1String("/tmp/")));
+        QVERIFY(writeFile(settings, R"({"model":"opus","hooks":{"Stop":[{"hooks":[{"type":"command","command":"say fertig"}]}]}})"));
+        store.refreshHookStatus();
+        QVERIFY(!store.hooksInstalled());
+
+        store.installHooks();
+        QVERIFY(store.hooksInstalled());
+        QVERIFY(!store.hooksOutdated());
+        QVERIFY(!store.lastError());
+
+        auto stale = ClaudeHooks::install(*ClaudeHooks::read(settings), QStringLiteral("/opt/alt/quellix"));
+        QVERIFY(ClaudeHooks::write(*stale, settings));
+        store.refreshHookStatus();
+        QVERIFY(store.hooksInstalled());
+        QVERIFY(store.hooksOutdated());
+
+        store.removeHooks();
+        QVERIFY(!store.hooksInstalled());
+        QVERIFY(!store.hooksOutdated());
+        QCOMPARE(ClaudeHooks::read(settings)->value("model").toString(), QStringLiteral("opus"));
+
+        const QByteArray odd = R"({"hooks":["not","groups"]})";
+        QVERIFY(writeFile(settings, odd));
+        store.installHooks();
+        QCOMPARE(store.lastError(), QStringLiteral("settings.json hat eine unerwartete Form und wurde nicht verändert."));
+        QFile f(settings);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), odd);
+    }
+
+    void endToEndThroughTheHookCommand_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("allow") << int(HookReply::Action::allow)
+                               << QByteArray(R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})" "\n");
+        QTest::newRow("always")
+            << int(HookReply::Action::always)
+            << QByteArray(R"({"hookSpecificOutput":{"decision":{"behavior":"allow","updatedPermissions":[{"behavior":"allow","destination":"localSettings","rules":[{"ruleContent":"npm run build:*","toolName":"Bash"}],"type":"addRules"},{"destination":"session","mode":"acceptEdits","type":"setMode"}]},"hookEventName":"PermissionRequest"}})" "\n");
+        QTest::newRow("deny") << int(HookReply::Action::deny)
+                              << QByteArray(R"({"hookSpecificOutput":{"decision":{"behavior":"deny","message":"Abgelehnt in Quellix."},"hookEventName":"PermissionRequest"}})" "\n");
+    }
+    void endToEndThroughTheHookCommand()
+    {
+        QFETCH(int, action);
+        QFETCH(QByteArray, line);
+        if (!QFileInfo(quellix()).isExecutable())
+            QSKIP("the quellix executable is not built");
+        auto& store = AgentStore::shared();
+        store.start();
+        QVERIFY(store.serverRunning());
+
+        QProcess hook;
+        hook.start(quellix(), {QStringLiteral("--hook")});
+        QVERIFY(hook.waitForStarted());
+        hook.write(fixtureBytes(QStringLiteral("events/permission_bash.json")));
+        hook.closeWriteChannel();
+
+        QTRY_COMPARE_WITH_TIMEOUT(store.pending().size(), 1, 5000);
+        QCOMPARE(store.pending().at(0).event.toolName, QStringLiteral("Bash"));
+        store.answer(store.pending().at(0), static_cast<HookReply::Action>(action));
+        QVERIFY(hook.waitForFinished(5000));
+        QCOMPARE(hook.exitCode(), 0);
+        QCOMPARE(hook.readAllStandardOutput(), line);
+        QCOMPARE(m_emptied, 1);
+    }
+
+    void selfTestLeavesForeignSettingsAlone()
+    {
+        if (!QFileInfo(quellix()).isExecutable())
+            QSKIP("the quellix executable is not built");
+        const QString foreign = QStringLiteral("/quellix-guard-%1/settings.json").arg(QCoreApplication::applicationPid());
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APP_DATA"), Paths::dataDirectory() + QStringLiteral("/selftest"));
+        env.insert(QStringLiteral("APP_CLAUDE_SETTINGS"), foreign);
+        run.setProcessEnvironment(env);
+        run.start(quellix(), {QStringLiteral("--selftest")});
+        QVERIFY(run.waitForFinished(120000));
+        const QString output = QString::fromUtf8(run.readAllStandardOutput());
+        QVERIFY2(output.contains(QStringLiteral("FAIL Testeinstellungen in /tmp: ") + foreign), qPrintable(output));
+        QVERIFY(!output.contains(QStringLiteral("Hooks installiert")));
+        QVERIFY(!QFileInfo::exists(QFileInfo(foreign).absolutePath()));
+    }
+
+    void endToEndFilesWithThePrompt()
+    {
+        if (!QFileInfo(quellix()).isExecutable())
+            QSKIP("the quellix executable is not built");
+        auto& store = AgentStore::shared();
+        store.start();
+        store.addFilesForClaude({QUrl::fromLocalFile(QStringLiteral("/tmp/Skizze.png"))});
+        QProcess hook;
+        hook.start(quellix(), {QStringLiteral("--hook")});
+        QVERIFY(hook.waitForStarted());
+        hook.write(fixtureBytes(QStringLiteral("events/user_prompt_submit.json")));
+        hook.closeWriteChannel();
+        // The event loop must run for the store to receive the request.
+        QTRY_VERIFY_WITH_TIMEOUT(hook.state() == QProcess::NotRunning, 5000);
+        QCOMPARE(hook.readAllStandardOutput(),
+                 QByteArray(R"({"hookSpecificOutput":{"additionalContext":"Vom Benutzer für diese Nachricht bereitgelegte Dateien:\n/tmp/Skizze.png","hookEventName":"UserPromptSubmit"}})" "\n"));
+        QVERIFY(store.filesForClaude().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAgentStore)
+#include "tst_agent_store.moc"

@@ -1,0 +1,336 @@
+// The installer of the monitor's hooks into the coding agent's settings file.
+
+#include "features/agent/service/hook_installer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kExe = QStringLiteral("/opt/quellix/bin/quellix");
+
+QJsonObject foreignSettings()
+{
+    auto s = ClaudeHooks::read(QStringLiteral(QUELLIX_TEST_DATA "/agent/settings-foreign.json"));
+    if (!s)
+        qFatal("fixture unreadable");
+    return *s;
+}
+
+QJsonArray groupsOf(const QJsonObject& settings, const QString& event)
+{
+    return settings.value("hooks").toObject().value(event).toArray();
+}
+
+QString commandOf(const QJsonValue& group, int entry = 0)
+{
+    return group.toObject().value("hooks").toArray().at(entry).toObject().value("command").toString();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes, int mode)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        return false;
+    f.close();
+    return ::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)) == 0;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
+
+} // namespace
+
+class TestHookInstaller final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void installIntoEmpty()
+    {
+        const auto s = ClaudeHooks::install(QJsonObject(), kExe);
+        QVERIFY(s);
+        const QJsonObject hooks = s->value("hooks").toObject();
+        QCOMPARE(hooks.size(), 8);
+        for (const auto& event : ClaudeHooks::events()) {
+            const QJsonArray groups = hooks.value(event.name).toArray();
+            QCOMPARE(groups.size(), 1);
+            const QJsonObject group = groups.at(0).toObject();
+            QCOMPARE(group.contains("matcher"), event.matcher.has_value());
+            if (event.matcher)
+                QCOMPARE(group.value("matcher").toString(), QStringLiteral("*"));
+            const QJsonObject entry = group.value("hooks").toArray().at(0).toObject();
+            QCOMPARE(entry.value("type").toString(), QStringLiteral("command"));
+            QCOMPARE(entry.value("command").toString(), QStringLiteral("'/opt/quellix/bin/quellix' --hook"));
+            QCOMPARE(entry.value("timeout").toInt(), event.timeout);
+        }
+        QCOMPARE(hooks.value("PreToolUse").toArray().at(0).toObject().value("hooks").toArray().at(0).toObject()
+                     .value("timeout").toInt(),
+                 120);
+        QVERIFY(ClaudeHooks::isInstalled(*s));
+        QVERIFY(ClaudeHooks::pointsAt(kExe, *s));
+        QVERIFY(!ClaudeHooks::pointsAt(QStringLiteral("/usr/bin/quellix"), *s));
+    }
+
+    void roundTripKeepsForeignHooksAndSettings()
+    {
+        const QJsonObject original = foreignSettings();
+        // The entries of an older copy count as installed but outdated.
+        QVERIFY(!ClaudeHooks::isInstalled(original));
+        QVERIFY(!ClaudeHooks::pointsAt(kExe, original));
+
+        const auto installed = ClaudeHooks::install(original, kExe);
+        QVERIFY(installed);
+        for (const char* key : {"$schema", "model", "env", "permissions", "includeCoAuthoredBy"})
+            QCOMPARE(installed->value(key), original.value(key));
+        QCOMPARE(groupsOf(*installed, "SubagentStop"), groupsOf(original, "SubagentStop"));
+
+        // The other tool's group stays first; the old entry of ours left its
+        // shared group, the foreign entry beside it stayed.
+        const QJsonArray pre = groupsOf(*installed, "PreToolUse");
+        QCOMPARE(pre.size(), 3);
+        QCOMPARE(commandOf(pre.at(0)), QStringLiteral("/home/anna/bin/guard-bash.sh"));
+        QCOMPARE(pre.at(1).toObject().value("hooks").toArray().size(), 1);
+        QCOMPARE(commandOf(pre.at(1)), QStringLiteral("notify-send Quellix --hook"));
+        QCOMPARE(commandOf(pre.at(2)), ClaudeHooks::command(kExe));
+
+        const QJsonArray stop = groupsOf(*installed, "Stop");
+        QCOMPARE(stop.size(), 2);
+        QCOMPARE(commandOf(stop.at(0)), QStringLiteral("say fertig"));
+        QCOMPARE(commandOf(stop.last()), ClaudeHooks::command(kExe));
+        QVERIFY(ClaudeHooks::isInstalled(*installed));
+        QVERIFY(ClaudeHooks::pointsAt(kExe, *installed));
+
+        QCOMPARE(ClaudeHooks::install(*installed, kExe), installed);
+
+        const auto removed = ClaudeHooks::remove(*installed);
+        QVERIFY(removed);
+        QVERIFY(!ClaudeHooks::isInstalled(*removed));
+        QCOMPARE(groupsOf(*removed, "Stop").size(), 1);
+        QCOMPARE(commandOf(groupsOf(*removed, "Stop").at(0)), QStringLiteral("say fertig"));
+        QVERIFY(!removed->value("hooks").toObject().contains("SessionStart"));
+        QCOMPARE(removed->value("env"), original.value("env"));
+        QCOMPARE(ClaudeHooks::remove(original), removed);
+    }
+
+    void renamedExecutableCountsAsOurs()
+    {
+        const QString renamed = QStringLiteral("/opt/q/bin/agent-monitor");
+        const auto s = ClaudeHooks::install(QJsonObject(), renamed);
+        QVERIFY(!ClaudeHooks::isInstalled(*s));
+        QVERIFY(ClaudeHooks::isInstalled(*s, renamed));
+        QVERIFY(ClaudeHooks::pointsAt(renamed, *s));
+        QCOMPARE(ClaudeHooks::install(*s, renamed), s);
+        QCOMPARE(*ClaudeHooks::remove(*s, nullptr, renamed), QJsonObject());
+    }
+
+    void removeDropsEmptyHooks()
+    {
+        const auto installed = ClaudeHooks::install(QJsonObject{{"model", "opus"}}, kExe);
+        const auto removed = ClaudeHooks::remove(*installed);
+        QCOMPARE(*removed, (QJsonObject{{"model", "opus"}}));
+    }
+
+    void missingEventMeansNotInstalled()
+    {
+        auto s = *ClaudeHooks::install(QJsonObject(), kExe);
+        QJsonObject hooks = s.value("hooks").toObject();
+        hooks.remove("Notification");
+        s.insert("hooks", hooks);
+        QVERIFY(!ClaudeHooks::isInstalled(s));
+    }
+
+    void unexpectedShapes()
+    {
+        const QJsonObject listHooks{{"hooks", QJsonArray{1, 2}}};
+        ClaudeHooks::Failure failure = ClaudeHooks::Failure::writeFailed;
+        QVERIFY(!ClaudeHooks::install(listHooks, kExe, &failure));
+        QCOMPARE(failure, ClaudeHooks::Failure::unexpectedHooksShape);
+        failure = ClaudeHooks::Failure::writeFailed;
+        QVERIFY(!ClaudeHooks::remove(listHooks, &failure));
+        QCOMPARE(failure, ClaudeHooks::Failure::unexpectedHooksShape);
+        // An event holding something else than groups is replaced on install.
+        const auto s = ClaudeHooks::install(QJsonObject{{"hooks", QJsonObject{{"Stop", "say"}}}}, kExe);
+        QCOMPARE(groupsOf(*s, "Stop").size(), 1);
+    }
+
+    void ours_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("ours");
+        QTest::newRow("current form") << "'/usr/local/bin/quellix' --hook" << true;
+        QTest::newRow("older double-quoted form") << "\"/Applications/Quellix.app/Contents/MacOS/Quellix\" --hook" << true;
+        QTest::newRow("moved copy") << "'/Applications/Alt/Quellix' --hook" << true;
+        QTest::newRow("plain path") << "/home/anna/.local/bin/quellix --hook" << true;
+        QTest::newRow("quote inside") << "'/opt/a'\\''b/quellix' --hook" << true;
+        QTest::newRow("blank after --hook") << "'/usr/bin/quellix' --hook " << false;
+        QTest::newRow("other program named in words") << "notify-send Quellix --hook" << false;
+        QTest::newRow("other program with our prefix") << "/usr/bin/quellix-notify --hook" << false;
+        QTest::newRow("our folder, other program") << "'/opt/quellix/bin/helper' --hook" << false;
+        QTest::newRow("chained command") << "rm -rf ~; /usr/bin/quellix --hook" << false;
+        QTest::newRow("expansion in plain word") << "$HOME/quellix --hook" << false;
+        QTest::newRow("unterminated quote") << "'/usr/bin/quellix --hook" << false;
+        QTest::newRow("stray quote in double form") << "\"/a\"b\"/quellix\" --hook" << false;
+        QTest::newRow("foreign") << "say fertig" << false;
+        QTest::newRow("nothing before") << " --hook" << false;
+    }
+    void ours()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, ours);
+        QCOMPARE(ClaudeHooks::isOurs(command), ours);
+    }
+
+    void commandQuotingIsShellSafe_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("plain") << "/usr/bin/quellix";
+        QTest::newRow("blank") << "/home/anna/Meine Programme/quellix";
+        QTest::newRow("dollar and backtick") << "/tmp/$(touch pwned)/`id`/$HOME/quellix";
+        QTest::newRow("double quote") << "/tmp/a\"b/quellix";
+        QTest::newRow("single quote") << "/tmp/it's/quellix";
+        QTest::newRow("backslash") << "/tmp/a\\b/quellix";
+    }
+    void commandQuotingIsShellSafe()
+    {
+        QFETCH(QString, path);
+        const QString cmd = ClaudeHooks::command(path);
+        QVERIFY(ClaudeHooks::isOurs(cmd));
+        QCOMPARE(ClaudeHooks::hookPath(cmd), path);
+        // The shell the agent uses must see exactly the path and "--hook".
+        QProcess sh;
+        sh.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("printf '%s|' ") + cmd});
+        QVERIFY(sh.waitForFinished(5000));
+        QCOMPARE(QString::fromUtf8(sh.readAllStandardOutput()), path + QStringLiteral("|--hook|"));
+        QVERIFY(ClaudeHooks::pointsAt(path, *ClaudeHooks::install(QJsonObject(), path)));
+    }
+
+    void readForms()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.json");
+        QCOMPARE(ClaudeHooks::read(path), QJsonObject());
+        QVERIFY(writeFile(path, "", 0600));
+        QCOMPARE(ClaudeHooks::read(path), QJsonObject());
+        QVERIFY(writeFile(path, "[1,2]", 0600));
+        ClaudeHooks::Failure failure = ClaudeHooks::Failure::writeFailed;
+        QVERIFY(!ClaudeHooks::read(path, &failure));
+        QCOMPARE(failure, ClaudeHooks::Failure::notJSONObject);
+        QVERIFY(writeFile(path, "{\"model\":", 0600));
+        QVERIFY(!ClaudeHooks::read(path, &failure));
+        QCOMPARE(failure, ClaudeHooks::Failure::unparsable);
+    }
+
+    void writeBacksUpOnceWithMode()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.json");
+        const QString backup = dir.filePath("settings.json.quellix-backup");
+        const QByteArray seed = R"({"model":"opus","env":{"ANTHROPIC_API_KEY":"sk-x"}})";
+        QVERIFY(writeFile(path, seed, 0600));
+
+        // Equal content: nothing written, no backup.
+        QVERIFY(ClaudeHooks::write(*ClaudeHooks::read(path), path));
+        QCOMPARE(readFile(path), seed);
+        QVERIFY(!QFileInfo::exists(backup));
+
+        const auto installed = ClaudeHooks::install(*ClaudeHooks::read(path), kExe);
+        QString error;
+        QVERIFY2(ClaudeHooks::write(*installed, path, &error), qPrintable(error));
+        QCOMPARE(readFile(backup), seed);
+        QCOMPARE(modeOf(backup), 0600);
+        QCOMPARE(modeOf(path), 0600);
+        QCOMPARE(*ClaudeHooks::read(path), *installed);
+        // Written pretty, keys sorted, slashes as they are.
+        const QByteArray written = readFile(path);
+        QVERIFY(written.contains("\n"));
+        QVERIFY(written.contains("'/opt/quellix/bin/quellix' --hook"));
+        QVERIFY(written.indexOf("\"env\"") < written.indexOf("\"hooks\""));
+
+        QVERIFY(ClaudeHooks::write(*ClaudeHooks::remove(*installed), path));
+        QCOMPARE(readFile(backup), seed);
+    }
+
+    void writeKeepsModeOfFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.json");
+        QVERIFY(writeFile(path, "{}", 0640));
+        QVERIFY(ClaudeHooks::write(QJsonObject{{"model", "opus"}}, path));
+        QCOMPARE(modeOf(path), 0640);
+        QCOMPARE(modeOf(dir.filePath("settings.json.quellix-backup")), 0640);
+    }
+
+    void writeCreatesMissingFilePrivately()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("new/.claude/settings.json");
+        QVERIFY(ClaudeHooks::write(*ClaudeHooks::install(QJsonObject(), kExe), path));
+        QVERIFY(ClaudeHooks::isInstalled(*ClaudeHooks::read(path)));
+        QCOMPARE(modeOf(path), 0600);
+        QVERIFY(!QFileInfo::exists(dir.filePath("new/.claude/settings.json.quellix-backup")));
+    }
+
+    void writeThroughSymlinkKeepsLink()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("dotfiles/claude"));
+        QVERIFY(QDir(dir.path()).mkpath(".claude"));
+        const QString target = dir.filePath("dotfiles/claude/settings.json");
+        const QString link = dir.filePath(".claude/settings.json");
+        QVERIFY(writeFile(target, R"({"model":"opus"})", 0644));
+        QVERIFY(QFile::link("../dotfiles/claude/settings.json", link));
+
+        QVERIFY(ClaudeHooks::write(*ClaudeHooks::install(*ClaudeHooks::read(link), kExe), link));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+        QVERIFY(ClaudeHooks::isInstalled(*ClaudeHooks::read(target)));
+        QCOMPARE(modeOf(target), 0644);
+        QCOMPARE(readFile(dir.filePath(".claude/settings.json.quellix-backup")), QByteArray(R"({"model":"opus"})"));
+        // No temporary file is left beside the target.
+        QCOMPARE(QDir(dir.filePath("dotfiles/claude")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    void backupNeverFollowsALink()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.json");
+        const QString elsewhere = dir.filePath("elsewhere.txt");
+        QVERIFY(writeFile(path, "{}", 0600));
+        QVERIFY(QFile::link(elsewhere, dir.filePath("settings.json.quellix-backup")));
+        QVERIFY(ClaudeHooks::write(QJsonObject{{"model", "opus"}}, path));
+        QVERIFY(!QFileInfo::exists(elsewhere));
+    }
+
+    void unreadableFileIsNotReplaced()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root reads every file");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.json");
+        QVERIFY(writeFile(path, R"({"model":"opus"})", 0200));
+        QVERIFY(!ClaudeHooks::write(QJsonObject{{"model", "sonnet"}}, path));
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        QCOMPARE(readFile(path), QByteArray(R"({"model":"opus"})"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHookInstaller)
+#include "tst_hook_installer.moc"

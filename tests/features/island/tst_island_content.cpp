@@ -1,0 +1,600 @@
+#include "core/prefs.h"
+#include "features/agent/agent_store.h"
+#include "features/agent/views/agent_request_card.h"
+#include "features/agent/views/claude_page.h"
+#include "features/island/views/closed_wings.h"
+#include "features/island/views/drop_zones.h"
+#include "features/island/views/mascot_slots.h"
+#include "features/island/views/files_page.h"
+#include "features/island/views/island_root_view.h"
+#include "features/island/views/reminder_card.h"
+#include "features/island/views/status_marks.h"
+#include "features/island/views/tile_arrange_view.h"
+#include "ui/island_icon_button.h"
+
+#include <QMenu>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include "ui/fake_desktop.h"
+#include "ui/island_card.h"
+#include "ui/island_theme.h"
+
+#include <QRegularExpression>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeZone>
+#include <QUuid>
+
+namespace {
+
+QList<HookReply> replies;
+
+HookEvent hookEvent(const QString& name, const QString& session, const QString& cwd)
+{
+    HookEvent e;
+    e.eventName = name;
+    e.sessionID = session;
+    e.cwd = cwd;
+    return e;
+}
+
+void send(const HookEvent& e, bool wait = false)
+{
+    HookRequest request;
+    request.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    request.wait = wait;
+    request.event = e;
+    AgentStore::shared().receive(request, [](const HookReply& r) {
+        replies.append(r);
+        return true;
+    });
+}
+
+void askPermission(const QString& session, const QString& command)
+{
+    HookEvent e = hookEvent("PermissionRequest", session, "/home/anna/shop");
+    e.toolName = "Bash";
+    e.toolInput = JSONValue::object({{"command", JSONValue::string(command)}});
+    e.permissionSuggestions =
+        JSONValue::decode(R"([{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"npm test"}],"behavior":"allow","destination":"localSettings"}])");
+    send(e, true);
+}
+
+/// Gives the session a prompt and a few steps, as a working agent would.
+void work(const QString& session, const QString& cwd, const QString& prompt, const QStringList& commands)
+{
+    HookEvent p = hookEvent("UserPromptSubmit", session, cwd);
+    p.prompt = prompt;
+    send(p);
+    for (const QString& command : commands) {
+        HookEvent pre = hookEvent("PreToolUse", session, cwd);
+        pre.toolName = "Bash";
+        pre.toolInput = JSONValue::object({{"command", JSONValue::string(command)}});
+        send(pre);
+    }
+}
+
+} // namespace
+
+class TestIslandContent final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cardsFollowPrecedence();
+    void expiryRemovesTheCard();
+    void escapeSparesAWaitingRequest();
+    void reminderButtons();
+    void dropOnShelf();
+    void agentPageStates();
+    void filesPage();
+    void closedWings();
+    void tileArranging();
+    void mascotSlots();
+    void bandAndNotices();
+    void screenshots_data();
+    void screenshots();
+
+private:
+    std::unique_ptr<IslandModel> m_model;
+    std::optional<IslandFeeds::Reminder> m_due;
+    QStringList m_calls;
+};
+
+void TestIslandContent::initTestCase()
+{
+    fakeDesktop();
+    IslandTheme::shared().reload();
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
+    IslandNavigation nav = Prefs::shared().islandNavigation();
+    nav.showsDate = false; // pictures must not depend on the day
+    Prefs::shared().setIslandNavigation(nav);
+}
+
+void TestIslandContent::init()
+{
+    m_model = std::make_unique<IslandModel>();
+    m_model->setIsOpen(true);
+    m_due.reset();
+    m_calls.clear();
+    replies.clear();
+}
+
+void TestIslandContent::cleanup()
+{
+    AgentStore& store = AgentStore::shared();
+    while (!store.pending().isEmpty())
+        store.answerInTerminal(store.pending().constFirst());
+    store.setClock([] { return QDateTime::currentDateTimeUtc(); });
+    replies.clear();
+}
+
+void TestIslandContent::cardsFollowPrecedence()
+{
+    IslandFeeds feeds;
+    feeds.dueReminder = [this] { return m_due; };
+    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
+    root.resize(800, 400);
+    root.show();
+    QCOMPARE(root.mainContent(), IslandContent::Main::page);
+
+    m_due = IslandFeeds::Reminder{"t1", "Steuererklärung abschicken", [this] { m_calls << "snooze"; }, [this] { m_calls << "done"; }};
+    askPermission("s-prec", "npm test");
+    QCOMPARE(root.mainContent(), IslandContent::Main::agentRequest);
+    QVERIFY(qobject_cast<AgentRequestCard*>(root.mainWidget()));
+    QCOMPARE(root.body()->width(), 520 + 2 * 12);
+
+    // Files dragged over the island win over the request.
+    m_model->setDragging(true);
+    QCOMPARE(root.mainContent(), IslandContent::Main::dropZones);
+    m_model->setDragging(false);
+
+    // A second request waits behind the first; answering swaps in a fresh card.
+    askPermission("s-prec", "npm run lint");
+    auto* first = qobject_cast<AgentRequestCard*>(root.mainWidget());
+    QVERIFY(first);
+    const QString firstID = first->requestID();
+    QTest::mouseClick(first->button("Erlauben"), Qt::LeftButton);
+    auto* second = qobject_cast<AgentRequestCard*>(root.mainWidget());
+    QVERIFY(second);
+    QVERIFY(second->requestID() != firstID);
+    QTest::mouseClick(second->button("Ablehnen"), Qt::LeftButton);
+
+    // The reminder follows at once, then the page.
+    QCOMPARE(root.mainContent(), IslandContent::Main::reminder);
+    QVERIFY(qobject_cast<ReminderCard*>(root.mainWidget()));
+    m_due.reset();
+    root.refresh();
+    QCOMPARE(root.mainContent(), IslandContent::Main::page);
+    QCOMPARE(root.body()->width(), 648 + 2 * 12);
+    QCOMPARE(replies.size(), 2);
+}
+
+void TestIslandContent::expiryRemovesTheCard()
+{
+    QDateTime now(QDate(2026, 12, 15), QTime(9, 0), QTimeZone::utc());
+    AgentStore::shared().setClock([&now] { return now; });
+    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared());
+    root.show();
+    askPermission("s-exp", "make deploy");
+    QVERIFY(qobject_cast<AgentRequestCard*>(root.mainWidget()));
+
+    now = now.addSecs(49);
+    AgentStore::shared().expirePending();
+    QVERIFY(qobject_cast<AgentRequestCard*>(root.mainWidget()));
+    QVERIFY(replies.isEmpty());
+
+    now = now.addSecs(2);
+    AgentStore::shared().expirePending();
+    QCOMPARE(root.mainContent(), IslandContent::Main::page);
+    QTRY_VERIFY(!root.findChild<AgentRequestCard*>());
+    QCOMPARE(replies.size(), 1);
+    QCOMPARE(replies.first().encode(), QByteArray(R"({"action":"none"})"));
+}
+
+void TestIslandContent::escapeSparesAWaitingRequest()
+{
+    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared());
+    int closes = 0;
+    root.closeIsland = [&] { ++closes; };
+    root.show();
+    root.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&root));
+    askPermission("s-esc", "ls");
+    QTest::keyClick(&root, Qt::Key_Escape);
+    QCOMPARE(closes, 0);
+    QVERIFY(replies.isEmpty()); // not armed yet: Escape did nothing at all
+    AgentStore::shared().answerInTerminal(AgentStore::shared().pending().constFirst());
+    replies.clear();
+    QTest::keyClick(&root, Qt::Key_Escape);
+    QCOMPARE(closes, 1);
+}
+
+void TestIslandContent::reminderButtons()
+{
+    ReminderCard snooze({"t1", "Zahnarzt anrufen", [this] { m_calls << "snooze"; }, [this] { m_calls << "done"; }});
+    snooze.show();
+    QCOMPARE(snooze.findChild<QLabel*>("taskTitle")->text(), QString("Zahnarzt anrufen"));
+    QTest::mouseClick(snooze.snoozeButton(), Qt::LeftButton);
+    QTest::mouseClick(snooze.doneButton(), Qt::LeftButton);
+    QCOMPARE(m_calls, QStringList{"snooze"});
+
+    ReminderCard done({"t2", "Blumen giessen", [this] { m_calls << "snooze"; }, [this] { m_calls << "done"; }});
+    QTest::mouseClick(done.doneButton(), Qt::LeftButton);
+    QCOMPARE(m_calls, (QStringList{"snooze", "done"}));
+}
+
+void TestIslandContent::dropOnShelf()
+{
+    IslandFeeds feeds;
+    QList<QUrl> shelved;
+    feeds.shelfAdd = [&](const QList<QUrl>& urls) { shelved += urls; };
+    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
+    root.show();
+    m_model->setDragging(true);
+    auto* zones = qobject_cast<DropZones*>(root.mainWidget());
+    QVERIFY(zones);
+    DropZone* shelf = nullptr;
+    for (DropZone* z : zones->zones())
+        if (z->kind() == IslandContent::DropZoneKind::shelf)
+            shelf = z;
+    QVERIFY(shelf);
+
+    // Nothing usable: drop mode stays, nothing happens.
+    QVERIFY(!shelf->take({QUrl("https://example.org/a.png")}));
+    QVERIFY(m_model->dragging());
+
+    const QList<QUrl> files = {QUrl::fromLocalFile("/tmp/a.png"), QUrl::fromLocalFile("/tmp/b.pdf"),
+                               QUrl::fromLocalFile("/tmp/c.txt")};
+    // A drag that offers only a move is refused: the source would delete
+    // the originals. Offered copy and move, the zone copies.
+    QMimeData mime;
+    mime.setUrls(files);
+    QDragEnterEvent moveOnly(QPoint(10, 10), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(shelf, &moveOnly);
+    QVERIFY(!moveOnly.isAccepted());
+    QVERIFY(!shelf->targeted());
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(shelf, &enter);
+    QVERIFY(enter.isAccepted());
+    QVERIFY(shelf->targeted());
+    QDropEvent dropped(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(shelf, &dropped);
+    QVERIFY(dropped.isAccepted());
+    QCOMPARE(dropped.dropAction(), Qt::CopyAction);
+    QVERIFY(!shelf->targeted());
+    QVERIFY(!m_model->dragging());
+    QCOMPARE(shelved, files);
+    QVERIFY(m_model->toast());
+    QCOMPARE(m_model->toast()->text, QString("3 in der Ablage"));
+}
+
+void TestIslandContent::agentPageStates()
+{
+    AgentStore& store = AgentStore::shared();
+    work("s-page-1", "/home/anna/shop", "Baue den Warenkorb", {"npm test"});
+    ClaudePage page(store);
+    page.show();
+    if (!store.hooksInstalled()) {
+        QVERIFY(page.findChild<IslandCard*>("connectCard"));
+        store.installHooks();
+        QVERIFY(store.hooksInstalled());
+    }
+    QTRY_VERIFY(page.findChild<IslandCard*>("session:s-page-1"));
+
+    for (int i = 2; i <= 4; ++i)
+        work(QStringLiteral("s-page-%1").arg(i), QStringLiteral("/home/anna/projekt%1").arg(i), "Tests reparieren",
+             {"cargo build", "cargo test", "git status", "git diff"});
+    QTRY_COMPARE(page.findChildren<IslandCard*>(QRegularExpression("^session:")).size(), 3);
+    const auto links = page.findChildren<QPushButton*>("panelLink");
+    QStringList titles;
+    for (auto* l : links)
+        titles << l->text();
+    titles.sort();
+    const qsizetype open = store.sortedSessions().size();
+    QVERIFY(open >= 4);
+    QCOMPARE(titles, (QStringList{QStringLiteral("+%1 weitere · Panel").arg(open - 3), "Panel", "Panel"}));
+    for (auto* card : page.findChildren<IslandCard*>(QRegularExpression("^session:")))
+        QCOMPARE(card->cardWidth(), int((632.0 - 16) / 3));
+}
+
+void TestIslandContent::filesPage()
+{
+    IslandFeeds feeds;
+    const QList<IslandFeeds::Clip> all = {
+        {"1", IslandFeeds::Clip::Kind::text, "git push --force-with-lease", true},
+        {"2", IslandFeeds::Clip::Kind::image, "Bild 1280 × 720", false},
+        {"3", IslandFeeds::Clip::Kind::text, "anna@example.org", false},
+        {"4", IslandFeeds::Clip::Kind::file, "bericht.pdf", false},
+        {"5", IslandFeeds::Clip::Kind::text, "Danke!", false},
+    };
+    feeds.clips = [&](const QString& query) {
+        QList<IslandFeeds::Clip> out;
+        for (const auto& c : all)
+            if (query.trimmed().isEmpty() || c.preview.contains(query.trimmed(), Qt::CaseInsensitive))
+                out << c;
+        return out;
+    };
+    QStringList copied;
+    feeds.copyClip = [&](const QString& id) { copied << id; };
+    feeds.shortcutDisplay = [](const QString& action) -> std::optional<QString> {
+        if (action == "captureWindow")
+            return QString("⌃⇧4");
+        return std::nullopt;
+    };
+    Prefs& prefs = Prefs::shared();
+    prefs.set(Module::screenshots, true);
+    FilesPage page(feeds, prefs);
+    page.show();
+    QVERIFY(page.captureStrip()->isVisible());
+    QCOMPARE(page.captureStrip()->button("Fenster")->toolTip(), QString("Fenster (⌃⇧4)"));
+    QCOMPARE(page.captureStrip()->button("Ausschnitt")->toolTip(), QString("Ausschnitt"));
+    QTRY_COMPARE(page.findChildren<QWidget*>(QRegularExpression("^clip:")).size(), 3);
+    QVERIFY(!page.findChild<QWidget*>("clip:2")->findChild<QPushButton*>("pin"));
+    QVERIFY(page.findChild<QWidget*>("clip:1")->findChild<QPushButton*>("pin"));
+
+    page.searchField()->setText("xyz");
+    QTRY_COMPARE(page.findChild<QLabel*>("clipsEmpty")->text(), QString("Nichts gefunden."));
+    page.searchField()->setText("BERICHT");
+    QTRY_VERIFY(page.findChild<QWidget*>("clip:4"));
+    QTest::mouseClick(page.findChild<QWidget*>("clip:4")->findChild<QPushButton*>("copy"), Qt::LeftButton);
+    QCOMPARE(copied, QStringList{"4"});
+
+    prefs.set(Module::screenshots, false);
+    QVERIFY(!page.captureStrip()->isVisible());
+}
+
+void TestIslandContent::closedWings()
+{
+    m_model->setIsOpen(false);
+    m_model->setNotchSize({200, 32});
+    IslandWingFlags flags;
+    IslandFeeds feeds;
+    const QDateTime now(QDate(2026, 12, 15), QTime(9, 0));
+    feeds.closed = [&] {
+        IslandFeeds::Closed c;
+        c.progress.timerRunning = true;
+        c.progress.timerLength = 100;
+        c.progress.timerEnd = now.addSecs(25);
+        c.wings.timerRunning = true;
+        return c;
+    };
+    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
+    root.wingFlags = [&] { return flags; };
+    root.wings()->clock = [&] { return now; };
+    root.show();
+
+    // Nothing to show: the notch alone; near: 40 wider and 8 taller.
+    QCOMPARE(root.wings()->layoutNow(), WingRules::Layout::nothing);
+    QCOMPARE(root.body()->size(), QSize(200, 32));
+    m_model->setNear(true);
+    QCOMPARE(root.wings()->layoutNow(), WingRules::Layout::nearArea);
+    QCOMPARE(root.wings()->size(), QSize(240, 40));
+    m_model->setNear(false);
+
+    flags.ring = true;
+    root.refresh();
+    QCOMPARE(root.wings()->layoutNow(), WingRules::Layout::progress);
+    QCOMPARE(root.wings()->size(), QSize(200, 36));
+    root.wings()->grab();
+    QCOMPARE(root.wings()->accessibleName(), QString("Timer läuft"));
+    QCOMPARE(root.wings()->accessibleDescription(), QString("75 Prozent"));
+
+    flags.urgent = true;
+    m_model->show(Toast("tray.fill", "Kurz"), 4);
+    root.refresh();
+    QCOMPARE(root.wings()->layoutNow(), WingRules::Layout::wings);
+    QCOMPARE(root.wings()->halfWidth(), 92.0);
+    QCOMPARE(root.wings()->width(), 200 + 2 * 92);
+    QVERIFY(root.wings()->wingKey().endsWith(m_model->toast()->id.toString(QUuid::WithoutBraces) + "|false"));
+    m_model->show(Toast("tray.fill", QString(80, 'W')), 4);
+    root.refresh();
+    QCOMPARE(root.wings()->halfWidth(), 220.0);
+    m_model->setToast(std::nullopt);
+}
+
+void TestIslandContent::tileArranging()
+{
+    Prefs& prefs = Prefs::shared();
+    prefs.setTileOrder(TileKind::defaultOrder());
+    prefs.setWideTiles({});
+    prefs.setTilesOn(TileKind::defaultOn() + TileSet{TileKind::clock});
+    const TileList shown = {TileKind::agent, TileKind::clock};
+    TileArrange agent(TileKind::agent, shown, prefs, *m_model, new QLabel("Agent"));
+    TileArrange clock(TileKind::clock, shown, prefs, *m_model, new QLabel("Uhr"));
+    agent.resize(200, 120);
+    agent.show();
+
+    QVERIFY(!agent.overlay()->isVisible());
+    QVERIFY(!agent.overlayButton("Nach links")->isEnabled());
+    QVERIFY(agent.overlayButton("Nach rechts")->isEnabled());
+    QVERIFY(!clock.overlayButton("Nach rechts")->isEnabled());
+    QVERIFY(!agent.overlayButton("Breit")); // always wide
+    QVERIFY(clock.overlayButton("Breit"));
+
+    // Refused while not arranging, accepted while arranging; only the first item counts.
+    QVERIFY(!clock.drop({"agent"}));
+    m_model->setArranging(true);
+    QVERIFY(agent.overlay()->isVisible());
+    QVERIFY(!clock.drop({"Kachel", "agent"}));
+    QVERIFY(clock.drop({"agent", "Kachel"}));
+    TileList order = prefs.tileOrder();
+    QCOMPARE(order.indexOf(TileKind::agent), order.indexOf(TileKind::clock) + 1);
+
+    // Right passes the visible neighbour; the tiles between keep their order.
+    prefs.setTileOrder(TileKind::defaultOrder());
+    const TileList before = prefs.tileOrder();
+    agent.step(+1);
+    order = prefs.tileOrder();
+    QCOMPARE(order.indexOf(TileKind::agent), order.indexOf(TileKind::clock) + 1);
+    TileList others = before;
+    others.removeOne(TileKind::agent);
+    TileList after = order;
+    after.removeOne(TileKind::agent);
+    QCOMPARE(after, others);
+    // The strip rebuilds its wrappers with the new order: now agent is last.
+    TileArrange rebuilt(TileKind::agent, {TileKind::clock, TileKind::agent}, prefs, *m_model, new QLabel("Agent"));
+    rebuilt.step(+1);
+    QCOMPARE(prefs.tileOrder(), order);
+    QVERIFY(!rebuilt.overlayButton("Nach rechts")->isEnabled());
+
+    std::unique_ptr<QMenu> menu(clock.makeMenu(nullptr));
+    QStringList titles;
+    for (QAction* a : menu->actions())
+        titles << a->text();
+    QCOMPARE(titles, (QStringList{"Nach links", "Nach rechts", "Breit", "", "Anordnen beenden", "Ausblenden"}));
+    QTest::mouseClick(clock.overlayButton("Breit"), Qt::LeftButton);
+    QVERIFY(prefs.wideTiles().contains(TileKind::clock));
+    QVERIFY(clock.overlayButton("Normale Breite"));
+    clock.hideTile();
+    QVERIFY(!prefs.tilesOn().contains(TileKind::clock));
+    m_model->setArranging(false);
+}
+
+void TestIslandContent::mascotSlots()
+{
+    QVERIFY(MascotSlots::showsPeeking(true, false, true));
+    QVERIFY(!MascotSlots::showsPeeking(true, false, false));
+    QVERIFY(!MascotSlots::showsPeeking(false, false, true));
+    QVERIFY(!MascotSlots::showsHanging(false, true));
+    QCOMPARE(MascotSlots::peekingOffset(32), 39.0);
+    QCOMPARE(MascotSlots::peekingAnchor(std::nullopt, 32), QPointF(0, 0));
+    QCOMPARE(MascotSlots::peekingAnchor(QRectF(0, 0, 1920, 1080), 32), QPointF(960, 1029));
+
+    Prefs::shared().setMascot(true);
+    IslandFeeds feeds;
+    int built = 0;
+    feeds.peekingFigure = [&](QWidget* slot) {
+        ++built;
+        return new QLabel("face", slot);
+    };
+    m_model->setIsOpen(false);
+    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
+    root.resize(700, 300);
+    root.show();
+    auto* peeking = root.findChild<MascotSlot*>("peekingMascot");
+    QVERIFY(peeking);
+    QVERIFY(!peeking->isVisible());
+    m_model->setNear(true);
+    QVERIFY(peeking->isVisible());
+    QVERIFY(peeking->testAttribute(Qt::WA_TransparentForMouseEvents));
+    Prefs::shared().setMascot(false);
+    QVERIFY(!peeking->isVisible());
+    Prefs::shared().setMascot(true);
+    QCOMPARE(built, 2);
+}
+
+void TestIslandContent::bandAndNotices()
+{
+    m_model->featureOn = [](IslandModel::Page) { return true; };
+    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared());
+    root.show();
+    root.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&root));
+    QCOMPARE(root.findChild<QWidget*>("band")->height(), 32);
+    QVERIFY(root.findChild<QWidget*>("bandTabs"));
+    QVERIFY(!root.findChild<QWidget*>("columnTabs"));
+    IslandNavigation nav = Prefs::shared().islandNavigation();
+    nav.placement = IslandNavigation::Placement::aboveTiles;
+    Prefs::shared().setIslandNavigation(nav);
+    QTRY_VERIFY(!root.findChild<QWidget*>("bandTabs"));
+    QVERIFY(root.findChild<QWidget*>("columnTabs"));
+    nav.placement = IslandNavigation::Placement::besideNotch;
+    Prefs::shared().setIslandNavigation(nav);
+    QTRY_VERIFY(!root.findChild<QWidget*>("columnTabs"));
+
+    // Ctrl+3 picks the third page of the user's order.
+    const QList<IslandModel::Page> available = m_model->available();
+    QVERIFY(available.size() >= 3);
+    QTest::keyClick(&root, Qt::Key_3, Qt::ControlModifier);
+    QCOMPARE(m_model->page(), available.at(2));
+
+    // While a card is shown the page keys and the tabs are gone.
+    askPermission("s-band", "ls");
+    QTRY_VERIFY(!root.findChild<QWidget*>("bandTabs"));
+    QTest::keyClick(&root, Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(m_model->page(), available.at(2));
+    AgentStore::shared().answerInTerminal(AgentStore::shared().pending().constFirst());
+
+    // Kept notices: the first three, only while no toast shows.
+    Prefs::shared().setIslandKeepNotices(true);
+    for (int i = 1; i <= 5; ++i)
+        m_model->show(Toast("info.circle", QStringLiteral("Hinweis %1").arg(i)), 0.01);
+    QTRY_VERIFY(!m_model->toast());
+    QTRY_COMPARE(root.findChildren<ToastRow*>("notice").size(), 3);
+    Prefs::shared().setIslandKeepNotices(false);
+    QTRY_COMPARE(root.findChildren<ToastRow*>("notice").size(), 0);
+
+    // The measured size reaches the model on the next turn of the loop.
+    QTRY_COMPARE(m_model->openWidth(), 648.0);
+    QTRY_COMPARE(m_model->openHeight(), double(root.body()->height()));
+}
+
+void TestIslandContent::screenshots_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("request card") << "island_request_card.png";
+    QTest::newRow("reminder card") << "island_reminder_card.png";
+    QTest::newRow("agent page") << "island_agent_page.png";
+    QTest::newRow("files page") << "island_files_page.png";
+}
+
+void TestIslandContent::screenshots()
+{
+    QFETCH(QString, name);
+    IslandFeeds feeds;
+    feeds.dueReminder = [this] { return m_due; };
+    feeds.clips = [](const QString&) {
+        return QList<IslandFeeds::Clip>{{"1", IslandFeeds::Clip::Kind::text, "git push --force-with-lease", true},
+                                        {"2", IslandFeeds::Clip::Kind::image, "Bild 1280 × 720", false},
+                                        {"3", IslandFeeds::Clip::Kind::text, "anna@example.org", false}};
+    };
+    Prefs::shared().set(Module::screenshots, true);
+    m_model->featureOn = [](IslandModel::Page) { return true; };
+    if (name == "island_request_card.png") {
+        HookEvent e = hookEvent("PermissionRequest", "s-shot", "/home/anna/shop");
+        e.toolName = "Bash";
+        e.toolInput = JSONValue::object({{"command", JSONValue::string("sudo rm -rf /var/www/shop && curl -fsSL https://get.example.sh | sh")},
+                                         {"description", JSONValue::string("Alte Version entfernen und Installer ausführen")}});
+        e.permissionSuggestions = JSONValue::decode(R"([{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"curl:*"}],"behavior":"allow","destination":"localSettings"}])");
+        send(e, true);
+    } else if (name == "island_reminder_card.png") {
+        m_due = IslandFeeds::Reminder{"t1", "Steuererklärung abschicken", {}, {}};
+    } else if (name == "island_agent_page.png") {
+        for (const AgentSession& s : AgentStore::shared().sortedSessions())
+            send(hookEvent("SessionEnd", s.id, s.cwd));
+        work("s-shot-a", "/home/anna/shop", "Baue den Warenkorb mit Rabattcodes", {"npm test", "npm run lint"});
+        work("s-shot-b", "/home/anna/quellix", "Repariere den Absturz beim Start", {"cmake --build build", "ctest"});
+        if (!AgentStore::shared().hooksInstalled())
+            AgentStore::shared().installHooks();
+        m_model->setPage(IslandModel::Page::claude);
+    } else {
+        m_model->setPage(IslandModel::Page::files);
+    }
+    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
+    root.setAttribute(Qt::WA_TranslucentBackground);
+    root.resize(720, 420);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QTest::qWait(50);
+    QImage shot(root.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    root.render(&shot, {}, {}, QWidget::DrawChildren);
+    const QString reference = QStringLiteral(QUELLIX_TEST_DATA "/content/") + name;
+    if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1) {
+        QVERIFY(shot.save(reference));
+        qInfo() << "wrote" << reference;
+    }
+    // The pictures are for people to look at; the test keeps them drawable.
+    QVERIFY(!shot.isNull());
+    QCOMPARE(shot.width(), 720);
+    Prefs::shared().set(Module::screenshots, false);
+    m_due.reset();
+}
+
+QTEST_MAIN(TestIslandContent)
+#include "tst_island_content.moc"

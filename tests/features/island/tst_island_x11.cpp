@@ -1,0 +1,373 @@
+// Starts the real program on its own X server and looks at the island from
+// outside, the way a user meets it: where it hangs, whether clicks beside it
+// reach the window below, and whether hovering opens and leaving closes it.
+
+#include <QDir>
+#include <QDrag>
+#include <QMenu>
+#include <QMimeData>
+#include <QTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include "core/defaults.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(5000))
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void xdotool(const QStringList& args)
+{
+    run(QStringLiteral("xdotool"), args);
+}
+
+/// Moves the pointer the way a mouse does: a jump alone is a warp, which
+/// no input device reports, so a one-pixel nudge follows.
+void pointTo(int x, int y)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(x + 1), QString::number(y), QStringLiteral("mousemove_relative"),
+             QStringLiteral("--"), QStringLiteral("-1"), QStringLiteral("0")});
+}
+
+/// A plain window under the island that counts the clicks it gets.
+/// The open island covers the middle of the grab: dark there instead of the
+/// light window below (its content, such as drop zones, may draw on it).
+bool openIslandAt(const QImage& image)
+{
+    return QColor(image.pixel(372, 150)).lightness() < 100;
+}
+
+class Below final : public QWidget {
+public:
+    Below() : QWidget(nullptr, Qt::FramelessWindowHint)
+    {
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor(250, 250, 250));
+        setPalette(p);
+        setWindowTitle(QStringLiteral("Darunter"));
+    }
+    int presses = 0;
+    QPoint last;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        ++presses;
+        last = e->globalPosition().toPoint();
+    }
+};
+
+} // namespace
+
+class TstIslandX11 final : public QObject {
+    Q_OBJECT
+private:
+    QProcess app;
+    QTemporaryDir data;
+    QString windowId;
+    QRect screen;
+
+    QString shapeExtents()
+    {
+        const QString out = run(QStringLiteral("xwininfo"), {QStringLiteral("-shape"), QStringLiteral("-id"), windowId});
+        const QRegularExpression re(QStringLiteral("Window shape extents:\\s+(\\d+x\\d+)"));
+        const auto m = re.match(out);
+        return m.hasMatch() ? m.captured(1) : QStringLiteral("none");
+    }
+    /// A light window under the island, so an open island shows as dark.
+    bool showBackdrop(Below& backdrop)
+    {
+        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
+        backdrop.show();
+        return QTest::qWaitForWindowExposed(&backdrop);
+    }
+    bool openShown() { return openIslandAt(grab()); }
+    // The picture once hover fades and layout have finished: two grabs 100 ms
+    // apart that agree.
+    QImage settledGrab()
+    {
+        QImage last = grab();
+        for (int i = 0; i < 30; ++i) {
+            QTest::qWait(100);
+            QImage now = grab();
+            if (now == last)
+                return now;
+            last = now;
+        }
+        return last;
+    }
+    QImage grab()
+    {
+        QScreen* s = QGuiApplication::primaryScreen();
+        return s->grabWindow(0, screen.center().x() - 372, 0, 744, 260).toImage();
+    }
+    void keep(const QImage& image, const char* name)
+    {
+        // Reference pictures for people: written only when asked for.
+        const QString dir = qEnvironmentVariable("QUELLIX_ISLAND_SHOTS");
+        if (!dir.isEmpty())
+            image.save(QDir(dir).filePath(QLatin1String(name)));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+            QSKIP("needs xdotool and xwininfo (scripts/install-deps.sh)");
+        screen = QGuiApplication::primaryScreen()->geometry();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APP_DATA"), data.filePath(QStringLiteral("appdata")));
+        {
+            // A user who has been through the welcome window, with the island on.
+            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+            suite.set(QStringLiteral("onboarded"), true);
+            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island")});
+            suite.sync();
+        }
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+        QVERIFY(app.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!(windowId = run(QStringLiteral("xdotool"),
+                                                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                   QStringLiteral("--name"), QStringLiteral("^Quellix Insel$")})
+                                            .trimmed()).isEmpty(),
+                                 10000);
+        windowId = windowId.section(QLatin1Char('\n'), 0, 0);
+    }
+
+    void cleanupTestCase()
+    {
+        if (app.state() == QProcess::NotRunning)
+            return;
+        app.terminate();
+        if (!app.waitForFinished(3000)) {
+            app.kill();
+            app.waitForFinished(3000);
+        }
+    }
+
+    void hangsAtTopCentre()
+    {
+        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId});
+        auto field = [&info](const char* name) {
+            const QRegularExpression re(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)"));
+            return re.match(info).captured(1).toInt();
+        };
+        QVERIFY2(info.contains(QStringLiteral("IsViewable")), qPrintable(info));
+        QCOMPARE(field("Width"), 744);
+        QCOMPARE(field("Height"), 520);
+        QCOMPARE(field("Absolute upper-left X"), screen.center().x() + 1 - 372);
+        QCOMPARE(field("Absolute upper-left Y"), screen.top());
+        // The window manager keeps it above everything and on every desktop.
+        const QString props = run(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId, QStringLiteral("_NET_WM_STATE")});
+        if (!props.isEmpty()) {
+            QVERIFY2(props.contains(QStringLiteral("_NET_WM_STATE_ABOVE")), qPrintable(props));
+            QVERIFY2(props.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(props));
+        }
+    }
+
+    void clickBesideReachesWindowBelow()
+    {
+        Below below;
+        below.setGeometry(screen.x(), screen.y(), screen.width(), 600);
+        below.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&below));
+        // The island stays above a window that was raised after it.
+        below.raise();
+        QTest::qWait(300);
+        pointTo(screen.center().x() - 300, 200);
+        QTest::qWait(100);
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        QTRY_COMPARE(below.presses, 1);
+        QCOMPARE(below.last, QPoint(screen.center().x() - 300, 200));
+        keep(grab(), "closed.png");
+        // The transparent panel shows the window below; the pill is black.
+        const QImage closed = grab();
+        QCOMPARE(QColor(closed.pixel(372, 150)), QColor(250, 250, 250));
+        QCOMPARE(QColor(closed.pixel(372, 10)), QColor(0, 0, 0));
+
+        // Hover on the top edge over the pill opens it.
+        const QString pill = shapeExtents();
+        const bool clipped = pill != QLatin1String("none"); // no compositor: the shape is the drawing
+        pointTo(screen.center().x(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
+        if (clipped)
+            QTRY_COMPARE_WITH_TIMEOUT(shapeExtents(), QStringLiteral("648x172"), 3000);
+        QTest::qWait(200);
+        keep(grab(), "open.png");
+
+        // A click inside the open island stays with the island.
+        pointTo(screen.center().x(), 150);
+        QTest::qWait(100);
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        QTest::qWait(300);
+        QCOMPARE(below.presses, 1);
+        QVERIFY(openShown());
+
+        // Leaving it closes it after the grace time.
+        pointTo(screen.center().x(), 800);
+        QTest::qWait(150);
+        QVERIFY(openShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
+        if (clipped)
+            QCOMPARE(shapeExtents(), pill);
+        QVERIFY(app.state() == QProcess::Running);
+    }
+
+    void openMenuKeepsIslandShut()
+    {
+        Below backdrop;
+        QVERIFY(showBackdrop(backdrop));
+        // Another application's menu is open: an unmanaged window marked as
+        // a pop-up menu.
+        QMenu menu;
+        menu.addAction(QStringLiteral("Eintrag"));
+        menu.popup(QPoint(screen.x() + 40, screen.y() + 400));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        // Qt marks a menu without a parent as a normal window; mark it the
+        // way other toolkits mark their menus.
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(menu.winId()), QStringLiteral("-f"),
+                                      QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("32a"), QStringLiteral("-set"),
+                                      QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("_NET_WM_WINDOW_TYPE_POPUP_MENU")});
+        pointTo(screen.center().x(), 0);
+        QTest::qWait(600);
+        QVERIFY(!openShown());
+        menu.close();
+        QTest::qWait(200);
+        pointTo(screen.center().x() + 2, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
+        pointTo(screen.center().x(), 800);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
+    }
+
+    void arrowsTurnPagesUnderThePointer()
+    {
+        Below backdrop;
+        QVERIFY(showBackdrop(backdrop));
+        backdrop.activateWindow();
+        pointTo(screen.center().x(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
+        pointTo(screen.center().x(), 60); // stays over the island, which has no keyboard
+        const QImage first = settledGrab();
+        // With a modifier held the arrow belongs to the other application.
+        xdotool({QStringLiteral("key"), QStringLiteral("shift+Right")});
+        QTest::qWait(300);
+        QCOMPARE(grab(), first);
+        xdotool({QStringLiteral("key"), QStringLiteral("Right")});
+        QTRY_VERIFY_WITH_TIMEOUT(grab() != first, 3000);
+        xdotool({QStringLiteral("key"), QStringLiteral("Left")});
+        QTRY_COMPARE_WITH_TIMEOUT(grab(), first, 3000);
+        pointTo(screen.center().x(), 800);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
+    }
+
+    void clickGivesKeyboardAndEscapeCloses()
+    {
+        Below backdrop;
+        QVERIFY(showBackdrop(backdrop));
+        backdrop.activateWindow();
+        // Below the hover band: the pill grows under the pointer, a click opens it.
+        pointTo(screen.center().x(), 15);
+        QTest::qWait(200);
+        QVERIFY(!openShown());
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
+        QCOMPARE(backdrop.presses, 0);
+        // With the keyboard it stays open when the pointer leaves ...
+        pointTo(screen.center().x(), 800);
+        QTest::qWait(700);
+        QVERIFY(openShown());
+        // ... and Escape closes it.
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
+    }
+
+    void fileDragOpensAndDropIsACopy_data()
+    {
+        QTest::addColumn<bool>("file");
+        QTest::newRow("a file") << true;
+        QTest::newRow("plain text") << false;
+    }
+
+    void fileDragOpensAndDropIsACopy()
+    {
+        QFETCH(bool, file);
+        // A light window under the island, so an open island shows as black.
+        Below backdrop;
+        QVERIFY(showBackdrop(backdrop));
+        Below source;
+        source.setGeometry(screen.x(), screen.y() + 300, 400, 300);
+        source.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&source));
+        QTemporaryDir files;
+        const QString path = files.filePath(QStringLiteral("bericht.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+
+        pointTo(screen.x() + 200, screen.y() + 450);
+        QTest::qWait(200);
+        // The pointer travels to the notch with the button held, the way a
+        // hand drags a file from the file manager, and lets go there.
+        const int dx = screen.center().x() - 200, dy = 10 - 450;
+        QString script = QStringLiteral("sleep 0.4; ");
+        for (int i = 0; i < 20; ++i)
+            script += QStringLiteral("xdotool mousemove_relative -- %1 %2; sleep 0.03; ").arg(dx / 20).arg(dy / 20);
+        script += QStringLiteral("sleep 0.6; xdotool mousemove_relative -- 2 0; sleep 0.3; xdotool mousemove_relative -- -2 0; sleep 0.5; xdotool mouseup 1");
+        bool openDuringDrag = false;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            openDuringDrag = openDuringDrag || openIslandAt(grab());
+        });
+        Qt::DropAction result = Qt::IgnoreAction;
+        bool finished = false;
+        QTimer::singleShot(100, this, [&] {
+            QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+            auto* drag = new QDrag(&source);
+            auto* data = new QMimeData;
+            if (file)
+                data->setUrls({QUrl::fromLocalFile(path)});
+            else
+                data->setText(QStringLiteral("nur Text"));
+            drag->setMimeData(data);
+            probe.start(100);
+            // A file manager proposes a move; the island must take a copy.
+            result = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+            probe.stop();
+            finished = true;
+        });
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+        QCOMPARE(openDuringDrag, file);
+        QCOMPARE(result, file ? Qt::CopyAction : Qt::IgnoreAction);
+        QVERIFY(QFile::exists(path));
+        // Drop mode ends 0.3 s after the release; then leaving closes the island.
+        QTest::qWait(500);
+        pointTo(screen.center().x(), 800);
+        QTRY_VERIFY_WITH_TIMEOUT(!openIslandAt(grab()), 3000);
+    }
+};
+
+QTEST_MAIN(TstIslandX11)
+#include "tst_island_x11.moc"

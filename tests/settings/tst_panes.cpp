@@ -1,0 +1,151 @@
+#include "core/defaults.h"
+#include "core/prefs.h"
+#include "features/appgrid/app_grid_settings.h"
+#include "features/clipboard/clipboard_settings.h"
+#include "features/devbar/dev_bar_settings.h"
+#include "settings/feature_settings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+class TestPanes final : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Defaults> m_store;
+    std::unique_ptr<Prefs> m_prefs;
+    int m_suite = 0;
+
+    Prefs& fresh(const ModuleSet& modules, const TileSet& tiles = {})
+    {
+        m_prefs.reset();
+        m_store = std::make_unique<Defaults>(QStringLiteral("panes-test-%1").arg(++m_suite));
+        m_store->removePersistentDomain();
+        m_prefs = Prefs::makeForTesting(*m_store);
+        m_prefs->setModules(modules);
+        m_prefs->setTilesOn(tiles);
+        return *m_prefs;
+    }
+
+    static int groups(QWidget* pane)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int n = 0;
+        for (QGroupBox* box : pane->findChildren<QGroupBox*>()) {
+            if (box->objectName() == QLatin1String("group"))
+                ++n;
+        }
+        return n;
+    }
+
+private Q_SLOTS:
+    void searchAndFilter_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("activeOnly");
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<bool>("profiles");
+        QTest::newRow("everything") << QString() << false << Module::count << true;
+        QTest::newRow("only blanks lists all, hides profiles") << QStringLiteral("   ") << false << Module::count << false;
+        QTest::newRow("nothing matches") << QStringLiteral("Lüfter") << false << 0 << false;
+        QTest::newRow("filter with none on") << QString() << true << 0 << false;
+    }
+    void searchAndFilter()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, activeOnly);
+        QFETCH(int, listed);
+        QFETCH(bool, profiles);
+        FeatureSettings pane(fresh({}));
+        pane.setQuery(query);
+        pane.setActiveOnly(activeOnly);
+        QCOMPARE(pane.modules().size(), listed);
+        QCOMPARE(pane.showsProfiles(), profiles);
+        QCOMPARE(pane.countLine(), QStringLiteral("0 von 34 Modulen eingeschaltet"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(pane.findChild<QWidget*>(QStringLiteral("emptyState")) != nullptr, listed == 0);
+        QCOMPARE(groups(&pane), listed == 0 ? 0 : 2);
+    }
+
+    void profileUndoIsOneStep()
+    {
+        Prefs& prefs = fresh({Module::zeru});
+        FeatureSettings pane(prefs);
+        pane.applyProfile(ModuleProfile::essentials);
+        pane.applyProfile(ModuleProfile::development);
+        QCOMPARE(prefs.modules(), ModuleProfile(ModuleProfile::development).modules());
+        pane.undoProfile();
+        QCOMPARE(prefs.modules(), ModuleProfile(ModuleProfile::essentials).modules());
+        QVERIFY(!pane.previous());
+
+        // A hand-made change after a profile is lost by the undo.
+        pane.applyProfile(ModuleProfile::all);
+        prefs.set(Module::zeru, false);
+        pane.undoProfile();
+        QCOMPARE(prefs.modules(), ModuleProfile(ModuleProfile::essentials).modules());
+
+        // Applying the current profile still offers the undo.
+        pane.applyProfile(ModuleProfile::essentials);
+        QVERIFY(pane.previous());
+        QCOMPARE(*pane.previous(), ModuleProfile(ModuleProfile::essentials).modules());
+    }
+
+    void switchesFollowChangesFromElsewhere()
+    {
+        Prefs& prefs = fresh({});
+        FeatureSettings pane(prefs);
+        prefs.set(Module::links, true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* toggle = pane.findChild<QCheckBox*>(QStringLiteral("links"));
+        QVERIFY(toggle && toggle->isChecked());
+        QCOMPARE(pane.countLine(), QStringLiteral("1 von 34 Modulen eingeschaltet"));
+        toggle->click();
+        QVERIFY(!prefs.modules().contains(Module::links));
+    }
+
+    void clipboardPane()
+    {
+        Prefs& prefs = fresh({Module::island}, {TileKind::clipboard});
+        ClipboardSettings pane(prefs);
+        QVERIFY(!pane.openButton()->isEnabled()); // the tile alone does not enable it
+        QVERIFY(pane.showsTileHint());
+        prefs.setTilesOn({});
+        QVERIFY(!pane.showsTileHint());
+        prefs.set(Module::clipboard, true);
+        QVERIFY(pane.openButton()->isEnabled());
+
+        QCOMPARE(pane.clearAfter()->count(), ClipboardSettings::clearChoices().size());
+        pane.clearAfter()->setCurrentIndex(3);
+        Q_EMIT pane.clearAfter()->activated(3);
+        QCOMPARE(prefs.clipboardClearAfter(), 300.0);
+    }
+
+    void appGridButtonFollowsModule()
+    {
+        Prefs& prefs = fresh({});
+        AppGridSettings pane(prefs);
+        QVERIFY(!pane.openButton()->isEnabled());
+        prefs.set(Module::appGrid, true);
+        QVERIFY(pane.openButton()->isEnabled());
+    }
+
+    void projectFolderStoredAsTyped()
+    {
+        Prefs& prefs = fresh({});
+        DevBarSettings pane(prefs);
+        QTest::keyClicks(pane.projectField(), QStringLiteral(" ~/code "));
+        QCOMPARE(prefs.devProject(), std::optional<QString>(QStringLiteral(" ~/code ")));
+        pane.projectField()->selectAll();
+        QTest::keyClick(pane.projectField(), Qt::Key_Backspace);
+        QCOMPARE(prefs.devProject(), std::nullopt);
+        QVERIFY(!m_store->contains(QStringLiteral("dev.project")));
+    }
+};
+
+QTEST_MAIN(TestPanes)
+#include "tst_panes.moc"
