@@ -5,8 +5,8 @@
 //
 //     hook_bench [rounds]      (default 300)
 
-#include "features/agent/service/agent_server.h"
 #include "core/run.h"
+#include "features/agent/service/agent_server.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // on the core library alone; every other mode opens the GUI library, so the
 // hook path never loads QtGui or QtWidgets.
 
-#include "features/agent/service/hook_cli.h"
 #include "core/paths.h"
+#include "features/agent/service/hook_cli.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,14 +1,14 @@
 #include "app/app_delegate.h"
 
 #include "app/coordinator.h"
-#include "app/windows.h"
-#include "features/island/island_controller.h"
-#include "core/prefs.h"
 #include "app/tray_icon.h"
+#include "app/windows.h"
 #include "app/wiring.h"
+#include "core/prefs.h"
 #include "core/single_instance.h"
 #include "core/toasts.h"
 #include "diagnostics/self_test.h"
+#include "features/island/island_controller.h"
 #include "features/island/island_model.h"
 
 #include <QApplication>

@@ -6,12 +6,12 @@
 // properties, signals, load, writes and key list from this table; nothing
 // else lists the settings.
 
+#include "features/island/rules/island_navigation.h"
 #include "kit/app_theme.h"
 #include "kit/audio_format.h"
 #include "kit/color_hex.h"
 #include "kit/focus_rules.h"
 #include "kit/input_rules.h"
-#include "features/island/rules/island_navigation.h"
 #include "kit/key_sound_profile.h"
 #include "kit/mixer_memory.h"
 #include "kit/module.h"

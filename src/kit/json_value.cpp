@@ -263,3 +263,25 @@ QByteArray JSONValue::encode() const
     QByteArray wrapped = QJsonDocument(QJsonArray{toJson()}).toJson(QJsonDocument::Compact);
     return wrapped.mid(1, wrapped.size() - 2);
 }
+
+namespace JSONLookup {
+
+std::optional<JSONValue> valueAt(const std::optional<JSONValue>& input, const QString& key)
+{
+    if (!input)
+        return std::nullopt;
+    return (*input)[key];
+}
+
+std::optional<QString> stringAt(const std::optional<JSONValue>& input, const QString& key)
+{
+    const auto v = valueAt(input, key);
+    return v ? v->stringValue() : std::nullopt;
+}
+
+QString textAt(const std::optional<JSONValue>& input, const QString& key)
+{
+    return stringAt(input, key).value_or(QString());
+}
+
+} // namespace JSONLookup

@@ -78,3 +78,13 @@ private:
     Array m_array;
     Object m_object;
 };
+
+/// Lookups in an optional object, as the agent's tool inputs arrive.
+namespace JSONLookup {
+/// The value under the key; nothing when there is no input or no such key.
+std::optional<JSONValue> valueAt(const std::optional<JSONValue>& input, const QString& key);
+/// The string under the key, when the input is an object holding a string there.
+std::optional<QString> stringAt(const std::optional<JSONValue>& input, const QString& key);
+/// stringAt(), or empty.
+QString textAt(const std::optional<JSONValue>& input, const QString& key);
+} // namespace JSONLookup

@@ -1,5 +1,5 @@
-#include "app/wiring.h"
 #include "app/windows.h"
+#include "app/wiring.h"
 #include "core/defaults.h"
 #include "core/hot_keys.h"
 #include "features/appgrid/app_grid_controller.h"

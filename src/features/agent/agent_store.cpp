@@ -1,8 +1,6 @@
 #include "features/agent/agent_store.h"
 
-#include "features/agent/service/agent_server.h"
 #include "core/announce.h"
-#include "features/agent/service/hook_installer.h"
 #include "core/json_file.h"
 #include "core/paths.h"
 #include "core/prefs.h"
@@ -12,6 +10,8 @@
 #include "core/toasts.h"
 #include "features/agent/rules/agent_reducer.h"
 #include "features/agent/rules/permission_explanations.h"
+#include "features/agent/service/agent_server.h"
+#include "features/agent/service/hook_installer.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "diagnostics/self_test.h"
 
-#include "features/agent/service/hook_installer.h"
 #include "core/paths.h"
 #include "features/agent/agent_store.h"
+#include "features/agent/service/hook_installer.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "diagnostics/self_test.h"
 
-#include "features/agent/service/agent_server.h"
 #include "core/paths.h"
 #include "core/unix_socket.h"
+#include "features/agent/service/agent_server.h"
 
 #include <QElapsedTimer>
 #include <QFuture>

@@ -2,8 +2,8 @@
 
 #include "core/prefs.h"
 #include "features/agent/agent_store.h"
-#include "features/island/views/island_root_view.h"
 #include "features/island/island_controller.h"
+#include "features/island/views/island_root_view.h"
 
 namespace IslandContentSetup {
 

@@ -1,9 +1,9 @@
 #include "features/island/island_controller.h"
 
-#include "features/island/island_clock.h"
-#include "features/island/views/island_panel.h"
-#include "features/island/island_scrim.h"
 #include "core/prefs.h"
+#include "features/island/island_clock.h"
+#include "features/island/island_scrim.h"
+#include "features/island/views/island_panel.h"
 #include "platform/drag_watch.h"
 #include "platform/island_window.h"
 #include "platform/pointer_watch.h"

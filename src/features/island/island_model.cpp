@@ -2,6 +2,7 @@
 
 #include "core/announce.h"
 #include "core/prefs.h"
+#include "features/island/rules/island_content.h"
 #include "kit/module.h"
 #include "kit/tile_kind.h"
 
@@ -69,18 +70,7 @@ std::optional<IslandModel::Page> IslandModel::pageFrom(const QString& raw)
 
 QString IslandModel::builtInTitle(Page page)
 {
-    switch (page) {
-    case Page::home: return QStringLiteral("Start");
-    case Page::mac: return QStringLiteral("Mac");
-    case Page::ai: return QStringLiteral("KI");
-    case Page::tools: return QStringLiteral("Werkzeuge");
-    case Page::today: return QStringLiteral("Heute");
-    case Page::claude: return QStringLiteral("Claude");
-    case Page::files: return QStringLiteral("Ablage");
-    case Page::downloads: return QStringLiteral("Laden");
-    case Page::assistant: return QStringLiteral("Fragen");
-    }
-    return QString();
+    return IslandContent::shortTitle(rawValue(page));
 }
 
 bool IslandModel::isTilePage(Page page)

@@ -1,9 +1,9 @@
 #include "features/island/shelf_palette.h"
 
 #include "core/prefs.h"
+#include "features/island/rules/island_geometry.h"
 #include "features/island/views/island_background.h"
 #include "features/island/views/island_panel.h"
-#include "features/island/rules/island_geometry.h"
 #include "kit/module.h"
 #include "ui/island_theme.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/prefs.h"
 #include "core/defaults.h"
+#include "core/prefs.h"
 
 #include <QObject>
 

@@ -4,8 +4,8 @@
 #include "features/agent/agent_store.h"
 #include "features/agent/views/agent_request_card.h"
 #include "features/island/island_content_setup.h"
-#include "features/island/views/island_root_view.h"
 #include "features/island/island_controller.h"
+#include "features/island/views/island_root_view.h"
 
 #include <QApplication>
 #include <QFile>

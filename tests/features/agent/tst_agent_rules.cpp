@@ -3,8 +3,8 @@
 #include "features/agent/rules/agent_history.h"
 #include "features/agent/rules/agent_model.h"
 #include "features/agent/rules/line_diff.h"
-#include "kit/plain_text.h"
 #include "features/agent/rules/token_usage.h"
+#include "kit/plain_text.h"
 
 #include "kit/json_codec.h"
 

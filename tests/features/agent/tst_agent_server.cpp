@@ -1,5 +1,5 @@
-#include "features/agent/service/agent_server.h"
 #include "core/unix_socket.h"
+#include "features/agent/service/agent_server.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,9 +3,9 @@
 
 #include "features/agent/agent_store.h"
 
-#include "features/agent/service/hook_installer.h"
 #include "core/json_file.h"
 #include "core/paths.h"
+#include "features/agent/service/hook_installer.h"
 
 #include <QDir>
 #include <QFile>

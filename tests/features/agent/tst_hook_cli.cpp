@@ -1,6 +1,6 @@
-#include "features/agent/service/agent_server.h"
 #include "core/paths.h"
 #include "core/unix_socket.h"
+#include "features/agent/service/agent_server.h"
 
 #include <QProcess>
 #include <QRegularExpression>

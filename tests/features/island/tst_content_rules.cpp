@@ -1,8 +1,8 @@
 #include "features/agent/rules/agent_card_rules.h"
-#include "kit/clock_format.h"
 #include "features/island/rules/island_content.h"
 #include "features/island/rules/tile_arrange.h"
 #include "features/island/rules/wing_rules.h"
+#include "kit/clock_format.h"
 
 #include <QTest>
 #include <QTimeZone>

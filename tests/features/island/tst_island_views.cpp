@@ -1,10 +1,10 @@
-#include "features/island/views/island_background.h"
+#include "fake_island_world.h"
 #include "features/island/island_navigation_settings.h"
-#include "features/island/views/island_page_tabs.h"
-#include "features/island/views/island_panel.h"
 #include "features/island/island_scrim.h"
 #include "features/island/shelf_palette.h"
-#include "fake_island_world.h"
+#include "features/island/views/island_background.h"
+#include "features/island/views/island_page_tabs.h"
+#include "features/island/views/island_panel.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -9,21 +9,8 @@ namespace AgentReducer {
 
 namespace {
 
-/// The string under the key, when the input is an object holding a string there.
-std::optional<QString> stringAt(const std::optional<JSONValue>& input, const QString& key)
-{
-    if (!input)
-        return std::nullopt;
-    const auto value = (*input)[key];
-    if (!value)
-        return std::nullopt;
-    return value->stringValue();
-}
-
-QString textAt(const std::optional<JSONValue>& input, const QString& key)
-{
-    return stringAt(input, key).value_or(QString());
-}
+using JSONLookup::stringAt;
+using JSONLookup::textAt;
 
 QString fileNameOf(const std::optional<JSONValue>& input)
 {

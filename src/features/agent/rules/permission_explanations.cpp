@@ -12,23 +12,9 @@
 
 namespace {
 
-std::optional<JSONValue> valueAt(const std::optional<JSONValue>& input, const QString& key)
-{
-    if (!input)
-        return std::nullopt;
-    return (*input)[key];
-}
-
-std::optional<QString> stringAt(const std::optional<JSONValue>& input, const QString& key)
-{
-    const auto v = valueAt(input, key);
-    return v ? v->stringValue() : std::nullopt;
-}
-
-QString textAt(const std::optional<JSONValue>& input, const QString& key)
-{
-    return stringAt(input, key).value_or(QString());
-}
+using JSONLookup::stringAt;
+using JSONLookup::textAt;
+using JSONLookup::valueAt;
 
 QString join(const std::optional<QString>& path, const QString& text)
 {

@@ -56,8 +56,8 @@ inline constexpr int noticeLines = 3;
 double bandHeight(double notchHeight);
 /// Smallest tab width beside the notch: ⌊W ÷ n⌋ limited to 18…28.
 int minTabWidth(double partWidth, int pageCount);
-/// The short title of a page for its shortcut ("Start", "KI", ...); empty for
-/// an unknown page.
+/// The built-in title of a page ("Start", "KI", ...), shown on its tab and for
+/// its shortcut; empty for an unknown page.
 QString shortTitle(const QString& page);
 /// The page that Ctrl+digit picks among the available pages in the user's
 /// order; nothing for a digit outside 1…9 or beyond the list.

@@ -4,8 +4,8 @@
 #include "features/island/island_model.h"
 #include "kit/clock_format.h"
 #include "ui/island_palette.h"
-#include "ui/motion.h"
 #include "ui/island_ring.h"
+#include "ui/motion.h"
 #include "ui/symbols.h"
 #include "ui/type_style.h"
 

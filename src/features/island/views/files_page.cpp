@@ -1,8 +1,8 @@
 #include "features/island/views/files_page.h"
 
 #include "core/prefs.h"
-#include "features/island/views/content_style.h"
 #include "features/island/rules/island_content.h"
+#include "features/island/views/content_style.h"
 #include "kit/plain_text.h"
 #include "ui/card_header.h"
 #include "ui/island_card.h"

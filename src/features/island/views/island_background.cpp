@@ -1,10 +1,9 @@
 #include "features/island/views/island_background.h"
 
+#include "ui/island_shape.h"
 #include "ui/island_theme.h"
 
 #include <QPainter>
-
-#include <algorithm>
 
 namespace IslandBackground {
 
@@ -47,22 +46,7 @@ void paint(QPainter& painter, const QPainterPath& shape, bool open, const Look& 
 
 QPainterPath outline(const QRectF& r, double radius, double shoulder)
 {
-    const double w = r.width(), h = r.height();
-    const double s = std::min({w * 0.25, shoulder, h * 0.5});
-    const double left = r.left() + s, right = r.right() - s;
-    const double rr = std::max(0.0, std::min({radius, (right - left) / 2, h - s}));
-    QPainterPath p;
-    p.moveTo(r.left(), r.top());
-    p.lineTo(r.right(), r.top());
-    p.quadTo(QPointF(right, r.top()), QPointF(right, r.top() + s));
-    p.lineTo(right, r.bottom() - rr);
-    p.quadTo(QPointF(right, r.bottom()), QPointF(right - rr, r.bottom()));
-    p.lineTo(left + rr, r.bottom());
-    p.quadTo(QPointF(left, r.bottom()), QPointF(left, r.bottom() - rr));
-    p.lineTo(left, r.top() + s);
-    p.quadTo(QPointF(left, r.top()), QPointF(r.left(), r.top()));
-    p.closeSubpath();
-    return p;
+    return IslandShape{radius, shoulder}.path(r);
 }
 
 } // namespace IslandBackground

@@ -191,7 +191,9 @@ void IslandPanel::paintEvent(QPaintEvent*)
     p.fillRect(rect(), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const IslandModel& m = m_machine.model();
-    IslandBackground::paint(p, shape(), m.isOpen(), IslandBackground::currentLook());
+    // Open with content, the content paints the island itself.
+    if (!m.isOpen() || !m_content)
+        IslandBackground::paint(p, shape(), m.isOpen(), IslandBackground::currentLook());
     if (!m.isOpen()) {
         if (const auto t = m.toast()) {
             // The toast rides in the right wing beside the pill.

@@ -8,11 +8,12 @@
 #include "features/island/views/content_style.h"
 #include "features/island/views/drop_zones.h"
 #include "features/island/views/files_page.h"
+#include "features/island/views/island_background.h"
+#include "features/island/views/island_page_tabs.h"
 #include "features/island/views/mascot_slots.h"
 #include "features/island/views/page_placeholder.h"
 #include "features/island/views/reminder_card.h"
 #include "features/island/views/status_marks.h"
-#include "features/island/views/island_page_tabs.h"
 #include "ui/island_icon_button.h"
 #include "ui/island_shape.h"
 #include "ui/island_surface.h"
@@ -43,13 +44,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        // The panel leaves the open island to its content; this is the one
+        // place that paints it.
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        IslandShape shape;
-        shape.radius = radius;
-        shape.shoulder = shoulder;
-        const QColor fill = open ? IslandTheme::shared().palette().background : QColor(Qt::black);
-        painter.fillPath(shape.path(QRectF(rect())), fill);
+        IslandBackground::paint(painter, IslandBackground::outline(QRectF(rect()), radius, shoulder), open,
+                                IslandBackground::currentLook());
     }
 };
 

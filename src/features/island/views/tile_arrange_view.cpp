@@ -1,9 +1,9 @@
 #include "features/island/views/tile_arrange_view.h"
 
 #include "core/prefs.h"
-#include "features/island/views/content_style.h"
 #include "features/island/island_model.h"
 #include "features/island/rules/tile_arrange.h"
+#include "features/island/views/content_style.h"
 #include "ui/island_icon_button.h"
 #include "ui/island_theme.h"
 #include "ui/motion.h"
