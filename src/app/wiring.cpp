@@ -17,6 +17,7 @@
 #include "features/capture/screen_capture.h"
 #include "features/capture/screenshot_shelf.h"
 #include "features/clipboard/clipboard_history.h"
+#include "features/clipboard/clipboard_view.h"
 #include "features/devbar/dev_status.h"
 #include "features/downloads/downloads.h"
 #include "features/input/auto_quit.h"
@@ -290,6 +291,12 @@ void Wiring::install(Coordinator& coordinator)
         HotKeys::shared().setRegistrar(grabber().get());
     }
     Windows::setContent(Kind::welcome, [] { return new WelcomeView; });
+    Windows::setContent(Kind::clipboard, [] {
+        ClipboardView::Actions actions;
+        actions.close = [] { Windows::close(Kind::clipboard); };
+        actions.pasteBack = [] { InputTools::shared().postKey(Qt::Key_V, Qt::ControlModifier); };
+        return new ClipboardView(ClipboardHistory::shared(), Prefs::shared(), std::move(actions));
+    });
     WelcomeView::openIsland() = [] {
         if (MenuBarContent::hooks().openIsland)
             MenuBarContent::hooks().openIsland(false);

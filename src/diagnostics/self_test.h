@@ -44,6 +44,7 @@ void featureSetup();
 void backup();
 void hooksFile();
 void agent();
+void clipboard();
 void saveReport();
 void socketLimit();
 

@@ -15,6 +15,7 @@ const QList<Group>& groups()
         {"featureSetup", &featureSetup},
         {"hooksFile", &hooksFile},
         {"agent", &agent},
+        {"clipboard", &clipboard},
         {"backup", &backup},
         {"saveReport", &saveReport},
         {"socketLimit", &socketLimit},

@@ -1,25 +1,101 @@
 #pragma once
 
-#include <QObject>
+#include "features/clipboard/clip_images.h"
+#include "features/clipboard/rules/clip_list.h"
 
-/// The clipboard history with its pinned texts.
-/// The service's work comes with its feature; the shell already starts and
-/// stops it. Main thread only.
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class ClipboardWatch;
+struct ClipboardOffer;
+class Prefs;
+class SleepWatch;
+
+Q_DECLARE_METATYPE(ClipList)
+
+/// The clipboard history with its pinned texts: remembers what other
+/// applications put on the clipboard (texts, files, pictures; marked content
+/// skipped), keeps the pinned texts in "pinned-clips.json", puts entries back,
+/// and empties the system clipboard after the chosen idle time and before
+/// sleep. Only pinned texts are ever written to disk. Main thread only.
 class ClipboardHistory final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(ClipList list READ list NOTIFY listChanged)
 public:
-    static ClipboardHistory& shared()
-    {
-        static auto* instance = new ClipboardHistory;
-        return *instance;
-    }
+    using Clock = std::function<QDateTime()>;
 
-    /// Safe to call again: the poll starts once.
-    void start() { m_running = true; }
-    void stop() { m_running = false; }
+    static ClipboardHistory& shared();
+    /// A history of its own on the program's settings, the session's
+    /// clipboard and the data folder's pinned file (the self test makes two).
+    ClipboardHistory();
+    /// The same on given parts (tests).
+    ClipboardHistory(Prefs& prefs, std::unique_ptr<ClipboardWatch> watch, std::unique_ptr<SleepWatch> sleep,
+                     QString pinnedFile, Clock clock);
+    ~ClipboardHistory() override;
+
+    /// Loads the pinned texts (when the list is empty) and begins watching;
+    /// nothing while running. Also without a clipboard to watch.
+    void start();
+    /// Ends watching and forgets everything but the pinned file.
+    void stop();
     bool running() const { return m_running; }
 
+    const ClipList& list() const { return m_list; }
+    const QHash<QUuid, ClipImage>& images() const { return m_images; }
+    /// The watch in use (tests look at what was written).
+    ClipboardWatch& watch() const { return *m_watch; }
+
+    /// Records a copied text as a copy would.
+    void ingest(const QString& text);
+    /// Pins or unpins a text entry and saves the pinned texts.
+    void togglePin(const ClipItem& item);
+    /// Deletes the entry and its picture and saves the pinned texts.
+    void remove(const ClipItem& item);
+    void clearUnpinned();
+
+    enum class CopyResult { copied, partly, nothing };
+    /// Puts the entry back on the clipboard. Files are checked first: when
+    /// none is left the clipboard keeps what it holds; missing ones are
+    /// named in a warm toast (so is a picture that is gone).
+    CopyResult copy(const ClipItem& item);
+
+    /// Empties the system clipboard when it has held the same content for
+    /// the chosen time; the timer calls it, tests with their own clock.
+    void clearIfDue();
+    /// The time the current idle interval began.
+    QDateTime changedAt() const { return m_changedAt; }
+
+    /// The label of the pinned-texts save reports.
+    static QString saveLabel() { return QStringLiteral("Angeheftete Texte"); }
+    QString pinnedFile() const { return m_file; }
+
+Q_SIGNALS:
+    void listChanged();
+    void imagesChanged();
+
 private:
-    ClipboardHistory() = default;
+    void take(const ClipboardOffer& offer);
+    void setList(const ClipList& list);
+    void dropOrphanImages();
+    void loadPinned();
+    void persistPinned();
+    void clearSystemClipboard();
+    void armClearTimer();
+    void followSleep();
+
+    Prefs& m_prefs;
+    std::unique_ptr<ClipboardWatch> m_watch;
+    std::unique_ptr<SleepWatch> m_sleep;
+    QString m_file;
+    Clock m_now;
+    ClipList m_list;
+    QHash<QUuid, ClipImage> m_images;
+    QDateTime m_changedAt;
+    QTimer m_clearTimer;
     bool m_running = false;
+    QList<QMetaObject::Connection> m_prefsConnections;
 };

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <Qt>
+
+#include <memory>
+
+class SyntheticKeys;
 
 /// The program's input tweaks and the event tap they share.
 /// The service's work comes with its feature; the shell already starts and
@@ -18,6 +23,17 @@ public:
     void update() {}
     void stop() {}
 
+    /// Presses and releases the key with the modifiers for the focused
+    /// window (XTest under X11); skipped where no synthetic keys exist.
+    void postKey(Qt::Key key, Qt::KeyboardModifiers flags);
+    /// Synthetic keys can be posted in this session.
+    bool canPostKeys();
+    /// Replaces the key backend (tests).
+    void setKeysForTesting(std::unique_ptr<SyntheticKeys> keys);
+
 private:
-    InputTools() = default;
+    InputTools();
+    ~InputTools() override;
+    SyntheticKeys& keys();
+    std::unique_ptr<SyntheticKeys> m_keys;
 };

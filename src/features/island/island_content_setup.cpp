@@ -3,6 +3,7 @@
 #include "core/prefs.h"
 #include "features/agent/agent_store.h"
 #include "features/island/island_controller.h"
+#include "features/island/tiles/tile_pages.h"
 #include "features/island/views/island_root_view.h"
 
 namespace IslandContentSetup {
@@ -15,6 +16,7 @@ IslandRoot* makeRoot(QWidget* parent)
         return IslandWingFlags{c.hasUrgentWings(), c.hasActivityWings(), c.hasQuietWings(), c.hasRing()};
     };
     root->closeIsland = [] { IslandController::shared().close(); };
+    TilePages::attach(*root);
     // The outline follows the wing predicates, which change with the
     // island's geometry and state.
     QObject::connect(&IslandController::shared().machine(), &IslandMachine::geometryChanged, root, &IslandRoot::refresh);

@@ -19,6 +19,11 @@ public:
     /// Ends a listening turn without inserting text.
     void stop() {}
 
+    /// Inserts text into the focused application: puts it on the clipboard,
+    /// marked as transient so the clipboard history never records it, and
+    /// presses Ctrl+V.
+    void type(const QString& text);
+
 private:
     VoiceController() = default;
 };

@@ -1,0 +1,340 @@
+#include "features/clipboard/clipboard_history.h"
+
+#include "core/json_file.h"
+#include "core/paths.h"
+#include "core/prefs.h"
+#include "core/safe_file.h"
+#include "core/save_report.h"
+#include "core/toasts.h"
+#include "features/clipboard/rules/clipboard_formats.h"
+#include "features/clipboard/rules/pinned_clips.h"
+#include "platform/clipboard_watch.h"
+#include "platform/sleep_watch.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMimeData>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+Q_LOGGING_CATEGORY(lcClipboard, "ch.tarnwick.quellix.clipboard")
+
+namespace {
+
+QDateTime systemNow() { return QDateTime::currentDateTimeUtc(); }
+
+void warn(const QString& text)
+{
+    Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), text, true), 8);
+}
+
+/// The session's notice is said once per run, not at every start.
+bool& noticeShown()
+{
+    static bool shown = false;
+    return shown;
+}
+
+QString quoted(const QString& name) { return QStringLiteral("«") + name + QStringLiteral("»"); }
+
+} // namespace
+
+ClipboardHistory& ClipboardHistory::shared()
+{
+    static auto* instance = new ClipboardHistory;
+    return *instance;
+}
+
+ClipboardHistory::ClipboardHistory()
+    : ClipboardHistory(Prefs::shared(), ClipboardWatch::create(), SleepWatch::create(),
+                       Paths::dataFile(QString::fromLatin1(PinnedClips::fileName)), systemNow)
+{
+}
+
+ClipboardHistory::ClipboardHistory(Prefs& prefs, std::unique_ptr<ClipboardWatch> watch, std::unique_ptr<SleepWatch> sleep,
+                                   QString pinnedFile, Clock clock)
+    : m_prefs(prefs), m_watch(std::move(watch)), m_sleep(std::move(sleep)), m_file(std::move(pinnedFile)),
+      m_now(std::move(clock)), m_changedAt(m_now())
+{
+    m_clearTimer.setSingleShot(true);
+    connect(&m_clearTimer, &QTimer::timeout, this, &ClipboardHistory::clearIfDue);
+    connect(m_watch.get(), &ClipboardWatch::changed, this, &ClipboardHistory::take);
+    connect(m_sleep.get(), &SleepWatch::aboutToSleep, this, [this] {
+        if (m_running && m_prefs.clipboardClearOnSleep())
+            clearSystemClipboard();
+        // The system may go to sleep now that the clipboard is empty.
+        m_sleep->release();
+    });
+}
+
+ClipboardHistory::~ClipboardHistory()
+{
+    m_watch->stop();
+}
+
+void ClipboardHistory::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    if (m_list.items.isEmpty())
+        loadPinned();
+    m_changedAt = m_now();
+    m_watch->start();
+    if (!m_watch->available() && !m_watch->notice().isEmpty() && !noticeShown()) {
+        noticeShown() = true;
+        warn(m_watch->notice());
+    }
+    m_prefsConnections = {
+        connect(&m_prefs, &Prefs::clipboardClearAfterChanged, this, &ClipboardHistory::armClearTimer),
+        connect(&m_prefs, &Prefs::clipboardClearOnSleepChanged, this, &ClipboardHistory::followSleep),
+    };
+    followSleep();
+    armClearTimer();
+}
+
+void ClipboardHistory::stop()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_watch->stop();
+    m_clearTimer.stop();
+    m_sleep->setDelaying(false, QString());
+    for (const auto& c : std::as_const(m_prefsConnections))
+        disconnect(c);
+    m_prefsConnections.clear();
+    setList(ClipList());
+    if (!m_images.isEmpty()) {
+        m_images.clear();
+        Q_EMIT imagesChanged();
+    }
+}
+
+void ClipboardHistory::followSleep()
+{
+    m_sleep->setDelaying(m_running && m_prefs.clipboardClearOnSleep(),
+                         QStringLiteral("Die Zwischenablage wird vor dem Ruhezustand geleert."));
+}
+
+void ClipboardHistory::setList(const ClipList& list)
+{
+    if (list == m_list)
+        return;
+    m_list = list;
+    Q_EMIT listChanged();
+}
+
+void ClipboardHistory::take(const ClipboardOffer& offer)
+{
+    if (!m_running)
+        return;
+    m_changedAt = m_now();
+    ClipList list = m_list;
+    switch (offer.kind) {
+    case ClipboardOffer::Kind::files:
+        list.addFiles(offer.paths, m_now());
+        setList(list);
+        break;
+    case ClipboardOffer::Kind::text:
+        ingest(offer.text);
+        break;
+    case ClipboardOffer::Kind::image: {
+        const QSize size = ClipImages::size(offer.image);
+        if (size.width() <= 0)
+            break;
+        const ClipItem item = list.addImage(QStringLiteral("Bild %1 × %2").arg(size.width()).arg(size.height()), m_now());
+        m_images.insert(item.id, ClipImage{offer.image, offer.imageFormat, size, {}});
+        setList(list);
+        dropOrphanImages();
+        Q_EMIT imagesChanged();
+        // The entry is there at once; its thumbnail (and PNG form) follows
+        // from a worker thread.
+        QPointer<ClipboardHistory> self(this);
+        const QUuid id = item.id;
+        const QByteArray bytes = offer.image;
+        const QString format = offer.imageFormat;
+        auto future = QtConcurrent::run([bytes, format] { return ClipImages::prepared(bytes, format); });
+        future.then(this, [self, id](const ClipImage& image) {
+            if (!self || !self->m_images.contains(id))
+                return;
+            self->m_images.insert(id, image);
+            Q_EMIT self->imagesChanged();
+        });
+        break;
+    }
+    case ClipboardOffer::Kind::empty:
+    case ClipboardOffer::Kind::marked:
+    case ClipboardOffer::Kind::other:
+        break;
+    }
+    armClearTimer();
+}
+
+void ClipboardHistory::dropOrphanImages()
+{
+    for (auto it = m_images.begin(); it != m_images.end();) {
+        if (m_list.find(it.key()))
+            ++it;
+        else
+            it = m_images.erase(it);
+    }
+}
+
+void ClipboardHistory::ingest(const QString& text)
+{
+    ClipList list = m_list;
+    list.add(text, m_now());
+    setList(list);
+    dropOrphanImages();
+}
+
+void ClipboardHistory::togglePin(const ClipItem& item)
+{
+    if (item.kind != ClipItem::Kind::text)
+        return;
+    ClipList list = m_list;
+    list.togglePin(item.id);
+    setList(list);
+    persistPinned();
+}
+
+void ClipboardHistory::remove(const ClipItem& item)
+{
+    ClipList list = m_list;
+    list.remove(item.id);
+    setList(list);
+    if (m_images.remove(item.id) > 0)
+        Q_EMIT imagesChanged();
+    persistPinned();
+}
+
+void ClipboardHistory::clearUnpinned()
+{
+    ClipList list = m_list;
+    list.clearUnpinned();
+    setList(list);
+    const qsizetype before = m_images.size();
+    dropOrphanImages();
+    if (m_images.size() != before)
+        Q_EMIT imagesChanged();
+}
+
+ClipboardHistory::CopyResult ClipboardHistory::copy(const ClipItem& item)
+{
+    auto data = std::make_unique<QMimeData>();
+    CopyResult result = CopyResult::copied;
+    switch (item.kind) {
+    case ClipItem::Kind::text:
+        data->setText(item.text);
+        break;
+    case ClipItem::Kind::image: {
+        const auto it = m_images.constFind(item.id);
+        if (it == m_images.constEnd()) {
+            warn(QStringLiteral("Das Bild ist nicht mehr da."));
+            return CopyResult::nothing;
+        }
+        data->setData(it->format, it->bytes);
+        break;
+    }
+    case ClipItem::Kind::file: {
+        const QStringList given = item.paths.isEmpty() ? item.text.split(QLatin1Char('\n'), Qt::SkipEmptyParts) : item.paths;
+        QStringList present;
+        for (const QString& path : given) {
+            if (QFileInfo::exists(path))
+                present.append(path);
+        }
+        // The clipboard keeps what it holds rather than being emptied for
+        // files that are gone.
+        if (present.isEmpty()) {
+            warn(given.size() == 1 ? QStringLiteral("Die Datei gibt es nicht mehr.")
+                                   : QStringLiteral("Die Dateien gibt es nicht mehr."));
+            return CopyResult::nothing;
+        }
+        if (present.size() < given.size()) {
+            warn(QStringLiteral("%1 von %2 Dateien gibt es nicht mehr; die übrigen sind kopiert.")
+                     .arg(given.size() - present.size())
+                     .arg(given.size()));
+            result = CopyResult::partly;
+        }
+        data->setData(QString::fromLatin1(ClipboardFormats::uriList), ClipboardFormats::uriListFor(present));
+        data->setData(QString::fromLatin1(ClipboardFormats::gnomeFiles), ClipboardFormats::gnomeFilesFor(present));
+        break;
+    }
+    }
+    m_watch->write(data.release());
+    return result;
+}
+
+void ClipboardHistory::clearSystemClipboard()
+{
+    m_watch->clear();
+    m_changedAt = m_now();
+    armClearTimer();
+}
+
+void ClipboardHistory::armClearTimer()
+{
+    const double seconds = m_prefs.clipboardClearAfter();
+    if (!m_running || seconds <= 0) {
+        m_clearTimer.stop();
+        return;
+    }
+    const qint64 due = m_changedAt.msecsTo(m_now()) ;
+    const qint64 left = qint64(seconds * 1000) - due;
+    m_clearTimer.start(int(std::clamp<qint64>(left, 0, 24LL * 3600 * 1000)));
+}
+
+void ClipboardHistory::clearIfDue()
+{
+    const double seconds = m_prefs.clipboardClearAfter();
+    if (!m_running || seconds <= 0)
+        return;
+    if (m_changedAt.msecsTo(m_now()) < qint64(seconds * 1000)) {
+        armClearTimer();
+        return;
+    }
+    if (m_watch->hasContent())
+        clearSystemClipboard();
+}
+
+void ClipboardHistory::loadPinned()
+{
+    const QFileInfo info(m_file);
+    if (!info.exists())
+        return;
+    PinnedClips::Decoded decoded;
+    if (info.size() > PinnedClips::maxFileBytes) {
+        decoded.damaged = true;
+    } else {
+        const auto bytes = JsonFileIO::read(m_file);
+        decoded = bytes ? PinnedClips::decode(*bytes) : PinnedClips::Decoded{{}, true};
+    }
+    ClipList list;
+    list.items = decoded.items;
+    setList(list);
+    if (!decoded.damaged)
+        return;
+    // What could not be read is kept for the user before any pin replaces
+    // the file; the readable texts stay pinned.
+    const QString name = QString::fromLatin1(PinnedClips::fileName);
+    qCWarning(lcClipboard) << "pinned texts file damaged:" << m_file;
+    if (const auto aside = SafeFile::setAside(m_file))
+        warn(quoted(name) + QStringLiteral(" war beschädigt und liegt jetzt als ") + quoted(QFileInfo(*aside).fileName())
+             + QStringLiteral(" daneben."));
+    else
+        warn(quoted(name) + QStringLiteral(" ist beschädigt und bleibt unverändert; neu Angeheftetes wird nicht gespeichert."));
+}
+
+void ClipboardHistory::persistPinned()
+{
+    const QList<ClipItem> pinned = m_list.pinned();
+    SaveReport::attempt(saveLabel(), [this, &pinned] {
+        if (!JSONFile<QList<ClipItem>>(m_file).save(pinned))
+            return false;
+        // Pinned texts are often secrets (IBANs, passwords): owner only,
+        // also for a file that came with other rights from a backup.
+        return QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    });
+}

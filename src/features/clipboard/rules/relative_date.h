@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+/// How long ago something happened, in German with full unit words
+/// ("vor 5 Minuten", "gestern"). Pure: the time is a parameter.
+namespace RelativeDate {
+QString named(const QDateTime& date, const QDateTime& now);
+}

@@ -1,0 +1,45 @@
+#include "features/island/tiles/tile_factory.h"
+
+#include "app/windows.h"
+#include "features/clipboard/clipboard_history.h"
+#include "features/island/island_model.h"
+#include "features/island/tiles/clipboard_tile.h"
+
+#include <QWidget>
+
+namespace {
+
+/// One line per tile kind that the program builds.
+TileFactory makeStandard()
+{
+    TileFactory f;
+    f.add(TileKind::clipboard, [](QWidget* parent) {
+        return new ClipboardTile(ClipboardHistory::shared(), IslandModel::shared(),
+                                 [] { Windows::show(Windows::Kind::clipboard); }, parent);
+    });
+    return f;
+}
+
+} // namespace
+
+const TileFactory& TileFactory::standard()
+{
+    static const TileFactory factory = makeStandard();
+    return factory;
+}
+
+QWidget* TileFactory::view(TileKind kind, QWidget* parent) const
+{
+    const auto it = m_makers.constFind(kind);
+    return it == m_makers.constEnd() ? nullptr : (*it)(parent);
+}
+
+TileList TileFactory::buildable(const TileList& kinds) const
+{
+    TileList out;
+    for (TileKind kind : kinds) {
+        if (builds(kind))
+            out.append(kind);
+    }
+    return out;
+}
