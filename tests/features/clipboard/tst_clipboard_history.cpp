@@ -1,0 +1,245 @@
+#include "clipboard_fixture.h"
+
+#include "core/json_file.h"
+#include "features/clipboard/rules/clipboard_formats.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QTest>
+
+namespace {
+
+QByteArray picture(int w, int h, const char* format)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(30, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray record(const QString& text)
+{
+    return QJsonDocument(ClipItem(ClipItem::Kind::text, text, QDateTime::currentDateTimeUtc().addSecs(-60), true).toJson().toObject())
+        .toJson(QJsonDocument::Compact);
+}
+
+QStringList asides(const QString& dir)
+{
+    return QDir(dir).entryList({QStringLiteral("pinned-clips.json.unreadable-*")}, QDir::Files);
+}
+
+} // namespace
+
+class TstClipboardHistory final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void recordsEachKindAndSkipsMarked()
+    {
+        ClipboardFixture f(QStringLiteral("kinds"));
+        f.history->start();
+        QVERIFY(f.watch->running);
+        f.offerText(QStringLiteral("Hallo"));
+        ClipboardOffer files;
+        files.kind = ClipboardOffer::Kind::files;
+        files.paths = {QStringLiteral("/tmp/a "), QStringLiteral("/tmp/b")};
+        f.watch->offer(files);
+        ClipboardOffer marked;
+        marked.kind = ClipboardOffer::Kind::marked;
+        f.now = f.now.addSecs(5);
+        f.watch->offer(marked);
+        // A marked offer records nothing but starts the idle time anew.
+        QCOMPARE(f.history->changedAt(), f.now);
+        ClipboardOffer image;
+        image.kind = ClipboardOffer::Kind::image;
+        image.image = picture(800, 600, "BMP");
+        image.imageFormat = QStringLiteral("image/bmp");
+        f.watch->offer(image);
+        const QList<ClipItem>& items = f.history->list().items;
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items.at(0).text, QStringLiteral("Bild 800 × 600"));
+        QCOMPARE(items.at(1).paths, files.paths);
+        QCOMPARE(items.at(2).text, QStringLiteral("Hallo"));
+        // The picture becomes PNG with a thumbnail in the background.
+        const QUuid id = items.at(0).id;
+        QTRY_VERIFY(!f.history->images().value(id).thumbnail.isNull());
+        QCOMPARE(f.history->images().value(id).format, QStringLiteral("image/png"));
+        QVERIFY(f.history->images().value(id).bytes.startsWith("\x89PNG"));
+        QVERIFY(f.history->images().value(id).thumbnail.width() <= 112);
+        // An offer that is no picture at all is not recorded.
+        image.image = "nicht ein Bild";
+        f.watch->offer(image);
+        QCOMPARE(f.history->list().items.size(), 3);
+        // Stopping forgets everything and hears nothing more.
+        f.history->stop();
+        QVERIFY(f.history->list().items.isEmpty());
+        QVERIFY(f.history->images().isEmpty());
+        f.offerText(QStringLiteral("danach"));
+        QVERIFY(f.history->list().items.isEmpty());
+    }
+
+    void copyBack()
+    {
+        ClipboardFixture f(QStringLiteral("copy"));
+        f.history->start();
+        QTemporaryDir files;
+        const QString there = files.filePath(QStringLiteral("Bericht Ende "));
+        const QString lines = files.filePath(QStringLiteral("zwei\nZeilen"));
+        for (const QString& path : {there, lines}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        f.history->ingest(QStringLiteral("Text"));
+        ClipItem text = f.history->list().items.first();
+        QCOMPARE(f.history->copy(text), ClipboardHistory::CopyResult::copied);
+        QCOMPARE(f.watch->written->text(), QStringLiteral("Text"));
+
+        ClipboardOffer offer;
+        offer.kind = ClipboardOffer::Kind::files;
+        offer.paths = {there, lines};
+        f.watch->offer(offer);
+        const ClipItem item = f.history->list().items.first();
+        QCOMPARE(f.history->copy(item), ClipboardHistory::CopyResult::copied);
+        // Both file formats, with exactly the names that were copied.
+        const QByteArray uris = f.watch->written->data(QStringLiteral("text/uri-list"));
+        QCOMPARE(ClipboardFormats::pathsFromUriList(uris), std::optional<QStringList>(offer.paths));
+        QCOMPARE(ClipboardFormats::pathsFromGnomeFiles(f.watch->written->data(QStringLiteral("x-special/gnome-copied-files"))),
+                 std::optional<QStringList>(offer.paths));
+        QVERIFY(f.toasts.isEmpty());
+
+        // One file gone: the other is copied, and the user hears of it.
+        QFile::remove(lines);
+        QCOMPARE(f.history->copy(item), ClipboardHistory::CopyResult::partly);
+        QCOMPARE(ClipboardFormats::pathsFromUriList(f.watch->written->data(QStringLiteral("text/uri-list"))),
+                 std::optional<QStringList>(QStringList{there}));
+        QCOMPARE(f.toasts.size(), 1);
+        QVERIFY(f.toasts.last().warm);
+        // All gone: the clipboard keeps what it holds.
+        QFile::remove(there);
+        const int writes = f.watch->writes;
+        QCOMPARE(f.history->copy(item), ClipboardHistory::CopyResult::nothing);
+        QCOMPARE(f.watch->writes, writes);
+        QCOMPARE(f.toasts.last().text, QStringLiteral("Die Dateien gibt es nicht mehr."));
+    }
+
+    void clearsAfterIdleTime()
+    {
+        ClipboardFixture f(QStringLiteral("idle"));
+        f.prefs->setClipboardClearAfter(30);
+        f.history->start();
+        f.offerText(QStringLiteral("geheim"));
+        f.now = f.now.addSecs(29);
+        f.history->clearIfDue();
+        QCOMPARE(f.watch->clears, 0);
+        // Putting an entry back does not start the idle time anew.
+        f.history->copy(f.history->list().items.first());
+        f.now = f.now.addSecs(1);
+        f.history->clearIfDue();
+        QCOMPARE(f.watch->clears, 1);
+        QCOMPARE(f.history->list().items.size(), 1);
+        // An empty clipboard is not cleared again.
+        f.now = f.now.addSecs(60);
+        f.history->clearIfDue();
+        QCOMPARE(f.watch->clears, 1);
+        // Never: nothing is cleared.
+        f.prefs->setClipboardClearAfter(0);
+        f.offerText(QStringLiteral("neu"));
+        f.now = f.now.addSecs(3600);
+        f.history->clearIfDue();
+        QCOMPARE(f.watch->clears, 1);
+    }
+
+    void clearsBeforeSleep()
+    {
+        ClipboardFixture f(QStringLiteral("sleep"));
+        f.history->start();
+        QVERIFY(!f.sleep->locked);
+        f.sleep->sleep();
+        QCOMPARE(f.watch->clears, 0);
+        f.prefs->setClipboardClearOnSleep(true);
+        QVERIFY(f.sleep->locked);
+        f.offerText(QStringLiteral("IBAN"));
+        f.sleep->sleep();
+        QCOMPARE(f.watch->clears, 1);
+        // The lock is let go once the clipboard is empty, and taken again on waking.
+        QVERIFY(!f.sleep->locked);
+        f.sleep->wake();
+        QVERIFY(f.sleep->locked);
+        f.history->stop();
+        QVERIFY(!f.sleep->delaying());
+    }
+
+    void pinnedTextsSurviveARestart()
+    {
+        ClipboardFixture f(QStringLiteral("pins"));
+        f.history->start();
+        f.history->ingest(QStringLiteral("Meine IBAN"));
+        f.history->ingest(QStringLiteral("Kurzer Text"));
+        f.history->togglePin(f.history->list().items.at(1));
+        QCOMPARE(f.history->list().visible(QString()).first().text, QStringLiteral("Meine IBAN"));
+        QCOMPARE(QFile(f.file()).permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::Permissions());
+        f.make();
+        f.history->start();
+        QCOMPARE(f.history->list().items.size(), 1);
+        QCOMPARE(f.history->list().items.first().text, QStringLiteral("Meine IBAN"));
+        // Removing an unpinned entry rewrites the file unchanged; an image cannot be pinned.
+        f.history->ingest(QStringLiteral("weg"));
+        f.history->remove(f.history->list().items.first());
+        QCOMPARE(JSONFile<QList<ClipItem>>(f.file()).load()->size(), 1);
+        QVERIFY(f.toasts.isEmpty());
+    }
+
+    void damagedFileIsSetAsideFirst_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("one bad record") << "[" + record("Alt eins") + R"(,{"id":"x","kind":"text"},)" + record("Alt zwei") + "]"
+                                        << QStringList{"Alt eins", "Alt zwei"};
+        QTest::newRow("not JSON") << QByteArray("[{\"id\": ") << QStringList{};
+    }
+
+    void damagedFileIsSetAsideFirst()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, kept);
+        ClipboardFixture f(QStringLiteral("damaged"));
+        {
+            QFile file(f.file());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        f.history->start();
+        QStringList texts;
+        for (const ClipItem& item : f.history->list().items)
+            texts << item.text;
+        QCOMPARE(texts, kept);
+        // The damaged file lies beside, untouched, and the user is told.
+        const QStringList aside = asides(f.dir.path());
+        QCOMPARE(aside.size(), 1);
+        QFile old(f.dir.filePath(aside.first()));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), content);
+        QCOMPARE(f.toasts.size(), 1);
+        QVERIFY(f.toasts.first().text.contains(QStringLiteral("«pinned-clips.json» war beschädigt")));
+        QVERIFY(f.toasts.first().text.contains(aside.first()));
+        // A later pin keeps every text that could be read.
+        f.history->ingest(QStringLiteral("Neu"));
+        f.history->togglePin(f.history->list().items.first());
+        const auto saved = JSONFile<QList<ClipItem>>(f.file()).load();
+        QVERIFY(saved);
+        QCOMPARE(saved->size(), kept.size() + 1);
+    }
+};
+
+QTEST_MAIN(TstClipboardHistory)
+#include "tst_clipboard_history.moc"
