@@ -14,6 +14,7 @@ packages=(
   libzip-dev
   adwaita-icon-theme fonts-dejavu-core
   xvfb xauth openbox xdotool x11-utils socat dbus dbus-x11
+  xclip python3-dbusmock
   jq diffutils
 )
 

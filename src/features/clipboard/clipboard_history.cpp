@@ -15,7 +15,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMimeData>
-#include <QPointer>
+#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
 Q_LOGGING_CATEGORY(lcClipboard, "ch.tarnwick.quellix.clipboard")
@@ -151,17 +151,20 @@ void ClipboardHistory::take(const ClipboardOffer& offer)
         Q_EMIT imagesChanged();
         // The entry is there at once; its thumbnail (and PNG form) follows
         // from a worker thread.
-        QPointer<ClipboardHistory> self(this);
         const QUuid id = item.id;
         const QByteArray bytes = offer.image;
         const QString format = offer.imageFormat;
-        auto future = QtConcurrent::run([bytes, format] { return ClipImages::prepared(bytes, format); });
-        future.then(this, [self, id](const ClipImage& image) {
-            if (!self || !self->m_images.contains(id))
+        // The watcher goes with the history; a result that comes after it
+        // is dropped.
+        auto* watcher = new QFutureWatcher<ClipImage>(this);
+        connect(watcher, &QFutureWatcher<ClipImage>::finished, this, [this, watcher, id] {
+            watcher->deleteLater();
+            if (!m_images.contains(id))
                 return;
-            self->m_images.insert(id, image);
-            Q_EMIT self->imagesChanged();
+            m_images.insert(id, watcher->result());
+            Q_EMIT imagesChanged();
         });
+        watcher->setFuture(QtConcurrent::run([bytes, format] { return ClipImages::prepared(bytes, format); }));
         break;
     }
     case ClipboardOffer::Kind::empty:

@@ -79,6 +79,13 @@ X11ClipboardWatch::X11ClipboardWatch()
     m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wake < 0)
         return;
+    if (xcb_connection_t* qt = IslandX11::qtConnection()) {
+        // Every window the toolkit makes (its clipboard owner among them)
+        // has an id from its connection's range.
+        const xcb_setup_t* own = xcb_get_setup(qt);
+        m_ownBase = own->resource_id_base;
+        m_ownMask = own->resource_id_mask;
+    }
     m_xfixesEvent = ext->first_event;
     xcb_flush(m_c);
 }
@@ -139,14 +146,6 @@ void X11ClipboardWatch::write(QMimeData* data)
 {
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
     m_hasContent = true;
-    if (xcb_connection_t* qt = IslandX11::qtConnection()) {
-        // The toolkit answers for every clipboard write of this program with
-        // one window: learn it, so its changes are never taken for a copy.
-        Owned<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-            qt, xcb_get_selection_owner(qt, IslandX11::atom(qt, "CLIPBOARD")), nullptr));
-        if (owner && owner->owner != XCB_WINDOW_NONE)
-            m_own = owner->owner;
-    }
 }
 
 void X11ClipboardWatch::clear()
@@ -192,7 +191,7 @@ void X11ClipboardWatch::run()
 void X11ClipboardWatch::handle(const Notify& notify)
 {
     m_hasContent = notify.owner != XCB_WINDOW_NONE;
-    if (notify.owner != XCB_WINDOW_NONE && notify.owner == m_own.load())
+    if (notify.owner != XCB_WINDOW_NONE && m_ownMask != 0 && (notify.owner & ~m_ownMask) == m_ownBase)
         return;
     ClipboardOffer offer = notify.owner == XCB_WINDOW_NONE ? ClipboardOffer{} : read(notify);
     // A newer change makes this reading stale: the newer one is read next.

@@ -66,8 +66,10 @@ private:
     QThread* m_thread = nullptr;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_hasContent{false};
-    /// The toolkit's owner window, learnt at our first write: its changes are ours.
-    std::atomic<quint32> m_own{XCB_WINDOW_NONE};
+    /// The resource ids of the toolkit's connection: a clipboard owner among
+    /// them is this program, whose changes are never reported.
+    quint32 m_ownBase = 0;
+    quint32 m_ownMask = 0;
     std::optional<Notify> m_newer; // worker thread only
     QHash<xcb_atom_t, QByteArray> m_names; // worker thread only
 };
