@@ -98,11 +98,12 @@ private:
     std::function<void()> m_use;
 };
 
-QToolButton* iconButton(const QString& symbol, const QString& help, QWidget* parent)
+QToolButton* iconButton(const QString& symbol, const QString& help, QWidget* parent, bool on = false)
 {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(Symbols::icon(symbol, parent->palette().color(QPalette::ButtonText)));
+    // A pinned entry's pin is drawn in the highlight colour.
+    button->setIcon(Symbols::icon(symbol, parent->palette().color(on ? QPalette::Highlight : QPalette::ButtonText)));
     button->setToolTip(help);
     button->setAccessibleName(help);
     button->setCursor(Qt::ArrowCursor);
@@ -254,7 +255,8 @@ QWidget* ClipboardView::makeRow(const ClipItem& item)
     layout->addLayout(text, 1);
     if (item.kind == ClipItem::Kind::text) {
         auto* pin = iconButton(item.pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"),
-                               item.pinned ? QStringLiteral("Lösen") : QStringLiteral("Anheften und speichern"), row);
+                               item.pinned ? QStringLiteral("Lösen") : QStringLiteral("Anheften und speichern"), row,
+                               item.pinned);
         pin->setObjectName(QStringLiteral("pin"));
         pin->setProperty("symbol", item.pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"));
         connect(pin, &QToolButton::clicked, this, [this, item] { m_history.togglePin(item); });

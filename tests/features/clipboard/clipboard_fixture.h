@@ -8,7 +8,11 @@
 #include "platform/fake/clipboard_watch_fake.h"
 #include "platform/fake/sleep_watch_fake.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
+#include <QWidget>
 
 /// A history on fakes: its own settings, clipboard, sleep, file and clock;
 /// every toast it shows is kept.
@@ -55,3 +59,18 @@ struct ClipboardFixture {
         watch->offer(o);
     }
 };
+
+/// Reference pictures for people to look at: written to tests/data/clipboard
+/// when QUELLIX_UPDATE_REFERENCE=1.
+inline void keepPicture(QWidget& widget, const char* name, const QColor& background)
+{
+    if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") != 1)
+        return;
+    // Rows added to a shown list appear on the next turn of the event loop.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QImage shot(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(background);
+    widget.render(&shot, {}, {}, QWidget::DrawChildren);
+    shot.save(QDir(QStringLiteral(QUELLIX_TEST_DATA "/clipboard")).filePath(QString::fromLatin1(name)));
+}

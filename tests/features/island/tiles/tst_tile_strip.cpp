@@ -1,0 +1,215 @@
+#include "../../clipboard/clipboard_fixture.h"
+
+#include "features/island/island_model.h"
+#include "features/island/tiles/clipboard_tile.h"
+#include "features/island/tiles/tile_buttons.h"
+#include "features/island/tiles/tile_factory.h"
+#include "features/island/tiles/tile_strip.h"
+#include "ui/fake_desktop.h"
+#include "ui/island_card.h"
+#include "ui/island_icon_button.h"
+#include "ui/island_pill_button.h"
+#include "ui/island_theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+/// A factory whose tiles are plain cards of their kind's width.
+TileFactory cards(const TileList& kinds, int width = 248)
+{
+    TileFactory factory;
+    for (TileKind kind : kinds)
+        factory.add(kind, [width](QWidget* parent) { return new IslandCard(width, 128, parent); });
+    return factory;
+}
+
+} // namespace
+
+class TstTileStrip final : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ClipboardFixture> f;
+    IslandModel model;
+
+    Prefs& prefs() { return *f->prefs; }
+    void showTiles(const TileList& on)
+    {
+        prefs().setTilesOn(TileSet(on.begin(), on.end()));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fakeDesktop().setReduceMotion(false);
+        IslandTheme::shared().setStyle(IslandStyle::notch);
+        f = std::make_unique<ClipboardFixture>(QStringLiteral("strip"));
+        prefs().setModules({Module::island});
+        model.setArranging(false);
+    }
+    void cleanup() { f.reset(); }
+
+    void pageWithoutTilesShowsTheHint()
+    {
+        // Kinds whose feature is not built are left out, never empty cards.
+        showTiles({TileKind::system, TileKind::controls});
+        TileStrip strip(TileCategory::mac, prefs(), model, cards({}));
+        strip.resize(632, 140);
+        model.setAtLeadingEdge(false);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        QVERIFY(strip.tiles().isEmpty());
+        QVERIFY(strip.hintCard() && strip.hintCard()->isVisible());
+        QVERIFY(!strip.arrow(-1)->isVisible() && !strip.arrow(1)->isVisible());
+        QVERIFY(!strip.fade(-1)->isVisible() && !strip.fade(1)->isVisible());
+        QVERIFY(!strip.scrollLine()->isVisible());
+        QTRY_VERIFY(model.atLeadingEdge() && model.atTrailingEdge());
+        keepPicture(strip, "strip_hint.png", islandPalette().background);
+    }
+
+    void overflowingRowPagesOneTileAtATime()
+    {
+        const TileList kinds{TileKind::system, TileKind::shelf, TileKind::clipboard, TileKind::recentApps, TileKind::controls};
+        showTiles(kinds);
+        TileFactory factory = cards(kinds);
+        factory.add(TileKind::clipboard, [this](QWidget* parent) {
+            return new ClipboardTile(*f->history, model, [] {}, parent);
+        });
+        f->history->ingest(QStringLiteral("git push --force-with-lease"));
+        f->history->ingest(QStringLiteral("anna@example.org"));
+        TileStrip strip(TileCategory::mac, prefs(), model, factory);
+        strip.resize(632, 140);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        QCOMPARE(strip.tiles(), prefs().visibleTiles(TileCategory::mac));
+        QTRY_VERIFY(strip.arrow(1)->isVisible());
+        QVERIFY(!strip.arrow(-1)->isVisible());
+        QVERIFY(strip.fade(1)->isVisible() && !strip.fade(-1)->isVisible());
+        QVERIFY(strip.scrollLine()->isVisible());
+        QVERIFY(model.atLeadingEdge());
+        QVERIFY(!model.atTrailingEdge());
+        // Left before any scrolling takes the first tile; right moves on by one.
+        strip.page(-1);
+        QCOMPARE(strip.position(), std::optional<TileKind>(strip.tiles().first()));
+        strip.arrow(1)->click();
+        QCOMPARE(strip.position(), std::optional<TileKind>(strip.tiles().at(1)));
+        QTRY_COMPARE(strip.scrollOffset(), 256);
+        QVERIFY(!model.atLeadingEdge());
+        QTRY_VERIFY(strip.arrow(-1)->isVisible());
+        keepPicture(strip, "strip_arrows.png", islandPalette().background);
+        for (int i = 0; i < 6; ++i)
+            strip.page(1);
+        QCOMPARE(strip.position(), std::optional<TileKind>(strip.tiles().last()));
+        QTRY_COMPARE(strip.scrollOffset(), strip.scrollArea()->horizontalScrollBar()->maximum());
+        QTRY_VERIFY(model.atTrailingEdge());
+        QVERIFY(!strip.arrow(1)->isVisible());
+    }
+
+    void reducedMotionJumps()
+    {
+        fakeDesktop().setReduceMotion(true);
+        const TileList kinds{TileKind::system, TileKind::shelf, TileKind::clipboard, TileKind::recentApps};
+        showTiles(kinds);
+        TileStrip strip(TileCategory::mac, prefs(), model, cards(kinds));
+        strip.resize(632, 140);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        strip.page(1);
+        QCOMPARE(strip.scrollOffset(), 256);
+    }
+
+    void glassStyleHasArrowsButNoFades()
+    {
+        IslandTheme::shared().setStyle(IslandStyle::glass);
+        const TileList kinds{TileKind::system, TileKind::shelf, TileKind::clipboard, TileKind::recentApps};
+        showTiles(kinds);
+        TileStrip strip(TileCategory::mac, prefs(), model, cards(kinds));
+        strip.resize(632, 140);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        QTRY_VERIFY(strip.arrow(1)->isVisible());
+        QVERIFY(!strip.fade(1)->isVisible());
+        IslandTheme::shared().setStyle(IslandStyle::notch);
+    }
+
+    void wideTilesAndArranging()
+    {
+        showTiles({TileKind::clipboard, TileKind::controls});
+        TileFactory factory = cards({TileKind::controls}, 312);
+        factory.add(TileKind::clipboard, [this](QWidget* parent) {
+            return new ClipboardTile(*f->history, model, [] {}, parent);
+        });
+        TileStrip strip(TileCategory::mac, prefs(), model, factory);
+        strip.resize(632, 140);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        auto card = [&strip] { return strip.findChild<ClipboardTile*>()->findChild<IslandCard*>(); };
+        QCOMPARE(card()->width(), 248);
+        prefs().toggleWide(TileKind::clipboard);
+        QTRY_COMPARE(card()->width(), 312);
+        // "Fertig" while arranging ends it.
+        QVERIFY(!strip.doneButton()->isVisible());
+        model.setArranging(true);
+        QVERIFY(strip.doneButton()->isVisible());
+        strip.doneButton()->click();
+        QVERIFY(!model.arranging());
+    }
+
+    void clipboardTile()
+    {
+        QTemporaryDir dir;
+        ClipboardHistory& history = *f->history;
+        history.start();
+        int opened = 0;
+        ClipboardTile tile(history, model, [&opened] { ++opened; });
+        tile.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tile));
+        QVERIFY(tile.findChild<QLabel*>(QStringLiteral("hint")));
+        keepPicture(tile, "clipboard_tile_empty.png", islandPalette().background);
+        tile.findChild<TileTextButton*>(QStringLiteral("all"))->click();
+        QCOMPARE(opened, 1);
+
+        for (const char* text : {"eins", "zwei", "drei", "vier", "fünf", "sechs"})
+            history.ingest(QString::fromUtf8(text));
+        history.togglePin(*history.list().find(history.list().items.at(5).id)); // eins
+        history.togglePin(*history.list().find(history.list().items.at(3).id)); // drei
+        ClipboardOffer files;
+        files.kind = ClipboardOffer::Kind::files;
+        files.paths = {dir.filePath(QStringLiteral("weg.txt"))};
+        f->watch->offer(files);
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QList<TileTextButton*> rows;
+        for (auto* b : tile.findChildren<TileTextButton*>()) {
+            if (b->objectName().startsWith(QLatin1String("clip:")))
+                rows << b;
+        }
+        std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        QStringList shown, symbols;
+        for (auto* b : rows) {
+            shown << b->text();
+            symbols << b->symbol();
+        }
+        // Pinned first, newest first; then the newest others; four rows.
+        QCOMPARE(shown, (QStringList{"drei", "eins", files.paths.first(), "sechs"}));
+        QCOMPARE(symbols, (QStringList{"pin.fill", "pin.fill", "doc", "text.alignleft"}));
+        keepPicture(tile, "clipboard_tile.png", islandPalette().background);
+        // A click puts the entry back and says so; a file that is gone is
+        // not copied, and nothing says "Kopiert".
+        rows.at(3)->click();
+        QCOMPARE(f->watch->written->text(), QStringLiteral("sechs"));
+        QVERIFY(model.toast() && model.toast()->text == QStringLiteral("Kopiert"));
+        model.setToast(std::nullopt);
+        rows.at(2)->click();
+        QVERIFY(!model.toast());
+        QCOMPARE(f->toasts.last().text, QStringLiteral("Die Datei gibt es nicht mehr."));
+        QCOMPARE(f->watch->written->text(), QStringLiteral("sechs"));
+    }
+};
+
+QTEST_MAIN(TstTileStrip)
+#include "tst_tile_strip.moc"
