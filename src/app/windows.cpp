@@ -200,6 +200,9 @@ void Windows::show(Kind kind)
     case Kind::camera:
         window->resize(360, 270);
         break;
+    case Kind::settings:
+        window->resize(SettingsRoot::defaultSize());
+        break;
     default:
         break;
     }

@@ -132,8 +132,8 @@ private Q_SLOTS:
                                             << QStringList{"Allgemein: about"};
         QTest::newRow("page without module by title only") << QStringLiteral("darstell") << QStringList{}
                                                            << QStringList{"Allgemein: appearance"};
-        QTest::newRow("title, prefix") << QStringLiteral("Kurz") << QStringList{"island"}
-                                            << QStringList{"Allgemein: shortcuts"};
+        QTest::newRow("title and a keyword, umlaut folded") << QStringLiteral("Kurz") << QStringList{"island"}
+                                            << QStringList{"Allgemein: shortcuts", "Werkzeuge: snippets"};
         QTest::newRow("nothing") << QStringLiteral("Lüfter") << QStringList{"island"} << QStringList{};
     }
 
