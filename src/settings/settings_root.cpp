@@ -57,6 +57,7 @@ SettingsRoot::SettingsRoot(SettingsNavigation& navigation, Prefs& prefs, QWidget
     sidebarLayout->addWidget(m_search);
 
     m_list = new QListWidget;
+    m_list->setAccessibleName(QStringLiteral("Einstellungsseiten"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setIconSize(QSize(16, 16));
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -218,6 +219,8 @@ void SettingsRoot::showPage()
 
 void SettingsRoot::openFirstListed()
 {
+    if (m_query.isEmpty())
+        return;
     const QList<SettingsPage> listed = listedPages();
     if (!listed.isEmpty())
         m_navigation.setPage(listed.first());

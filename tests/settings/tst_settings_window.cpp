@@ -105,7 +105,11 @@ private Q_SLOTS:
         QVERIFY(root.findChild<QLabel*>(QStringLiteral("noResults"))->text().contains(QStringLiteral("„Lüfter“")));
         QCOMPARE(root.pageView()->page(), SettingsPage::island);
 
-        // Return opens the first page found; a click on a row opens its page.
+        // Return opens the first page found (nothing without a search); a
+        // click on a row opens its page.
+        root.setQuery(QString());
+        QTest::keyClick(root.searchField(), Qt::Key_Return);
+        QCOMPARE(navigation.page(), SettingsPage::island);
         root.setQuery(QStringLiteral("Kurz"));
         QVERIFY(!root.showsNoResults());
         QTest::keyClick(root.searchField(), Qt::Key_Return);

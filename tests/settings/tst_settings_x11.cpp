@@ -67,8 +67,17 @@ class TestSettingsX11 final : public QObject {
     /// its last one ("Quellix beenden"), with the keyboard as a user may.
     void pickFromTrayMenu(int fromBottom)
     {
+        const auto shown = [] {
+            return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                            QStringLiteral("quellix")})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                .size();
+        };
+        const qsizetype before = shown();
         clickAt(m_trayIcon.center(), 3);
-        QTest::qWait(400);
+        // The menu is one more window of the program's.
+        QTRY_VERIFY_WITH_TIMEOUT(shown() > before, 5000);
+        QTest::qWait(100);
         for (int i = 0; i <= fromBottom; ++i)
             xdotool({QStringLiteral("key"), QStringLiteral("Up")});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
