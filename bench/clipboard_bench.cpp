@@ -1,0 +1,283 @@
+// How quickly a copied screenshot reaches the clipboard history, and what 50
+// of them cost in memory: Quellix against CopyQ on the same X server.
+//
+// An owner of our own puts a 5120 × 2880 PNG on the clipboard 50 times and
+// notes when the history has fetched it completely (the last piece of the
+// transfer went out); each history runs as its own process, and its
+// proportional set size (Pss) is read after the 50 copies. Process start is
+// outside every measurement. Prints medians and the ratios Quellix : CopyQ.
+//
+//     clipboard_bench [copies]   (default 50; needs DISPLAY, and copyq for
+//                                 the comparison: apt-get install copyq)
+
+#include "core/defaults.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Freed {
+    void operator()(void* p) const { std::free(p); }
+};
+
+/// A screenshot-like picture: flat areas, a gradient and some busy blocks.
+QByteArray screenshot(int seed)
+{
+    QImage image(5120, 2880, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 5120, 2880);
+    gradient.setColorAt(0, QColor(30, 60, 120));
+    gradient.setColorAt(1, QColor(200, 210, 230));
+    painter.fillRect(image.rect(), gradient);
+    QRandomGenerator random(quint32(seed));
+    for (int i = 0; i < 60; ++i)
+        painter.fillRect(random.bounded(4800), random.bounded(2600), 320, 200, QColor::fromRgb(random.generate()));
+    painter.setPen(Qt::black);
+    QFont font = painter.font();
+    font.setPixelSize(28);
+    painter.setFont(font);
+    for (int y = 100; y < 2800; y += 40)
+        painter.drawText(200, y, QStringLiteral("Zeile %1 eines Bildschirmfotos, Nummer %2").arg(y).arg(seed));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+/// Owns CLIPBOARD with one PNG and serves it, in pieces when large, until a
+/// requestor has taken it whole.
+class Owner {
+public:
+    Owner()
+    {
+        m_c = xcb_connect(nullptr, nullptr);
+        const xcb_setup_t* setup = xcb_get_setup(m_c);
+        xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+        m_window = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        m_clipboard = atom("CLIPBOARD");
+        m_targets = atom("TARGETS");
+        m_png = atom("image/png");
+        m_incr = atom("INCR");
+        m_chunk = std::min<quint32>(xcb_get_maximum_request_length(m_c) * 4 / 2, 256 * 1024);
+    }
+    ~Owner() { xcb_disconnect(m_c); }
+
+    /// Milliseconds from taking the clipboard until the picture was fetched
+    /// whole; -1 when nobody did within the limit.
+    double offer(const QByteArray& png, int limitMs)
+    {
+        m_data = png;
+        xcb_set_selection_owner(m_c, m_window, m_clipboard, XCB_CURRENT_TIME);
+        xcb_flush(m_c);
+        QElapsedTimer clock;
+        clock.start();
+        struct Transfer {
+            xcb_window_t requestor;
+            xcb_atom_t property;
+            qsizetype sent;
+        };
+        std::vector<Transfer> transfers;
+        while (clock.elapsed() < limitMs) {
+            std::unique_ptr<xcb_generic_event_t, Freed> event(xcb_poll_for_event(m_c));
+            if (!event) {
+                QThread::usleep(200);
+                continue;
+            }
+            const int type = event->response_type & 0x7f;
+            if (type == XCB_SELECTION_REQUEST) {
+                auto* r = reinterpret_cast<xcb_selection_request_event_t*>(event.get());
+                xcb_atom_t property = r->property == XCB_ATOM_NONE ? r->target : r->property;
+                if (r->target == m_targets) {
+                    const xcb_atom_t list[] = {m_targets, m_png};
+                    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, r->requestor, property, XCB_ATOM_ATOM, 32, 2, list);
+                } else if (r->target == m_png && m_data.size() <= qsizetype(m_chunk)) {
+                    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, r->requestor, property, m_png, 8, quint32(m_data.size()),
+                                        m_data.constData());
+                } else if (r->target == m_png) {
+                    const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                    xcb_change_window_attributes(m_c, r->requestor, XCB_CW_EVENT_MASK, &mask);
+                    const quint32 size = quint32(m_data.size());
+                    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, r->requestor, property, m_incr, 32, 1, &size);
+                    transfers.push_back({r->requestor, property, 0});
+                } else {
+                    property = XCB_ATOM_NONE;
+                }
+                xcb_selection_notify_event_t n;
+                std::memset(&n, 0, sizeof n);
+                n.response_type = XCB_SELECTION_NOTIFY;
+                n.time = r->time;
+                n.requestor = r->requestor;
+                n.selection = r->selection;
+                n.target = r->target;
+                n.property = property;
+                xcb_send_event(m_c, 0, r->requestor, 0, reinterpret_cast<const char*>(&n));
+                xcb_flush(m_c);
+                if (r->target == m_png && m_data.size() <= qsizetype(m_chunk))
+                    return double(clock.nsecsElapsed()) / 1e6;
+            } else if (type == XCB_PROPERTY_NOTIFY) {
+                auto* p = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
+                if (p->state != XCB_PROPERTY_DELETE)
+                    continue;
+                for (Transfer& t : transfers) {
+                    if (t.requestor != p->window || t.property != p->atom)
+                        continue;
+                    const qsizetype left = m_data.size() - t.sent;
+                    const quint32 piece = quint32(std::min<qsizetype>(left, m_chunk));
+                    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, t.requestor, t.property, m_png, 8, piece,
+                                        m_data.constData() + t.sent);
+                    xcb_flush(m_c);
+                    if (piece == 0)
+                        return double(clock.nsecsElapsed()) / 1e6;
+                    t.sent += piece;
+                }
+            }
+        }
+        return -1;
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        std::unique_ptr<xcb_intern_atom_reply_t, Freed> r(
+            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, quint16(std::strlen(name)), name), nullptr));
+        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    xcb_connection_t* m_c;
+    xcb_window_t m_window;
+    xcb_atom_t m_clipboard, m_targets, m_png, m_incr;
+    quint32 m_chunk;
+    QByteArray m_data;
+};
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+/// Kilobytes of proportional set size of the process.
+double pss(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').first().toDouble();
+    }
+    return -1;
+}
+
+struct Result {
+    double latency = -1;
+    double memory = -1;
+    int fetched = 0;
+};
+
+Result measure(QProcess& history, Owner& owner, const QList<QByteArray>& pictures)
+{
+    Result result;
+    std::vector<double> times;
+    for (const QByteArray& png : pictures) {
+        const double ms = owner.offer(png, 5000);
+        if (ms >= 0) {
+            times.push_back(ms);
+            ++result.fetched;
+        }
+        QThread::msleep(150);
+    }
+    QThread::msleep(1500); // thumbnails and the like settle
+    result.latency = median(times);
+    result.memory = pss(history.processId());
+    return result;
+}
+
+void stop(QProcess& p)
+{
+    p.terminate();
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "clipboard_bench needs an X server (DISPLAY)\n");
+        return 2;
+    }
+    const int copies = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+    std::printf("preparing %d screenshots of 5120 x 2880 ...\n", copies);
+    QList<QByteArray> pictures;
+    for (int i = 0; i < copies; ++i)
+        pictures << screenshot(i);
+    std::printf("PNG size %.1f MB each\n", pictures.first().size() / 1e6);
+    Owner owner;
+
+    QTemporaryDir scratch;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("APP_DATA"), scratch.filePath(QStringLiteral("appdata")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("data")));
+    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
+    {
+        // Only the clipboard history runs: no island, no other module.
+        Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+        suite.set(QStringLiteral("onboarded"), true);
+        suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("clipboard")});
+        suite.sync();
+    }
+    QProcess quellix;
+    quellix.setProcessEnvironment(env);
+    quellix.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+    quellix.waitForStarted();
+    QThread::sleep(3);
+    const Result q = measure(quellix, owner, pictures);
+    stop(quellix);
+    std::printf("Quellix: %d of %d fetched, median %.1f ms, Pss %.0f KiB\n", q.fetched, copies, q.latency, q.memory);
+
+    const QString copyq = QStandardPaths::findExecutable(QStringLiteral("copyq"));
+    if (copyq.isEmpty()) {
+        std::printf("CopyQ not installed: no comparison (apt-get install copyq)\n");
+        return 0;
+    }
+    QProcess other;
+    other.setProcessEnvironment(env);
+    other.start(copyq, QStringList());
+    other.waitForStarted();
+    QThread::sleep(3);
+    const Result c = measure(other, owner, pictures);
+    QProcess::execute(copyq, {QStringLiteral("exit")});
+    stop(other);
+    std::printf("CopyQ:   %d of %d fetched, median %.1f ms, Pss %.0f KiB\n", c.fetched, copies, c.latency, c.memory);
+    std::printf("ratios Quellix : CopyQ  latency %.2f  memory %.2f\n", q.latency / c.latency, q.memory / c.memory);
+    return 0;
+}
