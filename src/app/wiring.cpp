@@ -18,6 +18,7 @@
 #include "features/capture/screenshot_shelf.h"
 #include "features/clipboard/clipboard_history.h"
 #include "features/clipboard/clipboard_view.h"
+#include "features/clipboard/paste_back.h"
 #include "features/devbar/dev_status.h"
 #include "features/downloads/downloads.h"
 #include "features/input/auto_quit.h"
@@ -28,6 +29,7 @@
 #include "features/island/island_controller.h"
 #include "features/island/island_model.h"
 #include "features/island/shelf_palette.h"
+#include "features/island/tiles/recent_apps.h"
 #include "features/island/views/island_page_tabs.h"
 #include "features/island/views/island_root_view.h"
 #include "features/linara/window_manager.h"
@@ -182,6 +184,7 @@ ModuleServices Wiring::services()
     connectAgent(s);
 
     s.clipboard = {[] { ClipboardHistory::shared().start(); }, [] { ClipboardHistory::shared().stop(); }};
+    s.tiles.insert(TileKind::recentApps, {[] { RecentApps::shared().start(); }, [] { RecentApps::shared().stop(); }});
     s.closeClipboardWindow = [] { Windows::close(Kind::clipboard); };
     s.calendar = {[] { CalendarService::shared().start(); }, [] { CalendarService::shared().stop(); }};
     s.updateInputTools = [] { InputTools::shared().update(); };
@@ -294,9 +297,12 @@ void Wiring::install(Coordinator& coordinator)
     }
     Windows::setContent(Kind::welcome, [] { return new WelcomeView; });
     Windows::setContent(Kind::clipboard, [] {
+        // Built before the window takes the keyboard: the active window is
+        // still the one the user came from.
+        PasteBack::shared().remember();
         ClipboardView::Actions actions;
         actions.close = [] { Windows::close(Kind::clipboard); };
-        actions.pasteBack = [] { InputTools::shared().postKey(Qt::Key_V, Qt::ControlModifier); };
+        actions.pasteBack = [] { PasteBack::shared().pasteIntoPrevious(); };
         return new ClipboardView(ClipboardHistory::shared(), Prefs::shared(), std::move(actions));
     });
     WelcomeView::openIsland() = [] {

@@ -195,8 +195,29 @@ ClipboardView::ClipboardView(ClipboardHistory& history, Prefs& prefs, Actions ac
 void ClipboardView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // Typing goes to the search field as soon as the window is there.
-    QTimer::singleShot(0, m_query, [this] { m_query->setFocus(Qt::OtherFocusReason); });
+    // Typing goes to the search field as soon as the window is there, also
+    // after the window registry's own handling of the first activation.
+    if (window() != this && !m_watchingWindow) {
+        m_watchingWindow = true;
+        window()->installEventFilter(this);
+    }
+    focusSearch();
+}
+
+bool ClipboardView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window() && event->type() == QEvent::WindowActivate)
+        focusSearch();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ClipboardView::focusSearch()
+{
+    // The registry clears the first control's focus on the turn after
+    // showing and activating; the search field takes it one turn later.
+    QTimer::singleShot(0, m_query, [this] {
+        QTimer::singleShot(0, m_query, [this] { m_query->setFocus(Qt::OtherFocusReason); });
+    });
 }
 
 void ClipboardView::use(const ClipItem& item)

@@ -46,8 +46,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void focusSearch();
     void refresh();
     QWidget* makeRow(const ClipItem& item);
 
@@ -64,4 +66,5 @@ private:
     QLabel* m_emptyText;
     QLabel* m_count;
     QPushButton* m_clear;
+    bool m_watchingWindow = false;
 };

@@ -1,11 +1,16 @@
 // The real program on its own X server, driven from outside as a user would:
 // xclip copies, hovering opens the island, the clipboard tile lists the
-// texts, and a click on a row puts that text back (xclip reads it).
+// texts and a click on a row puts that text back (xclip reads it); two
+// applications brought to the front in turn order the recent-apps tile, and
+// a click on an icon brings its window back; with direct paste on, the hot
+// key, a search and Return paste into the window that had the keyboard.
 
 #include "core/defaults.h"
 #include "ui/island_palette.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -62,6 +67,52 @@ public:
     }
 };
 
+/// The one visible window of an application instance, or nothing.
+QString windowOf(const QString& instance)
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
+                                           QStringLiteral("^") + instance + QStringLiteral("$")})
+        .trimmed()
+        .section(QLatin1Char('\n'), 0, 0);
+}
+
+QString activeWindow() { return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed(); }
+
+/// An installed application: a desktop entry with its window class and a
+/// one-colour icon, so the test can find it on screen.
+void install(const QString& instance, const QString& name, const QColor& colour)
+{
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    QDir().mkpath(data + QStringLiteral("/applications"));
+    QDir().mkpath(data + QStringLiteral("/icons"));
+    const QString icon = data + QStringLiteral("/icons/") + instance + QStringLiteral(".png");
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(colour);
+    image.save(icon);
+    QFile entry(data + QStringLiteral("/applications/") + instance + QStringLiteral(".desktop"));
+    entry.open(QIODevice::WriteOnly);
+    entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=/bin/true\nIcon=%2\nStartupWMClass=%3\n")
+                    .arg(name, icon, instance)
+                    .toUtf8());
+}
+
+/// The centre of the pixels of this colour in the picture, or nothing.
+std::optional<QPoint> find(const QImage& image, const QColor& colour, int fromY)
+{
+    QRect box;
+    for (int y = fromY; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c(image.pixel(x, y));
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 24)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box.width() >= 8 ? std::optional<QPoint>(box.center()) : std::nullopt;
+}
+
+const QColor notesColour(224, 27, 36);
+const QColor calculatorColour(46, 194, 126);
+
 } // namespace
 
 class TstClipboardRoad final : public QObject {
@@ -69,6 +120,48 @@ class TstClipboardRoad final : public QObject {
     QProcess app;
     QTemporaryDir data;
     QRect screen;
+    QList<std::shared_ptr<QProcess>> apps;
+
+    /// Starts an application window and waits until it is mapped.
+    QString startApp(const QString& instance, const QString& title)
+    {
+        auto p = std::shared_ptr<QProcess>(new QProcess, [](QProcess* q) {
+            q->kill();
+            q->waitForFinished();
+            delete q;
+        });
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("RESOURCE_NAME"), instance);
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral(QUELLIX_BIN_DIR "/app_window"), {instance, title});
+        apps << p;
+        QString id;
+        if (!QTest::qWaitFor([&] { return !(id = windowOf(instance)).isEmpty(); }, 10000))
+            qWarning("no window of %s", qPrintable(instance));
+        return id;
+    }
+    void openMacPage()
+    {
+        pointTo(screen.center().x(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(islandOpen(), 3000);
+        // The tiles live on the "Computer" page, next to home; the island
+        // opens on the page it showed last.
+        pointTo(screen.center().x(), 60);
+        QTest::qWait(300);
+        for (const char* key : {"Left", "Left", "Right"}) {
+            if (!allLink().isEmpty())
+                break;
+            xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
+            QTest::qWait(400);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!allLink().isEmpty(), 3000);
+        QTest::qWait(300);
+    }
+    void closeIsland()
+    {
+        pointTo(screen.center().x(), 900);
+        QTRY_VERIFY_WITH_TIMEOUT(!islandOpen(), 3000);
+    }
 
     QImage grab() const
     {
@@ -107,9 +200,12 @@ private Q_SLOTS:
             Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
             suite.set(QStringLiteral("onboarded"), true);
             suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("clipboard")});
-            suite.set(QStringLiteral("tiles.on"), QStringList{QStringLiteral("clipboard")});
+            suite.set(QStringLiteral("tiles.on"), QStringList{QStringLiteral("clipboard"), QStringLiteral("recentApps")});
+            suite.set(QStringLiteral("clipboard.directPaste"), true);
             suite.sync();
         }
+        install(QStringLiteral("notizen"), QStringLiteral("Notizen"), notesColour);
+        install(QStringLiteral("rechner"), QStringLiteral("Rechner"), calculatorColour);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), data.filePath(QStringLiteral("appdata")));
         app.setProcessEnvironment(env);
@@ -125,6 +221,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        apps.clear();
         if (app.state() == QProcess::NotRunning)
             return;
         app.terminate();
@@ -144,15 +241,8 @@ private Q_SLOTS:
         QTest::qWait(300);
         xclipCopy("Zweiter Text");
         QTest::qWait(300);
-        pointTo(screen.center().x(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(islandOpen(), 3000);
-        // The clipboard tile lives on the "Computer" page, next to home.
-        pointTo(screen.center().x(), 60);
-        xdotool({QStringLiteral("key"), QStringLiteral("Right")});
-        QRect link;
-        QTRY_VERIFY_WITH_TIMEOUT(!(link = allLink()).isEmpty(), 3000);
-        QTest::qWait(300);
-        link = allLink();
+        openMacPage();
+        const QRect link = allLink();
         if (!qEnvironmentVariableIsEmpty("QUELLIX_SCREENSHOTS"))
             grab().save(QDir(qEnvironmentVariable("QUELLIX_SCREENSHOTS")).filePath(QStringLiteral("road_tile.png")));
         // Rows lie under the header, newest first, about 22 points apart:
@@ -163,7 +253,67 @@ private Q_SLOTS:
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
         QTRY_COMPARE_WITH_TIMEOUT(xclipRead(), QStringLiteral("Erster Text"), 3000);
         QVERIFY(app.state() == QProcess::Running);
-        pointTo(screen.center().x(), 900);
+        closeIsland();
+    }
+
+    void recentAppsFollowTheFront()
+    {
+        Backdrop backdrop;
+        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 320);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        const QString notes = startApp(QStringLiteral("notizen"), QStringLiteral("Notizen"));
+        const QString calculator = startApp(QStringLiteral("rechner"), QStringLiteral("Rechner"));
+        QVERIFY(!notes.isEmpty() && !calculator.isEmpty());
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), notes});
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), calculator});
+        QTRY_COMPARE(activeWindow(), calculator);
+        backdrop.raise();
+        openMacPage();
+        std::optional<QPoint> notesIcon, calculatorIcon;
+        QTRY_VERIFY_WITH_TIMEOUT((notesIcon = find(grab(), notesColour, 40)) && (calculatorIcon = find(grab(), calculatorColour, 40)), 3000);
+        if (!qEnvironmentVariableIsEmpty("QUELLIX_SCREENSHOTS"))
+            grab().save(QDir(qEnvironmentVariable("QUELLIX_SCREENSHOTS")).filePath(QStringLiteral("road_recent.png")));
+        // Newest first: the calculator, then the notes, side by side.
+        QVERIFY(calculatorIcon->x() < notesIcon->x());
+        QCOMPARE(calculatorIcon->y(), notesIcon->y());
+        const QPoint at = *notesIcon + QPoint(screen.center().x() - 372, 0);
+        pointTo(at.x(), at.y());
+        QTest::qWait(200);
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), notes, 3000);
+        closeIsland();
+    }
+
+    void directPasteIntoTheWindowBefore()
+    {
+        QLineEdit editor;
+        editor.setWindowTitle(QStringLiteral("Editor"));
+        editor.resize(400, 40);
+        editor.move(screen.center().x() - 200, 500);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(editor.winId())});
+        QTRY_VERIFY(editor.hasFocus());
+        xclipCopy("Zum Einfügen");
+        QTest::qWait(300);
+        // The clipboard hot key opens the window, the search finds the entry,
+        // Return pastes it where the user was.
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+v")});
+        QString clipboardWindow;
+        QTRY_VERIFY_WITH_TIMEOUT(!(clipboardWindow = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                                      QStringLiteral("--name"), QStringLiteral("^Zwischenablage$")})
+                                                     .trimmed())
+                                      .isEmpty(),
+                                 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), clipboardWindow.section(QLatin1Char('\n'), 0, 0), 3000);
+        QTest::qWait(300);
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Erster")});
+
+        QTest::qWait(200);
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_COMPARE_WITH_TIMEOUT(editor.text(), QStringLiteral("Erster Text"), 5000);
+        QTRY_COMPARE(activeWindow(), QString::number(editor.winId()));
     }
 };
 

@@ -1,11 +1,14 @@
 #include "clipboard_fixture.h"
 
 #include "features/clipboard/clipboard_view.h"
+#include "features/clipboard/paste_back.h"
+#include "platform/fake/window_system_fake.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -141,6 +144,52 @@ private Q_SLOTS:
         v->use(f->history->list().items.first());
         QCOMPARE(pasted, 0);
         QCOMPARE(f->watch->writes, 0);
+    }
+
+    void pasteWaitsForTheWindowBefore()
+    {
+        FakeWindowSystem windows;
+        const quint32 editor = windows.add(QStringLiteral("Gedit"), QStringLiteral("Notiz"), QRect(0, 0, 400, 300), 100);
+        const quint32 own = windows.add(QStringLiteral("quellix"), QStringLiteral("Zwischenablage"), QRect(0, 0, 420, 440), 7);
+        int pastes = 0;
+        QStringList notices;
+        PasteBack back(windows, 7, [] { return true; }, [&] { ++pastes; }, [&](const QString& t) { notices << t; });
+        QSignalSpy done(&back, &PasteBack::finished);
+        windows.activate(editor);
+        back.remember();
+        windows.activate(own); // the clipboard window takes the keyboard
+        back.pasteIntoPrevious();
+        QCOMPARE(windows.active, editor);
+        QCOMPARE(pastes, 1);
+        QVERIFY(notices.isEmpty());
+        // Opened over one of our own windows: nothing to go back to.
+        windows.activate(own);
+        back.remember();
+        QCOMPARE(back.remembered(), 0u);
+        back.pasteIntoPrevious();
+        QCOMPARE(pastes, 1);
+        QCOMPARE(notices.size(), 1);
+    }
+
+    void focusThatDoesNotReturnOnlyCopies()
+    {
+        // A window manager that gives the keyboard straight back to us.
+        FakeWindowSystem windows;
+        const quint32 editor = windows.add(QStringLiteral("Gedit"), QStringLiteral("Notiz"), QRect(0, 0, 400, 300), 100);
+        const quint32 own = windows.add(QStringLiteral("quellix"), QStringLiteral("Zwischenablage"), QRect(0, 0, 420, 440), 7);
+        windows.activate(editor);
+        int pastes = 0;
+        QStringList notices;
+        PasteBack back(windows, 7, [] { return true; }, [&] { ++pastes; }, [&](const QString& t) { notices << t; });
+        back.remember();
+        windows.activate(own);
+        connect(&windows, &WindowSystem::activeWindowChanged, this, [&windows, own](quint32) { windows.active = own; });
+        QSignalSpy done(&back, &PasteBack::finished);
+        back.pasteIntoPrevious();
+        QVERIFY(done.wait(1000));
+        QCOMPARE(done.first().first().toBool(), false);
+        QCOMPARE(pastes, 0);
+        QCOMPARE(notices, QStringList{"Nur kopiert: Das Fenster davor liess sich nicht zurückholen."});
     }
 };
 

@@ -1,6 +1,7 @@
 #include "features/island/tiles/recent_apps_tile.h"
 
 #include "features/island/tiles/recent_apps.h"
+#include "features/island/views/content_style.h"
 #include "ui/card_header.h"
 #include "ui/island_card.h"
 
@@ -53,7 +54,7 @@ void RecentAppsTile::refresh()
         button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
         button->setCursor(Qt::PointingHandCursor);
         // Names are outside text: shown literally.
-        button->setToolTip(app.name.isEmpty() ? QString() : Qt::convertFromPlainText(app.name, Qt::WhiteSpaceNormal));
+        button->setToolTip(ContentStyle::plainToolTip(app.name));
         button->setAccessibleName(app.name.isEmpty() ? QStringLiteral("App") : app.name);
         connect(button, &QToolButton::clicked, this, [this, app] { m_recent.activate(app); });
         m_grid->addWidget(button, i / 4, i % 4);

@@ -4,6 +4,8 @@
 #include "features/clipboard/clipboard_history.h"
 #include "features/island/island_model.h"
 #include "features/island/tiles/clipboard_tile.h"
+#include "features/island/tiles/recent_apps.h"
+#include "features/island/tiles/recent_apps_tile.h"
 
 #include <QWidget>
 
@@ -17,6 +19,7 @@ TileFactory makeStandard()
         return new ClipboardTile(ClipboardHistory::shared(), IslandModel::shared(),
                                  [] { Windows::show(Windows::Kind::clipboard); }, parent);
     });
+    f.add(TileKind::recentApps, [](QWidget* parent) { return new RecentAppsTile(RecentApps::shared(), parent); });
     return f;
 }
 
