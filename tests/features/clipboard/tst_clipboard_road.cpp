@@ -243,8 +243,6 @@ private Q_SLOTS:
         QTest::qWait(300);
         openMacPage();
         const QRect link = allLink();
-        if (!qEnvironmentVariableIsEmpty("QUELLIX_SCREENSHOTS"))
-            grab().save(QDir(qEnvironmentVariable("QUELLIX_SCREENSHOTS")).filePath(QStringLiteral("road_tile.png")));
         // Rows lie under the header, newest first, about 22 points apart:
         // the second row is the first text.
         const QPoint secondRow(link.left() - 120, link.bottom() + 4 + 22 + 10);
@@ -272,8 +270,9 @@ private Q_SLOTS:
         openMacPage();
         std::optional<QPoint> notesIcon, calculatorIcon;
         QTRY_VERIFY_WITH_TIMEOUT((notesIcon = find(grab(), notesColour, 40)) && (calculatorIcon = find(grab(), calculatorColour, 40)), 3000);
-        if (!qEnvironmentVariableIsEmpty("QUELLIX_SCREENSHOTS"))
-            grab().save(QDir(qEnvironmentVariable("QUELLIX_SCREENSHOTS")).filePath(QStringLiteral("road_recent.png")));
+        // The real island with both tiles, for people to look at.
+        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
+            grab().save(QStringLiteral(QUELLIX_TEST_DATA "/clipboard/island_tiles.png"));
         // Newest first: the calculator, then the notes, side by side.
         QVERIFY(calculatorIcon->x() < notesIcon->x());
         QCOMPARE(calculatorIcon->y(), notesIcon->y());
