@@ -1,5 +1,6 @@
 #include "platform/x11/window_system_x11.h"
 
+#include "kit/net_wm_icon.h"
 #include "kit/plain_text.h"
 #include "platform/x11/island_x11.h"
 #include "platform/x11/xcb_util.h"
@@ -494,26 +495,11 @@ QImage X11WindowSystem::icon(quint32 id, int size)
     auto p = take(m_c, ask(m_c, id, m_ewmh._NET_WM_ICON));
     if (!p || p->format != 32)
         return {};
-    const int n = p->count32();
     const auto* data = reinterpret_cast<const uint32_t*>(p->bytes.constData());
-    int best = -1, bestW = 0, bestH = 0;
-    for (int i = 0; i + 2 <= n;) {
-        const int w = int(std::min<uint32_t>(data[i], 4096)), h = int(std::min<uint32_t>(data[i + 1], 4096));
-        const qint64 pixels = qint64(w) * h;
-        if (w <= 0 || h <= 0 || i + 2 + pixels > n)
-            break; // cut by the cap, or broken
-        // The smallest at least as large as asked for, else the largest.
-        const bool better = best < 0 || (bestW < size ? w > bestW : (w >= size && w < bestW));
-        if (better) {
-            best = i + 2;
-            bestW = w;
-            bestH = h;
-        }
-        i += 2 + int(pixels);
-    }
-    if (best < 0)
+    const auto choice = NetWmIcon::pick(data, p->count32(), size);
+    if (!choice)
         return {};
-    return fromArgb(data + best, bestW, bestH);
+    return fromArgb(data + choice->offset, choice->width, choice->height);
 }
 
 xcb_window_t X11WindowSystem::frameOf(xcb_window_t client)

@@ -1,5 +1,6 @@
 #include "features/island/tiles/recent_apps.h"
 #include "features/island/tiles/recent_apps_tile.h"
+#include "kit/net_wm_icon.h"
 #include "platform/fake/desktop_entries_fake.h"
 #include "platform/fake/window_system_fake.h"
 
@@ -107,6 +108,37 @@ private Q_SLOTS:
         second->click();
         QCOMPARE(windows->active, recent->apps().at(0).window);
         QCOMPARE(recent->apps().at(0).name, QStringLiteral("App7"));
+    }
+
+    void windowIconChoice_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("cut"); // words dropped from the end
+        QTest::addColumn<int>("width"); // 0: none
+        QTest::newRow("exact") << 32 << 0 << 32;
+        QTest::newRow("next larger") << 48 << 0 << 64;
+        QTest::newRow("largest when all are smaller") << 128 << 0 << 64;
+        QTest::newRow("smallest that fits") << 8 << 0 << 16;
+        QTest::newRow("a cut picture ends the list") << 64 << 1 << 32;
+    }
+
+    void windowIconChoice()
+    {
+        QFETCH(int, size);
+        QFETCH(int, cut);
+        QFETCH(int, width);
+        QList<quint32> words;
+        for (int side : {16, 32, 64}) {
+            words << quint32(side) << quint32(side);
+            for (int i = 0; i < side * side; ++i)
+                words << 0xff336699u;
+        }
+        words.resize(words.size() - cut);
+        const auto choice = NetWmIcon::pick(words.constData(), words.size(), size);
+        QCOMPARE(choice ? choice->width : 0, width);
+        QVERIFY(!NetWmIcon::pick(words.constData(), 1, 16));
+        const quint32 huge[] = {0xffffffffu, 0xffffffffu, 0u};
+        QVERIFY(!NetWmIcon::pick(huge, 3, 16));
     }
 };
 
