@@ -108,16 +108,27 @@ void InsightsChart::paintEvent(QPaintEvent*)
 
     // Legend, leading.
     double x = legend.left();
-    const auto entry = [&](const QColor& color, const QString& text) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawEllipse(QPointF(x + 3, legend.center().y()), 3, 3);
-        x += 10;
+    // Each series by its mark, since the notch palette's accent and warm
+    // colours can be the same: a bar, and a line through a point.
+    const auto entry = [&](const QColor& color, bool asLine, const QString& text) {
+        const double y = legend.center().y();
+        if (asLine) {
+            painter.setPen(QPen(color, 1.5));
+            painter.drawLine(QPointF(x, y), QPointF(x + 10, y));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawEllipse(QPointF(x + 5, y), 2.5, 2.5);
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawRoundedRect(QRectF(x + 2, y - 4, 6, 8), 1, 1);
+        }
+        x += 14;
         painter.setPen(p.secondaryText);
-        painter.drawText(QRectF(x, legend.top(), metrics.horizontalAdvance(text) + 1, line), Qt::AlignLeft | Qt::AlignVCenter,
-                         text);
+        painter.drawText(QRectF(x, legend.top(), metrics.horizontalAdvance(text) + 1, line),
+                         Qt::AlignLeft | Qt::AlignVCenter, text);
         x += metrics.horizontalAdvance(text) + 12;
     };
-    entry(p.accent, QStringLiteral("Fokusminuten"));
-    entry(p.warm, QStringLiteral("Erledigte Aufgaben (×25)"));
+    entry(p.accent, false, QStringLiteral("Fokusminuten"));
+    entry(p.warm, true, QStringLiteral("Erledigte Aufgaben (×25)"));
 }
