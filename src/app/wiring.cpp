@@ -81,13 +81,17 @@ void connectTodayToIsland(IslandRoot& root)
 }
 
 /// Right-clicking the island offers the tray's menu, which is the only way
-/// to it on desktops without a tray.
-void connectIslandMenu(IslandRoot& root)
+/// to it on desktops without a tray. The panel is made anew at every start
+/// of the island; each one is connected once.
+void connectIslandMenu(QWidget& panel)
 {
-    root.setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(&root, &QWidget::customContextMenuRequested, &root, [&root](const QPoint& at) {
+    if (panel.property("quellixMenu").toBool())
+        return;
+    panel.setProperty("quellixMenu", true);
+    panel.setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&panel, &QWidget::customContextMenuRequested, &panel, [&panel](const QPoint& at) {
         if (QMenu* menu = TrayIcon::sharedMenu())
-            menu->popup(root.mapToGlobal(at));
+            menu->popup(panel.mapToGlobal(at));
     });
 }
 
@@ -99,10 +103,11 @@ void connectIsland(ModuleServices& services)
                                                  if (!root) {
                                                      root = IslandContentSetup::makeRoot();
                                                      connectTodayToIsland(*root);
-                                                     connectIslandMenu(*root);
                                                      IslandController::shared().setContent(root);
                                                  }
                                                  IslandController::shared().start();
+                                                 if (QWidget* panel = root->window(); panel != root)
+                                                     connectIslandMenu(*panel);
                                              },
                                              [] {
                                                  ShelfPalette::shared().hide();
