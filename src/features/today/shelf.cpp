@@ -83,9 +83,11 @@ void Shelf::remove(const QUrl& url)
 
 void Shelf::prune()
 {
-    m_files.removeIf([](const QUrl& url) { return !url.isLocalFile() || !QFileInfo::exists(url.toLocalFile()); });
+    m_files.removeIf([](const QUrl& url) { return !existsLocally(url); });
     Q_EMIT filesChanged();
 }
+
+bool Shelf::existsLocally(const QUrl& url) { return url.isLocalFile() && QFileInfo::exists(url.toLocalFile()); }
 
 bool Shelf::shareable(const QList<QUrl>& urls)
 {

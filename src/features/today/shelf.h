@@ -30,7 +30,10 @@ public:
     /// local file at all (always one change).
     void prune();
 
-    /// Only existing local files are handed to other programs.
+    /// The URL names a local file or folder that exists; only such entries
+    /// are dragged out or kept by prune().
+    static bool existsLocally(const QUrl& url);
+    /// Only existing local files (not folders) are sent to other programs.
     static bool shareable(const QList<QUrl>& urls);
     /// Sends the files to the first reachable paired phone through KDE
     /// Connect ("kdeconnect-cli --device ID --share FILE"). `done` gets true
