@@ -17,7 +17,7 @@ packages=(
   xvfb xauth openbox xdotool x11-utils trayer socat dbus dbus-x11
   wmctrl x11-apps xfce4-panel xserver-xorg-video-dummy
   xclip python3-dbusmock
-  jq diffutils
+  jq diffutils tzdata
 )
 
 missing=()
