@@ -3,10 +3,10 @@
 #include "features/clipboard/clipboard_history.h"
 #include "features/island/island_model.h"
 #include "features/island/tiles/tile_buttons.h"
+#include "features/island/tiles/tile_card.h"
 #include "features/island/views/content_style.h"
 #include "kit/plain_text.h"
 #include "ui/card_header.h"
-#include "ui/island_card.h"
 #include "ui/type_style.h"
 
 #include <QHBoxLayout>
@@ -34,15 +34,8 @@ ClipboardTile::ClipboardTile(ClipboardHistory& history, IslandModel& model, std:
     : QWidget(parent), m_history(history), m_model(model), m_openWindow(std::move(openWindow))
 {
     setObjectName(QStringLiteral("clipboardTile"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new IslandCard(width, 128, this);
-    outer->addWidget(card);
-    auto* content = new QWidget;
-    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding); // fills its card
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    QVBoxLayout* column = TileCard::make(this, width, 4);
+    QWidget* content = column->parentWidget();
     auto* header = new QHBoxLayout;
     header->addWidget(new CardHeader(QStringLiteral("Zwischenablage"), QStringLiteral("doc.on.clipboard"), content));
     header->addStretch(1);
@@ -54,20 +47,13 @@ ClipboardTile::ClipboardTile(ClipboardHistory& history, IslandModel& model, std:
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(4);
     column->addLayout(m_rows, 1);
-    card->setContent(content);
     connect(&m_history, &ClipboardHistory::listChanged, this, &ClipboardTile::refresh);
     refresh();
 }
 
 void ClipboardTile::refresh()
 {
-    while (QLayoutItem* entry = m_rows->takeAt(0)) {
-        if (QWidget* w = entry->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete entry;
-    }
+    TileCard::clear(m_rows);
     const QList<ClipItem> items = m_history.list().visible(QString()).mid(0, rowsShown);
     if (items.isEmpty()) {
         m_rows->addStretch(1);

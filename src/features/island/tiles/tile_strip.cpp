@@ -111,6 +111,9 @@ TileStrip::TileStrip(TileCategory category, Prefs& prefs, IslandModel& model, co
     m_line = new ScrollLine(this);
     m_line->setObjectName(QStringLiteral("scrollLine"));
     column->addWidget(m_line);
+    // Given more height than row and line need, both stay at the top: the
+    // row must not move when the line comes or goes.
+    column->addStretch(1);
 
     m_leftFade = new EdgeFade(true, this);
     m_rightFade = new EdgeFade(false, this);
