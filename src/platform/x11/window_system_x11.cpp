@@ -584,7 +584,7 @@ bool X11WindowSystem::setMoveGrab(bool on)
     const uint16_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_MOTION;
     for (uint16_t locks : kLockVariants) {
         xcb_void_cookie_t cookie =
-            xcb_grab_button_checked(m_c, 0, m_root, events, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE,
+            xcb_grab_button_checked(m_c, 0, m_root, events, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE,
                                     XCB_CURSOR_NONE, XCB_BUTTON_INDEX_1, uint16_t(XCB_MOD_MASK_1 | locks));
         if (xcb_generic_error_t* error = xcb_request_check(m_c, cookie)) {
             refused = true;
@@ -620,7 +620,12 @@ void X11WindowSystem::drain()
             auto* b = reinterpret_cast<xcb_button_press_event_t*>(ev);
             if (b->detail == XCB_BUTTON_INDEX_1) {
                 const QPoint at(b->root_x, b->root_y);
+                m_grabAccepted = false;
                 Q_EMIT grabPressed(at, clientAt(at));
+                // The pointer is frozen until we say: keep the press, or let
+                // the window below have it as if we had never held it.
+                xcb_allow_events(m_c, m_grabAccepted ? XCB_ALLOW_ASYNC_POINTER : XCB_ALLOW_REPLAY_POINTER, b->time);
+                xcb_flush(m_c);
             }
             break;
         }
