@@ -183,8 +183,18 @@ WindowManager::RowSetup WindowManager::rowSetup()
     RowSetup s;
     s.focused = focusedWindow();
     s.screen = screen(s.focused ? std::optional<QRectF>(s.focused->frame) : std::nullopt);
-    if (s.screen)
-        s.row = orderedRow(windows(s.screen));
+    if (!s.screen)
+        return s;
+    // A window the row has scrolled off every screen stays in the row.
+    QList<Win> list = windows(s.screen);
+    const QList<ScreenArea> screens = m_ws.screens();
+    for (const Win& w : windows(std::nullopt)) {
+        const bool onAScreen = std::any_of(screens.begin(), screens.end(),
+                                           [&w](const ScreenArea& a) { return QRectF(a.geometry).intersects(w.frame); });
+        if (!onAScreen && m_rowOrder.contains(w.window))
+            list << w;
+    }
+    s.row = orderedRow(list);
     return s;
 }
 
@@ -253,10 +263,11 @@ void WindowManager::cycleWidth()
     if (!focused)
         return;
     m_widths.insert(focused->window, LinaraMath::next(width(focused->window)));
-    const auto scr = screen(focused->frame);
-    if (!scr)
+    const RowSetup s = rowSetup();
+    if (!s.screen)
         return;
-    const QList<Win> row = orderedRow(windows(scr));
+    const auto& scr = s.screen;
+    const QList<Win> row = s.row;
     for (int i = 0; i < row.size(); ++i) {
         if (row.at(i).window != focused->window)
             continue;

@@ -265,7 +265,7 @@ void WindowToolListView::keyPressEvent(QKeyEvent* event)
             m_dismiss();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_open && m_footer->isVisible()) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_open && !m_footer->isHidden()) {
         m_open->click();
         return;
     }
