@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+
+#include <functional>
 
 namespace {
 
@@ -37,16 +40,22 @@ void pointTo(int x, int y)
              QStringLiteral("--"), QStringLiteral("-1"), QStringLiteral("0")});
 }
 
-/// The outer frame of a window: its client geometry (wmctrl) grown by the
-/// decorations the window manager reports.
+/// The outer frame of a window: where the X server has the client
+/// (xwininfo), grown by the decorations the window manager reports. (wmctrl
+/// -G adds the decorations to the position, so it serves for the list only.)
 QRect frameOf(const QString& title)
 {
-    const QString list = run(QStringLiteral("wmctrl"), {QStringLiteral("-lG")});
+    const QString list = run(QStringLiteral("wmctrl"), {QStringLiteral("-l")});
     for (const QString& line : list.split(QLatin1Char('\n'))) {
         const QStringList f = line.simplified().split(QLatin1Char(' '));
-        if (f.size() < 8 || f.mid(7).join(QLatin1Char(' ')) != title)
+        if (f.size() < 4 || f.mid(3).join(QLatin1Char(' ')) != title)
             continue;
-        const QRect client(f.at(2).toInt(), f.at(3).toInt(), f.at(4).toInt(), f.at(5).toInt());
+        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), f.at(0)});
+        auto field = [&info](const char* name) {
+            const QRegularExpression re(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)"));
+            return re.match(info).captured(1).toInt();
+        };
+        const QRect client(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
         const QString ext = run(QStringLiteral("xprop"), {QStringLiteral("-id"), f.at(0), QStringLiteral("_NET_FRAME_EXTENTS")});
         const QRegularExpression re(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"));
         const auto m = re.match(ext);
@@ -56,6 +65,19 @@ QRect frameOf(const QString& title)
                                             m.captured(4).toInt()));
     }
     return {};
+}
+
+/// Polls until the condition holds or the time is up; its last value.
+bool waitFor(const std::function<bool()>& condition, int milliseconds)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > milliseconds)
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
 }
 
 QString windowId(const QString& title)
@@ -108,14 +130,23 @@ private Q_SLOTS:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X11 server");
-        for (const char* tool : {"xdotool", "wmctrl", "xprop", "xmessage"}) {
+        for (const char* tool : {"xdotool", "wmctrl", "xprop", "xwininfo", "xmessage", "xrandr", "openbox"}) {
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
         }
         if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains(
                 QStringLiteral("not found")))
             QSKIP("needs a window manager");
-        QCOMPARE(QGuiApplication::primaryScreen()->geometry().width(), 1440);
+        // Two monitors of 1440 × 900 side by side; the window manager reads
+        // them again on restart.
+        run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("links"),
+                                       QStringLiteral("1440/381x900/238+0+0"), QStringLiteral("screen")});
+        run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("rechts"),
+                                       QStringLiteral("1440/381x900/238+1440+0"), QStringLiteral("none")});
+        if (!run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")}).contains(QStringLiteral("Monitors: 2")))
+            QSKIP("this X server offers no second monitor");
+        run(QStringLiteral("openbox"), {QStringLiteral("--restart")});
+        QTest::qWait(500);
 
         // Windows at left edges 300, 0 and 800; a dialog that never joins.
         startMessage(QStringLiteral("Fenster B"), QStringLiteral("400x300+300+200"));
@@ -129,8 +160,8 @@ private Q_SLOTS:
         dialog->setGeometry(100, 600, 200, 100);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(own));
-        QTRY_VERIFY_WITH_TIMEOUT(!frameOf(QStringLiteral("Fenster A")).isEmpty() && !frameOf(QStringLiteral("Fenster B")).isEmpty(),
-                                 10000);
+        QVERIFY(waitFor([] { return !frameOf(QStringLiteral("Fenster A")).isEmpty() && !frameOf(QStringLiteral("Fenster B")).isEmpty(); },
+                        10000));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), data.filePath(QStringLiteral("appdata")));
@@ -178,7 +209,7 @@ private Q_SLOTS:
             return near(frameOf(QStringLiteral("Fenster A")).x(), 8) && near(frameOf(QStringLiteral("Fenster B")).x(), 724)
                 && near(frameOf(QStringLiteral("Fenster C")).x(), 1440);
         };
-        QTRY_VERIFY_WITH_TIMEOUT(laidOut(), 15000);
+        QVERIFY(waitFor(laidOut, 15000));
         const QRect a = frameOf(QStringLiteral("Fenster A"));
         QVERIFY2(near(a.y(), 8) && near(a.width(), 708) && near(a.height(), 884),
                  qPrintable(QStringLiteral("%1,%2 %3x%4").arg(a.x()).arg(a.y()).arg(a.width()).arg(a.height())));
@@ -197,15 +228,14 @@ private Q_SLOTS:
             xdotool({QStringLiteral("mousemove"), QString::number(grip.x() + 20 * i), QString::number(grip.y() + 10 * i)});
             QTest::qWait(40);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(near(frameOf(QStringLiteral("Fenster A")).x(), before.x() + 100)
-                                     && near(frameOf(QStringLiteral("Fenster A")).y(), before.y() + 50),
-                                 3000);
+        QVERIFY(waitFor([&] { return near(frameOf(QStringLiteral("Fenster A")).x(), before.x() + 100)
+                                     && near(frameOf(QStringLiteral("Fenster A")).y(), before.y() + 50); }, 3000));
         // Released at the top edge: the window fills the screen less the gap.
         xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("3")});
         QTest::qWait(60);
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
-        QTRY_VERIFY_WITH_TIMEOUT(frameOf(QStringLiteral("Fenster A")) == QRect(8, 8, 1424, 884), 3000);
+        QVERIFY(waitFor([&] { return frameOf(QStringLiteral("Fenster A")) == QRect(8, 8, 1424, 884); }, 3000));
     }
 
     void titleBarDragToTheLeftEdgeSnapsToTheLeftHalf()
@@ -225,21 +255,29 @@ private Q_SLOTS:
         xdotool({QStringLiteral("mousemove"), QStringLiteral("1"), QStringLiteral("400")});
         QTest::qWait(150);
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-        QTRY_VERIFY_WITH_TIMEOUT(frameOf(QStringLiteral("Fenster B")) == QRect(8, 8, 708, 884), 3000);
+        QVERIFY(waitFor([&] { return frameOf(QStringLiteral("Fenster B")) == QRect(8, 8, 708, 884); }, 3000));
     }
 
     void switcherFiltersAsTypedAndReturnActivates()
     {
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+Tab")});
         QString panel;
-        QTRY_VERIFY_WITH_TIMEOUT(!(panel = windowId(QStringLiteral("Apps und Fenster"))).isEmpty(), 5000);
+        QVERIFY(waitFor([&] { return !(panel = windowId(QStringLiteral("Apps und Fenster"))).isEmpty(); }, 5000));
         QTest::qWait(300);
         xdotool({QStringLiteral("type"), QStringLiteral("fenster a")});
         QTest::qWait(400);
         keep(frameOf(QStringLiteral("Apps und Fenster")), "switcher.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         const quint32 wanted = windowId(QStringLiteral("Fenster A")).toUInt(nullptr, 16);
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), wanted, 3000);
+        QVERIFY(waitFor([wanted] { return activeWindow() == wanted; }, 3000));
+    }
+
+    void otherDisplayKeepsTheFrameRelative()
+    {
+        // Fenster A fills the left monitor less the gap; on the right one it
+        // stands the same.
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+d")});
+        QVERIFY(waitFor([] { return frameOf(QStringLiteral("Fenster A")) == QRect(1448, 8, 1424, 884); }, 3000));
     }
 
     void taskbarButtonShowsTheAppsWindows()
@@ -253,12 +291,11 @@ private Q_SLOTS:
         pointTo(680, 880);
         QTest::qWait(150);
         pointTo(682, 879);
-        QTRY_VERIFY_WITH_TIMEOUT(!windowId(QStringLiteral("Dock-Fenster")).isEmpty()
+        QVERIFY(waitFor([&] { return !windowId(QStringLiteral("Dock-Fenster")).isEmpty()
                                      || !run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                                          QStringLiteral("--name"), QStringLiteral("^Dock-Fenster$")})
                                              .trimmed()
-                                             .isEmpty(),
-                                 5000);
+                                             .isEmpty(); }, 5000));
         QTest::qWait(300);
         keep(QRect(300, 560, 840, 340), "taskbar_preview.png");
     }
