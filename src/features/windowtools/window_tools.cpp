@@ -341,12 +341,17 @@ void WindowTools::leftReleased(const QPoint& at)
         performDockClick(*m_dockMouseDownPID);
     m_dockMouseDownPID.reset();
     if (m_tools.edgeSnapEnabled() && m_draggedWindow && !m_drag) {
-        const auto now = m_ws.client(m_draggedWindow->window);
-        if (now) {
-            const QPoint moved = now->frame.topLeft() - m_draggedWindow->frame.topLeft();
+        // The window manager ends its own move at the same release; the
+        // snap comes just after it, or the manager would put the window back.
+        const Dragged dragged = *m_draggedWindow;
+        QTimer::singleShot(snapDelayMs, this, [this, dragged, at] {
+            const auto now = m_ws.client(dragged.window);
+            if (!m_active || !now)
+                return;
+            const QPoint moved = now->frame.topLeft() - dragged.frame.topLeft();
             if (std::abs(moved.x()) + std::abs(moved.y()) > 8)
-                edgeSnap(m_draggedWindow->window, at);
-        }
+                edgeSnap(dragged.window, at);
+        });
     }
     m_draggedWindow.reset();
 }

@@ -72,6 +72,8 @@ public:
     std::optional<qint64> dockApplication(const QPoint& at);
     void showDock(qint64 pid, const QPoint& at);
     void performDockClick(qint64 pid);
+    /// The pause between a release and the edge snap of an ordinary drag.
+    int snapDelayMs = 100;
 
 Q_SIGNALS:
     void activeChanged();

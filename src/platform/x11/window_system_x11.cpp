@@ -180,8 +180,20 @@ X11WindowSystem::~X11WindowSystem()
         xcb_disconnect(m_c);
 }
 
+void X11WindowSystem::wake()
+{
+    // Waiting for a reply reads whatever events came before it into xcb's
+    // own queue, where the socket no longer announces them; they are taken
+    // on the next turn. A held Alt press must never wait there.
+    if (m_wakePosted || !m_c)
+        return;
+    m_wakePosted = true;
+    QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+}
+
 QList<quint32> X11WindowSystem::windowList(xcb_atom_t property)
 {
+    wake();
     QList<quint32> out;
     if (!m_c)
         return out;
@@ -201,6 +213,7 @@ QList<ClientWindow> X11WindowSystem::clients() { return read(windowList(m_ewmh._
 
 std::optional<ClientWindow> X11WindowSystem::client(quint32 id)
 {
+    wake();
     const QList<ClientWindow> one = read({id});
     if (one.isEmpty())
         return std::nullopt;
@@ -211,6 +224,7 @@ QList<quint32> X11WindowSystem::stacking() { return windowList(m_ewmh._NET_CLIEN
 
 QList<ClientWindow> X11WindowSystem::read(const QList<quint32>& ids)
 {
+    wake();
     QList<ClientWindow> out;
     if (!m_c || ids.isEmpty())
         return out;
@@ -368,6 +382,7 @@ QList<ClientWindow> X11WindowSystem::read(const QList<quint32>& ids)
 
 quint32 X11WindowSystem::activeWindow()
 {
+    wake();
     if (!m_c)
         return 0;
     auto p = take(m_c, ask(m_c, m_root, m_ewmh._NET_ACTIVE_WINDOW, 4));
@@ -376,6 +391,7 @@ quint32 X11WindowSystem::activeWindow()
 
 int X11WindowSystem::currentWorkspace()
 {
+    wake();
     if (!m_c)
         return -1;
     auto p = take(m_c, ask(m_c, m_root, m_ewmh._NET_CURRENT_DESKTOP, 4));
@@ -462,6 +478,7 @@ void X11WindowSystem::close(quint32 id)
 
 void X11WindowSystem::move(quint32 id, const QRect& frame)
 {
+    wake();
     if (!m_c)
         return;
     const auto now = client(id);
@@ -489,6 +506,7 @@ void X11WindowSystem::move(quint32 id, const QRect& frame)
 
 QImage X11WindowSystem::icon(quint32 id, int size)
 {
+    wake();
     if (!m_c)
         return {};
     auto p = take(m_c, ask(m_c, id, m_ewmh._NET_WM_ICON));
@@ -532,6 +550,7 @@ xcb_window_t X11WindowSystem::frameOf(xcb_window_t client)
 
 QImage X11WindowSystem::picture(quint32 id, const QSize& max)
 {
+    wake();
     if (!m_c || !m_composite || max.isEmpty())
         return {};
     if (!m_redirected) {
@@ -569,6 +588,7 @@ QImage X11WindowSystem::picture(quint32 id, const QSize& max)
 
 bool X11WindowSystem::setMoveGrab(bool on)
 {
+    wake();
     if (!m_c)
         return false;
     if (on == m_grabbing)
@@ -604,6 +624,7 @@ bool X11WindowSystem::setMoveGrab(bool on)
 
 void X11WindowSystem::drain()
 {
+    m_wakePosted = false;
     bool clientsChanged = false, activeChanged = false;
     std::optional<QPoint> motion;
     while (xcb_generic_event_t* ev = xcb_poll_for_event(m_c)) {

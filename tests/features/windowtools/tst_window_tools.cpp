@@ -202,19 +202,22 @@ private Q_SLOTS:
     {
         WindowTools& tools = fresh();
         m_tools->setEdgeSnapEnabled(true);
+        tools.snapDelayMs = 0;
         tools.start();
         const quint32 w = m_ws->add(QStringLiteral("alpha"), QStringLiteral("a"), QRect(100, 100, 300, 200), 20);
         tools.leftPressed(QPoint(150, 110));
         m_ws->find(w)->frame.translate(4, 4); // moved by 8: no snap
         tools.leftReleased(QPoint(2, 400));
+        QTest::qWait(20);
         QCOMPARE(m_ws->find(w)->frame, QRect(104, 104, 300, 200));
         tools.leftPressed(QPoint(150, 110));
         m_ws->find(w)->frame.translate(5, 4);
         tools.leftReleased(QPoint(2, 400));
-        QCOMPARE(m_ws->find(w)->frame, QRect(8, 8, 488, 744));
+        QTRY_COMPARE(m_ws->find(w)->frame, QRect(8, 8, 488, 744));
         tools.leftPressed(QPoint(150, 110));
         m_ws->find(w)->frame.translate(50, 0);
         tools.leftReleased(QPoint(500, 799)); // bottom edge: never
+        QTest::qWait(20);
         QCOMPARE(m_ws->find(w)->frame.x(), 58);
     }
 
