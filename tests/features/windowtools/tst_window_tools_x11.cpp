@@ -264,11 +264,11 @@ private Q_SLOTS:
         QString panel;
         QVERIFY(waitFor([&] { return !(panel = windowId(QStringLiteral("Apps und Fenster"))).isEmpty(); }, 5000));
         QTest::qWait(300);
-        xdotool({QStringLiteral("type"), QStringLiteral("fenster a")});
+        xdotool({QStringLiteral("type"), QStringLiteral("fenster b")});
         QTest::qWait(400);
         keep(frameOf(QStringLiteral("Apps und Fenster")), "switcher.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        const quint32 wanted = windowId(QStringLiteral("Fenster A")).toUInt(nullptr, 16);
+        const quint32 wanted = windowId(QStringLiteral("Fenster B")).toUInt(nullptr, 16);
         QVERIFY(waitFor([wanted] { return activeWindow() == wanted; }, 3000));
     }
 
@@ -276,6 +276,8 @@ private Q_SLOTS:
     {
         // Fenster A fills the left monitor less the gap; on the right one it
         // stands the same.
+        run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("Fenster A")});
+        QVERIFY(waitFor([] { return activeWindow() == windowId(QStringLiteral("Fenster A")).toUInt(nullptr, 16); }, 3000));
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+d")});
         QVERIFY(waitFor([] { return frameOf(QStringLiteral("Fenster A")) == QRect(1448, 8, 1424, 884); }, 3000));
     }
@@ -291,13 +293,23 @@ private Q_SLOTS:
         pointTo(680, 880);
         QTest::qWait(150);
         pointTo(682, 879);
-        QVERIFY(waitFor([&] { return !windowId(QStringLiteral("Dock-Fenster")).isEmpty()
-                                     || !run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                         QStringLiteral("--name"), QStringLiteral("^Dock-Fenster$")})
-                                             .trimmed()
-                                             .isEmpty(); }, 5000));
+        QString preview;
+        QVERIFY(waitFor([&] {
+            preview = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                      QStringLiteral("--name"), QStringLiteral("^Dock-Fenster$")})
+                          .trimmed();
+            return !preview.isEmpty();
+        }, 5000));
         QTest::qWait(300);
-        keep(QRect(300, 560, 840, 340), "taskbar_preview.png");
+        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), preview.section(QLatin1Char('\n'), 0, 0)});
+        auto field = [&info](const char* name) {
+            const QRegularExpression re(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)"));
+            return re.match(info).captured(1).toInt();
+        };
+        const QRect panel(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+        // Above the button, inside the screen.
+        QVERIFY2(panel.bottom() < 860 && panel.left() >= 0 && panel.right() < 1440, qPrintable(info));
+        keep(panel.adjusted(-20, -20, 20, 60), "taskbar_preview.png");
     }
 };
 
