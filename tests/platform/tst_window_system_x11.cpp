@@ -13,28 +13,12 @@
 #include <QTest>
 #include <QWindow>
 
+#include "x11_tools.h"
+
 namespace {
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(5000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-bool waitFor(const std::function<bool()>& condition, int milliseconds = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > milliseconds)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
+using X11Tools::run;
+using X11Tools::waitFor;
 
 class Counting final : public QWindow {
 public:

@@ -296,21 +296,7 @@ void WindowManager::snapFocused(Snap snap)
     set(*focused, LinaraMath::snap(snap, areaOf(*scr), m_prefs.rowGap()));
 }
 
-void WindowManager::arrangeGrid()
-{
-    if (!gate())
-        return;
-    const auto focused = focusedWindow();
-    const auto scr = screen(focused ? std::optional<QRectF>(focused->frame) : std::nullopt);
-    if (!scr)
-        return;
-    const QList<Win> list = windows(scr);
-    const QList<QRectF> frames = LinaraMath::grid(int(list.size()), areaOf(*scr), m_prefs.rowGap());
-    for (int i = 0; i < list.size(); ++i)
-        set(list.at(i), frames.at(i));
-}
-
-void WindowManager::arrangeStack()
+void WindowManager::arrangeAll(bool stacked)
 {
     if (!gate())
         return;
@@ -319,7 +305,8 @@ void WindowManager::arrangeStack()
     if (!scr)
         return;
     QList<Win> list = windows(scr);
-    if (focused) {
+    // The stack puts the focused window first; the grid keeps left-edge order.
+    if (stacked && focused) {
         for (int i = 0; i < list.size(); ++i) {
             if (list.at(i).window == focused->window) {
                 list.move(i, 0);
@@ -327,10 +314,16 @@ void WindowManager::arrangeStack()
             }
         }
     }
-    const QList<QRectF> frames = LinaraMath::stack(int(list.size()), areaOf(*scr), m_prefs.rowGap());
-    for (int i = 0; i < list.size(); ++i)
+    const int count = int(list.size());
+    const QList<QRectF> frames = stacked ? LinaraMath::stack(count, areaOf(*scr), m_prefs.rowGap())
+                                         : LinaraMath::grid(count, areaOf(*scr), m_prefs.rowGap());
+    for (int i = 0; i < count; ++i)
         set(list.at(i), frames.at(i));
 }
+
+void WindowManager::arrangeGrid() { arrangeAll(false); }
+
+void WindowManager::arrangeStack() { arrangeAll(true); }
 
 void WindowManager::moveFocusedToOtherDisplay()
 {

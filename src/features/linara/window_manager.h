@@ -97,6 +97,7 @@ private:
     QList<Win> orderedRow(const QList<Win>& windows) const;
     QRectF areaOf(const ScreenArea& screen) const;
     void layoutRow(const QList<Win>& row, const ScreenArea& screen);
+    void arrangeAll(bool stacked);
     struct RowSetup {
         std::optional<Win> focused;
         std::optional<ScreenArea> screen;

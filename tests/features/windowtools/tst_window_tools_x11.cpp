@@ -20,16 +20,12 @@
 
 #include <functional>
 
+#include "x11_tools.h"
+
 namespace {
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(5000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using X11Tools::run;
+using X11Tools::waitFor;
 
 void xdotool(const QStringList& args) { run(QStringLiteral("xdotool"), args); }
 
@@ -38,6 +34,17 @@ void pointTo(int x, int y)
 {
     xdotool({QStringLiteral("mousemove"), QString::number(x + 1), QString::number(y), QStringLiteral("mousemove_relative"),
              QStringLiteral("--"), QStringLiteral("-1"), QStringLiteral("0")});
+}
+
+/// Where the X server has a window (root pixels), from xwininfo.
+QRect geometryOf(const QString& id)
+{
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    auto field = [&info](const char* name) {
+        const QRegularExpression re(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)"));
+        return re.match(info).captured(1).toInt();
+    };
+    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
 }
 
 /// The outer frame of a window: where the X server has the client
@@ -50,12 +57,7 @@ QRect frameOf(const QString& title)
         const QStringList f = line.simplified().split(QLatin1Char(' '));
         if (f.size() < 4 || f.mid(3).join(QLatin1Char(' ')) != title)
             continue;
-        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), f.at(0)});
-        auto field = [&info](const char* name) {
-            const QRegularExpression re(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)"));
-            return re.match(info).captured(1).toInt();
-        };
-        const QRect client(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+        const QRect client = geometryOf(f.at(0));
         const QString ext = run(QStringLiteral("xprop"), {QStringLiteral("-id"), f.at(0), QStringLiteral("_NET_FRAME_EXTENTS")});
         const QRegularExpression re(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"));
         const auto m = re.match(ext);
@@ -65,19 +67,6 @@ QRect frameOf(const QString& title)
                                             m.captured(4).toInt()));
     }
     return {};
-}
-
-/// Polls until the condition holds or the time is up; its last value.
-bool waitFor(const std::function<bool()>& condition, int milliseconds)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > milliseconds)
-            return false;
-        QTest::qWait(100);
-    }
-    return true;
 }
 
 QString windowId(const QString& title)
@@ -301,14 +290,9 @@ private Q_SLOTS:
             return !preview.isEmpty();
         }, 5000));
         QTest::qWait(300);
-        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), preview.section(QLatin1Char('\n'), 0, 0)});
-        auto field = [&info](const char* name) {
-            const QRegularExpression re(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)"));
-            return re.match(info).captured(1).toInt();
-        };
-        const QRect panel(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+        const QRect panel = geometryOf(preview.section(QLatin1Char('\n'), 0, 0));
         // Above the button, inside the screen.
-        QVERIFY2(panel.bottom() < 860 && panel.left() >= 0 && panel.right() < 1440, qPrintable(info));
+        QVERIFY2(panel.bottom() < 860 && panel.left() >= 0 && panel.right() < 1440, qPrintable(preview));
         keep(panel.adjusted(-20, -20, 20, 60), "taskbar_preview.png");
     }
 };

@@ -29,6 +29,9 @@ std::optional<QRectF> inset(const QRectF& area, double by)
     return QRectF(minX(area) + by, minY(area) + by, w, h);
 }
 
+/// What an area smaller than two gaps gives: null frames, one per window.
+QList<QRectF> nulls(int count) { return QList<QRectF>(count, QRectF()); }
+
 } // namespace
 
 double fraction(Width w)
@@ -114,11 +117,8 @@ QList<QRectF> grid(int count, const QRectF& area, double gap)
     const int columns = int(std::ceil(std::sqrt(double(count))));
     const int rows = int(std::ceil(double(count) / double(columns)));
     const auto shrunk = inset(area, gap);
-    if (!shrunk) {
-        for (int i = 0; i < count; ++i)
-            frames << QRectF();
-        return frames;
-    }
+    if (!shrunk)
+        return nulls(count);
     const QRectF r = *shrunk;
     const double cellWidth = (width(r) - gap * (columns - 1)) / columns;
     const double cellHeight = (height(r) - gap * (rows - 1)) / rows;
@@ -134,11 +134,8 @@ QList<QRectF> stack(int count, const QRectF& area, double gap)
     if (count < 1)
         return frames;
     const auto shrunk = inset(area, gap);
-    if (!shrunk) {
-        for (int i = 0; i < count; ++i)
-            frames << QRectF();
-        return frames;
-    }
+    if (!shrunk)
+        return nulls(count);
     const QRectF r = *shrunk;
     if (count == 1)
         return {r};
