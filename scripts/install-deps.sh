@@ -16,7 +16,7 @@ packages=(
   adwaita-icon-theme fonts-dejavu-core
   xvfb xauth openbox xdotool x11-utils trayer socat dbus dbus-x11
   wmctrl x11-apps x11-xserver-utils xfce4-panel
-  jq diffutils
+  jq diffutils tzdata
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include "features/devbar/dev_bar_settings.h"
 #include "features/island/island_navigation_settings.h"
 #include "features/linara/linara_settings.h"
+#include "features/today/today_settings.h"
 #include "features/windowtools/window_tools_settings.h"
 #include "settings/feature_settings.h"
 
@@ -22,6 +23,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::island, [](PaneContext& c) { return new IslandNavigationSettings(c.prefs); }},
         {SettingsPage::linara, [](PaneContext& c) { return new LinaraSettings(c.prefs); }},
         {SettingsPage::windowTools, [](PaneContext& c) { return new WindowToolsSettings(c.prefs); }},
+        {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs); }},
     };
     return table;
 }
