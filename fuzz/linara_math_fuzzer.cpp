@@ -19,7 +19,7 @@ void check(const QRectF& frame)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    double v[7] = {};
+    double v[6] = {};
     if (size < sizeof v + 2)
         return 0;
     std::memcpy(v, data, sizeof v);
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QList<QRectF> row = LinaraMath::row(count, widths, area, gap, offset);
     for (const QRectF& f : row)
         check(f);
-    LinaraMath::offset(int(v[6]) % 50, row, area, offset, gap);
+    LinaraMath::offset(int(data[sizeof v + 1 < size ? sizeof v + 1 : 0]) % 50 - 5, row, area, offset, gap);
     for (const QRectF& f : LinaraMath::grid(count, area, gap))
         check(f);
     for (const QRectF& f : LinaraMath::stack(count, area, gap))
