@@ -45,8 +45,8 @@ double timeMs(const std::function<void()>& work)
 void runTool(const QString& program, const QStringList& args)
 {
     QProcess p;
-    p.setStandardOutputChannel(QProcess::ForwardedErrorChannel);
     p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
     p.start(program, args);
     p.waitForFinished(30000);
 }

@@ -119,7 +119,7 @@ void WindowTools::setMessage(const std::optional<QString>& text)
     Q_EMIT messageChanged();
 }
 
-bool WindowTools::needsPointerTap() const { return false; }
+bool WindowTools::needsPointerTap() const { return m_active && m_tools.modifierDragEnabled(); }
 
 void WindowTools::start()
 {

@@ -47,9 +47,10 @@ public:
     void configure();
     /// Shows the switcher, or explains in `message` why not.
     void openSwitcher();
-    /// Whether the tools need the program's input tap: never, since the
-    /// green-button toggle is left to the window manager and Alt + drag uses
-    /// a grab of its own; kept for the input tools' rule.
+    /// Whether the tools want the pointer's events: while active with Alt +
+    /// drag on (the maximise button is left to the window manager). Alt +
+    /// drag itself runs through the window system's grab, so the input tools
+    /// never need to take the mouse for it.
     bool needsPointerTap() const;
 
     WindowToolCollection& switcher() { return *m_switcher; }
