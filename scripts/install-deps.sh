@@ -15,7 +15,7 @@ packages=(
   libzip-dev
   adwaita-icon-theme fonts-dejavu-core
   xvfb xauth openbox xdotool x11-utils trayer socat dbus dbus-x11
-  wmctrl x11-apps xfce4-panel xserver-xorg-video-dummy
+  wmctrl x11-apps x11-xserver-utils xfce4-panel
   xclip python3-dbusmock
   jq diffutils tzdata
 )

@@ -48,5 +48,9 @@ void agent();
 void clipboard();
 void saveReport();
 void socketLimit();
+void system();
+
+// Checks of the system group, each with its feature.
+void linaraReadsWindows();
 
 } // namespace SelfTest

@@ -17,6 +17,7 @@ const QList<Group>& groups()
         {"hooksFile", &hooksFile},
         {"agent", &agent},
         {"clipboard", &clipboard},
+        {"system", &system},
         {"backup", &backup},
         {"saveReport", &saveReport},
         {"socketLimit", &socketLimit},

@@ -17,6 +17,13 @@ std::optional<DesktopEntry> DesktopEntries::byFilePath(const QString& path)
     return std::nullopt;
 }
 
+QString DesktopEntries::appId(const QString& wmClass, const QString& wmInstance)
+{
+    if (const auto entry = byWindowClass(wmClass, wmInstance))
+        return entry->id;
+    return wmClass.isEmpty() ? wmInstance : wmClass;
+}
+
 DesktopEntries& DesktopEntries::shared()
 {
     static DesktopEntries* instance = create().release();

@@ -48,6 +48,10 @@ public:
     /// the class or the instance (case-insensitive), else an id whose name
     /// without ".desktop" (or its last dotted part) equals one of them.
     virtual std::optional<DesktopEntry> byWindowClass(const QString& wmClass, const QString& wmInstance) = 0;
+    /// The program's id of an application by its windows' WM_CLASS: the
+    /// desktop-file id when an entry matches, else the class, else the
+    /// instance (empty when the window names neither).
+    QString appId(const QString& wmClass, const QString& wmInstance);
     /// The entry read from exactly this .desktop file among the installed
     /// ones; nothing for any other path.
     std::optional<DesktopEntry> byFilePath(const QString& path);

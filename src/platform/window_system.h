@@ -129,10 +129,18 @@ public:
     quint32 clientAt(const QPoint& point);
 
     /// Alt + left button anywhere: while on, a passive grab on the root
-    /// window takes those presses from every application and reports them
-    /// with grabPressed, grabMoved (at most once per event batch) and
-    /// grabReleased. Returns false when the grab is refused.
+    /// window holds those presses and reports them with grabPressed. A slot
+    /// that wants the drag calls acceptGrab() before it returns: the press,
+    /// the motion (grabMoved, at most once per event batch) and the release
+    /// (grabReleased) are then the program's alone. Otherwise the press goes
+    /// on to the window under the pointer as if nothing had held it.
+    /// Returns false when the grab is refused.
     virtual bool setMoveGrab(bool on) = 0;
+    /// Takes the press being reported by grabPressed; see setMoveGrab().
+    void acceptGrab() { m_grabAccepted = true; }
+
+protected:
+    bool m_grabAccepted = false;
 
 Q_SIGNALS:
     /// _NET_ACTIVE_WINDOW changed (0 when no window is active).

@@ -29,6 +29,14 @@ public:
         return grabbing || !on;
     }
 
+    /// Reports an Alt press as the X server would; true when it was taken.
+    bool pressWithAlt(const QPoint& at)
+    {
+        m_grabAccepted = false;
+        Q_EMIT grabPressed(at, clientAt(at));
+        return m_grabAccepted;
+    }
+
     /// Adds a normal window and returns its id (ids count up from 0x100).
     quint32 add(const QString& wmClass, const QString& title, const QRect& frame, qint64 pid = 1000);
     ClientWindow* find(quint32 id);

@@ -181,8 +181,20 @@ X11WindowSystem::~X11WindowSystem()
         xcb_disconnect(m_c);
 }
 
+void X11WindowSystem::wake()
+{
+    // Waiting for a reply reads whatever events came before it into xcb's
+    // own queue, where the socket no longer announces them; they are taken
+    // on the next turn. A held Alt press must never wait there.
+    if (m_wakePosted || !m_c)
+        return;
+    m_wakePosted = true;
+    QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+}
+
 QList<quint32> X11WindowSystem::windowList(xcb_atom_t property)
 {
+    wake();
     QList<quint32> out;
     if (!m_c)
         return out;
@@ -202,6 +214,7 @@ QList<ClientWindow> X11WindowSystem::clients() { return read(windowList(m_ewmh._
 
 std::optional<ClientWindow> X11WindowSystem::client(quint32 id)
 {
+    wake();
     const QList<ClientWindow> one = read({id});
     if (one.isEmpty())
         return std::nullopt;
@@ -212,6 +225,7 @@ QList<quint32> X11WindowSystem::stacking() { return windowList(m_ewmh._NET_CLIEN
 
 QList<ClientWindow> X11WindowSystem::read(const QList<quint32>& ids)
 {
+    wake();
     QList<ClientWindow> out;
     if (!m_c || ids.isEmpty())
         return out;
@@ -369,6 +383,7 @@ QList<ClientWindow> X11WindowSystem::read(const QList<quint32>& ids)
 
 quint32 X11WindowSystem::activeWindow()
 {
+    wake();
     if (!m_c)
         return 0;
     auto p = take(m_c, ask(m_c, m_root, m_ewmh._NET_ACTIVE_WINDOW, 4));
@@ -377,6 +392,7 @@ quint32 X11WindowSystem::activeWindow()
 
 int X11WindowSystem::currentWorkspace()
 {
+    wake();
     if (!m_c)
         return -1;
     auto p = take(m_c, ask(m_c, m_root, m_ewmh._NET_CURRENT_DESKTOP, 4));
@@ -463,6 +479,7 @@ void X11WindowSystem::close(quint32 id)
 
 void X11WindowSystem::move(quint32 id, const QRect& frame)
 {
+    wake();
     if (!m_c)
         return;
     const auto now = client(id);
@@ -490,6 +507,7 @@ void X11WindowSystem::move(quint32 id, const QRect& frame)
 
 QImage X11WindowSystem::icon(quint32 id, int size)
 {
+    wake();
     if (!m_c)
         return {};
     auto p = take(m_c, ask(m_c, id, m_ewmh._NET_WM_ICON));
@@ -518,6 +536,7 @@ xcb_window_t X11WindowSystem::frameOf(xcb_window_t client)
 
 QImage X11WindowSystem::picture(quint32 id, const QSize& max)
 {
+    wake();
     if (!m_c || !m_composite || max.isEmpty())
         return {};
     if (!m_redirected) {
@@ -555,6 +574,7 @@ QImage X11WindowSystem::picture(quint32 id, const QSize& max)
 
 bool X11WindowSystem::setMoveGrab(bool on)
 {
+    wake();
     if (!m_c)
         return false;
     if (on == m_grabbing)
@@ -570,7 +590,7 @@ bool X11WindowSystem::setMoveGrab(bool on)
     const uint16_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_MOTION;
     for (uint16_t locks : kLockVariants) {
         xcb_void_cookie_t cookie =
-            xcb_grab_button_checked(m_c, 0, m_root, events, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE,
+            xcb_grab_button_checked(m_c, 0, m_root, events, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE,
                                     XCB_CURSOR_NONE, XCB_BUTTON_INDEX_1, uint16_t(XCB_MOD_MASK_1 | locks));
         if (xcb_generic_error_t* error = xcb_request_check(m_c, cookie)) {
             refused = true;
@@ -590,6 +610,7 @@ bool X11WindowSystem::setMoveGrab(bool on)
 
 void X11WindowSystem::drain()
 {
+    m_wakePosted = false;
     bool clientsChanged = false, activeChanged = false;
     std::optional<QPoint> motion;
     while (xcb_generic_event_t* ev = xcb_poll_for_event(m_c)) {
@@ -606,7 +627,12 @@ void X11WindowSystem::drain()
             auto* b = reinterpret_cast<xcb_button_press_event_t*>(ev);
             if (b->detail == XCB_BUTTON_INDEX_1) {
                 const QPoint at(b->root_x, b->root_y);
+                m_grabAccepted = false;
                 Q_EMIT grabPressed(at, clientAt(at));
+                // The pointer is frozen until we say: keep the press, or let
+                // the window below have it as if we had never held it.
+                xcb_allow_events(m_c, m_grabAccepted ? XCB_ALLOW_ASYNC_POINTER : XCB_ALLOW_REPLAY_POINTER, b->time);
+                xcb_flush(m_c);
             }
             break;
         }

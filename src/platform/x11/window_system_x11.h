@@ -39,6 +39,7 @@ private:
     QList<quint32> windowList(xcb_atom_t property);
     xcb_window_t frameOf(xcb_window_t client);
     void drain();
+    void wake();
 
     xcb_connection_t* m_c = nullptr;
     xcb_ewmh_connection_t m_ewmh{};
@@ -51,4 +52,5 @@ private:
     bool m_redirected = false;
     bool m_composite = false;
     quint32 m_lastActive = 0;
+    bool m_wakePosted = false;
 };
