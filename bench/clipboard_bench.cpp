@@ -47,7 +47,7 @@ QByteArray screenshot(int seed)
     gradient.setColorAt(0, QColor(30, 60, 120));
     gradient.setColorAt(1, QColor(200, 210, 230));
     painter.fillRect(image.rect(), gradient);
-    QRandomGenerator random(quint32(seed));
+    QRandomGenerator random{quint32(seed)};
     for (int i = 0; i < 60; ++i)
         painter.fillRect(random.bounded(4800), random.bounded(2600), 320, 200, QColor::fromRgb(random.generate()));
     painter.setPen(Qt::black);
