@@ -29,6 +29,23 @@ TileFactory cards(const TileList& kinds, int width = 248)
     return factory;
 }
 
+/// A "Computer" strip over its own factory (the strip keeps a reference to
+/// it), shown at the open island's width.
+struct ShownStrip {
+    TileFactory factory;
+    TileStrip strip;
+    ShownStrip(Prefs& prefs, IslandModel& model, TileFactory tiles)
+        : factory(std::move(tiles)), strip(TileCategory::mac, prefs, model, factory)
+    {
+        strip.resize(632, 140);
+    }
+    bool show()
+    {
+        strip.show();
+        return QTest::qWaitForWindowExposed(&strip);
+    }
+};
+
 } // namespace
 
 class TstTileStrip final : public QObject {
@@ -57,11 +74,10 @@ private Q_SLOTS:
     {
         // Kinds whose feature is not built are left out, never empty cards.
         showTiles({TileKind::system, TileKind::controls});
-        TileStrip strip(TileCategory::mac, prefs(), model, cards({}));
-        strip.resize(632, 140);
+        ShownStrip shown(prefs(), model, cards({}));
+        TileStrip& strip = shown.strip;
         model.setAtLeadingEdge(false);
-        strip.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        QVERIFY(shown.show());
         QVERIFY(strip.tiles().isEmpty());
         QVERIFY(strip.hintCard() && strip.hintCard()->isVisible());
         QVERIFY(!strip.arrow(-1)->isVisible() && !strip.arrow(1)->isVisible());
@@ -81,10 +97,9 @@ private Q_SLOTS:
         });
         f->history->ingest(QStringLiteral("git push --force-with-lease"));
         f->history->ingest(QStringLiteral("anna@example.org"));
-        TileStrip strip(TileCategory::mac, prefs(), model, factory);
-        strip.resize(632, 140);
-        strip.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        ShownStrip shown(prefs(), model, std::move(factory));
+        TileStrip& strip = shown.strip;
+        QVERIFY(shown.show());
         QCOMPARE(strip.tiles(), prefs().visibleTiles(TileCategory::mac));
         QTRY_VERIFY(strip.arrow(1)->isVisible());
         QVERIFY(!strip.arrow(-1)->isVisible());
@@ -114,10 +129,9 @@ private Q_SLOTS:
         fakeDesktop().setReduceMotion(true);
         const TileList kinds{TileKind::system, TileKind::shelf, TileKind::clipboard, TileKind::recentApps};
         showTiles(kinds);
-        TileStrip strip(TileCategory::mac, prefs(), model, cards(kinds));
-        strip.resize(632, 140);
-        strip.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        ShownStrip shown(prefs(), model, cards(kinds));
+        TileStrip& strip = shown.strip;
+        QVERIFY(shown.show());
         strip.page(1);
         QCOMPARE(strip.scrollOffset(), 256);
     }
@@ -127,10 +141,9 @@ private Q_SLOTS:
         IslandTheme::shared().setStyle(IslandStyle::glass);
         const TileList kinds{TileKind::system, TileKind::shelf, TileKind::clipboard, TileKind::recentApps};
         showTiles(kinds);
-        TileStrip strip(TileCategory::mac, prefs(), model, cards(kinds));
-        strip.resize(632, 140);
-        strip.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        ShownStrip shown(prefs(), model, cards(kinds));
+        TileStrip& strip = shown.strip;
+        QVERIFY(shown.show());
         QTRY_VERIFY(strip.arrow(1)->isVisible());
         QVERIFY(!strip.fade(1)->isVisible());
         IslandTheme::shared().setStyle(IslandStyle::notch);
@@ -143,10 +156,9 @@ private Q_SLOTS:
         factory.add(TileKind::clipboard, [this](QWidget* parent) {
             return new ClipboardTile(*f->history, model, [] {}, parent);
         });
-        TileStrip strip(TileCategory::mac, prefs(), model, factory);
-        strip.resize(632, 140);
-        strip.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        ShownStrip shown(prefs(), model, std::move(factory));
+        TileStrip& strip = shown.strip;
+        QVERIFY(shown.show());
         auto card = [&strip] { return strip.findChild<ClipboardTile*>()->findChild<IslandCard*>(); };
         QCOMPARE(card()->width(), 248);
         prefs().toggleWide(TileKind::clipboard);
