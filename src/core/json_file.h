@@ -13,6 +13,10 @@ namespace JsonFileIO {
 std::optional<QByteArray> read(const QString& path);
 /// Parses a JSON document (object or array); nullopt when it does not parse.
 std::optional<QJsonValue> parse(const QByteArray& bytes);
+/// A file there that could not be read or decoded: moved aside when
+/// possible, otherwise protected from being saved over; either way the user
+/// is told once. A missing or empty file is left as it is, silently.
+void setAside(const QString& path);
 } // namespace JsonFileIO
 
 /// One JSON data file holding one value of T (a record or a list of records).
@@ -25,21 +29,22 @@ public:
     QString url() const { return m_url; }
 
     /// The decoded value, or nothing when the file is missing or does not
-    /// decode. A file that exists but does not decode is moved aside first;
-    /// when that fails, save() refuses to replace it.
+    /// decode. A file that exists but cannot be read or decoded is moved
+    /// aside first; when that fails, save() refuses to replace it. Either way
+    /// the user hears of it once.
     std::optional<T> load() const
     {
         auto bytes = JsonFileIO::read(m_url);
         if (!bytes) {
             // There but unreadable is never "empty": keep it from being saved over.
-            SafeFile::setAside(m_url);
+            JsonFileIO::setAside(m_url);
             return std::nullopt;
         }
         if (auto json = JsonFileIO::parse(*bytes)) {
             if (auto value = JsonCodec<T>::decode(*json))
                 return value;
         }
-        SafeFile::setAside(m_url);
+        JsonFileIO::setAside(m_url);
         return std::nullopt;
     }
 

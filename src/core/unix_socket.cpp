@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -58,6 +59,26 @@ int connect(const QString& path, double timeout)
         return -1;
     }
     return fd;
+}
+
+Probe probe(const QString& path, double timeout)
+{
+    struct stat info;
+    if (!address(path) || ::lstat(path.toUtf8().constData(), &info) != 0 || !S_ISSOCK(info.st_mode))
+        return Probe::nothing;
+    errno = 0;
+    const int fd = connect(path, timeout);
+    if (fd >= 0) {
+        close(fd);
+        return Probe::live;
+    }
+    // Refused means nobody listens; a vanished file raced us. Anything else
+    // (a full queue timing out) is a server that is there.
+    if (errno == ECONNREFUSED)
+        return Probe::stale;
+    if (errno == ENOENT)
+        return Probe::nothing;
+    return Probe::live;
 }
 
 namespace {

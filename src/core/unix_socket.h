@@ -28,6 +28,21 @@ void setTimeout(int fd, double seconds);
 /// accepted within the time-out. The caller closes it.
 int connect(const QString& path, double timeout);
 
+/// What stands at a socket path.
+enum class Probe {
+    /// No socket file (nothing there, or something that is no socket).
+    nothing,
+    /// A socket file nobody listens on: left behind by a process that ended.
+    stale,
+    /// A server accepts there, or its queue is full, which only a running
+    /// server's is.
+    live,
+};
+
+/// Connects once and hangs up at once, to tell a running server from a
+/// leftover file before anyone removes it.
+Probe probe(const QString& path, double timeout);
+
 /// Writes the bytes and one line feed, looping over short writes. Never
 /// raises SIGPIPE: a vanished peer just gives false.
 bool writeLine(int fd, const QByteArray& bytes);
