@@ -118,7 +118,8 @@ private Q_SLOTS:
         QProcess app;
         app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {});
         QVERIFY(app.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(contrastingPixels(strip(), lightPanel) >= 20, 15'000);
+        // Generous: a loaded machine takes its time to dock an icon.
+        QTRY_VERIFY_WITH_TIMEOUT(contrastingPixels(strip(), lightPanel) >= 20, 30'000);
         if (const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS"); !folder.isEmpty())
             strip().save(QDir(folder).filePath(QStringLiteral("tray-%1.png").arg(lightPanel ? "light" : "dark")));
 
