@@ -7,6 +7,7 @@
 #include "core/single_instance.h"
 #include "core/unix_socket.h"
 #include "diagnostics/self_test.h"
+#include "set_up_user.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,17 +40,6 @@ Outcome runQuellix(const QStringList& args, const QProcessEnvironment& env, cons
     }
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
             p.readAllStandardError()};
-}
-
-/// The settings of a user who went through setup and runs only `modules`.
-void setUpAs(const QStringList& modules)
-{
-    Defaults store(Prefs::suiteName());
-    store.set(QStringLiteral("onboarded"), true);
-    store.set(QStringLiteral("modules"), modules);
-    for (const char* flag : {"modules.assistantMigrated", "modules.screenshotsMigrated", "modules.downloadsMigrated"})
-        store.set(QString::fromLatin1(flag), true);
-    store.sync();
 }
 
 QString agentSocket() { return Paths::dataFile(QStringLiteral("agent.sock")); }
@@ -249,7 +239,7 @@ void TestEntry::withoutDisplayOneLineAndStatus1()
 
 void TestEntry::startLoadsNoNetworkNorArchiveLibrary()
 {
-    setUpAs({QStringLiteral("island"), QStringLiteral("agent")});
+    setUpUser({QStringLiteral("island"), QStringLiteral("agent")});
     QTemporaryDir logs;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
@@ -272,7 +262,7 @@ void TestEntry::startLoadsNoNetworkNorArchiveLibrary()
 
 void TestEntry::staleSettingsLockDoesNotHoldUpTheStart()
 {
-    setUpAs({QStringLiteral("agent")});
+    setUpUser({QStringLiteral("agent")});
     // A kill during a save leaves an empty lock beside the settings file.
     QFile lock(Defaults(Prefs::suiteName()).filePath() + QStringLiteral(".lock"));
     QVERIFY(lock.open(QIODevice::WriteOnly));

@@ -1,11 +1,10 @@
 // One copy per user: copies started together leave exactly one running, and a
 // copy that finds the other gone takes over.
 
-#include "core/defaults.h"
 #include "core/paths.h"
-#include "core/prefs.h"
 #include "core/single_instance.h"
 #include "core/unix_socket.h"
+#include "set_up_user.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -187,13 +186,7 @@ void TestSingleInstance::foreignRuntimeFolderIsRefused()
 
 void TestSingleInstance::copyWithAnotherRuntimeFolderHandsOver()
 {
-    {
-        Defaults store(Prefs::suiteName());
-        store.set(QStringLiteral("onboarded"), true);
-        store.set(QStringLiteral("modules"), QStringList{QStringLiteral("agent")});
-        for (const char* flag : {"modules.assistantMigrated", "modules.screenshotsMigrated", "modules.downloadsMigrated"})
-            store.set(QString::fromLatin1(flag), true);
-    }
+    setUpUser({QStringLiteral("agent")});
     const QString socket = Paths::dataFile(QStringLiteral("agent.sock"));
     QTemporaryDir other;
     QVERIFY(::chmod(QFile::encodeName(other.path()).constData(), 0700) == 0);

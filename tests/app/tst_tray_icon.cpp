@@ -2,9 +2,7 @@
 // glyph stands out on a dark panel and, when the desktop's colour scheme
 // says light, on a light one.
 
-#include "app/tray_icon.h"
-#include "core/defaults.h"
-#include "core/prefs.h"
+#include "set_up_user.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -73,12 +71,7 @@ private Q_SLOTS:
         QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &m_portal,
                                    QDBusConnection::ExportAllSlots));
         QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
-        // Set up, nothing switched on: only the tray icon shows.
-        Defaults store(Prefs::suiteName());
-        store.set(QStringLiteral("onboarded"), true);
-        store.set(QStringLiteral("modules"), QStringList());
-        for (const char* flag : {"modules.assistantMigrated", "modules.screenshotsMigrated", "modules.downloadsMigrated"})
-            store.set(QString::fromLatin1(flag), true);
+        setUpUser({}); // nothing switched on: only the tray icon shows
     }
 
     void glyphStandsOutOnThePanel_data()
