@@ -13,7 +13,7 @@ packages=(
   libxcb-keysyms1-dev libxkbcommon-dev libxkbcommon-x11-dev
   libzip-dev
   adwaita-icon-theme fonts-dejavu-core
-  xvfb xauth openbox tint2 xdotool x11-utils socat dbus dbus-x11
+  xvfb xauth openbox tint2 xdotool x11-utils trayer socat dbus dbus-x11
   dpkg-dev
   jq diffutils
 )
