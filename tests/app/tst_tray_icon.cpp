@@ -112,7 +112,19 @@ private Q_SLOTS:
         app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {});
         QVERIFY(app.waitForStarted());
         // Generous: a loaded machine takes its time to dock an icon.
-        QTRY_VERIFY_WITH_TIMEOUT(contrastingPixels(strip(), lightPanel) >= 20, 30'000);
+        const bool shown = QTest::qWaitFor([&] { return contrastingPixels(strip(), lightPanel) >= 20; }, 30'000);
+        if (!shown) {
+            const QString seen = QStringLiteral("glyph pixels: %1 light, %2 dark; quellix %3: %4")
+                                     .arg(contrastingPixels(strip(), false))
+                                     .arg(contrastingPixels(strip(), true))
+                                     .arg(app.state() == QProcess::Running ? "running" : "ended")
+                                     .arg(QString::fromLocal8Bit(app.readAllStandardError().right(600)));
+            app.kill();
+            tint2.kill();
+            app.waitForFinished();
+            tint2.waitForFinished();
+            QFAIL(qPrintable(seen));
+        }
         if (const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS"); !folder.isEmpty())
             strip().save(QDir(folder).filePath(QStringLiteral("tray-%1.png").arg(lightPanel ? "light" : "dark")));
 
