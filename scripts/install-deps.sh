@@ -15,7 +15,7 @@ packages=(
   adwaita-icon-theme fonts-dejavu-core
   xvfb xauth openbox tint2 xdotool x11-utils trayer socat dbus dbus-x11
   dpkg-dev
-  jq diffutils
+  jq diffutils tzdata
 )
 
 missing=()

@@ -29,15 +29,19 @@ std::optional<QJsonValue> parse(const QByteArray& bytes)
     return std::nullopt;
 }
 
-void setAside(const QString& path)
+std::optional<QString> setAside(const QString& path, bool tell)
 {
-    if (const auto aside = SafeFile::setAside(path)) {
+    const auto aside = SafeFile::setAside(path);
+    if (!tell)
+        return aside;
+    if (aside) {
         Notices::post(QStringLiteral("Die Datei «") + QFileInfo(path).fileName()
                       + QStringLiteral("» liess sich nicht lesen und liegt jetzt in «") + *aside + QStringLiteral("»."));
     } else if (SafeFile::isProtected(path)) {
         Notices::post(QStringLiteral("Die Datei «") + path
                       + QStringLiteral("» lässt sich nicht lesen; Quellix speichert bis zum Beenden nichts darüber."));
     }
+    return aside;
 }
 
 } // namespace JsonFileIO

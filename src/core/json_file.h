@@ -14,9 +14,10 @@ std::optional<QByteArray> read(const QString& path);
 /// Parses a JSON document (object or array); nullopt when it does not parse.
 std::optional<QJsonValue> parse(const QByteArray& bytes);
 /// A file there that could not be read or decoded: moved aside when
-/// possible, otherwise protected from being saved over; either way the user
-/// is told once. A missing or empty file is left as it is, silently.
-void setAside(const QString& path);
+/// possible, otherwise protected from being saved over; with `tell` the
+/// user hears of it once. A missing or empty file is left as it is,
+/// silently. The name the file was moved to, if it was.
+std::optional<QString> setAside(const QString& path, bool tell = true);
 } // namespace JsonFileIO
 
 /// One JSON data file holding one value of T (a record or a list of records).
@@ -31,20 +32,22 @@ public:
     /// The decoded value, or nothing when the file is missing or does not
     /// decode. A file that exists but cannot be read or decoded is moved
     /// aside first; when that fails, save() refuses to replace it. Either way
-    /// the user hears of it once.
-    std::optional<T> load() const
+    /// the user hears of it once (Notices), unless the caller asks for
+    /// `asideAs`: it then receives the name the file was moved to and tells
+    /// the user itself.
+    std::optional<T> load(std::optional<QString>* asideAs = nullptr) const
     {
         auto bytes = JsonFileIO::read(m_url);
-        if (!bytes) {
-            // There but unreadable is never "empty": keep it from being saved over.
-            JsonFileIO::setAside(m_url);
-            return std::nullopt;
+        if (bytes) {
+            if (auto json = JsonFileIO::parse(*bytes)) {
+                if (auto value = JsonCodec<T>::decode(*json))
+                    return value;
+            }
         }
-        if (auto json = JsonFileIO::parse(*bytes)) {
-            if (auto value = JsonCodec<T>::decode(*json))
-                return value;
-        }
-        JsonFileIO::setAside(m_url);
+        // There but unreadable is never "empty": keep it from being saved over.
+        const auto aside = JsonFileIO::setAside(m_url, asideAs == nullptr);
+        if (asideAs)
+            *asideAs = aside;
         return std::nullopt;
     }
 
