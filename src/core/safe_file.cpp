@@ -1,5 +1,7 @@
 #include "core/safe_file.h"
 
+#include "core/unix_socket.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,17 +71,8 @@ bool replaceByNewFile(const QString& path, const QByteArray& bytes, const Fail& 
     };
     if (::fchmod(fd, 0600) != 0)
         return abandon(errno);
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return abandon(n < 0 ? errno : EIO);
-        data += n;
-        left -= n;
-    }
+    if (!UnixSocket::writeAll(fd, bytes.constData(), bytes.size()))
+        return abandon(errno);
     if (::fsync(fd) != 0)
         return abandon(errno);
     if (::close(fd) != 0) {

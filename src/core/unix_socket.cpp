@@ -81,8 +81,6 @@ Probe probe(const QString& path, double timeout)
     return Probe::live;
 }
 
-namespace {
-
 bool writeAll(int fd, const char* data, qint64 size)
 {
     while (size > 0) {
@@ -91,6 +89,8 @@ bool writeAll(int fd, const char* data, qint64 size)
             n = ::write(fd, data, static_cast<size_t>(size));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = EIO;
         if (n <= 0)
             return false;
         data += n;
@@ -98,8 +98,6 @@ bool writeAll(int fd, const char* data, qint64 size)
     }
     return true;
 }
-
-} // namespace
 
 bool writeLine(int fd, const QByteArray& bytes)
 {

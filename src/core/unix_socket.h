@@ -43,8 +43,13 @@ enum class Probe {
 /// leftover file before anyone removes it.
 Probe probe(const QString& path, double timeout);
 
-/// Writes the bytes and one line feed, looping over short writes. Never
-/// raises SIGPIPE: a vanished peer just gives false.
+/// Writes every byte, looping over short writes and interruptions; any
+/// descriptor (a socket, a pipe, a file). Never raises SIGPIPE: a vanished
+/// peer just gives false. On false, errno tells why (EIO when nothing more
+/// could be written).
+bool writeAll(int fd, const char* data, qint64 size);
+
+/// Writes the bytes and one line feed with writeAll.
 bool writeLine(int fd, const QByteArray& bytes);
 
 /// One line of at most about `limit` bytes (see HookFraming::readLine);
