@@ -315,6 +315,10 @@ ImportResult importBackup(const QString& from, const QString& dataDirectory, Def
             }
             if (defaults.sync())
                 ++result.restored;
+        } else {
+            // The settings in use could not be kept: they are not replaced,
+            // and the import says so.
+            result.failure = failed(quoted(settingsName) + QStringLiteral(" liess sich nicht beiseitelegen"));
         }
     }
 

@@ -14,6 +14,8 @@
 
 #include <zip.h>
 
+#include <cmath>
+
 namespace {
 
 const QString domain = QStringLiteral("tst.backup.domain");
@@ -273,6 +275,24 @@ private Q_SLOTS:
         QCOMPARE(readFile(m_data + QStringLiteral("/today.json")), QByteArray("mine"));
         // No half-made keep folder is left either.
         QCOMPARE(QDir(m_root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+    }
+
+    void settingsThatCannotBeKeptAreNotReplaced()
+    {
+        // The settings in use hold a value no backup can write, so no copy of
+        // them can be kept: they stay, and the import says it failed.
+        m_store->set(QStringLiteral("mine"), std::nan(""));
+        const auto theirs = Plist::write(QVariantMap{{QStringLiteral("theirs"), true}});
+        QVERIFY(theirs);
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"settings.plist"})},
+                                  {QStringLiteral("settings.plist"), *theirs}}));
+        const auto result = Backup::importBackup(archive, m_data, *m_store, domain);
+        QVERIFY(!result.ok());
+        QCOMPARE(result.restored, 0);
+        QVERIFY(!m_store->contains(QStringLiteral("theirs")));
+        QVERIFY(!QFile::exists(Backup::keepFolder(m_data)));
+        m_store->remove(QStringLiteral("mine"));
     }
 
     void linkInTheDataFolderIsReplacedItself()
