@@ -51,6 +51,7 @@ QString soundID(const QString& name)
         {QStringLiteral("Hero"), QStringLiteral("complete")},
         {QStringLiteral("Submarine"), QStringLiteral("message-new-instant")},
         {QStringLiteral("Tink"), QStringLiteral("message")},
+        {QStringLiteral("Purr"), QStringLiteral("service-login")},
         {QStringLiteral("Funk"), QStringLiteral("dialog-information")},
         {QStringLiteral("Blow"), QStringLiteral("dialog-warning")},
         {QStringLiteral("Basso"), QStringLiteral("dialog-error")},
@@ -393,9 +394,13 @@ void AgentStore::record(const QString& sessionID, const TokenUsage& usage)
 void AgentStore::playSound()
 {
     const Prefs& prefs = Prefs::shared();
-    if (!prefs.agentSound())
-        return;
-    const QString id = soundID(prefs.agentSoundName());
+    if (prefs.agentSound())
+        play(prefs.agentSoundName());
+}
+
+void AgentStore::play(const QString& soundName)
+{
+    const QString id = soundID(soundName);
     if (id.isEmpty())
         return;
     const QString player = Run::which(QStringLiteral("canberra-gtk-play"));
