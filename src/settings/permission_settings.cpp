@@ -4,6 +4,7 @@
 #include "ui/form_text.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QVBoxLayout>
 
 PermissionSettings::PermissionSettings(Prefs&, QWidget* parent) : QWidget(parent)

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWindow>
 
 ShortcutRecorder::ShortcutRecorder(HotKeys& keys, QObject* parent) : QObject(parent), m_keys(keys)
 {

@@ -185,7 +185,7 @@ private Q_SLOTS:
         second->click();
         QCOMPARE(first->text(), firstText);
         QCOMPARE(second->text(), QStringLiteral("Tasten drücken…"));
-        QCOMPARE(pane.recorder()->recording(), HotKeyAction::stack);
+        QVERIFY(pane.recorder()->recording() == HotKeyAction::stack);
 
         press(second, Qt::Key_Escape, 53, Qt::MetaModifier);
         QVERIFY(!pane.recorder()->recording());
