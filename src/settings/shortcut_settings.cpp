@@ -78,7 +78,7 @@ ShortcutSettings::ShortcutSettings(Prefs& prefs, HotKeys& keys, QWidget* parent)
         line->addWidget(row.taken);
         row.button = new QPushButton;
         row.button->setFont(mono);
-        row.button->setMinimumWidth(170);
+        row.button->setMinimumWidth(200);
         row.button->setAccessibleName(HotKeyActions::title(action));
         connect(row.button, &QPushButton::clicked, this, [this, action] { m_recorder->record(action); });
         line->addWidget(row.button);

@@ -322,7 +322,8 @@ private Q_SLOTS:
 
     void everyPaneAsAUserSeesIt()
     {
-        const QString window = openSettings(QStringLiteral("App-Raster"));
+        // "Einstellungen…" opens at the page shown last.
+        const QString window = openSettings(QStringLiteral("Funktionen"));
         const QList<std::tuple<QString, QString, const char*>> pages{
             {QStringLiteral("Allgemein"), QStringLiteral("Allgemein"), "settings-general.png"},
             {QStringLiteral("Darstellung"), QStringLiteral("Darstellung"), "settings-appearance.png"},
@@ -346,7 +347,7 @@ private Q_SLOTS:
 
     void recordedShortcutWorksAsGlobalHotKey()
     {
-        const QString window = openSettings(QStringLiteral("App-Raster"));
+        const QString window = openSettings(QStringLiteral("Entwicklerleiste"));
         openPage(window, QStringLiteral("Kurzbefehle"), QStringLiteral("Kurzbefehle"));
         const QRect frame = screenRect(window);
         // The palette's row is near the end of the list.
@@ -392,7 +393,7 @@ private Q_SLOTS:
 
         const QJsonObject before = QJsonDocument::fromJson(readText(m_claude).toUtf8()).object();
         QVERIFY(ClaudeHooks::isInstalled(before));
-        const QString window = openSettings(QStringLiteral("App-Raster"));
+        const QString window = openSettings(QStringLiteral("Kurzbefehle"));
         openPage(window, QStringLiteral("Claude"), QStringLiteral("Claude Code"));
         const QRect frame = screenRect(window);
         clickAt(frame.topLeft() + disconnect.center());
@@ -428,7 +429,7 @@ private Q_SLOTS:
         const QString archive = m_data.filePath(QStringLiteral("Sicherung.quellixbackup"));
 
         // Exported while the night theme is on.
-        QString window = openSettings(QStringLiteral("App-Raster"));
+        QString window = openSettings(QStringLiteral("Claude Code"));
         openPage(window, QStringLiteral("Allgemein"), QStringLiteral("Allgemein"));
         QRect frame = screenRect(window);
         answerFileDialog(frame.topLeft() + exportButton.center(), archive);

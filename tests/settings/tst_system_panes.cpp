@@ -146,6 +146,7 @@ private Q_SLOTS:
     void recordTakesTheCombinationFromAnotherAction()
     {
         FakeHotKeyGrabber grabber;
+        grabber.labels.insert(kC, QStringLiteral("c"));
         auto keys = keysOn(grabber);
         const Shortcut ctrlAltC{kC, kCtrlAlt};
         keys->change(HotKeyAction::commandBar, ctrlAltC);
