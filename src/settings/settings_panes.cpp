@@ -9,6 +9,7 @@
 #include "features/clipboard/clipboard_settings.h"
 #include "features/devbar/dev_bar_settings.h"
 #include "features/island/island_settings.h"
+#include "features/today/today_settings.h"
 #include "settings/appearance_settings.h"
 #include "settings/feature_settings.h"
 #include "settings/general_settings.h"
@@ -28,6 +29,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::shortcuts, [](PaneContext& c) { return new ShortcutSettings(c.prefs); }},
         {SettingsPage::permissions, [](PaneContext& c) { return new PermissionSettings(c.prefs); }},
         {SettingsPage::agent, [](PaneContext& c) { return new AgentSettings(c.prefs); }},
+        {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs); }},
     };
     return table;
 }

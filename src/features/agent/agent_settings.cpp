@@ -1,6 +1,7 @@
 #include "features/agent/agent_settings.h"
 
 #include "core/prefs.h"
+#include "core/system_sound.h"
 #include "features/agent/agent_store.h"
 #include "features/agent/rules/agent_settings_rules.h"
 #include "ui/form_text.h"
@@ -55,7 +56,7 @@ bool AgentSettings::installed(AIProvider provider)
     return false;
 }
 
-AgentSettings::AgentSettings(Prefs& prefs, QWidget* parent) : AgentSettings(prefs, &AgentStore::play, parent) {}
+AgentSettings::AgentSettings(Prefs& prefs, QWidget* parent) : AgentSettings(prefs, &SystemSound::play, parent) {}
 
 AgentSettings::AgentSettings(Prefs& prefs, SoundPlayer play, QWidget* parent)
     : QWidget(parent), m_prefs(prefs), m_play(std::move(play))

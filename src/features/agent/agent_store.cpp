@@ -7,6 +7,7 @@
 #include "core/repeating_timer.h"
 #include "core/run.h"
 #include "core/save_report.h"
+#include "core/system_sound.h"
 #include "core/toasts.h"
 #include "features/agent/rules/agent_reducer.h"
 #include "features/agent/rules/permission_explanations.h"
@@ -39,24 +40,6 @@ AgentStore::Respond deliveringReply(bool waits, HookReplyFunction reply)
     if (!waits)
         return [](const HookReply&) { return false; };
     return [reply = std::move(reply)](const HookReply& r) { return reply(r); };
-}
-
-/// The freedesktop sound for one of the sound names the settings offer.
-QString soundID(const QString& name)
-{
-    static const QMap<QString, QString> map{
-        {QStringLiteral("Glass"), QStringLiteral("complete")},
-        {QStringLiteral("Ping"), QStringLiteral("bell")},
-        {QStringLiteral("Pop"), QStringLiteral("message")},
-        {QStringLiteral("Hero"), QStringLiteral("complete")},
-        {QStringLiteral("Submarine"), QStringLiteral("message-new-instant")},
-        {QStringLiteral("Tink"), QStringLiteral("message")},
-        {QStringLiteral("Purr"), QStringLiteral("service-login")},
-        {QStringLiteral("Funk"), QStringLiteral("dialog-information")},
-        {QStringLiteral("Blow"), QStringLiteral("dialog-warning")},
-        {QStringLiteral("Basso"), QStringLiteral("dialog-error")},
-    };
-    return map.value(name);
 }
 
 QString filePathOf(const QUrl& url) { return url.isLocalFile() ? url.toLocalFile() : url.toString(); }
@@ -395,23 +378,7 @@ void AgentStore::playSound()
 {
     const Prefs& prefs = Prefs::shared();
     if (prefs.agentSound())
-        play(prefs.agentSoundName());
-}
-
-void AgentStore::play(const QString& soundName)
-{
-    const QString id = soundID(soundName);
-    if (id.isEmpty())
-        return;
-    const QString player = Run::which(QStringLiteral("canberra-gtk-play"));
-    if (!player.isEmpty()) {
-        Run::async(player, {QStringLiteral("--id=") + id}, 5.0);
-        return;
-    }
-    const QString file = QStringLiteral("/usr/share/sounds/freedesktop/stereo/") + id + QStringLiteral(".oga");
-    const QString paplay = Run::which(QStringLiteral("paplay"));
-    if (!paplay.isEmpty() && QFileInfo::exists(file))
-        Run::async(paplay, {file}, 5.0);
+        SystemSound::play(prefs.agentSoundName());
 }
 
 void AgentStore::setServerRunning(bool value)

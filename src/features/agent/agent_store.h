@@ -101,11 +101,6 @@ public:
     const std::optional<QString>& lastError() const { return m_lastError; }
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
 
-    /// Plays one of the sound names the settings offer ("Glass", "Ping" …)
-    /// once from the freedesktop sound theme; an unknown name plays nothing.
-    /// Returns at once.
-    static void play(const QString& soundName);
-
     /// The token usage of a transcript (".jsonl"), reading at most the last
     /// transcriptTail bytes. Any thread; blocks on the file.
     static TokenUsage readUsage(const QString& path);

@@ -157,12 +157,12 @@ void IslandSettings::rebuildCalendars()
 {
     const CalendarService& service = CalendarService::shared();
     // Without readable calendars the section is left out entirely.
-    m_calendars->setVisible(service.access() == CalendarService::fullAccess);
+    m_calendars->setVisible(service.hasFullAccess());
     while (QLayoutItem* item = m_calendarRows->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    const QList<CalendarService::Calendar> list = service.calendars();
+    const QList<CalendarService::Calendar>& list = service.calendars();
     QStringList ids;
     for (const CalendarService::Calendar& c : list)
         ids << c.id;
