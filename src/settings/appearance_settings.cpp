@@ -109,11 +109,8 @@ AppearanceSettings::AppearanceSettings(Prefs& prefs, ImageChooser choose, QWidge
     themeForm->addRow(m_layNow);
     if (!desktop.canSwitch())
         themeForm->addRow(FormText::caption(DesktopSettings::notAvailableText()));
-    m_desktopMessage = FormText::caption(QString());
+    m_desktopMessage = FormText::failure(QString());
     m_desktopMessage->setObjectName(QStringLiteral("desktopMessage"));
-    QPalette danger = m_desktopMessage->palette();
-    danger.setColor(QPalette::WindowText, Palette::danger());
-    m_desktopMessage->setPalette(danger);
     themeForm->addRow(m_desktopMessage);
     connect(&desktop, &DesktopSettings::messageChanged, this, &AppearanceSettings::refresh);
     outer->addWidget(theme);

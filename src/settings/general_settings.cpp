@@ -6,7 +6,6 @@
 #include "core/prefs.h"
 #include "settings/backup_ui.h"
 #include "ui/form_text.h"
-#include "ui/theme.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -27,11 +26,8 @@ GeneralSettings::GeneralSettings(Prefs& prefs, BackupUI& backup, QWidget* parent
     auto* startLayout = new QVBoxLayout(start);
     m_login = new QCheckBox(QStringLiteral("Beim Anmelden öffnen"));
     m_login->setChecked(Coordinator::launchAtLogin());
-    m_loginError = FormText::caption(QString());
+    m_loginError = FormText::failure(QString());
     m_loginError->setObjectName(QStringLiteral("loginError"));
-    QPalette danger = m_loginError->palette();
-    danger.setColor(QPalette::WindowText, Palette::danger());
-    m_loginError->setPalette(danger);
     m_loginError->hide();
     // Only a change by the user touches the autostart entry, never showing the pane.
     connect(m_login, &QCheckBox::toggled, this, [this](bool on) {

@@ -33,15 +33,6 @@ QColor toneColor(Tone tone, const QWidget* widget)
     return widget->palette().color(QPalette::PlaceholderText);
 }
 
-QLabel* danger(QWidget* parent)
-{
-    QLabel* label = FormText::plain(QString(), parent);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, Palette::danger());
-    label->setPalette(p);
-    return label;
-}
-
 } // namespace
 
 bool AgentSettings::installed(AIProvider provider)
@@ -85,10 +76,10 @@ AgentSettings::AgentSettings(Prefs& prefs, SoundPlayer play, QWidget* parent)
     buttons->addWidget(m_disconnect);
     buttons->addStretch(1);
     connectionLayout->addLayout(buttons);
-    m_error = danger(connection);
+    m_error = FormText::failure(QString());
     m_error->setObjectName(QStringLiteral("lastError"));
     connectionLayout->addWidget(m_error);
-    m_serviceDown = danger(connection);
+    m_serviceDown = FormText::failure(QString());
     m_serviceDown->setText(QStringLiteral("Der Agent-Dienst läuft nicht."));
     connectionLayout->addWidget(m_serviceDown);
     outer->addWidget(connection);
