@@ -332,6 +332,7 @@ private Q_SLOTS:
             {QStringLiteral("Insel"), QStringLiteral("Insel"), "settings-island.png"},
             {QStringLiteral("Claude"), QStringLiteral("Claude Code"), "settings-agent.png"},
             {QStringLiteral("Zwischenablage"), QStringLiteral("Zwischenablage"), "settings-clipboard.png"},
+            {QStringLiteral("Heute"), QStringLiteral("Heute"), "settings-today.png"},
             {QStringLiteral("Entwicklerleiste"), QStringLiteral("Entwicklerleiste"), "settings-dev-bar.png"},
         };
         for (const auto& [query, title, picture] : pages) {
