@@ -482,10 +482,12 @@ private Q_SLOTS:
         QVERIFY(!microphone.allowed());
         QVERIFY(microphone.findChild<QLabel*>(QStringLiteral("mark"))->isHidden());
         microphone.findChild<QPushButton*>()->click();
-        QTRY_VERIFY(QFile::exists(log));
-        QFile called(log);
-        QVERIFY(called.open(QIODevice::ReadOnly));
-        QCOMPARE(called.readAll().trimmed(), QByteArray("privacy"));
+        // The shell makes the file before it writes the line: wait for the line.
+        const auto called = [&log] {
+            QFile f(log);
+            return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+        };
+        QTRY_COMPARE(called(), QByteArray("privacy"));
 
         // Accessibility needs no grant even on GNOME.
         PermissionRow accessibility(Permission::accessibility);
