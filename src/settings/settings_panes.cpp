@@ -9,7 +9,9 @@
 #include "features/clipboard/clipboard_settings.h"
 #include "features/devbar/dev_bar_settings.h"
 #include "features/island/island_settings.h"
+#include "features/linara/linara_settings.h"
 #include "features/today/today_settings.h"
+#include "features/windowtools/window_tools_settings.h"
 #include "settings/appearance_settings.h"
 #include "settings/feature_settings.h"
 #include "settings/general_settings.h"
@@ -29,6 +31,8 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::shortcuts, [](PaneContext& c) { return new ShortcutSettings(c.prefs); }},
         {SettingsPage::permissions, [](PaneContext& c) { return new PermissionSettings(c.prefs); }},
         {SettingsPage::agent, [](PaneContext& c) { return new AgentSettings(c.prefs); }},
+        {SettingsPage::linara, [](PaneContext& c) { return new LinaraSettings(c.prefs); }},
+        {SettingsPage::windowTools, [](PaneContext& c) { return new WindowToolsSettings(c.prefs); }},
         {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs); }},
     };
     return table;

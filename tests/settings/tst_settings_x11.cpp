@@ -14,6 +14,7 @@
 #include "settings/settings_page_view.h"
 #include "settings/settings_root.h"
 #include "settings/shortcut_settings.h"
+#include "x11_tools.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -35,14 +36,7 @@
 
 namespace {
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(5000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using X11Tools::run;
 
 QString xdotool(const QStringList& args) { return run(QStringLiteral("xdotool"), args).trimmed(); }
 
