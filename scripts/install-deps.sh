@@ -11,9 +11,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev libgl-dev
   libxcb1-dev libxcb-xtest0-dev libxcb-xinput-dev libxcb-shape0-dev libxcb-xfixes0-dev
   libxcb-keysyms1-dev libxkbcommon-dev libxkbcommon-x11-dev
-  libzip-dev
+  libzip-dev libpulse-dev
   adwaita-icon-theme fonts-dejavu-core
   xvfb xauth openbox xdotool x11-utils socat dbus dbus-x11
+  pulseaudio pulseaudio-utils sox
   jq diffutils
 )
 
