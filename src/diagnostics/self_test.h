@@ -46,5 +46,10 @@ void hooksFile();
 void agent();
 void saveReport();
 void socketLimit();
+void system();
+
+// Parts of groups that live with their feature.
+/// "Lautstärke lesen", "… (gleich) setzen", "Audio-Prozessliste lesbar".
+void volumeChecks();
 
 } // namespace SelfTest

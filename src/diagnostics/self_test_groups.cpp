@@ -15,6 +15,7 @@ const QList<Group>& groups()
         {"featureSetup", &featureSetup},
         {"hooksFile", &hooksFile},
         {"agent", &agent},
+        {"system", &system},
         {"backup", &backup},
         {"saveReport", &saveReport},
         {"socketLimit", &socketLimit},
