@@ -51,7 +51,7 @@ void AudioDevices::refresh()
         if (d.monitor)
             continue;
         Device device;
-        device.id = d.index;
+        device.id = d.index + 1;
         device.name = d.description.isEmpty() ? d.name : d.description;
         if (!d.name.isEmpty())
             device.uid = d.name;
@@ -64,11 +64,11 @@ void AudioDevices::refresh()
 
     const auto out = named(m_server, true, m_server.defaultSink());
     const auto in = named(m_server, false, m_server.defaultSource());
-    if (const quint32 id = out ? out->index : 0; id != m_selectedOutput) {
+    if (const quint32 id = out ? out->index + 1 : 0; id != m_selectedOutput) {
         m_selectedOutput = id;
         Q_EMIT selectedOutputChanged();
     }
-    if (const quint32 id = in ? in->index : 0; id != m_selectedInput) {
+    if (const quint32 id = in ? in->index + 1 : 0; id != m_selectedInput) {
         m_selectedInput = id;
         Q_EMIT selectedInputChanged();
     }
@@ -88,7 +88,7 @@ void AudioDevices::select(quint32 id, Selector selector)
     QString name;
     const QList<AudioDevice> all = m_server.devices();
     for (const AudioDevice& d : all)
-        if (d.output == output && !d.monitor && d.index == id)
+        if (d.output == output && !d.monitor && d.index + 1 == id)
             name = d.name;
     const QString failure = QStringLiteral("Das Audiogerät konnte nicht umgeschaltet werden (%1).");
     if (name.isEmpty()) {

@@ -18,7 +18,7 @@ class AudioDevices final : public QObject {
     Q_OBJECT
 public:
     struct Device {
-        quint32 id = 0;     ///< the server's index (outputs and inputs count apart)
+        quint32 id = 0;     ///< the server's index + 1, so that 0 is "no device" (outputs and inputs count apart)
         QString name;       ///< what the user sees
         std::optional<QString> uid; ///< the server's device name
         bool input = false;
