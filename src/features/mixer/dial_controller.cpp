@@ -28,9 +28,10 @@ namespace {
 constexpr Qt::WindowFlags panelFlags =
     Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint | Qt::WindowDoesNotAcceptFocus;
 
-QWidget* makeWindow(const QSizeF& size)
+QWidget* makeWindow(const QSizeF& size, const QString& title)
 {
     auto* w = new QWidget(nullptr, panelFlags);
+    w->setWindowTitle(title);
     w->setAttribute(Qt::WA_TranslucentBackground);
     w->setAttribute(Qt::WA_ShowWithoutActivating);
     w->setAttribute(Qt::WA_NoSystemBackground);
@@ -60,7 +61,11 @@ DialController::DialController() : m_machine(hooks())
 {
     m_close = new QTimer(this);
     m_close->setSingleShot(true);
-    connect(m_close, &QTimer::timeout, this, [this] { m_machine.wake(m_clock.elapsed()); });
+    m_close->setTimerType(Qt::PreciseTimer);
+    // The one timer is restarted by every request, so when it fires its
+    // delay has passed even if the clock reads a millisecond short.
+    connect(m_close, &QTimer::timeout, this,
+            [this] { m_machine.wake(std::max(m_clock.elapsed(), m_machine.closeAt().value_or(0))); });
     m_clock.start();
 }
 
@@ -125,15 +130,17 @@ void DialController::start()
         m_pointer = PointerWatch::create();
     AppMixer::shared().start();
 
-    m_tab = makeWindow(DialGeometry::tabSize);
+    m_tab = makeWindow(DialGeometry::tabSize, QStringLiteral("Quellix Rand-Lasche"));
     m_tab->setObjectName(QStringLiteral("dialTab"));
     m_tab->layout()->addWidget(new DialTab(m_tab));
     m_tab->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    m_panel = makeWindow(DialGeometry::panelSize);
+    m_panel = makeWindow(DialGeometry::panelSize, QStringLiteral("Quellix Rand-Regler"));
     m_panel->setObjectName(QStringLiteral("dialPanel"));
-    m_panel->layout()->addWidget(new DialPanel(DialState::shared(), AppMixer::shared(), AudioDevices::shared(),
-                                               Prefs::shared(), m_timerSource, soundSettings(), m_panel));
+    auto* content = new DialPanel(DialState::shared(), AppMixer::shared(), AudioDevices::shared(), Prefs::shared(),
+                                  m_timerSource, soundSettings(), m_panel);
+    m_panel->layout()->addWidget(content);
+    connect(content, &DialPanel::faceChanged, this, &DialController::applyShapes);
     m_panel->winId();
     m_tab->winId();
     m_windows->makePanel(m_tab->windowHandle());
@@ -202,20 +209,17 @@ void DialController::relayout()
 
 void DialController::applyShapes()
 {
-    if (!m_windows || m_windows->compositing())
+    if (!m_windows || !m_tab || !m_panel || m_windows->compositing())
         return;
     // Without a compositor transparent pixels show black: clip the windows
     // to what they draw.
     const QRectF tab(QPointF(1, 12), QSizeF(4, 108));
     m_windows->setVisibleRegion(m_tab->windowHandle(), QRegion(tab.toRect()));
     QPainterPath shape;
+    m_panel->layout()->activate();
     auto* content = m_panel->findChild<DialPanel*>();
-    QRect frame = m_panel->rect();
-    if (content) {
-        if (QWidget* inner = content->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            frame = inner->geometry();
-    }
-    shape.addRoundedRect(QRectF(frame), 24, 24);
+    const QRect face = content ? content->face().translated(content->pos()) : m_panel->rect();
+    shape.addRoundedRect(QRectF(face), 24, 24);
     m_windows->setVisibleRegion(m_panel->windowHandle(), QRegion(shape.toFillPolygon().toPolygon()));
 }
 

@@ -12,6 +12,7 @@
 #include "ui/symbols.h"
 #include "ui/type_style.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -160,6 +161,7 @@ DialPanel::DialPanel(DialState& state, AppMixer& mixer, AudioDevices& devices, P
     outer->addStretch(1);
     m_content = new QWidget(this);
     m_content->setFixedWidth(300);
+    m_content->installEventFilter(this);
     outer->addWidget(m_content, 0, Qt::AlignHCenter);
     outer->addStretch(1);
     auto* stack = new QVBoxLayout(m_content);
@@ -302,6 +304,20 @@ void DialPanel::updateError()
         m_settings->setVisible(error.has_value());
     m_content->adjustSize();
     update();
+}
+
+QRect DialPanel::face() const
+{
+    if (layout())
+        layout()->activate();
+    return m_content->geometry();
+}
+
+bool DialPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_content && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        Q_EMIT faceChanged();
+    return QWidget::eventFilter(watched, event);
 }
 
 void DialPanel::paintEvent(QPaintEvent*)

@@ -44,11 +44,18 @@ public:
     QLabel* errorLabel() const { return m_error; }
     QWidget* rows() const { return m_rows; }
 
+    /// The drawn face (the rest of the panel is transparent), laid out now.
+    QRect face() const;
     /// The brightness note.
     static QString brightnessNote();
 
+Q_SIGNALS:
+    /// The face moved or changed its size.
+    void faceChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildRows();
