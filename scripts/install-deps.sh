@@ -13,7 +13,7 @@ packages=(
   libxcb-keysyms1-dev libxkbcommon-dev libxkbcommon-x11-dev
   libzip-dev libpulse-dev
   adwaita-icon-theme fonts-dejavu-core
-  xvfb xauth openbox xdotool x11-utils socat dbus dbus-x11
+  xvfb xauth openbox xdotool x11-utils trayer socat dbus dbus-x11
   pulseaudio pulseaudio-utils sox
   jq diffutils
 )

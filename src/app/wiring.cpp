@@ -27,6 +27,7 @@
 #include "features/island/island_controller.h"
 #include "features/island/island_model.h"
 #include "features/island/shelf_palette.h"
+#include "features/island/views/island_page_tabs.h"
 #include "features/island/views/island_root_view.h"
 #include "features/linara/window_manager.h"
 #include "features/mixer/dial_controller.h"
@@ -113,6 +114,7 @@ void connectIslandCallbacks()
             downloadsPage ? std::optional<IslandModel::Page>(IslandModel::Page::downloads) : std::nullopt, false, true);
     };
     MenuBarContent::hooks().toggleShelfPalette = [] { ShelfPalette::shared().toggle(); };
+    IslandPageTabs::openNavigationSettings() = [] { AppActions::openSettings(SettingsPage::island); };
 }
 
 void connectIslandHotKeys(HotKeys& keys)
