@@ -8,6 +8,8 @@
 #include "features/clipboard/clipboard_settings.h"
 #include "features/devbar/dev_bar_settings.h"
 #include "features/island/island_navigation_settings.h"
+#include "features/mixer/dial_settings.h"
+#include "features/utilities/audio_device_settings.h"
 #include "settings/feature_settings.h"
 
 const QHash<SettingsPage, PaneFactory>& paneFactories()
@@ -18,6 +20,8 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::appGrid, [](PaneContext& c) { return new AppGridSettings(c.prefs); }},
         {SettingsPage::devBar, [](PaneContext& c) { return new DevBarSettings(c.prefs); }},
         {SettingsPage::island, [](PaneContext& c) { return new IslandNavigationSettings(c.prefs); }},
+        {SettingsPage::dial, [](PaneContext& c) { return new DialSettings(c.prefs); }},
+        {SettingsPage::audioDevices, [](PaneContext& c) { return new AudioDeviceSettings(c.prefs); }},
     };
     return table;
 }
