@@ -4,13 +4,13 @@
 // and moving away takes the panel back.
 
 #include "../../support/private_pulse.h"
+#include "../../support/x11_drive.h"
 
 #include "core/defaults.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QWidget>
 
@@ -18,46 +18,17 @@
 
 namespace {
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(5000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-void xdotool(const QStringList& args)
-{
-    run(QStringLiteral("xdotool"), args);
-}
-
-/// A jump alone is a warp, which no input device reports: a nudge follows.
-void pointTo(int x, int y)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(x + 1), QString::number(y), QStringLiteral("mousemove_relative"),
-             QStringLiteral("--"), QStringLiteral("-1"), QStringLiteral("0")});
-}
+using X11Drive::pointTo;
+using X11Drive::xdotool;
 
 bool mapped(const QString& title)
 {
-    return !run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                            QLatin1Char('^') + title + QLatin1Char('$')})
-                .trimmed()
-                .isEmpty();
+    return !X11Drive::windowNamed(title).isEmpty();
 }
 
 QRect geometry(const QString& title)
 {
-    const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
-                                                       QLatin1Char('^') + title + QLatin1Char('$')})
-                           .trimmed()
-                           .section(QLatin1Char('\n'), 0, 0);
-    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-    auto field = [&info](const char* name) {
-        return QRegularExpression(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)")).match(info).captured(1).toInt();
-    };
-    return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
+    return X11Drive::screenRect(X11Drive::windowNamed(title, false));
 }
 
 int sinkVolume()
