@@ -14,9 +14,10 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QTest>
+#include <QDeadlineTimer>
 
 #include <cstdio>
+#include <functional>
 #include <ctime>
 
 namespace {
@@ -29,6 +30,15 @@ double runTool(const QStringList& args)
     p.start(QStringLiteral("pactl"), args);
     p.waitForFinished(5000);
     return t.nsecsElapsed() / 1e6;
+}
+
+/// Runs the event loop until the condition holds or the time is up.
+bool waitFor(const std::function<bool()>& condition, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return condition();
 }
 
 double cpuMs()
@@ -44,7 +54,7 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     AudioServer& server = AudioServer::shared();
-    if (!QTest::qWaitFor([&] { return server.connected(); }, 3000)) {
+    if (!waitFor([&] { return server.connected(); }, 3000)) {
         std::puts("no sound server answers");
         return 1;
     }
@@ -58,7 +68,7 @@ int main(int argc, char** argv)
         t.start();
         bool done = false;
         server.refresh([&](bool) { done = true; });
-        QTest::qWaitFor([&] { return done; }, 2000);
+        (void)waitFor([&] { return done; }, 2000);
         mixer.refresh();
         AudioDevices::shared().refresh();
         ours += t.nsecsElapsed() / 1e6;
@@ -68,6 +78,7 @@ int main(int argc, char** argv)
                 theirs / rounds, ours / theirs);
 
     // 2. A gain change seen by the server.
+    (void)waitFor([&] { return !server.streams().isEmpty(); }, 2000);
     if (server.streams().isEmpty()) {
         std::puts("gain: nothing plays, skipped");
     } else {
@@ -78,7 +89,7 @@ int main(int argc, char** argv)
             t.start();
             bool done = false;
             server.setStreamGain(stream, i % 2 ? 0.5f : 0.6f, [&](bool) { done = true; });
-            QTest::qWaitFor([&] { return done; }, 2000);
+            (void)waitFor([&] { return done; }, 2000);
             ours += t.nsecsElapsed() / 1e6;
             theirs += runTool({QStringLiteral("set-sink-input-volume"), QString::number(stream), QStringLiteral("80%")});
         }
