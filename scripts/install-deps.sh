@@ -15,7 +15,7 @@ packages=(
   adwaita-icon-theme fonts-dejavu-core
   xvfb xauth openbox xdotool x11-utils trayer socat dbus dbus-x11
   pulseaudio pulseaudio-utils sox
-  jq diffutils
+  jq diffutils tzdata
 )
 
 missing=()

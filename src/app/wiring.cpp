@@ -3,6 +3,7 @@
 #include "app/app_actions.h"
 #include "app/coordinator.h"
 #include "app/menu_bar_content.h"
+#include "app/tray_icon.h"
 #include "app/welcome_window.h"
 #include "app/windows.h"
 #include "core/backup.h"
@@ -39,7 +40,9 @@
 #include "features/systemtools/system_controls.h"
 #include "features/today/focus_mode.h"
 #include "features/today/quick_timer.h"
+#include "features/today/shelf.h"
 #include "features/today/today_store.h"
+#include "features/today/views/today_window.h"
 #include "features/utilities/link_cleaner_service.h"
 #include "features/utilities/scratchpad.h"
 #include "features/voice/voice_controller.h"
@@ -49,6 +52,7 @@
 #include "platform/hot_key_grabber.h"
 #include "ui/theme_controller.h"
 
+#include <QMenu>
 #include <QTimer>
 
 namespace {
@@ -57,6 +61,42 @@ using Kind = Windows::Kind;
 
 // ---- The island and the coding-agent monitor --------------------------------
 
+bool moduleOn(Module m);
+
+/// The reminder card, the shelf's drops and the island's wait for a due
+/// reminder read the Today store and the shelf.
+void connectTodayToIsland(IslandRoot& root)
+{
+    IslandFeeds& feeds = root.feeds();
+    feeds.dueReminder = []() -> std::optional<IslandFeeds::Reminder> {
+        const TodayStore& store = TodayStore::shared();
+        if (!moduleOn(Module::today) || store.due().isEmpty())
+            return std::nullopt;
+        const TaskItem task = store.due().constFirst();
+        return IslandFeeds::Reminder{task.id.toString(QUuid::WithoutBraces), task.title,
+                                     [task] { TodayStore::shared().snooze(task, 10); },
+                                     [task] { TodayStore::shared().toggle(task); }};
+    };
+    feeds.shelfAdd = [](const QList<QUrl>& urls) { Shelf::shared().add(urls); };
+    feeds.shelfFiles = [] { return Shelf::shared().files(); };
+    QObject::connect(&TodayStore::shared(), &TodayStore::dueChanged, &root, &IslandRoot::refresh);
+}
+
+/// Right-clicking the island offers the tray's menu, which is the only way
+/// to it on desktops without a tray. The panel is made anew at every start
+/// of the island; each one is connected once.
+void connectIslandMenu(QWidget& panel)
+{
+    if (panel.property("quellixMenu").toBool())
+        return;
+    panel.setProperty("quellixMenu", true);
+    panel.setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&panel, &QWidget::customContextMenuRequested, &panel, [&panel](const QPoint& at) {
+        if (QMenu* menu = TrayIcon::sharedMenu())
+            menu->popup(panel.mapToGlobal(at));
+    });
+}
+
 void connectIsland(ModuleServices& services)
 {
     services.modules.insert(Module::island, {[] {
@@ -64,9 +104,12 @@ void connectIsland(ModuleServices& services)
                                                  static IslandRoot* root = nullptr;
                                                  if (!root) {
                                                      root = IslandContentSetup::makeRoot();
+                                                     connectTodayToIsland(*root);
                                                      IslandController::shared().setContent(root);
                                                  }
                                                  IslandController::shared().start();
+                                                 if (QWidget* panel = root->window(); panel != root)
+                                                     connectIslandMenu(*panel);
                                              },
                                              [] {
                                                  ShelfPalette::shared().hide();
@@ -115,6 +158,16 @@ void connectIslandCallbacks()
     };
     MenuBarContent::hooks().toggleShelfPalette = [] { ShelfPalette::shared().toggle(); };
     IslandPageTabs::openNavigationSettings() = [] { AppActions::openSettings(SettingsPage::island); };
+
+    hooks.reminderDue = [] { return moduleOn(Module::today) && !TodayStore::shared().due().isEmpty(); };
+    hooks.focusRunning = [] { return moduleOn(Module::today) && TodayStore::shared().focusRunning(); };
+    hooks.quickTimerRunning = [] { return QuickTimer::shared().running(); };
+    hooks.pruneShelf = [] { Shelf::shared().prune(); };
+    ShelfPalette& palette = ShelfPalette::shared();
+    palette.shelf.files = [] { return Shelf::shared().files(); };
+    palette.shelf.add = [](const QList<QUrl>& urls) { Shelf::shared().add(urls); };
+    palette.shelf.prune = [] { Shelf::shared().prune(); };
+    QObject::connect(&Shelf::shared(), &Shelf::filesChanged, &palette, &ShelfPalette::shelfChanged);
 }
 
 void connectIslandHotKeys(HotKeys& keys)
@@ -241,6 +294,8 @@ void Wiring::wireCallbacks()
     today.onFocusStarted = [] { FocusMode::shared().began(); };
     today.onFocusEnded = [] { FocusMode::shared().ended(); };
     today.onFocusDone = [] { toast("checkmark.circle", "Fokus geschafft", false, 6); };
+    // The island's reminder card reads the due list itself.
+    today.onReminder = [](const TaskItem&) { IslandController::shared().open(std::nullopt, true, false); };
     QuickTimer::shared().onDone = [] { toast("timer", "Timer abgelaufen", true, 8); };
     connectIslandCallbacks();
 }
@@ -296,6 +351,7 @@ void Wiring::install(Coordinator& coordinator)
         HotKeys::shared().setRegistrar(grabber().get());
     }
     Windows::setContent(Kind::welcome, [] { return new WelcomeView; });
+    Windows::setContent(Kind::today, [] { return TodayWindow::make(); });
     WelcomeView::openIsland() = [] {
         if (MenuBarContent::hooks().openIsland)
             MenuBarContent::hooks().openIsland(false);

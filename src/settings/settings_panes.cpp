@@ -10,6 +10,7 @@
 #include "features/island/island_navigation_settings.h"
 #include "features/mixer/dial_settings.h"
 #include "features/utilities/audio_device_settings.h"
+#include "features/today/today_settings.h"
 #include "settings/feature_settings.h"
 
 const QHash<SettingsPage, PaneFactory>& paneFactories()
@@ -22,6 +23,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::island, [](PaneContext& c) { return new IslandNavigationSettings(c.prefs); }},
         {SettingsPage::dial, [](PaneContext& c) { return new DialSettings(c.prefs); }},
         {SettingsPage::audioDevices, [](PaneContext& c) { return new AudioDeviceSettings(c.prefs); }},
+        {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs); }},
     };
     return table;
 }
