@@ -210,7 +210,16 @@ ModuleServices Wiring::services()
     m.insert(Module::today, {[] { TodayStore::shared().start(); }, [] { TodayStore::shared().stop(); }});
     // Creating the window manager loads the saved layouts; nothing stops.
     m.insert(Module::linara, {[] { WindowManager::shared(); }, [] { WindowManager::shared(); }});
-    m.insert(Module::dial, {[] { DialController::shared().start(); }, [] { DialController::shared().stop(); }});
+    m.insert(Module::dial, {[] {
+                                DialController::shared().setTimer(DialTimer{
+                                    [] { return QuickTimer::shared().running(); },
+                                    [] { return QuickTimer::shared().end(); },
+                                    [] { return QuickTimer::shared().length(); },
+                                    [](double minutes) { QuickTimer::shared().start(minutes); },
+                                    [] { QuickTimer::shared().cancel(); }});
+                                DialController::shared().start();
+                            },
+                            [] { DialController::shared().stop(); }});
     // The device store has no service of its own: switching the module on
     // reads the devices for its pane.
     m.insert(Module::audioDevices, {[] { AudioDevices::shared().refresh(); }, {}});
