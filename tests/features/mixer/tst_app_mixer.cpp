@@ -13,6 +13,7 @@
 #include "features/mixer/views/dial_knob.h"
 #include "features/mixer/views/dial_panel.h"
 #include "features/mixer/views/dial_tab.h"
+#include "features/today/quick_timer.h"
 #include "features/utilities/audio_device_settings.h"
 #include "features/utilities/audio_devices.h"
 #include "platform/fake/fake_audio_server.h"
@@ -379,6 +380,53 @@ private Q_SLOTS:
                           Qt::NoButton, {}, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&knob, &notch);
         QVERIFY(std::fabs(value - 0.8) < 1e-9);
+    }
+
+    void timerKnobSetsStartsAndCancelsTheQuickTimer()
+    {
+        DialState state(*server);
+        AudioDevices devices(*server);
+        const auto timer = QuickTimer::makeForTesting();
+        DialTimer source{[&] { return timer->running(); }, [&] { return timer->end(); },
+                         [&] { return timer->length(); }, [&](double minutes) { timer->start(minutes); },
+                         [&] { timer->cancel(); }};
+        DialPanel panel(state, *mixer, devices, *prefs, source, {});
+        panel.resize(300, 420);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        DialKnob* knob = panel.timerKnob();
+        QVERIFY(knob && knob->isVisible());
+        QCOMPARE(knob->text(), QStringLiteral("10 Min."));
+        QCOMPARE(knob->symbol(), QStringLiteral("play.fill"));
+
+        // 40 points up is a quarter of the range: 10 minutes become 25.
+        const QPoint ring = knob->face().center() + QPoint(0, 36);
+        QTest::mousePress(knob, Qt::LeftButton, {}, ring);
+        for (int dy = 10; dy <= 40; dy += 10)
+            QTest::mouseMove(knob, ring - QPoint(0, dy));
+        QTest::mouseRelease(knob, Qt::LeftButton, {}, ring - QPoint(0, 40));
+        QCOMPARE(state.timerMinutes(), 25.0);
+        QCOMPARE(knob->text(), QStringLiteral("25 Min."));
+        QVERIFY(!timer->running());
+
+        QTest::mouseClick(knob, Qt::LeftButton, {}, knob->face().center());
+        QVERIFY(timer->running());
+        QCOMPARE(timer->length(), 25 * 60.0);
+        QCOMPARE(knob->symbol(), QStringLiteral("stop.fill"));
+        QVERIFY2(knob->text().startsWith(QStringLiteral("2")) && knob->text().contains(u':'), qPrintable(knob->text()));
+
+        // A running countdown is not reset by turning the knob.
+        QTest::mousePress(knob, Qt::LeftButton, {}, ring);
+        QTest::mouseMove(knob, ring - QPoint(0, 40));
+        QTest::mouseRelease(knob, Qt::LeftButton, {}, ring - QPoint(0, 40));
+        QCOMPARE(state.timerMinutes(), 25.0);
+        QCOMPARE(timer->length(), 25 * 60.0);
+
+        QTest::mouseClick(knob, Qt::LeftButton, {}, knob->face().center());
+        QVERIFY(!timer->running());
+        QCOMPARE(knob->symbol(), QStringLiteral("play.fill"));
+        QCOMPARE(knob->text(), QStringLiteral("25 Min."));
+        keep(panel, "panel-timer.png");
     }
 
     void panelShowsRowsStarRouteAndError()

@@ -116,9 +116,10 @@ private Q_SLOTS:
             if (QColor(shot.pixel(150, y)).lightness() < 100)
                 top = y;
         QVERIFY2(top >= 0, "the panel's face is not on screen");
-        // The volume knob: centred, its face 16 below the panel's top; grip
-        // the ring below its centre button.
-        const QPoint grip(panel.left() + 150, panel.top() + top + 16 + 46 + 36);
+        // The volume knob is the left of the two knobs (each 100 wide, 16
+        // apart, centred in the 300 wide face), its face 16 below the panel's
+        // top; grip the ring below its centre button.
+        const QPoint grip(panel.left() + 150 - (100 + 16) / 2, panel.top() + top + 16 + 46 + 36);
         pointTo(grip.x(), grip.y());
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
         for (int dy = 10; dy <= 80; dy += 10) {
