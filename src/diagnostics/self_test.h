@@ -49,7 +49,8 @@ void saveReport();
 void socketLimit();
 void system();
 
-// Parts of groups that live with their feature.
+// Checks of the system group, each with its feature.
+void linaraReadsWindows();
 /// "Lautstärke lesen", "… (gleich) setzen", "Audio-Prozessliste lesbar".
 void volumeChecks();
 

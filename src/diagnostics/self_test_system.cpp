@@ -2,11 +2,12 @@
 
 namespace SelfTest {
 
-// The system group: the checks of each area that reads the real computer,
-// in their fixed order. Areas not built yet add nothing.
+// The system group reads the real machine through the program's services.
+// Its checks run in this fixed order; each lives with its feature.
 void system()
 {
     volumeChecks();
+    linaraReadsWindows();
 }
 
 } // namespace SelfTest

@@ -10,7 +10,9 @@
 #include "features/island/island_navigation_settings.h"
 #include "features/mixer/dial_settings.h"
 #include "features/utilities/audio_device_settings.h"
+#include "features/linara/linara_settings.h"
 #include "features/today/today_settings.h"
+#include "features/windowtools/window_tools_settings.h"
 #include "settings/feature_settings.h"
 
 const QHash<SettingsPage, PaneFactory>& paneFactories()
@@ -23,6 +25,8 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::island, [](PaneContext& c) { return new IslandNavigationSettings(c.prefs); }},
         {SettingsPage::dial, [](PaneContext& c) { return new DialSettings(c.prefs); }},
         {SettingsPage::audioDevices, [](PaneContext& c) { return new AudioDeviceSettings(c.prefs); }},
+        {SettingsPage::linara, [](PaneContext& c) { return new LinaraSettings(c.prefs); }},
+        {SettingsPage::windowTools, [](PaneContext& c) { return new WindowToolsSettings(c.prefs); }},
         {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs); }},
     };
     return table;

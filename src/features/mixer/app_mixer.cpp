@@ -3,7 +3,6 @@
 #include "core/prefs.h"
 #include "features/mixer/rules/mixer_plan.h"
 #include "platform/audio_server.h"
-#include "platform/desktop_entries.h"
 
 #include <QTimer>
 
@@ -43,6 +42,14 @@ QString AppMixer::refusedText()
     return QStringLiteral("Der Tondienst hat die Änderung nicht angenommen: Die App spielt wohl nicht mehr.");
 }
 
+std::optional<DesktopEntry> AppMixer::entryOf(const QString& bundleID)
+{
+    const QString id = bundleID.trimmed();
+    if (id.isEmpty())
+        return std::nullopt;
+    return DesktopEntries::shared().byId(id.endsWith(QLatin1String(".desktop")) ? id : id + QStringLiteral(".desktop"));
+}
+
 QList<AudioApp> AppMixer::playingProcesses(const AudioServer& server)
 {
     QList<AudioApp> apps;
@@ -59,11 +66,11 @@ QList<AudioApp> AppMixer::playingProcesses(const AudioServer& server)
         app.pid = s.pid;
         app.id = s.pid > 0 ? static_cast<quint32>(s.pid) : (0x80000000U | s.index);
         app.streams << s.index;
-        const auto entry = s.appId.isEmpty() ? std::nullopt : DesktopEntries::find(s.appId);
+        const auto entry = s.appId.isEmpty() ? std::nullopt : entryOf(s.appId);
         app.name = !s.appName.isEmpty() ? s.appName
                    : entry && !entry->name.isEmpty() ? entry->name
                                                      : QStringLiteral("Prozess %1").arg(s.pid);
-        app.iconName = !s.iconName.isEmpty() ? s.iconName : entry ? entry->icon : QString();
+        app.iconName = !s.iconName.isEmpty() ? s.iconName : entry ? entry->iconName : QString();
         if (!s.appId.isEmpty())
             app.bundleID = s.appId;
         else if (!s.binary.isEmpty())

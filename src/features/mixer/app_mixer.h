@@ -2,6 +2,7 @@
 
 #include "features/mixer/stream_control.h"
 #include "features/mixer/stream_originals.h"
+#include "platform/desktop_entries.h"
 
 #include <QHash>
 #include <QIcon>
@@ -45,6 +46,10 @@ public:
     /// The applications playing sound now, without this program: uncorked
     /// streams grouped by process, in the server's order.
     static QList<AudioApp> playingProcesses(const AudioServer& server);
+    /// The installed desktop entry of a memory key (a Flatpak or desktop id,
+    /// with or without ".desktop"); nothing for a binary name or a key that
+    /// names no entry.
+    static std::optional<DesktopEntry> entryOf(const QString& bundleID);
 
     const QList<AudioApp>& apps() const { return m_apps; }
     const QHash<quint32, float>& levels() const { return m_levels; }

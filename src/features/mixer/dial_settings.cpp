@@ -3,7 +3,7 @@
 #include "core/prefs.h"
 #include "features/mixer/rules/mixer_plan.h"
 #include "features/utilities/audio_devices.h"
-#include "platform/desktop_entries.h"
+#include "features/mixer/app_mixer.h"
 #include "ui/form_text.h"
 
 #include <QButtonGroup>
@@ -62,7 +62,7 @@ QString DialSettings::footer()
 
 QString DialSettings::appName(const QString& bundleID)
 {
-    const auto entry = DesktopEntries::find(bundleID);
+    const auto entry = AppMixer::entryOf(bundleID);
     return entry && !entry->name.isEmpty() ? entry->name : bundleID;
 }
 
