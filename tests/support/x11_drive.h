@@ -3,7 +3,8 @@
 // Driving the desktop from outside in X server tests: tools by argv, the
 // pointer moved as a mouse moves it, windows found by their exact title.
 
-#include <QProcess>
+#include "../x11_tools.h"
+
 #include <QRect>
 #include <QRegularExpression>
 #include <QString>
@@ -11,15 +12,7 @@
 
 namespace X11Drive {
 
-/// A tool's standard output; empty when it does not finish within 5 s.
-inline QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(5000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using X11Tools::run;
 
 inline QString xdotool(const QStringList& args)
 {
