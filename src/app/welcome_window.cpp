@@ -144,6 +144,12 @@ WelcomeView::WelcomeView(Prefs& prefs, QWidget* parent)
     headerLayout->addWidget(m_heading);
     m_counter = FormText::caption(QString());
     headerLayout->addWidget(m_counter);
+    m_noticeLabel = FormText::plain(QString());
+    m_noticeLabel->setObjectName(QStringLiteral("notice"));
+    auto* notice = row(symbol(QStringLiteral("exclamationmark.triangle"), Palette::danger()), m_noticeLabel);
+    notice->setObjectName(QStringLiteral("noticeRow"));
+    notice->hide();
+    headerLayout->addWidget(notice);
     layout->addWidget(header);
 
     m_body = new QVBoxLayout;
@@ -373,6 +379,15 @@ QWidget* WelcomeView::readyStep()
     last->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(last);
     return scrolling(content);
+}
+
+void WelcomeView::addNotice(const QString& text)
+{
+    if (m_notices.contains(text))
+        return;
+    m_notices << text;
+    m_noticeLabel->setText(m_notices.join(QLatin1Char('\n')));
+    m_noticeLabel->parentWidget()->show();
 }
 
 void WelcomeView::back() { m_prefs.setSetupStep(std::max(0, m_prefs.setupStep() - 1)); }

@@ -3,10 +3,9 @@
 // the panel out, dragging the volume knob up raises the output in pactl,
 // and moving away takes the panel back.
 
+#include "../../app/set_up_user.h"
 #include "../../support/private_pulse.h"
 #include "../../support/x11_drive.h"
-
-#include "core/defaults.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -58,12 +57,7 @@ private Q_SLOTS:
         QVERIFY(PrivatePulse::pactl({QStringLiteral("set-sink-volume"), QStringLiteral("quellix_a"), QStringLiteral("30%")}));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), data.filePath(QStringLiteral("appdata")));
-        {
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-            suite.set(QStringLiteral("onboarded"), true);
-            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("dial")});
-            suite.sync();
-        }
+        setUpUser({QStringLiteral("dial")});
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
