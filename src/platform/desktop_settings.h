@@ -48,6 +48,10 @@ public:
     /// such a choice; nothing means "no fixed accent".
     virtual std::optional<QColor> accentColor() const = 0;
 
+    /// Whether this desktop lets the program switch its dark mode and
+    /// wallpaper at all (GNOME and KDE Plasma with their tools).
+    virtual bool canSwitch() const = 0;
+
     /// Switches the desktop's own dark mode. `done` runs on the main thread
     /// once the desktop tool has finished; on failure `message` holds the text.
     virtual void setDarkMode(bool dark, Done done) = 0;

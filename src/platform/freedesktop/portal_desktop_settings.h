@@ -27,6 +27,7 @@ public:
     bool increaseContrast() const override { return m_contrast; }
     std::optional<QColor> accentColor() const override;
 
+    bool canSwitch() const override;
     void setDarkMode(bool dark, Done done) override;
     void setWallpaper(const QString& path, Done done) override;
 
