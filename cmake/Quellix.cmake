@@ -26,7 +26,7 @@ function(quellix_sources out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
-# quellix_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS gui x11 dbus] [ENV K=V ...])
+# quellix_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS gui x11 dbus pulse] [ENV K=V ...])
 # One Qt Test executable. GUI tests run on the offscreen platform; every test
 # gets its own throw-away data folder and settings folder.
 function(quellix_add_test name)
@@ -45,6 +45,9 @@ function(quellix_add_test name)
   endif()
   if("dbus" IN_LIST T_LABELS)
     list(APPEND env "QUELLIX_NEEDS_DBUS=1")
+  endif()
+  if("pulse" IN_LIST T_LABELS)
+    list(APPEND env "QUELLIX_NEEDS_PULSE=1")
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}" TIMEOUT 300)
   # Tests on an X server drive it from outside with real timing: they run one

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one test executable in a sealed environment: its own data folder,
 # settings folder and runtime folder under /tmp, and, when asked for, its own
-# X server with a window manager and its own D-Bus session.
+# X server with a window manager, its own D-Bus session and its own sound
+# server (label pulse).
 set -u
 scratch=$(mktemp -d /tmp/quellix-test.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
@@ -16,6 +17,9 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
 
 cmd=("$@")
+if [ "${QUELLIX_NEEDS_PULSE:-0}" = 1 ]; then
+  cmd=("$(dirname "$0")/with-pulse.sh" "${cmd[@]}")
+fi
 if [ "${QUELLIX_NEEDS_DBUS:-0}" = 1 ] && command -v dbus-run-session >/dev/null; then
   cmd=(dbus-run-session -- "${cmd[@]}")
 fi

@@ -35,6 +35,7 @@
 #include "features/island/views/island_root_view.h"
 #include "features/linara/window_manager.h"
 #include "features/mixer/dial_controller.h"
+#include "features/utilities/audio_devices.h"
 #include "features/snippets/snippet_service.h"
 #include "features/systemtools/extended_system_monitor.h"
 #include "features/systemtools/keep_awake_rules_service.h"
@@ -212,7 +213,19 @@ ModuleServices Wiring::services()
     m.insert(Module::today, {[] { TodayStore::shared().start(); }, [] { TodayStore::shared().stop(); }});
     // Creating the window manager loads the saved layouts; nothing stops.
     m.insert(Module::linara, {[] { WindowManager::shared(); }, [] { WindowManager::shared(); }});
-    m.insert(Module::dial, {[] { DialController::shared().start(); }, [] { DialController::shared().stop(); }});
+    m.insert(Module::dial, {[] {
+                                DialController::shared().setTimer(DialTimer{
+                                    [] { return QuickTimer::shared().running(); },
+                                    [] { return QuickTimer::shared().end(); },
+                                    [] { return QuickTimer::shared().length(); },
+                                    [](double minutes) { QuickTimer::shared().start(minutes); },
+                                    [] { QuickTimer::shared().cancel(); }});
+                                DialController::shared().start();
+                            },
+                            [] { DialController::shared().stop(); }});
+    // The device store has no service of its own: switching the module on
+    // reads the devices for its pane.
+    m.insert(Module::audioDevices, {[] { AudioDevices::shared().refresh(); }, {}});
     m.insert(Module::voice, {[] { VoiceController::shared().start(); }, [] { VoiceController::shared().stop(); }});
     m.insert(Module::keys, {[] { KeyMonitor::shared().update(); }, [] { KeyMonitor::shared().stop(); }});
     m.insert(Module::appGrid, {{}, [] { AppGridController::shared().close(); }});

@@ -52,5 +52,7 @@ void system();
 
 // Checks of the system group, each with its feature.
 void linaraReadsWindows();
+/// "Lautstärke lesen", "… (gleich) setzen", "Audio-Prozessliste lesbar".
+void volumeChecks();
 
 } // namespace SelfTest

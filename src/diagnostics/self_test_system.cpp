@@ -6,6 +6,7 @@ namespace SelfTest {
 // Its checks run in this fixed order; each lives with its feature.
 void system()
 {
+    volumeChecks();
     linaraReadsWindows();
 }
 

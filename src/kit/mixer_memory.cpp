@@ -3,7 +3,23 @@
 #include "kit/json_codec.h"
 #include "kit/json_strings.h"
 
+#include <charconv>
 #include <cmath>
+
+namespace {
+
+/// The double that prints as the float's shortest form: 1.01f is written
+/// as 1.01, not as 1.0099999904632568.
+double shortestDouble(float value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    double out = value;
+    std::from_chars(text, end, out);
+    return out;
+}
+
+} // namespace
 
 QJsonValue MixerMemory::toJson() const
 {
@@ -12,7 +28,7 @@ QJsonValue MixerMemory::toJson() const
         outs.insert(it.key(), it.value());
     QJsonObject g;
     for (auto it = gains.begin(); it != gains.end(); ++it)
-        g.insert(it.key(), static_cast<double>(it.value()));
+        g.insert(it.key(), shortestDouble(it.value()));
     return QJsonObject{{QStringLiteral("favorites"), QJsonArray::fromStringList(favorites)},
                        {QStringLiteral("outputs"), outs},
                        {QStringLiteral("gains"), g}};

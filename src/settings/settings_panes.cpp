@@ -9,6 +9,8 @@
 #include "features/clipboard/clipboard_settings.h"
 #include "features/devbar/dev_bar_settings.h"
 #include "features/island/island_settings.h"
+#include "features/mixer/dial_settings.h"
+#include "features/utilities/audio_device_settings.h"
 #include "features/linara/linara_settings.h"
 #include "features/today/today_settings.h"
 #include "features/windowtools/window_tools_settings.h"
@@ -31,6 +33,8 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::shortcuts, [](PaneContext& c) { return new ShortcutSettings(c.prefs); }},
         {SettingsPage::permissions, [](PaneContext& c) { return new PermissionSettings(c.prefs); }},
         {SettingsPage::agent, [](PaneContext& c) { return new AgentSettings(c.prefs); }},
+        {SettingsPage::dial, [](PaneContext& c) { return new DialSettings(c.prefs); }},
+        {SettingsPage::audioDevices, [](PaneContext& c) { return new AudioDeviceSettings(c.prefs); }},
         {SettingsPage::linara, [](PaneContext& c) { return new LinaraSettings(c.prefs); }},
         {SettingsPage::windowTools, [](PaneContext& c) { return new WindowToolsSettings(c.prefs); }},
         {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs); }},

@@ -135,6 +135,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("square.grid.2x2"), QStringLiteral("view-grid")},
         {QStringLiteral("square.grid.3x3"), QStringLiteral("view-app-grid")},
         {QStringLiteral("square.stack"), QStringLiteral("edit-paste")},
+        {QStringLiteral("star"), QStringLiteral("non-starred")},
         {QStringLiteral("star.fill"), QStringLiteral("starred")},
         {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop")},
         {QStringLiteral("sun.max.fill"), QStringLiteral("weather-clear")},

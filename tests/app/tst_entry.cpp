@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString binary = QStringLiteral(QUELLIX_BIN_DIR "/quellix");
@@ -71,6 +73,7 @@ private Q_SLOTS:
     void refusedRunDeletesNothing_data();
     void refusedRunDeletesNothing();
     void selfTestRunsAndReports();
+    void selfTestWithoutSoundServer();
     void printsWithoutStartingAnything_data();
     void printsWithoutStartingAnything();
     void withoutDisplayOneLineAndStatus1_data();
@@ -187,8 +190,28 @@ void TestEntry::selfTestRunsAndReports()
     QCOMPARE(o.status, 0);
     const QList<QByteArray> lines = o.out.trimmed().split('\n');
     QVERIFY(lines.contains("PASS Speicherfehler wird gemeldet"));
+    // The test's own sound server answers.
+    QVERIFY(lines.contains("PASS Lautstärke lesen und (gleich) setzen"));
+    QVERIFY(lines.contains("PASS Audio-Prozessliste lesbar"));
     QVERIFY2(lines.last().startsWith("SELFTEST PASS "), o.out.constData());
     QVERIFY(!QFile::exists(data + QStringLiteral("/old.txt")));
+}
+
+void TestEntry::selfTestWithoutSoundServer()
+{
+    QTemporaryDir tmp(QStringLiteral("/tmp/quellix-st-XXXXXX"));
+    const QString data = tmp.filePath(QStringLiteral("data"));
+    QDir().mkpath(data);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("APP_DATA"), data);
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + tmp.filePath(QStringLiteral("no-server")));
+    const Outcome o = runQuellix({QStringLiteral("--selftest")}, env);
+    QCOMPARE(o.status, 1);
+    const QList<QByteArray> lines = o.out.trimmed().split('\n');
+    QVERIFY2(lines.contains("FAIL Lautstärke lesen: kein Ausgabegerät"), o.out.constData());
+    QVERIFY(!std::any_of(lines.begin(), lines.end(), [](const QByteArray& l) { return l.contains("(gleich) setzen"); }));
+    QVERIFY(lines.contains("PASS Audio-Prozessliste lesbar"));
+    QVERIFY(lines.last().startsWith("SELFTEST FAIL"));
 }
 
 void TestEntry::printsWithoutStartingAnything_data()

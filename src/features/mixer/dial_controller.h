@@ -1,24 +1,71 @@
 #pragma once
 
-#include <QObject>
+#include "features/mixer/dial_machine.h"
+#include "features/mixer/views/dial_panel.h"
 
-/// The screen-edge dial with the mixer.
-/// The service's work comes with its feature; the shell already starts and
-/// stops it. Main thread only.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class IslandWindowSystem;
+class PointerWatch;
+class QPropertyAnimation;
+class QParallelAnimationGroup;
+class QScreen;
+class QTimer;
+class QWidget;
+
+/// The screen-edge dial: a thin tab at the left or right screen edge and the
+/// panel that slides out when the pointer is pushed against the edge next to
+/// it (DialMachine has the rule). Opening refreshes the mixer, the device
+/// list and the volume; stopping takes both windows away at once and resets
+/// the mixer. Main thread only.
 class DialController final : public QObject {
     Q_OBJECT
 public:
-    static DialController& shared()
-    {
-        static auto* instance = new DialController;
-        return *instance;
-    }
+    static DialController& shared();
 
-    void start() {}
-    void stop() {}
-    /// Moves the dial to the edge the settings name.
-    void relayout() {}
+    /// Builds both windows and starts watching the pointer; once only.
+    void start();
+    /// Removes both windows and resets the application mixer.
+    void stop();
+    /// Moves the tab and the panel to the edge the settings name.
+    void relayout();
+
+    /// The quick timer for the timer knob; without one it is not shown.
+    /// Takes effect at the next start().
+    void setTimer(std::optional<DialTimer> timer) { m_timerSource = std::move(timer); }
+
+    bool started() const { return m_tab != nullptr; }
+    bool shown() const { return m_machine.shown(); }
+    QWidget* tab() const { return m_tab; }
+    QWidget* panel() const { return m_panel; }
+
+    /// The Wayland notice.
+    static QString x11Notice();
 
 private:
-    DialController() = default;
+    DialController();
+    ~DialController() override;
+    DialMachine::Hooks hooks();
+    QScreen* screen() const;
+    bool leftEdge() const;
+    void show();
+    void hide();
+    void applyShapes();
+
+    DialMachine m_machine;
+    std::unique_ptr<IslandWindowSystem> m_windows;
+    std::unique_ptr<PointerWatch> m_pointer;
+    QPointer<QWidget> m_tab;
+    QPointer<QWidget> m_panel;
+    QTimer* m_close = nullptr;
+    QElapsedTimer m_clock;
+    QParallelAnimationGroup* m_slide = nullptr;
+    std::optional<DialTimer> m_timerSource;
+    QList<QMetaObject::Connection> m_connections;
+    bool m_noticeShown = false;
 };

@@ -1,0 +1,337 @@
+#include "features/mixer/views/dial_panel.h"
+
+#include "core/prefs.h"
+#include "features/island/views/island_background.h"
+#include "features/mixer/app_mixer.h"
+#include "features/mixer/dial_state.h"
+#include "features/mixer/rules/dial_knob_math.h"
+#include "features/mixer/views/dial_knob.h"
+#include "features/utilities/audio_devices.h"
+#include "kit/clock_format.h"
+#include "ui/island_theme.h"
+#include "ui/symbols.h"
+#include "ui/type_style.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* text(const QString& s, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* l = new QLabel(s, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+
+QToolButton* symbolButton(const QString& symbol, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setAutoRaise(true);
+    b->setIconSize(QSize(14, 14));
+    b->setIcon(Symbols::icon(symbol, islandPalette().primaryText));
+    b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 1px; }"
+                                    "QToolButton::menu-indicator { image: none; width: 0; }"));
+    return b;
+}
+
+/// One application: icon, name, gain slider, figure, star and output menu.
+class MixerRow final : public QWidget {
+public:
+    MixerRow(const AudioApp& app, AppMixer& mixer, AudioDevices& devices, Prefs& prefs, QWidget* parent)
+        : QWidget(parent), m_app(app), m_mixer(mixer), m_devices(devices), m_prefs(prefs)
+    {
+        const IslandPalette pal = islandPalette();
+        setObjectName(QStringLiteral("mixerRow"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        auto* icon = new QLabel(this);
+        const QIcon themed = app.iconName.isEmpty() ? QIcon() : QIcon::fromTheme(app.iconName);
+        icon->setPixmap(themed.isNull() ? Symbols::pixmap(QStringLiteral("app"), 20, pal.primaryText, devicePixelRatioF())
+                                        : themed.pixmap(20, 20));
+        icon->setFixedSize(20, 20);
+        row->addWidget(icon);
+        auto* name = text(QFontMetrics(TypeStyle::islandCaption()).elidedText(app.name, Qt::ElideRight, 72),
+                          TypeStyle::islandCaption(), pal.primaryText, this);
+        name->setFixedWidth(72);
+        row->addWidget(name);
+        m_slider = new QSlider(Qt::Horizontal, this);
+        m_slider->setRange(0, 200);
+        m_slider->setAccessibleName(QStringLiteral("Lautstärke ") + app.name);
+        m_slider->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(m_slider, 1);
+        m_figure = text({}, TypeStyle::islandMicro(), pal.secondaryText, this);
+        m_figure->setFixedWidth(36);
+        m_figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->addWidget(m_figure);
+        m_star = symbolButton(QStringLiteral("star"), this);
+        row->addWidget(m_star);
+        m_output = symbolButton(QStringLiteral("hifispeaker"), this);
+        m_output->setAccessibleName(QStringLiteral("Ausgang ") + app.name);
+        m_output->setPopupMode(QToolButton::InstantPopup);
+        m_menu = new QMenu(m_output);
+        m_output->setMenu(m_menu);
+        row->addWidget(m_output);
+
+        connect(m_slider, &QSlider::valueChanged, this, [this](int v) {
+            if (!m_updating)
+                m_mixer.setLevel(static_cast<float>(v) / 100.0f, m_app);
+        });
+        connect(m_star, &QToolButton::clicked, this, [this] { m_mixer.toggleFavorite(m_app); });
+        connect(m_menu, &QMenu::aboutToShow, this, [this] { fillMenu(); });
+        update();
+    }
+
+    void update()
+    {
+        const float level = m_mixer.levels().value(m_app.id, 1.0f);
+        m_updating = true;
+        if (!m_slider->isSliderDown())
+            m_slider->setValue(static_cast<int>(std::lround(level * 100.0f)));
+        m_updating = false;
+        m_figure->setText(DialKnobMath::levelText(level));
+        const bool favourite = m_app.bundleID && m_prefs.mixerMemory().favorites.contains(*m_app.bundleID);
+        m_star->setIcon(Symbols::icon(favourite ? QStringLiteral("star.fill") : QStringLiteral("star"),
+                                      islandPalette().primaryText));
+        m_star->setAccessibleName(favourite ? QStringLiteral("Favorit entfernen") : QStringLiteral("Als Favorit merken"));
+        m_star->setToolTip(m_star->accessibleName());
+        const bool routed = m_mixer.output(m_app).has_value();
+        m_output->setIcon(Symbols::icon(routed ? QStringLiteral("hifispeaker.fill") : QStringLiteral("hifispeaker"),
+                                        routed ? islandPalette().accentText : islandPalette().primaryText));
+        m_output->setProperty("routed", routed);
+    }
+
+    void fillMenu()
+    {
+        m_menu->clear();
+        m_menu->addAction(QStringLiteral("Systemstandard"), this, [this] { m_mixer.setOutput(std::nullopt, m_app); });
+        for (const AudioDevices::Device& d : m_devices.devices()) {
+            if (!d.output)
+                continue;
+            const std::optional<QString> uid = d.uid;
+            m_menu->addAction(d.name, this, [this, uid] { m_mixer.setOutput(uid, m_app); });
+        }
+    }
+
+    QSlider* slider() const { return m_slider; }
+
+private:
+    AudioApp m_app;
+    AppMixer& m_mixer;
+    AudioDevices& m_devices;
+    Prefs& m_prefs;
+    QSlider* m_slider = nullptr;
+    QLabel* m_figure = nullptr;
+    QToolButton* m_star = nullptr;
+    QToolButton* m_output = nullptr;
+    QMenu* m_menu = nullptr;
+    bool m_updating = false;
+};
+
+} // namespace
+
+QString DialPanel::brightnessNote()
+{
+    return QStringLiteral("Bildschirm- und Tastaturhelligkeit: Der Desktop bietet dafür keine gemeinsame Schnittstelle.");
+}
+
+DialPanel::DialPanel(DialState& state, AppMixer& mixer, AudioDevices& devices, Prefs& prefs,
+                     std::optional<DialTimer> timer, std::function<void()> openSoundSettings, QWidget* parent)
+    : QWidget(parent), m_state(state), m_mixer(mixer), m_devices(devices), m_prefs(prefs),
+      m_timerSource(std::move(timer))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    const IslandPalette pal = islandPalette();
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addStretch(1);
+    m_content = new QWidget(this);
+    m_content->setFixedWidth(300);
+    m_content->installEventFilter(this);
+    outer->addWidget(m_content, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    auto* stack = new QVBoxLayout(m_content);
+    stack->setContentsMargins(16, 16, 16, 16);
+    stack->setSpacing(12);
+
+    auto* knobs = new QHBoxLayout;
+    knobs->setSpacing(16);
+    knobs->addStretch(1);
+    m_volume = new DialKnob([this] { return m_state.volume(); }, [this](double v) { m_state.setVolume(v); },
+                            [this] { m_state.toggleMute(); }, m_content);
+    m_volume->setLabel(QStringLiteral("Lautstärke"));
+    knobs->addWidget(m_volume);
+    if (m_timerSource) {
+        m_timer = new DialKnob(
+            [this] {
+                if (m_timerSource->running()) {
+                    const auto end = m_timerSource->end();
+                    const double remaining =
+                        end ? std::max(0.0, QDateTime::currentDateTimeUtc().msecsTo(*end) / 1000.0) : 0.0;
+                    return remaining / std::max(m_timerSource->length(), 1.0);
+                }
+                return m_state.timerMinutes() / 60.0;
+            },
+            [this](double v) {
+                if (!m_timerSource->running())
+                    m_state.setTimerMinutes(DialKnobMath::timerMinutes(v));
+            },
+            [this] {
+                if (m_timerSource->running())
+                    m_timerSource->cancel();
+                else
+                    m_timerSource->start(m_state.timerMinutes());
+                updateTimer();
+            },
+            m_content);
+        m_timer->setLabel(QStringLiteral("Timer"));
+        knobs->addWidget(m_timer);
+        m_tick = new QTimer(this);
+        m_tick->setInterval(1000);
+        connect(m_tick, &QTimer::timeout, this, &DialPanel::updateTimer);
+        m_tick->start();
+        connect(&m_state, &DialState::timerMinutesChanged, this, &DialPanel::updateTimer);
+    }
+    knobs->addStretch(1);
+    stack->addLayout(knobs);
+
+    auto* divider = new QFrame(m_content);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(pal.separator.name(QColor::HexArgb)));
+    stack->addWidget(divider);
+    stack->addWidget(text(QStringLiteral("Mixer"), TypeStyle::islandLabel(), pal.secondaryText, m_content));
+    m_empty = text(QStringLiteral("Gerade spielt keine App Ton."), TypeStyle::islandCaption(), pal.tertiaryText, m_content);
+    stack->addWidget(m_empty);
+    m_rows = new QWidget(m_content);
+    m_rowsLayout = new QVBoxLayout(m_rows);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(8);
+    stack->addWidget(m_rows);
+    m_error = text({}, TypeStyle::islandMicro(), pal.warm, m_content);
+    m_error->setWordWrap(true);
+    stack->addWidget(m_error);
+    if (openSoundSettings) {
+        m_settings = new QPushButton(QStringLiteral("Systemeinstellungen öffnen"), m_content);
+        m_settings->setFlat(true);
+        m_settings->setFont(TypeStyle::islandLabel());
+        m_settings->setCursor(Qt::PointingHandCursor);
+        m_settings->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; color: %1; padding: 0; }")
+                                      .arg(pal.accentText.name()));
+        connect(m_settings, &QPushButton::clicked, this, std::move(openSoundSettings));
+        stack->addWidget(m_settings, 0, Qt::AlignLeft);
+    }
+    auto* note = text(brightnessNote(), TypeStyle::islandMicro(), pal.tertiaryText, m_content);
+    note->setWordWrap(true);
+    stack->addWidget(note);
+
+    connect(&m_state, &DialState::volumeChanged, this, &DialPanel::updateVolume);
+    connect(&m_state, &DialState::mutedChanged, this, &DialPanel::updateVolume);
+    connect(&m_mixer, &AppMixer::appsChanged, this, &DialPanel::rebuildRows);
+    connect(&m_mixer, &AppMixer::levelsChanged, this, &DialPanel::updateRows);
+    connect(&m_mixer, &AppMixer::outputsChanged, this, &DialPanel::updateRows);
+    connect(&m_mixer, &AppMixer::errorChanged, this, &DialPanel::updateError);
+    connect(&m_prefs, &Prefs::mixerMemoryChanged, this, &DialPanel::updateRows);
+    updateVolume();
+    updateTimer();
+    rebuildRows();
+    updateError();
+}
+
+void DialPanel::rebuildRows()
+{
+    while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const AudioApp& app : m_mixer.apps())
+        m_rowsLayout->addWidget(new MixerRow(app, m_mixer, m_devices, m_prefs, m_rows));
+    m_empty->setVisible(m_mixer.apps().isEmpty());
+    m_rows->setVisible(!m_mixer.apps().isEmpty());
+    m_content->adjustSize();
+    update();
+}
+
+void DialPanel::updateRows()
+{
+    const auto rows = m_rows->findChildren<QWidget*>(QStringLiteral("mixerRow"), Qt::FindDirectChildrenOnly);
+    for (QWidget* w : rows)
+        static_cast<MixerRow*>(w)->update();
+}
+
+void DialPanel::updateVolume()
+{
+    m_volume->setSymbol(m_state.muted() ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill"));
+    m_volume->setText(DialKnobMath::volumeText(m_state.volume()));
+    m_volume->refresh();
+}
+
+void DialPanel::updateTimer()
+{
+    if (!m_timer)
+        return;
+    if (m_timerSource->running()) {
+        const auto end = m_timerSource->end();
+        const double remaining = end ? std::max(0.0, QDateTime::currentDateTimeUtc().msecsTo(*end) / 1000.0) : 0.0;
+        m_timer->setSymbol(QStringLiteral("stop.fill"));
+        m_timer->setText(Clock::format(remaining));
+    } else {
+        m_timer->setSymbol(QStringLiteral("play.fill"));
+        m_timer->setText(DialKnobMath::minutesText(m_state.timerMinutes()));
+    }
+    m_timer->refresh();
+}
+
+void DialPanel::updateError()
+{
+    const auto error = m_mixer.error();
+    m_error->setText(error.value_or(QString()));
+    m_error->setVisible(error.has_value());
+    if (m_settings)
+        m_settings->setVisible(error.has_value());
+    m_content->adjustSize();
+    update();
+}
+
+QRect DialPanel::face() const
+{
+    if (layout())
+        layout()->activate();
+    return m_content->geometry();
+}
+
+bool DialPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_content && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        Q_EMIT faceChanged();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DialPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(rect(), Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QRectF frame = QRectF(m_content->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(frame, 24, 24);
+    IslandBackground::paint(p, shape, true, IslandBackground::currentLook());
+    p.setPen(QPen(islandPalette().separator, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppMixer;
+class AudioDevices;
+class DialKnob;
+class DialState;
+class Prefs;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QVBoxLayout;
+
+/// The quick timer as the timer knob sees it; the knob is shown only when
+/// the panel is given one.
+struct DialTimer {
+    std::function<bool()> running;
+    std::function<std::optional<QDateTime>()> end;
+    std::function<double()> length; ///< seconds
+    std::function<void(double minutes)> start;
+    std::function<void()> cancel;
+};
+
+/// The content of the dial's panel: the volume knob (and the timer knob),
+/// one row per application playing sound with its gain, favourite star and
+/// output menu, the mixer's error with a way to the desktop's sound
+/// settings, and a note. Everything it shows is read live from the stores it
+/// is given; every control writes straight to them. Main thread only.
+class DialPanel final : public QWidget {
+    Q_OBJECT
+public:
+    /// `openSoundSettings` runs the desktop's sound settings; without one
+    /// the button is not shown.
+    DialPanel(DialState& state, AppMixer& mixer, AudioDevices& devices, Prefs& prefs,
+              std::optional<DialTimer> timer, std::function<void()> openSoundSettings, QWidget* parent = nullptr);
+
+    DialKnob* volumeKnob() const { return m_volume; }
+    DialKnob* timerKnob() const { return m_timer; }
+    QLabel* errorLabel() const { return m_error; }
+    QWidget* rows() const { return m_rows; }
+
+    /// The drawn face (the rest of the panel is transparent), laid out now.
+    QRect face() const;
+    /// The brightness note.
+    static QString brightnessNote();
+
+Q_SIGNALS:
+    /// The face moved or changed its size.
+    void faceChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuildRows();
+    void updateRows();
+    void updateVolume();
+    void updateTimer();
+    void updateError();
+
+    DialState& m_state;
+    AppMixer& m_mixer;
+    AudioDevices& m_devices;
+    Prefs& m_prefs;
+    std::optional<DialTimer> m_timerSource;
+    DialKnob* m_volume = nullptr;
+    DialKnob* m_timer = nullptr;
+    QTimer* m_tick = nullptr;
+    QWidget* m_rows = nullptr;
+    QVBoxLayout* m_rowsLayout = nullptr;
+    QLabel* m_empty = nullptr;
+    QLabel* m_error = nullptr;
+    QPushButton* m_settings = nullptr;
+    QWidget* m_content = nullptr;
+};

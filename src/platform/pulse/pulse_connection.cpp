@@ -1,0 +1,203 @@
+#include "platform/pulse/pulse_connection.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+
+#include <pulse/error.h>
+#include <pulse/proplist.h>
+#include <pulse/subscribe.h>
+#include <pulse/thread-mainloop.h>
+
+Q_LOGGING_CATEGORY(lcPulse, "ch.tarnwick.quellix.pulse")
+
+namespace {
+
+constexpr int answerLimitMs = 1000;
+PulseConnection* instance = nullptr;
+
+/// The loop lock for one scope; only ever taken on the main thread.
+class Locked {
+public:
+    explicit Locked(pa_threaded_mainloop* loop) : m_loop(loop) { pa_threaded_mainloop_lock(m_loop); }
+    ~Locked() { pa_threaded_mainloop_unlock(m_loop); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+private:
+    pa_threaded_mainloop* m_loop;
+};
+
+void* idData(quint64 id) { return reinterpret_cast<void*>(static_cast<quintptr>(id)); }
+quint64 dataId(void* data) { return static_cast<quint64>(reinterpret_cast<quintptr>(data)); }
+
+} // namespace
+
+PulseConnection& PulseConnection::shared()
+{
+    static auto* connection = new PulseConnection;
+    return *connection;
+}
+
+PulseConnection::PulseConnection()
+{
+    instance = this;
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(1000);
+    connect(m_retry, &QTimer::timeout, this, &PulseConnection::connectContext);
+    m_loop = pa_threaded_mainloop_new();
+    if (!m_loop || pa_threaded_mainloop_start(m_loop) < 0) {
+        qCWarning(lcPulse) << "sound server loop did not start";
+        return;
+    }
+    connectContext();
+}
+
+void PulseConnection::setRetryInterval(int milliseconds)
+{
+    m_retry->setInterval(milliseconds);
+}
+
+void PulseConnection::connectContext()
+{
+    if (!m_loop)
+        return;
+    Locked lock(m_loop);
+    if (m_context) {
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        m_context = nullptr;
+    }
+    ++m_generation;
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Quellix");
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "ch.tarnwick.quellix");
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "quellix");
+    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "Quellix", props);
+    pa_proplist_free(props);
+    if (!m_context)
+        return;
+    pa_context_set_state_callback(m_context, &PulseConnection::stateCallback, idData(m_generation));
+    pa_context_set_subscribe_callback(m_context, &PulseConnection::subscribeCallback, idData(m_generation));
+    // Never start a server of our own: the desktop's is the one that counts.
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        qCDebug(lcPulse) << "no sound server:" << pa_strerror(pa_context_errno(m_context));
+        m_retry->start();
+    }
+}
+
+void PulseConnection::stateCallback(pa_context* context, void* userdata)
+{
+    const quint64 generation = dataId(userdata);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY) {
+        pa_operation* op = pa_context_subscribe(
+            context,
+            static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE
+                                                | PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SERVER),
+            nullptr, nullptr);
+        if (op)
+            pa_operation_unref(op);
+    }
+    if (state == PA_CONTEXT_READY || state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED)
+        instance->post(generation, [generation, state] { instance->contextState(generation, state); });
+}
+
+void PulseConnection::subscribeCallback(pa_context*, pa_subscription_event_type_t type, quint32 index,
+                                        void* userdata)
+{
+    const int facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const int kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    instance->post(dataId(userdata),
+                   [facility, kind, index] { Q_EMIT instance->serverEvent(facility, kind, index); });
+}
+
+void PulseConnection::contextState(quint64 generation, pa_context_state_t state)
+{
+    if (generation != m_generation)
+        return;
+    const bool ready = state == PA_CONTEXT_READY;
+    if (!ready) {
+        // Every awaited answer of the lost context is a failure now.
+        const auto pending = std::exchange(m_pending, {});
+        for (const Done& done : pending)
+            if (done)
+                done(false);
+        m_retry->start();
+    }
+    if (ready != m_ready) {
+        m_ready = ready;
+        qCDebug(lcPulse) << (ready ? "connected" : "connection lost");
+        Q_EMIT readyChanged();
+    }
+}
+
+bool PulseConnection::withContext(const std::function<void(pa_context*)>& work)
+{
+    if (!m_ready || !m_loop)
+        return false;
+    Locked lock(m_loop);
+    if (!m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY)
+        return false;
+    work(m_context);
+    return true;
+}
+
+void PulseConnection::request(const std::function<pa_operation*(pa_context*, pa_context_success_cb_t, void*)>& start,
+                              Done done)
+{
+    const quint64 id = begin(std::move(done));
+    bool started = false;
+    withContext([&](pa_context* c) {
+        if (pa_operation* op = start(c, &PulseConnection::onSuccess, idData(id))) {
+            pa_operation_unref(op);
+            started = true;
+        }
+    });
+    if (!started)
+        finish(id, false);
+}
+
+quint64 PulseConnection::begin(Done done)
+{
+    const quint64 id = m_nextId++;
+    m_pending.insert(id, std::move(done));
+    QTimer::singleShot(answerLimitMs, this, [this, id] { finish(id, false); });
+    return id;
+}
+
+void PulseConnection::finish(quint64 id, bool ok)
+{
+    const auto it = m_pending.find(id);
+    if (it == m_pending.end())
+        return;
+    const Done done = it.value();
+    m_pending.erase(it);
+    if (done)
+        done(ok);
+}
+
+void PulseConnection::finishFromLoop(quint64 id, bool ok)
+{
+    QMetaObject::invokeMethod(this, [this, id, ok] { finish(id, ok); }, Qt::QueuedConnection);
+}
+
+void PulseConnection::onSuccess(pa_context*, int success, void* userdata)
+{
+    instance->finishFromLoop(dataId(userdata), success != 0);
+}
+
+void PulseConnection::post(quint64 generation, std::function<void()> f)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, f = std::move(f)] {
+            if (generation == m_generation)
+                f();
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,135 @@
+// The real program with the edge dial on its own X server and a private
+// sound server: pushing the pointer against the left edge at the tab slides
+// the panel out, dragging the volume knob up raises the output in pactl,
+// and moving away takes the panel back.
+
+#include "../../app/set_up_user.h"
+#include "../../support/private_pulse.h"
+#include "../../support/x11_drive.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+using X11Drive::pointTo;
+using X11Drive::xdotool;
+
+bool mapped(const QString& title)
+{
+    return !X11Drive::windowNamed(title).isEmpty();
+}
+
+QRect geometry(const QString& title)
+{
+    return X11Drive::screenRect(X11Drive::windowNamed(title, false));
+}
+
+int sinkVolume()
+{
+    return PrivatePulse::volumeValue(PrivatePulse::device(QStringLiteral("sinks"), QStringLiteral("quellix_a")));
+}
+
+} // namespace
+
+class TstDialX11 final : public QObject {
+    Q_OBJECT
+private:
+    PrivatePulse pulse;
+    QProcess app;
+    QTemporaryDir data;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("needs xdotool (scripts/install-deps.sh)");
+        if (const QString reason = pulse.start(); !reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        pulse.play(QStringLiteral("Tonprobe"));
+        QVERIFY(PrivatePulse::pactl({QStringLiteral("set-sink-volume"), QStringLiteral("quellix_a"), QStringLiteral("30%")}));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APP_DATA"), data.filePath(QStringLiteral("appdata")));
+        setUpUser({QStringLiteral("dial")});
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+        QVERIFY(app.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(mapped(QStringLiteral("Quellix Rand-Lasche")), 10000);
+    }
+
+    void cleanupTestCase()
+    {
+        if (app.state() == QProcess::NotRunning)
+            return;
+        app.terminate();
+        if (!app.waitForFinished(3000)) {
+            app.kill();
+            app.waitForFinished(3000);
+        }
+    }
+
+    void edgePushKnobDragAndLeave()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect tab = geometry(QStringLiteral("Quellix Rand-Lasche"));
+        QCOMPARE(tab, QRect(screen.left(), screen.center().y() + 1 - 66, 6, 132));
+        QVERIFY(!mapped(QStringLiteral("Quellix Rand-Regler")));
+
+        // A light window behind, so the panel's dark face can be found.
+        QWidget backdrop(nullptr, Qt::FramelessWindowHint);
+        backdrop.setAutoFillBackground(true);
+        QPalette pal = backdrop.palette();
+        pal.setColor(QPalette::Window, QColor(250, 250, 250));
+        backdrop.setPalette(pal);
+        // Not the whole screen: the window manager would raise it as full-screen.
+        backdrop.setGeometry(screen.left(), screen.top(), 600, screen.height() - 40);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QTest::qWait(200);
+
+        pointTo(screen.left(), tab.center().y());
+        QTRY_VERIFY_WITH_TIMEOUT(mapped(QStringLiteral("Quellix Rand-Regler")), 3000);
+        const QRect panel = geometry(QStringLiteral("Quellix Rand-Regler"));
+        pointTo(panel.left() + 20, panel.center().y());
+        QTest::qWait(400); // the slide has ended
+        QTRY_COMPARE(geometry(QStringLiteral("Quellix Rand-Regler")).left(), screen.left() + 4);
+
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, panel.left(), panel.top(), 300, 420).toImage();
+        if (const QString dir = qEnvironmentVariable("QUELLIX_MIXER_SHOTS"); !dir.isEmpty())
+            shot.save(QDir(dir).filePath(QStringLiteral("x11-panel.png")));
+        int top = -1;
+        for (int y = 0; y < shot.height() && top < 0; ++y)
+            if (QColor(shot.pixel(150, y)).lightness() < 100)
+                top = y;
+        QVERIFY2(top >= 0, "the panel's face is not on screen");
+        // The volume knob is the left of the two knobs (each 100 wide, 16
+        // apart, centred in the 300 wide face), its face 16 below the panel's
+        // top; grip the ring below its centre button.
+        const QPoint grip(panel.left() + 150 - (100 + 16) / 2, panel.top() + top + 16 + 46 + 36);
+        pointTo(grip.x(), grip.y());
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        for (int dy = 10; dy <= 80; dy += 10) {
+            xdotool({QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y() - dy)});
+            QTest::qWait(20);
+        }
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        // 80 points up is half the knob's range: 30 % becomes 80 %.
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(sinkVolume() - int(0.8 * 65536)) < 700, 3000);
+
+        pointTo(900, 500);
+        QTest::qWait(150);
+        QVERIFY(mapped(QStringLiteral("Quellix Rand-Regler"))); // not before 0.4 s
+        QTRY_VERIFY_WITH_TIMEOUT(!mapped(QStringLiteral("Quellix Rand-Regler")), 3000);
+    }
+};
+
+QTEST_MAIN(TstDialX11)
+#include "tst_dial_x11.moc"

@@ -1,0 +1,150 @@
+#pragma once
+
+// A private PulseAudio server for tests: its own runtime folder, two null
+// sinks ("quellix_a", the default, and "quellix_b"), a null source
+// ("quellix_mic"), stream restore as on a desktop. Start it before anything
+// in the process talks to the sound server: it points PULSE_SERVER at
+// itself, for this process and every child. pactl's JSON is the oracle.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+class PrivatePulse {
+public:
+    ~PrivatePulse() { stop(); }
+
+    /// Empty when it runs; else why not (for QSKIP).
+    QString start()
+    {
+        for (const char* tool : {"pulseaudio", "pactl", "paplay", "sox"})
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                return QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool));
+        if (!m_dir.isValid())
+            return QStringLiteral("no temporary folder");
+        QFile script(m_dir.filePath(QStringLiteral("test.pa")));
+        if (!script.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot write test.pa");
+        script.write("load-module module-native-protocol-unix auth-anonymous=1\n"
+                     "load-module module-null-sink sink_name=quellix_a sink_properties=device.description=Lautsprecher_A\n"
+                     "load-module module-null-sink sink_name=quellix_b sink_properties=device.description=Lautsprecher_B\n"
+                     "load-module module-null-source source_name=quellix_mic\n"
+                     "load-module module-stream-restore\n"
+                     "set-default-sink quellix_a\n"
+                     "set-default-source quellix_mic\n");
+        script.close();
+        QDir().mkpath(m_dir.filePath(QStringLiteral("run")));
+        QFile::setPermissions(m_dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PULSE_SERVER", server().toUtf8());
+        return launch();
+    }
+
+    /// Starts the daemon again after kill() (same socket).
+    QString launch()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("run")));
+        m_daemon.setProcessEnvironment(env);
+        m_daemon.setProcessChannelMode(QProcess::MergedChannels);
+        m_daemon.start(QStringLiteral("pulseaudio"),
+                       {QStringLiteral("-n"), QStringLiteral("-F"), m_dir.filePath(QStringLiteral("test.pa")),
+                        QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                        QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr")});
+        if (!m_daemon.waitForStarted(5000))
+            return QStringLiteral("pulseaudio does not start");
+        for (int i = 0; i < 100; ++i) {
+            if (m_daemon.state() != QProcess::Running)
+                return QStringLiteral("pulseaudio ended: ") + QString::fromUtf8(m_daemon.readAll()).left(300);
+            if (!json({QStringLiteral("info")}).isEmpty())
+                return {};
+            QTest::qWait(50);
+        }
+        return QStringLiteral("pulseaudio does not answer");
+    }
+
+    void kill()
+    {
+        m_daemon.kill();
+        m_daemon.waitForFinished(3000);
+    }
+
+    void stop()
+    {
+        for (QProcess* p : std::as_const(m_players)) {
+            p->kill();
+            p->waitForFinished(2000);
+            delete p;
+        }
+        m_players.clear();
+        if (m_daemon.state() != QProcess::NotRunning) {
+            m_daemon.terminate();
+            if (!m_daemon.waitForFinished(3000))
+                kill();
+        }
+    }
+
+    QString server() const { return QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("run/pulse/native")); }
+
+    /// paplay looping a sox tone under the given application name; the
+    /// caller may kill it.
+    QProcess* play(const QString& appName)
+    {
+        const QString tone = m_dir.filePath(QStringLiteral("tone.wav"));
+        if (!QFile::exists(tone))
+            QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("8000"),
+                                                      QStringLiteral("-c"), QStringLiteral("1"), tone,
+                                                      QStringLiteral("synth"), QStringLiteral("120"),
+                                                      QStringLiteral("sine"), QStringLiteral("440"),
+                                                      QStringLiteral("vol"), QStringLiteral("0.2")});
+        auto* p = new QProcess;
+        p->start(QStringLiteral("paplay"), {QStringLiteral("--property=application.name=") + appName, tone});
+        p->waitForStarted(3000);
+        m_players << p;
+        return p;
+    }
+
+    /// `pactl --format=json <args>` parsed; an empty document when it fails.
+    static QJsonDocument json(const QStringList& args)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pactl"), QStringList{QStringLiteral("--format=json")} + args);
+        if (!p.waitForFinished(5000) || p.exitCode() != 0)
+            return {};
+        return QJsonDocument::fromJson(p.readAllStandardOutput());
+    }
+    static bool pactl(const QStringList& args) { return QProcess::execute(QStringLiteral("pactl"), args) == 0; }
+
+    /// The sink input of that application.name, from pactl.
+    static QJsonObject sinkInput(const QString& appName)
+    {
+        const QJsonArray list = json({QStringLiteral("list"), QStringLiteral("sink-inputs")}).array();
+        for (const QJsonValue& v : list)
+            if (v[QStringLiteral("properties")][QStringLiteral("application.name")].toString() == appName)
+                return v.toObject();
+        return {};
+    }
+    /// A sink or source by name.
+    static QJsonObject device(const QString& kind, const QString& name)
+    {
+        const QJsonArray list = json({QStringLiteral("list"), kind}).array();
+        for (const QJsonValue& v : list)
+            if (v[QStringLiteral("name")].toString() == name)
+                return v.toObject();
+        return {};
+    }
+    /// The raw volume value of the first channel of a pactl entry.
+    static int volumeValue(const QJsonObject& entry)
+    {
+        const QJsonObject volume = entry[QStringLiteral("volume")].toObject();
+        return volume.isEmpty() ? -1 : volume.begin().value()[QStringLiteral("value")].toInt(-1);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_daemon;
+    QList<QProcess*> m_players;
+};
