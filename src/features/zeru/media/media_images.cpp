@@ -114,31 +114,49 @@ QByteArray filteredXmp(const QByteArray& xmp)
     }
 }
 
-/// vips' TIFF writer keeps no EXIF: exiv2 adds it to the written file.
-void addTiffExif(const QString& path, const QByteArray& exif)
+/// The IPTC records of a Photoshop resource block (as JPEG files carry it).
+Exiv2::IptcData iptcOf(const QByteArray& irb)
+{
+    Exiv2::IptcData data;
+    QByteArray block = irb;
+    if (block.startsWith(QByteArray("Photoshop 3.0\0", 14)))
+        block.remove(0, 14);
+    const auto* bytes = reinterpret_cast<const Exiv2::byte*>(block.constData());
+    const Exiv2::byte* record = nullptr;
+    uint32_t header = 0, size = 0;
+    if (!block.isEmpty() && Exiv2::Photoshop::locateIptcIrb(bytes, block.size(), &record, &header, &size) == 0 && record)
+        Exiv2::IptcParser::decode(data, record + header, size);
+    return data;
+}
+
+/// vips' TIFF writer keeps no EXIF and no IPTC: exiv2 adds them to the file.
+void addTiffMetadata(const QString& path, const Metadata& metadata)
 {
     try {
         Exiv2::ByteOrder order;
-        Exiv2::ExifData data = exifOf(exif, &order);
-        if (data.empty())
+        const Exiv2::ExifData exif = exifOf(metadata.exif, &order);
+        const Exiv2::IptcData iptc = iptcOf(metadata.iptc);
+        if (exif.empty() && iptc.empty())
             return;
         auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
         image->readMetadata();
         Exiv2::ExifData& target = image->exifData();
-        for (const auto& datum : data) {
+        for (const auto& datum : exif) {
             // The file's own structure (size, strips, compression) stays.
             if (datum.groupName() != "Image")
                 target.add(datum);
         }
+        image->setIptcData(iptc);
         image->writeMetadata();
     } catch (const std::exception&) {
     }
 }
 
-VOption* saveOptions(ImageFormat format, double quality)
+/// Without metadata the writers add none of their own either.
+VOption* saveOptions(ImageFormat format, double quality, bool metadata)
 {
     const int q = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
-    VOption* o = VImage::option()->set("strip", false);
+    VOption* o = VImage::option()->set("strip", !metadata);
     switch (format) {
     case ImageFormat::jpeg:
         return o->set("Q", q)->set("optimize_coding", true);
@@ -243,7 +261,7 @@ bool save(const VImage& image, ImageFormat format, double quality, const Metadat
     try {
         const VImage out = withMetadata(forFormat(image, format), metadata);
         const QByteArray name = QFile::encodeName(path);
-        VOption* options = saveOptions(format, quality);
+        VOption* options = saveOptions(format, quality, metadata != nullptr);
         switch (format) {
         case ImageFormat::jpeg:
             out.jpegsave(name.constData(), options);
@@ -257,7 +275,7 @@ bool save(const VImage& image, ImageFormat format, double quality, const Metadat
         case ImageFormat::tiff:
             out.tiffsave(name.constData(), options);
             if (metadata)
-                addTiffExif(path, metadata->exif);
+                addTiffMetadata(path, *metadata);
             break;
         case ImageFormat::webp:
             out.webpsave(name.constData(), options);
@@ -274,7 +292,7 @@ QByteArray jpegBytes(const VImage& image, double quality, const Metadata* metada
 {
     try {
         const VImage out = withMetadata(forFormat(image, ImageFormat::jpeg), metadata);
-        VipsBlob* data = out.jpegsave_buffer(saveOptions(ImageFormat::jpeg, quality));
+        VipsBlob* data = out.jpegsave_buffer(saveOptions(ImageFormat::jpeg, quality, metadata != nullptr));
         size_t length = 0;
         const void* bytes = vips_blob_get(data, &length);
         QByteArray result(static_cast<const char*>(bytes), static_cast<qsizetype>(length));
