@@ -40,7 +40,8 @@ std::unique_ptr<Input> Input::open(const QString& path, ZeruEngine::Failure* fai
         *failure = ZeruEngine::Failure::unreadable();
     if (path.isEmpty())
         return nullptr;
-    av_log_set_level(AV_LOG_QUIET);
+    // FFmpeg's own messages only when asked for (they name outside files).
+    av_log_set_level(qEnvironmentVariableIsSet("QUELLIX_AV_LOG") ? AV_LOG_WARNING : AV_LOG_QUIET);
     auto input = std::make_unique<Input>();
     AVFormatContext* ctx = avformat_alloc_context();
     if (!ctx)
@@ -293,8 +294,7 @@ std::string uprightFilters(int rotation)
 
 bool Sampler::due(qint64 n, double before) const
 {
-    const double t = m_timeOf(n);
-    return n < m_count && t < before - 1e-6;
+    return n < m_count && m_timeOf(n) < before - 1e-6;
 }
 
 bool Sampler::feed(AVFrame* f, double time, const Emit& emit)
@@ -331,7 +331,8 @@ Writer::~Writer()
 
 bool Writer::open(const QString& path, const char* muxer)
 {
-    if (avformat_alloc_output_context2(&m_format, nullptr, muxer, nullptr) < 0 || !m_format)
+    // The name is kept: moving the index to the front re-opens the file.
+    if (avformat_alloc_output_context2(&m_format, nullptr, muxer, localUrl(path).c_str()) < 0 || !m_format)
         return false;
     return avio_open(&m_format->pb, localUrl(path).c_str(), AVIO_FLAG_WRITE) >= 0;
 }
