@@ -43,6 +43,8 @@
 #include "features/voice/voice_controller.h"
 #include "features/windowtools/window_tool_preferences.h"
 #include "features/windowtools/window_tools.h"
+#include "features/zeru/views/zeru_panel.h"
+#include "features/zeru/zeru_model.h"
 #include "kit/toast.h"
 #include "platform/hot_key_grabber.h"
 #include "ui/theme_controller.h"
@@ -55,6 +57,17 @@ using Kind = Windows::Kind;
 
 // ---- The island and the coding-agent monitor --------------------------------
 
+/// Files dropped for conversion go to the converter; its panel shows in the
+/// island while files wait.
+void connectZeru(IslandRoot& root)
+{
+    ZeruModel& zeru = ZeruModel::shared();
+    root.feeds().zeruLoad = [](const QList<QUrl>& urls) { ZeruModel::shared().load(urls); };
+    root.feeds().zeruHasFiles = [] { return !ZeruModel::shared().files().isEmpty(); };
+    root.feeds().zeruPanel = [] { return new ZeruPanel(ZeruModel::shared()); };
+    QObject::connect(&zeru, &ZeruModel::filesChanged, &root, &IslandRoot::refresh);
+}
+
 void connectIsland(ModuleServices& services)
 {
     services.modules.insert(Module::island, {[] {
@@ -62,6 +75,7 @@ void connectIsland(ModuleServices& services)
                                                  static IslandRoot* root = nullptr;
                                                  if (!root) {
                                                      root = IslandContentSetup::makeRoot();
+                                                     connectZeru(*root);
                                                      IslandController::shared().setContent(root);
                                                  }
                                                  IslandController::shared().start();
@@ -89,6 +103,8 @@ void connectIslandCallbacks()
 
     IslandHooks& hooks = IslandController::shared().hooks();
     hooks.agentPending = [] { return moduleOn(Module::agent) && !AgentStore::shared().pending().isEmpty(); };
+    hooks.zeruFilesWaiting = [] { return !ZeruModel::shared().files().isEmpty(); };
+    hooks.zeruBusy = [] { return ZeruModel::shared().busy(); };
     hooks.headlineStatus = [] {
         if (!moduleOn(Module::agent))
             return QString();
@@ -152,6 +168,7 @@ ModuleServices Wiring::services()
     m.insert(Module::downloads, {{}, [] { Downloads::shared().cancelAll(); }});
     m.insert(Module::snippets, {[] { SnippetService::shared().start(); }, [] { SnippetService::shared().stop(); }});
     m.insert(Module::today, {[] { TodayStore::shared().start(); }, [] { TodayStore::shared().stop(); }});
+    m.insert(Module::zeru, {{}, [] { ZeruModel::shared().clear(); }});
     // Creating the window manager loads the saved layouts; nothing stops.
     m.insert(Module::linara, {[] { WindowManager::shared(); }, [] { WindowManager::shared(); }});
     m.insert(Module::dial, {[] { DialController::shared().start(); }, [] { DialController::shared().stop(); }});

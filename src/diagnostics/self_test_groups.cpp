@@ -13,6 +13,8 @@ const QList<Group>& groups()
 {
     static const QList<Group> list{
         {"featureSetup", &featureSetup},
+        {"zeru", &zeru},
+        {"media", &media},
         {"hooksFile", &hooksFile},
         {"agent", &agent},
         {"backup", &backup},

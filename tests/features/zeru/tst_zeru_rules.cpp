@@ -340,7 +340,7 @@ private Q_SLOTS:
         QCOMPARE(ZeruPanelRules::fileSummary(files({"a.jpg", "b.jpg", "c.jpg"})), QStringLiteral("3 Dateien"));
         QCOMPARE(ZeruPanelRules::resultTitle(files({"Foto (Web).jpg"})), QStringLiteral("Fertig: Foto (Web).jpg"));
         QCOMPARE(ZeruPanelRules::resultTitle(files({"a", "b"})), QStringLiteral("Fertig: 2 Dateien"));
-        QCOMPARE(ZeruPanelRules::hint(false), QStringLiteral("⌥ für Werkzeuge"));
+        QCOMPARE(ZeruPanelRules::hint(false), QStringLiteral("Alt für Werkzeuge"));
         QCOMPARE(ZeruPanelRules::hint(true), QStringLiteral("Werkzeuge"));
     }
 

@@ -1,5 +1,6 @@
 #include "features/zeru/media/media_images.h"
 #include "features/zeru/media/media_ops.h"
+#include "features/zeru/media/pending_file.h"
 #include "features/zeru/service/zeru_backend.h"
 
 #include <exiv2/exiv2.hpp>
@@ -67,6 +68,8 @@ const ZeruBackend table{
     &MediaOps::upscaleVideo,
     &MediaOps::joinVideos,
     &MediaOps::duration,
+    &MediaOps::probe,
+    [](const QUrl& pdf) { return MediaOps::pdfPages(localPath(pdf)); },
     &MediaOps::exportMedia,
     &MediaOps::exportGIF,
     &imageProperties,

@@ -327,6 +327,7 @@ QVariantMap properties(const QString& path)
     out.insert(QStringLiteral("PixelHeight"), size.value().height());
     try {
         const VImage image = VImage::new_from_file(QFile::encodeName(path).constData());
+        out.insert(QStringLiteral("FrameCount"), image.get_typeof(VIPS_META_N_PAGES) ? image.get_int(VIPS_META_N_PAGES) : 1);
         if (image.get_typeof(VIPS_META_ORIENTATION))
             out.insert(QStringLiteral("Orientation"), image.get_int(VIPS_META_ORIENTATION));
         Exiv2::ByteOrder order;

@@ -23,6 +23,7 @@ std::optional<int> pdfPages(const QString& path);
 Result<QUrl> upscaleVideo(const QUrl& video, const Cancel* cancel);
 Result<QUrl> joinVideos(const QList<QUrl>& clips, const Cancel* cancel);
 double duration(const QUrl& media);
+ZeruEngine::MediaInfo probe(const QUrl& media);
 Result<QUrl> exportMedia(const QUrl& media, ZeruEngine::MediaTarget target, std::optional<double> start,
                          std::optional<double> end, const Cancel* cancel);
 Result<QUrl> exportGIF(const QUrl& movie, std::optional<double> start, std::optional<double> end, const Cancel* cancel);

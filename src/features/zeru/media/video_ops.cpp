@@ -205,6 +205,19 @@ double duration(const QUrl& media)
     return in ? in->duration() : 0;
 }
 
+MediaInfo probe(const QUrl& media)
+{
+    MediaInfo info;
+    const auto in = openMedia(media, nullptr);
+    if (!in)
+        return info;
+    info.duration = in->duration();
+    if (in->video >= 0)
+        info.videoSize = in->displaySize();
+    info.audio = in->audio >= 0;
+    return info;
+}
+
 Result<QUrl> upscaleVideo(const QUrl& video, const Cancel* cancel)
 {
     Failure failure;

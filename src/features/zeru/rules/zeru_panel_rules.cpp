@@ -47,7 +47,7 @@ QString fileSummary(const QList<QUrl>& files)
     return files.size() == 1 ? files.first().fileName() : QString::number(files.size()) + QStringLiteral(" Dateien");
 }
 
-QString hint(bool showTools) { return showTools ? QStringLiteral("Werkzeuge") : QStringLiteral("⌥ für Werkzeuge"); }
+QString hint(bool showTools) { return showTools ? QStringLiteral("Werkzeuge") : QStringLiteral("Alt für Werkzeuge"); }
 
 QString resultTitle(const QList<QUrl>& results)
 {

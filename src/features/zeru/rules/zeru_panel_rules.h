@@ -21,7 +21,7 @@ Mode mode(bool busy, bool hasResults, bool hasError, bool showTools);
 
 /// The header's summary: the only file's name, else "n Dateien".
 QString fileSummary(const QList<QUrl>& files);
-/// "Werkzeuge" while the tools show, else "⌥ für Werkzeuge".
+/// "Werkzeuge" while the tools show, else "Alt für Werkzeuge".
 QString hint(bool showTools);
 /// "Fertig: name" for one result, else "Fertig: n Dateien".
 QString resultTitle(const QList<QUrl>& results);

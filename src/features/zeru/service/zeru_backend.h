@@ -26,6 +26,8 @@ struct ZeruBackend {
     ZeruEngine::Result<QUrl> (*upscaleVideo)(const QUrl&, const ZeruEngine::Cancel*);
     ZeruEngine::Result<QUrl> (*joinVideos)(const QList<QUrl>&, const ZeruEngine::Cancel*);
     double (*duration)(const QUrl&);
+    ZeruEngine::MediaInfo (*probe)(const QUrl&);
+    std::optional<int> (*pageCount)(const QUrl&);
     ZeruEngine::Result<QUrl> (*exportMedia)(const QUrl&, ZeruEngine::MediaTarget, std::optional<double>,
                                             std::optional<double>, const ZeruEngine::Cancel*);
     ZeruEngine::Result<QUrl> (*exportGIF)(const QUrl&, std::optional<double>, std::optional<double>,
@@ -33,8 +35,8 @@ struct ZeruBackend {
 
     // Readers and writers of the self test's media.
     /// The first image's properties: "PixelWidth", "PixelHeight",
-    /// "Orientation", "{Exif}" and "{GPS}" maps (exiv2 tag names as keys);
-    /// empty when unreadable.
+    /// "Orientation", "FrameCount", "{Exif}" and "{GPS}" maps (exiv2 tag
+    /// names as keys); empty when unreadable.
     QVariantMap (*imageProperties)(const QString& path);
     /// Writes 8-bit RGB pixels (rows of 3 × width bytes) as PNG with an Exif
     /// user comment, optionally with a GPS latitude; false on failure.

@@ -113,6 +113,16 @@ double duration(const QUrl& media)
     const ZeruBackend* b = loaded().backend;
     return b ? b->duration(media) : 0;
 }
+MediaInfo probe(const QUrl& media)
+{
+    const ZeruBackend* b = loaded().backend;
+    return b ? b->probe(media) : MediaInfo();
+}
+std::optional<int> pageCount(const QUrl& pdf)
+{
+    const ZeruBackend* b = loaded().backend;
+    return b ? b->pageCount(pdf) : std::nullopt;
+}
 Result<QUrl> exportMedia(const QUrl& media, MediaTarget target, std::optional<double> start, std::optional<double> end,
                          const Cancel* cancel)
 {

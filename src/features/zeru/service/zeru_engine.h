@@ -54,6 +54,16 @@ Result<QUrl> upscaleVideo(const QUrl& video, const Cancel* cancel = nullptr);
 Result<QUrl> joinVideos(const QList<QUrl>& clips, const Cancel* cancel = nullptr);
 /// The length in seconds; 0 for anything that is no readable media file.
 double duration(const QUrl& media);
+/// What a media file holds: its length, the shown size of its picture (none
+/// without video) and whether it has sound. Zero length when unreadable.
+struct MediaInfo {
+    double duration = 0;
+    std::optional<QSize> videoSize;
+    bool audio = false;
+};
+MediaInfo probe(const QUrl& media);
+/// The page count of a PDF; nothing when it does not open.
+std::optional<int> pageCount(const QUrl& pdf);
 /// The whole file, or the range from start to end (tagged "gekürzt"), as
 /// the target's format. The GIF target is exportGIF().
 Result<QUrl> exportMedia(const QUrl& media, MediaTarget target, std::optional<double> start = std::nullopt,
