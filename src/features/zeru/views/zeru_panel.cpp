@@ -209,7 +209,9 @@ QWidget* ZeruPanel::resultView()
         auto* title = ContentStyle::text(resultTitle(m_model.results()), TypeStyle::islandTitle(), Role::primary, box);
         title->setObjectName(QStringLiteral("zeruMessage"));
         texts->addWidget(title);
-        texts->addWidget(ContentStyle::text(QString::fromUtf8(resultNote), TypeStyle::islandCaption(), Role::secondary, box));
+        auto* note = ContentStyle::text(QString::fromUtf8(resultNote), TypeStyle::islandCaption(), Role::secondary, box);
+        note->setWordWrap(true);
+        texts->addWidget(note);
     }
     r->addLayout(texts, 1);
     // Sharing to nearby devices has no counterpart here; the button is left out.
@@ -265,11 +267,13 @@ QWidget* ZeruPanel::targets()
         cardRow->addStretch(1);
     column->addWidget(cardsBox);
 
-    auto* formatRow = row(4);
-    formatRow->addWidget(label(QStringLiteral("Format"), box));
+
+    // The format row: "Format" and its buttons, on a second line where
+    // they do not fit beside each other.
+    QList<QWidget*> items{label(QStringLiteral("Format"), box)};
     using A = FormatButton::Action;
     for (const FormatButton& b : formatButtons(files.size(), kinds, writableFormats())) {
-        formatRow->addWidget(pill(b.title, IslandPillButton::Kind::secondary, box, [this, b] {
+        items << pill(b.title, IslandPillButton::Kind::secondary, box, [this, b] {
             switch (b.action) {
             case A::convert:
                 m_model.convert(b.format);
@@ -296,10 +300,24 @@ QWidget* ZeruPanel::targets()
                 m_model.exportMedia(MediaTarget::m4a);
                 break;
             }
-        }));
+        });
     }
-    formatRow->addStretch(1);
-    column->addLayout(formatRow);
+    const int available = width() > 100 ? width() : 496;
+    QHBoxLayout* line = nullptr;
+    int used = available;
+    for (QWidget* item : items) {
+        const int w = item->sizeHint().width();
+        if (used + 4 + w > available) {
+            if (line)
+                line->addStretch(1);
+            line = row(4);
+            column->addLayout(line);
+            used = -4;
+        }
+        line->addWidget(item);
+        used += 4 + w;
+    }
+    line->addStretch(1);
     return box;
 }
 

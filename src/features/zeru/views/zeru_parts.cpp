@@ -2,6 +2,7 @@
 
 #include "features/island/views/content_style.h"
 #include "features/island/views/surface_frame.h"
+#include "features/zeru/rules/zeru_types.h"
 #include "ui/island_surface.h"
 #include "ui/island_theme.h"
 #include "ui/symbols.h"
@@ -162,7 +163,18 @@ QWidget* zeruThumbnail(const QList<QUrl>& files, QWidget* parent)
     column->addStretch(1);
     auto* icon = new QLabel(frame);
     const QIcon fileIcon = QFileIconProvider().icon(QFileInfo(files.isEmpty() ? QString() : files.first().toLocalFile()));
-    icon->setPixmap(fileIcon.pixmap(56, 56));
+    QPixmap picture = fileIcon.pixmap(56, 56);
+    if (picture.isNull()) {
+        // No icon for the file's type: the symbol of its kind.
+        const ZeruEngine::Kind kind = files.isEmpty() ? ZeruEngine::Kind::other : ZeruEngine::kind(files.first());
+        const QString symbol = kind == ZeruEngine::Kind::image   ? QStringLiteral("photo")
+                               : kind == ZeruEngine::Kind::video ? QStringLiteral("film")
+                               : kind == ZeruEngine::Kind::audio ? QStringLiteral("music.note")
+                               : kind == ZeruEngine::Kind::pdf   ? QStringLiteral("doc.text")
+                                                                 : QStringLiteral("doc");
+        picture = Symbols::pixmap(symbol, 40, ContentStyle::color(ContentStyle::Role::secondary), frame->devicePixelRatioF());
+    }
+    icon->setPixmap(picture);
     icon->setFixedSize(56, 56);
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon, 0, Qt::AlignHCenter);
