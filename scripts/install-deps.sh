@@ -12,6 +12,9 @@ packages=(
   libxcb1-dev libxcb-xtest0-dev libxcb-xinput-dev libxcb-shape0-dev libxcb-xfixes0-dev
   libxcb-keysyms1-dev libxkbcommon-dev libxkbcommon-x11-dev
   libzip-dev
+  libvips-dev libexiv2-dev libqpdf-dev
+  libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
+  ffmpeg qpdf gifsicle exiv2 libvips-tools
   adwaita-icon-theme fonts-dejavu-core
   xvfb xauth openbox xdotool x11-utils socat dbus dbus-x11
   jq diffutils
