@@ -16,8 +16,8 @@ packages=(
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
   ffmpeg qpdf gifsicle exiv2 libvips-tools
   adwaita-icon-theme fonts-dejavu-core
-  xvfb xauth openbox xdotool x11-utils socat dbus dbus-x11
-  jq diffutils
+  xvfb xauth openbox xdotool x11-utils trayer socat dbus dbus-x11
+  jq diffutils tzdata
 )
 
 missing=()

@@ -263,7 +263,7 @@ private Q_SLOTS:
         model.setResults(urls(dir.path(), {"Foto (Web).jpg"}));
         QCOMPARE(panel->mode(), Mode::result);
         QCOMPARE(label(panel, "zeruMessage")->text(), QStringLiteral("Fertig: Foto (Web).jpg"));
-        QCOMPARE(buttonTitles(panel), (QStringList{"Im Dateimanager zeigen", "Fertig"}));
+        QCOMPARE(buttonTitles(panel), (QStringList{"AirDrop", "Im Dateimanager zeigen", "Fertig"}));
         shoot(frame.get(), "panel_result.png");
         button(panel, "zeru:Im Dateimanager zeigen")->click();
         QCOMPARE(names(revealed), QStringList{"Foto (Web).jpg"});

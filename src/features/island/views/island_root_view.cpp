@@ -14,12 +14,16 @@
 #include "features/island/views/page_placeholder.h"
 #include "features/island/views/reminder_card.h"
 #include "features/island/views/status_marks.h"
+#include "features/calendar/calendar_service.h"
+#include "features/today/today_store.h"
+#include "features/today/views/today_view.h"
 #include "ui/island_icon_button.h"
 #include "ui/island_shape.h"
 #include "ui/island_surface.h"
 #include "ui/island_theme.h"
 #include "ui/type_style.h"
 
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -314,6 +318,9 @@ QWidget* IslandRoot::buildPage()
         };
         return view;
     }
+    case IslandModel::Page::today:
+        return new TodayView(TodayStore::shared(), CalendarService::shared(), true,
+                             [](const QUrl& url) { QDesktopServices::openUrl(url); }, m_column);
     case IslandModel::Page::files: {
         auto* view = new FilesPage(m_feeds, m_prefs, m_column);
         view->toast = [this](const QString& symbol, const QString& text) { m_model.show(Toast(symbol, text), 4); };

@@ -1,6 +1,7 @@
 #include "features/zeru/views/zeru_panel.h"
 
 #include "features/island/views/content_style.h"
+#include "features/today/shelf.h"
 #include "features/zeru/views/zeru_parts.h"
 #include "features/zeru/zeru_model.h"
 #include "features/zeru/service/zeru_engine.h"
@@ -214,10 +215,14 @@ QWidget* ZeruPanel::resultView()
         texts->addWidget(note);
     }
     r->addLayout(texts, 1);
-    // Sharing to nearby devices has no counterpart here; the button is left out.
-    if (!m_model.results().isEmpty())
+    if (!m_model.results().isEmpty()) {
+        r->addWidget(pill(QStringLiteral("AirDrop"), IslandPillButton::Kind::secondary, box, [this] {
+            // The shelf's sharing says itself when no device is in reach.
+            Shelf::airDrop(m_model.results(), this, [](bool) {});
+        }));
         r->addWidget(pill(QStringLiteral("Im Dateimanager zeigen"), IslandPillButton::Kind::primary, box,
                           [this] { m_model.revealResults(); }));
+    }
     r->addWidget(pill(QStringLiteral("Fertig"), IslandPillButton::Kind::secondary, box, [this] { m_model.clear(); }));
     return box;
 }
