@@ -1,7 +1,9 @@
 #include "features/zeru/views/zeru_panel.h"
 
 #include "features/island/views/content_style.h"
+#include "core/toasts.h"
 #include "features/today/shelf.h"
+#include "kit/toast.h"
 #include "features/zeru/views/zeru_parts.h"
 #include "features/zeru/zeru_model.h"
 #include "features/zeru/service/zeru_engine.h"
@@ -217,8 +219,10 @@ QWidget* ZeruPanel::resultView()
     r->addLayout(texts, 1);
     if (!m_model.results().isEmpty()) {
         r->addWidget(pill(QStringLiteral("AirDrop"), IslandPillButton::Kind::secondary, box, [this] {
-            // The shelf's sharing says itself when no device is in reach.
-            Shelf::airDrop(m_model.results(), this, [](bool) {});
+            Shelf::airDrop(m_model.results(), this, [](bool sent) {
+                if (!sent)
+                    Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), QStringLiteral("AirDrop nicht verfügbar"), true), 4);
+            });
         }));
         r->addWidget(pill(QStringLiteral("Im Dateimanager zeigen"), IslandPillButton::Kind::primary, box,
                           [this] { m_model.revealResults(); }));
