@@ -107,6 +107,11 @@ void connectZeru(IslandRoot& root)
     root.feeds().zeruHasFiles = [] { return !ZeruModel::shared().files().isEmpty(); };
     root.feeds().zeruPanel = [] { return new ZeruPanel(ZeruModel::shared()); };
     QObject::connect(&zeru, &ZeruModel::filesChanged, &root, &IslandRoot::refresh);
+    // The panel changes its content on these itself; the island measures it
+    // afterwards, on the next turn of the event loop.
+    for (auto signal : {&ZeruModel::busyChanged, &ZeruModel::resultsChanged, &ZeruModel::errorChanged,
+                        &ZeruModel::showToolsChanged})
+        QObject::connect(&zeru, signal, &root, &IslandRoot::refresh, Qt::QueuedConnection);
 }
 
 void connectIsland(ModuleServices& services)

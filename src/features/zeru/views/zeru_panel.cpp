@@ -59,13 +59,17 @@ const QList<ZeruEngine::ImageFormat>& writableFormats()
     return formats;
 }
 
+constexpr int sideInset = 4;
+
 } // namespace
 
 ZeruPanel::ZeruPanel(ZeruModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("zeruPanel"));
     m_body = new QVBoxLayout(this);
-    m_body->setContentsMargins(0, 0, 0, 0);
+    // A little inside the island's column, whose outer points the
+    // island's rounded outline cuts off.
+    m_body->setContentsMargins(sideInset, 0, sideInset, 0);
     m_body->setSpacing(8);
 
     auto* header = row(8);
@@ -152,6 +156,21 @@ void ZeruPanel::refresh()
     }
 }
 
+int ZeruPanel::wrapWidth() const
+{
+    // A panel not yet placed in the island has a made-up size; the island's
+    // column then is the best guess until the first resize says otherwise.
+    return parentWidget() && width() > 100 ? width() : 504;
+}
+
+void ZeruPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The format row wraps for one width: a new width wraps it anew.
+    if (mode() == Mode::targets && m_wrappedFor != wrapWidth())
+        rebuild();
+}
+
 void ZeruPanel::rebuild()
 {
     if (m_content) {
@@ -174,6 +193,10 @@ void ZeruPanel::rebuild()
         break;
     }
     m_body->addWidget(m_content);
+    // Shown now rather than on the next turn, so that the island measures
+    // the new content when it next asks.
+    if (isVisible())
+        m_content->show();
     updateGeometry();
 }
 
@@ -196,8 +219,11 @@ QWidget* ZeruPanel::resultView()
     auto* box = new QWidget(this);
     box->setObjectName(QStringLiteral("zeruResult"));
     box->setMinimumHeight(80);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
     auto* r = row(12);
-    box->setLayout(r);
+    column->addLayout(r);
     const bool failed = !m_model.error().isEmpty();
     r->addWidget(ContentStyle::symbol(failed ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill"),
                                       26, failed ? Role::warm : Role::accentText, box));
@@ -217,17 +243,21 @@ QWidget* ZeruPanel::resultView()
         texts->addWidget(note);
     }
     r->addLayout(texts, 1);
+    // The buttons on their own line, so that a long name stays whole.
+    auto* buttons = row(8);
+    column->addLayout(buttons);
+    buttons->addStretch(1);
     if (!m_model.results().isEmpty()) {
-        r->addWidget(pill(QStringLiteral("AirDrop"), IslandPillButton::Kind::secondary, box, [this] {
+        buttons->addWidget(pill(QStringLiteral("AirDrop"), IslandPillButton::Kind::secondary, box, [this] {
             Shelf::airDrop(m_model.results(), this, [](bool sent) {
                 if (!sent)
                     Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), QStringLiteral("AirDrop nicht verfügbar"), true), 4);
             });
         }));
-        r->addWidget(pill(QStringLiteral("Im Dateimanager zeigen"), IslandPillButton::Kind::primary, box,
-                          [this] { m_model.revealResults(); }));
+        buttons->addWidget(pill(QStringLiteral("Im Dateimanager zeigen"), IslandPillButton::Kind::primary, box,
+                                [this] { m_model.revealResults(); }));
     }
-    r->addWidget(pill(QStringLiteral("Fertig"), IslandPillButton::Kind::secondary, box, [this] { m_model.clear(); }));
+    buttons->addWidget(pill(QStringLiteral("Fertig"), IslandPillButton::Kind::secondary, box, [this] { m_model.clear(); }));
     return box;
 }
 
@@ -311,7 +341,8 @@ QWidget* ZeruPanel::targets()
             }
         });
     }
-    const int available = width() > 100 ? width() : 496;
+    m_wrappedFor = wrapWidth();
+    const int available = m_wrappedFor - 2 * sideInset;
     QHBoxLayout* line = nullptr;
     int used = available;
     for (QWidget* item : items) {

@@ -29,10 +29,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
     void rebuild();
+    int wrapWidth() const;
     QWidget* busyRow();
     QWidget* resultView();
     QWidget* targets();
@@ -52,4 +54,5 @@ private:
     QVBoxLayout* m_body = nullptr;
     QWidget* m_content = nullptr;
     QString m_contentKey;
+    int m_wrappedFor = 0;
 };
