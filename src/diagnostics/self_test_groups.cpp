@@ -18,6 +18,7 @@ const QList<Group>& groups()
         {"media", &media},
         {"hooksFile", &hooksFile},
         {"agent", &agent},
+        {"system", &system},
         {"backup", &backup},
         {"saveReport", &saveReport},
         {"socketLimit", &socketLimit},
