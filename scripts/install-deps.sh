@@ -13,6 +13,9 @@ packages=(
   libxcb-keysyms1-dev libxkbcommon-dev libxkbcommon-x11-dev
   libxcb-ewmh-dev libxcb-icccm4-dev libxcb-res0-dev libxcb-randr0-dev libxcb-composite0-dev libglib2.0-dev
   libzip-dev libpulse-dev
+  libvips-dev libexiv2-dev libqpdf-dev
+  libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
+  ffmpeg qpdf gifsicle exiv2 libvips-tools
   adwaita-icon-theme fonts-dejavu-core
   xvfb xauth openbox tint2 xdotool x11-utils trayer socat dbus dbus-x11
   wmctrl x11-apps x11-xserver-utils xfce4-panel

@@ -51,6 +51,8 @@
 #include "features/voice/voice_controller.h"
 #include "features/windowtools/window_tool_preferences.h"
 #include "features/windowtools/window_tools.h"
+#include "features/zeru/views/zeru_panel.h"
+#include "features/zeru/zeru_model.h"
 #include "kit/toast.h"
 #include "platform/hot_key_grabber.h"
 #include "ui/theme_controller.h"
@@ -100,6 +102,22 @@ void connectIslandMenu(QWidget& panel)
     });
 }
 
+/// Files dropped for conversion go to the converter; its panel shows in the
+/// island while files wait.
+void connectZeru(IslandRoot& root)
+{
+    ZeruModel& zeru = ZeruModel::shared();
+    root.feeds().zeruLoad = [](const QList<QUrl>& urls) { ZeruModel::shared().load(urls); };
+    root.feeds().zeruHasFiles = [] { return !ZeruModel::shared().files().isEmpty(); };
+    root.feeds().zeruPanel = [] { return new ZeruPanel(ZeruModel::shared()); };
+    QObject::connect(&zeru, &ZeruModel::filesChanged, &root, &IslandRoot::refresh);
+    // The panel changes its content on these itself; the island measures it
+    // afterwards, on the next turn of the event loop.
+    for (auto signal : {&ZeruModel::busyChanged, &ZeruModel::resultsChanged, &ZeruModel::errorChanged,
+                        &ZeruModel::showToolsChanged})
+        QObject::connect(&zeru, signal, &root, &IslandRoot::refresh, Qt::QueuedConnection);
+}
+
 void connectIsland(ModuleServices& services)
 {
     services.modules.insert(Module::island, {[] {
@@ -108,6 +126,7 @@ void connectIsland(ModuleServices& services)
                                                  if (!root) {
                                                      root = IslandContentSetup::makeRoot();
                                                      connectTodayToIsland(*root);
+                                                     connectZeru(*root);
                                                      IslandController::shared().setContent(root);
                                                  }
                                                  IslandController::shared().start();
@@ -137,6 +156,8 @@ void connectIslandCallbacks()
 
     IslandHooks& hooks = IslandController::shared().hooks();
     hooks.agentPending = [] { return moduleOn(Module::agent) && !AgentStore::shared().pending().isEmpty(); };
+    hooks.zeruFilesWaiting = [] { return !ZeruModel::shared().files().isEmpty(); };
+    hooks.zeruBusy = [] { return ZeruModel::shared().busy(); };
     hooks.headlineStatus = [] {
         if (!moduleOn(Module::agent))
             return QString();
@@ -211,6 +232,7 @@ ModuleServices Wiring::services()
     m.insert(Module::downloads, {{}, [] { Downloads::shared().cancelAll(); }});
     m.insert(Module::snippets, {[] { SnippetService::shared().start(); }, [] { SnippetService::shared().stop(); }});
     m.insert(Module::today, {[] { TodayStore::shared().start(); }, [] { TodayStore::shared().stop(); }});
+    m.insert(Module::zeru, {{}, [] { ZeruModel::shared().clear(); }});
     // Creating the window manager loads the saved layouts; nothing stops.
     m.insert(Module::linara, {[] { WindowManager::shared(); }, [] { WindowManager::shared(); }});
     m.insert(Module::dial, {[] {

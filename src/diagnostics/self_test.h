@@ -42,6 +42,8 @@ void resetForTesting();
 // The groups, each in a file of its own.
 void featureSetup();
 void today();
+void zeru();
+void media();
 void backup();
 void hooksFile();
 void agent();

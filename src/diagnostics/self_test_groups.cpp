@@ -14,6 +14,8 @@ const QList<Group>& groups()
     static const QList<Group> list{
         {"featureSetup", &featureSetup},
         {"today", &today},
+        {"zeru", &zeru},
+        {"media", &media},
         {"hooksFile", &hooksFile},
         {"agent", &agent},
         {"clipboard", &clipboard},

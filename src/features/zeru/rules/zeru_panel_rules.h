@@ -1,0 +1,66 @@
+#pragma once
+
+#include "features/zeru/rules/zeru_types.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+/// What the conversion panel offers for the loaded files: its mode, the
+/// cards, the format row, the tools, and how the typed fields are read. Pure;
+/// any thread.
+namespace ZeruPanelRules {
+
+using Kinds = QSet<ZeruEngine::Kind>;
+
+enum class Mode { busy, result, tools, targets };
+Mode mode(bool busy, bool hasResults, bool hasError, bool showTools);
+
+/// The header's summary: the only file's name, else "n Dateien".
+QString fileSummary(const QList<QUrl>& files);
+/// "Werkzeuge" while the tools show, else "Alt für Werkzeuge".
+QString hint(bool showTools);
+/// "Fertig: name" for one result, else "Fertig: n Dateien".
+QString resultTitle(const QList<QUrl>& results);
+inline constexpr const char* resultNote = "Neben dem Original abgelegt. Nichts wurde überschrieben.";
+
+/// The cards of the targets mode, in order.
+enum class Card { webImage, sendImage, print, webMedia, sendMedia };
+QList<Card> cards(qsizetype files, const Kinds& kinds);
+struct CardText {
+    QString symbol;
+    QString title;
+    QString subtitle;
+};
+CardText cardText(Card card);
+
+/// The buttons of the format row after its label, in order.
+struct FormatButton {
+    enum class Action { convert, upscale2, upscale4, upscaleVideo, pdf, mp4, mov, m4a };
+    Action action;
+    QString title;
+    /// For convert.
+    ZeruEngine::ImageFormat format = ZeruEngine::ImageFormat::jpeg;
+};
+QList<FormatButton> formatButtons(qsizetype files, const Kinds& kinds, const QList<ZeruEngine::ImageFormat>& writable);
+
+/// The join-videos row: two or more files, all videos.
+bool showsJoinRow(qsizetype files, const Kinds& kinds);
+/// "Zu einem Film verbinden (n Clips)".
+QString joinTitle(qsizetype files);
+
+/// The children of the tools mode, in order.
+enum class Tool { imageTools, trim, split, none };
+QList<Tool> tools(qsizetype files, const Kinds& kinds);
+
+/// The shrink field: a decimal comma is accepted; nothing for text that is
+/// no number, a size not above 0, or one whose byte count does not fit.
+std::optional<double> shrinkSize(const QString& text);
+/// The trim fields, read with a decimal point only; empty or unreadable text
+/// gives nothing (the caller uses 0 for the start, the file's end for the end).
+std::optional<double> trimValue(const QString& text);
+
+} // namespace ZeruPanelRules

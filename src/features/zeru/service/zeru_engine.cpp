@@ -1,0 +1,138 @@
+#include "features/zeru/service/zeru_backend.h"
+
+#include "features/zeru/rules/output_naming.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <dlfcn.h>
+
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcZeru, "ch.tarnwick.quellix.zeru")
+
+namespace {
+
+/// The folder this library was loaded from; the media library lies beside it.
+QString ownFolder()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ownFolder), &info) == 0 || !info.dli_fname)
+        return {};
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+}
+
+struct Loaded {
+    const ZeruBackend* backend = nullptr;
+    QString error;
+};
+
+const Loaded& loaded()
+{
+    static Loaded result;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const QString path = QDir(ownFolder()).filePath(QStringLiteral("libquellix_zeru_media.so"));
+        void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            result.error = QString::fromLocal8Bit(dlerror());
+            qCWarning(lcZeru) << "media library not loaded:" << result.error;
+            return;
+        }
+        using Entry = const ZeruBackend* (*)();
+        auto entry = reinterpret_cast<Entry>(dlsym(handle, "quellix_zeru_backend"));
+        const ZeruBackend* backend = entry ? entry() : nullptr;
+        if (!backend || backend->abi != ZeruBackend::version) {
+            result.error = QStringLiteral("wrong media library at ") + path;
+            qCWarning(lcZeru) << result.error;
+            return;
+        }
+        result.backend = backend;
+    });
+    return result;
+}
+
+ZeruEngine::Failure missing() { return ZeruEngine::Failure::exportFailed(QStringLiteral("Die Medienbibliothek fehlt")); }
+
+template <class T, class F, class... A>
+ZeruEngine::Result<T> call(F ZeruBackend::*member, A&&... args)
+{
+    const ZeruBackend* b = loaded().backend;
+    if (!b)
+        return missing();
+    return (b->*member)(std::forward<A>(args)...);
+}
+
+} // namespace
+
+const ZeruBackend* ZeruBackend::get(QString* error)
+{
+    const Loaded& l = loaded();
+    if (error)
+        *error = l.error;
+    return l.backend;
+}
+
+namespace ZeruEngine {
+
+QList<ImageFormat> writable()
+{
+    const ZeruBackend* b = loaded().backend;
+    return b ? b->writable() : QList<ImageFormat>();
+}
+
+QUrl output(const QUrl& source, const QString& tag, const QString& ext)
+{
+    return OutputNaming::url(source, tag, ext, [](const QUrl& candidate) {
+        return QFileInfo::exists(candidate.toLocalFile()) || QFileInfo(candidate.toLocalFile()).isSymLink();
+    });
+}
+
+Result<QUrl> crop(const QUrl& image, Ratio ratio) { return call<QUrl>(&ZeruBackend::crop, image, ratio); }
+Result<QUrl> stripMetadata(const QUrl& image) { return call<QUrl>(&ZeruBackend::stripMetadata, image); }
+Result<QUrl> shrink(const QUrl& image, double underMB) { return call<QUrl>(&ZeruBackend::shrink, image, underMB); }
+Result<QUrl> upscaleImage(const QUrl& image, int factor) { return call<QUrl>(&ZeruBackend::upscaleImage, image, factor); }
+Result<QUrl> jpeg(const QUrl& image, int maxPixel, const QString& tag, double quality)
+{
+    return call<QUrl>(&ZeruBackend::jpeg, image, maxPixel, tag, quality);
+}
+Result<QUrl> convert(const QUrl& image, ImageFormat format) { return call<QUrl>(&ZeruBackend::convert, image, format); }
+Result<QUrl> makePDF(const QList<QUrl>& sources) { return call<QUrl>(&ZeruBackend::makePDF, sources); }
+Result<QList<QUrl>> splitPDF(const QUrl& pdf) { return call<QList<QUrl>>(&ZeruBackend::splitPDF, pdf); }
+Result<QUrl> upscaleVideo(const QUrl& video, const Cancel* cancel)
+{
+    return call<QUrl>(&ZeruBackend::upscaleVideo, video, cancel);
+}
+Result<QUrl> joinVideos(const QList<QUrl>& clips, const Cancel* cancel)
+{
+    return call<QUrl>(&ZeruBackend::joinVideos, clips, cancel);
+}
+double duration(const QUrl& media)
+{
+    const ZeruBackend* b = loaded().backend;
+    return b ? b->duration(media) : 0;
+}
+MediaInfo probe(const QUrl& media)
+{
+    const ZeruBackend* b = loaded().backend;
+    return b ? b->probe(media) : MediaInfo();
+}
+std::optional<int> pageCount(const QUrl& pdf)
+{
+    const ZeruBackend* b = loaded().backend;
+    return b ? b->pageCount(pdf) : std::nullopt;
+}
+Result<QUrl> exportMedia(const QUrl& media, MediaTarget target, std::optional<double> start, std::optional<double> end,
+                         const Cancel* cancel)
+{
+    if (target == MediaTarget::gif)
+        return exportGIF(media, start, end, cancel);
+    return call<QUrl>(&ZeruBackend::exportMedia, media, target, start, end, cancel);
+}
+Result<QUrl> exportGIF(const QUrl& movie, std::optional<double> start, std::optional<double> end, const Cancel* cancel)
+{
+    return call<QUrl>(&ZeruBackend::exportGIF, movie, start, end, cancel);
+}
+
+} // namespace ZeruEngine

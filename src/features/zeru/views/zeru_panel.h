@@ -1,0 +1,58 @@
+#pragma once
+
+#include "features/zeru/rules/zeru_panel_rules.h"
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+class ZeruModel;
+
+/// The island content through which the user converts the loaded files:
+/// a header, then by the model's state the busy row, the result, the tools
+/// (while Alt is held) or the targets. Every button calls one model
+/// operation and returns at once. Main thread only.
+class ZeruPanel final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ZeruPanel(ZeruModel& model, QWidget* parent = nullptr);
+    ~ZeruPanel() override;
+
+    ZeruPanelRules::Mode mode() const;
+    /// The typed fields; they keep their text across mode changes.
+    QString shrinkMB() const { return m_shrinkMB; }
+    QString trimStart() const { return m_trimStart; }
+    QString trimEnd() const { return m_trimEnd; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+    void rebuild();
+    int wrapWidth() const;
+    QWidget* busyRow();
+    QWidget* resultView();
+    QWidget* targets();
+    QWidget* tools();
+    QWidget* joinRow();
+    void runShrink();
+    void runTrim();
+
+    ZeruModel& m_model;
+    QString m_shrinkMB = QStringLiteral("2");
+    QString m_trimStart;
+    QString m_trimEnd;
+    bool m_watchingKeys = false;
+
+    QLabel* m_summary = nullptr;
+    QLabel* m_hint = nullptr;
+    QVBoxLayout* m_body = nullptr;
+    QWidget* m_content = nullptr;
+    QString m_contentKey;
+    int m_wrappedFor = 0;
+};

@@ -1,0 +1,34 @@
+#include "features/zeru/zeru_settings.h"
+
+#include "features/zeru/service/zeru_engine.h"
+#include "ui/form_text.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+QString ZeruSettings::imageLine()
+{
+    QStringList names;
+    for (ZeruEngine::ImageFormat f : ZeruEngine::writable())
+        names << ZeruEngine::rawValue(f);
+    names << QStringLiteral("PDF");
+    return names.join(QStringLiteral(", "));
+}
+
+ZeruSettings::ZeruSettings(Prefs&, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("zeruSettings"));
+    auto* layout = new QVBoxLayout(this);
+    auto* section = new QGroupBox(QStringLiteral("Umwandeln"));
+    auto* form = new QFormLayout(section);
+    m_images = FormText::plain(imageLine());
+    m_images->setObjectName(QStringLiteral("zeruImages"));
+    form->addRow(QStringLiteral("Bilder"), m_images);
+    form->addRow(QStringLiteral("Video und Audio"), FormText::plain(QStringLiteral("MP4, MOV, M4A")));
+    form->addRow(FormText::note(QStringLiteral("Ziehe Dateien auf die Insel und wähle «Umwandeln». Mit Alt erscheinen Werkzeuge. "
+                                               "Die Kopie liegt neben dem Original; nichts wird überschrieben.")));
+    layout->addWidget(section);
+    layout->addStretch(1);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QWidget>
+
+class Prefs;
+class QLabel;
+
+/// The Zeru page: what the converter writes and how to use it. Read only;
+/// the image formats are the ones this system can write. Main thread only.
+class ZeruSettings final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ZeruSettings(Prefs& prefs, QWidget* parent = nullptr);
+
+    /// "JPEG, PNG, HEIC, TIFF, WebP, PDF" with the writable formats.
+    static QString imageLine();
+    QLabel* imagesValue() const { return m_images; }
+
+private:
+    QLabel* m_images;
+};

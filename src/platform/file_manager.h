@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QList>
+#include <QUrl>
+
+/// The desktop's file manager.
+namespace FileManager {
+
+/// Shows the files selected in the file manager (the freedesktop
+/// FileManager1 interface); without one, opens the first file's folder.
+/// Main thread; returns at once.
+void showItems(const QList<QUrl>& files);
+
+} // namespace FileManager

@@ -1,0 +1,248 @@
+// The converter in the real program on its own X server, driven from outside
+// as a user would: a photo dragged from another window onto the island's
+// conversion zone shows in the converter's panel, and its web preset writes
+// the smaller copy beside the original and says so.
+
+#include "core/defaults.h"
+
+#include <QColor>
+#include <QDir>
+#include <QDrag>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeData>
+#include <QPainter>
+#include <QPalette>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(5000))
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void xdotool(const QStringList& args) { run(QStringLiteral("xdotool"), args); }
+
+/// A jump alone is a warp no mouse reports; a one-pixel nudge follows.
+void pointTo(const QPoint& p)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(p.x() + 1), QString::number(p.y()),
+             QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("-1"), QStringLiteral("0")});
+}
+
+/// A light window: under the island, so that the open island shows as dark,
+/// and as the place a file is dragged from.
+class Plain final : public QWidget {
+public:
+    Plain() : QWidget(nullptr, Qt::FramelessWindowHint)
+    {
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor(250, 250, 250));
+        setPalette(p);
+    }
+};
+
+/// A photo as a camera writes it: larger than the web preset's long side.
+bool makePhoto(const QString& path)
+{
+    QImage image(3000, 2000, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, 2000);
+    sky.setColorAt(0, QColor(70, 130, 200));
+    sky.setColorAt(1, QColor(230, 200, 150));
+    painter.fillRect(image.rect(), sky);
+    painter.setBrush(QColor(40, 90, 40));
+    painter.drawEllipse(QRect(400, 1200, 2200, 1400));
+    painter.end();
+    return image.save(path, "JPEG", 90);
+}
+
+/// How many pixels of a picture are near the given colour.
+int near(const QImage& image, const QColor& colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) < 40;
+        }
+    return n;
+}
+
+} // namespace
+
+class TstZeruX11 final : public QObject {
+    Q_OBJECT
+
+    QProcess m_app;
+    QTemporaryDir m_data;
+    QRect m_screen;
+
+    QImage grab(const QRect& r) const
+    {
+        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    }
+    /// The island's middle, where its content shows.
+    QRect middle() const { return {m_screen.center().x() - 372, m_screen.top(), 744, 300}; }
+    /// A target tile of the panel, by its centre's distance from the
+    /// screen's middle.
+    QRect tile(int dx) const { return {m_screen.center().x() + dx - 50, m_screen.top() + 80, 100, 60}; }
+    /// The picture once fades and layout have finished: two grabs 100 ms
+    /// apart that agree.
+    QImage settledGrab(const QRect& r) const
+    {
+        QImage last = grab(r);
+        for (int i = 0; i < 30; ++i) {
+            QTest::qWait(100);
+            QImage now = grab(r);
+            if (now == last)
+                return now;
+            last = now;
+        }
+        return last;
+    }
+    void keep(const QImage& image, const char* name) const
+    {
+        // Pictures for people, written only when asked for.
+        const QString dir = qEnvironmentVariable("QUELLIX_ZERU_SHOTS");
+        if (!dir.isEmpty())
+            image.save(QDir(dir).filePath(QLatin1String(name)));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("needs xdotool (scripts/install-deps.sh)");
+        m_screen = QGuiApplication::primaryScreen()->geometry();
+        {
+            // A user who has been through the welcome window, with the island
+            // and the converter on.
+            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+            suite.set(QStringLiteral("onboarded"), true);
+            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("zeru")});
+            suite.sync();
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
+        m_app.setProcessEnvironment(env);
+        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+        QVERIFY(m_app.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                  QStringLiteral("--name"), QStringLiteral("^Quellix Insel$")})
+                                      .trimmed()
+                                      .isEmpty(),
+                                 10000);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_app.state() == QProcess::NotRunning)
+            return;
+        m_app.terminate();
+        if (!m_app.waitForFinished(3000)) {
+            m_app.kill();
+            m_app.waitForFinished(3000);
+        }
+    }
+
+    void droppedPhotoForTheWeb()
+    {
+        Plain backdrop;
+        backdrop.setGeometry(m_screen.x(), m_screen.y(), m_screen.width(), 320);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        Plain source;
+        source.setGeometry(m_screen.x(), m_screen.y() + 400, 400, 300);
+        source.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&source));
+        QTemporaryDir files;
+        const QString photo = files.filePath(QStringLiteral("Foto.jpg"));
+        QVERIFY(makePhoto(photo));
+
+        // The pointer travels with the button held from the window to the
+        // notch, which opens the drop zones, then onto the conversion zone
+        // (the left half of the zone row) and lets go there.
+        const QPoint start(m_screen.x() + 200, m_screen.y() + 550);
+        const QPoint notch(m_screen.center().x(), m_screen.top() + 10);
+        const QPoint zone(m_screen.center().x() - 160, m_screen.top() + 110);
+        pointTo(start);
+        QTest::qWait(200);
+        QString script = QStringLiteral("sleep 0.4; ");
+        const auto travel = [&script](QPoint from, QPoint to) {
+            const QPoint step = (to - from) / 20;
+            for (int i = 0; i < 20; ++i)
+                script += QStringLiteral("xdotool mousemove_relative -- %1 %2; sleep 0.03; ").arg(step.x()).arg(step.y());
+        };
+        travel(start, notch);
+        script += QStringLiteral("sleep 0.8; ");
+        travel(notch, zone);
+        script += QStringLiteral("sleep 0.3; xdotool mousemove_relative -- 2 0; sleep 0.3; xdotool mousemove_relative -- -2 0; "
+                                 "sleep 0.5; xdotool mouseup 1");
+        Qt::DropAction result = Qt::IgnoreAction;
+        bool finished = false;
+        QTimer::singleShot(100, this, [&] {
+            QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+            auto* drag = new QDrag(&source);
+            auto* data = new QMimeData;
+            data->setUrls({QUrl::fromLocalFile(photo)});
+            drag->setMimeData(data);
+            result = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+            finished = true;
+        });
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 15000);
+        QCOMPARE(result, Qt::CopyAction);
+        QVERIFY(QFile::exists(photo));
+
+        // The panel shows the photo's targets: of the accent, the header's
+        // star alone.
+        const QColor accent(214, 60, 122);
+        const QColor tileGrey(23, 24, 24);
+        QTRY_VERIFY_WITH_TIMEOUT(near(grab(tile(-93)), tileGrey) > 3000, 5000);
+        const QImage targets = settledGrab(middle());
+        keep(targets, "x11_targets.png");
+        QVERIFY(near(targets, accent) < 1000);
+
+        // "Für das Web", the first target beside the thumbnail.
+        pointTo(tile(-93).center());
+        QTest::qWait(150);
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        const QString web = files.filePath(QStringLiteral("Foto (Web).jpg"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(web), 15000);
+        // The result: a tick and the accent button that shows the file.
+        QTRY_VERIFY_WITH_TIMEOUT(near(grab(middle()), accent) > 2000, 5000);
+        keep(settledGrab(middle()), "x11_result.png");
+
+        QImageReader reader(web);
+        QCOMPARE(reader.size(), QSize(2000, 1333));
+        QVERIFY(!reader.read().isNull());
+        // Beside the original, which stays as it was, and nothing else: no
+        // temporary left behind.
+        QCOMPARE(QDir(files.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{QStringLiteral("Foto (Web).jpg"), QStringLiteral("Foto.jpg")}));
+        QCOMPARE(QImageReader(photo).size(), QSize(3000, 2000));
+    }
+};
+
+QTEST_MAIN(TstZeruX11)
+#include "tst_zeru_x11.moc"
