@@ -10,7 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache clang
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev libgl-dev
   libxcb1-dev libxcb-xtest0-dev libxcb-xinput-dev libxcb-shape0-dev libxcb-xfixes0-dev
-  libxcb-keysyms1-dev libxkbcommon-dev libxkbcommon-x11-dev
+  libxcb-keysyms1-dev libxcb-dpms0-dev libxkbcommon-dev libxkbcommon-x11-dev
   libzip-dev
   adwaita-icon-theme fonts-dejavu-core
   xvfb xauth openbox xdotool x11-utils trayer socat dbus dbus-x11

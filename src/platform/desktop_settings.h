@@ -44,6 +44,8 @@ public:
     /// such a choice; nothing means "no fixed accent".
     virtual std::optional<QColor> accentColor() const = 0;
 
+    /// Whether this desktop's dark mode can be switched from here.
+    virtual bool canSetDarkMode() const { return true; }
     /// Switches the desktop's own dark mode. `done` runs on the main thread
     /// once the desktop tool has finished; on failure `message` holds the text.
     virtual void setDarkMode(bool dark, Done done) = 0;

@@ -221,6 +221,19 @@ PortalDesktopSettings::Desktop PortalDesktopSettings::currentDesktop()
     return Desktop::other;
 }
 
+bool PortalDesktopSettings::canSetDarkMode() const
+{
+    switch (currentDesktop()) {
+    case Desktop::gnome:
+        return !Run::which(QStringLiteral("gsettings")).isEmpty();
+    case Desktop::kde:
+        return !Run::which(QStringLiteral("plasma-apply-colorscheme")).isEmpty();
+    case Desktop::other:
+        break;
+    }
+    return false;
+}
+
 void PortalDesktopSettings::setDarkMode(bool dark, Done done)
 {
     switch (currentDesktop()) {

@@ -26,6 +26,8 @@ public:
     bool increaseContrast() const override { return m_contrast; }
     std::optional<QColor> accentColor() const override;
 
+    /// GNOME (gsettings) and KDE Plasma (plasma-apply-colorscheme) only.
+    bool canSetDarkMode() const override;
     void setDarkMode(bool dark, Done done) override;
     void setWallpaper(const QString& path, Done done) override;
 
