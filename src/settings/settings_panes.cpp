@@ -8,6 +8,7 @@
 #include "features/clipboard/clipboard_settings.h"
 #include "features/devbar/dev_bar_settings.h"
 #include "features/island/island_navigation_settings.h"
+#include "features/systemtools/system_monitor_settings.h"
 #include "features/today/today_settings.h"
 #include "settings/feature_settings.h"
 
@@ -20,6 +21,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::devBar, [](PaneContext& c) { return new DevBarSettings(c.prefs); }},
         {SettingsPage::island, [](PaneContext& c) { return new IslandNavigationSettings(c.prefs); }},
         {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs); }},
+        {SettingsPage::systemMonitor, [](PaneContext& c) { return new SystemMonitorSettings(c.prefs); }},
     };
     return table;
 }
