@@ -14,7 +14,7 @@ packages=(
   libzip-dev
   adwaita-icon-theme fonts-dejavu-core
   xvfb xauth openbox xdotool x11-utils trayer socat dbus dbus-x11
-  jq diffutils tzdata
+  jq diffutils tzdata lsof git procps
 )
 
 missing=()

@@ -47,5 +47,7 @@ void hooksFile();
 void agent();
 void saveReport();
 void socketLimit();
+void system();
+void focusRules();
 
 } // namespace SelfTest

@@ -16,6 +16,8 @@ const QList<Group>& groups()
         {"today", &today},
         {"hooksFile", &hooksFile},
         {"agent", &agent},
+        {"system", &system},
+        {"focusRules", &focusRules},
         {"backup", &backup},
         {"saveReport", &saveReport},
         {"socketLimit", &socketLimit},
