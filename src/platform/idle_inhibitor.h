@@ -32,6 +32,8 @@ public:
     virtual bool held() const = 0;
     /// The kind of the held inhibitor.
     virtual Kind heldKind() const = 0;
+    /// Whether any route to an inhibitor exists here.
+    virtual bool available() const = 0;
 
 Q_SIGNALS:
     void heldChanged(bool held);

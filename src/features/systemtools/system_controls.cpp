@@ -4,7 +4,6 @@
 #include "platform/idle_inhibitor.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -84,8 +83,7 @@ bool SystemControls::canLock() const { return m_sources.switches.canRun(SystemSw
 
 bool SystemControls::canKeepAwake() const
 {
-    // Every route to an inhibitor goes over a bus.
-    return QDBusConnection::sessionBus().isConnected() || QDBusConnection::systemBus().isConnected();
+    return m_sources.inhibitor.available();
 }
 
 SystemControls::Flag SystemControls::flag(SystemSwitches::Switch which) const

@@ -12,8 +12,10 @@ public:
     void release() override;
     bool held() const override { return m_held; }
     Kind heldKind() const override { return m_kind; }
+    bool available() const override { return offered; }
 
     QString failure;
+    bool offered = true;
     int holds = 0;
     int releases = 0;
 

@@ -179,3 +179,9 @@ void DBusIdleInhibitor::giveBack(Grant& grant)
         break;
     }
 }
+
+bool DBusIdleInhibitor::available() const
+{
+    // Every route to an inhibitor goes over a bus.
+    return QDBusConnection::sessionBus().isConnected() || QDBusConnection::systemBus().isConnected();
+}

@@ -20,6 +20,7 @@ public:
     void release() override;
     bool held() const override { return m_held.has_value(); }
     Kind heldKind() const override { return m_held ? m_held->kind : m_wantKind; }
+    bool available() const override;
 
     /// The ways to an inhibitor, tried in order for a kind.
     enum class Route { portal, screenSaver, logind };
