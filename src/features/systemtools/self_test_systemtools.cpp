@@ -15,7 +15,7 @@
 
 namespace SelfTest {
 
-void system()
+void systemValues()
 {
     const QList<ProcessUsage> heaviest = ProcessSnapshot::heaviest(8, 0);
     check(QStringLiteral("Prozessliste nach Speicher lesbar"),
@@ -28,7 +28,10 @@ void system()
     check(QStringLiteral("Systemwerte: RAM und freier Platz"), stats.memoryUsed() > 0.5 && free > 0,
           QString::number(stats.memoryUsed(), 'f', 1) + QStringLiteral(" GB, ") + QString::number(free, 'f', 1)
               + QStringLiteral(" GB"));
+}
 
+void listeningServers()
+{
     const QString lsof = QFileInfo::exists(QStringLiteral("/usr/bin/lsof")) ? QStringLiteral("/usr/bin/lsof")
                                                                             : Run::which(QStringLiteral("lsof"));
     if (lsof.isEmpty()) {
@@ -39,7 +42,10 @@ void system()
         check(QStringLiteral("Server-Liste lesbar"), result.status == 0 || result.status == 1,
               QStringLiteral("Status %1, %2 Ports").arg(result.status).arg(servers.size()));
     }
+}
 
+void projectGitBranch()
+{
     // A root with an unreadable HEAD fails; a folder outside any repository passes.
     const auto root = GitFiles::repositoryRoot(QDir::currentPath());
     const auto branch = root ? GitFiles::branch(*root) : std::nullopt;

@@ -72,7 +72,7 @@ void SystemControls::setMessage(const std::optional<QString>& message)
     Q_EMIT messageChanged();
 }
 
-bool SystemControls::canSetDarkMode() const { return m_sources.desktop.canSetDarkMode(); }
+bool SystemControls::canSetDarkMode() const { return m_sources.desktop.canSwitch(); }
 bool SystemControls::canHideDesktopIcons() const { return m_sources.switches.canSwitch(SystemSwitches::Switch::desktopIcons); }
 bool SystemControls::canShowHiddenFiles() const { return m_sources.switches.canSwitch(SystemSwitches::Switch::hiddenFiles); }
 bool SystemControls::canToggleFocus() const { return m_sources.switches.canSwitch(SystemSwitches::Switch::doNotDisturb); }
