@@ -13,7 +13,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QNetworkInterface>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <QScreen>
 #include <QTimer>
 #include <QtConcurrent>
@@ -163,15 +166,22 @@ void ExtendedSystemMonitor::sample()
     if (p.monitorNetwork()) {
         const NetworkTotals totals = m_sources.readers.networkCounters();
         QStringList addresses;
-        for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
-            const auto flags = iface.flags();
-            if (!(flags & QNetworkInterface::IsUp) || (flags & QNetworkInterface::IsLoopBack))
-                continue;
-            for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
-                const QHostAddress ip = entry.ip();
-                if (ip.protocol() == QAbstractSocket::IPv4Protocol || ip.protocol() == QAbstractSocket::IPv6Protocol)
-                    addresses << ip.toString();
+        // Read through the C library: the network module stays unloaded.
+        if (ifaddrs* list = nullptr; ::getifaddrs(&list) == 0) {
+            for (const ifaddrs* a = list; a; a = a->ifa_next) {
+                if (!a->ifa_addr || !(a->ifa_flags & IFF_UP) || (a->ifa_flags & IFF_LOOPBACK))
+                    continue;
+                const int family = a->ifa_addr->sa_family;
+                char text[INET6_ADDRSTRLEN] = {};
+                const void* raw = family == AF_INET
+                    ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr)
+                    : family == AF_INET6
+                    ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(a->ifa_addr)->sin6_addr)
+                    : nullptr;
+                if (raw && ::inet_ntop(family, raw, text, sizeof text))
+                    addresses << QString::fromLatin1(text);
             }
+            ::freeifaddrs(list);
         }
         addresses.removeDuplicates();
         std::sort(addresses.begin(), addresses.end());
