@@ -10,7 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache clang
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev libgl-dev
   libxcb1-dev libxcb-xtest0-dev libxcb-xinput-dev libxcb-shape0-dev libxcb-xfixes0-dev
-  libxcb-keysyms1-dev libxkbcommon-dev libxkbcommon-x11-dev
+  libxcb-keysyms1-dev libxcb-dpms0-dev libxkbcommon-dev libxkbcommon-x11-dev
   libxcb-ewmh-dev libxcb-icccm4-dev libxcb-res0-dev libxcb-randr0-dev libxcb-composite0-dev libglib2.0-dev
   libzip-dev libpulse-dev
   libvips-dev libexiv2-dev libqpdf-dev
@@ -22,7 +22,7 @@ packages=(
   xclip python3-dbusmock
   dpkg-dev
   pulseaudio pulseaudio-utils sox
-  jq diffutils tzdata
+  jq diffutils tzdata lsof git procps
 )
 
 missing=()

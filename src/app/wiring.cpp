@@ -41,6 +41,8 @@
 #include "features/systemtools/keep_awake_rules_service.h"
 #include "features/systemtools/quick_tools_controller.h"
 #include "features/systemtools/system_controls.h"
+#include "features/systemtools/system_stats.h"
+#include "kit/raw_enum.h"
 #include "features/today/focus_mode.h"
 #include "features/today/quick_timer.h"
 #include "features/today/shelf.h"
@@ -130,11 +132,13 @@ void connectIsland(ModuleServices& services)
                                                      IslandController::shared().setContent(root);
                                                  }
                                                  IslandController::shared().start();
+                                                 SystemStats::shared().startSlow();
                                                  if (QWidget* panel = root->window(); panel != root)
                                                      connectIslandMenu(*panel);
                                              },
                                              [] {
                                                  ShelfPalette::shared().hide();
+                                                 SystemStats::shared().stopSlow();
                                                  IslandController::shared().stop();
                                              }});
 }
@@ -332,6 +336,10 @@ void Wiring::wireCallbacks()
     // The island's reminder card reads the due list itself.
     today.onReminder = [](const TaskItem&) { IslandController::shared().open(std::nullopt, true, false); };
     QuickTimer::shared().onDone = [] { toast("timer", "Timer abgelaufen", true, 8); };
+    SystemStats::shared().onNewAlert = [](HealthAlerts::Alert alert) {
+        if (const auto t = healthAlertToast(RawEnum::rawValue(alert)))
+            Toasts::show(*t, 6);
+    };
     connectIslandCallbacks();
 }
 

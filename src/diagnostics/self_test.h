@@ -51,10 +51,14 @@ void clipboard();
 void saveReport();
 void socketLimit();
 void system();
+void focusRules();
 
 // Checks of the system group, each with its feature.
 void linaraReadsWindows();
 /// "Lautstärke lesen", "… (gleich) setzen", "Audio-Prozessliste lesbar".
 void volumeChecks();
+void systemValues();
+void listeningServers();
+void projectGitBranch();
 
 } // namespace SelfTest

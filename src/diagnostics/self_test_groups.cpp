@@ -20,6 +20,7 @@ const QList<Group>& groups()
         {"agent", &agent},
         {"clipboard", &clipboard},
         {"system", &system},
+        {"focusRules", &focusRules},
         {"backup", &backup},
         {"saveReport", &saveReport},
         {"socketLimit", &socketLimit},

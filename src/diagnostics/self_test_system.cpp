@@ -7,6 +7,9 @@ namespace SelfTest {
 void system()
 {
     volumeChecks();
+    systemValues();
+    listeningServers();
+    projectGitBranch();
     linaraReadsWindows();
 }
 

@@ -23,3 +23,32 @@ std::optional<FocusRules> FocusRules::fromJson(const QJsonValue& json)
         return std::nullopt;
     return FocusRules{*dnd, *dark, *icons, *awake};
 }
+
+namespace FocusPlan {
+
+namespace {
+
+/// Both directions are one rule: a state that was already on before the
+/// focus is left alone at the start and at the end.
+QList<Action> plan(const FocusRules& rules, const FocusSnapshot& state, bool on)
+{
+    using K = Action::Kind;
+    QList<Action> actions;
+    if (rules.doNotDisturb && !state.doNotDisturb)
+        actions.append({K::setDoNotDisturb, on});
+    if (rules.darkMode && !state.darkMode)
+        actions.append({K::setDarkMode, on});
+    if (rules.hideDesktopIcons && !state.desktopIconsHidden)
+        actions.append({K::setDesktopIconsHidden, on});
+    if (rules.keepAwake && !state.keepAwake)
+        actions.append({K::setKeepAwake, on});
+    return actions;
+}
+
+} // namespace
+
+QList<Action> start(const FocusRules& rules, const FocusSnapshot& current) { return plan(rules, current, true); }
+
+QList<Action> end(const FocusRules& rules, const FocusSnapshot& before) { return plan(rules, before, false); }
+
+} // namespace FocusPlan

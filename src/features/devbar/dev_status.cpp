@@ -1,0 +1,121 @@
+#include "features/devbar/dev_status.h"
+
+#include "core/prefs.h"
+#include "core/repeating_timer.h"
+#include "core/run.h"
+#include "features/agent/agent_store.h"
+#include "features/devbar/service/git_files.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+DevStatus& DevStatus::shared()
+{
+    static auto* status = new DevStatus(Sources{
+        Prefs::shared(),
+        []() -> std::optional<QString> {
+            const QList<AgentSession> sessions = AgentStore::shared().sortedSessions();
+            if (sessions.isEmpty() || sessions.constFirst().cwd.isEmpty())
+                return std::nullopt;
+            return sessions.constFirst().cwd;
+        },
+        QFileInfo::exists(QStringLiteral("/usr/bin/lsof")) ? QStringLiteral("/usr/bin/lsof") : Run::which(QStringLiteral("lsof")),
+        [](const QUrl& url) { QDesktopServices::openUrl(url); },
+    });
+    return *status;
+}
+
+DevStatus::DevStatus(Sources sources, QObject* parent) : QObject(parent), m_sources(std::move(sources)) {}
+
+DevStatus::~DevStatus() = default;
+
+QStringList DevStatus::lsofArguments()
+{
+    return {QStringLiteral("-nP"), QStringLiteral("-iTCP"), QStringLiteral("-sTCP:LISTEN"), QStringLiteral("-Fpcn")};
+}
+
+QList<DevStatus::Server> DevStatus::serversAbove1023(const QString& lsofOutput)
+{
+    QList<Server> out;
+    for (const Server& server : ListeningPorts::parse(lsofOutput)) {
+        if (server.port > 1023)
+            out << server;
+    }
+    return out;
+}
+
+void DevStatus::start()
+{
+    if (m_timer)
+        return;
+    m_timer = RepeatingTimer::every(intervalSeconds, this, [this] { refresh(); });
+    refresh();
+}
+
+void DevStatus::stop()
+{
+    delete m_timer;
+    // lsof runs still under way belong to the stopped service.
+    m_acceptFrom = m_refreshes + 1;
+    setServers({});
+    if (m_branch) {
+        m_branch.reset();
+        Q_EMIT branchChanged();
+    }
+}
+
+void DevStatus::refresh()
+{
+    std::optional<QString> folder = m_sources.prefs.devProject();
+    if (!folder || folder->isEmpty())
+        folder = m_sources.agentFolder ? m_sources.agentFolder() : std::nullopt;
+    std::optional<QString> project;
+    std::optional<QString> branch;
+    if (folder && !folder->isEmpty()) {
+        if (const auto root = GitFiles::repositoryRoot(*folder)) {
+            project = QFileInfo(*root).fileName();
+            branch = GitFiles::branch(*root);
+        } else {
+            project = QFileInfo(QDir::cleanPath(*folder)).fileName();
+        }
+    }
+    if (project != m_project) {
+        m_project = project;
+        Q_EMIT projectChanged();
+    }
+    if (branch != m_branch) {
+        m_branch = branch;
+        Q_EMIT branchChanged();
+    }
+
+    const quint64 id = ++m_refreshes;
+    if (m_sources.lsof.isEmpty()) {
+        setServers({});
+        m_lastAssigned = id;
+        return;
+    }
+    Run::async(m_sources.lsof, lsofArguments(), lsofTimeout, this, [this, id](const Run::Result& result) {
+        // Dropped: started before a stop(), or older than one already shown.
+        if (id < m_acceptFrom || id < m_lastAssigned)
+            return;
+        m_lastAssigned = id;
+        setServers(serversAbove1023(result.status == 0 ? result.output : QString()));
+    });
+}
+
+void DevStatus::setServers(const QList<Server>& servers)
+{
+    if (servers == m_servers)
+        return;
+    m_servers = servers;
+    Q_EMIT serversChanged();
+}
+
+void DevStatus::open(const Server& server)
+{
+    const QUrl url(QStringLiteral("http://localhost:%1").arg(server.port));
+    if (url.isValid() && m_sources.openUrl)
+        m_sources.openUrl(url);
+}

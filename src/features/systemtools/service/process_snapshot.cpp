@@ -1,0 +1,16 @@
+#include "features/systemtools/service/process_snapshot.h"
+
+#include "features/systemtools/service/system_readers.h"
+
+namespace ProcessSnapshot {
+
+QList<ProcessUsage> heaviest(int limit, qint32 excluding, const SystemReaders& readers)
+{
+    if (limit <= 0)
+        return {};
+    return rank(readers.processes(excluding), limit);
+}
+
+QList<ProcessUsage> heaviest(int limit, qint32 excluding) { return heaviest(limit, excluding, SystemReaders::live()); }
+
+} // namespace ProcessSnapshot

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "features/systemtools/rules/health_alerts.h"
+#include "features/systemtools/rules/power_rules.h"
+#include "features/systemtools/rules/proc_parsers.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class MemoryMonitor;
+class PowerSupply;
+class Prefs;
+
+class SystemReaders;
+
+/// The island's glance at the computer: processor, memory, free space in the
+/// home volume and battery, with the four health warnings. Two rhythms: the
+/// slow one (while the island module runs: every 120 s and on every memory
+/// warning, with the health check) and the live one (while the island is
+/// open: every 2 s, values only). Main thread only; the program uses
+/// shared(), tests build one over their own sources.
+class SystemStats final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(double cpu READ cpu NOTIFY cpuChanged)
+    Q_PROPERTY(double memoryUsed READ memoryUsed NOTIFY memoryUsedChanged)
+    Q_PROPERTY(double memoryTotal READ memoryTotal CONSTANT)
+public:
+    static constexpr int slowSeconds = 120;
+    static constexpr int liveSeconds = 2;
+
+    static SystemStats& shared();
+    /// `diskPath`: the folder whose volume counts (the home folder).
+    SystemStats(Prefs& prefs, const SystemReaders& readers, PowerSupply& power, MemoryMonitor& memory, QString diskPath,
+                QObject* parent = nullptr);
+    ~SystemStats() override;
+
+    /// Busy share of the processor since the previous sample, 0…1.
+    double cpu() const { return m_cpu; }
+    /// In use and installed, in units of 2^30 bytes.
+    double memoryUsed() const { return m_memoryUsed; }
+    double memoryTotal() const { return m_memoryTotal; }
+    /// Free space in units of 10^9 bytes; nothing until a read succeeded.
+    std::optional<double> diskFree() const { return m_diskFree; }
+    std::optional<int> battery() const { return m_battery; }
+    /// Mains power supplies the computer (also with a full battery).
+    bool charging() const { return m_charging; }
+    bool memoryCritical() const { return m_memoryCritical; }
+    QList<HealthAlerts::Alert> alerts() const { return m_alerts; }
+
+    void startSlow();
+    void stopSlow();
+    bool slowRunning() const { return m_slowTimer != nullptr; }
+    /// True while the island is open.
+    void setLive(bool live);
+    bool live() const { return m_liveTimer != nullptr; }
+
+    /// Reads every value now.
+    void sample();
+    /// Computes the warnings and reports each one that was not there before.
+    void checkAlerts();
+
+    /// Called with each warning as it begins; the program shows a toast.
+    std::function<void(HealthAlerts::Alert)> onNewAlert;
+
+    /// The busy share since `last`, which it replaces; 0 for the first
+    /// reading, a reading without progress and a counter that went back.
+    /// Unreadable ticks give 0 and leave `last` alone.
+    static double cpuUsage(std::optional<CpuTicks>& last, const SystemReaders& readers);
+
+Q_SIGNALS:
+    void cpuChanged();
+    void memoryUsedChanged();
+    void diskFreeChanged();
+    void batteryChanged();
+    void chargingChanged();
+    void memoryCriticalChanged();
+    void alertsChanged();
+
+private:
+    void pressureEvent(ProcParse::MemoryLevel level);
+    void readPressure();
+
+    Prefs& m_prefs;
+    const SystemReaders& m_readers;
+    PowerSupply& m_power;
+    QString m_diskPath;
+
+    double m_cpu = 0;
+    double m_memoryUsed = 0;
+    double m_memoryTotal = 0;
+    std::optional<double> m_diskFree;
+    std::optional<int> m_battery;
+    bool m_charging = false;
+    bool m_memoryCritical = false;
+    QList<HealthAlerts::Alert> m_alerts;
+
+    std::optional<CpuTicks> m_lastTicks;
+    std::optional<ProcParse::MemoryLevel> m_pressureLevel;
+    QPointer<QTimer> m_liveTimer;
+    QPointer<QTimer> m_slowTimer;
+    QMetaObject::Connection m_memoryConnection;
+    MemoryMonitor& m_memory;
+};

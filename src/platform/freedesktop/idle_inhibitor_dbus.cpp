@@ -1,0 +1,187 @@
+#include "platform/freedesktop/idle_inhibitor_dbus.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QLoggingCategory>
+#include <QVariantMap>
+
+Q_LOGGING_CATEGORY(lcInhibit, "ch.tarnwick.quellix.inhibit")
+
+namespace {
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString screenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString screenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+const QString logindService = QStringLiteral("org.freedesktop.login1");
+const QString logindPath = QStringLiteral("/org/freedesktop/login1");
+constexpr int timeoutMs = 5000;
+/// The portal's flag for "the session goes idle"; never 4, suspend.
+constexpr uint portalIdle = 8;
+
+} // namespace
+
+std::unique_ptr<IdleInhibitor> IdleInhibitor::create(const QString& reason)
+{
+    return std::make_unique<DBusIdleInhibitor>(reason);
+}
+
+DBusIdleInhibitor::DBusIdleInhibitor(QString reason, QObject* parent) : IdleInhibitor(parent), m_reason(std::move(reason))
+{
+}
+
+DBusIdleInhibitor::~DBusIdleInhibitor()
+{
+    if (m_held)
+        giveBack(*m_held);
+}
+
+QList<DBusIdleInhibitor::Route> DBusIdleInhibitor::routes(Kind kind)
+{
+    // logind's "idle" lock lets the screen blank, the others keep it on.
+    if (kind == Kind::system)
+        return {Route::logind, Route::portal, Route::screenSaver};
+    return {Route::portal, Route::screenSaver, Route::logind};
+}
+
+void DBusIdleInhibitor::hold(Kind kind)
+{
+    m_want = true;
+    m_wantKind = kind;
+    settle();
+}
+
+void DBusIdleInhibitor::release()
+{
+    m_want = false;
+    settle();
+}
+
+void DBusIdleInhibitor::settle()
+{
+    if (m_pending)
+        return; // the answer settles again
+    if (m_held && (!m_want || m_held->kind != m_wantKind)) {
+        giveBack(*m_held);
+        m_held.reset();
+        Q_EMIT heldChanged(false);
+    }
+    if (m_want && !m_held) {
+        m_pending = true;
+        ask(routes(m_wantKind), QString());
+    }
+}
+
+void DBusIdleInhibitor::ask(QList<Route> remaining, QString lastError)
+{
+    if (remaining.isEmpty()) {
+        m_pending = false;
+        // Only a request still wanted is a failure; the next hold() tries again.
+        if (m_want)
+            Q_EMIT failed(lastError.isEmpty() ? QStringLiteral("kein Dienst zum Wachhalten") : lastError);
+        return;
+    }
+    const Route route = remaining.takeFirst();
+    const Kind kind = m_wantKind;
+    QDBusMessage call;
+    QDBusConnection bus = route == Route::logind ? QDBusConnection::systemBus() : QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        ask(std::move(remaining), lastError);
+        return;
+    }
+    switch (route) {
+    case Route::portal:
+        call = QDBusMessage::createMethodCall(portalService, portalPath, QStringLiteral("org.freedesktop.portal.Inhibit"),
+                                              QStringLiteral("Inhibit"));
+        call << QString() << portalIdle << QVariantMap{{QStringLiteral("reason"), m_reason}};
+        break;
+    case Route::screenSaver:
+        call = QDBusMessage::createMethodCall(screenSaverService, screenSaverPath, screenSaverService,
+                                              QStringLiteral("Inhibit"));
+        call << QStringLiteral("Quellix") << m_reason;
+        break;
+    case Route::logind:
+        call = QDBusMessage::createMethodCall(logindService, logindPath, QStringLiteral("org.freedesktop.login1.Manager"),
+                                              QStringLiteral("Inhibit"));
+        call << QStringLiteral("idle") << QStringLiteral("Quellix") << m_reason << QStringLiteral("block");
+        break;
+    }
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, timeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, route, kind, remaining = std::move(remaining)](QDBusPendingCallWatcher* w) mutable {
+                w->deleteLater();
+                const QDBusMessage reply = w->reply();
+                if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                    qCDebug(lcInhibit) << "inhibit route" << int(route) << "refused:" << reply.errorName();
+                    ask(std::move(remaining), reply.errorName());
+                    return;
+                }
+                Grant grant;
+                grant.route = route;
+                grant.kind = kind;
+                const QVariant value = reply.arguments().constFirst();
+                switch (route) {
+                case Route::portal:
+                    grant.portalHandle = qvariant_cast<QDBusObjectPath>(value).path();
+                    break;
+                case Route::screenSaver:
+                    grant.cookie = value.toUInt();
+                    break;
+                case Route::logind:
+                    grant.fd = qvariant_cast<QDBusUnixFileDescriptor>(value);
+                    if (!grant.fd.isValid()) {
+                        ask(std::move(remaining), QStringLiteral("logind ohne Sperre"));
+                        return;
+                    }
+                    break;
+                }
+                granted(std::move(grant));
+            });
+}
+
+void DBusIdleInhibitor::granted(Grant grant)
+{
+    m_pending = false;
+    if (!m_want || grant.kind != m_wantKind || m_held) {
+        giveBack(grant);
+        settle();
+        return;
+    }
+    m_held = std::move(grant);
+    Q_EMIT heldChanged(true);
+}
+
+void DBusIdleInhibitor::giveBack(Grant& grant)
+{
+    switch (grant.route) {
+    case Route::portal: {
+        if (grant.portalHandle.isEmpty())
+            break;
+        QDBusMessage close = QDBusMessage::createMethodCall(portalService, grant.portalHandle,
+                                                            QStringLiteral("org.freedesktop.portal.Request"),
+                                                            QStringLiteral("Close"));
+        QDBusConnection::sessionBus().asyncCall(close, timeoutMs);
+        break;
+    }
+    case Route::screenSaver: {
+        QDBusMessage un = QDBusMessage::createMethodCall(screenSaverService, screenSaverPath, screenSaverService,
+                                                         QStringLiteral("UnInhibit"));
+        un << grant.cookie;
+        QDBusConnection::sessionBus().asyncCall(un, timeoutMs);
+        break;
+    }
+    case Route::logind:
+        // Closing our copy of the descriptor ends the lock.
+        grant.fd = QDBusUnixFileDescriptor();
+        break;
+    }
+}
+
+bool DBusIdleInhibitor::available() const
+{
+    // Every route to an inhibitor goes over a bus.
+    return QDBusConnection::sessionBus().isConnected() || QDBusConnection::systemBus().isConnected();
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+/// The X server's display power management. Main thread only.
+namespace X11Dpms {
+/// The session runs on X11 and its server offers DPMS.
+bool available();
+/// Switches the screens off now (the next input wakes them); false when the
+/// server refused.
+bool forceOff();
+} // namespace X11Dpms

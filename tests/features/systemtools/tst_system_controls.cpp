@@ -1,0 +1,179 @@
+#include "core/prefs.h"
+#include "features/systemtools/system_controls.h"
+#include "features/systemtools/views/controls_tile.h"
+#include "features/today/focus_mode.h"
+#include "platform/fake/fake_desktop_settings.h"
+#include "platform/fake/idle_inhibitor_fake.h"
+#include "platform/fake/system_switches_fake.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+using Switch = SystemSwitches::Switch;
+using Action = SystemSwitches::Action;
+
+/// The system controls over fake desktop services, the focus that puts back
+/// what it switched, and the controls tile.
+class TstSystemControls final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void flagsFollowSuccessOnly();
+    void lockWithoutLockerSaysSo();
+    void focusPutsBackWhatItSwitched_data();
+    void focusPutsBackWhatItSwitched();
+    void endBeforeTheStateWasReadSwitchesNothing();
+    void tileHidesWhatTheDesktopCannotDo();
+
+private:
+    std::unique_ptr<SystemControls> make()
+    {
+        return std::make_unique<SystemControls>(SystemControls::Sources{m_desktop, m_switches, m_inhibitor, [] { return true; }});
+    }
+    FakeDesktopSettings m_desktop;
+    FakeSystemSwitches m_switches;
+    FakeIdleInhibitor m_inhibitor;
+};
+
+void TstSystemControls::init()
+{
+    m_desktop.setDarkModeValue(false);
+    m_desktop.calls.clear();
+    m_desktop.darkModeFailure.clear();
+    m_switches.state.clear();
+    m_switches.calls.clear();
+    m_switches.failure.clear();
+    m_switches.missingActions.clear();
+    m_switches.missingSwitches.clear();
+    m_inhibitor.failure.clear();
+    m_inhibitor.release();
+}
+
+void TstSystemControls::flagsFollowSuccessOnly()
+{
+    auto controls = make();
+    m_switches.failure = QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown");
+    controls->setHiddenFilesShown(true);
+    QVERIFY(!controls->hiddenFilesShown());
+    QVERIFY(controls->message().has_value());
+    QVERIFY(!controls->message()->isEmpty());
+
+    m_switches.failure.clear();
+    QSignalSpy changed(controls.get(), &SystemControls::hiddenFilesShownChanged);
+    controls->setHiddenFilesShown(true);
+    QVERIFY(controls->hiddenFilesShown());
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(m_switches.state.value(Switch::hiddenFiles), true);
+
+    m_inhibitor.failure = QStringLiteral("no inhibitor");
+    controls->setKeepAwake(true);
+    QVERIFY(!controls->keepAwake());
+    m_inhibitor.failure.clear();
+    controls->setKeepAwake(true);
+    QVERIFY(controls->keepAwake());
+    controls->setKeepAwake(false);
+    QVERIFY(!controls->keepAwake());
+    QVERIFY(!m_inhibitor.held());
+}
+
+void TstSystemControls::lockWithoutLockerSaysSo()
+{
+    auto controls = make();
+    m_switches.failure = QStringLiteral("no locker");
+    controls->lockScreen();
+    QCOMPARE(m_switches.calls, QStringList{QStringLiteral("run lock")});
+    QCOMPARE(controls->message(), std::optional<QString>(SystemControls::lockFailedText()));
+    QCOMPARE(SystemControls::lockFailedText(), QStringLiteral("Bildschirm liess sich nicht sperren."));
+}
+
+void TstSystemControls::focusPutsBackWhatItSwitched_data()
+{
+    QTest::addColumn<bool>("dndBefore");
+    QTest::addColumn<bool>("darkBefore");
+    QTest::addColumn<QStringList>("switchCalls");
+    QTest::addColumn<QStringList>("desktopCalls");
+    QTest::newRow("all off before") << false << false
+                                    << QStringList{QStringLiteral("set doNotDisturb on"), QStringLiteral("set doNotDisturb off")}
+                                    << QStringList{QStringLiteral("dark"), QStringLiteral("light")};
+    // Do Not Disturb the user had on stays on: the focus never touches it.
+    QTest::newRow("Do Not Disturb already on") << true << false << QStringList{}
+                                               << QStringList{QStringLiteral("dark"), QStringLiteral("light")};
+    QTest::newRow("dark already on") << false << true
+                                     << QStringList{QStringLiteral("set doNotDisturb on"), QStringLiteral("set doNotDisturb off")}
+                                     << QStringList{};
+}
+
+void TstSystemControls::focusPutsBackWhatItSwitched()
+{
+    QFETCH(bool, dndBefore);
+    QFETCH(bool, darkBefore);
+    QFETCH(QStringList, switchCalls);
+    QFETCH(QStringList, desktopCalls);
+    m_switches.state.insert(Switch::doNotDisturb, dndBefore);
+    m_desktop.setDarkModeValue(darkBefore);
+    auto controls = make();
+    Prefs::shared().setFocusRules(FocusRules{true, true, false, true});
+    FocusMode mode(*controls, Prefs::shared());
+    QSignalSpy applied(&mode, &FocusMode::startApplied);
+    mode.began();
+    QTRY_COMPARE(applied.size(), 1);
+    QVERIFY(controls->doNotDisturb());
+    QVERIFY(controls->keepAwake());
+    QCOMPARE(mode.before()->doNotDisturb, dndBefore);
+    mode.ended();
+    QVERIFY(!mode.before());
+    QCOMPARE(m_switches.calls, switchCalls);
+    QCOMPARE(m_desktop.calls, desktopCalls);
+    QCOMPARE(controls->doNotDisturb(), dndBefore);
+    QVERIFY(!controls->keepAwake());
+    mode.ended(); // a second end does nothing
+    QCOMPARE(m_switches.calls, switchCalls);
+}
+
+void TstSystemControls::endBeforeTheStateWasReadSwitchesNothing()
+{
+    auto controls = make();
+    Prefs::shared().setFocusRules(FocusRules{true, true, true, true});
+    m_switches.holdAnswers = true;
+    FocusMode mode(*controls, Prefs::shared());
+    mode.began();
+    QVERIFY(mode.starting());
+    mode.ended();
+    m_switches.releaseAnswers();
+    m_switches.holdAnswers = false;
+    QTest::qWait(0);
+    QVERIFY(m_switches.calls.isEmpty());
+    QVERIFY(m_desktop.calls.isEmpty());
+    QVERIFY(!m_inhibitor.held());
+}
+
+void TstSystemControls::tileHidesWhatTheDesktopCannotDo()
+{
+    auto controls = make();
+    m_switches.missingActions = {Action::lock, Action::displayOff};
+    m_switches.missingSwitches = {Switch::desktopIcons};
+    m_switches.announce();
+    ControlsTile tile(*controls, nullptr);
+    const QStringList shown = tile.shownLabels();
+    QVERIFY(!shown.contains(QStringLiteral("Sperren")));
+    QVERIFY(!shown.contains(QStringLiteral("Display")));
+    QVERIFY(!shown.contains(QStringLiteral("Desktop")));
+    QVERIFY(!shown.contains(QStringLiteral("Aufnahme")));
+    QVERIFY(shown.contains(QStringLiteral("Versteckt")));
+    QVERIFY(shown.contains(QStringLiteral("Wach")));
+
+    ControlButton* hidden = tile.control(QStringLiteral("Versteckt"));
+    QVERIFY(!hidden->on());
+    hidden->click();
+    QVERIFY(hidden->on());
+    QCOMPARE(m_switches.state.value(Switch::hiddenFiles), true);
+
+    m_switches.failure = QStringLiteral("broken");
+    hidden->click();
+    QVERIFY(hidden->on());
+    QVERIFY(!tile.findChild<QLabel*>(QStringLiteral("message"))->text().isEmpty());
+}
+
+QTEST_MAIN(TstSystemControls)
+#include "tst_system_controls.moc"

@@ -1,0 +1,167 @@
+#include "core/defaults.h"
+#include "core/prefs.h"
+#include "features/systemtools/extended_system_monitor.h"
+#include "features/systemtools/service/system_readers.h"
+#include "features/systemtools/system_monitor_settings.h"
+#include "features/systemtools/system_stats.h"
+#include "features/systemtools/system_tool_preferences.h"
+#include "features/systemtools/views/system_tile.h"
+#include "platform/fake/desktop_notifications_fake.h"
+#include "platform/fake/power_supply_fake.h"
+#include "platform/memory_monitor.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void write(const QString& root, const QString& path, const QByteArray& bytes)
+{
+    const QString full = root + path;
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    QFile file(full);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QCheckBox* box(QWidget& pane, const QString& text)
+{
+    for (QCheckBox* b : pane.findChildren<QCheckBox*>()) {
+        if (b->text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+QStringList processRows(QWidget& pane)
+{
+    QStringList names;
+    for (QLabel* label : pane.findChildren<QLabel*>()) {
+        if (label->objectName().startsWith(QStringLiteral("process:")) && !label->isHidden())
+            names << label->text();
+    }
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+/// The system monitor pane over a written process tree, and the system tile.
+class TstSystemMonitorPane final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void memorySwitchAddsProcessRows();
+    void refusedNotificationsSwitchBackOff();
+    void tileShowsNoDiskBeforeAReading();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<Defaults> m_store;
+    std::unique_ptr<SystemToolPreferences> m_prefs;
+    std::unique_ptr<SystemReaders> m_readers;
+    FakePowerSupply m_power;
+    FakeDesktopNotifications m_notifications;
+    std::unique_ptr<ExtendedSystemMonitor> m_monitor;
+};
+
+void TstSystemMonitorPane::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    const QString r = m_root->path();
+    write(r, QStringLiteral("/proc/stat"), "cpu 100 0 50 800 50 0 0 0\n");
+    write(r, QStringLiteral("/proc/meminfo"), "MemTotal: 8388608 kB\nMemAvailable: 4194304 kB\n");
+    write(r, QStringLiteral("/proc/101/statm"), "5000 3000 10 1 0 100 0\n");
+    write(r, QStringLiteral("/proc/101/comm"), "editor\n");
+    write(r, QStringLiteral("/proc/202/statm"), "100 20 1 1 0 10 0\n");
+    write(r, QStringLiteral("/proc/202/comm"), "shell\n");
+    m_store = std::make_unique<Defaults>(QStringLiteral("systemtools-pane-") + QString::fromLatin1(QTest::currentTestFunction()));
+    m_prefs = std::make_unique<SystemToolPreferences>(*m_store);
+    m_readers = std::make_unique<SystemReaders>(r);
+    m_notifications.sent.clear();
+    m_notifications.failure.clear();
+    m_monitor = std::make_unique<ExtendedSystemMonitor>(ExtendedSystemMonitor::Sources{
+        *m_prefs, *m_readers, m_power, m_notifications, {}, [] { return QDateTime::currentDateTimeUtc(); },
+        QDir::tempPath(), 1});
+}
+
+void TstSystemMonitorPane::cleanup()
+{
+    m_monitor.reset();
+    m_prefs.reset();
+    m_store.reset();
+}
+
+void TstSystemMonitorPane::memorySwitchAddsProcessRows()
+{
+    m_monitor->start();
+    SystemMonitorSettings pane(*m_monitor, *m_prefs, m_notifications);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QVERIFY(processRows(pane).isEmpty());
+    QCheckBox* memory = box(pane, QStringLiteral("Arbeitsspeicher"));
+    QVERIFY(memory);
+    QVERIFY(!memory->isChecked());
+    QTest::mouseClick(memory, Qt::LeftButton, {}, QPoint(8, memory->height() / 2));
+    QVERIFY(m_prefs->monitorMemory());
+    // The walk runs off the main thread; its rows appear with a later sample.
+    QTRY_COMPARE_WITH_TIMEOUT(processRows(pane), (QStringList{QStringLiteral("editor"), QStringLiteral("shell")}), 10000);
+
+    // Switched off, the rows go; the monitor stopped, the sample box goes.
+    QTest::mouseClick(memory, Qt::LeftButton, {}, QPoint(8, memory->height() / 2));
+    QTRY_VERIFY(processRows(pane).isEmpty());
+    m_monitor->stop();
+    QVERIFY(pane.currentBox()->isHidden());
+}
+
+void TstSystemMonitorPane::refusedNotificationsSwitchBackOff()
+{
+    m_monitor->start();
+    SystemMonitorSettings pane(*m_monitor, *m_prefs, m_notifications);
+    pane.show();
+    m_notifications.failure = QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown");
+    QCheckBox* notify = box(pane, QStringLiteral("Zusätzlich als Desktop-Mitteilung"));
+    QVERIFY(notify && notify->isEnabled());
+    notify->click();
+    QCOMPARE(pane.notificationMessage(), std::optional<QString>(QStringLiteral("Mitteilungen konnten nicht aktiviert werden.")));
+    QVERIFY(!m_prefs->notify());
+    QVERIFY(!notify->isChecked());
+
+    m_notifications.failure.clear();
+    notify->click();
+    QVERIFY(m_prefs->notify());
+    QVERIFY(notify->isChecked());
+}
+
+void TstSystemMonitorPane::tileShowsNoDiskBeforeAReading()
+{
+    Prefs& prefs = Prefs::shared();
+    MemoryMonitor memory;
+    m_power.value = PowerReading{};
+    // A disk path that cannot be read: no reading, so "–" and no disk warning.
+    SystemStats stats(prefs, *m_readers, m_power, memory, QStringLiteral("/nonexistent-volume"));
+    SystemTile tile(stats);
+    stats.sample();
+    stats.checkAlerts();
+    QCOMPARE(tile.findChild<QLabel*>(QStringLiteral("disk"))->text(), QStringLiteral("– GB frei"));
+    QVERIFY(tile.findChild<QLabel*>(QStringLiteral("battery"))->isHidden());
+    QVERIFY(!stats.alerts().contains(HealthAlerts::Alert::diskAlmostFull));
+    QCOMPARE(stats.memoryUsed(), 4.0);
+
+    PowerReading low;
+    low.battery = 8;
+    m_power.set(low);
+    stats.sample();
+    stats.checkAlerts();
+    QCOMPARE(tile.findChild<QLabel*>(QStringLiteral("battery"))->text(), QStringLiteral("8 %"));
+    QVERIFY(stats.alerts().contains(HealthAlerts::Alert::batteryLow));
+}
+
+QTEST_MAIN(TstSystemMonitorPane)
+#include "tst_system_monitor_pane.moc"
