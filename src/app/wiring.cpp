@@ -55,13 +55,41 @@ using Kind = Windows::Kind;
 
 // ---- The island and the coding-agent monitor --------------------------------
 
+bool moduleOn(Module m) { return Prefs::shared().modules().contains(m); }
+
+/// Every action of the island's controls that this build has. What is not
+/// here (the shelf, conversion, capture, the clipboard history come with
+/// their features) is left empty, and its control is not shown.
+IslandFeeds islandFeeds()
+{
+    IslandFeeds f;
+    f.openSettings = [](std::optional<SettingsPage> page) { AppActions::openSettings(page); };
+    // The agent window comes with its own feature; until then the link leads
+    // to the agent's page of the settings.
+    f.openAgentPanel = [] {
+        if (Windows::hasContent(Kind::agent))
+            Windows::show(Kind::agent);
+        else
+            AppActions::openSettings(SettingsPage::agent);
+    };
+    if (Windows::hasContent(Kind::clipboard))
+        f.openClipboardWindow = [] { Windows::show(Kind::clipboard); };
+    f.toggleShelfPalette = [] { ShelfPalette::shared().toggle(); };
+    const ShelfPalette::Shelf& shelf = ShelfPalette::shared().shelf;
+    if (shelf.add)
+        f.shelfAdd = [](const QList<QUrl>& urls) { ShelfPalette::shared().shelf.add(urls); };
+    if (shelf.files)
+        f.shelfFiles = [] { return ShelfPalette::shared().shelf.files(); };
+    return f;
+}
+
 void connectIsland(ModuleServices& services)
 {
     services.modules.insert(Module::island, {[] {
                                                  // The root view is built once and kept by the panel.
                                                  static IslandRoot* root = nullptr;
                                                  if (!root) {
-                                                     root = IslandContentSetup::makeRoot();
+                                                     root = Wiring::makeIslandRoot();
                                                      IslandController::shared().setContent(root);
                                                  }
                                                  IslandController::shared().start();
@@ -77,8 +105,6 @@ void connectAgent(ModuleServices& services)
     services.modules.insert(Module::agent, {[] { AgentStore::shared().start(); }, [] { AgentStore::shared().stop(); }});
 }
 
-bool moduleOn(Module m) { return Prefs::shared().modules().contains(m); }
-
 /// A waiting request opens the island on the page it shows, sticky and with
 /// the keyboard; it is let go once nothing waits and the island is idle.
 void connectIslandCallbacks()
@@ -89,6 +115,7 @@ void connectIslandCallbacks()
 
     IslandHooks& hooks = IslandController::shared().hooks();
     hooks.agentPending = [] { return moduleOn(Module::agent) && !AgentStore::shared().pending().isEmpty(); };
+    hooks.takesFileDrops = [] { return bool(ShelfPalette::shared().shelf.add) || moduleOn(Module::agent); };
     hooks.headlineStatus = [] {
         if (!moduleOn(Module::agent))
             return QString();
@@ -107,9 +134,10 @@ void connectIslandCallbacks()
             summary.waiting += AgentStatus::needsAnswer(AgentSession::rawValue(session.status));
         return summary;
     };
+    // The menu opens the island to look at, not to type into.
     MenuBarContent::hooks().openIsland = [](bool downloadsPage) {
         IslandController::shared().open(
-            downloadsPage ? std::optional<IslandModel::Page>(IslandModel::Page::downloads) : std::nullopt, false, true);
+            downloadsPage ? std::optional<IslandModel::Page>(IslandModel::Page::downloads) : std::nullopt, false, false);
     };
     MenuBarContent::hooks().toggleShelfPalette = [] { ShelfPalette::shared().toggle(); };
 }
@@ -209,6 +237,27 @@ ModuleServices Wiring::services()
     return s;
 }
 
+IslandRoot* Wiring::makeIslandRoot()
+{
+    return IslandContentSetup::makeRoot(islandFeeds());
+}
+
+QWidget* Wiring::makeWelcome()
+{
+    WelcomeView::Actions actions;
+    actions.openIsland = [] {
+        if (MenuBarContent::hooks().openIsland)
+            MenuBarContent::hooks().openIsland(false);
+    };
+    actions.loginStatus = [] { return Coordinator::launchAtLogin(); };
+    actions.setLogin = [](bool on) { return Coordinator::setLaunchAtLogin(on); };
+    actions.islandShortcut = [] {
+        const auto shortcut = HotKeys::shared().shortcut(HotKeyAction::toggleIsland);
+        return (shortcut ? *shortcut : HotKeyActions::defaultShortcut(HotKeyAction::toggleIsland)).display();
+    };
+    return new WelcomeView(Prefs::shared(), std::move(actions));
+}
+
 std::optional<Toast> Wiring::healthAlertToast(const QString& alert)
 {
     struct Row {
@@ -289,11 +338,7 @@ void Wiring::install(Coordinator& coordinator)
         grabber() = HotKeyGrabber::create();
         HotKeys::shared().setRegistrar(grabber().get());
     }
-    Windows::setContent(Kind::welcome, [] { return new WelcomeView; });
-    WelcomeView::openIsland() = [] {
-        if (MenuBarContent::hooks().openIsland)
-            MenuBarContent::hooks().openIsland(false);
-    };
+    Windows::setContent(Kind::welcome, [] { return makeWelcome(); });
     coordinator.setServices(services());
     WindowToolPreferences& windowTools = WindowToolPreferences::shared();
     coordinator.watch(&windowTools, &WindowToolPreferences::greenButtonMaximizesChanged);

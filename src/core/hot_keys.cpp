@@ -62,26 +62,28 @@ HotKeyRegistrar* g_labeler = nullptr;
 
 QString Shortcut::display() const
 {
-    QString text;
+    // The names on Linux keyboards and in the desktops' own shortcut lists.
+    QStringList parts;
     if (modifiers & control)
-        text += QChar(0x2303);
+        parts << QStringLiteral("Strg");
     if (modifiers & option)
-        text += QChar(0x2325);
+        parts << QStringLiteral("Alt");
     if (modifiers & shift)
-        text += QChar(0x21E7);
+        parts << QStringLiteral("Umschalt");
     if (modifiers & command)
-        text += QChar(0x2318);
-    return text + keyName(keyCode);
+        parts << QStringLiteral("Super");
+    parts << keyName(keyCode);
+    return parts.join(QLatin1Char('+'));
 }
 
 QString Shortcut::keyName(quint32 keyCode)
 {
     switch (keyCode) {
     case 36: return QString(QChar(0x21A9));
-    case 48: return QString(QChar(0x21E5));
+    case 48: return QStringLiteral("Tab");
     case 49: return QStringLiteral("Leertaste");
-    case 51: return QString(QChar(0x232B));
-    case 53: return QString(QChar(0x238B));
+    case 51: return QStringLiteral("Rücktaste");
+    case 53: return QStringLiteral("Esc");
     case 123: return QString(QChar(0x2190));
     case 124: return QString(QChar(0x2192));
     case 125: return QString(QChar(0x2193));

@@ -125,9 +125,16 @@ void TestRequestCard::requests_data()
                                                      << QStringList{"Im Terminal antworten", "Antworten"}
                                                      << QStringList{"Im Terminal antworten"}
                                                      << QByteArray(R"({"action":"none"})");
-    QTest::newRow("unreadable question is refused, never answered empty")
+    QTest::newRow("unreadable question goes to the terminal, never answered empty")
         << "question_unreadable" << "Claude fragt" << "" << "Diese Frage kann hier nicht angezeigt werden."
-        << QStringList{"Ablehnen"} << QStringList{"Ablehnen"} << QByteArray(R"({"action":"deny"})");
+        << QStringList{"Im Terminal antworten"} << QStringList{"Im Terminal antworten"} << QByteArray(R"({"action":"none"})");
+    // The permission request the agent sends for its question tool is the
+    // same question: chips and answers, never a bare "allow".
+    QTest::newRow("question as permission request")
+        << "question_permission" << "Claude fragt" << "Welche Datenbank soll der Shop nutzen?" << ""
+        << QStringList{"Im Terminal antworten", "Antworten"}
+        << QStringList{"chip:Welche Datenbank soll der Shop nutzen?|Postgres", "Antworten"}
+        << QByteArray(R"({"action":"answer","answers":{"Welche Datenbank soll der Shop nutzen?":"Postgres"}})");
 }
 
 void TestRequestCard::requests()

@@ -198,9 +198,10 @@ void TestIslandContent::expiryRemovesTheCard()
 
 void TestIslandContent::escapeSparesAWaitingRequest()
 {
-    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared());
     int closes = 0;
-    root.closeIsland = [&] { ++closes; };
+    IslandFeeds feeds;
+    feeds.closeIsland = [&] { ++closes; };
+    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
     root.show();
     root.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&root));
@@ -277,7 +278,8 @@ void TestIslandContent::agentPageStates()
 {
     AgentStore& store = AgentStore::shared();
     work("s-page-1", "/home/anna/shop", "Baue den Warenkorb", {"npm test"});
-    ClaudePage page(store);
+    int panels = 0;
+    ClaudePage page(store, [&] { ++panels; });
     page.show();
     if (!store.hooksInstalled()) {
         QVERIFY(page.findChild<IslandCard*>("connectCard"));
@@ -300,6 +302,16 @@ void TestIslandContent::agentPageStates()
     QCOMPARE(titles, (QStringList{QStringLiteral("+%1 weitere · Panel").arg(open - 3), "Panel", "Panel"}));
     for (auto* card : page.findChildren<IslandCard*>(QRegularExpression("^session:")))
         QCOMPARE(card->cardWidth(), int((632.0 - 16) / 3));
+    QTest::mouseClick(links.first(), Qt::LeftButton);
+    QCOMPARE(panels, 1);
+
+    // Without a panel to open the link is not offered at all.
+    ClaudePage bare(store, {});
+    bare.show();
+    QTRY_COMPARE(bare.findChildren<IslandCard*>(QRegularExpression("^session:")).size(), 3);
+    QCOMPARE(bare.findChildren<QPushButton*>("panelLink").size(), 3);
+    for (auto* link : bare.findChildren<QPushButton*>("panelLink"))
+        QVERIFY(!link->isVisible());
 }
 
 void TestIslandContent::filesPage()
@@ -323,15 +335,26 @@ void TestIslandContent::filesPage()
     feeds.copyClip = [&](const QString& id) { copied << id; };
     feeds.shortcutDisplay = [](const QString& action) -> std::optional<QString> {
         if (action == "captureWindow")
-            return QString("⌃⇧4");
+            return QString("Strg+Umschalt+4");
         return std::nullopt;
     };
+    QStringList captured;
     Prefs& prefs = Prefs::shared();
     prefs.set(Module::screenshots, true);
-    FilesPage page(feeds, prefs);
+    {
+        // Without the services behind them neither the capture strip nor
+        // the clipboard card is there.
+        FilesPage bare(IslandFeeds{}, prefs, {});
+        bare.show();
+        QVERIFY(!bare.captureStrip()->isVisible());
+        QVERIFY(!bare.findChild<QWidget*>("clipboardCard"));
+    }
+    feeds.capture = [&](const QString& mode) { captured << mode; };
+    QStringList toasts;
+    FilesPage page(feeds, prefs, [&](const QString&, const QString& text) { toasts << text; });
     page.show();
     QVERIFY(page.captureStrip()->isVisible());
-    QCOMPARE(page.captureStrip()->button("Fenster")->toolTip(), QString("Fenster (⌃⇧4)"));
+    QCOMPARE(page.captureStrip()->button("Fenster")->toolTip(), QString("Fenster (Strg+Umschalt+4)"));
     QCOMPARE(page.captureStrip()->button("Ausschnitt")->toolTip(), QString("Ausschnitt"));
     QTRY_COMPARE(page.findChildren<QWidget*>(QRegularExpression("^clip:")).size(), 3);
     QVERIFY(!page.findChild<QWidget*>("clip:2")->findChild<QPushButton*>("pin"));
@@ -343,6 +366,13 @@ void TestIslandContent::filesPage()
     QTRY_VERIFY(page.findChild<QWidget*>("clip:4"));
     QTest::mouseClick(page.findChild<QWidget*>("clip:4")->findChild<QPushButton*>("copy"), Qt::LeftButton);
     QCOMPARE(copied, QStringList{"4"});
+    QCOMPARE(toasts, QStringList{"Kopiert"});
+    QTest::mouseClick(page.captureStrip()->button("Fenster"), Qt::LeftButton);
+    QCOMPARE(captured, QStringList{"window"});
+    // No recorder, no record button; no clipboard window, no "Alle".
+    QVERIFY(!page.captureStrip()->button("Aufnehmen")->isVisible());
+    for (QPushButton* b : page.findChildren<QPushButton*>())
+        QVERIFY(b->text() != "Alle" || !b->isVisible());
 
     prefs.set(Module::screenshots, false);
     QVERIFY(!page.captureStrip()->isVisible());
@@ -363,8 +393,8 @@ void TestIslandContent::closedWings()
         c.wings.timerRunning = true;
         return c;
     };
+    feeds.wingFlags = [&] { return flags; };
     IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
-    root.wingFlags = [&] { return flags; };
     root.wings()->clock = [&] { return now; };
     root.show();
 

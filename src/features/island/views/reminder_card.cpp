@@ -2,6 +2,7 @@
 
 #include "features/island/views/content_style.h"
 #include "kit/plain_text.h"
+#include "ui/control_action.h"
 #include "ui/island_pill_button.h"
 #include "ui/type_style.h"
 
@@ -33,16 +34,16 @@ ReminderCard::ReminderCard(IslandFeeds::Reminder task, QWidget* parent)
     row->addWidget(m_done);
     // One answer per card: a second press before the card goes would snooze
     // a task that was just marked done.
-    connect(m_snooze, &QAbstractButton::clicked, this, [this] {
-        if (!m_pressed && m_task.snooze) {
-            m_pressed = true;
-            m_task.snooze();
-        }
-    });
-    connect(m_done, &QAbstractButton::clicked, this, [this] {
-        if (!m_pressed && m_task.done) {
-            m_pressed = true;
-            m_task.done();
-        }
-    });
+    auto once = [this](const std::function<void()>& action) -> std::function<void()> {
+        if (!action)
+            return {};
+        return [this, action] {
+            if (!m_pressed) {
+                m_pressed = true;
+                action();
+            }
+        };
+    };
+    ControlAction::onClick(m_snooze, once(m_task.snooze));
+    ControlAction::onClick(m_done, once(m_task.done));
 }
