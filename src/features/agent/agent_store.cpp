@@ -262,8 +262,22 @@ bool AgentStore::tookTerminalQuestion(const QString& sessionID, const QDateTime&
 
 void AgentStore::clientGone(const QString& requestID)
 {
-    // Nobody reads an answer any more: the card goes, nothing is sent.
+    // Nobody reads an answer any more: the card goes, nothing is sent. The
+    // agent has moved on (it asked in its terminal, or it is gone), so its
+    // session no longer waits on the island either.
+    QString session;
+    for (const Pending& p : std::as_const(m_pending))
+        if (p.id == requestID)
+            session = p.event.sessionID;
+    if (session.isNull())
+        return;
     dropPending([&](const Pending& p) { return p.id == requestID; });
+    const bool stillWaits = std::any_of(m_pending.cbegin(), m_pending.cend(),
+                                        [&](const Pending& p) { return p.event.sessionID == session; });
+    if (!stillWaits) {
+        AgentReducer::resolved(session, m_sessions, now());
+        Q_EMIT sessionsChanged();
+    }
 }
 
 void AgentStore::socketLost()
