@@ -153,7 +153,7 @@ private:
     void keep(const QImage& image, const char* name) const
     {
         // Reference pictures for people: written only when asked for.
-        const QString dir = qEnvironmentVariable("QUELLIX_AGENT_SHOTS");
+        const QString dir = qEnvironmentVariable("QUELLIX_ISLAND_SHOTS");
         if (!dir.isEmpty())
             image.save(QDir(dir).filePath(QLatin1String(name)));
     }

@@ -22,6 +22,9 @@
 #include <QRegularExpression>
 
 #include <QLabel>
+#include <QAbstractButton>
+#include <QPainterPath>
+#include <cmath>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -568,9 +571,11 @@ void TestIslandContent::screenshots_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("request card") << "island_request_card.png";
+    QTest::newRow("question card") << "island_question_card.png";
     QTest::newRow("reminder card") << "island_reminder_card.png";
-    QTest::newRow("agent page") << "island_agent_page.png";
+    QTest::newRow("agent page, three sessions") << "island_agent_page.png";
     QTest::newRow("files page") << "island_files_page.png";
+    QTest::newRow("closed, a waiting agent") << "island_closed_wings.png";
 }
 
 void TestIslandContent::screenshots()
@@ -583,8 +588,21 @@ void TestIslandContent::screenshots()
                                         {"2", IslandFeeds::Clip::Kind::image, "Bild 1280 × 720", false},
                                         {"3", IslandFeeds::Clip::Kind::text, "anna@example.org", false}};
     };
+    feeds.copyClip = [](const QString&) {};
+    feeds.togglePin = [](const QString&) {};
+    feeds.openSettings = [](std::optional<SettingsPage>) {};
+    feeds.openAgentPanel = [] {};
+    feeds.openClipboardWindow = [] {};
+    feeds.toggleShelfPalette = [] {};
+    feeds.capture = [](const QString&) {};
+    feeds.toggleRecording = [] {};
+    IslandWingFlags flags;
+    feeds.wingFlags = [&flags] { return flags; };
     Prefs::shared().set(Module::screenshots, true);
     m_model->featureOn = [](IslandModel::Page) { return true; };
+    m_model->setNotchSize({168, 24}); // the pill of a screen without a notch
+    for (const AgentSession& s : AgentStore::shared().sortedSessions())
+        send(hookEvent("SessionEnd", s.id, s.cwd));
     if (name == "island_request_card.png") {
         HookEvent e = hookEvent("PermissionRequest", "s-shot", "/home/anna/shop");
         e.toolName = "Bash";
@@ -592,38 +610,76 @@ void TestIslandContent::screenshots()
                                          {"description", JSONValue::string("Alte Version entfernen und Installer ausführen")}});
         e.permissionSuggestions = JSONValue::decode(R"([{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"curl:*"}],"behavior":"allow","destination":"localSettings"}])");
         send(e, true);
+    } else if (name == "island_question_card.png") {
+        HookEvent e = hookEvent("PermissionRequest", "s-shot-q", "/home/anna/shop");
+        e.toolName = "AskUserQuestion";
+        e.toolInput = JSONValue::decode(R"({"questions":[{"question":"Welche Datenbank soll der Shop nutzen?","header":"Datenbank",)"
+                                        R"("options":[{"label":"SQLite","description":"Eine Datei"},{"label":"Postgres"},{"label":"Keine, alles im Speicher"}],"multiSelect":false},)"
+                                        R"({"question":"Welche Tests sollen laufen?","options":["Einheit","Integration","Oberfläche"],"multiSelect":true}]})");
+        send(e, true);
     } else if (name == "island_reminder_card.png") {
-        m_due = IslandFeeds::Reminder{"t1", "Steuererklärung abschicken", {}, {}};
+        m_due = IslandFeeds::Reminder{"t1", "Steuererklärung abschicken", [] {}, [] {}};
     } else if (name == "island_agent_page.png") {
-        for (const AgentSession& s : AgentStore::shared().sortedSessions())
-            send(hookEvent("SessionEnd", s.id, s.cwd));
-        work("s-shot-a", "/home/anna/shop", "Baue den Warenkorb mit Rabattcodes", {"npm test", "npm run lint"});
+        work("s-shot-a", "/home/anna/shop", "Baue den Warenkorb mit Rabattcodes und prüfe die Summen im Checkout",
+             {"npm test", "npm run lint", "git diff --stat"});
         work("s-shot-b", "/home/anna/quellix", "Repariere den Absturz beim Start", {"cmake --build build", "ctest"});
+        work("s-shot-c", "/home/anna/notizen", "Fasse die Notizen der Woche zusammen", {"ls -la", "wc -l *.md", "grep -r TODO ."});
         if (!AgentStore::shared().hooksInstalled())
             AgentStore::shared().installHooks();
         m_model->setPage(IslandModel::Page::claude);
+    } else if (name == "island_closed_wings.png") {
+        askPermission("s-shot-w", "npm test");
+        m_model->setIsOpen(false);
+        flags.urgent = true;
     } else {
         m_model->setPage(IslandModel::Page::files);
     }
     IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
     root.setAttribute(Qt::WA_TranslucentBackground);
-    root.resize(720, 420);
+    root.resize(744, 420);
     root.show();
     QVERIFY(QTest::qWaitForWindowExposed(&root));
+    // Once the outline has arrived and the content has faded in.
+    QTRY_COMPARE(root.drawnRect(), root.targetRect());
+    QTRY_VERIFY(!root.mainWidget() || !root.mainWidget()->graphicsEffect());
+    QTRY_VERIFY(!root.findChild<QWidget*>("contentColumn")->graphicsEffect());
     QTest::qWait(50);
+
+    // Nothing is cut: every visible text and control lies inside the
+    // island's outline, and the outline inside the picture.
+    const QPainterPath outline = root.outline();
+    QVERIFY(QRectF(root.rect()).contains(outline.boundingRect()));
+    int checked = 0;
+    for (QWidget* w : root.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&root) || (!qobject_cast<QLabel*>(w) && !qobject_cast<QAbstractButton*>(w)) || w->size().isEmpty())
+            continue;
+        const QRectF box(w->mapTo(&root, QPoint(0, 0)), w->size());
+        QVERIFY2(outline.contains(box.adjusted(1, 1, -1, -1)),
+                 qPrintable(QStringLiteral("%1 \"%2\" at %3,%4 %5×%6")
+                                .arg(w->metaObject()->className(), w->objectName())
+                                .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+        ++checked;
+    }
+    QVERIFY(checked > 0 || name == "island_closed_wings.png");
+    if (name == "island_closed_wings.png") {
+        // The wings beside the pill, as wide as the notch and two columns.
+        QCOMPARE(root.wings()->layoutNow(), WingRules::Layout::wings);
+        QCOMPARE(root.body()->width(), 168 + 2 * 92 + 2 * 5);
+    } else if (name == "island_agent_page.png") {
+        QCOMPARE(root.findChildren<IslandCard*>(QRegularExpression("^session:")).size(), 3);
+    }
+
     QImage shot(root.size(), QImage::Format_ARGB32_Premultiplied);
     shot.fill(Qt::transparent);
     root.render(&shot, {}, {}, QWidget::DrawChildren);
     const QString reference = QStringLiteral(QUELLIX_TEST_DATA "/content/") + name;
     if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1) {
-        QVERIFY(shot.save(reference));
+        QVERIFY(shot.copy(0, 0, shot.width(), int(std::ceil(outline.boundingRect().bottom())) + 8).save(reference));
         qInfo() << "wrote" << reference;
     }
-    // The pictures are for people to look at; the test keeps them drawable.
-    QVERIFY(!shot.isNull());
-    QCOMPARE(shot.width(), 720);
     Prefs::shared().set(Module::screenshots, false);
     m_due.reset();
+    m_model->setNotchSize({192, 32});
 }
 
 QTEST_MAIN(TestIslandContent)

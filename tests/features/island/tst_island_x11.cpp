@@ -98,16 +98,18 @@ private:
         return QTest::qWaitForWindowExposed(&backdrop);
     }
     bool openShown() { return openIslandAt(grab()); }
-    // The picture once hover fades and layout have finished: two grabs 100 ms
-    // apart that agree.
+    // The picture once the island's springs, the content's fade-in and the
+    // layout have finished: three grabs 150 ms apart that agree, taken after
+    // the fade-in has had its time even on a busy machine.
     QImage settledGrab()
     {
+        QTest::qWait(500);
         QImage last = grab();
-        for (int i = 0; i < 30; ++i) {
-            QTest::qWait(100);
-            QImage now = grab();
-            if (now == last)
-                return now;
+        int same = 0;
+        for (int i = 0; i < 40 && same < 2; ++i) {
+            QTest::qWait(150);
+            const QImage now = grab();
+            same = now == last ? same + 1 : 0;
             last = now;
         }
         return last;
@@ -271,7 +273,10 @@ private Q_SLOTS:
         backdrop.activateWindow();
         pointTo(screen.center().x(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
-        pointTo(screen.center().x(), 60); // stays over the island, which has no keyboard
+        // Stays over the island, which has no keyboard, in the band's gap
+        // below the notch: no card under the pointer lights up as the pages
+        // change under it.
+        pointTo(screen.center().x(), 18);
         const QImage first = settledGrab();
         // With a modifier held the arrow belongs to the other application.
         xdotool({QStringLiteral("key"), QStringLiteral("shift+Right")});

@@ -221,9 +221,8 @@ void AgentRequestCard::buildPermission(QVBoxLayout* column)
     column->addWidget(new ContentArea(AgentCard::bodyText(detail.body), this));
 
     if (const auto note = AgentCard::noteLine(detail.note)) {
-        auto* label = ContentStyle::text(*note, TypeStyle::islandCaption(), Role::secondary, this);
+        auto* label = ContentStyle::elided(*note, TypeStyle::islandCaption(), Role::secondary, 3, this);
         label->setObjectName(QStringLiteral("requestNote"));
-        ContentStyle::limitLines(label, 3);
         column->addWidget(label);
     }
     if (const auto warning = AgentCard::warningLine(detail.warnings)) {
@@ -238,10 +237,9 @@ void AgentRequestCard::buildPermission(QVBoxLayout* column)
         column->addLayout(row);
     }
     if (const auto always = AgentCard::alwaysLine(event.offersAlways(), PermissionDetail::alwaysRules(event.permissionSuggestions))) {
-        auto* label = ContentStyle::text(*always, TypeStyle::islandCaption(), Role::secondary, this);
+        auto* label = ContentStyle::elided(*always, TypeStyle::islandCaption(), Role::secondary, 3, this);
         label->setObjectName(QStringLiteral("alwaysRules"));
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        ContentStyle::limitLines(label, 3);
         column->addWidget(label);
     }
 

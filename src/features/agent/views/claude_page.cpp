@@ -136,7 +136,7 @@ QWidget* ClaudePage::session(const AgentSession& s, qsizetype more, qsizetype co
 
     auto* header = new QHBoxLayout;
     header->addWidget(new AgentPulse(s.status, content));
-    auto* project = ContentStyle::text(PlainText::visible(s.projectName()), TypeStyle::islandTitle(), Role::primary, content);
+    auto* project = ContentStyle::elided(PlainText::visible(s.projectName()), TypeStyle::islandTitle(), Role::primary, 1, content);
     project->setObjectName(QStringLiteral("project"));
     header->addWidget(project, 1);
     auto* word = ContentStyle::text(AgentPage::statusWord(s.status), TypeStyle::islandLabel(),
@@ -146,20 +146,19 @@ QWidget* ClaudePage::session(const AgentSession& s, qsizetype more, qsizetype co
     column->addLayout(header);
 
     if (!s.prompt.isEmpty()) {
-        auto* prompt = ContentStyle::text(PlainText::visible(s.prompt), TypeStyle::islandCaption(), Role::secondary, content);
+        auto* prompt = ContentStyle::elided(PlainText::visible(s.prompt), TypeStyle::islandCaption(), Role::secondary, 2, content);
         prompt->setObjectName(QStringLiteral("prompt"));
-        ContentStyle::limitLines(prompt, 2);
         column->addWidget(prompt);
     }
-    auto* current = ContentStyle::text(PlainText::visible(s.current),
-                                       ContentStyle::weighted(TypeStyle::islandBody(), QFont::Medium), Role::primary, content);
+    auto* current = ContentStyle::elided(PlainText::visible(s.current),
+                                         ContentStyle::weighted(TypeStyle::islandBody(), QFont::Medium), Role::primary, 1, content);
     current->setObjectName(QStringLiteral("current"));
     column->addWidget(current);
     for (const AgentStep& step : AgentPage::lastSteps(s.steps)) {
         auto* row = new QHBoxLayout;
         row->setSpacing(4);
         row->addWidget(ContentStyle::symbol(step.symbol(), 10, Role::tertiary, content));
-        auto* label = ContentStyle::text(PlainText::visible(step.label), TypeStyle::islandCaption(), Role::tertiary, content);
+        auto* label = ContentStyle::elided(PlainText::visible(step.label), TypeStyle::islandCaption(), Role::tertiary, 1, content);
         label->setObjectName(QStringLiteral("step"));
         row->addWidget(label, 1);
         column->addLayout(row);

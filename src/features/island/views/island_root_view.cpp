@@ -339,7 +339,7 @@ void IslandRoot::refresh()
     rebuildBand();
     const QString key = mainKey(main);
     if (key != m_mainKey || !m_mainWidget) {
-        const bool swap = m_mainWidget && !opening;
+        const bool swap = m_mainWidget && !opening && isVisible();
         if (m_mainWidget) {
             if (swap)
                 ContentTransition::leave(m_mainWidget);
@@ -374,7 +374,7 @@ void IslandRoot::refresh()
     if (m_tabs)
         static_cast<IslandPageTabs*>(m_tabs.data())->setShowsTitle(titles);
     refreshToastLine();
-    if (opening)
+    if (opening && isVisible())
         ContentTransition::enter(m_column);
     relayout();
     update();

@@ -23,9 +23,8 @@ ReminderCard::ReminderCard(IslandFeeds::Reminder task, QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(ContentStyle::text(QStringLiteral("Erinnerung"), TypeStyle::islandCaption(), Role::secondary, this));
-    auto* title = ContentStyle::text(PlainText::visible(m_task.title), TypeStyle::islandTitle(), Role::primary, this);
+    auto* title = ContentStyle::elided(PlainText::visible(m_task.title), TypeStyle::islandTitle(), Role::primary, 2, this);
     title->setObjectName(QStringLiteral("taskTitle"));
-    ContentStyle::limitLines(title, 2);
     texts->addWidget(title);
     row->addLayout(texts, 1);
     m_snooze = new IslandPillButton(QStringLiteral("+10 Min."), IslandPillButton::Kind::secondary, this);
