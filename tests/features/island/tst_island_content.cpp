@@ -27,6 +27,7 @@
 #include <cmath>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 #include <QUuid>
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void cardsFollowPrecedence();
+    void outlineFollowsWithSprings();
     void expiryRemovesTheCard();
     void escapeSparesAWaitingRequest();
     void reminderButtons();
@@ -175,6 +177,36 @@ void TestIslandContent::cardsFollowPrecedence()
     QCOMPARE(root.mainContent(), IslandContent::Main::page);
     QCOMPARE(root.body()->width(), 648 + 2 * 12);
     QCOMPARE(replies.size(), 2);
+}
+
+void TestIslandContent::outlineFollowsWithSprings()
+{
+    // A card that appears moves the outline there with the island's spring;
+    // under reduced motion it is there at once. Either way the model learns
+    // the measured size, shoulders not counted.
+    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared());
+    root.resize(744, 520);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QTRY_COMPARE(root.drawnRect(), root.targetRect());
+    QSignalSpy moved(&root, &IslandRoot::outlineChanged);
+    askPermission("s-spring", "npm test");
+    QCOMPARE(root.targetRect().width(), 520.0 + 2 * 12);
+    QVERIFY(root.drawnRect() != root.targetRect()); // on its way
+    QTRY_COMPARE(root.drawnRect(), root.targetRect());
+    QVERIFY(moved.size() > 3); // many steps, each one reported
+    QTRY_COMPARE(m_model->openWidth(), 520.0);
+    QTRY_COMPARE(m_model->openHeight(), root.targetRect().height());
+    AgentStore::shared().answerInTerminal(AgentStore::shared().pending().constFirst());
+    QTRY_COMPARE(root.drawnRect(), root.targetRect());
+
+    fakeDesktop().setReduceMotion(true);
+    moved.clear();
+    askPermission("s-spring", "npm run lint");
+    QCOMPARE(root.drawnRect(), root.targetRect());
+    QCOMPARE(moved.size(), 1);
+    AgentStore::shared().answerInTerminal(AgentStore::shared().pending().constFirst());
+    fakeDesktop().setReduceMotion(false);
 }
 
 void TestIslandContent::expiryRemovesTheCard()
