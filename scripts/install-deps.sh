@@ -13,8 +13,8 @@ packages=(
   libxcb-keysyms1-dev libxkbcommon-dev libxkbcommon-x11-dev
   libzip-dev
   adwaita-icon-theme fonts-dejavu-core
-  xvfb xauth openbox xdotool x11-utils socat dbus dbus-x11
-  jq diffutils
+  xvfb xauth openbox xdotool x11-utils trayer socat dbus dbus-x11
+  jq diffutils tzdata
 )
 
 missing=()

@@ -89,7 +89,7 @@ void MenuBarContent::build(QMenu* menu)
         item(menu, QStringLiteral("Quellix ") + version + QStringLiteral(" laden…"),
              [] { AppActions::openSettings(SettingsPage::about); });
     item(menu, QStringLiteral("Funktionen verwalten…"), [] { AppActions::openSettings(SettingsPage::features); });
-    item(menu, QStringLiteral("Einstellungen…"), [] { Windows::show(Kind::settings); })
+    item(menu, QStringLiteral("Einstellungen…"), [] { AppActions::openSettings(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     item(menu, QStringLiteral("Über Quellix"), [] { showAbout(); });
     menu->addSeparator();

@@ -2,7 +2,9 @@
 
 #include "app/window_behavior.h"
 #include "core/defaults.h"
+#include "core/prefs.h"
 #include "core/settings_navigation.h"
+#include "settings/settings_root.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -32,7 +34,16 @@ Registry& registry()
 
 const char* const kRaw[] = {"welcome", "today", "agent", "settings", "clipboard", "scratchpad", "imageEditor", "camera"};
 
-const QString kAgentFrameKey = QStringLiteral("windows.agent.frame");
+/// The settings key under which a kind keeps its window frame, for the kinds
+/// that remember where the user left them.
+std::optional<QString> frameKey(Kind kind)
+{
+    switch (kind) {
+    case Kind::agent: return QStringLiteral("windows.agent.frame");
+    case Kind::settings: return QStringLiteral("windows.settings.frame");
+    default: return std::nullopt;
+    }
+}
 
 void forget(QWidget* window);
 
@@ -49,8 +60,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override
     {
-        if (m_kind == Kind::agent)
-            Defaults::standard().set(kAgentFrameKey, saveGeometry());
+        if (const auto key = frameKey(m_kind))
+            Defaults::standard().set(*key, saveGeometry());
         QWidget::closeEvent(event);
         if (event->isAccepted())
             forget(this);
@@ -71,6 +82,14 @@ void forget(QWidget* window)
     r.open.remove(*kind);
     if (r.closedHook)
         r.closedHook(*kind);
+}
+
+/// The content a kind has unless another is registered.
+QWidget* builtInContent(Kind kind)
+{
+    if (kind == Kind::settings)
+        return new SettingsRoot(SettingsNavigation::shared(), Prefs::shared());
+    return nullptr;
 }
 
 QWidget* placeholder()
@@ -160,7 +179,7 @@ void Windows::show(Kind kind)
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     const ContentFactory factory = r.content.value(kind);
-    QWidget* content = factory ? factory() : nullptr;
+    QWidget* content = factory ? factory() : builtInContent(kind);
     layout->addWidget(content ? content : placeholder());
     WindowHook::install(window);
     Themed::apply(window);
@@ -178,18 +197,24 @@ void Windows::show(Kind kind)
         QScreen* screen = WindowBehavior::screenWithMouse();
         window->setMinimumSize(820, 460);
         window->resize(agentContentSize(screen ? std::optional<QSize>(screen->availableGeometry().size()) : std::nullopt));
-        if (const auto frame = Defaults::standard().data(kAgentFrameKey))
-            window->restoreGeometry(*frame);
         break;
     }
     case Kind::camera:
         window->resize(360, 270);
+        break;
+    case Kind::settings:
+        window->resize(SettingsRoot::defaultSize());
         break;
     default:
         break;
     }
     r.open.insert(kind, window);
     WindowBehavior::centreOnScreenWithMouse(window);
+    // A remembered frame wins over the centred default.
+    if (const auto key = frameKey(kind)) {
+        if (const auto frame = Defaults::standard().data(*key))
+            window->restoreGeometry(*frame);
+    }
     bringForward(window);
 }
 

@@ -3,6 +3,7 @@
 #include "app/app_actions.h"
 #include "app/coordinator.h"
 #include "app/menu_bar_content.h"
+#include "app/tray_icon.h"
 #include "app/welcome_window.h"
 #include "app/windows.h"
 #include "core/backup.h"
@@ -27,6 +28,7 @@
 #include "features/island/island_controller.h"
 #include "features/island/island_model.h"
 #include "features/island/shelf_palette.h"
+#include "features/island/views/island_page_tabs.h"
 #include "features/island/views/island_root_view.h"
 #include "features/linara/window_manager.h"
 #include "features/mixer/dial_controller.h"
@@ -37,7 +39,9 @@
 #include "features/systemtools/system_controls.h"
 #include "features/today/focus_mode.h"
 #include "features/today/quick_timer.h"
+#include "features/today/shelf.h"
 #include "features/today/today_store.h"
+#include "features/today/views/today_window.h"
 #include "features/utilities/link_cleaner_service.h"
 #include "features/utilities/scratchpad.h"
 #include "features/voice/voice_controller.h"
@@ -47,6 +51,7 @@
 #include "platform/hot_key_grabber.h"
 #include "ui/theme_controller.h"
 
+#include <QMenu>
 #include <QTimer>
 
 namespace {
@@ -58,8 +63,8 @@ using Kind = Windows::Kind;
 bool moduleOn(Module m) { return Prefs::shared().modules().contains(m); }
 
 /// Every action of the island's controls that this build has. What is not
-/// here (the shelf, conversion, capture, the clipboard history come with
-/// their features) is left empty, and its control is not shown.
+/// here (conversion, capture and the clipboard history come with their
+/// features) is left empty, and its control is not shown.
 IslandFeeds islandFeeds()
 {
     IslandFeeds f;
@@ -75,12 +80,33 @@ IslandFeeds islandFeeds()
     if (Windows::hasContent(Kind::clipboard))
         f.openClipboardWindow = [] { Windows::show(Kind::clipboard); };
     f.toggleShelfPalette = [] { ShelfPalette::shared().toggle(); };
-    const ShelfPalette::Shelf& shelf = ShelfPalette::shared().shelf;
-    if (shelf.add)
-        f.shelfAdd = [](const QList<QUrl>& urls) { ShelfPalette::shared().shelf.add(urls); };
-    if (shelf.files)
-        f.shelfFiles = [] { return ShelfPalette::shared().shelf.files(); };
+    f.shelfAdd = [](const QList<QUrl>& urls) { Shelf::shared().add(urls); };
+    f.shelfFiles = [] { return Shelf::shared().files(); };
+    f.dueReminder = []() -> std::optional<IslandFeeds::Reminder> {
+        const TodayStore& store = TodayStore::shared();
+        if (!moduleOn(Module::today) || store.due().isEmpty())
+            return std::nullopt;
+        const TaskItem task = store.due().constFirst();
+        return IslandFeeds::Reminder{task.id.toString(QUuid::WithoutBraces), task.title,
+                                     [task] { TodayStore::shared().snooze(task, 10); },
+                                     [task] { TodayStore::shared().toggle(task); }};
+    };
     return f;
+}
+
+/// Right-clicking the island offers the tray's menu, which is the only way
+/// to it on desktops without a tray. The panel is made anew at every start
+/// of the island; each one is connected once.
+void connectIslandMenu(QWidget& panel)
+{
+    if (panel.property("quellixMenu").toBool())
+        return;
+    panel.setProperty("quellixMenu", true);
+    panel.setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&panel, &QWidget::customContextMenuRequested, &panel, [&panel](const QPoint& at) {
+        if (QMenu* menu = TrayIcon::sharedMenu())
+            menu->popup(panel.mapToGlobal(at));
+    });
 }
 
 void connectIsland(ModuleServices& services)
@@ -93,6 +119,8 @@ void connectIsland(ModuleServices& services)
                                                      IslandController::shared().setContent(root);
                                                  }
                                                  IslandController::shared().start();
+                                                 if (QWidget* panel = root->window(); panel != root)
+                                                     connectIslandMenu(*panel);
                                              },
                                              [] {
                                                  ShelfPalette::shared().hide();
@@ -140,6 +168,16 @@ void connectIslandCallbacks()
             downloadsPage ? std::optional<IslandModel::Page>(IslandModel::Page::downloads) : std::nullopt, false, false);
     };
     MenuBarContent::hooks().toggleShelfPalette = [] { ShelfPalette::shared().toggle(); };
+
+    hooks.reminderDue = [] { return moduleOn(Module::today) && !TodayStore::shared().due().isEmpty(); };
+    hooks.focusRunning = [] { return moduleOn(Module::today) && TodayStore::shared().focusRunning(); };
+    hooks.quickTimerRunning = [] { return QuickTimer::shared().running(); };
+    hooks.pruneShelf = [] { Shelf::shared().prune(); };
+    ShelfPalette& palette = ShelfPalette::shared();
+    palette.shelf.files = [] { return Shelf::shared().files(); };
+    palette.shelf.add = [](const QList<QUrl>& urls) { Shelf::shared().add(urls); };
+    palette.shelf.prune = [] { Shelf::shared().prune(); };
+    QObject::connect(&Shelf::shared(), &Shelf::filesChanged, &palette, &ShelfPalette::shelfChanged);
 }
 
 void connectIslandHotKeys(HotKeys& keys)
@@ -239,7 +277,10 @@ ModuleServices Wiring::services()
 
 IslandRoot* Wiring::makeIslandRoot()
 {
-    return IslandContentSetup::makeRoot(islandFeeds());
+    IslandRoot* root = IslandContentSetup::makeRoot(islandFeeds());
+    // A reminder that becomes due takes the content column.
+    QObject::connect(&TodayStore::shared(), &TodayStore::dueChanged, root, &IslandRoot::refresh);
+    return root;
 }
 
 QWidget* Wiring::makeWelcome()
@@ -284,6 +325,8 @@ void Wiring::wireCallbacks()
     today.onFocusStarted = [] { FocusMode::shared().began(); };
     today.onFocusEnded = [] { FocusMode::shared().ended(); };
     today.onFocusDone = [] { toast("checkmark.circle", "Fokus geschafft", false, 6); };
+    // The island's reminder card reads the due list itself.
+    today.onReminder = [](const TaskItem&) { IslandController::shared().open(std::nullopt, true, false); };
     QuickTimer::shared().onDone = [] { toast("timer", "Timer abgelaufen", true, 8); };
     connectIslandCallbacks();
 }
@@ -339,6 +382,7 @@ void Wiring::install(Coordinator& coordinator)
         HotKeys::shared().setRegistrar(grabber().get());
     }
     Windows::setContent(Kind::welcome, [] { return makeWelcome(); });
+    Windows::setContent(Kind::today, [] { return TodayWindow::make(); });
     coordinator.setServices(services());
     WindowToolPreferences& windowTools = WindowToolPreferences::shared();
     coordinator.watch(&windowTools, &WindowToolPreferences::greenButtonMaximizesChanged);

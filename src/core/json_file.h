@@ -26,20 +26,21 @@ public:
 
     /// The decoded value, or nothing when the file is missing or does not
     /// decode. A file that exists but does not decode is moved aside first;
-    /// when that fails, save() refuses to replace it.
-    std::optional<T> load() const
+    /// when that fails, save() refuses to replace it. `asideAs`, when given,
+    /// receives the name the file was moved to.
+    std::optional<T> load(std::optional<QString>* asideAs = nullptr) const
     {
         auto bytes = JsonFileIO::read(m_url);
-        if (!bytes) {
-            // There but unreadable is never "empty": keep it from being saved over.
-            SafeFile::setAside(m_url);
-            return std::nullopt;
+        if (bytes) {
+            if (auto json = JsonFileIO::parse(*bytes)) {
+                if (auto value = JsonCodec<T>::decode(*json))
+                    return value;
+            }
         }
-        if (auto json = JsonFileIO::parse(*bytes)) {
-            if (auto value = JsonCodec<T>::decode(*json))
-                return value;
-        }
-        SafeFile::setAside(m_url);
+        // There but unreadable is never "empty": keep it from being saved over.
+        const auto aside = SafeFile::setAside(m_url);
+        if (asideAs)
+            *asideAs = aside;
         return std::nullopt;
     }
 

@@ -41,6 +41,7 @@ void resetForTesting();
 
 // The groups, each in a file of its own.
 void featureSetup();
+void today();
 void backup();
 void hooksFile();
 void agent();

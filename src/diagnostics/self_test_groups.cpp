@@ -13,6 +13,7 @@ const QList<Group>& groups()
 {
     static const QList<Group> list{
         {"featureSetup", &featureSetup},
+        {"today", &today},
         {"hooksFile", &hooksFile},
         {"agent", &agent},
         {"backup", &backup},

@@ -80,6 +80,25 @@ QString SettingsPage::rawValue(Group group)
     return QStringLiteral("Werkzeuge");
 }
 
+std::optional<SettingsPage::Group> SettingsPage::groupFromRawValue(const QString& raw)
+{
+    for (Group group : allGroups()) {
+        if (raw == rawValue(group))
+            return group;
+    }
+    return std::nullopt;
+}
+
+QList<SettingsPage> SettingsPage::pagesIn(Group group)
+{
+    QList<SettingsPage> out;
+    for (SettingsPage page : allCases()) {
+        if (page.group() == group)
+            out << page;
+    }
+    return out;
+}
+
 const QList<SettingsPage>& SettingsPage::allCases()
 {
     static const QList<SettingsPage> all = [] {
@@ -110,4 +129,28 @@ std::optional<Module> SettingsPage::module() const
     if (!info(*this).hasModule)
         return std::nullopt;
     return Module::fromRawValue(rawValue());
+}
+
+std::optional<QString> SettingsPage::switchTitle() const
+{
+    const auto m = module();
+    if (!m)
+        return std::nullopt;
+    return m->title() + QStringLiteral(" einschalten");
+}
+
+bool SettingsPage::matches(const QString& query) const
+{
+    if (SearchFold::fold(title()).contains(SearchFold::fold(query)))
+        return true;
+    const auto m = module();
+    return m && m->matches(query);
+}
+
+bool SettingsPage::isListed(const QString& query, const ModuleSet& enabled) const
+{
+    if (!query.isEmpty())
+        return matches(query);
+    const auto m = module();
+    return !m || enabled.contains(*m);
 }

@@ -25,6 +25,10 @@ public:
     static QList<Group> allGroups() { return {Group::general, Group::island, Group::tools}; }
     /// The section title ("Allgemein", "Insel und Claude", "Werkzeuge").
     static QString rawValue(Group group);
+    /// Exact match of a section title; anything else is no section.
+    static std::optional<Group> groupFromRawValue(const QString& raw);
+    /// The pages of a section, in catalogue order.
+    static QList<SettingsPage> pagesIn(Group group);
 
     constexpr SettingsPage(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
@@ -39,6 +43,18 @@ public:
     /// The module whose switch the page carries; none for the nine general pages.
     std::optional<Module> module() const;
     Group group() const;
+    /// The label of the page's module switch: the module's title followed by
+    /// " einschalten"; none for the pages without a module.
+    std::optional<QString> switchTitle() const;
+
+    /// Whether a search finds the page: its title contains the whole query,
+    /// or its module matches the query word by word (Module::matches); both
+    /// ignore case and diacritics.
+    bool matches(const QString& query) const;
+    /// Whether the sidebar lists the page. With a query: exactly when the
+    /// page matches it, whether its module is on or off. Without one: pages
+    /// without a module always, the others while their module is enabled.
+    bool isListed(const QString& query, const ModuleSet& enabled) const;
 
 private:
     Value m_value;

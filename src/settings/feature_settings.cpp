@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 FeatureSettings::FeatureSettings(QWidget* parent) : FeatureSettings(Prefs::shared(), parent) {}
@@ -29,8 +30,10 @@ FeatureSettings::FeatureSettings(Prefs& prefs, QWidget* parent) : QWidget(parent
     searchLayout->addWidget(m_filter);
     searchLayout->addWidget(m_count);
     layout->addWidget(search);
-    m_dynamic = new QVBoxLayout;
-    layout->addLayout(m_dynamic);
+    layout->addWidget(makeProfiles());
+    layout->addWidget(makeEmptyState());
+    for (Module::Group group : Module::allGroups())
+        layout->addWidget(makeGroup(group));
     layout->addWidget(FormText::caption(QStringLiteral("Ausgeschaltete Module stoppen ihre Dienste und verschwinden aus dem Menü. "
                                            "Ihre Einstellungen bleiben für später gespeichert. Die Zwischenablage-"
                                            "Kachel kann den Verlauf ebenfalls einschalten.")));
@@ -38,15 +41,98 @@ FeatureSettings::FeatureSettings(Prefs& prefs, QWidget* parent) : QWidget(parent
 
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_query = text;
-        rebuild();
+        refresh();
     });
     connect(m_filter, &QCheckBox::toggled, this, [this](bool on) {
         m_activeOnly = on;
-        rebuild();
+        refresh();
     });
     // Changes from anywhere (a module's own page, the menu) show at once.
-    connect(&m_prefs, &Prefs::modulesChanged, this, &FeatureSettings::rebuild);
-    rebuild();
+    connect(&m_prefs, &Prefs::modulesChanged, this, &FeatureSettings::refresh);
+    refresh();
+}
+
+QWidget* FeatureSettings::makeProfiles()
+{
+    auto* box = new QGroupBox(QStringLiteral("Profile"));
+    auto* boxLayout = new QVBoxLayout(box);
+    const QColor iconColor = palette().color(QPalette::WindowText);
+    for (ModuleProfile profile : ModuleProfile::allCases()) {
+        auto* button = new QPushButton;
+        button->setAccessibleName(profile.title());
+        auto* inner = new QHBoxLayout(button);
+        auto* texts = new QWidget;
+        auto* textLayout = new QVBoxLayout(texts);
+        textLayout->setContentsMargins(0, 0, 0, 0);
+        textLayout->setSpacing(4);
+        textLayout->addWidget(FormText::plain(profile.title()));
+        textLayout->addWidget(FormText::caption(profile.subtitle()));
+        texts->setAttribute(Qt::WA_TransparentForMouseEvents);
+        inner->addWidget(texts, 1);
+        auto* mark = new QLabel;
+        mark->setObjectName(QStringLiteral("profileMark"));
+        mark->setPixmap(Symbols::pixmap(QStringLiteral("checkmark.circle.fill"), 16, iconColor));
+        inner->addWidget(mark);
+        m_marks.insert(profile, mark);
+        button->setMinimumHeight(texts->sizeHint().height() + 12);
+        connect(button, &QPushButton::clicked, this, [this, profile] { applyProfile(profile); });
+        boxLayout->addWidget(button);
+    }
+    m_undo = new QPushButton(QStringLiteral("Profilwechsel rückgängig machen"));
+    connect(m_undo, &QPushButton::clicked, this, &FeatureSettings::undoProfile);
+    boxLayout->addWidget(m_undo);
+    boxLayout->addWidget(FormText::caption(QStringLiteral("Ein Profil ersetzt die Modulauswahl. Kacheln, Farben und "
+                                              "persönliche Einstellungen bleiben erhalten.")));
+    m_profiles = box;
+    return box;
+}
+
+QWidget* FeatureSettings::makeEmptyState()
+{
+    m_empty = new QWidget;
+    m_empty->setObjectName(QStringLiteral("emptyState"));
+    auto* emptyLayout = new QVBoxLayout(m_empty);
+    auto* icon = new QLabel;
+    icon->setPixmap(Symbols::pixmap(QStringLiteral("magnifyingglass"), 32, palette().color(QPalette::WindowText)));
+    icon->setAlignment(Qt::AlignCenter);
+    QLabel* title = FormText::plain(QStringLiteral("Keine passenden Funktionen"));
+    title->setAlignment(Qt::AlignCenter);
+    QLabel* hint = FormText::caption(QStringLiteral("Ändere den Suchbegriff oder den Filter."));
+    hint->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(icon);
+    emptyLayout->addWidget(title);
+    emptyLayout->addWidget(hint);
+    return m_empty;
+}
+
+QGroupBox* FeatureSettings::makeGroup(Module::Group group)
+{
+    auto* box = new QGroupBox(Module::rawValue(group));
+    box->setObjectName(QStringLiteral("group"));
+    auto* boxLayout = new QVBoxLayout(box);
+    const QColor iconColor = palette().color(QPalette::WindowText);
+    for (Module module : Module::allCases()) {
+        if (module.group() != group)
+            continue;
+        auto* row = new QWidget;
+        auto* rowLayout = new QVBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        auto* toggle = new QCheckBox(module.title());
+        toggle->setObjectName(module.rawValue());
+        toggle->setIcon(Symbols::icon(module.symbol(), iconColor));
+        connect(toggle, &QCheckBox::toggled, this, [this, module](bool on) { m_prefs.set(module, on); });
+        auto* open = new QPushButton(module.title() + QStringLiteral(" konfigurieren…"));
+        open->setFlat(true);
+        const SettingsPage page = module.settingsPage();
+        connect(open, &QPushButton::clicked, this, [page] { AppActions::openSettings(page); });
+        rowLayout->addWidget(toggle);
+        rowLayout->addWidget(FormText::caption(module.subtitle()));
+        rowLayout->addWidget(open, 0, Qt::AlignLeft);
+        boxLayout->addWidget(row);
+        m_rows.insert(module, {row, toggle});
+    }
+    m_groups.insert(int(group), box);
+    return box;
 }
 
 QList<Module> FeatureSettings::modules() const
@@ -73,7 +159,7 @@ void FeatureSettings::setQuery(const QString& query)
 {
     m_search->setText(query);
     m_query = query;
-    rebuild();
+    refresh();
 }
 
 void FeatureSettings::setActiveOnly(bool on) { m_filter->setChecked(on); }
@@ -82,7 +168,7 @@ void FeatureSettings::applyProfile(ModuleProfile profile)
 {
     m_previous = m_prefs.modules();
     m_prefs.setModules(profile.modules());
-    rebuild();
+    refresh();
 }
 
 void FeatureSettings::undoProfile()
@@ -92,101 +178,32 @@ void FeatureSettings::undoProfile()
     const ModuleSet set = *m_previous;
     m_previous.reset();
     m_prefs.setModules(set);
-    rebuild();
+    refresh();
 }
 
-void FeatureSettings::rebuild()
+void FeatureSettings::refresh()
 {
-    m_count->setText(countLine());
-    if (m_content) {
-        m_dynamic->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    m_content = new QWidget;
-    auto* layout = new QVBoxLayout(m_content);
-    layout->setContentsMargins(0, 0, 0, 0);
     const ModuleSet& enabled = m_prefs.modules();
-    const QColor iconColor = palette().color(QPalette::WindowText);
-
-    if (showsProfiles()) {
-        auto* box = new QGroupBox(QStringLiteral("Profile"));
-        auto* boxLayout = new QVBoxLayout(box);
-        for (ModuleProfile profile : ModuleProfile::allCases()) {
-            auto* button = new QPushButton;
-            button->setAccessibleName(profile.title());
-            auto* inner = new QHBoxLayout(button);
-            auto* texts = new QWidget;
-            auto* textLayout = new QVBoxLayout(texts);
-            textLayout->setContentsMargins(0, 0, 0, 0);
-            textLayout->setSpacing(4);
-            textLayout->addWidget(FormText::plain(profile.title()));
-            textLayout->addWidget(FormText::caption(profile.subtitle()));
-            texts->setAttribute(Qt::WA_TransparentForMouseEvents);
-            inner->addWidget(texts, 1);
-            if (enabled == profile.modules()) {
-                auto* mark = new QLabel;
-                mark->setObjectName(QStringLiteral("profileMark"));
-                mark->setPixmap(Symbols::pixmap(QStringLiteral("checkmark.circle.fill"), 16, iconColor));
-                inner->addWidget(mark);
-            }
-            button->setMinimumHeight(texts->sizeHint().height() + 12);
-            connect(button, &QPushButton::clicked, this, [this, profile] { applyProfile(profile); });
-            boxLayout->addWidget(button);
-        }
-        if (m_previous) {
-            auto* undo = new QPushButton(QStringLiteral("Profilwechsel rückgängig machen"));
-            connect(undo, &QPushButton::clicked, this, &FeatureSettings::undoProfile);
-            boxLayout->addWidget(undo);
-        }
-        boxLayout->addWidget(FormText::caption(QStringLiteral("Ein Profil ersetzt die Modulauswahl. Kacheln, Farben und "
-                                                  "persönliche Einstellungen bleiben erhalten.")));
-        layout->addWidget(box);
-    }
+    m_count->setText(countLine());
+    m_profiles->setVisible(showsProfiles());
+    for (ModuleProfile profile : ModuleProfile::allCases())
+        m_marks.value(profile)->setVisible(enabled == profile.modules());
+    m_undo->setVisible(m_previous.has_value());
 
     const QList<Module> listed = modules();
-    if (listed.isEmpty()) {
-        auto* empty = new QWidget;
-        empty->setObjectName(QStringLiteral("emptyState"));
-        auto* emptyLayout = new QVBoxLayout(empty);
-        auto* icon = new QLabel;
-        icon->setPixmap(Symbols::pixmap(QStringLiteral("magnifyingglass"), 32, iconColor));
-        icon->setAlignment(Qt::AlignCenter);
-        QLabel* title = FormText::plain(QStringLiteral("Keine passenden Funktionen"));
-        title->setAlignment(Qt::AlignCenter);
-        QLabel* hint = FormText::caption(QStringLiteral("Ändere den Suchbegriff oder den Filter."));
-        hint->setAlignment(Qt::AlignCenter);
-        emptyLayout->addWidget(icon);
-        emptyLayout->addWidget(title);
-        emptyLayout->addWidget(hint);
-        layout->addWidget(empty);
+    m_empty->setVisible(listed.isEmpty());
+    QHash<int, bool> groupShown;
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        const Module module = it.key();
+        const bool shown = listed.contains(module);
+        it->row->setVisible(shown);
+        if (shown)
+            groupShown[int(module.group())] = true;
+        // Only the user's clicks write to Prefs; following a change made
+        // elsewhere must not echo it back.
+        const QSignalBlocker quiet(it->toggle);
+        it->toggle->setChecked(enabled.contains(module));
     }
-    for (Module::Group group : Module::allGroups()) {
-        QGroupBox* box = nullptr;
-        QVBoxLayout* boxLayout = nullptr;
-        for (Module module : listed) {
-            if (module.group() != group)
-                continue;
-            if (!box) {
-                box = new QGroupBox(Module::rawValue(group));
-                box->setObjectName(QStringLiteral("group"));
-                boxLayout = new QVBoxLayout(box);
-            }
-            auto* toggle = new QCheckBox(module.title());
-            toggle->setObjectName(module.rawValue());
-            toggle->setIcon(Symbols::icon(module.symbol(), iconColor));
-            toggle->setChecked(enabled.contains(module));
-            connect(toggle, &QCheckBox::toggled, this, [this, module](bool on) { m_prefs.set(module, on); });
-            auto* open = new QPushButton(module.title() + QStringLiteral(" konfigurieren…"));
-            open->setFlat(true);
-            const SettingsPage page = module.settingsPage();
-            connect(open, &QPushButton::clicked, this, [page] { AppActions::openSettings(page); });
-            boxLayout->addWidget(toggle);
-            boxLayout->addWidget(FormText::caption(module.subtitle()));
-            boxLayout->addWidget(open, 0, Qt::AlignLeft);
-        }
-        if (box)
-            layout->addWidget(box);
-    }
-    m_dynamic->addWidget(m_content);
+    for (auto it = m_groups.cbegin(); it != m_groups.cend(); ++it)
+        it.value()->setVisible(groupShown.value(it.key()));
 }

@@ -3,6 +3,7 @@
 #include "kit/module.h"
 #include "kit/module_profile.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <optional>
@@ -10,13 +11,15 @@
 class Prefs;
 class QCheckBox;
 class QLabel;
+class QGroupBox;
 class QLineEdit;
-class QVBoxLayout;
+class QPushButton;
 
 /// The module manager pane ("Funktionen"): search, an only-enabled filter,
 /// the four profiles with a one-step undo, and one switch per module with a
 /// link to its page. Every change goes to Prefs at once; the coordinator
-/// follows. Main thread only.
+/// follows. The rows are made once and updated in place, so the keyboard
+/// focus stays where the user left it. Main thread only.
 class FeatureSettings final : public QWidget {
     Q_OBJECT
 public:
@@ -38,8 +41,17 @@ public:
     /// Puts back the modules from before the last profile.
     void undoProfile();
 
+    QLineEdit* searchField() const { return m_search; }
+
 private:
-    void rebuild();
+    struct Row {
+        QWidget* row;
+        QCheckBox* toggle;
+    };
+    QWidget* makeProfiles();
+    QWidget* makeEmptyState();
+    QGroupBox* makeGroup(Module::Group group);
+    void refresh();
 
     Prefs& m_prefs;
     QString m_query;
@@ -49,6 +61,10 @@ private:
     QLineEdit* m_search = nullptr;
     QCheckBox* m_filter = nullptr;
     QLabel* m_count = nullptr;
-    QVBoxLayout* m_dynamic = nullptr;
-    QWidget* m_content = nullptr;
+    QWidget* m_profiles = nullptr;
+    QHash<ModuleProfile::Value, QLabel*> m_marks;
+    QPushButton* m_undo = nullptr;
+    QWidget* m_empty = nullptr;
+    QHash<int, QGroupBox*> m_groups; // by Module::Group
+    QHash<Module, Row> m_rows;
 };

@@ -29,6 +29,30 @@ QStringList permissionNames(const QList<Permission>& list)
 
 ModuleSet modulesOf(const QStringList& raw) { return Modules::fromRawValues(raw); }
 
+QStringList pageNames(const QList<SettingsPage>& pages)
+{
+    QStringList out;
+    for (SettingsPage p : pages)
+        out << p.rawValue();
+    return out;
+}
+
+/// The sidebar's pages for a search and a set of enabled modules, section by
+/// section ("section: page page …").
+QStringList listed(const QString& query, const ModuleSet& enabled)
+{
+    QStringList out;
+    for (SettingsPage::Group group : SettingsPage::allGroups()) {
+        QStringList pages;
+        for (SettingsPage p : SettingsPage::pagesIn(group))
+            if (p.isListed(query, enabled))
+                pages << p.rawValue();
+        if (!pages.isEmpty())
+            out << SettingsPage::rawValue(group) + QStringLiteral(": ") + pages.join(QLatin1Char(' '));
+    }
+    return out;
+}
+
 } // namespace
 
 class TestCatalogues final : public QObject {
@@ -68,6 +92,57 @@ private Q_SLOTS:
         }
         QCOMPARE(withoutModule, 9);
         QCOMPARE(SettingsPage(SettingsPage::about).title(), QStringLiteral("Über"));
+        for (const char* raw : {"General", " general", "general ", ""})
+            QVERIFY2(!SettingsPage::fromRawValue(QString::fromLatin1(raw)), raw);
+        QCOMPARE(SettingsPage(SettingsPage::today).switchTitle(), std::optional<QString>(QStringLiteral("Heute einschalten")));
+        QCOMPARE(SettingsPage(SettingsPage::notion).switchTitle(), std::nullopt);
+    }
+
+    void sidebarSections()
+    {
+        QCOMPARE(pageNames(SettingsPage::pagesIn(SettingsPage::Group::general)),
+                 QStringList({"general", "features", "appearance", "shortcuts", "permissions", "about"}));
+        QCOMPARE(pageNames(SettingsPage::pagesIn(SettingsPage::Group::island)),
+                 QStringList({"island", "brisko", "agent", "assistant", "meeting", "screenshots", "downloads", "today"}));
+        const QStringList tools = pageNames(SettingsPage::pagesIn(SettingsPage::Group::tools));
+        QCOMPARE(tools.size(), 29);
+        QCOMPARE(tools.mid(17), QStringList({"processes", "clipboard", "links", "appGrid", "devBar", "snippets", "notion",
+                                             "zeru", "linara", "dial", "voice", "keys"}));
+        for (SettingsPage::Group group : SettingsPage::allGroups())
+            QCOMPARE(SettingsPage::groupFromRawValue(SettingsPage::rawValue(group)), group);
+        QCOMPARE(SettingsPage::groupFromRawValue(QStringLiteral("Insel und Claude")), SettingsPage::Group::island);
+        QVERIFY(!SettingsPage::groupFromRawValue(QStringLiteral("insel und claude")));
+    }
+
+    void sidebarListing_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("enabled");
+        QTest::addColumn<QStringList>("sections");
+        QTest::newRow("no search, island on") << QString() << QStringList{"island"}
+                                              << QStringList{"Allgemein: general features appearance shortcuts permissions about",
+                                                             "Insel und Claude: island brisko meeting", "Werkzeuge: notion"};
+        QTest::newRow("title") << QStringLiteral("maus") << QStringList{}
+                               << QStringList{"Werkzeuge: mouse"};
+        QTest::newRow("module subtitle, module off") << QStringLiteral("scroll") << QStringList{}
+                                                     << QStringList{"Werkzeuge: mouse"};
+        QTest::newRow("two words through the module") << QStringLiteral("Eingabe Maus") << QStringList{}
+                                                      << QStringList{"Werkzeuge: mouse"};
+        QTest::newRow("diacritics ignored") << QStringLiteral("uber") << QStringList{}
+                                            << QStringList{"Allgemein: about"};
+        QTest::newRow("page without module by title only") << QStringLiteral("darstell") << QStringList{}
+                                                           << QStringList{"Allgemein: appearance"};
+        QTest::newRow("title and a keyword, umlaut folded") << QStringLiteral("Kurz") << QStringList{"island"}
+                                            << QStringList{"Allgemein: shortcuts", "Werkzeuge: snippets"};
+        QTest::newRow("nothing") << QStringLiteral("Lüfter") << QStringList{"island"} << QStringList{};
+    }
+
+    void sidebarListing()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, enabled);
+        QFETCH(QStringList, sections);
+        QCOMPARE(listed(query, modulesOf(enabled)), sections);
     }
 
     void search_data()

@@ -34,10 +34,9 @@ class TestPanes final : public QObject {
 
     static int groups(QWidget* pane)
     {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         int n = 0;
         for (QGroupBox* box : pane->findChildren<QGroupBox*>()) {
-            if (box->objectName() == QLatin1String("group"))
+            if (box->objectName() == QLatin1String("group") && box->isVisibleTo(pane))
                 ++n;
         }
         return n;
@@ -67,8 +66,7 @@ private Q_SLOTS:
         QCOMPARE(pane.modules().size(), listed);
         QCOMPARE(pane.showsProfiles(), profiles);
         QCOMPARE(pane.countLine(), QStringLiteral("0 von 34 Modulen eingeschaltet"));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(pane.findChild<QWidget*>(QStringLiteral("emptyState")) != nullptr, listed == 0);
+        QCOMPARE(pane.findChild<QWidget*>(QStringLiteral("emptyState"))->isVisibleTo(&pane), listed == 0);
         QCOMPARE(groups(&pane), listed == 0 ? 0 : 2);
     }
 
@@ -100,12 +98,67 @@ private Q_SLOTS:
         Prefs& prefs = fresh({});
         FeatureSettings pane(prefs);
         prefs.set(Module::links, true);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         auto* toggle = pane.findChild<QCheckBox*>(QStringLiteral("links"));
         QVERIFY(toggle && toggle->isChecked());
         QCOMPARE(pane.countLine(), QStringLiteral("1 von 34 Modulen eingeschaltet"));
         toggle->click();
         QVERIFY(!prefs.modules().contains(Module::links));
+    }
+
+    void focusStaysWhileTypingAndToggling()
+    {
+        Prefs& prefs = fresh({});
+        FeatureSettings pane(prefs);
+        pane.show();
+        QApplication::setActiveWindow(&pane);
+        QVERIFY(QTest::qWaitForWindowActive(&pane));
+        QLineEdit* search = pane.searchField();
+        search->setFocus();
+        for (QChar c : QStringLiteral("Zwisch")) {
+            QTest::keyClicks(search, QString(c));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCOMPARE(QApplication::focusWidget(), search);
+        }
+        QCOMPARE(pane.modules(), QList<Module>{Module::clipboard});
+
+        auto* toggle = pane.findChild<QCheckBox*>(QStringLiteral("clipboard"));
+        QVERIFY(toggle->isVisibleTo(&pane));
+        toggle->setFocus();
+        QTest::keyClick(toggle, Qt::Key_Space);
+        QVERIFY(prefs.modules().contains(Module::clipboard));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(QApplication::focusWidget(), toggle);
+        QCOMPARE(pane.countLine(), QStringLiteral("1 von 34 Modulen eingeschaltet"));
+        QTest::keyClick(toggle, Qt::Key_Space);
+        QVERIFY(!prefs.modules().contains(Module::clipboard));
+        QCOMPARE(QApplication::focusWidget(), toggle);
+    }
+
+    void profileMarkAndUndoFollowTheSet()
+    {
+        Prefs& prefs = fresh({});
+        FeatureSettings pane(prefs);
+        auto marked = [&pane] {
+            int n = 0;
+            for (QLabel* mark : pane.findChildren<QLabel*>(QStringLiteral("profileMark")))
+                n += mark->isVisibleTo(&pane);
+            return n;
+        };
+        auto undo = [&pane] {
+            for (QPushButton* b : pane.findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("Profilwechsel rückgängig machen"))
+                    return b->isVisibleTo(&pane);
+            return false;
+        };
+        QCOMPARE(marked(), 0);
+        QVERIFY(!undo());
+        pane.applyProfile(ModuleProfile::essentials);
+        QCOMPARE(marked(), 1);
+        QVERIFY(undo());
+        prefs.set(Module::ocr, true); // a hand-made change no longer is the profile
+        QCOMPARE(marked(), 0);
+        pane.undoProfile();
+        QVERIFY(!undo());
     }
 
     void clipboardPane()

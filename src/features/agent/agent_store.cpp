@@ -7,6 +7,7 @@
 #include "core/repeating_timer.h"
 #include "core/run.h"
 #include "core/save_report.h"
+#include "core/system_sound.h"
 #include "core/toasts.h"
 #include "features/agent/rules/agent_reducer.h"
 #include "features/agent/rules/permission_explanations.h"
@@ -44,23 +45,6 @@ AgentStore::Respond deliveringReply(bool waits, HookReplyFunction reply)
     if (!waits)
         return [](const HookReply&) { return false; };
     return [reply = std::move(reply)](const HookReply& r) { return reply(r); };
-}
-
-/// The freedesktop sound for one of the sound names the settings offer.
-QString soundID(const QString& name)
-{
-    static const QMap<QString, QString> map{
-        {QStringLiteral("Glass"), QStringLiteral("complete")},
-        {QStringLiteral("Ping"), QStringLiteral("bell")},
-        {QStringLiteral("Pop"), QStringLiteral("message")},
-        {QStringLiteral("Hero"), QStringLiteral("complete")},
-        {QStringLiteral("Submarine"), QStringLiteral("message-new-instant")},
-        {QStringLiteral("Tink"), QStringLiteral("message")},
-        {QStringLiteral("Funk"), QStringLiteral("dialog-information")},
-        {QStringLiteral("Blow"), QStringLiteral("dialog-warning")},
-        {QStringLiteral("Basso"), QStringLiteral("dialog-error")},
-    };
-    return map.value(name);
 }
 
 QString filePathOf(const QUrl& url) { return url.isLocalFile() ? url.toLocalFile() : url.toString(); }
@@ -457,20 +441,8 @@ void AgentStore::record(const QString& sessionID, const TokenUsage& usage)
 void AgentStore::playSound()
 {
     const Prefs& prefs = Prefs::shared();
-    if (!prefs.agentSound())
-        return;
-    const QString id = soundID(prefs.agentSoundName());
-    if (id.isEmpty())
-        return;
-    const QString player = Run::which(QStringLiteral("canberra-gtk-play"));
-    if (!player.isEmpty()) {
-        Run::async(player, {QStringLiteral("--id=") + id}, 5.0);
-        return;
-    }
-    const QString file = QStringLiteral("/usr/share/sounds/freedesktop/stereo/") + id + QStringLiteral(".oga");
-    const QString paplay = Run::which(QStringLiteral("paplay"));
-    if (!paplay.isEmpty() && QFileInfo::exists(file))
-        Run::async(paplay, {file}, 5.0);
+    if (prefs.agentSound())
+        SystemSound::play(prefs.agentSoundName());
 }
 
 void AgentStore::setServerRunning(bool value)

@@ -17,20 +17,6 @@
 
 using Page = IslandModel::Page;
 
-std::function<IslandNavigation()>& IslandNavigationSettings::load()
-{
-    static std::function<IslandNavigation()> f = [] { return Prefs::shared().islandNavigation(); };
-    return f;
-}
-
-std::function<void(const IslandNavigation&)>& IslandNavigationSettings::save()
-{
-    static std::function<void(const IslandNavigation&)> f = [](const IslandNavigation& nav) {
-        Prefs::shared().setIslandNavigation(nav);
-    };
-    return f;
-}
-
 QStringList IslandNavigationSettings::pages(const IslandNavigation& nav)
 {
     QStringList all;
@@ -54,8 +40,7 @@ IslandNavigation IslandNavigationSettings::moved(const IslandNavigation& nav, co
     return out;
 }
 
-IslandNavigationSettings::IslandNavigationSettings(QWidget* parent)
-    : QWidget(parent)
+IslandNavigationSettings::IslandNavigationSettings(Prefs& prefs, QWidget* parent) : QWidget(parent), m_prefs(prefs)
 {
     auto* outer = new QVBoxLayout(this);
     auto* box = new QGroupBox(QStringLiteral("Navigation über den Kacheln"), this);
@@ -86,17 +71,9 @@ IslandNavigationSettings::IslandNavigationSettings(QWidget* parent)
     rebuildRows();
 }
 
-IslandNavigation IslandNavigationSettings::current() const
-{
-    return load() ? load()() : m_own;
-}
+IslandNavigation IslandNavigationSettings::current() const { return m_prefs.islandNavigation(); }
 
-void IslandNavigationSettings::store(const IslandNavigation& nav)
-{
-    m_own = nav;
-    if (save())
-        save()(nav);
-}
+void IslandNavigationSettings::store(const IslandNavigation& nav) { m_prefs.setIslandNavigation(nav); }
 
 void IslandNavigationSettings::move(const QString& page, int offset)
 {

@@ -4,24 +4,19 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
+class Prefs;
 class QVBoxLayout;
 
 /// The settings section in which the user arranges the island's pages: tab
 /// position and labels, date and settings button in the band, and per page
 /// whether it is shown, its name and its place; plus a reset with one undo.
-/// Every change is stored at once. Main thread only.
+/// Every change is stored at once in Prefs.islandNavigation. Main thread only.
 class IslandNavigationSettings final : public QWidget {
     Q_OBJECT
 public:
-    /// Where the record lives: Prefs.islandNavigation unless replaced (tests).
-    /// While empty the pane edits a record of its own.
-    static std::function<IslandNavigation()>& load();
-    static std::function<void(const IslandNavigation&)>& save();
-
-    explicit IslandNavigationSettings(QWidget* parent = nullptr);
+    explicit IslandNavigationSettings(Prefs& prefs, QWidget* parent = nullptr);
 
     /// All nine page identifiers in the user's order.
     static QStringList pages(const IslandNavigation& nav);
@@ -38,8 +33,8 @@ private:
     IslandNavigation current() const;
     void store(const IslandNavigation& nav);
     void rebuildRows();
+    Prefs& m_prefs;
     std::optional<IslandNavigation> m_beforeReset;
-    IslandNavigation m_own;
     QVBoxLayout* m_rows = nullptr;
     QWidget* m_undo = nullptr;
     QWidget* m_controls = nullptr;

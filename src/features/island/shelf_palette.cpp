@@ -4,6 +4,7 @@
 #include "features/island/rules/island_geometry.h"
 #include "features/island/views/island_background.h"
 #include "features/island/views/island_panel.h"
+#include "features/today/shelf.h"
 #include "kit/module.h"
 #include "ui/control_action.h"
 #include "ui/island_theme.h"
@@ -60,6 +61,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override
     {
         if (!(e->buttons() & Qt::LeftButton) || (e->position().toPoint() - m_press).manhattanLength() < 6)
+            return;
+        // A file moved or deleted since it was parked is not handed on.
+        if (!Shelf::existsLocally(m_url))
             return;
         auto* drag = new QDrag(this);
         auto* data = new QMimeData;

@@ -19,6 +19,12 @@ public:
     /// Undoes a focus period once; nothing when none was recorded.
     void ended() {}
 
+    /// The rules a focus can switch.
+    enum class Rule { doNotDisturb, darkMode, hideDesktopIcons, keepAwake };
+    /// Whether this desktop can apply the rule; panes show only those. None
+    /// until the system switches behind them exist.
+    bool canApply(Rule) const { return false; }
+
 private:
     FocusMode() = default;
 };

@@ -1,23 +1,61 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
-#include <functional>
 
-/// The quick countdown of the island and the dial.
-/// The service's work comes with its feature; the shell already starts and
-/// stops it. Main thread only.
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+/// The one quick countdown of the program (timer tile, dial, assistant,
+/// intents). A check every 0.5 s ends a countdown whose end has come: it plays
+/// "Glass" and calls `onDone`. Nothing is kept across runs.
+/// Main thread only. The program uses shared(); tests make their own.
 class QuickTimer final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool running READ running NOTIFY endChanged)
+    Q_PROPERTY(double length READ length NOTIFY lengthChanged)
 public:
-    static QuickTimer& shared()
-    {
-        static auto* instance = new QuickTimer;
-        return *instance;
-    }
+    using Clock = std::function<QDateTime()>;
+    static constexpr int checkMs = 500;
 
-    /// Called when the countdown runs out.
+    static QuickTimer& shared();
+    static std::unique_ptr<QuickTimer> makeForTesting(Clock clock = {});
+    ~QuickTimer() override;
+
+    /// Starts a countdown of minutes × 60 s (fractions allowed; 0 or less runs
+    /// out at the first check), replacing a running one.
+    void start(double minutes);
+    /// Stops the countdown without `onDone`; `length` stays.
+    void cancel();
+    bool running() const { return m_end.has_value(); }
+
+    /// When the countdown ends; none while none runs.
+    const std::optional<QDateTime>& end() const { return m_end; }
+    /// Sets the end without a check (the self test simulates a countdown);
+    /// such a countdown never calls `onDone`.
+    void setEnd(const std::optional<QDateTime>& end);
+    /// The length of the countdown started last, in seconds; 0 before any.
+    double length() const { return m_length; }
+    /// Seconds left at that moment, never below 0; 0 while none runs.
+    double remaining(const QDateTime& at) const;
+
+    /// Called when a countdown runs out.
     std::function<void()> onDone;
 
+Q_SIGNALS:
+    void endChanged();
+    void lengthChanged();
+
 private:
-    QuickTimer() = default;
+    explicit QuickTimer(Clock clock);
+    void check();
+    void setLength(double length);
+
+    Clock m_clock;
+    std::optional<QDateTime> m_end;
+    double m_length = 0;
+    QTimer* m_timer = nullptr;
 };

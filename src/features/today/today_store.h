@@ -1,46 +1,166 @@
 #pragma once
 
+#include "features/today/rules/reminder_preset.h"
+#include "features/today/rules/today_data.h"
+
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
-#include <functional>
+#include <QTimeZone>
 
-/// The Today data: tasks, note and the focus countdown. The coordinator runs its 1 s tick while the today module is on.
-/// The service's work comes with its feature; the shell already starts and
-/// stops it. Main thread only.
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+/// The user's day: tasks with their reminders, the day note, the focus
+/// minutes per day and the card layout, kept in "today.json" in the data
+/// folder, plus the due reminders and the running focus session, which live
+/// in memory only.
+///
+/// Every change writes the file 0.4 s after the last one (one write per
+/// burst); saveNow() writes at once. A file that does not decode is moved
+/// aside as "today.json.unreadable-<time>" with a toast before anything could
+/// be saved over it. After a restored backup the store writes nothing more,
+/// so the restored file stays.
+///
+/// While started, a 1 s tick fires `onReminder` once per task that becomes
+/// due and ends a focus session whose time has run out.
+///
+/// Main thread only. The program uses shared(); tests make their own.
 class TodayStore final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(TodayData data READ data NOTIFY dataChanged)
+    Q_PROPERTY(QList<TaskItem> due READ due NOTIFY dueChanged)
+    Q_PROPERTY(bool focusRunning READ focusRunning NOTIFY focusChanged)
+    Q_PROPERTY(bool focusActive READ focusActive NOTIFY focusChanged)
+    Q_PROPERTY(double focusLength READ focusLength NOTIFY focusChanged)
 public:
-    static TodayStore& shared()
-    {
-        static auto* instance = new TodayStore;
-        return *instance;
-    }
+    using Card = TodayData::Card;
+    using Clock = std::function<QDateTime()>;
+    using Zone = std::function<QTimeZone()>;
 
-    /// Starts the 1 s tick unless it runs.
-    void start() { m_ticking = true; }
-    /// Stops the tick.
-    void stop() { m_ticking = false; }
-    bool ticking() const { return m_ticking; }
-    /// Writes the Today data at once.
-    void saveNow() {}
-    /// A focus countdown runs and is not paused.
-    bool focusRunning() const { return m_focusRunning; }
-    void startFocus()
-    {
-        m_focusRunning = true;
-        if (onFocusStarted)
-            onFocusStarted();
-    }
-    void pauseFocus() { m_focusRunning = false; }
+    static constexpr int saveDelayMs = 400;
+    static constexpr double tickSeconds = 1;
+    /// A "today.json" larger than this is not read (a hand-edited or foreign
+    /// file); it is set aside like an unreadable one.
+    static constexpr qint64 maxFileBytes = 8 * 1024 * 1024;
+    /// The bounds of a focus session's minutes.
+    static constexpr qint64 minFocusMinutes = 5;
+    static constexpr qint64 maxFocusMinutes = 180;
 
+    /// The store over "today.json" in the data folder, loaded on first use.
+    static TodayStore& shared();
+    /// A store over another file, with its own clock and zone (tests).
+    static std::unique_ptr<TodayStore> makeForTesting(const QString& path, Clock clock = {}, Zone zone = {});
+    ~TodayStore() override;
+
+    /// Starts the 1 s tick unless it runs, then ticks once at once.
+    void start();
+    /// Stops the tick; due reminders, the focus state and a pending write stay.
+    void stop();
+    bool ticking() const { return m_tick != nullptr; }
+
+    const TodayData& data() const { return m_data; }
+    /// The open tasks whose reminder has passed, as of the last tick.
+    const QList<TaskItem>& due() const { return m_due; }
+    /// The tasks not done, in list order.
+    QList<TaskItem> openTasks() const;
+    /// The tasks done during today (the store's zone), in list order.
+    QList<TaskItem> doneToday() const;
+
+    // Task operations: the task is found by its id; an unknown id changes
+    // nothing but still saves.
+    /// Adds a task with the cleaned title; nothing (no save) when it is empty.
+    void addTask(const QString& title);
+    void toggle(const TaskItem& task);
+    /// Sets the reminder to the preset's time, or clears it without one.
+    void remind(const TaskItem& task, std::optional<ReminderPreset> preset);
+    void remindAt(const TaskItem& task, const QDateTime& at);
+    /// The reminder moves to now plus the minutes; the task leaves `due`.
+    void snooze(const TaskItem& task, int minutes);
+    /// Removes the task (and its due entry).
+    void remove(const TaskItem& task);
+    /// Stores the note as typed (no trimming).
+    void setNote(const QString& note);
+    /// Stores the order and the hidden set as given.
+    void setCards(const QList<Card>& cards, const TodayData::CardSet& hidden);
+    /// Writes the file at once; a pending write is cancelled.
+    void saveNow();
+    bool savePending() const;
+
+    // Focus sessions: idle, running (`focusEnd` set) or paused
+    // (`focusPausedRemaining` set).
+    const std::optional<QDateTime>& focusEnd() const { return m_focusEnd; }
+    const std::optional<double>& focusPausedRemaining() const { return m_focusPausedRemaining; }
+    /// The planned length of the current session in seconds; while idle the
+    /// configured minutes × 60.
+    double focusLength() const { return m_focusLength; }
+    bool focusRunning() const { return m_focusEnd.has_value(); }
+    bool focusActive() const { return m_focusEnd || m_focusPausedRemaining; }
+    /// Seconds left at that moment (never below 0); while idle the length.
+    double focusRemaining(const QDateTime& at) const;
+    /// Starts a session when idle, resumes a paused one, nothing while one runs.
+    void startFocus();
+    void pauseFocus();
+    /// Ends the session early, recording the minutes spent.
+    void stopFocus();
+    /// Moves the end (running) or the rest (paused) by the minutes, never
+    /// closer than 60 s; while idle changes the configured minutes.
+    void adjustFocus(int minutes);
+    /// The configured minutes, kept within 5...180; an active session keeps
+    /// its length.
+    void setFocusMinutes(qint64 minutes);
+    /// Ends the session: records the rounded minutes spent for today, saves,
+    /// calls `onFocusEnded`, and when completed plays "Glass" and calls
+    /// `onFocusDone`. The tick calls it when the time ran out.
+    void finishFocus(bool completed);
+
+    /// The store's clock and zone.
+    QDateTime now() const { return m_clock(); }
+    QTimeZone timeZone() const { return m_zone(); }
+    /// Where an unreadable "today.json" was moved at loading, if it was.
+    const std::optional<QString>& setAsideAs() const { return m_setAsideAs; }
+    QString filePath() const { return m_path; }
+
+    /// Called once for each task whose reminder becomes due.
+    std::function<void(const TaskItem&)> onReminder;
+    /// A new session started (not a resumed one).
     std::function<void()> onFocusStarted;
+    /// A session ended, run out or stopped.
     std::function<void()> onFocusEnded;
+    /// A session ran out, after `onFocusEnded` and the sound.
     std::function<void()> onFocusDone;
-    /// Called with the title of each newly due task.
-    std::function<void(const QString&)> onReminder;
+
+Q_SIGNALS:
+    /// Any change of the document (in place changes always notify).
+    void dataChanged();
+    void dueChanged();
+    void focusChanged();
+    /// The file was written (tests and the self test wait on it).
+    void saved();
 
 private:
-    TodayStore() = default;
-    bool m_ticking = false;
-    bool m_focusRunning = false;
+    TodayStore(QString path, Clock clock, Zone zone);
+    void load();
+    void changed();
+    void save();
+    void write();
+    void onTick();
+    void dropDue(const QUuid& id);
+    void setFocusState(std::optional<QDateTime> end, std::optional<double> paused, double length);
+
+    QString m_path;
+    Clock m_clock;
+    Zone m_zone;
+    TodayData m_data;
+    QList<TaskItem> m_due;
+    std::optional<QDateTime> m_focusEnd;
+    std::optional<double> m_focusPausedRemaining;
+    double m_focusLength = 25 * 60;
+    std::optional<QString> m_setAsideAs;
+    QTimer* m_tick = nullptr;
+    QTimer* m_saveTimer = nullptr;
 };

@@ -1,3 +1,5 @@
+#include "core/defaults.h"
+#include "core/prefs.h"
 #include "fake_island_world.h"
 #include "features/island/island_navigation_settings.h"
 #include "features/island/island_scrim.h"
@@ -23,14 +25,16 @@ using Labels = IslandNavigation::Labels;
 class TstIslandViews final : public QObject {
     Q_OBJECT
 private:
-    IslandNavigation stored;
+    std::unique_ptr<Defaults> m_store;
+    std::unique_ptr<Prefs> m_prefs;
 
 private Q_SLOTS:
     void init()
     {
-        stored = IslandNavigation();
-        IslandNavigationSettings::load() = [this] { return stored; };
-        IslandNavigationSettings::save() = [this](const IslandNavigation& n) { stored = n; };
+        m_prefs.reset();
+        m_store = std::make_unique<Defaults>(QStringLiteral("island-views-test"));
+        m_store->removePersistentDomain();
+        m_prefs = Prefs::makeForTesting(*m_store);
     }
 
     void tabNames_data()
@@ -176,9 +180,12 @@ private Q_SLOTS:
 
     void paneEditsAndUndo()
     {
-        stored.order = {QStringLiteral("ai")};
-        stored.titles = {{QStringLiteral("home"), QStringLiteral("Daheim")}};
-        IslandNavigationSettings pane;
+        Prefs& prefs = *m_prefs;
+        IslandNavigation start;
+        start.order = {QStringLiteral("ai")};
+        start.titles = {{QStringLiteral("home"), QStringLiteral("Daheim")}};
+        prefs.setIslandNavigation(start);
+        IslandNavigationSettings pane(prefs);
         auto row = [&pane](const char* id) { return pane.findChild<QWidget*>(QLatin1String(id)); };
         QVERIFY(!row("ai")->findChild<QToolButton*>(QStringLiteral("up"))->isEnabled());
         QVERIFY(!row("assistant")->findChild<QToolButton*>(QStringLiteral("down"))->isEnabled());
@@ -190,23 +197,23 @@ private Q_SLOTS:
         QLineEdit* name = row("mac")->findChild<QLineEdit*>(QStringLiteral("name"));
         QTest::keyClicks(name, QString(45, QLatin1Char('m')));
         QCOMPARE(name->text().size(), 40);
-        QCOMPARE(stored.titles.value(QStringLiteral("mac")), QString(40, QLatin1Char('m')));
+        QCOMPARE(prefs.islandNavigation().titles.value(QStringLiteral("mac")), QString(40, QLatin1Char('m')));
 
         row("files")->findChild<QCheckBox*>(QStringLiteral("shown"))->setChecked(false);
-        QVERIFY(stored.hidden.contains(QStringLiteral("files")));
+        QVERIFY(prefs.islandNavigation().hidden.contains(QStringLiteral("files")));
 
-        const IslandNavigation before = stored;
+        const IslandNavigation before = prefs.islandNavigation();
         QVERIFY(!pane.canUndo());
         pane.reset();
-        QCOMPARE(stored, IslandNavigation());
+        QCOMPARE(prefs.islandNavigation(), IslandNavigation());
         QVERIFY(pane.canUndo());
         pane.move(QStringLiteral("mac"), -1); // a change after the reset is discarded by the undo
         pane.undoReset();
-        QCOMPARE(stored, before);
+        QCOMPARE(prefs.islandNavigation(), before);
         QVERIFY(!pane.canUndo());
         // A new pane knows nothing of earlier resets.
         pane.reset();
-        IslandNavigationSettings fresh;
+        IslandNavigationSettings fresh(prefs);
         QVERIFY(!fresh.canUndo());
     }
 

@@ -2,6 +2,9 @@
 
 #include "core/prefs.h"
 #include "features/agent/agent_store.h"
+#include "features/calendar/calendar_service.h"
+#include "features/today/today_store.h"
+#include "features/today/views/today_view.h"
 #include "features/agent/views/agent_request_card.h"
 #include "features/agent/views/claude_page.h"
 #include "features/island/views/closed_wings.h"
@@ -22,6 +25,7 @@
 #include "ui/motion.h"
 #include "ui/type_style.h"
 
+#include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -463,7 +467,8 @@ QWidget* IslandRoot::tilePage(Page page)
 
 QWidget* IslandRoot::todayPage()
 {
-    return featurePage(Page::today);
+    return new TodayView(TodayStore::shared(), CalendarService::shared(), true,
+                         [](const QUrl& url) { QDesktopServices::openUrl(url); }, m_column);
 }
 
 QWidget* IslandRoot::claudePage()

@@ -1,0 +1,42 @@
+#include "core/system_sound.h"
+
+#include "core/run.h"
+
+#include <QFileInfo>
+#include <QMap>
+
+namespace SystemSound {
+
+QString freedesktopName(const QString& name)
+{
+    static const QMap<QString, QString> map{
+        {QStringLiteral("Glass"), QStringLiteral("complete")},
+        {QStringLiteral("Ping"), QStringLiteral("bell")},
+        {QStringLiteral("Pop"), QStringLiteral("message")},
+        {QStringLiteral("Hero"), QStringLiteral("complete")},
+        {QStringLiteral("Submarine"), QStringLiteral("message-new-instant")},
+        {QStringLiteral("Tink"), QStringLiteral("message")},
+        {QStringLiteral("Funk"), QStringLiteral("dialog-information")},
+        {QStringLiteral("Blow"), QStringLiteral("dialog-warning")},
+        {QStringLiteral("Basso"), QStringLiteral("dialog-error")},
+    };
+    return map.value(name);
+}
+
+void play(const QString& name)
+{
+    const QString id = freedesktopName(name);
+    if (id.isEmpty())
+        return;
+    const QString player = Run::which(QStringLiteral("canberra-gtk-play"));
+    if (!player.isEmpty()) {
+        Run::async(player, {QStringLiteral("--id=") + id}, 5.0);
+        return;
+    }
+    const QString file = QStringLiteral("/usr/share/sounds/freedesktop/stereo/") + id + QStringLiteral(".oga");
+    const QString paplay = Run::which(QStringLiteral("paplay"));
+    if (!paplay.isEmpty() && QFileInfo::exists(file))
+        Run::async(paplay, {file}, 5.0);
+}
+
+} // namespace SystemSound

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+class CalendarService;
+class FocusMode;
+class MinutesStepper;
+class Prefs;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class TodayStore;
+
+/// The settings page "Heute": the focus length, what a focus switches on
+/// this desktop, which cards the Today page shows, and whether a calendar
+/// answers. Every control writes through at once. Main thread only.
+class TodaySettings final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TodaySettings(Prefs& prefs, QWidget* parent = nullptr);
+    TodaySettings(Prefs& prefs, TodayStore& store, CalendarService& calendar, FocusMode& focus,
+                  QWidget* parent = nullptr);
+
+    MinutesStepper* stepper() const { return m_stepper; }
+    /// The toggle of a focus rule (hidden where the desktop cannot apply it).
+    QCheckBox* ruleToggle(int index) const { return m_rules.value(index); }
+    QCheckBox* cardToggle(int index) const { return m_cards.value(index); }
+    QGroupBox* rulesSection() const { return m_rulesBox; }
+    QLabel* calendarRow() const { return m_calendarRow; }
+
+private:
+    void refresh();
+
+    Prefs& m_prefs;
+    TodayStore& m_store;
+    CalendarService& m_calendar;
+    MinutesStepper* m_stepper;
+    QGroupBox* m_rulesBox;
+    QList<QCheckBox*> m_rules;
+    QList<QCheckBox*> m_cards;
+    QLabel* m_calendarRow;
+};

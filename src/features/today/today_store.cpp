@@ -1,0 +1,365 @@
+#include "features/today/today_store.h"
+
+#include "core/backup.h"
+#include "core/json_file.h"
+#include "core/paths.h"
+#include "core/repeating_timer.h"
+#include "core/safe_file.h"
+#include "core/save_report.h"
+#include "core/system_sound.h"
+#include "core/toasts.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcToday, "ch.tarnwick.quellix.today")
+
+const QString kSaveLabel = QStringLiteral("Heute");
+
+QDateTime systemNow() { return QDateTime::currentDateTimeUtc(); }
+QTimeZone systemZone() { return QTimeZone::systemTimeZone(); }
+
+qint64 boundedMinutes(qint64 minutes)
+{
+    return std::clamp(minutes, TodayStore::minFocusMinutes, TodayStore::maxFocusMinutes);
+}
+
+void warn(const QString& text)
+{
+    Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), text, true), 8);
+}
+
+} // namespace
+
+TodayStore& TodayStore::shared()
+{
+    static TodayStore* store = new TodayStore(Paths::dataFile(QStringLiteral("today.json")), {}, {});
+    return *store;
+}
+
+std::unique_ptr<TodayStore> TodayStore::makeForTesting(const QString& path, Clock clock, Zone zone)
+{
+    return std::unique_ptr<TodayStore>(new TodayStore(path, std::move(clock), std::move(zone)));
+}
+
+TodayStore::TodayStore(QString path, Clock clock, Zone zone)
+    : m_path(std::move(path)), m_clock(clock ? std::move(clock) : Clock(systemNow)),
+      m_zone(zone ? std::move(zone) : Zone(systemZone))
+{
+    m_saveTimer = new QTimer(this);
+    m_saveTimer->setSingleShot(true);
+    m_saveTimer->setTimerType(Qt::PreciseTimer);
+    m_saveTimer->setInterval(saveDelayMs);
+    connect(m_saveTimer, &QTimer::timeout, this, &TodayStore::write);
+    load();
+}
+
+TodayStore::~TodayStore() = default;
+
+void TodayStore::load()
+{
+    const QFileInfo info(m_path);
+    std::optional<TodayData> loaded;
+    bool unreadable = false;
+    if (info.exists()) {
+        if (info.isFile() && info.size() == 0) {
+            // Nothing to keep, but the name is the same as for any other
+            // unreadable file, so the user finds it where the toast says.
+            unreadable = true;
+            const QString aside = SafeFile::asideName(m_path, systemNow());
+            if (SafeFile::renameNoReplace(m_path, aside))
+                m_setAsideAs = aside;
+        } else if (info.isFile() && info.size() > maxFileBytes) {
+            unreadable = true;
+            m_setAsideAs = SafeFile::setAside(m_path);
+        } else {
+            loaded = JSONFile<TodayData>(m_path).load(&m_setAsideAs);
+            unreadable = !loaded;
+        }
+    }
+    TodayData data = loaded.value_or(TodayData());
+    // A hand-edited length of 0 would end every session at once, a huge one
+    // overflow the seconds.
+    data.focusMinutes = boundedMinutes(data.focusMinutes);
+    data.pruneOldDone(now());
+    m_data = std::move(data);
+    m_focusLength = double(m_data.focusMinutes) * 60;
+
+    if (!unreadable)
+        return;
+    const QString name = info.fileName();
+    QString text;
+    if (m_setAsideAs) {
+        qCWarning(lcToday) << "unreadable" << m_path << "moved to" << *m_setAsideAs;
+        text = QStringLiteral("«") + name + QStringLiteral("» war unlesbar und liegt jetzt als «")
+            + QFileInfo(*m_setAsideAs).fileName() + QStringLiteral("» daneben");
+    } else {
+        qCWarning(lcToday) << "unreadable" << m_path << "could not be moved; it is not written";
+        text = QStringLiteral("«") + name + QStringLiteral("» ist unlesbar und wird nicht überschrieben");
+    }
+    // On the next turn, so the island that shows it exists by then.
+    QTimer::singleShot(0, this, [text] { warn(text); });
+}
+
+// ---- Tick ---------------------------------------------------------------------
+
+void TodayStore::start()
+{
+    if (m_tick)
+        return;
+    m_tick = RepeatingTimer::every(tickSeconds, this, [this] { onTick(); });
+    onTick();
+}
+
+void TodayStore::stop()
+{
+    delete m_tick;
+    m_tick = nullptr;
+}
+
+void TodayStore::onTick()
+{
+    const QDateTime current = now();
+    const QList<TaskItem> due = m_data.due(current);
+    for (const TaskItem& task : due) {
+        const bool known = std::any_of(m_due.cbegin(), m_due.cend(), [&](const TaskItem& t) { return t.id == task.id; });
+        if (!known && onReminder)
+            onReminder(task);
+    }
+    if (due != m_due) {
+        m_due = due;
+        Q_EMIT dueChanged();
+    }
+    if (m_focusEnd && *m_focusEnd <= current)
+        finishFocus(true);
+}
+
+// ---- Tasks --------------------------------------------------------------------
+
+QList<TaskItem> TodayStore::openTasks() const
+{
+    QList<TaskItem> out;
+    for (const TaskItem& task : m_data.tasks) {
+        if (!task.isDone())
+            out << task;
+    }
+    return out;
+}
+
+QList<TaskItem> TodayStore::doneToday() const
+{
+    const QDateTime current = now();
+    const QTimeZone zone = timeZone();
+    QList<TaskItem> out;
+    for (const TaskItem& task : m_data.tasks) {
+        if (task.done && TodayDays::sameDay(*task.done, current, zone))
+            out << task;
+    }
+    return out;
+}
+
+void TodayStore::addTask(const QString& title)
+{
+    if (!m_data.addTask(title, now()))
+        return;
+    changed();
+    save();
+}
+
+void TodayStore::toggle(const TaskItem& task)
+{
+    m_data.toggle(task.id, now());
+    changed();
+    dropDue(task.id);
+    save();
+}
+
+void TodayStore::remind(const TaskItem& task, std::optional<ReminderPreset> preset)
+{
+    const std::optional<QDateTime> at = preset ? std::optional<QDateTime>(preset->date(now(), timeZone())) : std::nullopt;
+    m_data.remind(task.id, at);
+    changed();
+    save();
+}
+
+void TodayStore::remindAt(const TaskItem& task, const QDateTime& at)
+{
+    m_data.remind(task.id, at);
+    changed();
+    save();
+}
+
+void TodayStore::snooze(const TaskItem& task, int minutes)
+{
+    m_data.remind(task.id, now().addSecs(qint64(minutes) * 60));
+    changed();
+    dropDue(task.id);
+    save();
+}
+
+void TodayStore::remove(const TaskItem& task)
+{
+    m_data.tasks.removeIf([&](const TaskItem& t) { return t.id == task.id; });
+    changed();
+    dropDue(task.id);
+    save();
+}
+
+void TodayStore::setNote(const QString& note)
+{
+    m_data.note = note;
+    changed();
+    save();
+}
+
+void TodayStore::setCards(const QList<Card>& cards, const TodayData::CardSet& hidden)
+{
+    m_data.cards = cards;
+    changed();
+    m_data.hiddenCards = hidden;
+    changed();
+    save();
+}
+
+void TodayStore::dropDue(const QUuid& id)
+{
+    if (m_due.removeIf([&](const TaskItem& t) { return t.id == id; }) > 0)
+        Q_EMIT dueChanged();
+}
+
+void TodayStore::changed() { Q_EMIT dataChanged(); }
+
+// ---- Saving -------------------------------------------------------------------
+
+void TodayStore::save()
+{
+    // The timer writes the state as it is when it fires: the last of a burst.
+    m_saveTimer->start();
+}
+
+bool TodayStore::savePending() const { return m_saveTimer->isActive(); }
+
+void TodayStore::saveNow()
+{
+    m_saveTimer->stop();
+    write();
+}
+
+void TodayStore::write()
+{
+    m_saveTimer->stop();
+    // The files on disk are the restored ones now; the old state in memory
+    // must not undo the restore.
+    if (Backup::restoreCompleted())
+        return;
+    bool ok = false;
+    SaveReport::attempt(kSaveLabel, [this, &ok] {
+        QString error;
+        ok = JSONFile<TodayData>(m_path).save(m_data, &error);
+        if (!ok)
+            qCWarning(lcToday) << "today.json not saved:" << error;
+        return ok;
+    });
+    if (ok)
+        Q_EMIT saved();
+}
+
+// ---- Focus --------------------------------------------------------------------
+
+double TodayStore::focusRemaining(const QDateTime& at) const
+{
+    if (m_focusEnd)
+        return std::max(0.0, double(at.msecsTo(*m_focusEnd)) / 1000.0);
+    if (m_focusPausedRemaining)
+        return *m_focusPausedRemaining;
+    return m_focusLength;
+}
+
+void TodayStore::setFocusState(std::optional<QDateTime> end, std::optional<double> paused, double length)
+{
+    if (end == m_focusEnd && paused == m_focusPausedRemaining && length == m_focusLength)
+        return;
+    m_focusEnd = std::move(end);
+    m_focusPausedRemaining = paused;
+    m_focusLength = length;
+    Q_EMIT focusChanged();
+}
+
+void TodayStore::startFocus()
+{
+    const QDateTime current = now();
+    if (m_focusPausedRemaining) {
+        setFocusState(current.addMSecs(qint64(std::llround(*m_focusPausedRemaining * 1000))), std::nullopt,
+                      m_focusLength);
+        return;
+    }
+    if (m_focusEnd)
+        return;
+    const double length = double(m_data.focusMinutes) * 60;
+    setFocusState(current.addMSecs(qint64(length * 1000)), std::nullopt, length);
+    if (onFocusStarted)
+        onFocusStarted();
+}
+
+void TodayStore::pauseFocus()
+{
+    if (!m_focusEnd)
+        return;
+    setFocusState(std::nullopt, focusRemaining(now()), m_focusLength);
+}
+
+void TodayStore::stopFocus() { finishFocus(false); }
+
+void TodayStore::adjustFocus(int minutes)
+{
+    const double delta = double(minutes) * 60;
+    const QDateTime current = now();
+    if (m_focusEnd) {
+        const QDateTime floor = current.addSecs(60);
+        QDateTime end = m_focusEnd->addMSecs(qint64(delta * 1000));
+        if (end < floor)
+            end = floor;
+        const double moved = double(m_focusEnd->msecsTo(end)) / 1000.0;
+        setFocusState(end, std::nullopt, m_focusLength + moved);
+        return;
+    }
+    if (m_focusPausedRemaining) {
+        const double rest = std::max(*m_focusPausedRemaining + delta, 60.0);
+        setFocusState(std::nullopt, rest, m_focusLength + (rest - *m_focusPausedRemaining));
+        return;
+    }
+    setFocusMinutes(m_data.focusMinutes + minutes);
+}
+
+void TodayStore::setFocusMinutes(qint64 minutes)
+{
+    m_data.focusMinutes = boundedMinutes(minutes);
+    changed();
+    if (!focusActive())
+        setFocusState(std::nullopt, std::nullopt, double(m_data.focusMinutes) * 60);
+    save();
+}
+
+void TodayStore::finishFocus(bool completed)
+{
+    const QDateTime current = now();
+    const double spent = m_focusLength - focusRemaining(current);
+    // Halves round away from zero.
+    const qint64 minutes = std::llround(spent / 60.0);
+    m_data.addFocus(minutes, current, timeZone());
+    changed();
+    setFocusState(std::nullopt, std::nullopt, double(m_data.focusMinutes) * 60);
+    save();
+    if (onFocusEnded)
+        onFocusEnded();
+    if (completed) {
+        SystemSound::play(QStringLiteral("Glass"));
+        if (onFocusDone)
+            onFocusDone();
+    }
+}

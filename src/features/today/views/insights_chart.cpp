@@ -1,0 +1,134 @@
+#include "features/today/views/insights_chart.h"
+
+#include "features/today/today_store.h"
+#include "ui/island_surface.h"
+#include "ui/island_theme.h"
+#include "ui/type_style.h"
+
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr int kMargin = 8;
+constexpr qint64 kDoneScale = 25;
+} // namespace
+
+InsightsChart::InsightsChart(TodayStore& store, QWidget* parent) : QWidget(parent), m_store(store)
+{
+    setObjectName(QStringLiteral("insightsChart"));
+    setAccessibleName(QStringLiteral("Fokusminuten und erledigte Aufgaben der letzten 7 Tage"));
+    setFixedHeight(chartHeight);
+    setMinimumWidth(200);
+    connect(&m_store, &TodayStore::dataChanged, this, qOverload<>(&QWidget::update));
+    connect(&IslandTheme::shared(), &IslandTheme::paletteChanged, this, qOverload<>(&QWidget::update));
+}
+
+QList<DayInsight> InsightsChart::rows() const
+{
+    return Insights::lastSevenDays(m_store.data(), m_store.now(), m_store.timeZone());
+}
+
+qint64 InsightsChart::axisTop(const QList<DayInsight>& rows)
+{
+    qint64 top = 0;
+    for (const DayInsight& row : rows)
+        top = std::max({top, row.focusMinutes, row.done * kDoneScale});
+    // Steps of 25 up to 100, then of 50, 100 …
+    qint64 step = 25;
+    while (top > step * 4)
+        step *= 2;
+    return std::max<qint64>(kDoneScale, (top + step - 1) / step * step);
+}
+
+void InsightsChart::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const IslandPalette p = islandPalette();
+    const IslandSurface surface = IslandSurface::current(IslandSurfaceTone::plain);
+    const QPainterPath shape = IslandSurface::defaultShape(QRectF(rect()), 12);
+    surface.paintFill(painter, shape);
+    surface.paintHairline(painter, shape);
+
+    const QFont font = TypeStyle::islandMicro();
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const int line = metrics.height();
+    const QRectF inner = QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    const QList<DayInsight> days = rows();
+    const qint64 top = axisTop(days);
+
+    // Legend at the bottom, the weekday labels above it, the plot above those.
+    const QRectF legend(inner.left(), inner.bottom() - line, inner.width(), line);
+    const QString axisLabel = QString::number(top);
+    const double axisWidth = metrics.horizontalAdvance(axisLabel) + 4;
+    const QRectF plot(inner.left(), inner.top() + line / 2.0, inner.width() - axisWidth,
+                      inner.height() - 2 * line - 4 - line / 2.0);
+    const QRectF labels(plot.left(), plot.bottom() + 2, plot.width(), line);
+
+    // Value axis: 0, the middle and the top, on the trailing side.
+    painter.setPen(QPen(withOpacity(p.secondaryText, 0.25), 0.5, Qt::DashLine));
+    for (qint64 value : {qint64(0), top / 2, top}) {
+        const double y = plot.bottom() - plot.height() * double(value) / double(top);
+        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+    }
+    painter.setPen(p.secondaryText);
+    for (qint64 value : {qint64(0), top / 2, top}) {
+        const double y = plot.bottom() - plot.height() * double(value) / double(top);
+        painter.drawText(QRectF(plot.right() + 4, y - line / 2.0, axisWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
+                         QString::number(value));
+    }
+
+    const double slot = plot.width() / 7.0;
+    const QLocale locale;
+    QPolygonF points;
+    for (int i = 0; i < days.size(); ++i) {
+        const DayInsight& day = days.at(i);
+        const double centre = plot.left() + slot * (i + 0.5);
+        const double barHeight = plot.height() * double(day.focusMinutes) / double(top);
+        const double barWidth = std::min(slot * 0.55, 22.0);
+        if (barHeight > 0) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(p.accent);
+            painter.drawRoundedRect(QRectF(centre - barWidth / 2, plot.bottom() - barHeight, barWidth, barHeight), 2, 2);
+        }
+        points << QPointF(centre, plot.bottom() - plot.height() * double(day.done * kDoneScale) / double(top));
+        painter.setPen(p.secondaryText);
+        const QDate date = day.day.toTimeZone(m_store.timeZone()).date();
+        painter.drawText(QRectF(centre - slot / 2, labels.top(), slot, line), Qt::AlignCenter,
+                         locale.dayName(date.dayOfWeek(), QLocale::NarrowFormat));
+    }
+    painter.setPen(QPen(p.warm, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(points);
+    painter.setBrush(p.warm);
+    for (const QPointF& point : std::as_const(points))
+        painter.drawEllipse(point, 2.5, 2.5);
+
+    // Legend, leading.
+    double x = legend.left();
+    // Each series by its mark, since the notch palette's accent and warm
+    // colours can be the same: a bar, and a line through a point.
+    const auto entry = [&](const QColor& color, bool asLine, const QString& text) {
+        const double y = legend.center().y();
+        if (asLine) {
+            painter.setPen(QPen(color, 1.5));
+            painter.drawLine(QPointF(x, y), QPointF(x + 10, y));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawEllipse(QPointF(x + 5, y), 2.5, 2.5);
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawRoundedRect(QRectF(x + 2, y - 4, 6, 8), 1, 1);
+        }
+        x += 14;
+        painter.setPen(p.secondaryText);
+        painter.drawText(QRectF(x, legend.top(), metrics.horizontalAdvance(text) + 1, line),
+                         Qt::AlignLeft | Qt::AlignVCenter, text);
+        x += metrics.horizontalAdvance(text) + 12;
+    };
+    entry(p.accent, false, QStringLiteral("Fokusminuten"));
+    entry(p.warm, true, QStringLiteral("Erledigte Aufgaben (×25)"));
+}

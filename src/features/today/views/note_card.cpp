@@ -1,0 +1,48 @@
+#include "features/today/views/note_card.h"
+
+#include "features/today/today_store.h"
+#include "features/today/views/today_style.h"
+
+#include <QEvent>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+NoteCard::NoteCard(TodayStore& store, QWidget* parent) : TodayCard(TodayData::Card::note, parent), m_store(store)
+{
+    m_editor = new QPlainTextEdit(this);
+    m_editor->setObjectName(QStringLiteral("noteEditor"));
+    m_editor->setAccessibleName(QStringLiteral("Notiz"));
+    m_editor->setFrameShape(QFrame::NoFrame);
+    m_editor->setTabChangesFocus(true);
+    m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    TodayStyle::field(m_editor);
+    content()->addWidget(m_editor, 1);
+    m_editor->installEventFilter(this);
+    takeStoreNote();
+
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_syncing)
+            m_store.setNote(m_editor->toPlainText());
+    });
+    connect(&m_store, &TodayStore::dataChanged, this, [this] {
+        if (!m_editor->hasFocus())
+            takeStoreNote();
+    });
+}
+
+bool NoteCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editor && event->type() == QEvent::FocusOut)
+        takeStoreNote();
+    return TodayCard::eventFilter(watched, event);
+}
+
+void NoteCard::takeStoreNote()
+{
+    const QString note = m_store.data().note;
+    if (m_editor->toPlainText() == note)
+        return;
+    m_syncing = true;
+    m_editor->setPlainText(note);
+    m_syncing = false;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "features/today/views/today_card.h"
+
+class QPlainTextEdit;
+class TodayStore;
+
+/// The day note in a multi-line editor: every edit replaces the stored note
+/// (the store debounces the file). A note changed elsewhere is taken over
+/// whenever the editor has no edit in progress (it does not have the
+/// keyboard), so the card never writes an old text over it.
+/// Main thread only.
+class NoteCard final : public TodayCard {
+    Q_OBJECT
+public:
+    explicit NoteCard(TodayStore& store, QWidget* parent = nullptr);
+    QPlainTextEdit* editor() const { return m_editor; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void takeStoreNote();
+
+    TodayStore& m_store;
+    QPlainTextEdit* m_editor;
+    bool m_syncing = false;
+};

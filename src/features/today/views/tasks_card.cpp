@@ -1,0 +1,152 @@
+#include "features/today/views/tasks_card.h"
+
+#include "features/island/views/content_style.h"
+#include "features/today/today_store.h"
+#include "features/today/views/today_style.h"
+#include "kit/plain_text.h"
+#include "ui/island_theme.h"
+#include "ui/type_style.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using ContentStyle::Role;
+
+TasksCard::TasksCard(TodayStore& store, QWidget* parent) : TodayCard(TodayData::Card::tasks, parent), m_store(store)
+{
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_list = new QWidget;
+    m_list->setObjectName(QStringLiteral("taskList"));
+    m_rows = new QVBoxLayout(m_list);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(4);
+    m_rows->setAlignment(Qt::AlignTop);
+    scroll->setWidget(m_list);
+    content()->addWidget(scroll, 1);
+
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("newTask"));
+    m_field->setPlaceholderText(QStringLiteral("Aufgabe hinzufügen"));
+    m_field->setAccessibleName(QStringLiteral("Aufgabe hinzufügen"));
+    m_field->setFrame(false);
+    TodayStyle::field(m_field);
+    content()->addWidget(m_field);
+    connect(m_field, &QLineEdit::returnPressed, this, [this] {
+        // Emptied whether or not the store took the text.
+        const QString text = m_field->text();
+        m_field->clear();
+        m_store.addTask(text);
+    });
+
+    // The note's keystrokes change the document too; the list is rebuilt
+    // only when what it shows changed.
+    connect(&m_store, &TodayStore::dataChanged, this, [this] { rebuild(false); });
+    ContentStyle::onPaletteChange(this, [this] { rebuild(true); });
+    rebuild(true);
+}
+
+QList<QWidget*> TasksCard::rows() const
+{
+    QList<QWidget*> out;
+    for (int i = 0; i < m_rows->count(); ++i) {
+        if (QWidget* w = m_rows->itemAt(i)->widget())
+            out << w;
+    }
+    return out;
+}
+
+QMenu* TasksCard::reminderMenu(QWidget* row)
+{
+    auto* bell = row->findChild<QToolButton*>(QStringLiteral("bell"));
+    return bell ? bell->menu() : nullptr;
+}
+
+QString TasksCard::reminderHelp(const TaskItem& task, const QTimeZone& zone)
+{
+    if (!task.remindAt)
+        return QStringLiteral("Erinnern");
+    const QDateTime local = task.remindAt->toTimeZone(zone);
+    const QLocale locale;
+    return QStringLiteral("Erinnerung ") + locale.dayName(local.date().dayOfWeek(), QLocale::ShortFormat)
+        + QStringLiteral(", ") + locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+void TasksCard::rebuild(bool force)
+{
+    const QList<TaskItem> tasks = m_store.openTasks() + m_store.doneToday();
+    if (!force && m_shown && *m_shown == tasks)
+        return;
+    m_shown = tasks;
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (tasks.isEmpty()) {
+        auto* hint = ContentStyle::text(QStringLiteral("Noch nichts. Schreib unten die erste."), TypeStyle::islandCaption(),
+                                        Role::secondary, m_list);
+        hint->setObjectName(QStringLiteral("emptyHint"));
+        hint->setWordWrap(true);
+        m_rows->addWidget(hint);
+        return;
+    }
+    for (const TaskItem& task : tasks)
+        m_rows->addWidget(row(task));
+}
+
+QWidget* TasksCard::row(const TaskItem& task)
+{
+    const IslandPalette p = islandPalette();
+    auto* row = new QWidget(m_list);
+    row->setObjectName(QStringLiteral("task"));
+    row->setProperty("taskID", task.id.toString(QUuid::WithoutBraces));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+
+    const bool done = task.isDone();
+    auto* check = TodayStyle::symbolButton(done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
+                                           done ? p.accentText : p.secondaryText,
+                                           done ? QStringLiteral("Als offen markieren") : QStringLiteral("Erledigt"), 14, row);
+    check->setObjectName(QStringLiteral("doneButton"));
+    const TaskItem copy = task;
+    connect(check, &QToolButton::clicked, this, [this, copy] { m_store.toggle(copy); });
+    line->addWidget(check);
+
+    auto* title = new ElidedLabel(PlainText::visible(task.title), row);
+    title->setObjectName(QStringLiteral("title"));
+    title->setFont(TypeStyle::islandCaption());
+    title->setStrikeOut(done);
+    title->setColor(done ? p.tertiaryText : p.primaryText);
+    line->addWidget(title, 1);
+
+    if (done)
+        return row;
+    const bool reminding = task.remindAt.has_value();
+    auto* bell = TodayStyle::symbolButton(reminding ? QStringLiteral("bell.fill") : QStringLiteral("bell"),
+                                          reminding ? p.warm : p.tertiaryText, reminderHelp(task, m_store.timeZone()), 12, row);
+    bell->setObjectName(QStringLiteral("bell"));
+    bell->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(bell);
+    for (ReminderPreset preset : ReminderPreset::allCases())
+        menu->addAction(preset.title(), this, [this, copy, preset] { m_store.remind(copy, preset); });
+    if (reminding)
+        menu->addAction(QStringLiteral("Erinnerung entfernen"), this, [this, copy] { m_store.remind(copy, std::nullopt); });
+    menu->addSeparator();
+    QAction* remove = menu->addAction(QStringLiteral("Löschen"), this, [this, copy] { m_store.remove(copy); });
+    remove->setObjectName(QStringLiteral("delete"));
+    bell->setMenu(menu);
+    line->addWidget(bell);
+    return row;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "features/today/rules/today_data.h"
+#include "features/today/views/today_card.h"
+
+#include <optional>
+
+class QLineEdit;
+class QMenu;
+class QVBoxLayout;
+class TodayStore;
+
+/// The day's tasks: open ones first, then those done today, each with its
+/// done button and, while open, a bell menu of reminder presets and
+/// "Löschen"; a field under the list adds a task on Return. Every change goes
+/// through the store; the card keeps only the text being typed.
+/// Main thread only.
+class TasksCard final : public TodayCard {
+    Q_OBJECT
+public:
+    explicit TasksCard(TodayStore& store, QWidget* parent = nullptr);
+
+    QLineEdit* field() const { return m_field; }
+    /// The row widgets, in order (tests).
+    QList<QWidget*> rows() const;
+    /// The bell menu of an open task's row (tests); none for a done task.
+    static QMenu* reminderMenu(QWidget* row);
+    /// "Erinnern", or "Erinnerung Mo., 18:00" in the store's zone.
+    static QString reminderHelp(const TaskItem& task, const QTimeZone& zone);
+
+private:
+    void rebuild(bool force);
+    QWidget* row(const TaskItem& task);
+
+    TodayStore& m_store;
+    QWidget* m_list;
+    QVBoxLayout* m_rows;
+    QLineEdit* m_field;
+    std::optional<QList<TaskItem>> m_shown;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "features/island/views/surface_frame.h"
+#include "features/today/rules/today_data.h"
+
+class QVBoxLayout;
+
+/// The frame of a Today card: header with the card's title and symbol over
+/// its content, 12 points in, on the island surface, always 152 × 148.
+/// Main thread only.
+class TodayCard : public SurfaceFrame {
+    Q_OBJECT
+public:
+    static constexpr int cardWidth = 152;
+    static constexpr int cardHeight = 148;
+
+    explicit TodayCard(TodayData::Card card, QWidget* parent = nullptr);
+
+    /// "checklist", "scope", "note.text", "calendar".
+    static QString symbol(TodayData::Card card);
+
+protected:
+    /// The column under the header; cards add their content here.
+    QVBoxLayout* content() const { return m_content; }
+
+private:
+    QVBoxLayout* m_content;
+};
+
+/// A one-line label that elides its text at the end when it is too long.
+/// Outside text is shown as it is (never as markup).
+class ElidedLabel final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    void setColor(const QColor& color);
+    void setStrikeOut(bool on);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    QColor m_color;
+};

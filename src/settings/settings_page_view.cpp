@@ -1,0 +1,70 @@
+#include "settings/settings_page_view.h"
+
+#include "core/prefs.h"
+#include "settings/settings_panes.h"
+#include "ui/form_text.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QVBoxLayout>
+
+SettingsPageView::SettingsPageView(SettingsPage page, Prefs& prefs, QWidget* parent)
+    : QWidget(parent), m_page(page), m_prefs(prefs)
+{
+    setObjectName(page.rawValue());
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(area);
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 14, 16, 16);
+    QLabel* heading = FormText::weighted(page.title(), QFont::Bold, 1.35);
+    heading->setObjectName(QStringLiteral("pageTitle"));
+    column->addWidget(heading);
+    if (const auto module = page.module())
+        column->addWidget(makeSwitch(*module));
+    if (const PaneFactory factory = paneFactories().value(page)) {
+        PaneContext context{m_prefs};
+        m_pane = factory(context);
+        // The pane's sections sit in the page's column, not indented again.
+        if (QLayout* own = m_pane->layout())
+            own->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(m_pane);
+    }
+    column->addStretch(1);
+    area->setWidget(content);
+}
+
+QWidget* SettingsPageView::makeSwitch(Module module)
+{
+    auto* box = new QGroupBox;
+    box->setObjectName(QStringLiteral("moduleSwitch"));
+    auto* layout = new QVBoxLayout(box);
+    layout->setSpacing(2);
+    m_switch = new QCheckBox(*m_page.switchTitle());
+    m_switch->setChecked(m_prefs.modules().contains(module));
+    QLabel* subtitle = FormText::caption(module.subtitle());
+    // The second line of the switch: under its text, not under its box.
+    const int indent = style()->pixelMetric(QStyle::PM_IndicatorWidth)
+        + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+    subtitle->setContentsMargins(indent, 0, 0, 0);
+    layout->addWidget(m_switch);
+    layout->addWidget(subtitle);
+    connect(m_switch, &QCheckBox::toggled, this, [this, module](bool on) { m_prefs.set(module, on); });
+    // The switch shows the stored set, also after changes made elsewhere.
+    connect(&m_prefs, &Prefs::modulesChanged, this, [this, module] {
+        const QSignalBlocker quiet(m_switch);
+        m_switch->setChecked(m_prefs.modules().contains(module));
+    });
+    return box;
+}

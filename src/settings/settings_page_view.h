@@ -1,0 +1,32 @@
+#pragma once
+
+#include "kit/settings_page.h"
+
+#include <QWidget>
+
+class Prefs;
+class QCheckBox;
+
+/// The detail column of the settings window for one page: the page's title,
+/// the switch of its module (when it has one), then the page's pane from
+/// paneFactories(). A new view, and with it a new pane, is made every time a
+/// page is shown. Main thread only.
+class SettingsPageView final : public QWidget {
+    Q_OBJECT
+public:
+    SettingsPageView(SettingsPage page, Prefs& prefs, QWidget* parent = nullptr);
+
+    SettingsPage page() const { return m_page; }
+    /// The module switch; none for the pages without a module.
+    QCheckBox* moduleSwitch() const { return m_switch; }
+    /// The page's pane; none while the page has no pane yet.
+    QWidget* pane() const { return m_pane; }
+
+private:
+    QWidget* makeSwitch(Module module);
+
+    SettingsPage m_page;
+    Prefs& m_prefs;
+    QCheckBox* m_switch = nullptr;
+    QWidget* m_pane = nullptr;
+};

@@ -1,0 +1,25 @@
+// The panes of the settings window, one line per page. A feature that brings
+// a pane adds its line here; its pane lives in the feature's folder and is
+// built with (Prefs&, QWidget* parent = nullptr).
+
+#include "settings/settings_panes.h"
+
+#include "features/appgrid/app_grid_settings.h"
+#include "features/clipboard/clipboard_settings.h"
+#include "features/devbar/dev_bar_settings.h"
+#include "features/island/island_navigation_settings.h"
+#include "features/today/today_settings.h"
+#include "settings/feature_settings.h"
+
+const QHash<SettingsPage, PaneFactory>& paneFactories()
+{
+    static const QHash<SettingsPage, PaneFactory> table{
+        {SettingsPage::features, [](PaneContext& c) { return new FeatureSettings(c.prefs); }},
+        {SettingsPage::clipboard, [](PaneContext& c) { return new ClipboardSettings(c.prefs); }},
+        {SettingsPage::appGrid, [](PaneContext& c) { return new AppGridSettings(c.prefs); }},
+        {SettingsPage::devBar, [](PaneContext& c) { return new DevBarSettings(c.prefs); }},
+        {SettingsPage::island, [](PaneContext& c) { return new IslandNavigationSettings(c.prefs); }},
+        {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs); }},
+    };
+    return table;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "kit/settings_page.h"
+
+#include <QHash>
+
+#include <functional>
+
+class Prefs;
+class QWidget;
+
+/// What a settings pane is built from. Panes reach feature singletons
+/// themselves; the settings model comes from here so tests can hand in their
+/// own.
+struct PaneContext {
+    Prefs& prefs;
+};
+
+/// Builds the pane of one page; the page view takes ownership of the widget.
+using PaneFactory = std::function<QWidget*(PaneContext&)>;
+
+/// The pane of every page that has one. A page without an entry shows its
+/// module switch only. Main thread only.
+const QHash<SettingsPage, PaneFactory>& paneFactories();

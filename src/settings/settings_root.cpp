@@ -1,0 +1,235 @@
+#include "settings/settings_root.h"
+
+#include "core/prefs.h"
+#include "core/settings_navigation.h"
+#include "settings/settings_page_view.h"
+#include "ui/form_text.h"
+#include "ui/symbols.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int pageRole = Qt::UserRole;
+constexpr int groupRole = Qt::UserRole + 1;
+
+std::optional<SettingsPage> pageOf(const QListWidgetItem* item)
+{
+    const QVariant v = item ? item->data(pageRole) : QVariant();
+    if (!v.isValid())
+        return std::nullopt;
+    return SettingsPage(static_cast<SettingsPage::Value>(v.toInt()));
+}
+
+} // namespace
+
+SettingsRoot::SettingsRoot(SettingsNavigation& navigation, Prefs& prefs, QWidget* parent)
+    : QWidget(parent), m_navigation(navigation), m_prefs(prefs)
+{
+    setMinimumSize(600, 400);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->setChildrenCollapsible(false);
+    layout->addWidget(splitter);
+
+    auto* sidebar = new QWidget;
+    sidebar->setObjectName(QStringLiteral("sidebar"));
+    sidebar->setMinimumWidth(sidebarWidth);
+    sidebar->setMaximumWidth(sidebarMaxWidth);
+    auto* sidebarLayout = new QVBoxLayout(sidebar);
+    sidebarLayout->setContentsMargins(8, 8, 0, 8);
+    sidebarLayout->setSpacing(6);
+    m_search = new QLineEdit;
+    m_search->setPlaceholderText(QStringLiteral("Einstellungen suchen"));
+    m_search->setAccessibleName(QStringLiteral("Einstellungen suchen"));
+    m_search->setClearButtonEnabled(true);
+    m_search->addAction(Symbols::icon(QStringLiteral("magnifyingglass"), palette().color(QPalette::PlaceholderText)),
+                        QLineEdit::LeadingPosition);
+    sidebarLayout->addWidget(m_search);
+
+    m_list = new QListWidget;
+    m_list->setAccessibleName(QStringLiteral("Einstellungsseiten"));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setIconSize(QSize(16, 16));
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setTextElideMode(Qt::ElideRight);
+    m_noResults = FormText::plain(QString());
+    m_noResults->setObjectName(QStringLiteral("noResults"));
+    m_noResults->setAlignment(Qt::AlignCenter);
+    m_noResults->setForegroundRole(QPalette::PlaceholderText);
+    m_sidebarStack = new QStackedWidget;
+    m_sidebarStack->addWidget(m_list);
+    m_sidebarStack->addWidget(m_noResults);
+    sidebarLayout->addWidget(m_sidebarStack, 1);
+    splitter->addWidget(sidebar);
+
+    m_detail = new QWidget;
+    m_detail->setObjectName(QStringLiteral("detail"));
+    auto* detailLayout = new QVBoxLayout(m_detail);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    splitter->addWidget(m_detail);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({sidebarWidth, defaultSize().width() - sidebarWidth});
+
+    buildRows();
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_query = text;
+        refilter();
+    });
+    connect(m_search, &QLineEdit::returnPressed, this, &SettingsRoot::openFirstListed);
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+        if (m_selecting)
+            return;
+        const QList<QListWidgetItem*> selected = m_list->selectedItems();
+        if (const auto page = selected.isEmpty() ? std::nullopt : pageOf(selected.first()))
+            m_navigation.setPage(*page);
+    });
+    connect(&m_navigation, &SettingsNavigation::pageChanged, this, [this] {
+        selectCurrent();
+        showPage();
+    });
+    // The sidebar follows the module switches, wherever they are flipped.
+    connect(&m_prefs, &Prefs::modulesChanged, this, &SettingsRoot::refilter);
+
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        m_search->setFocus(Qt::ShortcutFocusReason);
+        m_search->selectAll();
+    });
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* close = new QShortcut(keys, this);
+        connect(close, &QShortcut::activated, this, [this] { window()->close(); });
+    }
+
+    refilter();
+    showPage();
+}
+
+void SettingsRoot::buildRows()
+{
+    const QColor iconColor = palette().color(QPalette::WindowText);
+    for (SettingsPage::Group group : SettingsPage::allGroups()) {
+        auto* header = new QListWidgetItem(SettingsPage::rawValue(group), m_list);
+        header->setFlags(Qt::ItemIsEnabled);
+        header->setData(groupRole, int(group));
+        QFont font = m_list->font();
+        font.setBold(true);
+        font.setPointSizeF(font.pointSizeF() * 0.9);
+        header->setFont(font);
+        header->setForeground(palette().color(QPalette::PlaceholderText));
+        for (SettingsPage page : SettingsPage::pagesIn(group)) {
+            auto* row = new QListWidgetItem(Symbols::icon(page.symbol(), iconColor), page.title(), m_list);
+            row->setData(pageRole, int(SettingsPage::Value(page)));
+            row->setData(groupRole, int(group));
+            row->setToolTip(page.title());
+        }
+    }
+}
+
+bool SettingsRoot::visible(SettingsPage page) const { return page.isListed(m_query, m_prefs.modules()); }
+
+QList<SettingsPage> SettingsRoot::listedPages() const
+{
+    QList<SettingsPage> out;
+    for (int i = 0; i < m_list->count(); ++i) {
+        const QListWidgetItem* item = m_list->item(i);
+        if (const auto page = pageOf(item); page && !item->isHidden())
+            out << *page;
+    }
+    return out;
+}
+
+bool SettingsRoot::showsNoResults() const { return m_sidebarStack->currentWidget() == m_noResults; }
+
+std::optional<SettingsPage> SettingsRoot::selectedPage() const
+{
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    return selected.isEmpty() ? std::nullopt : pageOf(selected.first());
+}
+
+void SettingsRoot::setQuery(const QString& query) { m_search->setText(query); }
+
+void SettingsRoot::refilter()
+{
+    QHash<int, bool> groupListed;
+    QList<QListWidgetItem*> headers;
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem* item = m_list->item(i);
+        const auto page = pageOf(item);
+        if (!page) {
+            headers << item;
+            continue;
+        }
+        const bool shown = visible(*page);
+        item->setHidden(!shown);
+        if (shown)
+            groupListed[item->data(groupRole).toInt()] = true;
+    }
+    for (QListWidgetItem* header : headers)
+        header->setHidden(!groupListed.value(header->data(groupRole).toInt()));
+
+    const bool nothing = !m_query.isEmpty() && groupListed.isEmpty();
+    m_noResults->setText(QStringLiteral("Keine Ergebnisse für „%1“\n\nPrüfe die Schreibweise oder suche nach etwas anderem.")
+                             .arg(m_query));
+    m_sidebarStack->setCurrentWidget(nothing ? static_cast<QWidget*>(m_noResults) : m_list);
+    selectCurrent();
+}
+
+void SettingsRoot::selectCurrent()
+{
+    m_selecting = true;
+    QListWidgetItem* current = nullptr;
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem* item = m_list->item(i);
+        if (pageOf(item) == std::optional<SettingsPage>(m_navigation.page()) && !item->isHidden())
+            current = item;
+    }
+    // A page that is not listed keeps showing, with no row selected.
+    if (current) {
+        m_list->setCurrentItem(current);
+        m_list->scrollToItem(current);
+    } else {
+        m_list->clearSelection();
+    }
+    m_selecting = false;
+}
+
+void SettingsRoot::showPage()
+{
+    if (m_view) {
+        // Deleted later: the click that asked for another page may come
+        // from a control of the old page.
+        m_view->hide();
+        m_view->deleteLater();
+    }
+    m_view = new SettingsPageView(m_navigation.page(), m_prefs);
+    m_detail->layout()->addWidget(m_view);
+    retitle();
+}
+
+void SettingsRoot::openFirstListed()
+{
+    if (m_query.isEmpty())
+        return;
+    const QList<SettingsPage> listed = listedPages();
+    if (!listed.isEmpty())
+        m_navigation.setPage(listed.first());
+}
+
+void SettingsRoot::retitle() { window()->setWindowTitle(m_navigation.page().title()); }
+
+void SettingsRoot::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    retitle();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "kit/settings_page.h"
+
+#include <QWidget>
+
+class Prefs;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QStackedWidget;
+class SettingsNavigation;
+class SettingsPageView;
+
+/// The content of the settings window: a sidebar with a search field and the
+/// pages in their three sections, and the current page beside it. The page
+/// lives in the navigation object, so it outlives the window; the search
+/// text starts empty with every new window. Escape and Ctrl+W close the
+/// window, Ctrl+F goes to the search, Return in the search opens the first
+/// page found. Main thread only.
+class SettingsRoot final : public QWidget {
+    Q_OBJECT
+public:
+    SettingsRoot(SettingsNavigation& navigation, Prefs& prefs, QWidget* parent = nullptr);
+
+    /// Default width of the sidebar; it may grow to sidebarMaxWidth.
+    static constexpr int sidebarWidth = 192;
+    static constexpr int sidebarMaxWidth = 240;
+    /// The size of a window that has no remembered frame.
+    static QSize defaultSize() { return {760, 560}; }
+    QSize sizeHint() const override { return defaultSize(); }
+
+    /// Whether the sidebar lists the page under the current search text.
+    bool visible(SettingsPage page) const;
+    /// The pages the sidebar lists, in sidebar order.
+    QList<SettingsPage> listedPages() const;
+    /// Whether the sidebar shows that nothing was found.
+    bool showsNoResults() const;
+    /// The page whose row is selected; none while the current page is not listed.
+    std::optional<SettingsPage> selectedPage() const;
+
+    void setQuery(const QString& query);
+    QLineEdit* searchField() const { return m_search; }
+    QListWidget* sidebar() const { return m_list; }
+    SettingsPageView* pageView() const { return m_view; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildRows();
+    void refilter();
+    void selectCurrent();
+    void showPage();
+    void openFirstListed();
+    void retitle();
+
+    SettingsNavigation& m_navigation;
+    Prefs& m_prefs;
+    QString m_query;
+    QLineEdit* m_search = nullptr;
+    QListWidget* m_list = nullptr;
+    QStackedWidget* m_sidebarStack = nullptr;
+    QLabel* m_noResults = nullptr;
+    QWidget* m_detail = nullptr;
+    SettingsPageView* m_view = nullptr;
+    bool m_selecting = false;
+};

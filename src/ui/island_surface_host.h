@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QWidget>
+
+/// Gives the content of a stand-alone window the island's look: the island
+/// palette's background behind it and its colours as the widget palette, kept
+/// up to date when the island style or the desktop's appearance changes.
+/// Main thread only.
+class IslandSurfaceHost final : public QWidget {
+    Q_OBJECT
+public:
+    /// Takes ownership of content, placed `margin` points in from every edge.
+    explicit IslandSurfaceHost(QWidget* content, int margin, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void applyPalette();
+};

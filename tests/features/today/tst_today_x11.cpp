@@ -1,0 +1,268 @@
+// The Today feature in the real program on its own X server, driven from
+// outside as a user would: the island's context menu opens "Heute…", a task
+// typed with the keyboard reaches today.json, a reminder preset and the
+// focus button work, quitting right after typing keeps the note, and a
+// reminder that passed while the program was off brings up the island.
+
+#include "core/defaults.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPalette>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(5000))
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void xdotool(const QStringList& args) { run(QStringLiteral("xdotool"), args); }
+
+/// A jump alone is a warp no mouse reports; a one-pixel nudge follows.
+void pointTo(const QPoint& p)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(p.x() + 1), QString::number(p.y()),
+             QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("-1"), QStringLiteral("0")});
+}
+
+void clickAt(const QPoint& p, int button = 1)
+{
+    pointTo(p);
+    QTest::qWait(120);
+    xdotool({QStringLiteral("click"), QString::number(button)});
+}
+
+/// The keys in one go, as a quick typist presses them.
+void keys(const QStringList& names)
+{
+    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + names);
+}
+
+/// A light window under the island, so that the open island shows as dark.
+class Backdrop final : public QWidget {
+public:
+    Backdrop() : QWidget(nullptr, Qt::FramelessWindowHint)
+    {
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor(250, 250, 250));
+        setPalette(p);
+    }
+};
+
+} // namespace
+
+class TstTodayX11 final : public QObject {
+    Q_OBJECT
+
+    QProcess m_app;
+    QTemporaryDir m_data;
+    QRect m_screen;
+
+    QString todayPath() const { return m_data.filePath(QStringLiteral("appdata/today.json")); }
+    QJsonObject today() const
+    {
+        QFile f(todayPath());
+        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+    }
+    QJsonArray tasks() const { return today().value(QStringLiteral("tasks")).toArray(); }
+
+    bool start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
+        m_app.setProcessEnvironment(env);
+        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+        if (!m_app.waitForStarted())
+            return false;
+        for (int i = 0; i < 100; ++i) {
+            if (!window(QStringLiteral("^Quellix Insel$")).isEmpty())
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+    void stop()
+    {
+        if (m_app.state() == QProcess::NotRunning)
+            return;
+        m_app.terminate();
+        if (!m_app.waitForFinished(3000)) {
+            m_app.kill();
+            m_app.waitForFinished(3000);
+        }
+    }
+    static QString window(const QString& name)
+    {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name})
+            .trimmed()
+            .section(QLatin1Char('\n'), 0, 0);
+    }
+    /// The upper-left corner of a window's content on the screen.
+    static QPoint origin(const QString& id)
+    {
+        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+        const auto field = [&info](const char* name) {
+            return QRegularExpression(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)")).match(info).captured(1).toInt();
+        };
+        return {field("Absolute upper-left X"), field("Absolute upper-left Y")};
+    }
+    /// Opens the island's context menu on the closed island and picks an
+    /// item with the keyboard.
+    void menu(const QStringList& path)
+    {
+        const QPoint at(m_screen.center().x(), m_screen.top() + 6);
+        clickAt(at, 3);
+        // The menu opens at the pointer: light where the island is black (its
+        // left margin, where no text is).
+        const QRect probe(at + QPoint(2, 20), QSize(8, 8));
+        QTRY_VERIFY_WITH_TIMEOUT(QColor(grab(probe).pixel(4, 4)).lightness() > 200, 3000);
+        keys(path);
+    }
+    QImage grab(const QRect& r) const
+    {
+        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    }
+    void keep(const QImage& image, const char* name) const
+    {
+        // Pictures for people, written only when asked for.
+        const QString dir = qEnvironmentVariable("QUELLIX_ISLAND_SHOTS");
+        if (!dir.isEmpty())
+            image.save(QDir(dir).filePath(QLatin1String(name)));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+            QSKIP("needs xdotool and xwininfo (scripts/install-deps.sh)");
+        m_screen = QGuiApplication::primaryScreen()->geometry();
+        Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+        suite.set(QStringLiteral("onboarded"), true);
+        suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("today")});
+        suite.sync();
+        QVERIFY(start());
+    }
+
+    void cleanupTestCase() { stop(); }
+
+    void dayFromTheWindow()
+    {
+        // "Heute…" is the second item of the menu ("Insel öffnen" is first).
+        menu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+        QString id;
+        QTRY_VERIFY_WITH_TIMEOUT(!(id = window(QStringLiteral("^Heute$"))).isEmpty(), 5000);
+        QTest::qWait(400);
+        const QPoint o = origin(id);
+
+        // The add field of the tasks card.
+        clickAt(o + QPoint(95, 143));
+        QTest::qWait(150);
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Zahnarzt   anrufen")});
+        keys({QStringLiteral("Return")});
+        QTRY_COMPARE_WITH_TIMEOUT(tasks().size(), 1, 1500);
+        const QJsonObject task = tasks().at(0).toObject();
+        QCOMPARE(task.value(QStringLiteral("title")).toString(), QStringLiteral("Zahnarzt anrufen"));
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F-]{36}$")).match(task.value(QStringLiteral("id")).toString()).hasMatch());
+
+        // The bell's first preset.
+        clickAt(o + QPoint(151, 55));
+        QTest::qWait(500);
+        keys({QStringLiteral("Down"), QStringLiteral("Return")});
+        QTRY_VERIFY_WITH_TIMEOUT(tasks().at(0).toObject().contains(QStringLiteral("remindAt")), 1500);
+        const QDateTime remindAt = QDateTime::fromString(tasks().at(0).toObject().value(QStringLiteral("remindAt")).toString(), Qt::ISODate);
+        const qint64 ahead = QDateTime::currentDateTimeUtc().secsTo(remindAt);
+        QVERIFY2(ahead > 880 && ahead <= 900, qPrintable(QString::number(ahead)));
+
+        // Play: the countdown moves.
+        const QRect countdown(o + QPoint(192, 46), QSize(128, 26));
+        const QImage idle = grab(countdown);
+        clickAt(o + QPoint(234, 140));
+        QTest::qWait(2300);
+        QVERIFY(grab(countdown) != idle);
+        keep(grab(QRect(o, QSize(672, 208))), "today_window.png");
+
+        // A note typed and the program quit at once: the note is in the file.
+        clickAt(o + QPoint(415, 101));
+        QTest::qWait(150);
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("Notiz bleibt")});
+        menu({QStringLiteral("Up"), QStringLiteral("Return")});
+        // It may have ended while the keys were being sent.
+        QVERIFY(m_app.state() == QProcess::NotRunning || m_app.waitForFinished(5000));
+        QCOMPARE(today().value(QStringLiteral("note")).toString(), QStringLiteral("Notiz bleibt"));
+        QCOMPARE(tasks().size(), 1);
+    }
+
+    void passedReminderShowsTheCard()
+    {
+        QVERIFY(m_app.state() == QProcess::NotRunning);
+        // The reminder passed while the program was not running.
+        QJsonObject document = today();
+        QJsonArray list = tasks();
+        QJsonObject task = list.at(0).toObject();
+        task.insert(QStringLiteral("remindAt"), QDateTime::currentDateTimeUtc().addSecs(-120).toString(Qt::ISODate));
+        list[0] = task;
+        document.insert(QStringLiteral("tasks"), list);
+        QFile f(todayPath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QJsonDocument(document).toJson());
+        f.close();
+
+        Backdrop backdrop;
+        backdrop.setGeometry(m_screen.x(), m_screen.y(), m_screen.width(), 300);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        pointTo(QPoint(m_screen.center().x(), 800));
+        QVERIFY(start());
+        // Nobody points at it: the island opens by itself, dark over the backdrop.
+        const QRect middle(m_screen.center().x() - 372, 0, 744, 260);
+        QTRY_VERIFY_WITH_TIMEOUT(QColor(grab(middle).pixel(372, 80)).lightness() < 100, 5000);
+        QTest::qWait(400);
+        keep(grab(middle), "island_reminder.png");
+        // It stays: sticky while the reminder is due.
+        QTest::qWait(1500);
+        QVERIFY(QColor(grab(middle).pixel(372, 80)).lightness() < 100);
+    }
+
+    void endingRightAfterTypingKeepsTheNote()
+    {
+        // Ended well inside the 0.4 s the store waits before it writes.
+        QVERIFY(m_app.state() == QProcess::Running);
+        menu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+        QString id;
+        QTRY_VERIFY_WITH_TIMEOUT(!(id = window(QStringLiteral("^Heute$"))).isEmpty(), 5000);
+        QTest::qWait(400);
+        clickAt(origin(id) + QPoint(415, 101));
+        QTest::qWait(150);
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")});
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral(" und mehr")});
+        m_app.terminate();
+        QVERIFY(m_app.waitForFinished(5000));
+        QCOMPARE(today().value(QStringLiteral("note")).toString(), QStringLiteral("Notiz bleibt und mehr"));
+    }
+};
+
+QTEST_MAIN(TstTodayX11)
+#include "tst_today_x11.moc"

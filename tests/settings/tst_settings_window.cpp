@@ -1,0 +1,238 @@
+// The settings window as the program opens it: sidebar, search, page view
+// with the module switch, keys, remembered frame, and the menu's ways in.
+
+#include "app/menu_bar_content.h"
+#include "app/windows.h"
+#include "core/defaults.h"
+#include "core/prefs.h"
+#include "core/settings_navigation.h"
+#include "settings/settings_page_view.h"
+#include "settings/settings_root.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+using Kind = Windows::Kind;
+
+namespace {
+
+QStringList names(const QList<SettingsPage>& pages)
+{
+    QStringList out;
+    for (SettingsPage p : pages)
+        out << p.rawValue();
+    return out;
+}
+
+QAction* action(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->text() == text)
+            return a;
+        if (a->menu())
+            if (QAction* inner = action(a->menu(), text))
+                return inner;
+    }
+    return nullptr;
+}
+
+SettingsRoot* openRoot()
+{
+    QWidget* window = Windows::window(Kind::settings);
+    return window ? window->findChild<SettingsRoot*>() : nullptr;
+}
+
+} // namespace
+
+class TestSettingsWindow final : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Defaults> m_store;
+    std::unique_ptr<Prefs> m_prefs;
+    int m_suite = 0;
+
+    Prefs& fresh(const ModuleSet& modules)
+    {
+        m_prefs.reset();
+        m_store = std::make_unique<Defaults>(QStringLiteral("settings-window-test-%1").arg(++m_suite));
+        m_store->removePersistentDomain();
+        m_prefs = Prefs::makeForTesting(*m_store);
+        m_prefs->setOnboarded(true);
+        m_prefs->setModules(modules);
+        return *m_prefs;
+    }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        Windows::close(Kind::settings);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void sidebarFollowsModulesAndSearch()
+    {
+        Prefs& prefs = fresh({Module::island});
+        SettingsNavigation& navigation = SettingsNavigation::shared();
+        navigation.setPage(SettingsPage::island);
+        SettingsRoot root(navigation, prefs);
+        QCOMPARE(names(root.listedPages()), QStringList({"general", "features", "appearance", "shortcuts", "permissions",
+                                                         "about", "island", "brisko", "meeting", "notion"}));
+        QCOMPARE(root.selectedPage(), SettingsPage::island);
+
+        // Off in its own switch: the row goes, the page stays with its switch off.
+        root.pageView()->moduleSwitch()->click();
+        QVERIFY(!prefs.modules().contains(Module::island));
+        QVERIFY(!root.listedPages().contains(SettingsPage::island));
+        QCOMPARE(root.selectedPage(), std::nullopt);
+        QCOMPARE(root.pageView()->page(), SettingsPage::island);
+        QVERIFY(!root.pageView()->moduleSwitch()->isChecked());
+        prefs.set(Module::island, true); // on again elsewhere: back and selected
+        QCOMPARE(root.selectedPage(), SettingsPage::island);
+        QVERIFY(root.pageView()->moduleSwitch()->isChecked());
+
+        // A search finds switched-off modules too; nothing found says so and
+        // leaves the page alone.
+        root.setQuery(QStringLiteral("scroll"));
+        QCOMPARE(names(root.listedPages()), QStringList{"mouse"});
+        root.setQuery(QStringLiteral("Lüfter"));
+        QVERIFY(root.showsNoResults());
+        QVERIFY(root.findChild<QLabel*>(QStringLiteral("noResults"))->text().contains(QStringLiteral("„Lüfter“")));
+        QCOMPARE(root.pageView()->page(), SettingsPage::island);
+
+        // Return opens the first page found (nothing without a search); a
+        // click on a row opens its page.
+        root.setQuery(QString());
+        QTest::keyClick(root.searchField(), Qt::Key_Return);
+        QCOMPARE(navigation.page(), SettingsPage::island);
+        root.setQuery(QStringLiteral("Kurz"));
+        QVERIFY(!root.showsNoResults());
+        QTest::keyClick(root.searchField(), Qt::Key_Return);
+        QCOMPARE(navigation.page(), SettingsPage::shortcuts);
+        QCOMPARE(root.pageView()->page(), SettingsPage::shortcuts);
+        QCOMPARE(root.windowTitle(), QStringLiteral("Kurzbefehle"));
+        root.setQuery(QString());
+        QListWidget* list = root.sidebar();
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->text() == QStringLiteral("Notion"))
+                list->setCurrentItem(list->item(i));
+        }
+        QCOMPARE(navigation.page(), SettingsPage::notion);
+        QCOMPARE(root.windowTitle(), QStringLiteral("Notion"));
+    }
+
+    void pageView_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("switchText");
+        QTest::addColumn<bool>("pane");
+        QTest::newRow("module, no pane yet") << "snippets" << "Textbausteine einschalten" << false;
+        QTest::newRow("today") << "today" << "Heute einschalten" << true;
+        QTest::newRow("module with pane") << "clipboard" << "Zwischenablage einschalten" << true;
+        QTest::newRow("island navigation") << "island" << "Insel einschalten" << true;
+        QTest::newRow("app grid") << "appGrid" << "App-Raster einschalten" << true;
+        QTest::newRow("developer bar") << "devBar" << "Entwicklerleiste einschalten" << true;
+        QTest::newRow("module manager, no switch") << "features" << QString() << true;
+        QTest::newRow("no module, no pane yet") << "shortcuts" << QString() << false;
+    }
+    void pageView()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, switchText);
+        QFETCH(bool, pane);
+        Prefs& prefs = fresh({Module::today, Module::clipboard});
+        const SettingsPage p = *SettingsPage::fromRawValue(page);
+        SettingsPageView view(p, prefs);
+        QCOMPARE(view.pane() != nullptr, pane);
+        QCOMPARE(view.findChild<QLabel*>(QStringLiteral("pageTitle"))->text(), p.title());
+        QCheckBox* toggle = view.moduleSwitch();
+        QCOMPARE(toggle ? toggle->text() : QString(), switchText);
+        if (!toggle)
+            return;
+        const Module m = *p.module();
+        bool subtitleShown = false;
+        for (QLabel* label : view.findChildren<QLabel*>())
+            subtitleShown |= label->text() == m.subtitle();
+        QVERIFY(subtitleShown);
+        QCOMPARE(toggle->isChecked(), prefs.modules().contains(m));
+
+        // The switch writes the set; a change elsewhere moves it without
+        // being written back.
+        const bool was = toggle->isChecked();
+        toggle->click();
+        QCOMPARE(prefs.modules().contains(m), !was);
+        QSignalSpy writes(&prefs, &Prefs::modulesChanged);
+        prefs.set(m, was);
+        QCOMPARE(toggle->isChecked(), was);
+        QCOMPARE(writes.count(), 1);
+    }
+
+    void todaySwitchSecondLine()
+    {
+        SettingsPageView view(SettingsPage::today, fresh({}));
+        QStringList texts;
+        for (QLabel* label : view.findChildren<QLabel*>())
+            texts << label->text();
+        QVERIFY(texts.contains(QStringLiteral("Aufgaben, Fokus, Notiz und Termine von heute")));
+    }
+
+    void windowKeysTitleAndFrame()
+    {
+        SettingsNavigation::shared().setPage(SettingsPage::appGrid);
+        Windows::show(Kind::settings);
+        QWidget* window = Windows::window(Kind::settings);
+        QVERIFY(window && openRoot());
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCOMPARE(window->windowTitle(), QStringLiteral("App-Raster"));
+        QCOMPARE(window->size(), SettingsRoot::defaultSize());
+
+        QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), openRoot()->searchField());
+        QTest::keyClicks(openRoot()->searchField(), QStringLiteral("Maus"));
+        window->resize(900, 640);
+        QTest::keyClick(openRoot()->searchField(), Qt::Key_Escape);
+        QTRY_VERIFY(!Windows::isOpen(Kind::settings));
+
+        // Reopened: same page and frame, empty search. Ctrl+W closes too.
+        Windows::show(Kind::settings);
+        window = Windows::window(Kind::settings);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCOMPARE(window->size(), QSize(900, 640));
+        QCOMPARE(openRoot()->pageView()->page(), SettingsPage::appGrid);
+        QVERIFY(openRoot()->searchField()->text().isEmpty());
+        QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+        QTRY_VERIFY(!Windows::isOpen(Kind::settings));
+    }
+
+    void menuEntriesOpenTheirPages_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("settings keep the current page") << "Einstellungen…" << "links";
+        QTest::newRow("manage modules") << "Funktionen verwalten…" << "features";
+        QTest::newRow("a tool's settings") << "App-Raster…" << "appGrid";
+    }
+    void menuEntriesOpenTheirPages()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, page);
+        SettingsNavigation::shared().setPage(SettingsPage::links);
+        MenuBarContent content(fresh({Module::appGrid}));
+        QMenu menu;
+        content.build(&menu);
+        QAction* a = action(&menu, entry);
+        QVERIFY(a);
+        a->trigger();
+        QVERIFY(openRoot());
+        QCOMPARE(openRoot()->pageView()->page().rawValue(), page);
+        QCOMPARE(Windows::window(Kind::settings)->windowTitle(), SettingsPage::fromRawValue(page)->title());
+    }
+};
+
+QTEST_MAIN(TestSettingsWindow)
+#include "tst_settings_window.moc"
