@@ -47,6 +47,11 @@ function(quellix_add_test name)
     list(APPEND env "QUELLIX_NEEDS_DBUS=1")
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}" TIMEOUT 300)
+  # Tests on an X server drive it from outside with real timing: they run one
+  # at a time, so that a busy machine cannot starve the program they watch.
+  if("x11" IN_LIST T_LABELS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x11_display)
+  endif()
 endfunction()
 
 # Sources of one layer inside the feature folders: every <layer>/ folder below
