@@ -2,71 +2,20 @@
 // server with a window manager, real "quellix --hook" processes as the agent
 // starts them, and clicks with xdotool where the buttons are on screen.
 
-#include "core/defaults.h"
+#include "features/island/island_on_screen.h"
 
-#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QWidget>
 
-#include <optional>
+#include <memory>
+
+using namespace IslandOnScreen;
 
 namespace {
-
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(5000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-void xdotool(const QStringList& args)
-{
-    run(QStringLiteral("xdotool"), args);
-}
-
-/// Moves the pointer the way a mouse does: a jump alone is a warp, which no
-/// input device reports, so a one-pixel nudge follows.
-void pointTo(int x, int y)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(x + 1), QString::number(y), QStringLiteral("mousemove_relative"),
-             QStringLiteral("--"), QStringLiteral("-1"), QStringLiteral("0")});
-}
-
-void clickAt(const QPoint& p)
-{
-    pointTo(p.x(), p.y());
-    QTest::qWait(150);
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
-}
-
-/// A light window under the island: where the island is not, the picture
-/// shows this.
-class Backdrop final : public QWidget {
-public:
-    Backdrop() : QWidget(nullptr, Qt::FramelessWindowHint)
-    {
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, QColor(250, 250, 250));
-        setPalette(p);
-        setWindowTitle(QStringLiteral("Darunter"));
-    }
-};
-
-bool isBackdrop(QRgb pixel)
-{
-    return QColor(pixel) == QColor(250, 250, 250);
-}
 
 /// The stretches of row y that stand out from the card they lie on: walking
 /// in from the left over the window below and the island's black edge, the
@@ -136,11 +85,9 @@ int colouredPixels(const QImage& image, const QRect& area)
 class TstAgentX11 final : public QObject {
     Q_OBJECT
 private:
-    QProcess app;
-    QTemporaryDir data;
-    QProcessEnvironment env;
+    Program program;
     QRect screen;
-    QString windowId;
+    std::unique_ptr<Backdrop> backdrop;
 
     QRect islandArea() const { return {screen.center().x() - 372, screen.top(), 744, 320}; }
     QImage grab() const
@@ -150,12 +97,19 @@ private:
     }
     QPoint onScreen(const QPoint& inGrab) const { return inGrab + islandArea().topLeft(); }
     bool openShown() const { return QColor(grab().pixel(372, 150)).lightness() < 100; }
-    void keep(const QImage& image, const char* name) const
+    /// The picture once the springs and fades have finished: three grabs in
+    /// a row, 150 ms apart, that agree.
+    QImage settledGrab() const
     {
-        // Reference pictures for people: written only when asked for.
-        const QString dir = qEnvironmentVariable("QUELLIX_ISLAND_SHOTS");
-        if (!dir.isEmpty())
-            image.save(QDir(dir).filePath(QLatin1String(name)));
+        QImage last = grab();
+        int same = 0;
+        for (int i = 0; i < 60 && same < 2; ++i) {
+            QTest::qWait(150);
+            const QImage now = grab();
+            same = now == last ? same + 1 : 0;
+            last = now;
+        }
+        return last;
     }
     /// Starts the real hook command with a request of the fixtures.
     bool startHook(QProcess& hook, const QString& fixture, const QByteArray& session = {})
@@ -166,7 +120,7 @@ private:
         QByteArray input = file.readAll();
         if (!session.isEmpty())
             input.replace(QByteArray("5b0e9a1c-7d2f-4c3b-8a6e-0f1d2c3b4a59"), session);
-        hook.setProcessEnvironment(env);
+        hook.setProcessEnvironment(program.env);
         hook.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--hook")});
         if (!hook.waitForStarted())
             return false;
@@ -174,19 +128,12 @@ private:
         hook.closeWriteChannel();
         return true;
     }
-    /// The card's buttons once four of them are on screen and still.
-    QList<QRect> settledButtons(int expected)
+    /// The card's buttons once that many of them are on screen and still.
+    QList<QRect> settledButtons(int expected) const
     {
         QList<QRect> found;
-        QImage last;
-        for (int i = 0; i < 100; ++i) {
-            QTest::qWait(100);
-            const QImage now = grab();
-            found = buttonRow(now);
-            if (found.size() == expected && now == last)
-                return found;
-            last = now;
-        }
+        [[maybe_unused]] const bool seen =
+            QTest::qWaitFor([&] { return (found = buttonRow(settledGrab())).size() == expected; }, 15000);
         return found;
     }
 
@@ -198,38 +145,24 @@ private Q_SLOTS:
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             QSKIP("needs xdotool (scripts/install-deps.sh)");
         screen = QGuiApplication::primaryScreen()->geometry();
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("APP_DATA"), data.filePath(QStringLiteral("appdata")));
-        {
-            // A user who has been through the welcome window, with the island
-            // and the coding agent on.
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-            suite.set(QStringLiteral("onboarded"), true);
-            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("agent")});
-            suite.sync();
-        }
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
-        QVERIFY(app.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!(windowId = run(QStringLiteral("xdotool"),
-                                                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                   QStringLiteral("--name"), QStringLiteral("^Quellix Insel$")})
-                                            .trimmed()).isEmpty(),
-                                 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(data.filePath(QStringLiteral("appdata/agent.sock"))), 10000);
+        QVERIFY(program.start());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(program.appData(QStringLiteral("agent.sock"))), 10000);
     }
 
-    void cleanupTestCase()
+    void cleanupTestCase() { program.stop(); }
+
+    /// Each test starts with the closed island over a light window and the
+    /// pointer far below it.
+    void init()
     {
-        if (app.state() == QProcess::NotRunning)
-            return;
-        app.terminate();
-        if (!app.waitForFinished(3000)) {
-            app.kill();
-            app.waitForFinished(3000);
-        }
+        backdrop = std::make_unique<Backdrop>();
+        backdrop->setGeometry(screen.x(), screen.y(), screen.width(), 400);
+        backdrop->show();
+        QVERIFY(QTest::qWaitForWindowExposed(backdrop.get()));
+        pointTo(screen.center().x(), 800);
     }
+
+    void cleanup() { backdrop.reset(); }
 
     void allowAndAlwaysByClicks_data()
     {
@@ -248,11 +181,6 @@ private Q_SLOTS:
     {
         QFETCH(QString, button);
         QFETCH(QByteArray, decision);
-        Backdrop backdrop;
-        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 400);
-        backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
-        pointTo(screen.center().x(), 800);
 
         QProcess hook;
         QVERIFY(startHook(hook, QStringLiteral("bash_dangerous")));
@@ -283,11 +211,6 @@ private Q_SLOTS:
 
     void killedHookTakesTheCardAlong()
     {
-        Backdrop backdrop;
-        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 400);
-        backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
-        pointTo(screen.center().x(), 800);
         QProcess hook;
         QVERIFY(startHook(hook, QStringLiteral("bash_dangerous")));
         QCOMPARE(settledButtons(4).size(), 4);
@@ -302,29 +225,24 @@ private Q_SLOTS:
 
     void waitingAgentShowsItsWings()
     {
-        Backdrop backdrop;
-        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 400);
-        backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
-        pointTo(screen.center().x(), 800);
         QProcess hook;
         QVERIFY(startHook(hook, QStringLiteral("question_one")));
         QTRY_VERIFY_WITH_TIMEOUT(openShown(), 5000);
-        QTest::qWait(800);
-        keep(grab(), "question_card.png");
+        keep(settledGrab(), "question_card.png");
         // A click elsewhere closes even a sticky island; the waiting agent
         // then shows in the closed island's wings, warm, beside the pill.
         clickAt(QPoint(screen.center().x() - 500, 350));
         QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
-        QTest::qWait(600);
-        const QImage closed = grab();
-        keep(closed, "closed_wings.png");
-        const int mid = closed.width() / 2;
+        const int mid = islandArea().width() / 2;
         const int y = 12;
-        // The wings reach well beyond the 168-point pill on both sides ...
-        QVERIFY(!isBackdrop(closed.pixel(mid - 84 - 60, y)));
-        QVERIFY(!isBackdrop(closed.pixel(mid + 84 + 60, y)));
-        // ... and carry something in the warm colour on each side (the
+        const auto wingsOut = [&](const QImage& image) {
+            return !isBackdrop(image.pixel(mid - 84 - 60, y)) && !isBackdrop(image.pixel(mid + 84 + 60, y));
+        };
+        QImage closed;
+        QTRY_VERIFY_WITH_TIMEOUT(wingsOut(closed = settledGrab()), 5000);
+        keep(closed, "closed_wings.png");
+        // The wings reach well beyond the 168-point pill on both sides and
+        // carry something in the warm colour on each side (the
         // sparkle left, "Frage" right); the pill between stays black.
         const int left = colouredPixels(closed, QRect(0, 0, mid - 84, 24));
         const int right = colouredPixels(closed, QRect(mid + 84, 0, closed.width() - mid - 84, 24));
