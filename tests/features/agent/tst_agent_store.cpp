@@ -63,6 +63,17 @@ struct Recorder {
 
 QString quellix() { return QStringLiteral(QUELLIX_BIN_DIR "/quellix"); }
 
+/// Starts "quellix --hook" as the agent does, with a fixture on its input.
+bool startHook(QProcess& hook, const QString& fixture)
+{
+    hook.start(quellix(), {QStringLiteral("--hook")});
+    if (!hook.waitForStarted())
+        return false;
+    hook.write(fixtureBytes(fixture));
+    hook.closeWriteChannel();
+    return true;
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -205,10 +216,7 @@ private Q_SLOTS:
         store.start();
         QVERIFY(store.serverRunning());
         QProcess hook;
-        hook.start(quellix(), {QStringLiteral("--hook")});
-        QVERIFY(hook.waitForStarted());
-        hook.write(fixtureBytes(QStringLiteral("events/permission_bash.json")));
-        hook.closeWriteChannel();
+        QVERIFY(startHook(hook, QStringLiteral("events/permission_bash.json")));
         QTRY_COMPARE_WITH_TIMEOUT(store.pending().size(), 1, 5000);
         const AgentStore::Pending held = store.pending().first();
         hook.kill();
@@ -501,10 +509,7 @@ private Q_SLOTS:
         QVERIFY(store.serverRunning());
 
         QProcess hook;
-        hook.start(quellix(), {QStringLiteral("--hook")});
-        QVERIFY(hook.waitForStarted());
-        hook.write(fixtureBytes(QStringLiteral("events/permission_bash.json")));
-        hook.closeWriteChannel();
+        QVERIFY(startHook(hook, QStringLiteral("events/permission_bash.json")));
 
         QTRY_COMPARE_WITH_TIMEOUT(store.pending().size(), 1, 5000);
         QCOMPARE(store.pending().at(0).event.toolName, QStringLiteral("Bash"));
@@ -541,10 +546,7 @@ private Q_SLOTS:
         store.start();
         store.addFilesForClaude({QUrl::fromLocalFile(QStringLiteral("/tmp/Skizze.png"))});
         QProcess hook;
-        hook.start(quellix(), {QStringLiteral("--hook")});
-        QVERIFY(hook.waitForStarted());
-        hook.write(fixtureBytes(QStringLiteral("events/user_prompt_submit.json")));
-        hook.closeWriteChannel();
+        QVERIFY(startHook(hook, QStringLiteral("events/user_prompt_submit.json")));
         // The event loop must run for the store to receive the request.
         QTRY_VERIFY_WITH_TIMEOUT(hook.state() == QProcess::NotRunning, 5000);
         QCOMPARE(hook.readAllStandardOutput(),

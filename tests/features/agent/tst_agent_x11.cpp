@@ -97,19 +97,9 @@ private:
     }
     QPoint onScreen(const QPoint& inGrab) const { return inGrab + islandArea().topLeft(); }
     bool openShown() const { return QColor(grab().pixel(372, 150)).lightness() < 100; }
-    /// The picture once the springs and fades have finished: three grabs in
-    /// a row, 150 ms apart, that agree.
     QImage settledGrab() const
     {
-        QImage last = grab();
-        int same = 0;
-        for (int i = 0; i < 60 && same < 2; ++i) {
-            QTest::qWait(150);
-            const QImage now = grab();
-            same = now == last ? same + 1 : 0;
-            last = now;
-        }
-        return last;
+        return settled([this] { return grab(); });
     }
     /// Starts the real hook command with a request of the fixtures.
     bool startHook(QProcess& hook, const QString& fixture, const QByteArray& session = {})

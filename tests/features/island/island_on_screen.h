@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QProcess>
@@ -80,6 +81,22 @@ protected:
         last = e->globalPosition().toPoint();
     }
 };
+
+/// What `grab` shows once springs, fades and layout have finished: three
+/// grabs in a row, 150 ms apart, that agree.
+template<typename Grab>
+QImage settled(Grab grab)
+{
+    QImage last = grab();
+    int same = 0;
+    for (int i = 0; i < 60 && same < 2; ++i) {
+        QTest::qWait(150);
+        const QImage now = grab();
+        same = now == last ? same + 1 : 0;
+        last = now;
+    }
+    return last;
+}
 
 /// Reference pictures for people: written only when asked for.
 inline void keep(const QImage& image, const char* name)

@@ -56,15 +56,7 @@ private:
     QImage settledGrab()
     {
         QTest::qWait(500);
-        QImage last = grab();
-        int same = 0;
-        for (int i = 0; i < 40 && same < 2; ++i) {
-            QTest::qWait(150);
-            const QImage now = grab();
-            same = now == last ? same + 1 : 0;
-            last = now;
-        }
-        return last;
+        return settled([this] { return grab(); });
     }
     QImage grab()
     {
