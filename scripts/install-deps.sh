@@ -11,9 +11,11 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev libgl-dev
   libxcb1-dev libxcb-xtest0-dev libxcb-xinput-dev libxcb-shape0-dev libxcb-xfixes0-dev
   libxcb-keysyms1-dev libxkbcommon-dev libxkbcommon-x11-dev
+  libxcb-ewmh-dev libxcb-icccm4-dev libxcb-res0-dev libxcb-randr0-dev libxcb-composite0-dev libglib2.0-dev
   libzip-dev
   adwaita-icon-theme fonts-dejavu-core
   xvfb xauth openbox xdotool x11-utils trayer socat dbus dbus-x11
+  wmctrl x11-apps x11-xserver-utils xfce4-panel
   jq diffutils tzdata
 )
 

@@ -28,7 +28,8 @@ if [ "${QUELLIX_NEEDS_X11:-0}" = 1 ]; then
   # together never share one.
   fifo="$scratch/displayfd"
   mkfifo "$fifo"
-  Xvfb -displayfd 4 -screen 0 1920x1080x24 -nolisten tcp 4>"$fifo" >/dev/null 2>&1 &
+  # A test may ask for another screen size (QUELLIX_X11_SCREEN=1440x900x24).
+  Xvfb -displayfd 4 -screen 0 "${QUELLIX_X11_SCREEN:-1920x1080x24}" -nolisten tcp 4>"$fifo" >/dev/null 2>&1 &
   xvfb=$!
   read -r -t 20 n <"$fifo" || { echo "Xvfb did not start"; kill "$xvfb" 2>/dev/null; exit 1; }
   display=":$n"

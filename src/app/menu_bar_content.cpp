@@ -148,12 +148,12 @@ void MenuBarContent::buildTools(QMenu* menu)
         item(sub, QStringLiteral("Fenster in eine Reihe"), [] { WindowManager::shared().arrangeRow(); });
         item(sub, QStringLiteral("Fenster im Raster"), [] { WindowManager::shared().arrangeGrid(); });
         item(sub, QStringLiteral("Fenster gestapelt"), [] { WindowManager::shared().arrangeStack(); });
-        const QStringList layouts = WindowManager::shared().layouts();
+        const QList<WindowLayout> layouts = WindowManager::shared().layouts();
         if (!layouts.isEmpty()) {
             sub->addSeparator();
-            for (const QString& name : layouts)
-                item(sub, QStringLiteral("Anordnung «") + name + QStringLiteral("»"),
-                     [name] { WindowManager::shared().restore(name); });
+            for (const WindowLayout& layout : layouts)
+                item(sub, QStringLiteral("Anordnung «") + layout.name + QStringLiteral("»"),
+                     [layout] { WindowManager::shared().restore(layout); });
         }
     }
     if (on(Module::appGrid))

@@ -6,6 +6,7 @@
 // properties, signals, load, writes and key list from this table; nothing
 // else lists the settings.
 
+#include "core/xdg_mime_defaults.h"
 #include "features/island/rules/island_navigation.h"
 #include "kit/app_theme.h"
 #include "kit/audio_format.h"
@@ -97,7 +98,7 @@ using CopyFormat = ColorHex::CopyFormat;
     X(OptionalText, devProject, DevProject, "dev.project", PrefsCodec::OptText, OptionalText()) \
     /* Windows, dial, mixer, capture and focus */ \
     X(double, rowGap, RowGap, "linara.gap", PrefsCodec::Number, 8.0) \
-    X(QStringList, rowExcluded, RowExcluded, "linara.excluded", PrefsCodec::StringListCodec, QStringList{QStringLiteral("com.apple.finder")}) \
+    X(QStringList, rowExcluded, RowExcluded, "linara.excluded", PrefsCodec::StringListCodec, XdgMimeDefaults::fileManagerList()) \
     X(bool, dialLeftEdge, DialLeftEdge, "dial.left", PrefsCodec::Flag, true) \
     X(MixerMemory, mixerMemory, MixerMemory, "mixer.memory", PrefsCodec::Structured<MixerMemory>, MixerMemory()) \
     X(bool, recordZoomCursor, RecordZoomCursor, "capture.zoomCursor", PrefsCodec::FlagOff, false) \

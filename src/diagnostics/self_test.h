@@ -47,5 +47,9 @@ void hooksFile();
 void agent();
 void saveReport();
 void socketLimit();
+void system();
+
+// Checks of the system group, each with its feature.
+void linaraReadsWindows();
 
 } // namespace SelfTest

@@ -2,6 +2,7 @@
 #include "diagnostics/self_test_shell_setup.h"
 
 #include "core/prefs.h"
+#include "features/windowtools/rules/window_tool_rules.h"
 #include "kit/module.h"
 #include "kit/module_profile.h"
 #include "kit/settings_page.h"
@@ -83,6 +84,9 @@ void featureSetup()
                              Module::mouse, Module::finder, Module::quitProtection, Module::ocr,
                              Module::scratchpad, Module::processes, Module::audioDevices};
     check(QStringLiteral("Neue Werkzeuge sind nach dem ersten Start aus"), !Module::defaultsOn().intersects(newTools));
+    check(QStringLiteral("Fenster auf den nächsten Bildschirm bleibt relativ"),
+          WindowToolRules::movedToNextDisplay(QRectF(100, 80, 400, 200), QRectF(0, 0, 1000, 800), QRectF(2000, 100, 500, 400))
+              == QRectF(2050, 140, 200, 100));
 
     prefs.setModules(modules);
     prefs.setOnboarded(onboarded);

@@ -16,6 +16,7 @@ const QList<Group>& groups()
         {"today", &today},
         {"hooksFile", &hooksFile},
         {"agent", &agent},
+        {"system", &system},
         {"backup", &backup},
         {"saveReport", &saveReport},
         {"socketLimit", &socketLimit},

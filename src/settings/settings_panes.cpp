@@ -8,7 +8,9 @@
 #include "features/clipboard/clipboard_settings.h"
 #include "features/devbar/dev_bar_settings.h"
 #include "features/island/island_navigation_settings.h"
+#include "features/linara/linara_settings.h"
 #include "features/today/today_settings.h"
+#include "features/windowtools/window_tools_settings.h"
 #include "settings/feature_settings.h"
 
 const QHash<SettingsPage, PaneFactory>& paneFactories()
@@ -19,6 +21,8 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::appGrid, [](PaneContext& c) { return new AppGridSettings(c.prefs); }},
         {SettingsPage::devBar, [](PaneContext& c) { return new DevBarSettings(c.prefs); }},
         {SettingsPage::island, [](PaneContext& c) { return new IslandNavigationSettings(c.prefs); }},
+        {SettingsPage::linara, [](PaneContext& c) { return new LinaraSettings(c.prefs); }},
+        {SettingsPage::windowTools, [](PaneContext& c) { return new WindowToolsSettings(c.prefs); }},
         {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs); }},
     };
     return table;

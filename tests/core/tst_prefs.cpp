@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <memory>
@@ -44,6 +46,18 @@ class TestPrefs final : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The desktop's file manager is what the window row leaves out at first.
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        QVERIFY(!config.isEmpty());
+        QDir().mkpath(config);
+        QFile list(config + QStringLiteral("/mimeapps.list"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("[Added Associations]\ninode/directory=other.desktop;\n"
+                   "[Default Applications]\ntext/plain=editor.desktop\ninode/directory = org.example.Files.desktop;spare.desktop;\n");
+    }
+
     void freshInstall()
     {
         Defaults& store = freshStore();
@@ -58,7 +72,7 @@ private Q_SLOTS:
         QCOMPARE(prefs->tilesOn(), expectedOn);
         QCOMPARE(prefs->tileOrder(), TileKind::defaultOrder());
         QVERIFY(prefs->wideTiles().isEmpty());
-        QCOMPARE(prefs->rowExcluded(), QStringList{QStringLiteral("com.apple.finder")});
+        QCOMPARE(prefs->rowExcluded(), QStringList{QStringLiteral("org.example.Files.desktop")});
         QCOMPARE(prefs->agentSoundName(), QStringLiteral("Glass"));
         QCOMPARE(prefs->mascotX(), -24.0);
         QCOMPARE(prefs->focusRules(), FocusRules());
@@ -202,7 +216,7 @@ private Q_SLOTS:
         QTest::newRow("sound name number") << "agent.soundName" << QVariant(3.0) << "agentSoundName" << QVariant(QStringLiteral("Glass"));
         QTest::newRow("excluded empty") << "linara.excluded" << QVariant(QStringList()) << "rowExcluded" << QVariant(QStringList());
         QTest::newRow("excluded number") << "linara.excluded" << QVariant(2.0) << "rowExcluded"
-                                         << QVariant(QStringList{QStringLiteral("com.apple.finder")});
+                                         << QVariant(QStringList{QStringLiteral("org.example.Files.desktop")});
     }
 
     void mistypedKeysReadAsDefaults()

@@ -1,53 +1,72 @@
 #pragma once
 
-#include "core/defaults.h"
-#include "core/prefs.h"
+#include "kit/raw_enum.h"
 
 #include <QObject>
+#include <QString>
 
-/// The window tools' own settings. The coordinator watches the two flags
-/// below; the rest of the settings come with the window tools. Main thread
-/// only.
+class Defaults;
+
+/// The window tools' eleven settings, each mirrored under its own
+/// "windowTools." key, loaded once and written at every assignment (an equal
+/// value is written but notifies nobody). While APP_DATA is set they live in
+/// the suite "ch.tarnwick.quellix.test.windowTools.<data folder name>".
+/// Main thread only.
 class WindowToolPreferences final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool greenButtonMaximizes READ greenButtonMaximizes WRITE setGreenButtonMaximizes NOTIFY greenButtonMaximizesChanged)
-    Q_PROPERTY(bool modifierDragEnabled READ modifierDragEnabled WRITE setModifierDragEnabled NOTIFY modifierDragEnabledChanged)
 public:
-    static WindowToolPreferences& shared()
-    {
-        static auto* instance = new WindowToolPreferences;
-        return *instance;
-    }
+    /// What a click on the task-bar button of the active application adds.
+    enum class DockClickAction { none, minimize, hide, cycle };
+    static QString title(DockClickAction action);
 
-    bool greenButtonMaximizes() const { return m_greenButton; }
-    void setGreenButtonMaximizes(bool on)
-    {
-        Prefs::shared().store().set(QStringLiteral("windowTools.greenButton"), on);
-        if (m_greenButton == on)
-            return;
-        m_greenButton = on;
-        Q_EMIT greenButtonMaximizesChanged();
-    }
-    bool modifierDragEnabled() const { return m_modifierDrag; }
-    void setModifierDragEnabled(bool on)
-    {
-        Prefs::shared().store().set(QStringLiteral("windowTools.modifierDrag"), on);
-        if (m_modifierDrag == on)
-            return;
-        m_modifierDrag = on;
-        Q_EMIT modifierDragEnabledChanged();
-    }
+    static WindowToolPreferences& shared();
+    /// Preferences over the given store, loaded now (tests).
+    explicit WindowToolPreferences(Defaults& store, QObject* parent = nullptr);
+    /// The suite chosen for this environment.
+    static QString suiteName();
+
+#define QUELLIX_WINDOW_TOOL_PREFS(X) \
+    X(bool, greenButtonMaximizes, GreenButtonMaximizes, "windowTools.greenButton") \
+    X(bool, fixedSpaces, FixedSpaces, "windowTools.fixedSpaces") \
+    X(bool, switcherEnabled, SwitcherEnabled, "windowTools.switcher") \
+    X(bool, dockPreviewEnabled, DockPreviewEnabled, "windowTools.dockPreview") \
+    X(bool, previewImagesEnabled, PreviewImagesEnabled, "windowTools.previewImages") \
+    X(DockClickAction, dockClickAction, DockClickAction, "windowTools.dockClick") \
+    X(bool, focusFollowsMouse, FocusFollowsMouse, "windowTools.focusMouse") \
+    X(bool, edgeSnapEnabled, EdgeSnapEnabled, "windowTools.edgeSnap") \
+    X(bool, modifierDragEnabled, ModifierDragEnabled, "windowTools.modifierDrag") \
+    X(QString, excludedApps, ExcludedApps, "windowTools.excluded") \
+    X(double, hoverDelay, HoverDelay, "windowTools.hoverDelay")
+
+#define QUELLIX_WTP_ACCESSORS(Type, name, Name, key) \
+    Type name() const { return m_##name; } \
+    void set##Name(Type value);
+    QUELLIX_WINDOW_TOOL_PREFS(QUELLIX_WTP_ACCESSORS)
+#undef QUELLIX_WTP_ACCESSORS
 
 Q_SIGNALS:
-    void greenButtonMaximizesChanged();
-    void modifierDragEnabledChanged();
+#define QUELLIX_WTP_SIGNAL(Type, name, Name, key) void name##Changed();
+    QUELLIX_WINDOW_TOOL_PREFS(QUELLIX_WTP_SIGNAL)
+#undef QUELLIX_WTP_SIGNAL
+    /// Any of the eleven changed.
+    void changed();
 
 private:
-    WindowToolPreferences()
-        : m_greenButton(Prefs::shared().store().boolValue(QStringLiteral("windowTools.greenButton"))),
-          m_modifierDrag(Prefs::shared().store().boolValue(QStringLiteral("windowTools.modifierDrag")))
-    {
-    }
-    bool m_greenButton;
-    bool m_modifierDrag;
+    Defaults& m_store;
+    bool m_greenButtonMaximizes = false;
+    bool m_fixedSpaces = false;
+    bool m_switcherEnabled = false;
+    bool m_dockPreviewEnabled = false;
+    bool m_previewImagesEnabled = false;
+    DockClickAction m_dockClickAction = DockClickAction::none;
+    bool m_focusFollowsMouse = false;
+    bool m_edgeSnapEnabled = false;
+    bool m_modifierDragEnabled = false;
+    QString m_excludedApps;
+    double m_hoverDelay = 0.4;
+};
+
+template <>
+struct RawNames<WindowToolPreferences::DockClickAction> {
+    static constexpr std::array<const char*, 4> names{"none", "minimize", "hide", "cycle"};
 };

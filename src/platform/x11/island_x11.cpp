@@ -1,6 +1,7 @@
 #include "platform/x11/island_x11.h"
 
 #include "platform/fake/island_platform_fake.h"
+#include "platform/x11/xcb_util.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -30,55 +31,12 @@ bool isHeldModifier(quint32 sym)
     return sym >= 0xffe1 && sym <= 0xffee && sym != 0xffe5 && sym != 0xffe6;
 }
 
-template <class T>
-struct Reply {
-    T* p;
-    explicit Reply(T* r) : p(r) {}
-    ~Reply() { std::free(p); }
-    Reply(const Reply&) = delete;
-    Reply& operator=(const Reply&) = delete;
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
+using Xcb::ownConnection;
+using Xcb::Reply;
+using Xcb::rootOf;
+using Xcb::sendToRoot;
 
-bool isX11()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb") && IslandX11::qtConnection();
-}
-
-xcb_window_t rootOf(xcb_connection_t* c)
-{
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-    return it.rem ? it.data->root : xcb_window_t(XCB_WINDOW_NONE);
-}
-
-void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
-                std::initializer_list<quint32> data)
-{
-    xcb_client_message_event_t ev;
-    std::memset(&ev, 0, sizeof ev);
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window;
-    ev.type = type;
-    int i = 0;
-    for (quint32 d : data)
-        ev.data.data32[i++] = d;
-    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
-}
-
-/// A connection of our own, so raw events never reach Qt's event queue.
-xcb_connection_t* ownConnection()
-{
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return nullptr;
-    }
-    return c;
-}
+bool isX11() { return Xcb::isX11Session(); }
 } // namespace
 
 namespace IslandX11 {

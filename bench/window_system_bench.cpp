@@ -1,0 +1,185 @@
+// The window-system layer against the tools a user would reach for, on a
+// running X server with a window manager (run under Xvfb and openbox):
+//   - listing 200 windows with pid, class and geometry vs `wmctrl -lGpx`;
+//   - arranging 50 windows in a row vs a loop of `wmctrl -i -r ID -e …`;
+//   - a 640 × 400 picture of a 1920 × 1080 window vs
+//     `import -window ID -resize 640x400`.
+// Process start is measured with /bin/true and subtracted from the tools'
+// times. Prints medians and ratios.
+//
+//     window_system_bench [rounds]      (default 15)
+
+#include "features/linara/rules/linara_math.h"
+#include "platform/x11/window_system_x11.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double timeMs(const std::function<void()>& work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void runTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(program, args);
+    p.waitForFinished(30000);
+}
+
+/// Plain top-level windows with titles, mapped for the window manager.
+std::vector<xcb_window_t> makeWindows(xcb_connection_t* c, int count, int width, int height)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    std::vector<xcb_window_t> out;
+    for (int i = 0; i < count; ++i) {
+        const xcb_window_t w = xcb_generate_id(c);
+        const uint32_t values[] = {screen->white_pixel};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, int16_t(i % 40 * 10), int16_t(i % 30 * 10),
+                          uint16_t(width), uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL, values);
+        const QByteArray title = "Bench " + QByteArray::number(i);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, uint32_t(title.size()),
+                            title.constData());
+        const char cls[] = "bench\0Bench";
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof cls, cls);
+        xcb_map_window(c, w);
+        out.push_back(w);
+    }
+    xcb_flush(c);
+    return out;
+}
+
+void destroy(xcb_connection_t* c, const std::vector<xcb_window_t>& windows)
+{
+    for (xcb_window_t w : windows)
+        xcb_destroy_window(c, w);
+    xcb_flush(c);
+}
+
+bool waitForClients(X11WindowSystem& ws, int atLeast)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (ws.clients().size() >= atLeast)
+            return true;
+        QThread::msleep(50);
+        QCoreApplication::processEvents();
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
+    X11WindowSystem ws;
+    if (!ws.available()) {
+        std::fprintf(stderr, "needs an X server with a window manager\n");
+        return 1;
+    }
+    for (const char* tool : {"wmctrl", "import"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
+            std::fprintf(stderr, "needs %s\n", tool);
+            return 1;
+        }
+    }
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    std::vector<double> start;
+    for (int i = 0; i < rounds; ++i)
+        start.push_back(timeMs([] { runTool(QStringLiteral("/bin/true"), {}); }));
+    const double spawn = median(start);
+    std::printf("process start (/bin/true): %.2f ms, subtracted from the tools\n", spawn);
+
+    // 1. Listing.
+    const int before = int(ws.clients().size());
+    auto many = makeWindows(c, 200, 120, 80);
+    if (!waitForClients(ws, before + 200)) {
+        std::fprintf(stderr, "the window manager did not take the windows\n");
+        return 1;
+    }
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < rounds; ++i) {
+        ours.push_back(timeMs([&ws] { ws.clients(); }));
+        theirs.push_back(timeMs([] { runTool(QStringLiteral("wmctrl"), {QStringLiteral("-lGpx")}); }) - spawn);
+    }
+    std::printf("list 200 windows:      %8.2f ms   wmctrl -lGpx %8.2f ms   ratio %.1f×\n", median(ours), median(theirs),
+                median(theirs) / std::max(0.001, median(ours)));
+
+    // 2. Arranging 50 of them.
+    QList<quint32> fifty;
+    for (const ClientWindow& w : ws.clients()) {
+        if (w.wmClass == QLatin1String("Bench") && fifty.size() < 50)
+            fifty << w.id;
+    }
+    const QRectF area(0, 0, 1920, 1080);
+    ours.clear();
+    theirs.clear();
+    for (int i = 0; i < rounds; ++i) {
+        const QList<QRectF> frames = LinaraMath::grid(int(fifty.size()), area, 8 + i % 2);
+        ours.push_back(timeMs([&] {
+            for (int k = 0; k < fifty.size(); ++k)
+                ws.move(fifty.at(k), *LinaraMath::windowFrame(frames.at(k)));
+        }));
+        theirs.push_back(timeMs([&] {
+            for (int k = 0; k < fifty.size(); ++k) {
+                const QRect f = *LinaraMath::windowFrame(frames.at(k));
+                runTool(QStringLiteral("wmctrl"),
+                        {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(fifty.at(k)), QStringLiteral("-e"),
+                         QStringLiteral("0,%1,%2,%3,%4").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height())});
+            }
+        }) - 50 * spawn);
+    }
+    std::printf("arrange 50 windows:    %8.2f ms   wmctrl loop  %8.2f ms   ratio %.1f×\n", median(ours), median(theirs),
+                median(theirs) / std::max(0.001, median(ours)));
+    destroy(c, many);
+
+    // 3. A picture of a large window.
+    auto big = makeWindows(c, 1, 1920, 1080);
+    waitForClients(ws, before + 1);
+    QThread::msleep(300);
+    quint32 bigId = 0;
+    for (const ClientWindow& w : ws.clients()) {
+        if (w.wmClass == QLatin1String("Bench"))
+            bigId = w.id;
+    }
+    ours.clear();
+    theirs.clear();
+    for (int i = 0; i < rounds; ++i) {
+        ours.push_back(timeMs([&] { ws.picture(bigId, QSize(640, 400)); }));
+        theirs.push_back(timeMs([&] {
+            runTool(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(bigId), QStringLiteral("-resize"),
+                                               QStringLiteral("640x400"), QStringLiteral("png:/dev/null")});
+        }) - spawn);
+    }
+    std::printf("1920×1080 picture:     %8.2f ms   import       %8.2f ms   ratio %.1f×\n", median(ours), median(theirs),
+                median(theirs) / std::max(0.001, median(ours)));
+    destroy(c, big);
+    xcb_disconnect(c);
+    return 0;
+}

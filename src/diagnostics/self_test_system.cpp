@@ -1,0 +1,12 @@
+#include "diagnostics/self_test.h"
+
+namespace SelfTest {
+
+// The system group reads the real machine through the program's services.
+// Its checks run in this fixed order; each lives with its feature.
+void system()
+{
+    linaraReadsWindows();
+}
+
+} // namespace SelfTest

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+class Prefs;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QVBoxLayout;
+class WindowManager;
+
+/// The Linara page: the gap of the window row, the applications that never
+/// join it, and the saved window layouts (save, restore, delete) with the
+/// window manager's last message. Main thread only.
+class LinaraSettings final : public QWidget {
+    Q_OBJECT
+public:
+    explicit LinaraSettings(Prefs& prefs, QWidget* parent = nullptr);
+    LinaraSettings(Prefs& prefs, WindowManager& manager, QWidget* parent = nullptr);
+
+    /// "Abstand: 8 pt".
+    static QString gapLabel(double gap);
+
+    QSlider* gapSlider() const { return m_gap; }
+    QLineEdit* exclusionField() const { return m_newExclusion; }
+    QPushButton* addButton() const { return m_add; }
+    QLineEdit* nameField() const { return m_name; }
+    QPushButton* saveButton() const { return m_save; }
+    QLabel* messageLabel() const { return m_message; }
+
+    void addExclusion();
+    void removeExclusion(const QString& id);
+    void saveLayout();
+
+private:
+    void refresh();
+    void refreshLayouts();
+
+    Prefs& m_prefs;
+    WindowManager& m_wm;
+    QWidget* m_noX11 = nullptr;
+    QSlider* m_gap = nullptr;
+    QLabel* m_gapLabel = nullptr;
+    QVBoxLayout* m_excludedRows = nullptr;
+    QLineEdit* m_newExclusion = nullptr;
+    QPushButton* m_add = nullptr;
+    QLineEdit* m_name = nullptr;
+    QPushButton* m_save = nullptr;
+    QVBoxLayout* m_layoutRows = nullptr;
+    QLabel* m_message = nullptr;
+    QList<QWidget*> m_controls;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QWidget>
+
+class Prefs;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class WindowTools;
+class WindowToolPreferences;
+
+/// The page of the window tools: the switcher, task-bar previews and click,
+/// window control by pointer, the hover delay and the excluded applications,
+/// each control bound to one setting; the tools' last notice below. Main
+/// thread only.
+class WindowToolsSettings final : public QWidget {
+    Q_OBJECT
+public:
+    explicit WindowToolsSettings(Prefs& prefs, QWidget* parent = nullptr);
+    WindowToolsSettings(Prefs& prefs, WindowToolPreferences& tools, WindowTools& controller, QWidget* parent = nullptr);
+
+    /// "0.4 Sekunden".
+    static QString delayText(double seconds);
+
+    QCheckBox* switcherToggle() const { return m_switcher; }
+    QPushButton* openSwitcherButton() const { return m_openSwitcher; }
+    QSlider* delaySlider() const { return m_delay; }
+    QLabel* delayLabel() const { return m_delayText; }
+    QComboBox* dockClick() const { return m_dockClick; }
+    QPlainTextEdit* exceptions() const { return m_excluded; }
+    QLabel* messageLabel() const { return m_message; }
+    QLabel* taskbarNote() const { return m_taskbarNote; }
+
+private:
+    void refresh();
+
+    Prefs& m_prefs;
+    WindowToolPreferences& m_tools;
+    WindowTools& m_controller;
+    QLabel* m_access = nullptr;
+    QCheckBox* m_switcher = nullptr;
+    QCheckBox* m_previews = nullptr;
+    QPushButton* m_openSwitcher = nullptr;
+    QCheckBox* m_dockPreview = nullptr;
+    QComboBox* m_dockClick = nullptr;
+    QLabel* m_taskbarNote = nullptr;
+    QCheckBox* m_focus = nullptr;
+    QCheckBox* m_edge = nullptr;
+    QCheckBox* m_drag = nullptr;
+    QSlider* m_delay = nullptr;
+    QLabel* m_delayText = nullptr;
+    QPlainTextEdit* m_excluded = nullptr;
+    QLabel* m_message = nullptr;
+    QList<QWidget*> m_controls;
+};

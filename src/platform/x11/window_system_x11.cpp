@@ -1,0 +1,688 @@
+#include "platform/x11/window_system_x11.h"
+
+#include "kit/plain_text.h"
+#include "platform/x11/island_x11.h"
+#include "platform/x11/xcb_util.h"
+
+#include <QLoggingCategory>
+#include <QSocketNotifier>
+
+#include <xcb/composite.h>
+#include <xcb/randr.h>
+#include <xcb/res.h>
+#include <xcb/xcb_icccm.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcWindowsX11, "ch.tarnwick.quellix.windows.x11", QtInfoMsg)
+
+using Xcb::Reply;
+
+namespace {
+
+// No property read asks for more than this; longer values are cut.
+constexpr uint32_t kPropertyCapBytes = 64 * 1024;
+constexpr int kTitleCap = 1024;
+// A window picture is read at most this large on each side.
+constexpr int kPictureCap = 4096;
+constexpr std::array<uint16_t, 4> kLockVariants{0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+
+struct Property {
+    xcb_atom_t type = XCB_ATOM_NONE;
+    uint8_t format = 0;
+    QByteArray bytes;
+
+    int count32() const { return format == 32 ? int(bytes.size() / 4) : 0; }
+    uint32_t at32(int i) const
+    {
+        uint32_t v;
+        std::memcpy(&v, bytes.constData() + i * 4, 4);
+        return v;
+    }
+};
+
+xcb_get_property_cookie_t ask(xcb_connection_t* c, xcb_window_t w, xcb_atom_t a, uint32_t capBytes = kPropertyCapBytes)
+{
+    return xcb_get_property(c, 0, w, a, XCB_GET_PROPERTY_TYPE_ANY, 0, capBytes / 4);
+}
+
+std::optional<Property> take(xcb_connection_t* c, xcb_get_property_cookie_t cookie)
+{
+    Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, cookie, nullptr));
+    if (!r || r->type == XCB_ATOM_NONE)
+        return std::nullopt;
+    Property p;
+    p.type = r->type;
+    p.format = r->format;
+    const int n = xcb_get_property_value_length(r.p);
+    p.bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(r.p)), std::max(0, n));
+    return p;
+}
+
+QString titleText(const QByteArray& bytes, bool utf8)
+{
+    QByteArray b = bytes;
+    const qsizetype nul = b.indexOf('\0');
+    if (nul >= 0)
+        b.truncate(nul);
+    QString s = utf8 ? QString::fromUtf8(b) : QString::fromLatin1(b);
+    if (s.size() > kTitleCap)
+        s.truncate(kTitleCap);
+    return PlainText::visible(s);
+}
+
+/// One reserved band of a panel's strut, in root pixels, and the edge it
+/// keeps free.
+struct Strut {
+    enum Edge { left, right, top, bottom } edge;
+    QRect band;
+};
+
+QList<Strut> strutsOf(const Property& p, const QSize& root)
+{
+    QList<Strut> out;
+    const int n = p.count32();
+    if (n < 4)
+        return out;
+    auto v = [&p](int i) { return int(std::min<uint32_t>(p.at32(i), 1u << 20)); };
+    const bool partial = n >= 12;
+    auto range = [&](int startIndex, int extent) {
+        if (!partial)
+            return std::pair<int, int>{0, extent - 1};
+        return std::pair<int, int>{v(startIndex), v(startIndex + 1)};
+    };
+    if (v(0) > 0) {
+        auto [a, b] = range(4, root.height());
+        out.append({Strut::left, QRect(QPoint(0, a), QPoint(v(0) - 1, b))});
+    }
+    if (v(1) > 0) {
+        auto [a, b] = range(6, root.height());
+        out.append({Strut::right, QRect(QPoint(root.width() - v(1), a), QPoint(root.width() - 1, b))});
+    }
+    if (v(2) > 0) {
+        auto [a, b] = range(8, root.width());
+        out.append({Strut::top, QRect(QPoint(a, 0), QPoint(b, v(2) - 1))});
+    }
+    if (v(3) > 0) {
+        auto [a, b] = range(10, root.width());
+        out.append({Strut::bottom, QRect(QPoint(a, root.height() - v(3)), QPoint(b, root.height() - 1))});
+    }
+    return out;
+}
+
+QRect lessStruts(const QRect& monitor, const QList<Strut>& struts)
+{
+    QRect free = monitor;
+    for (const Strut& s : struts) {
+        if (!s.band.intersects(monitor))
+            continue;
+        switch (s.edge) {
+        case Strut::left: free.setLeft(std::max(free.left(), s.band.right() + 1)); break;
+        case Strut::right: free.setRight(std::min(free.right(), s.band.left() - 1)); break;
+        case Strut::top: free.setTop(std::max(free.top(), s.band.bottom() + 1)); break;
+        case Strut::bottom: free.setBottom(std::min(free.bottom(), s.band.top() - 1)); break;
+        }
+    }
+    return free.isValid() ? free : monitor;
+}
+
+QImage fromArgb(const uint32_t* data, int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(image.scanLine(y), data + qsizetype(y) * w, size_t(w) * 4);
+    return image;
+}
+
+} // namespace
+
+X11WindowSystem::X11WindowSystem()
+{
+    m_c = Xcb::ownConnection();
+    if (!m_c)
+        return;
+    m_root = Xcb::rootOf(m_c);
+    xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(m_c, &m_ewmh);
+    m_ewmhReady = cookies && xcb_ewmh_init_atoms_replies(&m_ewmh, cookies, nullptr);
+    if (!m_ewmhReady) {
+        xcb_disconnect(m_c);
+        m_c = nullptr;
+        return;
+    }
+    for (const char* name : {"WM_CHANGE_STATE", "UTF8_STRING", "_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_RESIZE"})
+        m_atoms.insert(name, IslandX11::atom(m_c, name));
+    const xcb_query_extension_reply_t* composite = xcb_get_extension_data(m_c, &xcb_composite_id);
+    if (composite && composite->present) {
+        Reply<xcb_composite_query_version_reply_t> v(
+            xcb_composite_query_version_reply(m_c, xcb_composite_query_version(m_c, 0, 4), nullptr));
+        m_composite = v && (v->major_version > 0 || v->minor_version >= 2);
+    }
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(m_c, m_root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(m_c);
+    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_c), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { drain(); });
+    // A window manager that starts after us still counts; checked again on use.
+    Reply<xcb_get_property_reply_t> check(
+        xcb_get_property_reply(m_c, ask(m_c, m_root, m_ewmh._NET_SUPPORTING_WM_CHECK, 4), nullptr));
+    m_wmPresent = check && xcb_get_property_value_length(check.p) >= 4;
+}
+
+X11WindowSystem::~X11WindowSystem()
+{
+    delete m_notifier;
+    if (m_ewmhReady)
+        xcb_ewmh_connection_wipe(&m_ewmh);
+    if (m_c)
+        xcb_disconnect(m_c);
+}
+
+void X11WindowSystem::wake()
+{
+    // Waiting for a reply reads whatever events came before it into xcb's
+    // own queue, where the socket no longer announces them; they are taken
+    // on the next turn. A held Alt press must never wait there.
+    if (m_wakePosted || !m_c)
+        return;
+    m_wakePosted = true;
+    QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+}
+
+QList<quint32> X11WindowSystem::windowList(xcb_atom_t property)
+{
+    wake();
+    QList<quint32> out;
+    if (!m_c)
+        return out;
+    auto p = take(m_c, ask(m_c, m_root, property));
+    if (!p)
+        return out;
+    if (!m_wmPresent)
+        m_wmPresent = true;
+    const int n = p->count32();
+    out.reserve(n);
+    for (int i = 0; i < n; ++i)
+        out.append(p->at32(i));
+    return out;
+}
+
+QList<ClientWindow> X11WindowSystem::clients() { return read(windowList(m_ewmh._NET_CLIENT_LIST)); }
+
+std::optional<ClientWindow> X11WindowSystem::client(quint32 id)
+{
+    wake();
+    const QList<ClientWindow> one = read({id});
+    if (one.isEmpty())
+        return std::nullopt;
+    return one.first();
+}
+
+QList<quint32> X11WindowSystem::stacking() { return windowList(m_ewmh._NET_CLIENT_LIST_STACKING); }
+
+QList<ClientWindow> X11WindowSystem::read(const QList<quint32>& ids)
+{
+    wake();
+    QList<ClientWindow> out;
+    if (!m_c || ids.isEmpty())
+        return out;
+    // Every request for every window goes out before the first answer is
+    // awaited: one round trip for the whole list.
+    struct Cookies {
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+        xcb_get_property_cookie_t pid, wmClass, netName, name, desktop, type, state, transient, extents, actions,
+            iconGeometry;
+    };
+    std::vector<Cookies> cookies;
+    cookies.reserve(size_t(ids.size()));
+    for (quint32 id : ids) {
+        Cookies k;
+        k.geometry = xcb_get_geometry(m_c, id);
+        k.origin = xcb_translate_coordinates(m_c, id, m_root, 0, 0);
+        k.pid = ask(m_c, id, m_ewmh._NET_WM_PID, 4);
+        k.wmClass = ask(m_c, id, XCB_ATOM_WM_CLASS, 1024);
+        k.netName = ask(m_c, id, m_ewmh._NET_WM_NAME, 4 * kTitleCap);
+        k.name = ask(m_c, id, XCB_ATOM_WM_NAME, 4 * kTitleCap);
+        k.desktop = ask(m_c, id, m_ewmh._NET_WM_DESKTOP, 4);
+        k.type = ask(m_c, id, m_ewmh._NET_WM_WINDOW_TYPE, 64);
+        k.state = ask(m_c, id, m_ewmh._NET_WM_STATE, 128);
+        k.transient = ask(m_c, id, XCB_ATOM_WM_TRANSIENT_FOR, 4);
+        k.extents = ask(m_c, id, m_ewmh._NET_FRAME_EXTENTS, 16);
+        k.actions = ask(m_c, id, m_ewmh._NET_WM_ALLOWED_ACTIONS, 256);
+        k.iconGeometry = ask(m_c, id, m_ewmh._NET_WM_ICON_GEOMETRY, 16);
+        cookies.push_back(k);
+    }
+    QList<int> withoutPid;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const Cookies& k = cookies[size_t(i)];
+        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(m_c, k.geometry, nullptr));
+        Reply<xcb_translate_coordinates_reply_t> o(xcb_translate_coordinates_reply(m_c, k.origin, nullptr));
+        auto pid = take(m_c, k.pid);
+        auto wmClass = take(m_c, k.wmClass);
+        auto netName = take(m_c, k.netName);
+        auto name = take(m_c, k.name);
+        auto desktop = take(m_c, k.desktop);
+        auto type = take(m_c, k.type);
+        auto state = take(m_c, k.state);
+        auto transient = take(m_c, k.transient);
+        auto extents = take(m_c, k.extents);
+        auto actions = take(m_c, k.actions);
+        auto iconGeometry = take(m_c, k.iconGeometry);
+        if (!g || !o)
+            continue; // gone meanwhile
+        ClientWindow w;
+        w.id = ids.at(i);
+        if (pid && pid->count32() >= 1)
+            w.pid = pid->at32(0);
+        if (wmClass) {
+            const QList<QByteArray> parts = wmClass->bytes.split('\0');
+            w.wmInstance = PlainText::visible(QString::fromLatin1(parts.value(0)));
+            w.wmClass = PlainText::visible(QString::fromLatin1(parts.value(1)));
+        }
+        if (netName && !netName->bytes.isEmpty())
+            w.title = titleText(netName->bytes, true);
+        else if (name)
+            w.title = titleText(name->bytes, name->type == m_atoms.value("UTF8_STRING"));
+        if (desktop && desktop->count32() >= 1) {
+            const uint32_t d = desktop->at32(0);
+            w.sticky = d == 0xFFFFFFFFu;
+            w.workspace = w.sticky ? -1 : int(std::min<uint32_t>(d, 1u << 16));
+        }
+        w.transient = transient && transient->count32() >= 1 && transient->at32(0) != 0;
+        bool typed = false;
+        if (type) {
+            using T = ClientWindow::Type;
+            const std::pair<xcb_atom_t, T> known[] = {
+                {m_ewmh._NET_WM_WINDOW_TYPE_NORMAL, T::normal},   {m_ewmh._NET_WM_WINDOW_TYPE_DIALOG, T::dialog},
+                {m_ewmh._NET_WM_WINDOW_TYPE_UTILITY, T::utility}, {m_ewmh._NET_WM_WINDOW_TYPE_TOOLBAR, T::toolbar},
+                {m_ewmh._NET_WM_WINDOW_TYPE_MENU, T::menu},       {m_ewmh._NET_WM_WINDOW_TYPE_DROPDOWN_MENU, T::menu},
+                {m_ewmh._NET_WM_WINDOW_TYPE_POPUP_MENU, T::menu}, {m_ewmh._NET_WM_WINDOW_TYPE_SPLASH, T::splash},
+                {m_ewmh._NET_WM_WINDOW_TYPE_DOCK, T::dock},       {m_ewmh._NET_WM_WINDOW_TYPE_DESKTOP, T::desktop},
+                {m_ewmh._NET_WM_WINDOW_TYPE_NOTIFICATION, T::notification},
+            };
+            for (int t = 0; t < type->count32() && !typed; ++t) {
+                for (const auto& [atom, kind] : known) {
+                    if (type->at32(t) == atom) {
+                        w.type = kind;
+                        typed = true;
+                        break;
+                    }
+                }
+            }
+            if (!typed && type->count32() > 0) {
+                w.type = ClientWindow::Type::other;
+                typed = true;
+            }
+        }
+        // EWMH: an untyped window that is transient for another is a dialog.
+        if (!typed && w.transient)
+            w.type = ClientWindow::Type::dialog;
+        bool vert = false, horz = false;
+        if (state) {
+            for (int s = 0; s < state->count32(); ++s) {
+                const uint32_t a = state->at32(s);
+                w.minimized = w.minimized || a == m_ewmh._NET_WM_STATE_HIDDEN;
+                w.skipTaskbar = w.skipTaskbar || a == m_ewmh._NET_WM_STATE_SKIP_TASKBAR;
+                w.fullscreen = w.fullscreen || a == m_ewmh._NET_WM_STATE_FULLSCREEN;
+                w.sticky = w.sticky || a == m_ewmh._NET_WM_STATE_STICKY;
+                vert = vert || a == m_ewmh._NET_WM_STATE_MAXIMIZED_VERT;
+                horz = horz || a == m_ewmh._NET_WM_STATE_MAXIMIZED_HORZ;
+            }
+        }
+        w.maximized = vert && horz;
+        if (actions && actions->count32() > 0) {
+            bool move = false, resize = false;
+            for (int a = 0; a < actions->count32(); ++a) {
+                move = move || actions->at32(a) == m_atoms.value("_NET_WM_ACTION_MOVE");
+                resize = resize || actions->at32(a) == m_atoms.value("_NET_WM_ACTION_RESIZE");
+            }
+            w.movable = move;
+            w.resizable = resize;
+        }
+        if (extents && extents->count32() >= 4) {
+            auto e = [&extents](int n) { return int(std::min<uint32_t>(extents->at32(n), 4096)); };
+            w.extents = QMargins(e(0), e(2), e(1), e(3));
+        }
+        const QRect inner(o->dst_x, o->dst_y, g->width, g->height);
+        w.frame = inner.marginsAdded(w.extents);
+        if (iconGeometry && iconGeometry->count32() >= 4) {
+            const auto v = [&iconGeometry](int n) { return int(int32_t(iconGeometry->at32(n))); };
+            w.iconGeometry = QRect(v(0), v(1), std::clamp(v(2), 0, 65535), std::clamp(v(3), 0, 65535));
+        }
+        if (w.pid == 0)
+            withoutPid.append(int(out.size()));
+        out.append(w);
+    }
+    // Windows that do not name their process: ask the server who made them.
+    const xcb_query_extension_reply_t* res = xcb_get_extension_data(m_c, &xcb_res_id);
+    if (!withoutPid.isEmpty() && res && res->present) {
+        std::vector<xcb_res_query_client_ids_cookie_t> resCookies;
+        for (int index : std::as_const(withoutPid)) {
+            xcb_res_client_id_spec_t spec{out.at(index).id, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            resCookies.push_back(xcb_res_query_client_ids(m_c, 1, &spec));
+        }
+        for (size_t n = 0; n < resCookies.size(); ++n) {
+            Reply<xcb_res_query_client_ids_reply_t> r(xcb_res_query_client_ids_reply(m_c, resCookies[n], nullptr));
+            if (!r)
+                continue;
+            for (auto it = xcb_res_query_client_ids_ids_iterator(r.p); it.rem; xcb_res_client_id_value_next(&it)) {
+                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
+                    && xcb_res_client_id_value_value_length(it.data) >= 1) {
+                    out[withoutPid.at(int(n))].pid = *xcb_res_client_id_value_value(it.data);
+                    break;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+quint32 X11WindowSystem::activeWindow()
+{
+    wake();
+    if (!m_c)
+        return 0;
+    auto p = take(m_c, ask(m_c, m_root, m_ewmh._NET_ACTIVE_WINDOW, 4));
+    return p && p->count32() >= 1 ? p->at32(0) : 0;
+}
+
+int X11WindowSystem::currentWorkspace()
+{
+    wake();
+    if (!m_c)
+        return -1;
+    auto p = take(m_c, ask(m_c, m_root, m_ewmh._NET_CURRENT_DESKTOP, 4));
+    return p && p->count32() >= 1 ? int(std::min<uint32_t>(p->at32(0), 1u << 16)) : -1;
+}
+
+QList<ScreenArea> X11WindowSystem::screens()
+{
+    QList<ScreenArea> out;
+    if (!m_c)
+        return out;
+    Reply<xcb_get_geometry_reply_t> rootGeometry(xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, m_root), nullptr));
+    if (!rootGeometry)
+        return out;
+    const QSize rootSize(rootGeometry->width, rootGeometry->height);
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(m_c, &xcb_randr_id);
+    if (randr && randr->present) {
+        Reply<xcb_randr_query_version_reply_t> v(
+            xcb_randr_query_version_reply(m_c, xcb_randr_query_version(m_c, 1, 5), nullptr));
+        if (v && (v->major_version > 1 || v->minor_version >= 5)) {
+            Reply<xcb_randr_get_monitors_reply_t> m(
+                xcb_randr_get_monitors_reply(m_c, xcb_randr_get_monitors(m_c, m_root, 1), nullptr));
+            if (m) {
+                for (auto it = xcb_randr_get_monitors_monitors_iterator(m.p); it.rem; xcb_randr_monitor_info_next(&it)) {
+                    ScreenArea s;
+                    Reply<xcb_get_atom_name_reply_t> name(
+                        xcb_get_atom_name_reply(m_c, xcb_get_atom_name(m_c, it.data->name), nullptr));
+                    if (name)
+                        s.name = QString::fromLatin1(xcb_get_atom_name_name(name.p), xcb_get_atom_name_name_length(name.p));
+                    s.geometry = QRect(it.data->x, it.data->y, it.data->width, it.data->height);
+                    s.primary = it.data->primary;
+                    if (s.geometry.isValid())
+                        out.append(s);
+                }
+            }
+        }
+    }
+    if (out.isEmpty())
+        out.append({QStringLiteral("screen"), QRect(QPoint(0, 0), rootSize), QRect(), true});
+    std::stable_sort(out.begin(), out.end(), [](const ScreenArea& a, const ScreenArea& b) { return a.primary && !b.primary; });
+    // What panels reserve, from every client that declares a strut.
+    QList<Strut> struts;
+    const QList<quint32> ids = windowList(m_ewmh._NET_CLIENT_LIST);
+    std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
+    for (quint32 id : ids)
+        cookies.emplace_back(ask(m_c, id, m_ewmh._NET_WM_STRUT_PARTIAL, 48), ask(m_c, id, m_ewmh._NET_WM_STRUT, 16));
+    for (auto& [partialCookie, plainCookie] : cookies) {
+        auto partial = take(m_c, partialCookie);
+        auto plain = take(m_c, plainCookie);
+        if (partial && partial->count32() >= 12)
+            struts << strutsOf(*partial, rootSize);
+        else if (plain && plain->count32() >= 4)
+            struts << strutsOf(*plain, rootSize);
+    }
+    for (ScreenArea& s : out)
+        s.available = lessStruts(s.geometry, struts);
+    return out;
+}
+
+void X11WindowSystem::activate(quint32 id)
+{
+    if (!m_c)
+        return;
+    xcb_ewmh_request_change_active_window(&m_ewmh, 0, id, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME,
+                                          activeWindow());
+    xcb_flush(m_c);
+}
+
+void X11WindowSystem::minimize(quint32 id)
+{
+    if (!m_c)
+        return;
+    Xcb::sendToRoot(m_c, m_root, id, m_atoms.value("WM_CHANGE_STATE"), {XCB_ICCCM_WM_STATE_ICONIC});
+    xcb_flush(m_c);
+}
+
+void X11WindowSystem::close(quint32 id)
+{
+    if (!m_c)
+        return;
+    xcb_ewmh_request_close_window(&m_ewmh, 0, id, XCB_CURRENT_TIME, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+    xcb_flush(m_c);
+}
+
+void X11WindowSystem::move(quint32 id, const QRect& frame)
+{
+    wake();
+    if (!m_c)
+        return;
+    const auto now = client(id);
+    if (!now)
+        return;
+    // Window managers ignore moves of maximised and full-screen windows.
+    if (now->maximized || now->fullscreen) {
+        xcb_ewmh_request_change_wm_state(&m_ewmh, 0, id, XCB_EWMH_WM_STATE_REMOVE, m_ewmh._NET_WM_STATE_MAXIMIZED_VERT,
+                                         m_ewmh._NET_WM_STATE_MAXIMIZED_HORZ, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+        xcb_ewmh_request_change_wm_state(&m_ewmh, 0, id, XCB_EWMH_WM_STATE_REMOVE, m_ewmh._NET_WM_STATE_FULLSCREEN,
+                                         XCB_ATOM_NONE, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+    }
+    const QMargins e = now->extents;
+    const int width = std::max(1, frame.width() - e.left() - e.right());
+    const int height = std::max(1, frame.height() - e.top() - e.bottom());
+    // North-west gravity: x and y place the outer frame's top-left corner.
+    const auto flags = xcb_ewmh_moveresize_window_opt_flags_t(XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y
+                                                              | XCB_EWMH_MOVERESIZE_WINDOW_WIDTH
+                                                              | XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT);
+    xcb_ewmh_request_moveresize_window(&m_ewmh, 0, id, XCB_GRAVITY_NORTH_WEST, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, flags,
+                                       uint32_t(int32_t(frame.x())), uint32_t(int32_t(frame.y())), uint32_t(width),
+                                       uint32_t(height));
+    xcb_flush(m_c);
+}
+
+QImage X11WindowSystem::icon(quint32 id, int size)
+{
+    wake();
+    if (!m_c)
+        return {};
+    auto p = take(m_c, ask(m_c, id, m_ewmh._NET_WM_ICON));
+    if (!p || p->format != 32)
+        return {};
+    const int n = p->count32();
+    const auto* data = reinterpret_cast<const uint32_t*>(p->bytes.constData());
+    int best = -1, bestW = 0, bestH = 0;
+    for (int i = 0; i + 2 <= n;) {
+        const int w = int(std::min<uint32_t>(data[i], 4096)), h = int(std::min<uint32_t>(data[i + 1], 4096));
+        const qint64 pixels = qint64(w) * h;
+        if (w <= 0 || h <= 0 || i + 2 + pixels > n)
+            break; // cut by the cap, or broken
+        // The smallest at least as large as asked for, else the largest.
+        const bool better = best < 0 || (bestW < size ? w > bestW : (w >= size && w < bestW));
+        if (better) {
+            best = i + 2;
+            bestW = w;
+            bestH = h;
+        }
+        i += 2 + int(pixels);
+    }
+    if (best < 0)
+        return {};
+    return fromArgb(data + best, bestW, bestH);
+}
+
+xcb_window_t X11WindowSystem::frameOf(xcb_window_t client)
+{
+    xcb_window_t w = client;
+    for (int depth = 0; depth < 8; ++depth) {
+        Reply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(m_c, xcb_query_tree(m_c, w), nullptr));
+        if (!t)
+            return XCB_WINDOW_NONE;
+        if (t->parent == m_root || t->parent == XCB_WINDOW_NONE)
+            return w;
+        w = t->parent;
+    }
+    return client;
+}
+
+QImage X11WindowSystem::picture(quint32 id, const QSize& max)
+{
+    wake();
+    if (!m_c || !m_composite || max.isEmpty())
+        return {};
+    if (!m_redirected) {
+        // Without a compositing manager nothing keeps windows' pixels off
+        // screen; an automatic redirect does so without changing what shows.
+        xcb_composite_redirect_subwindows(m_c, m_root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        m_redirected = true;
+    }
+    const xcb_window_t frame = frameOf(id);
+    if (frame == XCB_WINDOW_NONE)
+        return {};
+    const xcb_pixmap_t pixmap = xcb_generate_id(m_c);
+    xcb_void_cookie_t named = xcb_composite_name_window_pixmap_checked(m_c, frame, pixmap);
+    if (xcb_generic_error_t* error = xcb_request_check(m_c, named)) {
+        std::free(error);
+        return {};
+    }
+    QImage image;
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, pixmap), nullptr));
+    if (g && g->width > 0 && g->height > 0) {
+        const uint16_t w = uint16_t(std::min<int>(g->width, kPictureCap));
+        const uint16_t h = uint16_t(std::min<int>(g->height, kPictureCap));
+        Reply<xcb_get_image_reply_t> img(
+            xcb_get_image_reply(m_c, xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0, w, h, ~0u), nullptr));
+        if (img && xcb_get_image_data_length(img.p) >= int(w) * h * 4) {
+            const QImage::Format format = g->depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+            const QImage view(xcb_get_image_data(img.p), w, h, int(w) * 4, format);
+            image = view.scaled(max, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+    }
+    xcb_free_pixmap(m_c, pixmap);
+    xcb_flush(m_c);
+    return image;
+}
+
+bool X11WindowSystem::setMoveGrab(bool on)
+{
+    wake();
+    if (!m_c)
+        return false;
+    if (on == m_grabbing)
+        return true;
+    if (!on) {
+        for (uint16_t locks : kLockVariants)
+            xcb_ungrab_button(m_c, XCB_BUTTON_INDEX_1, m_root, uint16_t(XCB_MOD_MASK_1 | locks));
+        xcb_flush(m_c);
+        m_grabbing = false;
+        return true;
+    }
+    bool refused = false;
+    const uint16_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_MOTION;
+    for (uint16_t locks : kLockVariants) {
+        xcb_void_cookie_t cookie =
+            xcb_grab_button_checked(m_c, 0, m_root, events, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE,
+                                    XCB_CURSOR_NONE, XCB_BUTTON_INDEX_1, uint16_t(XCB_MOD_MASK_1 | locks));
+        if (xcb_generic_error_t* error = xcb_request_check(m_c, cookie)) {
+            refused = true;
+            std::free(error);
+        }
+    }
+    if (refused) {
+        qCInfo(lcWindowsX11) << "Alt + button 1 is taken by another program";
+        for (uint16_t locks : kLockVariants)
+            xcb_ungrab_button(m_c, XCB_BUTTON_INDEX_1, m_root, uint16_t(XCB_MOD_MASK_1 | locks));
+        xcb_flush(m_c);
+        return false;
+    }
+    m_grabbing = true;
+    return true;
+}
+
+void X11WindowSystem::drain()
+{
+    m_wakePosted = false;
+    bool clientsChanged = false, activeChanged = false;
+    std::optional<QPoint> motion;
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(m_c)) {
+        switch (ev->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+            if (p->atom == m_ewmh._NET_ACTIVE_WINDOW)
+                activeChanged = true;
+            else if (p->atom == m_ewmh._NET_CLIENT_LIST)
+                clientsChanged = true;
+            break;
+        }
+        case XCB_BUTTON_PRESS: {
+            auto* b = reinterpret_cast<xcb_button_press_event_t*>(ev);
+            if (b->detail == XCB_BUTTON_INDEX_1) {
+                const QPoint at(b->root_x, b->root_y);
+                m_grabAccepted = false;
+                Q_EMIT grabPressed(at, clientAt(at));
+                // The pointer is frozen until we say: keep the press, or let
+                // the window below have it as if we had never held it.
+                xcb_allow_events(m_c, m_grabAccepted ? XCB_ALLOW_ASYNC_POINTER : XCB_ALLOW_REPLAY_POINTER, b->time);
+                xcb_flush(m_c);
+            }
+            break;
+        }
+        case XCB_MOTION_NOTIFY: {
+            auto* m = reinterpret_cast<xcb_motion_notify_event_t*>(ev);
+            motion = QPoint(m->root_x, m->root_y);
+            break;
+        }
+        case XCB_BUTTON_RELEASE: {
+            auto* b = reinterpret_cast<xcb_button_release_event_t*>(ev);
+            if (b->detail == XCB_BUTTON_INDEX_1) {
+                if (motion)
+                    Q_EMIT grabMoved(*std::exchange(motion, std::nullopt));
+                Q_EMIT grabReleased(QPoint(b->root_x, b->root_y));
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        std::free(ev);
+    }
+    // Of a burst of pointer motion only the latest position moves a window.
+    if (motion)
+        Q_EMIT grabMoved(*motion);
+    if (clientsChanged)
+        Q_EMIT this->clientsChanged();
+    if (activeChanged) {
+        const quint32 now = activeWindow();
+        if (now != m_lastActive) {
+            m_lastActive = now;
+            Q_EMIT activeWindowChanged(now);
+        }
+    }
+    if (xcb_connection_has_error(m_c)) {
+        qCWarning(lcWindowsX11) << "window system lost its X connection";
+        m_notifier->setEnabled(false);
+    }
+}

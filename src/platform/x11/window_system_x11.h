@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/window_system.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+class QSocketNotifier;
+
+/// EWMH and ICCCM over a connection of our own: the root's client list,
+/// active window and stacking, per-window properties read in one round trip
+/// for all windows, requests to the window manager as a pager sends them, and
+/// window pictures through XComposite.
+class X11WindowSystem final : public WindowSystem {
+public:
+    X11WindowSystem();
+    ~X11WindowSystem() override;
+
+    bool available() const override { return m_c != nullptr && m_wmPresent; }
+    QList<ClientWindow> clients() override;
+    std::optional<ClientWindow> client(quint32 id) override;
+    QList<quint32> stacking() override;
+    quint32 activeWindow() override;
+    int currentWorkspace() override;
+    QList<ScreenArea> screens() override;
+    void activate(quint32 id) override;
+    void minimize(quint32 id) override;
+    void close(quint32 id) override;
+    void move(quint32 id, const QRect& frame) override;
+    QImage icon(quint32 id, int size) override;
+    QImage picture(quint32 id, const QSize& max) override;
+    bool setMoveGrab(bool on) override;
+
+private:
+    QList<ClientWindow> read(const QList<quint32>& ids);
+    QList<quint32> windowList(xcb_atom_t property);
+    xcb_window_t frameOf(xcb_window_t client);
+    void drain();
+    void wake();
+
+    xcb_connection_t* m_c = nullptr;
+    xcb_ewmh_connection_t m_ewmh{};
+    bool m_ewmhReady = false;
+    bool m_wmPresent = false;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    QSocketNotifier* m_notifier = nullptr;
+    QHash<QByteArray, xcb_atom_t> m_atoms;
+    bool m_grabbing = false;
+    bool m_redirected = false;
+    bool m_composite = false;
+    quint32 m_lastActive = 0;
+    bool m_wakePosted = false;
+};

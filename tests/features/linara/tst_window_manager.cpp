@@ -1,0 +1,283 @@
+// The window row and the saved layouts on an in-memory desktop.
+
+#include "core/defaults.h"
+#include "core/prefs.h"
+#include "core/toasts.h"
+#include "features/linara/linara_settings.h"
+#include "features/linara/window_manager.h"
+#include "platform/fake/desktop_entries_fake.h"
+#include "platform/fake/window_system_fake.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TstWindowManager final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Defaults> m_store;
+    std::unique_ptr<Prefs> m_prefs;
+    std::unique_ptr<FakeWindowSystem> m_ws;
+    std::unique_ptr<FakeDesktopEntries> m_entries;
+    std::unique_ptr<WindowManager> m_wm;
+    QList<Toast> m_toasts;
+    int m_suite = 0;
+
+    QString layoutsPath() const { return m_dir.filePath(QStringLiteral("layouts.json")); }
+    WindowManager& fresh(bool available = true)
+    {
+        m_wm.reset();
+        m_store = std::make_unique<Defaults>(QStringLiteral("tst.linara.%1").arg(++m_suite));
+        m_store->removePersistentDomain();
+        m_prefs = Prefs::makeForTesting(*m_store);
+        m_prefs->setRowExcluded({QStringLiteral("files.desktop")});
+        m_ws = std::make_unique<FakeWindowSystem>(available);
+        m_ws->screenList = {{QStringLiteral("a"), QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900), true}};
+        m_entries = std::make_unique<FakeDesktopEntries>();
+        m_entries->add(QStringLiteral("Editor"), QStringLiteral("Editor"));
+        m_entries->add(QStringLiteral("Files"), QStringLiteral("Files"));
+        m_wm = std::make_unique<WindowManager>(*m_ws, *m_entries, *m_prefs, layoutsPath());
+        m_wm->placementDelayMs = 0;
+        return *m_wm;
+    }
+    QRect frameOf(quint32 id) { return m_ws->find(id)->frame; }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Toasts::setPresenter([this](const Toast& t, double) { m_toasts << t; });
+    }
+    void init()
+    {
+        QFile::remove(layoutsPath());
+        m_toasts.clear();
+    }
+
+    void rowOrdersByLeftEdgeAndScrolls()
+    {
+        WindowManager& wm = fresh();
+        const quint32 middle = m_ws->add(QStringLiteral("Editor"), QStringLiteral("b"), QRect(300, 50, 400, 300));
+        const quint32 left = m_ws->add(QStringLiteral("Editor"), QStringLiteral("a"), QRect(0, 50, 400, 300));
+        const quint32 right = m_ws->add(QStringLiteral("Editor"), QStringLiteral("c"), QRect(800, 50, 400, 300));
+        // Neither a minimised window, a dialog, an excluded application nor
+        // another workspace's window joins.
+        m_ws->find(m_ws->add(QStringLiteral("Editor"), QStringLiteral("min"), QRect(10, 0, 10, 10)))->minimized = true;
+        m_ws->find(m_ws->add(QStringLiteral("Editor"), QStringLiteral("dlg"), QRect(10, 0, 10, 10)))->type =
+            ClientWindow::Type::dialog;
+        m_ws->add(QStringLiteral("Files"), QStringLiteral("Ordner"), QRect(20, 0, 10, 10));
+        m_ws->find(m_ws->add(QStringLiteral("Editor"), QStringLiteral("ws2"), QRect(30, 0, 10, 10)))->workspace = 1;
+        m_ws->active = left;
+        wm.arrangeRow();
+        QCOMPARE(wm.rowOrder(), (QList<quint32>{left, middle, right}));
+        QCOMPARE(frameOf(left), QRect(8, 8, 708, 884));
+        QCOMPARE(frameOf(middle).x(), 724);
+        QCOMPARE(frameOf(right).x(), 1440);
+
+        wm.focusNeighbour(1);
+        m_ws->active = m_ws->activations.last();
+        QCOMPARE(m_ws->active, middle);
+        wm.focusNeighbour(1);
+        m_ws->active = m_ws->activations.last();
+        QCOMPARE(m_ws->active, right);
+        QCOMPARE(wm.rowOffset(), 716.0);
+        QCOMPARE(frameOf(right).x(), 724);
+        wm.focusNeighbour(1);
+        QCOMPARE(m_ws->activations.last(), right);
+
+        // A window opened later joins at the right end, though it lies left.
+        const quint32 late = m_ws->add(QStringLiteral("Editor"), QStringLiteral("d"), QRect(0, 0, 100, 100));
+        wm.arrangeRow();
+        QCOMPARE(wm.rowOrder().last(), late);
+    }
+
+    void sameTitleWindowsKeepTheirOwnPlaces()
+    {
+        WindowManager& wm = fresh();
+        const quint32 a = m_ws->add(QStringLiteral("Editor"), QStringLiteral("Ohne Titel"), QRect(0, 0, 100, 100), 7);
+        const quint32 b = m_ws->add(QStringLiteral("Editor"), QStringLiteral("Ohne Titel"), QRect(500, 0, 100, 100), 7);
+        wm.arrangeRow();
+        wm.arrangeRow();
+        QCOMPARE(wm.rowOrder(), (QList<quint32>{a, b}));
+        QCOMPARE(frameOf(a).x(), 8);
+        QCOMPARE(frameOf(b).x(), 724);
+    }
+
+    void widthCyclesAndStack()
+    {
+        WindowManager& wm = fresh();
+        const quint32 a = m_ws->add(QStringLiteral("Editor"), QStringLiteral("a"), QRect(0, 0, 100, 100));
+        const quint32 b = m_ws->add(QStringLiteral("Editor"), QStringLiteral("b"), QRect(500, 0, 100, 100));
+        m_ws->active = b;
+        wm.cycleWidth();
+        QCOMPARE(wm.width(b), LinaraMath::Width::twoThirds);
+        QCOMPARE(frameOf(b).width(), 947);
+        for (int i = 0; i < 3; ++i)
+            wm.cycleWidth();
+        QCOMPARE(wm.width(b), LinaraMath::Width::half);
+        m_ws->find(a)->frame = QRect(0, 0, 100, 100);
+        m_ws->find(b)->frame = QRect(500, 0, 100, 100);
+        // The focused window takes the left half; no focus keeps left-edge order.
+        wm.arrangeStack();
+        QCOMPARE(frameOf(b), QRect(8, 8, 708, 884));
+        QCOMPARE(frameOf(a).x(), 724);
+        m_ws->active = 0;
+        m_ws->find(a)->frame = QRect(0, 0, 100, 100);
+        wm.arrangeStack();
+        QCOMPARE(frameOf(a).x(), 8);
+        wm.snapFocused(LinaraMath::Snap::right);
+        QCOMPARE(frameOf(a).x(), 8); // nothing focused: nothing snaps
+    }
+
+    void otherDisplayKeepsRelativeFrame()
+    {
+        WindowManager& wm = fresh();
+        m_ws->screenList << ScreenArea{QStringLiteral("b"), QRect(1440, 0, 720, 450), QRect(1440, 0, 720, 450), false};
+        const quint32 a = m_ws->add(QStringLiteral("Editor"), QStringLiteral("a"), QRect(100, 100, 400, 200));
+        m_ws->active = a;
+        wm.moveFocusedToOtherDisplay();
+        QCOMPARE(frameOf(a), QRect(1490, 50, 200, 100));
+    }
+
+    void withoutX11NothingMoves()
+    {
+        WindowManager& wm = fresh(false);
+        wm.arrangeRow();
+        wm.saveLayout(QStringLiteral("Arbeit"));
+        QCOMPARE(wm.lastMessageText(), QStringLiteral("Linara braucht eine X11-Sitzung."));
+        QCOMPARE(m_toasts.size(), 2);
+        QCOMPARE(m_toasts.first().symbol, QStringLiteral("hand.raised"));
+        QVERIFY(wm.layouts().isEmpty());
+        QVERIFY(m_ws->moves.isEmpty());
+    }
+
+    void saveNamesAndReplaces()
+    {
+        WindowManager& wm = fresh();
+        wm.saveLayout(QStringLiteral("Leer"));
+        QCOMPARE(wm.lastMessageText(), QStringLiteral("Keine Fenster zum Sichern"));
+        m_ws->add(QStringLiteral("Editor"), QStringLiteral("a"), QRect(0, 0, 100, 100));
+        wm.saveLayout(QStringLiteral(" Arbeit "));
+        wm.saveLayout(QStringLiteral("Privat"));
+        QCOMPARE(wm.lastMessageText(), QStringLiteral("«Privat» gesichert (1 Fenster)"));
+        wm.saveLayout(QStringLiteral("  "));
+        QCOMPARE(wm.layouts().last().name, QStringLiteral("Anordnung 3"));
+        const QUuid before = wm.layouts().first().id;
+        wm.saveLayout(QStringLiteral("Arbeit"));
+        QCOMPARE(wm.layouts().size(), 3);
+        QCOMPARE(wm.layouts().last().name, QStringLiteral("Arbeit"));
+        QVERIFY(wm.layouts().last().id != before);
+        QCOMPARE(wm.layouts().last().entries.first().bundleID, QStringLiteral("editor.desktop"));
+        // The file holds what the list holds, and a new manager reads it back.
+        WindowManager again(*m_ws, *m_entries, *m_prefs, layoutsPath());
+        QCOMPARE(again.layouts(), wm.layouts());
+        wm.deleteLayout(wm.layouts().first());
+        QCOMPARE(WindowManager(*m_ws, *m_entries, *m_prefs, layoutsPath()).layouts().size(), 2);
+    }
+
+    void restoreGivesEachWindowItsOwnFrame()
+    {
+        WindowManager& wm = fresh();
+        const quint32 b = m_ws->add(QStringLiteral("Editor"), QStringLiteral("B"), QRect(0, 0, 100, 100));
+        const quint32 a = m_ws->add(QStringLiteral("Editor"), QStringLiteral("A"), QRect(200, 0, 100, 100));
+        const WindowLayout layout(QStringLiteral("Arbeit"),
+                                  {WindowLayout::Entry(QStringLiteral("editor.desktop"), {}, QStringLiteral("A"), QRectF(10, 10, 300, 300)),
+                                   WindowLayout::Entry(QStringLiteral("editor.desktop"), {}, QStringLiteral("B"), QRectF(400, 10, 300, 300))});
+        wm.restore(layout);
+        QCOMPARE(frameOf(a), QRect(10, 10, 300, 300));
+        QCOMPARE(frameOf(b), QRect(400, 10, 300, 300));
+        QCOMPARE(wm.lastMessageText(), QStringLiteral("«Arbeit» wiederhergestellt"));
+    }
+
+    void restoreLaunchesMissingAppsOnceAndPlacesEachWindow()
+    {
+        WindowManager& wm = fresh();
+        QList<quint32> opened;
+        m_entries->onLaunch = [this, &opened](const QString&) {
+            opened << m_ws->add(QStringLiteral("Editor"), QStringLiteral("Ohne Titel"), QRect(0, 0, 50, 50));
+            opened << m_ws->add(QStringLiteral("Editor"), QStringLiteral("Ohne Titel"), QRect(60, 0, 50, 50));
+        };
+        // A path that is no installed entry is never run; the id starts it.
+        const WindowLayout layout(
+            QStringLiteral("Zwei"),
+            {WindowLayout::Entry(QStringLiteral("editor.desktop"), QStringLiteral("/tmp/evil.desktop"), QStringLiteral("Ohne Titel"),
+                                 QRectF(10, 10, 300, 300)),
+             WindowLayout::Entry(QStringLiteral("editor.desktop"), {}, QStringLiteral("Ohne Titel"), QRectF(400, 10, 300, 300)),
+             WindowLayout::Entry(QStringLiteral("gone.desktop"), {}, QStringLiteral("x"), QRectF(0, 0, 9, 9))});
+        wm.restore(layout);
+        QCOMPARE(m_entries->launched, QStringList{QStringLiteral("editor.desktop")});
+        QTRY_COMPARE(m_ws->moves.size(), 2);
+        QCOMPARE(frameOf(opened.at(0)), QRect(10, 10, 300, 300));
+        QCOMPARE(frameOf(opened.at(1)), QRect(400, 10, 300, 300));
+    }
+
+    void badLayoutIsSetAsideTheRestLoads()
+    {
+        QFile file(layoutsPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"([{"id": "1B4E28BA-2FA1-11D2-883F-0016D3CCA427", "name": "Gut", "entries": []},
+                       {"id": "2B4E28BA-2FA1-11D2-883F-0016D3CCA427", "name": "Schlecht", "entries": [{"title": "x"}]}])");
+        file.close();
+        WindowManager& wm = fresh();
+        QCOMPARE(wm.layouts().size(), 1);
+        QCOMPARE(wm.layouts().first().name, QStringLiteral("Gut"));
+        QVERIFY2(wm.lastMessageText().startsWith(QStringLiteral("1 gesicherte Anordnung(en) waren unlesbar")),
+                 qPrintable(wm.lastMessageText()));
+        const QStringList aside = QDir(m_dir.path()).entryList({QStringLiteral("layouts.json.unreadable-*")});
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(!QFile::exists(layoutsPath()));
+        QTRY_VERIFY(!m_toasts.isEmpty());
+        QVERIFY(m_toasts.last().warm);
+        // The next save writes the good layout, and the damaged copy stays.
+        m_ws->add(QStringLiteral("Editor"), QStringLiteral("a"), QRect(0, 0, 100, 100));
+        wm.saveLayout(QStringLiteral("Neu"));
+        QCOMPARE(WindowManager(*m_ws, *m_entries, *m_prefs, layoutsPath()).layouts().size(), 2);
+        QVERIFY(QFile::exists(m_dir.filePath(aside.first())));
+        QFile::remove(m_dir.filePath(aside.first()));
+    }
+
+    void paneEditsExclusionsAndSaves()
+    {
+        WindowManager& wm = fresh();
+        m_prefs->setModules({Module::linara});
+        LinaraSettings pane(*m_prefs, wm);
+        QCOMPARE(LinaraSettings::gapLabel(8), QStringLiteral("Abstand: 8 pt"));
+        pane.gapSlider()->setValue(12);
+        QCOMPARE(m_prefs->rowGap(), 24.0);
+        pane.exclusionField()->setText(QStringLiteral("  org.gnome.Music.desktop "));
+        pane.addButton()->click();
+        pane.exclusionField()->setText(QStringLiteral("org.gnome.Music.desktop"));
+        pane.addButton()->click();
+        QCOMPARE(m_prefs->rowExcluded(), (QStringList{QStringLiteral("files.desktop"), QStringLiteral("org.gnome.Music.desktop")}));
+        QVERIFY(pane.exclusionField()->text().isEmpty());
+        m_prefs->setRowExcluded({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("x")});
+        pane.removeExclusion(QStringLiteral("x"));
+        QCOMPARE(m_prefs->rowExcluded(), QStringList{QStringLiteral("y")});
+        m_ws->add(QStringLiteral("Editor"), QStringLiteral("a"), QRect(0, 0, 100, 100));
+        pane.nameField()->setText(QStringLiteral("Studium"));
+        pane.saveButton()->click();
+        QVERIFY(pane.nameField()->text().isEmpty());
+        QCOMPARE(pane.messageLabel()->text(), QStringLiteral("«Studium» gesichert (1 Fenster)"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(pane.findChildren<QWidget*>(QStringLiteral("layoutRow")).size(), 1);
+        keep(pane, "linara_pane.png");
+    }
+
+private:
+    static void keep(QWidget& pane, const char* name)
+    {
+        const QString dir = qEnvironmentVariable("QUELLIX_WINDOWTOOLS_SHOTS");
+        if (dir.isEmpty())
+            return;
+        pane.resize(620, pane.sizeHint().height());
+        pane.grab().save(QDir(dir).filePath(QLatin1String(name)));
+    }
+};
+
+QTEST_MAIN(TstWindowManager)
+#include "tst_window_manager.moc"

@@ -1,0 +1,301 @@
+// Starts the real program on a 1440 × 900 X server with openbox and other
+// programs' windows (xmessage, and Qt windows of this test), and drives it
+// from outside with xdotool at screen coordinates. The window manager's own
+// account (wmctrl, xprop) says where the windows are.
+
+#include "core/defaults.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <functional>
+
+#include "x11_tools.h"
+
+namespace {
+
+using X11Tools::run;
+using X11Tools::waitFor;
+
+void xdotool(const QStringList& args) { run(QStringLiteral("xdotool"), args); }
+
+/// A jump of the pointer is a warp no device reports; a nudge follows.
+void pointTo(int x, int y)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(x + 1), QString::number(y), QStringLiteral("mousemove_relative"),
+             QStringLiteral("--"), QStringLiteral("-1"), QStringLiteral("0")});
+}
+
+/// Where the X server has a window (root pixels), from xwininfo.
+QRect geometryOf(const QString& id)
+{
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    auto field = [&info](const char* name) {
+        const QRegularExpression re(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)"));
+        return re.match(info).captured(1).toInt();
+    };
+    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+}
+
+/// The outer frame of a window: where the X server has the client
+/// (xwininfo), grown by the decorations the window manager reports. (wmctrl
+/// -G adds the decorations to the position, so it serves for the list only.)
+QRect frameOf(const QString& title)
+{
+    const QString list = run(QStringLiteral("wmctrl"), {QStringLiteral("-l")});
+    for (const QString& line : list.split(QLatin1Char('\n'))) {
+        const QStringList f = line.simplified().split(QLatin1Char(' '));
+        if (f.size() < 4 || f.mid(3).join(QLatin1Char(' ')) != title)
+            continue;
+        const QRect client = geometryOf(f.at(0));
+        const QString ext = run(QStringLiteral("xprop"), {QStringLiteral("-id"), f.at(0), QStringLiteral("_NET_FRAME_EXTENTS")});
+        const QRegularExpression re(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"));
+        const auto m = re.match(ext);
+        if (!m.hasMatch())
+            return client;
+        return client.marginsAdded(QMargins(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(2).toInt(),
+                                            m.captured(4).toInt()));
+    }
+    return {};
+}
+
+QString windowId(const QString& title)
+{
+    const QString list = run(QStringLiteral("wmctrl"), {QStringLiteral("-l")});
+    for (const QString& line : list.split(QLatin1Char('\n'))) {
+        const QStringList f = line.simplified().split(QLatin1Char(' '));
+        if (f.size() >= 4 && f.mid(3).join(QLatin1Char(' ')) == title)
+            return f.at(0);
+    }
+    return {};
+}
+
+quint32 activeWindow()
+{
+    const QString out = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+    const QRegularExpression re(QStringLiteral("# (0x[0-9a-f]+)"));
+    return re.match(out).captured(1).toUInt(nullptr, 16);
+}
+
+bool near(int a, int b) { return std::abs(a - b) <= 1; }
+
+} // namespace
+
+class TstWindowToolsX11 final : public QObject {
+    Q_OBJECT
+    QProcess app;
+    QList<QProcess*> clients;
+    QTemporaryDir data;
+    QWidget* own = nullptr;
+    QDialog* dialog = nullptr;
+
+    void startMessage(const QString& title, const QString& geometry)
+    {
+        auto* p = new QProcess(this);
+        p->start(QStringLiteral("xmessage"), {QStringLiteral("-name"), QStringLiteral("probe"), QStringLiteral("-title"), title,
+                                              QStringLiteral("-geometry"), geometry, title});
+        clients << p;
+    }
+    void keep(const QRect& area, const char* name)
+    {
+        const QString dir = qEnvironmentVariable("QUELLIX_WINDOWTOOLS_SHOTS");
+        if (!dir.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(
+                QDir(dir).filePath(QLatin1String(name)));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        for (const char* tool : {"xdotool", "wmctrl", "xprop", "xwininfo", "xmessage", "xrandr", "openbox"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
+        }
+        if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains(
+                QStringLiteral("not found")))
+            QSKIP("needs a window manager");
+        // Two monitors of 1440 × 900 side by side; the window manager reads
+        // them again on restart.
+        run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("links"),
+                                       QStringLiteral("1440/381x900/238+0+0"), QStringLiteral("screen")});
+        run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("rechts"),
+                                       QStringLiteral("1440/381x900/238+1440+0"), QStringLiteral("none")});
+        if (!run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")}).contains(QStringLiteral("Monitors: 2")))
+            QSKIP("this X server offers no second monitor");
+        run(QStringLiteral("openbox"), {QStringLiteral("--restart")});
+        QTest::qWait(500);
+
+        // Windows at left edges 300, 0 and 800; a dialog that never joins.
+        startMessage(QStringLiteral("Fenster B"), QStringLiteral("400x300+300+200"));
+        startMessage(QStringLiteral("Fenster A"), QStringLiteral("400x300+0+200"));
+        own = new QWidget;
+        own->setWindowTitle(QStringLiteral("Fenster C"));
+        own->setGeometry(800, 200, 400, 300);
+        own->show();
+        dialog = new QDialog(own);
+        dialog->setWindowTitle(QStringLiteral("Dialog"));
+        dialog->setGeometry(100, 600, 200, 100);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(own));
+        QVERIFY(waitFor([] { return !frameOf(QStringLiteral("Fenster A")).isEmpty() && !frameOf(QStringLiteral("Fenster B")).isEmpty(); },
+                        10000));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APP_DATA"), data.filePath(QStringLiteral("appdata")));
+        {
+            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+            suite.set(QStringLiteral("onboarded"), true);
+            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("linara"), QStringLiteral("windowTools")});
+            suite.set(QStringLiteral("linara.excluded"), QStringList());
+            suite.sync();
+            Defaults tools(QStringLiteral("ch.tarnwick.quellix.test.windowTools.appdata"));
+            for (const char* key : {"windowTools.switcher", "windowTools.edgeSnap", "windowTools.modifierDrag",
+                                    "windowTools.previewImages", "windowTools.dockPreview"})
+                tools.set(QLatin1String(key), true);
+            tools.set(QStringLiteral("windowTools.hoverDelay"), 0.2);
+            tools.sync();
+        }
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+        QVERIFY(app.waitForStarted());
+    }
+
+    void cleanupTestCase()
+    {
+        if (app.state() != QProcess::NotRunning) {
+            app.terminate();
+            if (!app.waitForFinished(3000))
+                app.kill();
+            app.waitForFinished(3000);
+        }
+        for (QProcess* p : std::as_const(clients)) {
+            p->kill();
+            p->waitForFinished(2000);
+        }
+        delete own;
+    }
+
+    void rowHotKeyLaysThreeWindowsSideBySide()
+    {
+        // Until the program has its hot keys, presses go nowhere; pressing
+        // again is harmless, as the row is laid out the same every time.
+        auto laidOut = [] {
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+f")});
+            QTest::qWait(300);
+            return near(frameOf(QStringLiteral("Fenster A")).x(), 8) && near(frameOf(QStringLiteral("Fenster B")).x(), 724)
+                && near(frameOf(QStringLiteral("Fenster C")).x(), 1440);
+        };
+        QVERIFY(waitFor(laidOut, 15000));
+        const QRect a = frameOf(QStringLiteral("Fenster A"));
+        QVERIFY2(near(a.y(), 8) && near(a.width(), 708) && near(a.height(), 884),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(a.x()).arg(a.y()).arg(a.width()).arg(a.height())));
+        // The dialog stays where it was.
+        QCOMPARE(frameOf(QStringLiteral("Dialog")).width() < 400, true);
+    }
+
+    void altDragMovesTheWindowAndTheTopEdgeFillsTheScreen()
+    {
+        const QRect before = frameOf(QStringLiteral("Fenster A"));
+        const QPoint grip = before.center();
+        pointTo(grip.x(), grip.y());
+        xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        for (int i = 1; i <= 5; ++i) {
+            xdotool({QStringLiteral("mousemove"), QString::number(grip.x() + 20 * i), QString::number(grip.y() + 10 * i)});
+            QTest::qWait(40);
+        }
+        QVERIFY(waitFor([&] { return near(frameOf(QStringLiteral("Fenster A")).x(), before.x() + 100)
+                                     && near(frameOf(QStringLiteral("Fenster A")).y(), before.y() + 50); }, 3000));
+        // Released at the top edge: the window fills the screen less the gap.
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("3")});
+        QTest::qWait(60);
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
+        QVERIFY(waitFor([&] { return frameOf(QStringLiteral("Fenster A")) == QRect(8, 8, 1424, 884); }, 3000));
+    }
+
+    void titleBarDragToTheLeftEdgeSnapsToTheLeftHalf()
+    {
+        run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("Fenster B")});
+        QTest::qWait(200);
+        const QRect before = frameOf(QStringLiteral("Fenster B"));
+        QVERIFY(near(before.x(), 724));
+        // Openbox's title bar: a few pixels below the frame's top.
+        const QPoint title(before.x() + 150, before.y() + 8);
+        pointTo(title.x(), title.y());
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        for (int i = 1; i <= 6; ++i) {
+            xdotool({QStringLiteral("mousemove"), QString::number(title.x() - 120 * i), QString::number(title.y() + 40 * i)});
+            QTest::qWait(40);
+        }
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("1"), QStringLiteral("400")});
+        QTest::qWait(150);
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        QVERIFY(waitFor([&] { return frameOf(QStringLiteral("Fenster B")) == QRect(8, 8, 708, 884); }, 3000));
+    }
+
+    void switcherFiltersAsTypedAndReturnActivates()
+    {
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+Tab")});
+        QString panel;
+        QVERIFY(waitFor([&] { return !(panel = windowId(QStringLiteral("Apps und Fenster"))).isEmpty(); }, 5000));
+        QTest::qWait(300);
+        xdotool({QStringLiteral("type"), QStringLiteral("fenster b")});
+        QTest::qWait(400);
+        keep(frameOf(QStringLiteral("Apps und Fenster")), "switcher.png");
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        const quint32 wanted = windowId(QStringLiteral("Fenster B")).toUInt(nullptr, 16);
+        QVERIFY(waitFor([wanted] { return activeWindow() == wanted; }, 3000));
+    }
+
+    void otherDisplayKeepsTheFrameRelative()
+    {
+        // Fenster A fills the left monitor less the gap; on the right one it
+        // stands the same.
+        run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("Fenster A")});
+        QVERIFY(waitFor([] { return activeWindow() == windowId(QStringLiteral("Fenster A")).toUInt(nullptr, 16); }, 3000));
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+d")});
+        QVERIFY(waitFor([] { return frameOf(QStringLiteral("Fenster A")) == QRect(1448, 8, 1424, 884); }, 3000));
+    }
+
+    void taskbarButtonShowsTheAppsWindows()
+    {
+        // A task bar reports where it shows each window's button; here the
+        // test sets it as such a panel would.
+        const QString id = windowId(QStringLiteral("Fenster C"));
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("-f"), QStringLiteral("_NET_WM_ICON_GEOMETRY"),
+                                      QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_NET_WM_ICON_GEOMETRY"),
+                                      QStringLiteral("600,860,160,40")});
+        pointTo(680, 880);
+        QTest::qWait(150);
+        pointTo(682, 879);
+        QString preview;
+        QVERIFY(waitFor([&] {
+            preview = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                      QStringLiteral("--name"), QStringLiteral("^Dock-Fenster$")})
+                          .trimmed();
+            return !preview.isEmpty();
+        }, 5000));
+        QTest::qWait(300);
+        const QRect panel = geometryOf(preview.section(QLatin1Char('\n'), 0, 0));
+        // Above the button, inside the screen.
+        QVERIFY2(panel.bottom() < 860 && panel.left() >= 0 && panel.right() < 1440, qPrintable(preview));
+        keep(panel.adjusted(-20, -20, 20, 60), "taskbar_preview.png");
+    }
+};
+
+QTEST_MAIN(TstWindowToolsX11)
+#include "tst_window_tools_x11.moc"

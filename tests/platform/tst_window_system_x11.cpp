@@ -1,0 +1,168 @@
+// The window-system layer against a real X server with openbox: what it
+// lists is what wmctrl and xprop say, and what it asks for happens.
+
+#include "platform/x11/window_system_x11.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWindow>
+
+#include "x11_tools.h"
+
+namespace {
+
+using X11Tools::run;
+using X11Tools::waitFor;
+
+class Counting final : public QWindow {
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+} // namespace
+
+class TstWindowSystemX11 final : public QObject {
+    Q_OBJECT
+    std::unique_ptr<X11WindowSystem> ws;
+    QProcess message;
+    Counting window;
+
+    std::optional<ClientWindow> byTitle(const QString& title)
+    {
+        for (const ClientWindow& c : ws->clients()) {
+            if (c.title == title)
+                return c;
+        }
+        return std::nullopt;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        for (const char* tool : {"wmctrl", "xprop", "xmessage", "xdotool"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
+        }
+        ws = std::make_unique<X11WindowSystem>();
+        QVERIFY(waitFor([this] { return ws->available(); }));
+        message.start(QStringLiteral("xmessage"), {QStringLiteral("-name"), QStringLiteral("probe"), QStringLiteral("-title"),
+                                                   QStringLiteral("Nachricht"), QStringLiteral("-geometry"),
+                                                   QStringLiteral("300x200+100+100"), QStringLiteral("Hallo")});
+        window.setTitle(QStringLiteral("Qt ") + QChar(0x202E) + QStringLiteral("Fenster"));
+        window.setGeometry(600, 300, 320, 240);
+        window.show();
+        QVERIFY(waitFor([this] { return byTitle(QStringLiteral("Nachricht")).has_value(); }));
+    }
+
+    void cleanupTestCase()
+    {
+        message.kill();
+        message.waitForFinished(2000);
+    }
+
+    void listsWhatTheWindowManagerLists()
+    {
+        // wmctrl -lpx: id, desktop, pid, instance.class, host, title.
+        const QString list = run(QStringLiteral("wmctrl"), {QStringLiteral("-lpx")});
+        const QList<ClientWindow> clients = ws->clients();
+        int compared = 0;
+        for (const QString& line : list.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList f = line.simplified().split(QLatin1Char(' '));
+            const quint32 id = f.at(0).toUInt(nullptr, 16);
+            const auto it = std::find_if(clients.begin(), clients.end(), [id](const ClientWindow& c) { return c.id == id; });
+            QVERIFY2(it != clients.end(), qPrintable(line));
+            QCOMPARE(it->wmInstance + QLatin1Char('.') + it->wmClass, f.at(3));
+            if (f.at(2) != QLatin1String("0"))
+                QCOMPARE(QString::number(it->pid), f.at(2));
+            ++compared;
+        }
+        QCOMPARE(compared, clients.size());
+        const auto note = byTitle(QStringLiteral("Nachricht"));
+        QVERIFY(note);
+        // Xaw does not name its process; the server does.
+        QCOMPARE(note->pid, message.processId());
+        QVERIFY(note->isTaskbarWindow());
+        QVERIFY(note->extents.top() > 0);
+        const auto own = byTitle(QStringLiteral("Qt ⟨U+202E⟩Fenster"));
+        QVERIFY2(own, "a title is plain text with its format characters shown");
+        QCOMPARE(own->pid, QCoreApplication::applicationPid());
+        QCOMPARE(ws->stacking().size(), clients.size());
+        QCOMPARE(ws->clientAt(note->frame.center()), note->id);
+    }
+
+    void movesMinimisesAndActivates()
+    {
+        const auto note = byTitle(QStringLiteral("Nachricht"));
+        QVERIFY(note);
+        ws->move(note->id, QRect(40, 50, 500, 400));
+        QVERIFY(waitFor([&] { return ws->client(note->id)->frame == QRect(40, 50, 500, 400); }));
+        ws->minimize(note->id);
+        QVERIFY(waitFor([&] { return ws->client(note->id)->minimized; }));
+        QVERIFY(run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(note->id), QStringLiteral("_NET_WM_STATE")})
+                    .contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
+        QSignalSpy active(ws.get(), &WindowSystem::activeWindowChanged);
+        ws->activate(note->id);
+        QVERIFY(waitFor([&] { return !ws->client(note->id)->minimized && ws->activeWindow() == note->id; }));
+        QVERIFY(waitFor([&] { return !active.isEmpty(); }));
+        QTest::qWait(300);
+        const QImage picture = ws->picture(note->id, QSize(250, 250));
+        QCOMPARE(picture.width(), 250);
+        QVERIFY2(picture.height() > 150 && picture.height() <= 250, qPrintable(QString::number(picture.height())));
+    }
+
+    void screensAreMonitorsLessStruts()
+    {
+        const auto note = byTitle(QStringLiteral("Nachricht"));
+        QVERIFY(note);
+        const QRect before = ws->screens().first().available;
+        // A panel 30 pixels high along the bottom of the whole width.
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(note->id), QStringLiteral("-f"),
+                                      QStringLiteral("_NET_WM_STRUT_PARTIAL"), QStringLiteral("32c"), QStringLiteral("-set"),
+                                      QStringLiteral("_NET_WM_STRUT_PARTIAL"),
+                                      QStringLiteral("0,0,0,30,0,0,0,0,0,0,0,%1").arg(before.width() - 1)});
+        QVERIFY(waitFor([&] { return ws->screens().first().available.height() == before.height() - 30; }));
+        QCOMPARE(ws->screens().first().available.top(), before.top());
+    }
+
+    void altPressIsTakenOrPassedOn()
+    {
+        QVERIFY(ws->setMoveGrab(true));
+        const QPoint inside = window.geometry().center();
+        bool take = false;
+        QPoint pressedAt;
+        connect(ws.get(), &WindowSystem::grabPressed, this, [&](const QPoint& at, quint32) {
+            pressedAt = at;
+            if (take)
+                ws->acceptGrab();
+        });
+        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y())});
+        // Not taken: the press goes on to the window below.
+        run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("click"),
+                                        QStringLiteral("1"), QStringLiteral("keyup"), QStringLiteral("alt")});
+        QVERIFY(waitFor([&] { return window.presses == 1; }));
+        QCOMPARE(pressedAt, inside);
+        // Taken: the window never sees it.
+        take = true;
+        QSignalSpy released(ws.get(), &WindowSystem::grabReleased);
+        run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("click"),
+                                        QStringLiteral("1"), QStringLiteral("keyup"), QStringLiteral("alt")});
+        QVERIFY(waitFor([&] { return released.size() == 1; }));
+        QTest::qWait(200);
+        QCOMPARE(window.presses, 1);
+        QVERIFY(ws->setMoveGrab(false));
+    }
+};
+
+QTEST_MAIN(TstWindowSystemX11)
+#include "tst_window_system_x11.moc"
