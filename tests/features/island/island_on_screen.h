@@ -5,6 +5,7 @@
 // window, moves the pointer and clicks with xdotool, keeps pictures.
 
 #include "core/defaults.h"
+#include "x11_tools.h"
 
 #include <QColor>
 #include <QDir>
@@ -18,15 +19,7 @@
 
 namespace IslandOnScreen {
 
-/// Standard output of a helper program; empty when it did not finish.
-inline QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(5000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using X11Tools::run;
 
 inline void xdotool(const QStringList& args)
 {
