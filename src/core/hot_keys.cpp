@@ -79,7 +79,7 @@ QString Shortcut::display() const
 QString Shortcut::keyName(quint32 keyCode)
 {
     switch (keyCode) {
-    case 36: return QString(QChar(0x21A9));
+    case 36: return QStringLiteral("Eingabe");
     case 48: return QStringLiteral("Tab");
     case 49: return QStringLiteral("Leertaste");
     case 51: return QStringLiteral("Rücktaste");
@@ -345,6 +345,15 @@ void HotKeys::refresh()
         m_unavailable = refused;
         Q_EMIT unavailableChanged();
     }
+}
+
+void HotKeys::releaseAll()
+{
+    if (m_registrar) {
+        for (HotKeyAction action : std::as_const(m_registered))
+            m_registrar->release(quint32(action));
+    }
+    m_registered.clear();
 }
 
 void HotKeys::fire(int index)

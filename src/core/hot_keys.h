@@ -62,8 +62,11 @@ struct Shortcut {
     /// this order) and keyName(), joined with "+": "Strg+Alt+Super+I".
     QString display() const;
 
-    /// The name of a key: fixed names for Return (↩), Tab, Space, Backspace,
-    /// Escape and the arrows (← → ↓ ↑); otherwise the current layout's character in
+    /// The same words, for the settings' shortcut list.
+    QString keyNames() const { return display(); }
+
+    /// The name of a key: fixed names for Return ("Eingabe"), Tab, Space,
+    /// Backspace, Escape and the arrows (← → ↓ ↑); otherwise the current layout's character in
     /// upper case through the installed registrar; "?" when there is none.
     static QString keyName(quint32 keyCode);
 
@@ -155,6 +158,10 @@ public:
     void reset();
     /// Re-registers every enabled action that has a combination.
     void refresh();
+    /// Gives every registration back to the desktop until the next refresh()
+    /// (while the shortcuts pane records, the keys reach its window).
+    /// Leaves unavailable() as it is.
+    void releaseAll();
     /// Runs the handler of the action at that position (ignored while paused
     /// or out of range).
     void fire(int index);

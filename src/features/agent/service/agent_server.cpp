@@ -542,6 +542,12 @@ bool AgentServer::start()
     // already uses MSG_NOSIGNAL, and nothing else in it wants the signal.
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Only a socket nobody answers on is ours to replace: one that answers
+    // belongs to another running copy, which would lose its hooks for good.
+    if (UnixSocket::probe(s.path, 0.5) == UnixSocket::Probe::live) {
+        qCWarning(lcAgentSocket) << "another copy already serves" << s.path;
+        return false;
+    }
     ino_t inode = 0;
     const int fd = bindSocket(s.path, &inode);
     if (fd < 0)

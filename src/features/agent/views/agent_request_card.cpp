@@ -251,7 +251,7 @@ void AgentRequestCard::buildPermission(QVBoxLayout* column)
     if (event.offersAlways())
         addButton(buttons, QStringLiteral("Immer erlauben"), Kind::warm, [this] { send(HookReply::Action::always); });
     auto* allow = addButton(buttons, QStringLiteral("Erlauben"), Kind::primary, [this] { send(HookReply::Action::allow); });
-    allow->setToolTip(QStringLiteral("Erlauben (Strg+↩)"));
+    allow->setToolTip(QStringLiteral("Erlauben (Strg+Eingabe)"));
     column->addLayout(buttons);
 
     auto shortcut = [this](const QKeySequence& keys, HookReply::Action action) {
