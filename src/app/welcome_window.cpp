@@ -9,6 +9,7 @@
 #include "kit/permission.h"
 #include "kit/setup_permissions.h"
 #include "settings/permission_row.h"
+#include "ui/control_action.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
@@ -80,24 +81,6 @@ QScrollArea* scrolling(QWidget* content)
 
 } // namespace
 
-std::function<void()>& WelcomeView::openIsland()
-{
-    static std::function<void()> f;
-    return f;
-}
-
-std::function<bool()>& WelcomeView::loginStatus()
-{
-    static std::function<bool()> f = [] { return Coordinator::launchAtLogin(); };
-    return f;
-}
-
-std::function<std::optional<QString>(bool)>& WelcomeView::loginSetter()
-{
-    static std::function<std::optional<QString>(bool)> f = [](bool on) { return Coordinator::setLaunchAtLogin(on); };
-    return f;
-}
-
 const QStringList& WelcomeView::titles()
 {
     static const QStringList list{QStringLiteral("Was Quellix kann"), QStringLiteral("Werkzeuge wählen"),
@@ -107,10 +90,9 @@ const QStringList& WelcomeView::titles()
 
 QString WelcomeView::counter(int step) { return QStringLiteral("Schritt %1 von 4").arg(step + 1); }
 
-WelcomeView::WelcomeView(QWidget* parent) : WelcomeView(Prefs::shared(), parent) {}
-
-WelcomeView::WelcomeView(Prefs& prefs, QWidget* parent)
-    : QWidget(parent), m_prefs(prefs), m_launchAtLogin(loginStatus()())
+WelcomeView::WelcomeView(Prefs& prefs, Actions actions, QWidget* parent)
+    : QWidget(parent), m_prefs(prefs), m_actions(std::move(actions)),
+      m_launchAtLogin(m_actions.loginStatus && m_actions.loginStatus())
 {
     setFixedSize(560, 600);
     auto* layout = new QVBoxLayout(this);
@@ -152,8 +134,8 @@ WelcomeView::WelcomeView(Prefs& prefs, QWidget* parent)
     footer->addStretch(1);
     footer->addWidget(m_primary);
     layout->addLayout(footer);
-    connect(m_backButton, &QPushButton::clicked, this, &WelcomeView::back);
-    connect(m_primary, &QPushButton::clicked, this, &WelcomeView::advance);
+    ControlAction::onClick(m_backButton, [this] { back(); });
+    ControlAction::onClick(m_primary, [this] { advance(); });
 
     connect(&m_prefs, &Prefs::setupStepChanged, this, &WelcomeView::rebuild);
     connect(&m_prefs, &Prefs::setupSelectionChanged, this, [this] {
@@ -202,7 +184,9 @@ QWidget* WelcomeView::overviewStep()
                                           "Im nächsten Schritt wählst du, was wirklich läuft.")));
     const QColor accent = accentText(this);
     layout->addWidget(row(symbol(QStringLiteral("menubar.rectangle"), accent),
-                          FormText::plain(QStringLiteral("Pulslinie im Infobereich der Leiste, Insel oben am Bildschirm oder ⌃⌥⌘I."))));
+                          FormText::plain(QStringLiteral("Pulslinie im Infobereich der Leiste, Insel oben am Bildschirm oder %1.")
+                                              .arg(m_actions.islandShortcut ? m_actions.islandShortcut()
+                                                                            : QStringLiteral("Tastenkürzel")))));
     for (Module::Group group : Module::allGroups()) {
         auto* section = new QWidget;
         auto* sectionLayout = new QVBoxLayout(section);
@@ -247,7 +231,7 @@ QWidget* WelcomeView::selectionStep()
         button->setMinimumHeight(texts->sizeHint().height() + 8);
         const ModuleSet set = profile.modules();
         m_profileMarks << std::pair{set, mark};
-        connect(button, &QPushButton::clicked, this, [this, set] { m_prefs.setSetupSelection(set); });
+        ControlAction::onClick(button, [this, set] { m_prefs.setSetupSelection(set); });
         profilesLayout->addWidget(button);
     }
     profilesLayout->addWidget(FormText::caption(
@@ -261,7 +245,7 @@ QWidget* WelcomeView::selectionStep()
             auto* toggle = new QCheckBox(module.title());
             toggle->setToolTip(module.subtitle());
             toggle->setIcon(Symbols::icon(module.symbol(), accent));
-            connect(toggle, &QCheckBox::toggled, this, [this, module](bool on) {
+            ControlAction::onToggle(toggle, [this, module](bool on) {
                 if (m_prefs.setupSelection().contains(module) != on)
                     m_prefs.setSetupSelection(ModuleSelection::toggled(m_prefs.setupSelection(), module, on));
             });
@@ -331,7 +315,9 @@ QWidget* WelcomeView::readyStep()
     }
     auto* login = new QCheckBox(QStringLiteral("Beim Anmelden öffnen"));
     login->setChecked(m_launchAtLogin);
-    connect(login, &QCheckBox::toggled, this, [this](bool on) { m_launchAtLogin = on; });
+    // Without a way to register it the choice would change nothing.
+    ControlAction::onToggle(login, m_actions.setLogin ? std::function<void(bool)>([this](bool on) { m_launchAtLogin = on; })
+                                                      : std::function<void(bool)>());
     layout->addWidget(login);
     if (m_loginError) {
         QLabel* error = FormText::plain(*m_loginError);
@@ -365,8 +351,9 @@ void WelcomeView::advance()
         m_prefs.setSetupStep(step + 1);
         return;
     }
-    if (m_launchAtLogin != loginStatus()()) {
-        m_loginError = loginSetter()(m_launchAtLogin);
+    const bool registered = m_actions.loginStatus && m_actions.loginStatus();
+    if (m_actions.setLogin && m_launchAtLogin != registered) {
+        m_loginError = m_actions.setLogin(m_launchAtLogin);
         if (m_loginError) {
             rebuild();
             return;
@@ -378,6 +365,6 @@ void WelcomeView::advance()
     m_prefs.setSetupStep(0);
     Coordinator::shared().apply();
     Windows::close(Windows::Kind::welcome);
-    if (m_prefs.modules().contains(Module::island) && openIsland())
-        openIsland()();
+    if (m_prefs.modules().contains(Module::island) && m_actions.openIsland)
+        m_actions.openIsland();
 }

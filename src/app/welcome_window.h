@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class Prefs;
@@ -25,8 +26,18 @@ class QVBoxLayout;
 class WelcomeView final : public QWidget {
     Q_OBJECT
 public:
-    explicit WelcomeView(QWidget* parent = nullptr);
-    explicit WelcomeView(Prefs& prefs, QWidget* parent = nullptr);
+    /// What finishing does beyond the settings; given when the view is made.
+    struct Actions {
+        /// Opens the island (without the keyboard) once the island module is on.
+        std::function<void()> openIsland;
+        /// Whether launch at login is registered.
+        std::function<bool()> loginStatus;
+        /// Registers or removes launch at login; the German failure, if any.
+        std::function<std::optional<QString>(bool)> setLogin;
+        /// The island's shortcut as the user reads it ("Strg+Alt+Super+I").
+        std::function<QString()> islandShortcut;
+    };
+    WelcomeView(Prefs& prefs, Actions actions, QWidget* parent = nullptr);
 
     /// The headings of the four steps.
     static const QStringList& titles();
@@ -48,13 +59,6 @@ public:
     void setLaunchAtLogin(bool on) { m_launchAtLogin = on; }
     std::optional<QString> loginError() const { return m_loginError; }
 
-    /// Finishing opens the island through this when it is set.
-    static std::function<void()>& openIsland();
-    /// Whether launch at login is registered; replaceable for tests.
-    static std::function<bool()>& loginStatus();
-    /// Registers or removes launch at login; replaceable for tests.
-    static std::function<std::optional<QString>(bool)>& loginSetter();
-
 private:
     void rebuild();
     void refreshSelectionMarks();
@@ -64,6 +68,7 @@ private:
     QWidget* readyStep();
 
     Prefs& m_prefs;
+    Actions m_actions;
     QStringList m_notices;
     QLabel* m_noticeLabel = nullptr;
     bool m_launchAtLogin;

@@ -152,6 +152,8 @@ QString Windows::title(Kind kind)
 
 void Windows::setContent(Kind kind, ContentFactory factory) { registry().content.insert(kind, std::move(factory)); }
 
+bool Windows::hasContent(Kind kind) { return bool(registry().content.value(kind)); }
+
 void Windows::setTitleProvider(Kind kind, std::function<QString()> provider)
 {
     registry().titles.insert(kind, std::move(provider));

@@ -30,6 +30,9 @@ using ContentFactory = std::function<QWidget*()>;
 /// Registers the content of a kind (features and the shell do so when the
 /// application starts). A kind without content opens a plain placeholder.
 void setContent(Kind kind, ContentFactory factory);
+/// A feature registered the content of the kind (otherwise the window would
+/// be a plain placeholder).
+bool hasContent(Kind kind);
 /// Overrides the title of new windows of a kind (the settings window takes
 /// the title of its first page).
 void setTitleProvider(Kind kind, std::function<QString()> provider);

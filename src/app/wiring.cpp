@@ -68,14 +68,29 @@ using Kind = Windows::Kind;
 
 // ---- The island and the coding-agent monitor --------------------------------
 
-bool moduleOn(Module m);
+bool moduleOn(Module m) { return Prefs::shared().modules().contains(m); }
 
-/// The reminder card, the shelf's drops and the island's wait for a due
-/// reminder read the Today store and the shelf.
-void connectTodayToIsland(IslandRoot& root)
+/// Every action of the island's controls that this build has. What is not
+/// here (conversion, capture and the clipboard history come with their
+/// features) is left empty, and its control is not shown.
+IslandFeeds islandFeeds()
 {
-    IslandFeeds& feeds = root.feeds();
-    feeds.dueReminder = []() -> std::optional<IslandFeeds::Reminder> {
+    IslandFeeds f;
+    f.openSettings = [](std::optional<SettingsPage> page) { AppActions::openSettings(page); };
+    // The agent window comes with its own feature; until then the link leads
+    // to the agent's page of the settings.
+    f.openAgentPanel = [] {
+        if (Windows::hasContent(Kind::agent))
+            Windows::show(Kind::agent);
+        else
+            AppActions::openSettings(SettingsPage::agent);
+    };
+    if (Windows::hasContent(Kind::clipboard))
+        f.openClipboardWindow = [] { Windows::show(Kind::clipboard); };
+    f.toggleShelfPalette = [] { ShelfPalette::shared().toggle(); };
+    f.shelfAdd = [](const QList<QUrl>& urls) { Shelf::shared().add(urls); };
+    f.shelfFiles = [] { return Shelf::shared().files(); };
+    f.dueReminder = []() -> std::optional<IslandFeeds::Reminder> {
         const TodayStore& store = TodayStore::shared();
         if (!moduleOn(Module::today) || store.due().isEmpty())
             return std::nullopt;
@@ -84,9 +99,7 @@ void connectTodayToIsland(IslandRoot& root)
                                      [task] { TodayStore::shared().snooze(task, 10); },
                                      [task] { TodayStore::shared().toggle(task); }};
     };
-    feeds.shelfAdd = [](const QList<QUrl>& urls) { Shelf::shared().add(urls); };
-    feeds.shelfFiles = [] { return Shelf::shared().files(); };
-    QObject::connect(&TodayStore::shared(), &TodayStore::dueChanged, &root, &IslandRoot::refresh);
+    return f;
 }
 
 /// Right-clicking the island offers the tray's menu, which is the only way
@@ -126,8 +139,7 @@ void connectIsland(ModuleServices& services)
                                                  // The root view is built once and kept by the panel.
                                                  static IslandRoot* root = nullptr;
                                                  if (!root) {
-                                                     root = IslandContentSetup::makeRoot();
-                                                     connectTodayToIsland(*root);
+                                                     root = Wiring::makeIslandRoot();
                                                      connectZeru(*root);
                                                      IslandController::shared().setContent(root);
                                                  }
@@ -148,8 +160,6 @@ void connectAgent(ModuleServices& services)
     services.modules.insert(Module::agent, {[] { AgentStore::shared().start(); }, [] { AgentStore::shared().stop(); }});
 }
 
-bool moduleOn(Module m) { return Prefs::shared().modules().contains(m); }
-
 /// A waiting request opens the island on the page it shows, sticky and with
 /// the keyboard; it is let go once nothing waits and the island is idle.
 void connectIslandCallbacks()
@@ -162,6 +172,8 @@ void connectIslandCallbacks()
     hooks.agentPending = [] { return moduleOn(Module::agent) && !AgentStore::shared().pending().isEmpty(); };
     hooks.zeruFilesWaiting = [] { return !ZeruModel::shared().files().isEmpty(); };
     hooks.zeruBusy = [] { return ZeruModel::shared().busy(); };
+    hooks.takesFileDrops = [] { return bool(ShelfPalette::shared().shelf.add) || moduleOn(Module::agent)
+                                     || moduleOn(Module::zeru); };
     hooks.headlineStatus = [] {
         if (!moduleOn(Module::agent))
             return QString();
@@ -180,12 +192,12 @@ void connectIslandCallbacks()
             summary.waiting += AgentStatus::needsAnswer(AgentSession::rawValue(session.status));
         return summary;
     };
+    // The menu opens the island to look at, not to type into.
     MenuBarContent::hooks().openIsland = [](bool downloadsPage) {
         IslandController::shared().open(
-            downloadsPage ? std::optional<IslandModel::Page>(IslandModel::Page::downloads) : std::nullopt, false, true);
+            downloadsPage ? std::optional<IslandModel::Page>(IslandModel::Page::downloads) : std::nullopt, false, false);
     };
     MenuBarContent::hooks().toggleShelfPalette = [] { ShelfPalette::shared().toggle(); };
-    IslandPageTabs::openNavigationSettings() = [] { AppActions::openSettings(SettingsPage::island); };
 
     hooks.reminderDue = [] { return moduleOn(Module::today) && !TodayStore::shared().due().isEmpty(); };
     hooks.focusRunning = [] { return moduleOn(Module::today) && TodayStore::shared().focusRunning(); };
@@ -307,6 +319,30 @@ ModuleServices Wiring::services()
     return s;
 }
 
+IslandRoot* Wiring::makeIslandRoot()
+{
+    IslandRoot* root = IslandContentSetup::makeRoot(islandFeeds());
+    // A reminder that becomes due takes the content column.
+    QObject::connect(&TodayStore::shared(), &TodayStore::dueChanged, root, &IslandRoot::refresh);
+    return root;
+}
+
+QWidget* Wiring::makeWelcome()
+{
+    WelcomeView::Actions actions;
+    actions.openIsland = [] {
+        if (MenuBarContent::hooks().openIsland)
+            MenuBarContent::hooks().openIsland(false);
+    };
+    actions.loginStatus = [] { return Coordinator::launchAtLogin(); };
+    actions.setLogin = [](bool on) { return Coordinator::setLaunchAtLogin(on); };
+    actions.islandShortcut = [] {
+        const auto shortcut = HotKeys::shared().shortcut(HotKeyAction::toggleIsland);
+        return (shortcut ? *shortcut : HotKeyActions::defaultShortcut(HotKeyAction::toggleIsland)).display();
+    };
+    return new WelcomeView(Prefs::shared(), std::move(actions));
+}
+
 std::optional<Toast> Wiring::healthAlertToast(const QString& alert)
 {
     struct Row {
@@ -393,7 +429,7 @@ void Wiring::install(Coordinator& coordinator)
         grabber() = HotKeyGrabber::create();
         HotKeys::shared().setRegistrar(grabber().get());
     }
-    Windows::setContent(Kind::welcome, [] { return new WelcomeView; });
+    Windows::setContent(Kind::welcome, [] { return makeWelcome(); });
     Windows::setContent(Kind::clipboard, [] {
         // Built before the window takes the keyboard: the active window is
         // still the one the user came from.
@@ -404,10 +440,6 @@ void Wiring::install(Coordinator& coordinator)
         return new ClipboardView(ClipboardHistory::shared(), Prefs::shared(), std::move(actions));
     });
     Windows::setContent(Kind::today, [] { return TodayWindow::make(); });
-    WelcomeView::openIsland() = [] {
-        if (MenuBarContent::hooks().openIsland)
-            MenuBarContent::hooks().openIsland(false);
-    };
     coordinator.setServices(services());
     WindowToolPreferences& windowTools = WindowToolPreferences::shared();
     coordinator.watch(&windowTools, &WindowToolPreferences::greenButtonMaximizesChanged);

@@ -6,6 +6,8 @@
 
 class Coordinator;
 class HotKeys;
+class IslandRoot;
+class QWidget;
 struct Toast;
 
 /// The one place that connects the services with each other and with the
@@ -25,6 +27,12 @@ ModuleServices services();
 void wireHotKeys(HotKeys& keys);
 /// Fills the services' callback properties.
 void wireCallbacks();
+
+/// The island's root view as the product builds it: with the actions and
+/// feeds of the features that are there.
+IslandRoot* makeIslandRoot();
+/// The first-run window's content as the product builds it.
+QWidget* makeWelcome();
 
 /// The toast of one health alert ("diskAlmostFull", "memoryPressure",
 /// "batteryLow", "hot"); nothing for other names.

@@ -62,20 +62,7 @@ HotKeyRegistrar* g_labeler = nullptr;
 
 QString Shortcut::display() const
 {
-    QString text;
-    if (modifiers & control)
-        text += QChar(0x2303);
-    if (modifiers & option)
-        text += QChar(0x2325);
-    if (modifiers & shift)
-        text += QChar(0x21E7);
-    if (modifiers & command)
-        text += QChar(0x2318);
-    return text + keyName(keyCode);
-}
-
-QString Shortcut::keyNames() const
-{
+    // The names on Linux keyboards and in the desktops' own shortcut lists.
     QStringList parts;
     if (modifiers & control)
         parts << QStringLiteral("Strg");
@@ -85,24 +72,18 @@ QString Shortcut::keyNames() const
         parts << QStringLiteral("Umschalt");
     if (modifiers & command)
         parts << QStringLiteral("Super");
-    switch (keyCode) {
-    case 36: parts << QStringLiteral("Eingabe"); break;
-    case 48: parts << QStringLiteral("Tab"); break;
-    case 51: parts << QStringLiteral("Rücktaste"); break;
-    case 53: parts << QStringLiteral("Esc"); break;
-    default: parts << keyName(keyCode); break;
-    }
+    parts << keyName(keyCode);
     return parts.join(QLatin1Char('+'));
 }
 
 QString Shortcut::keyName(quint32 keyCode)
 {
     switch (keyCode) {
-    case 36: return QString(QChar(0x21A9));
-    case 48: return QString(QChar(0x21E5));
+    case 36: return QStringLiteral("Eingabe");
+    case 48: return QStringLiteral("Tab");
     case 49: return QStringLiteral("Leertaste");
-    case 51: return QString(QChar(0x232B));
-    case 53: return QString(QChar(0x238B));
+    case 51: return QStringLiteral("Rücktaste");
+    case 53: return QStringLiteral("Esc");
     case 123: return QString(QChar(0x2190));
     case 124: return QString(QChar(0x2192));
     case 125: return QString(QChar(0x2193));

@@ -58,16 +58,15 @@ struct Shortcut {
     static constexpr quint32 option = 0x800;
     static constexpr quint32 control = 0x1000;
 
-    /// Modifier glyphs (⌃⌥⇧⌘, each only when held) followed by keyName().
+    /// The held modifiers by their Linux names (Strg, Alt, Umschalt, Super, in
+    /// this order) and keyName(), joined with "+": "Strg+Alt+Super+I".
     QString display() const;
 
-    /// The combination in the words of a Linux desktop: "Strg", "Alt",
-    /// "Umschalt", "Super" (each only when held, in this order), then the key,
-    /// joined by "+": "Strg+Alt+Super+I", "Strg+Alt+Eingabe".
-    QString keyNames() const;
+    /// The same words, for the settings' shortcut list.
+    QString keyNames() const { return display(); }
 
-    /// The name of a key: fixed glyphs for Return, Tab, Space, Backspace,
-    /// Escape and the arrows; otherwise the current layout's character in
+    /// The name of a key: fixed names for Return ("Eingabe"), Tab, Space,
+    /// Backspace, Escape and the arrows (← → ↓ ↑); otherwise the current layout's character in
     /// upper case through the installed registrar; "?" when there is none.
     static QString keyName(quint32 keyCode);
 

@@ -1,6 +1,7 @@
 #include "settings/permission_row.h"
 
 #include "core/run.h"
+#include "ui/control_action.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
@@ -42,7 +43,7 @@ PermissionRow::PermissionRow(Permission permission, QWidget* parent) : QWidget(p
     m_none->setWordWrap(false);
     m_open = new QPushButton(QStringLiteral("Öffnen…"));
     // The desktop's settings stay open as long as the user wants: started detached.
-    connect(m_open, &QPushButton::clicked, this, [this] {
+    ControlAction::onClick(m_open, [this] {
         if (m_grant)
             QProcess::startDetached(m_grant->program, m_grant->arguments);
     });

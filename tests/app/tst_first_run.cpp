@@ -48,7 +48,7 @@ private Q_SLOTS:
         qunsetenv("WAYLAND_DISPLAY");
         Prefs& prefs = Prefs::shared();
         QVERIFY(!prefs.onboarded());
-        WelcomeView::loginStatus() = [] { return false; };
+        // The sealed test home has no autostart entry: launch at login reads off.
 
         AppDelegate delegate({QStringLiteral("quellix")});
         delegate.didFinishLaunching();

@@ -29,7 +29,6 @@ private Q_SLOTS:
 
     void unreadableSettingsAreToldInTheWelcomeWindowThenOnTheIsland()
     {
-        WelcomeView::loginStatus() = [] { return false; };
         AppDelegate delegate({QStringLiteral("quellix")});
         delegate.didFinishLaunching();
         QVERIFY(delegate.running());

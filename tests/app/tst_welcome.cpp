@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -39,6 +40,26 @@ class TestWelcome final : public QObject {
     bool m_loginOn = false;
     std::optional<QString> m_loginFailure;
     int m_loginCalls = 0;
+    std::function<void()> m_openIsland;
+
+    WelcomeView::Actions actions()
+    {
+        WelcomeView::Actions a;
+        a.loginStatus = [this] { return m_loginOn; };
+        a.setLogin = [this](bool on) -> std::optional<QString> {
+            ++m_loginCalls;
+            if (m_loginFailure)
+                return m_loginFailure;
+            m_loginOn = on;
+            return std::nullopt;
+        };
+        a.openIsland = [this] {
+            if (m_openIsland)
+                m_openIsland();
+        };
+        a.islandShortcut = [] { return QStringLiteral("Strg+Alt+Super+I"); };
+        return a;
+    }
 
 private Q_SLOTS:
     void init()
@@ -50,20 +71,20 @@ private Q_SLOTS:
         m_loginOn = false;
         m_loginFailure.reset();
         m_loginCalls = 0;
-        WelcomeView::loginStatus() = [this] { return m_loginOn; };
-        WelcomeView::loginSetter() = [this](bool on) -> std::optional<QString> {
-            ++m_loginCalls;
-            if (m_loginFailure)
-                return m_loginFailure;
-            m_loginOn = on;
-            return std::nullopt;
-        };
+        m_openIsland = {};
     }
 
     void stepsAndCounter()
     {
-        WelcomeView view;
+        WelcomeView view(prefs, actions());
         QCOMPARE(findText(&view, QStringLiteral("Schritt 1 von 4")) != nullptr, true);
+        // Linux key names, never the glyphs of another keyboard.
+        bool named = false;
+        for (QLabel* label : view.findChildren<QLabel*>()) {
+            QVERIFY2(!label->text().contains(QRegularExpression(QStringLiteral("[⌃⌥⌘⇧]"))), qPrintable(label->text()));
+            named = named || label->text().contains(QStringLiteral("oder Strg+Alt+Super+I."));
+        }
+        QVERIFY(named);
         QVERIFY(!button(&view, QStringLiteral("Zurück"))->isEnabled());
         for (int step = 1; step <= 3; ++step) {
             view.advance();
@@ -83,7 +104,7 @@ private Q_SLOTS:
     void profilesReplaceThePendingSelection()
     {
         prefs.setSetupStep(1);
-        WelcomeView view;
+        WelcomeView view(prefs, actions());
         view.show();
         const ModuleProfile all = ModuleProfile::all;
         button(&view, all.title())->click();
@@ -104,7 +125,7 @@ private Q_SLOTS:
     {
         prefs.setSetupSelection({});
         prefs.setSetupStep(2);
-        WelcomeView view;
+        WelcomeView view(prefs, actions());
         QVERIFY(findText(&view, QStringLiteral("Deine Auswahl braucht hier keine Freigabe.")));
         prefs.setSetupStep(3);
         QVERIFY(findText(&view, QStringLiteral("0 Werkzeuge ausgewählt")));
@@ -116,9 +137,9 @@ private Q_SLOTS:
         prefs.setSetupSelection({Module::today, Module::links});
         prefs.setSetupStep(3);
         bool islandOpened = false;
-        WelcomeView::openIsland() = [&] { islandOpened = true; };
+        m_openIsland = [&] { islandOpened = true; };
         Windows::show(Windows::Kind::welcome);
-        WelcomeView view;
+        WelcomeView view(prefs, actions());
         view.advance();
         QCOMPARE(prefs.modules(), (ModuleSet{Module::today, Module::links}));
         QVERIFY(prefs.onboarded());
@@ -127,7 +148,6 @@ private Q_SLOTS:
         QVERIFY(Coordinator::shared().running().contains(Module::today));
         QVERIFY(!Windows::isOpen(Windows::Kind::welcome));
         QVERIFY(!islandOpened); // no island in the selection
-        WelcomeView::openIsland() = {};
     }
 
     void failedLoginItemKeepsEverything()
@@ -135,7 +155,7 @@ private Q_SLOTS:
         prefs.setSetupSelection({Module::island});
         prefs.setSetupStep(3);
         m_loginFailure = QStringLiteral("Anmeldeobjekt konnte nicht geändert werden: kein Platz");
-        WelcomeView view;
+        WelcomeView view(prefs, actions());
         view.setLaunchAtLogin(true);
         view.advance();
         QCOMPARE(view.loginError(), m_loginFailure);
@@ -148,12 +168,11 @@ private Q_SLOTS:
         m_loginFailure.reset();
         view.setLaunchAtLogin(false);
         bool opened = false;
-        WelcomeView::openIsland() = [&] { opened = true; };
+        m_openIsland = [&] { opened = true; };
         view.advance();
         QCOMPARE(m_loginCalls, 1);
         QVERIFY(prefs.onboarded());
         QVERIFY(opened);
-        WelcomeView::openIsland() = {};
     }
 };
 

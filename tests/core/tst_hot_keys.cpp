@@ -39,14 +39,14 @@ private Q_SLOTS:
         QTest::addColumn<quint32>("keyCode");
         QTest::addColumn<quint32>("modifiers");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("island") << 34u << 6400u << QStringLiteral("⌃⌥⌘I");
-        QTest::newRow("area") << 23u << 2816u << QStringLiteral("⌥⇧⌘5");
-        QTest::newRow("switcher") << 48u << 6400u << QStringLiteral("⌃⌥⌘⇥");
-        QTest::newRow("space") << 49u << 256u << QStringLiteral("⌘Leertaste");
-        QTest::newRow("escape") << 53u << 4096u << QStringLiteral("⌃⎋");
-        QTest::newRow("all glyphs in order") << 126u << 7936u << QStringLiteral("⌃⌥⇧⌘↑");
-        QTest::newRow("unnamed key") << 7u << 256u << QStringLiteral("⌘?");
-        QTest::newRow("code beyond 16 bits") << 70000u << 256u << QStringLiteral("⌘?");
+        QTest::newRow("island") << 34u << 6400u << QStringLiteral("Strg+Alt+Super+I");
+        QTest::newRow("area") << 23u << 2816u << QStringLiteral("Alt+Umschalt+Super+5");
+        QTest::newRow("switcher") << 48u << 6400u << QStringLiteral("Strg+Alt+Super+Tab");
+        QTest::newRow("space") << 49u << 256u << QStringLiteral("Super+Leertaste");
+        QTest::newRow("escape") << 53u << 4096u << QStringLiteral("Strg+Esc");
+        QTest::newRow("all modifiers in order") << 126u << 7936u << QStringLiteral("Strg+Alt+Umschalt+Super+↑");
+        QTest::newRow("unnamed key") << 7u << 256u << QStringLiteral("Super+?");
+        QTest::newRow("code beyond 16 bits") << 70000u << 256u << QStringLiteral("Super+?");
     }
     void display()
     {

@@ -72,7 +72,7 @@ private Q_SLOTS:
     {
         OtherClient other;
         const quint16 mods = X11HotKeyGrabber::nativeModifiers(6400);
-        QVERIFY(other.grab(31, mods)); // ⌃⌥⌘I, before Quellix asks for it
+        QVERIFY(other.grab(31, mods)); // Strg+Alt+Super+I, before Quellix asks for it
 
         X11HotKeyGrabber grabber;
         QVERIFY(grabber.connected());
@@ -129,8 +129,8 @@ private Q_SLOTS:
         HotKeys keys(store);
         keys.setRegistrar(&grabber);
         QCOMPARE(Shortcut::keyName(0), QStringLiteral("A"));
-        QCOMPARE((Shortcut{34, 6400}).display(), QStringLiteral("⌃⌥⌘I"));
-        QCOMPARE((Shortcut{23, 2816}).display(), QStringLiteral("⌥⇧⌘5"));
+        QCOMPARE((Shortcut{34, 6400}).display(), QStringLiteral("Strg+Alt+Super+I"));
+        QCOMPARE((Shortcut{23, 2816}).display(), QStringLiteral("Alt+Umschalt+Super+5"));
         QCOMPARE(Shortcut::keyName(49), QStringLiteral("Leertaste"));
         keys.setRegistrar(nullptr);
     }

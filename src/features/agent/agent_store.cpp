@@ -12,6 +12,7 @@
 #include "features/agent/rules/agent_reducer.h"
 #include "features/agent/rules/permission_explanations.h"
 #include "features/agent/service/agent_server.h"
+#include "features/agent/service/bounded_read.h"
 #include "features/agent/service/hook_installer.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,11 @@ Q_LOGGING_CATEGORY(lcAgent, "ch.tarnwick.quellix.agent")
 
 namespace {
 
-const QString kSettingsError = QStringLiteral("settings.json hat eine unerwartete Form und wurde nicht verändert.");
+const QString kSocketError = QStringLiteral("Der Agent-Socket konnte nicht geöffnet werden.");
+
+/// How long after "Im Terminal antworten" on a question the permission
+/// request the agent sends for the same question also goes to the terminal.
+constexpr qint64 terminalQuestionMs = 10'000;
 
 /// The store's reply function from the server's. A call that does not wait
 /// has nobody to read the reply, so nothing counts as delivered.
@@ -67,16 +72,25 @@ void AgentStore::start()
 
     QPointer<AgentStore> self(this);
     auto server = std::make_unique<AgentServer>(
-        Paths::dataFile(QStringLiteral("agent.sock")), [self](const HookRequest& request, HookReplyFunction reply) {
+        Paths::dataFile(QStringLiteral("agent.sock")),
+        [self](const HookRequest& request, HookReplyFunction reply) {
             if (self)
                 self->receive(request, deliveringReply(request.wait, std::move(reply)));
+        },
+        [self](const QString& requestID) {
+            if (self)
+                self->clientGone(requestID);
+        },
+        [self] {
+            if (self)
+                self->socketLost();
         });
     const bool listening = server->start();
     setServerRunning(listening);
     if (listening)
         m_server = std::move(server);
     else
-        setLastError(QStringLiteral("Der Agent-Socket konnte nicht geöffnet werden."));
+        setLastError(kSocketError);
     refreshHookStatus();
     if (!m_expiryTimer)
         m_expiryTimer = RepeatingTimer::every(expiryPeriod, this, [self] {
@@ -128,7 +142,14 @@ void AgentStore::receive(const HookRequest& request, const Respond& respond)
     }
 
     const bool isPermission = event.eventName == QLatin1String("PermissionRequest");
+    if (request.wait && isPermission && event.showsQuestion() && tookTerminalQuestion(event.sessionID, time)) {
+        // The user chose the terminal for this question a moment ago; the
+        // agent now asks for the same question's permission.
+        respond(HookReply::none());
+        return;
+    }
     if (request.wait && (isPermission || event.isQuestion())) {
+        // The life follows the agent's own wait for the event, not the card.
         const double life = event.isQuestion() ? questionLife : permissionLife;
         m_pending.append(Pending{request.id, event, time, time.addMSecs(static_cast<qint64>(life * 1000)), respond});
         Q_EMIT pendingChanged();
@@ -139,7 +160,7 @@ void AgentStore::receive(const HookRequest& request, const Respond& respond)
         const QString project =
             session != m_sessions.constEnd() ? session->projectName() : QStringLiteral("Claude Code");
         QString text;
-        if (event.isQuestion()) {
+        if (event.showsQuestion()) {
             text = QStringLiteral("Claude fragt in ") + project + QStringLiteral(". Antworten in der Insel.");
         } else {
             const PermissionDetail detail(event.toolName.value_or(QString()), event.toolInput);
@@ -207,8 +228,53 @@ void AgentStore::answer(const Pending& pending, HookReply::Action action,
 void AgentStore::answerInTerminal(const Pending& pending)
 {
     pending.respond(HookReply::none());
+    if (pending.event.isQuestion())
+        m_terminalQuestions.insert(pending.event.sessionID, now());
     const QString id = pending.id;
     dropPending([&](const Pending& p) { return p.id == id; });
+}
+
+bool AgentStore::tookTerminalQuestion(const QString& sessionID, const QDateTime& time)
+{
+    const auto it = m_terminalQuestions.constFind(sessionID);
+    if (it == m_terminalQuestions.constEnd())
+        return false;
+    const bool recent = it->msecsTo(time) <= terminalQuestionMs;
+    m_terminalQuestions.erase(it);
+    return recent;
+}
+
+void AgentStore::clientGone(const QString& requestID)
+{
+    // Nobody reads an answer any more: the card goes, nothing is sent. The
+    // agent has moved on (it asked in its terminal, or it is gone), so its
+    // session no longer waits on the island either.
+    QString session;
+    for (const Pending& p : std::as_const(m_pending))
+        if (p.id == requestID)
+            session = p.event.sessionID;
+    if (session.isNull())
+        return;
+    dropPending([&](const Pending& p) { return p.id == requestID; });
+    const bool stillWaits = std::any_of(m_pending.cbegin(), m_pending.cend(),
+                                        [&](const Pending& p) { return p.event.sessionID == session; });
+    if (!stillWaits) {
+        AgentReducer::resolved(session, m_sessions, now());
+        Q_EMIT sessionsChanged();
+    }
+}
+
+void AgentStore::socketLost()
+{
+    // The server tells its loss from within its own call; it is dropped
+    // once that call returns, so that a later start() tries again.
+    setServerRunning(false);
+    setLastError(kSocketError);
+    QPointer<AgentStore> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && !self->m_serverRunning)
+            self->m_server.reset();
+    });
 }
 
 void AgentStore::addFilesForClaude(const QList<QUrl>& urls)
@@ -245,15 +311,16 @@ void AgentStore::installHooks()
 {
     const QString path = Paths::claudeSettings();
     bool ok = false;
-    if (auto settings = ClaudeHooks::read(path)) {
-        if (auto changed = ClaudeHooks::install(*settings, Paths::executable())) {
+    ClaudeHooks::Failure failure = ClaudeHooks::Failure::unexpectedHooksShape;
+    if (auto settings = ClaudeHooks::read(path, &failure)) {
+        if (auto changed = ClaudeHooks::install(*settings, Paths::executable(), &failure)) {
             QString error;
-            ok = ClaudeHooks::write(*changed, path, &error);
+            ok = ClaudeHooks::write(*changed, path, &error, &failure);
             if (!ok)
                 qCWarning(lcAgent) << "hooks not installed:" << error;
         }
     }
-    setLastError(ok ? std::nullopt : std::optional<QString>(kSettingsError));
+    setLastError(ok ? std::nullopt : std::optional<QString>(ClaudeHooks::description(failure)));
     refreshHookStatus();
 }
 
@@ -261,15 +328,16 @@ void AgentStore::removeHooks()
 {
     const QString path = Paths::claudeSettings();
     bool ok = false;
-    if (auto settings = ClaudeHooks::read(path)) {
-        if (auto changed = ClaudeHooks::remove(*settings, nullptr, Paths::executable())) {
+    ClaudeHooks::Failure failure = ClaudeHooks::Failure::unexpectedHooksShape;
+    if (auto settings = ClaudeHooks::read(path, &failure)) {
+        if (auto changed = ClaudeHooks::remove(*settings, &failure, Paths::executable())) {
             QString error;
-            ok = ClaudeHooks::write(*changed, path, &error);
+            ok = ClaudeHooks::write(*changed, path, &error, &failure);
             if (!ok)
                 qCWarning(lcAgent) << "hooks not removed:" << error;
         }
     }
-    setLastError(ok ? std::nullopt : std::optional<QString>(kSettingsError));
+    setLastError(ok ? std::nullopt : std::optional<QString>(ClaudeHooks::description(failure)));
     refreshHookStatus();
 }
 
@@ -335,16 +403,12 @@ TokenUsage AgentStore::readUsage(const QString& path)
 {
     if (!path.endsWith(QLatin1String(".jsonl")))
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // The path comes from the hook input: only a regular file, only its tail.
+    const BoundedRead::Result file = BoundedRead::tail(path, transcriptTail);
+    if (file.status != BoundedRead::Status::ok || file.bytes.isEmpty())
         return {};
-    const qint64 size = std::max<qint64>(file.size(), 0);
-    if (size > transcriptTail && !file.seek(size - transcriptTail))
-        return {};
-    QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
-        return {};
-    if (size > transcriptTail) {
+    QByteArray bytes = file.bytes;
+    if (file.size > transcriptTail) {
         const qsizetype feed = bytes.indexOf('\n');
         if (feed >= 0)
             bytes.remove(0, feed + 1);

@@ -6,6 +6,7 @@
 #include "features/agent/rules/token_usage.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -102,7 +103,8 @@ public:
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
 
     /// The token usage of a transcript (".jsonl"), reading at most the last
-    /// transcriptTail bytes. Any thread; blocks on the file.
+    /// transcriptTail bytes of a regular file (a device, FIFO or link to
+    /// one gives nothing). Any thread; blocks on the file.
     static TokenUsage readUsage(const QString& path);
 
     /// Called when a new request needs the user (the island opens sticky).
@@ -138,6 +140,12 @@ private:
     void finishTurn(const QString& sessionID);
     void record(const QString& sessionID, const TokenUsage& usage);
     void playSound();
+    /// The hook client of a held request went away: its card goes.
+    void clientGone(const QString& requestID);
+    /// The socket file was taken away and could not be bound again.
+    void socketLost();
+    /// True (once) when the session's question went to the terminal just now.
+    bool tookTerminalQuestion(const QString& sessionID, const QDateTime& time);
     /// Removes the held requests with that id; true when any was removed.
     void dropPending(const std::function<bool(const Pending&)>& which);
     void setServerRunning(bool value);
@@ -156,6 +164,8 @@ private:
     bool m_hooksOutdated = false;
     std::optional<QString> m_lastError;
     std::unique_ptr<AgentServer> m_server;
+    /// Sessions whose question the user sent to the terminal, and when.
+    QHash<QString, QDateTime> m_terminalQuestions;
     QTimer* m_expiryTimer = nullptr;
     std::function<QDateTime()> m_clock;
 };

@@ -39,7 +39,10 @@ void socketLimit()
     event.sessionID = QStringLiteral("limit");
     event.eventName = QStringLiteral("PermissionRequest");
     event.toolName = QStringLiteral("Bash");
-    const QByteArray line = HookRequest{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), true, event}.encode();
+    // Each call has an id of its own, as the hook client gives it.
+    auto line = [&event] {
+        return HookRequest{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), true, event}.encode();
+    };
 
     QList<int> clients;
     auto cleanUp = [&] {
@@ -56,7 +59,7 @@ void socketLimit()
         const int fd = UnixSocket::connect(server.path(), 2.0);
         if (fd < 0)
             break;
-        if (!UnixSocket::writeLine(fd, line)) {
+        if (!UnixSocket::writeLine(fd, line())) {
             UnixSocket::close(fd);
             break;
         }
@@ -78,7 +81,7 @@ void socketLimit()
     timer.start();
     const int overflow = UnixSocket::connect(server.path(), 2.0);
     clients.append(overflow);
-    UnixSocket::writeLine(overflow, line);
+    UnixSocket::writeLine(overflow, line());
     // The read blocks until the server answers or the 2 s run out; the event
     // loop keeps running meanwhile, so a handler call would still show.
     QFuture<std::optional<QByteArray>> read

@@ -8,14 +8,14 @@
 
 namespace IslandContentSetup {
 
-IslandRoot* makeRoot(QWidget* parent)
+IslandRoot* makeRoot(IslandFeeds feeds, QWidget* parent)
 {
-    auto* root = new IslandRoot(AgentStore::shared(), IslandModel::shared(), Prefs::shared(), {}, parent);
-    root->wingFlags = [] {
+    feeds.wingFlags = [] {
         const IslandController& c = IslandController::shared();
         return IslandWingFlags{c.hasUrgentWings(), c.hasActivityWings(), c.hasQuietWings(), c.hasRing()};
     };
-    root->closeIsland = [] { IslandController::shared().close(); };
+    feeds.closeIsland = [] { IslandController::shared().close(); };
+    auto* root = new IslandRoot(AgentStore::shared(), IslandModel::shared(), Prefs::shared(), std::move(feeds), parent);
     TilePages::attach(*root);
     // The outline follows the wing predicates, which change with the
     // island's geometry and state.

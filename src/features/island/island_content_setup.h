@@ -1,14 +1,17 @@
 #pragma once
 
+#include "features/island/island_feeds.h"
+
 class IslandRoot;
 class QWidget;
 
 /// Builds the island's root view on the program's singletons: the agent
 /// store, the island model, the settings, the controller's wing predicates
-/// and its close. The caller hands it to IslandController::setContent() and
-/// fills the feeds of the features that run. Main thread only.
+/// and its close, with the feeds and actions the caller hands in (the
+/// product's wiring passes those of the features that run). The caller hands
+/// the view to IslandController::setContent(). Main thread only.
 namespace IslandContentSetup {
 
-IslandRoot* makeRoot(QWidget* parent = nullptr);
+IslandRoot* makeRoot(IslandFeeds feeds = {}, QWidget* parent = nullptr);
 
 } // namespace IslandContentSetup

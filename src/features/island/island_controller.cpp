@@ -4,6 +4,7 @@
 #include "features/island/island_clock.h"
 #include "features/island/island_scrim.h"
 #include "features/island/views/island_panel.h"
+#include "features/island/views/island_root_view.h"
 #include "platform/drag_watch.h"
 #include "platform/island_window.h"
 #include "platform/pointer_watch.h"
@@ -17,6 +18,7 @@
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
+#include <QPointer>
 #include <QWindow>
 
 IslandController& IslandController::shared()
@@ -150,9 +152,16 @@ void IslandController::start()
     ScrimController::shared().windowSystem = m_windows.get();
 
     m_panel = new IslandPanel(*m_machine);
+    // The window's shape follows the drawn island at once: a card that
+    // appears, a card that grows, a page switch, the wings changing.
+    connect(m_panel, &IslandPanel::shapeChanged, this, [this] {
+        m_machine->updateMouseThrough();
+        applyShape();
+    });
     if (m_pendingContent) {
-        m_panel->setContent(m_pendingContent);
+        QWidget* content = m_pendingContent;
         m_pendingContent = nullptr;
+        setContent(content);
     }
     m_panel->winId();
     m_windows->makePanel(m_panel->windowHandle());
@@ -185,6 +194,12 @@ void IslandController::start()
         applyShape();
     });
     m_connections << connect(&model, &IslandModel::nearChanged, this, [this] { applyShape(); });
+    // The measured open size moves the hit area with it.
+    for (auto signal : {&IslandModel::openWidthChanged, &IslandModel::openHeightChanged})
+        m_connections << connect(&model, signal, this, [this] {
+            m_machine->updateMouseThrough();
+            applyShape();
+        });
     m_connections << connect(&model, &IslandModel::draggingChanged, this, [this] { applyShape(); });
     m_connections << connect(&model, &IslandModel::toastChanged, this, [this] { m_machine->updateMouseThrough(); applyShape(); });
     m_connections << connect(m_drag.get(), &DragWatch::dragStarted, this, [this] { showCatcher(); });
@@ -271,10 +286,18 @@ void IslandController::releaseStickyIfIdle()
 
 void IslandController::setContent(QWidget* content)
 {
-    if (m_panel)
-        m_panel->setContent(content);
-    else
+    if (!m_panel) {
         m_pendingContent = content;
+        return;
+    }
+    auto* root = qobject_cast<IslandRoot*>(content);
+    if (!root) {
+        m_panel->setContent(content);
+        return;
+    }
+    QPointer<IslandRoot> guard(root);
+    m_panel->setContent(root, [guard] { return guard ? guard->outline() : QPainterPath(); });
+    connect(root, &IslandRoot::outlineChanged, m_panel, &IslandPanel::outlineChanged);
 }
 
 void IslandController::showCatcher()

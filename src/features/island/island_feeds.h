@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/island/rules/wing_rules.h"
+#include "kit/settings_page.h"
 
 #include <QDateTime>
 #include <QColor>
@@ -14,12 +15,33 @@
 
 class QWidget;
 
+/// The wing predicates of the island controller the closed outline depends on.
+struct IslandWingFlags {
+    bool urgent = false;
+    bool activity = false;
+    bool quiet = false;
+    bool ring = false;
+};
+
 /// What the island's content reads of neighbouring features that reach it
-/// through their own observable state. The coordinator fills the entries of
-/// the features that run and calls IslandRoot::refresh() when one of them
-/// changes; an empty entry means "nothing to show" (the feature is not
-/// there). Main thread only.
+/// through their own observable state, and every action its controls take.
+/// The product's wiring fills the entries of the features that run and calls
+/// IslandRoot::refresh() when one of them changes; an empty entry means
+/// "nothing to show": its card, zone or button is not there (never a control
+/// that does nothing). Main thread only.
 struct IslandFeeds {
+    /// The controller's wing predicates (closed outline); all false when unset.
+    std::function<IslandWingFlags()> wingFlags;
+    /// Closes the island (Escape).
+    std::function<void()> closeIsland;
+    /// Opens the settings window, at a page when one is given (the band's
+    /// gear, the tab bar's "Navigation anpassen…").
+    std::function<void(std::optional<SettingsPage>)> openSettings;
+    /// The agent page's panel link.
+    std::function<void()> openAgentPanel;
+    /// The clipboard card's "Alle".
+    std::function<void()> openClipboardWindow;
+
     /// A task whose reminder is due, the first of the Today store's list.
     struct Reminder {
         QString id;
@@ -45,7 +67,7 @@ struct IslandFeeds {
     /// titled placeholder.
     std::function<QWidget*(const QString& page)> pageView;
 
-    /// The drop zones' actions.
+    /// The drop zones' actions; a zone without its action is not shown.
     std::function<void(const QList<QUrl>&)> zeruLoad;
     std::function<void(const QList<QUrl>&)> shelfAdd;
     std::function<void(const QString& line)> mascotSay;
@@ -92,7 +114,4 @@ struct IslandFeeds {
     /// into the given slot.
     std::function<QWidget*(QWidget* slot)> peekingFigure;
     std::function<QWidget*(QWidget* slot)> hangingFigure;
-
-    /// Stand-alone windows: "settings", "agent", "clipboard".
-    std::function<void(const QString& kind)> showWindow;
 };

@@ -426,7 +426,7 @@ void IslandMachine::fileDragArrived(bool allFiles)
         return;
     if (!IslandGeom::contains(NotchGeometry::dragZone(notchRect()), pointer()))
         return;
-    if (!allFiles)
+    if (!allFiles || (m_hooks.takesFileDrops && !m_hooks.takesFileDrops()))
         return;
     m_model.setDragging(true);
     open(std::nullopt, false, false);

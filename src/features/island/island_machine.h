@@ -68,6 +68,9 @@ struct IslandHooks {
     std::function<bool()> musicPlaying;
     std::function<bool()> focusRunning;
     std::function<bool()> quickTimerRunning;
+    /// Some drop zone can take files now (the shelf, the agent, conversion);
+    /// a file drag opens the island only then. True while empty.
+    std::function<bool()> takesFileDrops;
     // Settings.
     /// "island.hover"; open on hover while empty.
     std::function<bool()> openOnHover;

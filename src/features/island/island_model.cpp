@@ -26,6 +26,9 @@ IslandModel& IslandModel::shared()
             return false;
         };
         m->navigation = [] { return Prefs::shared().islandNavigation(); };
+        Prefs& prefs = Prefs::shared();
+        for (auto signal : {&Prefs::islandNavigationChanged, &Prefs::visibleTilesChanged})
+            QObject::connect(&prefs, signal, m, &IslandModel::pagesChanged);
         return m;
     }();
     return *model;

@@ -117,6 +117,9 @@ Q_SIGNALS:
     void openWidthChanged();
     void stickyChanged();
     void nearChanged();
+    /// The available pages or their titles may have changed (modules, visible
+    /// tiles, the user's navigation); the tab bars rebuild on it.
+    void pagesChanged();
 
 private:
     template <class T>

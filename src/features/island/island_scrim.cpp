@@ -1,6 +1,7 @@
 #include "features/island/island_scrim.h"
 
 #include "platform/island_window.h"
+#include "ui/island_theme.h"
 
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -11,10 +12,15 @@
 
 namespace {
 
-/// The tint of the notch style: black, strength 0.45, with a radial
-/// falloff from the middle of the top edge.
+/// The tint: black at strength 0.45 for the notch style; for the glass
+/// style white in a light palette, black in a dark one, at 0.18; with a
+/// radial falloff from the middle of the top edge. Taken when the scrim is
+/// shown, so a change of style or palette shows at the next opening.
 class ScrimTint final : public QWidget {
 public:
+    QColor tint = QColor(0, 0, 0);
+    double strength = 0.45;
+
     ScrimTint()
         : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint
                                | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus)
@@ -30,21 +36,36 @@ protected:
     {
         QPainter p(this);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        const double x = 0.45;
-        QColor base(0, 0, 0);
+        const double x = strength;
+        QColor base = tint;
         base.setAlphaF(static_cast<float>(x * 0.35));
         p.fillRect(rect(), base);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         QRadialGradient g(QPointF(width() / 2.0, 0), 0.62 * std::max(width(), height()));
-        QColor inner(0, 0, 0);
+        QColor inner = tint;
         inner.setAlphaF(static_cast<float>(x));
+        QColor outer = tint;
+        outer.setAlphaF(0);
         g.setColorAt(0, inner);
-        g.setColorAt(1, QColor(0, 0, 0, 0));
+        g.setColorAt(1, outer);
         p.fillRect(rect(), g);
     }
 };
 
 } // namespace
+
+ScrimLook ScrimLook::forStyle(bool glass, bool dark)
+{
+    if (!glass)
+        return {QColor(0, 0, 0), 0.45};
+    return {dark ? QColor(0, 0, 0) : QColor(255, 255, 255), 0.18};
+}
+
+ScrimLook ScrimLook::current()
+{
+    const IslandTheme& theme = IslandTheme::shared();
+    return forStyle(theme.style() == IslandStyle::glass, theme.palette().scheme == IslandPalette::Scheme::dark);
+}
 
 ScrimController& ScrimController::shared()
 {
@@ -73,6 +94,10 @@ void ScrimController::show(const QRect& screen, QWidget* below)
     if (windowSystem && !windowSystem->compositing())
         return;
     QWidget* w = m_panel ? m_panel : make();
+    auto* tint = static_cast<ScrimTint*>(w);
+    const ScrimLook look = ScrimLook::current();
+    tint->tint = look.tint;
+    tint->strength = look.strength;
     w->setGeometry(screen);
     if (!w->isVisible()) {
         w->show();

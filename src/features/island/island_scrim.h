@@ -5,8 +5,19 @@
 
 #include <functional>
 
+#include <QColor>
+
 class IslandWindowSystem;
 class QPropertyAnimation;
+
+/// The scrim's tint colour and strength for the island style.
+struct ScrimLook {
+    QColor tint;
+    double strength = 0;
+    static ScrimLook forStyle(bool glass, bool dark);
+    /// For the shared island theme now.
+    static ScrimLook current();
+};
 
 /// Dims the island's screen while the island is open, darkest at the top
 /// edge where it hangs. One click-through window for the whole run, placed

@@ -6,6 +6,7 @@
 #include "features/island/views/island_panel.h"
 #include "features/today/shelf.h"
 #include "kit/module.h"
+#include "ui/control_action.h"
 #include "ui/island_theme.h"
 
 #include <QCursor>
@@ -95,7 +96,7 @@ public:
         auto* close = new QPushButton(QStringLiteral("Schliessen"), this);
         close->setFlat(true);
         close->setCursor(Qt::PointingHandCursor);
-        connect(close, &QPushButton::clicked, this, [] { ShelfPalette::shared().hide(); });
+        ControlAction::onClick(close, [] { ShelfPalette::shared().hide(); });
         header->addWidget(title);
         header->addStretch(1);
         header->addWidget(close);
@@ -120,14 +121,15 @@ protected:
     }
     void dragEnterEvent(QDragEnterEvent* e) override
     {
-        if (IslandDrop::acceptSafely(e, e->mimeData()->hasUrls()))
+        // Without a shelf to keep them, files are not taken at all.
+        if (IslandDrop::acceptSafely(e, e->mimeData()->hasUrls() && bool(ShelfPalette::shared().shelf.add)))
             setTargeted(true);
     }
     void dragLeaveEvent(QDragLeaveEvent*) override { setTargeted(false); }
     void dropEvent(QDropEvent* e) override
     {
         setTargeted(false);
-        if (!IslandDrop::acceptSafely(e))
+        if (!ShelfPalette::shared().shelf.add || !IslandDrop::acceptSafely(e))
             return;
         // Only file urls are kept; anything else in the drop is skipped.
         QList<QUrl> files;
@@ -135,8 +137,7 @@ protected:
         for (const QUrl& u : urls)
             if (u.isLocalFile())
                 files.append(u);
-        if (ShelfPalette::shared().shelf.add)
-            ShelfPalette::shared().shelf.add(files);
+        ShelfPalette::shared().shelf.add(files);
         ShelfPalette::shared().shelfChanged();
     }
 
@@ -156,7 +157,9 @@ private:
         const QList<QUrl> files = shelf.files ? shelf.files() : QList<QUrl>();
         const IslandPalette palette = islandPalette();
         if (files.isEmpty()) {
-            auto* hint = new QLabel(QStringLiteral("Dateien hierher ziehen, später wieder herausziehen."), m_body);
+            auto* hint = new QLabel(shelf.add ? QStringLiteral("Dateien hierher ziehen, später wieder herausziehen.")
+                                              : QStringLiteral("Die Ablage ist noch leer."),
+                                    m_body);
             hint->setObjectName(QStringLiteral("hint"));
             hint->setWordWrap(true);
             hint->setAlignment(Qt::AlignCenter);

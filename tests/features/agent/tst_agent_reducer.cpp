@@ -87,6 +87,8 @@ private Q_SLOTS:
                                                 << "Möchte: Bearbeitet package.json" << 0 << K::other << "";
         QTest::newRow("AskUserQuestion") << "ask_user_question" << S::asking << "Stellt eine Frage" << 0 << K::other
                                          << "";
+        QTest::newRow("PermissionRequest AskUserQuestion") << "permission_ask_user_question" << S::asking
+                                                           << "Stellt eine Frage" << 0 << K::other << "";
         QTest::newRow("Notification") << "notification" << S::waiting << "Claude needs your permission to use Bash" << 0
                                       << K::other << "";
         QTest::newRow("Stop") << "stop" << S::waiting << "Wartet auf deine nächste Nachricht" << 1 << K::done

@@ -2,6 +2,7 @@
 #include "features/agent/service/agent_server.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -95,6 +97,10 @@ private slots:
     void stopLeavesForeignSocket();
     void stopEndsAcceptAndRemovesFile();
     void flood();
+    void silentClientsCostNoTime();
+    void hangUpIsNoticedAtOnce();
+    void removedSocketFileIsBoundAgain();
+    void replacedByAnotherListenerIsReported();
     void destroyedFromHandler();
 
 private:
@@ -522,6 +528,136 @@ void TestAgentServer::flood()
     m_held.clear();
     server.reset();
     QTRY_COMPARE(openDescriptors(), before);
+}
+
+void TestAgentServer::silentClientsCostNoTime()
+{
+    // 500 clients connect and say nothing. Each costs the server one
+    // descriptor; a real request that comes meanwhile is handed on at once.
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < 1200 && limit.rlim_max >= 1200) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 4096);
+        ::setrlimit(RLIMIT_NOFILE, &limit); // both ends live in this process
+    }
+    if (limit.rlim_cur < 1200)
+        QSKIP("needs 1200 descriptors for both ends of 500 connections");
+    AgentServer server(socketPath(), collect());
+    QVERIFY(server.start());
+    QList<int> silent;
+    for (int i = 0; i < 500; ++i) {
+        const int fd = UnixSocket::connect(socketPath(), 5);
+        QVERIFY(fd >= 0);
+        silent.append(fd);
+    }
+    QTRY_COMPARE(server.readingCount(), 500);
+    const int fd = UnixSocket::connect(socketPath(), 5);
+    QVERIFY(UnixSocket::writeLine(fd, requestLine(true, QStringLiteral("real"))));
+    QElapsedTimer shown;
+    shown.start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_held.size(), 1, 3000);
+    QVERIFY2(shown.elapsed() < 1000, qPrintable(QString::number(shown.elapsed())));
+    QCOMPARE(server.readingCount(), 500);
+    m_held[0].reply(HookReply{HookReply::Action::allow});
+    QCOMPARE(receive(fd).line, std::optional<QByteArray>(QByteArray(R"({"action":"allow"})" "\n")));
+    UnixSocket::close(fd);
+    // After their 5 s the silent ones are dropped.
+    QTRY_COMPARE_WITH_TIMEOUT(server.readingCount(), 0, 8000);
+    for (int s : silent)
+        UnixSocket::close(s);
+}
+
+void TestAgentServer::hangUpIsNoticedAtOnce()
+{
+    QStringList gone;
+    AgentServer server(socketPath(), collect(), [&gone](const QString& id) { gone << id; });
+    QVERIFY(server.start());
+    const int fd = UnixSocket::connect(socketPath(), 5);
+    QVERIFY(UnixSocket::writeLine(fd, requestLine(true, QStringLiteral("leaves"))));
+    QTRY_COMPARE(m_held.size(), 1);
+    QCOMPARE(server.waitingCount(), 1);
+    UnixSocket::close(fd);
+    QTRY_COMPARE_WITH_TIMEOUT(gone, QStringList{QStringLiteral("ID-leaves")}, 1000);
+    QCOMPARE(server.waitingCount(), 0);
+    // Its reply function reaches no one now.
+    QVERIFY(!m_held[0].reply(HookReply{HookReply::Action::allow}));
+
+    // A client that is answered is not reported gone.
+    const int answered = UnixSocket::connect(socketPath(), 5);
+    QVERIFY(UnixSocket::writeLine(answered, requestLine(true, QStringLiteral("stays"))));
+    QTRY_COMPARE(m_held.size(), 2);
+    m_held[1].reply(HookReply::none());
+    QVERIFY(receive(answered).closedAfter);
+    UnixSocket::close(answered);
+    QTest::qWait(100);
+    QCOMPARE(gone.size(), 1);
+
+    // Two held requests never share an id: the second gets "none" at once.
+    const int a = UnixSocket::connect(socketPath(), 5);
+    const int b = UnixSocket::connect(socketPath(), 5);
+    QVERIFY(UnixSocket::writeLine(a, requestLine(true, QStringLiteral("twin"))));
+    QTRY_COMPARE(m_held.size(), 3);
+    QVERIFY(UnixSocket::writeLine(b, requestLine(true, QStringLiteral("twin"))));
+    QCOMPARE(receive(b).line, std::optional<QByteArray>(QByteArray(R"({"action":"none"})" "\n")));
+    QCOMPARE(m_held.size(), 3);
+    m_held[2].reply(HookReply::none());
+    UnixSocket::close(a);
+    UnixSocket::close(b);
+}
+
+void TestAgentServer::removedSocketFileIsBoundAgain()
+{
+    int lost = 0;
+    AgentServer server(socketPath(), collect(), {}, [&lost] { ++lost; });
+    QVERIFY(server.start());
+    for (int round = 0; round < 2; ++round) {
+        // Removed by hand, then replaced by a plain file: either way the
+        // server takes its path back.
+        if (round == 0) {
+            QVERIFY(::unlink(socketPath().toUtf8().constData()) == 0);
+        } else {
+            const QString plainPath = socketPath() + QStringLiteral(".plain");
+            QFile plain(plainPath);
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            plain.close();
+            QVERIFY(::rename(plainPath.toUtf8().constData(), socketPath().toUtf8().constData()) == 0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(UnixSocket::connect(socketPath(), 1) >= 0, 3000);
+        const int fd = UnixSocket::connect(socketPath(), 2);
+        QVERIFY(UnixSocket::writeLine(fd, requestLine(false, QString::number(round))));
+        UnixSocket::close(fd);
+        QTRY_COMPARE(m_seen.size(), round + 1);
+        struct stat info;
+        QVERIFY(::stat(socketPath().toUtf8().constData(), &info) == 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    }
+    QCOMPARE(lost, 0);
+    QVERIFY(server.isListening());
+    server.stop();
+    QVERIFY(!exists(socketPath()));
+}
+
+void TestAgentServer::replacedByAnotherListenerIsReported()
+{
+    int lost = 0;
+    AgentServer server(socketPath(), collect(), {}, [&lost] { ++lost; });
+    QVERIFY(server.start());
+    // Another program listens at the path now: it keeps it, and we say so.
+    const QString otherPath = socketPath() + QStringLiteral(".other");
+    const int other = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const auto addr = UnixSocket::address(otherPath);
+    QVERIFY(::bind(other, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) == 0);
+    QVERIFY(::listen(other, 4) == 0);
+    QVERIFY(::rename(otherPath.toUtf8().constData(), socketPath().toUtf8().constData()) == 0);
+    struct stat before;
+    QVERIFY(::stat(socketPath().toUtf8().constData(), &before) == 0);
+    QTRY_COMPARE_WITH_TIMEOUT(lost, 1, 3000);
+    QVERIFY(!server.isListening());
+    server.stop();
+    struct stat after;
+    QVERIFY(::stat(socketPath().toUtf8().constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    ::close(other);
 }
 
 void TestAgentServer::destroyedFromHandler()

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <sys/stat.h>
+
 namespace {
 
 QDateTime at(double seconds)
@@ -60,6 +62,17 @@ struct Recorder {
 };
 
 QString quellix() { return QStringLiteral(QUELLIX_BIN_DIR "/quellix"); }
+
+/// Starts "quellix --hook" as the agent does, with a fixture on its input.
+bool startHook(QProcess& hook, const QString& fixture)
+{
+    hook.start(quellix(), {QStringLiteral("--hook")});
+    if (!hook.waitForStarted())
+        return false;
+    hook.write(fixtureBytes(fixture));
+    hook.closeWriteChannel();
+    return true;
+}
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -161,6 +174,109 @@ private Q_SLOTS:
         // Answering again removes nothing and no longer counts as emptying.
         store.answer(p1, HookReply::Action::deny);
         QCOMPARE(m_emptied, 1);
+    }
+
+    void questionInTheTerminalTakesItsPermissionAlong()
+    {
+        // "Im Terminal antworten" on a question: the permission request the
+        // agent sends next for the same question goes to the terminal too,
+        // instead of a second card; a later one is a question of its own.
+        auto& store = AgentStore::shared();
+        Recorder question, permission, later;
+        store.receive(request(fixtureEvent("ask_user_question", "ask"), true, "Q1"), question.respond());
+        QCOMPARE(store.pending().size(), 1);
+        QCOMPARE(store.pending().first().expires, store.pending().first().received.addSecs(105));
+        store.answerInTerminal(store.pending().first());
+        m_clock += 3;
+        store.receive(request(fixtureEvent("permission_ask_user_question", "ask"), true, "Q2"), permission.respond());
+        QVERIFY(store.pending().isEmpty());
+        QCOMPARE(permission.replies, QList<HookReply>{HookReply::none()});
+
+        m_clock += 60;
+        store.receive(request(fixtureEvent("permission_ask_user_question", "ask"), true, "Q3"), later.respond());
+        QCOMPARE(store.pending().size(), 1);
+        // It lives as long as the agent waits for a permission request.
+        QCOMPARE(store.pending().first().expires, store.pending().first().received.addSecs(50));
+        QCOMPARE(store.sessions().value("ask").status, AgentSession::Status::asking);
+        QCOMPARE(m_spoken.last(), QStringLiteral("Claude fragt in shop. Antworten in der Insel."));
+        store.answer(store.pending().first(), HookReply::Action::answer, QMap<QString, QString>{{"Welche Datenbank soll der Shop nutzen?", "SQLite"}});
+        QCOMPARE(later.replies.size(), 1);
+        QCOMPARE(later.replies.first().action, HookReply::Action::answer);
+    }
+
+    void killedHookTakesItsCardAlong()
+    {
+        // The waiting "quellix --hook" goes away (killed, timed out, the
+        // user answered in the terminal): the request goes within a second,
+        // and nothing is sent after it.
+        if (!QFileInfo(quellix()).isExecutable())
+            QSKIP("the quellix executable is not built");
+        auto& store = AgentStore::shared();
+        store.setClock([] { return QDateTime::currentDateTimeUtc(); });
+        store.start();
+        QVERIFY(store.serverRunning());
+        QProcess hook;
+        QVERIFY(startHook(hook, QStringLiteral("events/permission_bash.json")));
+        QTRY_COMPARE_WITH_TIMEOUT(store.pending().size(), 1, 5000);
+        const AgentStore::Pending held = store.pending().first();
+        hook.kill();
+        QVERIFY(hook.waitForFinished(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(store.pending().isEmpty(), 1000);
+        QCOMPARE(m_emptied, 1);
+        // A late answer reaches no one and changes nothing.
+        QVERIFY(!held.respond(HookReply{HookReply::Action::allow}));
+        store.receive(request(fixtureEvent("session_end", held.event.sessionID), false), Recorder().respond());
+        store.clearEnded();
+    }
+
+    void transcriptsThatAreNoFilesAreSkipped()
+    {
+        // The transcript path comes from the hook input: a link to a device
+        // would fill memory, a FIFO would hang the reader for good.
+        const QString zero = Paths::dataFile(QStringLiteral("zero.jsonl"));
+        const QString fifo = Paths::dataFile(QStringLiteral("fifo.jsonl"));
+        QFile::remove(zero);
+        QFile::remove(fifo);
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), zero));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QCOMPARE(AgentStore::readUsage(zero), TokenUsage());
+        QCOMPARE(AgentStore::readUsage(fifo), TokenUsage());
+
+        // Through the store: both turns are recorded and it keeps answering.
+        auto& store = AgentStore::shared();
+        QSignalSpy recorded(&store, &AgentStore::turnRecorded);
+        for (const QString& path : {zero, fifo}) {
+            const QString session = QFileInfo(path).baseName();
+            HookEvent prompt = fixtureEvent("user_prompt_submit", session);
+            prompt.transcriptPath = path;
+            store.receive(request(prompt, false), Recorder().respond());
+            HookEvent stop = fixtureEvent("stop", session);
+            stop.transcriptPath = path;
+            store.receive(request(stop, false), Recorder().respond());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(recorded.size(), 2, 5000);
+        Recorder asked;
+        store.receive(request(fixtureEvent("permission_bash", "after"), true, "A1"), asked.respond());
+        QCOMPARE(store.pending().size(), 1);
+        store.answer(store.pending().first(), HookReply::Action::allow);
+        QCOMPARE(asked.replies.size(), 1);
+    }
+
+    void unreadableSettingsAreNeverTakenForEmpty()
+    {
+        // Something that cannot be read where the settings should be: it is
+        // never replaced, and the user reads why.
+        auto& store = AgentStore::shared();
+        const QString settings = Paths::claudeSettings();
+        QFile::remove(settings);
+        QDir().mkpath(QFileInfo(settings).absolutePath());
+        QVERIFY(::mkfifo(QFile::encodeName(settings).constData(), 0600) == 0);
+        store.installHooks();
+        QCOMPARE(store.lastError(), QStringLiteral("settings.json lässt sich nicht lesen und wurde nicht verändert."));
+        QVERIFY(!store.hooksInstalled());
+        QVERIFY(QFileInfo(settings).isFile() == false && QFileInfo::exists(settings));
+        QVERIFY(!QFileInfo::exists(QFileInfo(settings).absolutePath() + QStringLiteral("/settings.json.quellix-backup")));
+        QFile::remove(settings);
     }
 
     void questionsFromSessionsWithoutFolder()
@@ -393,10 +509,7 @@ private Q_SLOTS:
         QVERIFY(store.serverRunning());
 
         QProcess hook;
-        hook.start(quellix(), {QStringLiteral("--hook")});
-        QVERIFY(hook.waitForStarted());
-        hook.write(fixtureBytes(QStringLiteral("events/permission_bash.json")));
-        hook.closeWriteChannel();
+        QVERIFY(startHook(hook, QStringLiteral("events/permission_bash.json")));
 
         QTRY_COMPARE_WITH_TIMEOUT(store.pending().size(), 1, 5000);
         QCOMPARE(store.pending().at(0).event.toolName, QStringLiteral("Bash"));
@@ -433,10 +546,7 @@ private Q_SLOTS:
         store.start();
         store.addFilesForClaude({QUrl::fromLocalFile(QStringLiteral("/tmp/Skizze.png"))});
         QProcess hook;
-        hook.start(quellix(), {QStringLiteral("--hook")});
-        QVERIFY(hook.waitForStarted());
-        hook.write(fixtureBytes(QStringLiteral("events/user_prompt_submit.json")));
-        hook.closeWriteChannel();
+        QVERIFY(startHook(hook, QStringLiteral("events/user_prompt_submit.json")));
         // The event loop must run for the store to receive the request.
         QTRY_VERIFY_WITH_TIMEOUT(hook.state() == QProcess::NotRunning, 5000);
         QCOMPARE(hook.readAllStandardOutput(),

@@ -5,6 +5,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QFile>
+#include <QTimer>
+#include <QTemporaryDir>
 
 #include <sys/socket.h>
 #include <thread>
@@ -110,6 +113,7 @@ private slots:
     void printsDecision_data();
     void printsDecision();
     void unansweredPromptGivesUp();
+    void closedOutputStillExitsZero();
     void oddReplies_data();
     void oddReplies();
     void loadsNoGuiLibrary();
@@ -230,6 +234,29 @@ void TestHookCli::unansweredPromptGivesUp()
     QCOMPARE(run.output, QByteArray());
     QCOMPARE(held.size(), 1);
     held.first()(HookReply{HookReply::Action::none, std::nullopt, QStringLiteral("zu spät")}); // peer gone: ignored
+}
+
+void TestHookCli::closedOutputStillExitsZero()
+{
+    // The agent stops reading before the decision comes: the write fails
+    // with EPIPE, and the hook still ends with status 0, not by signal.
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("event.json"));
+    QFile file(input);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(permissionBash);
+    file.close();
+    AgentServer server(socketPath(), [](const HookRequest&, HookReplyFunction send) {
+        // Later than the reader's end: "true" has long exited.
+        QTimer::singleShot(300, [send] { send(HookReply{HookReply::Action::allow}); });
+    });
+    QVERIFY(server.start());
+    QProcess shell;
+    shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("\"$0\" --hook < \"$1\" | true; echo \"${PIPESTATUS[0]}\""),
+                                         hookBinary, input});
+    QVERIFY(shell.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(shell.state() == QProcess::NotRunning, 20000);
+    QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray("0"));
 }
 
 void TestHookCli::oddReplies_data()

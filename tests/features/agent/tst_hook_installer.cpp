@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QCoreApplication>
+#include <QStandardPaths>
 
 #include <sys/stat.h>
 
@@ -165,9 +167,41 @@ private Q_SLOTS:
         failure = ClaudeHooks::Failure::writeFailed;
         QVERIFY(!ClaudeHooks::remove(listHooks, &failure));
         QCOMPARE(failure, ClaudeHooks::Failure::unexpectedHooksShape);
-        // An event holding something else than groups is replaced on install.
-        const auto s = ClaudeHooks::install(QJsonObject{{"hooks", QJsonObject{{"Stop", "say"}}}}, kExe);
-        QCOMPARE(groupsOf(*s, "Stop").size(), 1);
+        // An event holding something else than a list is someone else's:
+        // installing would lose it, so nothing is changed.
+        const QJsonObject stopString{{"hooks", QJsonObject{{"Stop", "say"}}}};
+        failure = ClaudeHooks::Failure::writeFailed;
+        QVERIFY(!ClaudeHooks::install(stopString, kExe, &failure));
+        QCOMPARE(failure, ClaudeHooks::Failure::unexpectedEventShape);
+        QCOMPARE(ClaudeHooks::remove(stopString), stopString);
+    }
+
+    void entriesOfAnotherFormStayExactly()
+    {
+        // Another tool's group whose list holds a stray value beside its
+        // valid entry, a bare value among the groups and an empty list: none
+        // of it is ours, all of it stays as it was through installing and
+        // removing.
+        const QJsonObject foreignGroup{{"matcher", "Bash"},
+                                       {"hooks", QJsonArray{"stray", QJsonObject{{"type", "command"}, {"command", "/usr/bin/guard"}}}}};
+        const QJsonObject original{{"hooks", QJsonObject{{"PreToolUse", QJsonArray{foreignGroup, 42}},
+                                                          {"SubagentStop", QJsonArray{QJsonObject{{"hooks", "x"}}}}}}};
+        const auto installed = ClaudeHooks::install(original, kExe);
+        QVERIFY(installed);
+        const QJsonArray pre = groupsOf(*installed, "PreToolUse");
+        QCOMPARE(pre.size(), 3);
+        QCOMPARE(pre.at(0), QJsonValue(foreignGroup));
+        QCOMPARE(pre.at(1), QJsonValue(42));
+        QCOMPARE(commandOf(pre.at(2)), ClaudeHooks::command(kExe));
+        QCOMPARE(groupsOf(*installed, "SubagentStop"), groupsOf(original, "SubagentStop"));
+        QVERIFY(ClaudeHooks::isInstalled(*installed));
+        QCOMPARE(*ClaudeHooks::remove(*installed), original);
+        // Removing where nothing is ours changes nothing, empty lists included.
+        QJsonObject withEmpty = original;
+        QJsonObject hooks = withEmpty.value("hooks").toObject();
+        hooks.insert("Stop", QJsonArray{});
+        withEmpty.insert("hooks", hooks);
+        QCOMPARE(*ClaudeHooks::remove(withEmpty), withEmpty);
     }
 
     void ours_data()
@@ -321,14 +355,50 @@ private Q_SLOTS:
 
     void unreadableFileIsNotReplaced()
     {
-        if (::geteuid() == 0)
-            QSKIP("root reads every file");
+        // The settings file as "sudo" can leave it: owned by someone else,
+        // mode 0200. Root reads every file, so as root the check runs again
+        // in a child process as the user "nobody".
+        const QByteArray content = R"json({"model":"opus","permissions":{"allow":["Bash(npm test)"]}})json";
+        if (::geteuid() == 0) {
+            if (QStandardPaths::findExecutable("setpriv").isEmpty())
+                QSKIP("needs setpriv (util-linux) to run as another user");
+            QTemporaryDir dir(QStringLiteral("/tmp/qx-unreadable-XXXXXX"));
+            QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+            const QString path = dir.filePath("settings.json");
+            QVERIFY(writeFile(path, content, 0200));
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("QUELLIX_UNREADABLE_SETTINGS", path);
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                    QCoreApplication::applicationFilePath(), "unreadableFileIsNotReplaced"});
+            QVERIFY(child.waitForFinished(30000));
+            QCOMPARE(child.exitCode(), 0);
+            QCOMPARE(readFile(path), content);
+            QVERIFY(!QFileInfo::exists(dir.filePath("settings.json.quellix-backup")));
+            return;
+        }
         QTemporaryDir dir;
-        const QString path = dir.filePath("settings.json");
-        QVERIFY(writeFile(path, R"({"model":"opus"})", 0200));
-        QVERIFY(!ClaudeHooks::write(QJsonObject{{"model", "sonnet"}}, path));
-        ::chmod(QFile::encodeName(path).constData(), 0600);
-        QCOMPARE(readFile(path), QByteArray(R"({"model":"opus"})"));
+        QString path = qEnvironmentVariable("QUELLIX_UNREADABLE_SETTINGS");
+        if (path.isEmpty()) {
+            path = dir.filePath("settings.json");
+            QVERIFY(writeFile(path, content, 0200));
+        }
+        // Reading it is a failure of its own, never an empty file ...
+        ClaudeHooks::Failure failure = ClaudeHooks::Failure::writeFailed;
+        QVERIFY(!ClaudeHooks::read(path, &failure));
+        QCOMPARE(failure, ClaudeHooks::Failure::unreadable);
+        QCOMPARE(ClaudeHooks::description(failure), QString("settings.json lässt sich nicht lesen und wurde nicht verändert."));
+        // ... and nothing written replaces it, backup or not.
+        QVERIFY(!ClaudeHooks::write(*ClaudeHooks::install(QJsonObject(), kExe), path, nullptr, &failure));
+        QCOMPARE(failure, ClaudeHooks::Failure::unreadable);
+        if (qEnvironmentVariableIsEmpty("QUELLIX_UNREADABLE_SETTINGS")) {
+            QVERIFY(writeFile(dir.filePath("settings.json.quellix-backup"), "{}", 0600));
+            QVERIFY(!ClaudeHooks::write(*ClaudeHooks::install(QJsonObject(), kExe), path));
+            ::chmod(QFile::encodeName(path).constData(), 0600);
+            QCOMPARE(readFile(path), content);
+        }
     }
 };
 

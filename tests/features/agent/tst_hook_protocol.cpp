@@ -175,30 +175,35 @@ void TestHookProtocol::eventFlags_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("question");
+    QTest::addColumn<bool>("shown");
     QTest::addColumn<bool>("needsAnswer");
     QTest::addColumn<bool>("offersAlways");
 
     QTest::newRow("permission with suggestions")
         << QByteArray(R"({"session_id":"t","hook_event_name":"PermissionRequest","tool_name":"Bash","permission_suggestions":[{"type":"addRules"}]})")
-        << false << true << true;
+        << false << false << true << true;
     QTest::newRow("permission, empty suggestions")
-        << QByteArray(R"({"session_id":"t","hook_event_name":"PermissionRequest","permission_suggestions":[]})") << false << true << false;
+        << QByteArray(R"({"session_id":"t","hook_event_name":"PermissionRequest","permission_suggestions":[]})") << false << false << true << false;
     QTest::newRow("permission, suggestions not a list")
-        << QByteArray(R"({"session_id":"t","hook_event_name":"PermissionRequest","permission_suggestions":{"a":1}})") << false << true << false;
-    QTest::newRow("letter case differs") << QByteArray(R"({"session_id":"t","hook_event_name":"permissionRequest"})") << false << false << false;
-    QTest::newRow("question") << QByteArray(R"({"session_id":"t","hook_event_name":"PreToolUse","tool_name":"AskUserQuestion"})") << true << true << false;
-    QTest::newRow("other tool") << QByteArray(R"({"session_id":"t","hook_event_name":"PreToolUse","tool_name":"Bash"})") << false << false << false;
-    QTest::newRow("question tool after use") << QByteArray(R"({"session_id":"t","hook_event_name":"PostToolUse","tool_name":"AskUserQuestion"})") << false << false << false;
+        << QByteArray(R"({"session_id":"t","hook_event_name":"PermissionRequest","permission_suggestions":{"a":1}})") << false << false << true << false;
+    QTest::newRow("letter case differs") << QByteArray(R"({"session_id":"t","hook_event_name":"permissionRequest"})") << false << false << false << false;
+    QTest::newRow("question") << QByteArray(R"({"session_id":"t","hook_event_name":"PreToolUse","tool_name":"AskUserQuestion"})") << true << true << true << false;
+    QTest::newRow("question as permission request")
+        << QByteArray(R"({"session_id":"t","hook_event_name":"PermissionRequest","tool_name":"AskUserQuestion"})") << false << true << true << false;
+    QTest::newRow("other tool") << QByteArray(R"({"session_id":"t","hook_event_name":"PreToolUse","tool_name":"Bash"})") << false << false << false << false;
+    QTest::newRow("question tool after use") << QByteArray(R"({"session_id":"t","hook_event_name":"PostToolUse","tool_name":"AskUserQuestion"})") << false << false << false << false;
 }
 
 void TestHookProtocol::eventFlags()
 {
     QFETCH(QByteArray, text);
     QFETCH(bool, question);
+    QFETCH(bool, shown);
     QFETCH(bool, needsAnswer);
     QFETCH(bool, offersAlways);
     const HookEvent e = hookEvent(text);
     QCOMPARE(e.isQuestion(), question);
+    QCOMPARE(e.showsQuestion(), shown);
     QCOMPARE(e.needsAnswer(), needsAnswer);
     QCOMPARE(e.offersAlways(), offersAlways);
 }
@@ -324,6 +329,24 @@ void TestHookProtocol::hookOutput_data()
     QTest::newRow("answer, input not an object")
         << questionList << QByteArray(R"({"action":"answer","answers":{"Q":"A"}})")
         << QByteArray(R"({"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"allow","updatedInput":{"answers":{"Q":"A"}}}})");
+    // The permission request the agent sends for its question tool when the
+    // question itself got no answer: the answers travel inside the decision.
+    const QByteArray questionPermission = R"({"session_id":"t","hook_event_name":"PermissionRequest","tool_name":"AskUserQuestion",)"
+                                          R"("tool_input":{"questions":[{"question":"Welche DB?","options":[{"label":"SQLite"},{"label":"JSON"}],"multiSelect":false}]}})";
+    QTest::newRow("answer on the question's permission request")
+        << questionPermission << QByteArray(R"({"action":"answer","answers":{"Welche DB?":"JSON"}})")
+        << QByteArray(R"({"hookSpecificOutput":{"decision":{"behavior":"allow","updatedInput":{"answers":{"Welche DB?":"JSON"},)"
+                      R"("questions":[{"multiSelect":false,"options":[{"label":"SQLite"},{"label":"JSON"}],"question":"Welche DB?"}]}},)"
+                      R"("hookEventName":"PermissionRequest"}})");
+    QTest::newRow("answer without answers on the question's permission request")
+        << questionPermission << QByteArray(R"({"action":"answer"})")
+        << QByteArray(R"({"hookSpecificOutput":{"decision":{"behavior":"allow","updatedInput":{"answers":{},)"
+                      R"("questions":[{"multiSelect":false,"options":[{"label":"SQLite"},{"label":"JSON"}],"question":"Welche DB?"}]}},)"
+                      R"("hookEventName":"PermissionRequest"}})");
+    QTest::newRow("terminal on the question's permission request") << questionPermission << QByteArray(R"({"action":"none"})") << QByteArray();
+    QTest::newRow("deny on the question's permission request")
+        << questionPermission << QByteArray(R"({"action":"deny"})")
+        << QByteArray(R"({"hookSpecificOutput":{"decision":{"behavior":"deny","message":"Abgelehnt in Quellix."},"hookEventName":"PermissionRequest"}})");
     QTest::newRow("allow on question") << question << QByteArray(R"({"action":"allow"})") << QByteArray();
     QTest::newRow("deny on question") << question << QByteArray(R"({"action":"deny"})") << QByteArray();
     QTest::newRow("context on prompt")

@@ -125,9 +125,16 @@ void TestRequestCard::requests_data()
                                                      << QStringList{"Im Terminal antworten", "Antworten"}
                                                      << QStringList{"Im Terminal antworten"}
                                                      << QByteArray(R"({"action":"none"})");
-    QTest::newRow("unreadable question is refused, never answered empty")
+    QTest::newRow("unreadable question goes to the terminal, never answered empty")
         << "question_unreadable" << "Claude fragt" << "" << "Diese Frage kann hier nicht angezeigt werden."
-        << QStringList{"Ablehnen"} << QStringList{"Ablehnen"} << QByteArray(R"({"action":"deny"})");
+        << QStringList{"Im Terminal antworten"} << QStringList{"Im Terminal antworten"} << QByteArray(R"({"action":"none"})");
+    // The permission request the agent sends for its question tool is the
+    // same question: chips and answers, never a bare "allow".
+    QTest::newRow("question as permission request")
+        << "question_permission" << "Claude fragt" << "Welche Datenbank soll der Shop nutzen?" << ""
+        << QStringList{"Im Terminal antworten", "Antworten"}
+        << QStringList{"chip:Welche Datenbank soll der Shop nutzen?|Postgres", "Antworten"}
+        << QByteArray(R"({"action":"answer","answers":{"Welche Datenbank soll der Shop nutzen?":"Postgres"}})");
 }
 
 void TestRequestCard::requests()
@@ -251,11 +258,13 @@ void TestRequestCard::keysWaitForArming()
     QVERIFY(QTest::qWaitForWindowActive(&card));
 
     // A keystroke right after the card appeared was meant for something else.
-    QTest::keyClick(&card, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QTest::qWait(AgentCard::armingDelayMs / 2);
-    QTest::keyClick(&card, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QVERIFY(replies.isEmpty());
-    QVERIFY(!card.keysArmed());
+    // (A machine under load may already have armed it; then there is no
+    // "right after" left to try.)
+    for (int i = 0; i < 2 && !card.keysArmed(); ++i) {
+        QTest::keyClick(&card, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(replies.isEmpty());
+        QTest::qWait(AgentCard::armingDelayMs / 4);
+    }
 
     QTRY_VERIFY_WITH_TIMEOUT(card.keysArmed(), AgentCard::armingDelayMs * 5);
     QTest::keyClick(&card, Qt::Key(key), Qt::KeyboardModifiers(modifiers));

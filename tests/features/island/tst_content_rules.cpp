@@ -136,9 +136,13 @@ void TestContentRules::dateLabels()
 
 void TestContentRules::dropZoneRules()
 {
-    QCOMPARE(dropZones(false, false).size(), 1);
-    QCOMPARE(dropZones(false, false).first().title, QString("Ablegen"));
-    const auto all = dropZones(true, true);
+    QCOMPARE(dropZones(false, true, false).size(), 1);
+    QCOMPARE(dropZones(false, true, false).first().title, QString("Ablegen"));
+    // Without a shelf to keep them the files are offered no shelf zone.
+    QCOMPARE(dropZones(false, false, true).size(), 1);
+    QCOMPARE(dropZones(false, false, true).first().title, QString("An Claude"));
+    QVERIFY(dropZones(false, false, false).isEmpty());
+    const auto all = dropZones(true, true, true);
     QCOMPARE(all.size(), 3);
     QCOMPARE(all.at(0).subtitle, QString("Zeru: Format wählen"));
     QCOMPARE(all.at(2).title, QString("An Claude"));
@@ -150,7 +154,7 @@ void TestContentRules::dropZoneRules()
     QCOMPARE(clipboardEmptyText(""), QString("Noch nichts kopiert."));
     QCOMPARE(clipboardEmptyText("  "), QString("Nichts gefunden."));
     QCOMPARE(captureHelp("Fenster", std::nullopt), QString("Fenster"));
-    QCOMPARE(captureHelp("Fenster", QString("⌃⇧2")), QString("Fenster (⌃⇧2)"));
+    QCOMPARE(captureHelp("Fenster", QString("Strg+Umschalt+2")), QString("Fenster (Strg+Umschalt+2)"));
 }
 
 void TestContentRules::clockFormat_data()
@@ -372,7 +376,7 @@ void TestContentRules::answersAndOffer()
     AgentCard::Choices c = AgentCard::pick(AgentCard::pick({}, a, "y"), a, "x");
     QCOMPARE(AgentCard::answers({a, b}, c), (QMap<QString, QString>{{"Was?", "x, y"}}));
 
-    QCOMPARE(AgentCard::questionOffer({}), AgentCard::QuestionOffer::denyOnly);
+    QCOMPARE(AgentCard::questionOffer({}), AgentCard::QuestionOffer::terminalOnly);
     QCOMPARE(AgentCard::questionOffer({a}), AgentCard::QuestionOffer::answer);
 }
 
@@ -390,6 +394,19 @@ void TestContentRules::cardTexts()
     QVERIFY(!shown.contains(QChar(0x202E)));
     QVERIFY(!shown.contains(QChar(0x1b)));
     QVERIFY(shown.startsWith("echo ok"));
+    // Megabytes of input show a page of it and say how much is left out.
+    const QString oneLine(3 * 1024 * 1024, QChar('x'));
+    const QString cutLine = AgentCard::bodyText(oneLine);
+    QCOMPARE(cutLine, QString(AgentCard::previewCharacters, QChar('x')) + "\n… "
+                          + QString::number(oneLine.size() - AgentCard::previewCharacters) + " weitere Zeichen");
+    const QString manyLines = QString("zeile\n").repeated(100000);
+    const QString cutLines = AgentCard::bodyText(manyLines);
+    QCOMPARE(cutLines.count('\n'), AgentCard::previewLines);
+    QVERIFY(cutLines.endsWith(QString("… %1 weitere Zeilen").arg(100001 - AgentCard::previewLines)));
+    // A cut never splits a character outside the basic plane.
+    const QString emoji = QString(AgentCard::previewCharacters - 1, QChar('a')) + QString::fromUtf8("😀");
+    QVERIFY(!AgentCard::bodyText(emoji).contains(QChar(0xFFFD)));
+    QVERIFY(AgentCard::bodyText(emoji).startsWith(QString(AgentCard::previewCharacters - 1, QChar('a')) + "\n…"));
     QCOMPARE(AgentCard::noteLine(QString("Listet Dateien")), std::optional<QString>("Laut Claude: Listet Dateien"));
     QVERIFY(!AgentCard::noteLine(QString()));
     QCOMPARE(AgentCard::warningLine({"löscht Dateien", "mit Administratorrechten"}),

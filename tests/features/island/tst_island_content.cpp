@@ -22,8 +22,12 @@
 #include <QRegularExpression>
 
 #include <QLabel>
+#include <QAbstractButton>
+#include <QPainterPath>
+#include <cmath>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 #include <QUuid>
@@ -86,6 +90,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void cardsFollowPrecedence();
+    void outlineFollowsWithSprings();
     void expiryRemovesTheCard();
     void escapeSparesAWaitingRequest();
     void reminderButtons();
@@ -174,6 +179,36 @@ void TestIslandContent::cardsFollowPrecedence()
     QCOMPARE(replies.size(), 2);
 }
 
+void TestIslandContent::outlineFollowsWithSprings()
+{
+    // A card that appears moves the outline there with the island's spring;
+    // under reduced motion it is there at once. Either way the model learns
+    // the measured size, shoulders not counted.
+    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared());
+    root.resize(744, 520);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QTRY_COMPARE(root.drawnRect(), root.targetRect());
+    QSignalSpy moved(&root, &IslandRoot::outlineChanged);
+    askPermission("s-spring", "npm test");
+    QCOMPARE(root.targetRect().width(), 520.0 + 2 * 12);
+    QVERIFY(root.drawnRect() != root.targetRect()); // on its way
+    QTRY_COMPARE(root.drawnRect(), root.targetRect());
+    QVERIFY(moved.size() > 3); // many steps, each one reported
+    QTRY_COMPARE(m_model->openWidth(), 520.0);
+    QTRY_COMPARE(m_model->openHeight(), root.targetRect().height());
+    AgentStore::shared().answerInTerminal(AgentStore::shared().pending().constFirst());
+    QTRY_COMPARE(root.drawnRect(), root.targetRect());
+
+    fakeDesktop().setReduceMotion(true);
+    moved.clear();
+    askPermission("s-spring", "npm run lint");
+    QCOMPARE(root.drawnRect(), root.targetRect());
+    QCOMPARE(moved.size(), 1);
+    AgentStore::shared().answerInTerminal(AgentStore::shared().pending().constFirst());
+    fakeDesktop().setReduceMotion(false);
+}
+
 void TestIslandContent::expiryRemovesTheCard()
 {
     QDateTime now(QDate(2026, 12, 15), QTime(9, 0), QTimeZone::utc());
@@ -198,9 +233,10 @@ void TestIslandContent::expiryRemovesTheCard()
 
 void TestIslandContent::escapeSparesAWaitingRequest()
 {
-    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared());
     int closes = 0;
-    root.closeIsland = [&] { ++closes; };
+    IslandFeeds feeds;
+    feeds.closeIsland = [&] { ++closes; };
+    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
     root.show();
     root.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&root));
@@ -277,7 +313,8 @@ void TestIslandContent::agentPageStates()
 {
     AgentStore& store = AgentStore::shared();
     work("s-page-1", "/home/anna/shop", "Baue den Warenkorb", {"npm test"});
-    ClaudePage page(store);
+    int panels = 0;
+    ClaudePage page(store, [&] { ++panels; });
     page.show();
     if (!store.hooksInstalled()) {
         QVERIFY(page.findChild<IslandCard*>("connectCard"));
@@ -300,6 +337,16 @@ void TestIslandContent::agentPageStates()
     QCOMPARE(titles, (QStringList{QStringLiteral("+%1 weitere · Panel").arg(open - 3), "Panel", "Panel"}));
     for (auto* card : page.findChildren<IslandCard*>(QRegularExpression("^session:")))
         QCOMPARE(card->cardWidth(), int((632.0 - 16) / 3));
+    QTest::mouseClick(links.first(), Qt::LeftButton);
+    QCOMPARE(panels, 1);
+
+    // Without a panel to open the link is not offered at all.
+    ClaudePage bare(store, {});
+    bare.show();
+    QTRY_COMPARE(bare.findChildren<IslandCard*>(QRegularExpression("^session:")).size(), 3);
+    QCOMPARE(bare.findChildren<QPushButton*>("panelLink").size(), 3);
+    for (auto* link : bare.findChildren<QPushButton*>("panelLink"))
+        QVERIFY(!link->isVisible());
 }
 
 void TestIslandContent::filesPage()
@@ -323,15 +370,26 @@ void TestIslandContent::filesPage()
     feeds.copyClip = [&](const QString& id) { copied << id; };
     feeds.shortcutDisplay = [](const QString& action) -> std::optional<QString> {
         if (action == "captureWindow")
-            return QString("⌃⇧4");
+            return QString("Strg+Umschalt+4");
         return std::nullopt;
     };
+    QStringList captured;
     Prefs& prefs = Prefs::shared();
     prefs.set(Module::screenshots, true);
-    FilesPage page(feeds, prefs);
+    {
+        // Without the services behind them neither the capture strip nor
+        // the clipboard card is there.
+        FilesPage bare(IslandFeeds{}, prefs, {});
+        bare.show();
+        QVERIFY(!bare.captureStrip()->isVisible());
+        QVERIFY(!bare.findChild<QWidget*>("clipboardCard"));
+    }
+    feeds.capture = [&](const QString& mode) { captured << mode; };
+    QStringList toasts;
+    FilesPage page(feeds, prefs, [&](const QString&, const QString& text) { toasts << text; });
     page.show();
     QVERIFY(page.captureStrip()->isVisible());
-    QCOMPARE(page.captureStrip()->button("Fenster")->toolTip(), QString("Fenster (⌃⇧4)"));
+    QCOMPARE(page.captureStrip()->button("Fenster")->toolTip(), QString("Fenster (Strg+Umschalt+4)"));
     QCOMPARE(page.captureStrip()->button("Ausschnitt")->toolTip(), QString("Ausschnitt"));
     QTRY_COMPARE(page.findChildren<QWidget*>(QRegularExpression("^clip:")).size(), 3);
     QVERIFY(!page.findChild<QWidget*>("clip:2")->findChild<QPushButton*>("pin"));
@@ -343,6 +401,13 @@ void TestIslandContent::filesPage()
     QTRY_VERIFY(page.findChild<QWidget*>("clip:4"));
     QTest::mouseClick(page.findChild<QWidget*>("clip:4")->findChild<QPushButton*>("copy"), Qt::LeftButton);
     QCOMPARE(copied, QStringList{"4"});
+    QCOMPARE(toasts, QStringList{"Kopiert"});
+    QTest::mouseClick(page.captureStrip()->button("Fenster"), Qt::LeftButton);
+    QCOMPARE(captured, QStringList{"window"});
+    // No recorder, no record button; no clipboard window, no "Alle".
+    QVERIFY(!page.captureStrip()->button("Aufnehmen")->isVisible());
+    for (QPushButton* b : page.findChildren<QPushButton*>())
+        QVERIFY(b->text() != "Alle" || !b->isVisible());
 
     prefs.set(Module::screenshots, false);
     QVERIFY(!page.captureStrip()->isVisible());
@@ -363,8 +428,8 @@ void TestIslandContent::closedWings()
         c.wings.timerRunning = true;
         return c;
     };
+    feeds.wingFlags = [&] { return flags; };
     IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
-    root.wingFlags = [&] { return flags; };
     root.wings()->clock = [&] { return now; };
     root.show();
 
@@ -538,9 +603,11 @@ void TestIslandContent::screenshots_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("request card") << "island_request_card.png";
+    QTest::newRow("question card") << "island_question_card.png";
     QTest::newRow("reminder card") << "island_reminder_card.png";
-    QTest::newRow("agent page") << "island_agent_page.png";
+    QTest::newRow("agent page, three sessions") << "island_agent_page.png";
     QTest::newRow("files page") << "island_files_page.png";
+    QTest::newRow("closed, a waiting agent") << "island_closed_wings.png";
 }
 
 void TestIslandContent::screenshots()
@@ -553,8 +620,21 @@ void TestIslandContent::screenshots()
                                         {"2", IslandFeeds::Clip::Kind::image, "Bild 1280 × 720", false},
                                         {"3", IslandFeeds::Clip::Kind::text, "anna@example.org", false}};
     };
+    feeds.copyClip = [](const QString&) {};
+    feeds.togglePin = [](const QString&) {};
+    feeds.openSettings = [](std::optional<SettingsPage>) {};
+    feeds.openAgentPanel = [] {};
+    feeds.openClipboardWindow = [] {};
+    feeds.toggleShelfPalette = [] {};
+    feeds.capture = [](const QString&) {};
+    feeds.toggleRecording = [] {};
+    IslandWingFlags flags;
+    feeds.wingFlags = [&flags] { return flags; };
     Prefs::shared().set(Module::screenshots, true);
     m_model->featureOn = [](IslandModel::Page) { return true; };
+    m_model->setNotchSize({168, 24}); // the pill of a screen without a notch
+    for (const AgentSession& s : AgentStore::shared().sortedSessions())
+        send(hookEvent("SessionEnd", s.id, s.cwd));
     if (name == "island_request_card.png") {
         HookEvent e = hookEvent("PermissionRequest", "s-shot", "/home/anna/shop");
         e.toolName = "Bash";
@@ -562,38 +642,76 @@ void TestIslandContent::screenshots()
                                          {"description", JSONValue::string("Alte Version entfernen und Installer ausführen")}});
         e.permissionSuggestions = JSONValue::decode(R"([{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"curl:*"}],"behavior":"allow","destination":"localSettings"}])");
         send(e, true);
+    } else if (name == "island_question_card.png") {
+        HookEvent e = hookEvent("PermissionRequest", "s-shot-q", "/home/anna/shop");
+        e.toolName = "AskUserQuestion";
+        e.toolInput = JSONValue::decode(R"({"questions":[{"question":"Welche Datenbank soll der Shop nutzen?","header":"Datenbank",)"
+                                        R"("options":[{"label":"SQLite","description":"Eine Datei"},{"label":"Postgres"},{"label":"Keine, alles im Speicher"}],"multiSelect":false},)"
+                                        R"({"question":"Welche Tests sollen laufen?","options":["Einheit","Integration","Oberfläche"],"multiSelect":true}]})");
+        send(e, true);
     } else if (name == "island_reminder_card.png") {
-        m_due = IslandFeeds::Reminder{"t1", "Steuererklärung abschicken", {}, {}};
+        m_due = IslandFeeds::Reminder{"t1", "Steuererklärung abschicken", [] {}, [] {}};
     } else if (name == "island_agent_page.png") {
-        for (const AgentSession& s : AgentStore::shared().sortedSessions())
-            send(hookEvent("SessionEnd", s.id, s.cwd));
-        work("s-shot-a", "/home/anna/shop", "Baue den Warenkorb mit Rabattcodes", {"npm test", "npm run lint"});
+        work("s-shot-a", "/home/anna/shop", "Baue den Warenkorb mit Rabattcodes und prüfe die Summen im Checkout",
+             {"npm test", "npm run lint", "git diff --stat"});
         work("s-shot-b", "/home/anna/quellix", "Repariere den Absturz beim Start", {"cmake --build build", "ctest"});
+        work("s-shot-c", "/home/anna/notizen", "Fasse die Notizen der Woche zusammen", {"ls -la", "wc -l *.md", "grep -r TODO ."});
         if (!AgentStore::shared().hooksInstalled())
             AgentStore::shared().installHooks();
         m_model->setPage(IslandModel::Page::claude);
+    } else if (name == "island_closed_wings.png") {
+        askPermission("s-shot-w", "npm test");
+        m_model->setIsOpen(false);
+        flags.urgent = true;
     } else {
         m_model->setPage(IslandModel::Page::files);
     }
     IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
     root.setAttribute(Qt::WA_TranslucentBackground);
-    root.resize(720, 420);
+    root.resize(744, 420);
     root.show();
     QVERIFY(QTest::qWaitForWindowExposed(&root));
+    // Once the outline has arrived and the content has faded in.
+    QTRY_COMPARE(root.drawnRect(), root.targetRect());
+    QTRY_VERIFY(!root.mainWidget() || !root.mainWidget()->graphicsEffect());
+    QTRY_VERIFY(!root.findChild<QWidget*>("contentColumn")->graphicsEffect());
     QTest::qWait(50);
+
+    // Nothing is cut: every visible text and control lies inside the
+    // island's outline, and the outline inside the picture.
+    const QPainterPath outline = root.outline();
+    QVERIFY(QRectF(root.rect()).contains(outline.boundingRect()));
+    int checked = 0;
+    for (QWidget* w : root.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&root) || (!qobject_cast<QLabel*>(w) && !qobject_cast<QAbstractButton*>(w)) || w->size().isEmpty())
+            continue;
+        const QRectF box(w->mapTo(&root, QPoint(0, 0)), w->size());
+        QVERIFY2(outline.contains(box.adjusted(1, 1, -1, -1)),
+                 qPrintable(QStringLiteral("%1 \"%2\" at %3,%4 %5×%6")
+                                .arg(w->metaObject()->className(), w->objectName())
+                                .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+        ++checked;
+    }
+    QVERIFY(checked > 0 || name == "island_closed_wings.png");
+    if (name == "island_closed_wings.png") {
+        // The wings beside the pill, as wide as the notch and two columns.
+        QCOMPARE(root.wings()->layoutNow(), WingRules::Layout::wings);
+        QCOMPARE(root.body()->width(), 168 + 2 * 92 + 2 * 5);
+    } else if (name == "island_agent_page.png") {
+        QCOMPARE(root.findChildren<IslandCard*>(QRegularExpression("^session:")).size(), 3);
+    }
+
     QImage shot(root.size(), QImage::Format_ARGB32_Premultiplied);
     shot.fill(Qt::transparent);
     root.render(&shot, {}, {}, QWidget::DrawChildren);
     const QString reference = QStringLiteral(QUELLIX_TEST_DATA "/content/") + name;
     if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1) {
-        QVERIFY(shot.save(reference));
+        QVERIFY(shot.copy(0, 0, shot.width(), int(std::ceil(outline.boundingRect().bottom())) + 8).save(reference));
         qInfo() << "wrote" << reference;
     }
-    // The pictures are for people to look at; the test keeps them drawable.
-    QVERIFY(!shot.isNull());
-    QCOMPARE(shot.width(), 720);
     Prefs::shared().set(Module::screenshots, false);
     m_due.reset();
+    m_model->setNotchSize({192, 32});
 }
 
 QTEST_MAIN(TestIslandContent)

@@ -12,7 +12,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QLayout>
+#include <QSignalSpy>
 #include <QTest>
+#include "core/prefs.h"
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -86,6 +89,35 @@ private Q_SLOTS:
         QCOMPARE(above.tab(Page::home)->width(), 28);
         QVERIFY(static_cast<QAbstractButton*>(above.tab(Page::today))->isChecked());
         QCOMPARE(above.accessibleName(), QStringLiteral("Seite"));
+
+        // Renamed, hidden, reordered, another label mode: both bars follow.
+        nav.titles = {{QStringLiteral("files"), QStringLiteral("Kiste")}};
+        nav.hidden = {QStringLiteral("today")};
+        nav.order = {QStringLiteral("files"), QStringLiteral("home")};
+        nav.labels = Labels::icons;
+        Q_EMIT model.pagesChanged();
+        for (IslandPageTabs* bar : {&beside, &above}) {
+            QCOMPARE(bar->tab(Page::files)->toolTip(), QStringLiteral("Kiste"));
+            QVERIFY(!bar->tab(Page::today));
+            QVERIFY(bar->layout()->indexOf(bar->tab(Page::files)) < bar->layout()->indexOf(bar->tab(Page::home)));
+        }
+        above.adjustSize();
+        QCOMPARE(above.tab(Page::home)->minimumWidth(), 28); // icons only now
+        QVERIFY(above.findChildren<QAbstractButton*>().size() == 2);
+    }
+
+    void sharedModelTellsTheBarsOfNavigationChanges()
+    {
+        QSignalSpy changed(&IslandModel::shared(), &IslandModel::pagesChanged);
+        IslandNavigation nav = Prefs::shared().islandNavigation();
+        nav.titles.insert(QStringLiteral("mac"), QStringLiteral("Rechner"));
+        Prefs::shared().setIslandNavigation(nav);
+        QVERIFY(changed.size() >= 1);
+        QCOMPARE(IslandModel::shared().navigationTitle(Page::mac), QStringLiteral("Rechner"));
+        nav.titles.remove(QStringLiteral("mac"));
+        Prefs::shared().setIslandNavigation(nav);
+        // The built-in title on Linux.
+        QCOMPARE(IslandModel::shared().navigationTitle(Page::mac), QStringLiteral("Computer"));
     }
 
     void touchpadSwipes_data()

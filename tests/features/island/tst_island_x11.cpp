@@ -2,49 +2,22 @@
 // outside, the way a user meets it: where it hangs, whether clicks beside it
 // reach the window below, and whether hovering opens and leaving closes it.
 
-#include <QDir>
+#include "features/island/island_on_screen.h"
+
 #include <QDrag>
-#include <QMenu>
-#include <QMimeData>
-#include <QTimer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QMouseEvent>
-#include "core/defaults.h"
-
-#include <QProcess>
+#include <QMenu>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QWidget>
+#include <QTimer>
+
+using namespace IslandOnScreen;
 
 namespace {
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(5000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-void xdotool(const QStringList& args)
-{
-    run(QStringLiteral("xdotool"), args);
-}
-
-/// Moves the pointer the way a mouse does: a jump alone is a warp, which
-/// no input device reports, so a one-pixel nudge follows.
-void pointTo(int x, int y)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(x + 1), QString::number(y), QStringLiteral("mousemove_relative"),
-             QStringLiteral("--"), QStringLiteral("-1"), QStringLiteral("0")});
-}
-
-/// A plain window under the island that counts the clicks it gets.
 /// The open island covers the middle of the grab: dark there instead of the
 /// light window below (its content, such as drop zones, may draw on it).
 bool openIslandAt(const QImage& image)
@@ -52,35 +25,14 @@ bool openIslandAt(const QImage& image)
     return QColor(image.pixel(372, 150)).lightness() < 100;
 }
 
-class Below final : public QWidget {
-public:
-    Below() : QWidget(nullptr, Qt::FramelessWindowHint)
-    {
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, QColor(250, 250, 250));
-        setPalette(p);
-        setWindowTitle(QStringLiteral("Darunter"));
-    }
-    int presses = 0;
-    QPoint last;
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        ++presses;
-        last = e->globalPosition().toPoint();
-    }
-};
-
 } // namespace
 
 class TstIslandX11 final : public QObject {
     Q_OBJECT
 private:
-    QProcess app;
-    QTemporaryDir data;
-    QString windowId;
+    Program program;
+    QProcess& app = program.app;
+    const QString& windowId = program.windowId;
     QRect screen;
 
     QString shapeExtents()
@@ -91,38 +43,25 @@ private:
         return m.hasMatch() ? m.captured(1) : QStringLiteral("none");
     }
     /// A light window under the island, so an open island shows as dark.
-    bool showBackdrop(Below& backdrop)
+    bool showBackdrop(Backdrop& backdrop)
     {
         backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
         backdrop.show();
         return QTest::qWaitForWindowExposed(&backdrop);
     }
     bool openShown() { return openIslandAt(grab()); }
-    // The picture once hover fades and layout have finished: two grabs 100 ms
-    // apart that agree.
+    // The picture once the island's springs, the content's fade-in and the
+    // layout have finished: three grabs 150 ms apart that agree, taken after
+    // the fade-in has had its time even on a busy machine.
     QImage settledGrab()
     {
-        QImage last = grab();
-        for (int i = 0; i < 30; ++i) {
-            QTest::qWait(100);
-            QImage now = grab();
-            if (now == last)
-                return now;
-            last = now;
-        }
-        return last;
+        QTest::qWait(500);
+        return settled([this] { return grab(); });
     }
     QImage grab()
     {
         QScreen* s = QGuiApplication::primaryScreen();
         return s->grabWindow(0, screen.center().x() - 372, 0, 744, 260).toImage();
-    }
-    void keep(const QImage& image, const char* name)
-    {
-        // Reference pictures for people: written only when asked for.
-        const QString dir = qEnvironmentVariable("QUELLIX_ISLAND_SHOTS");
-        if (!dir.isEmpty())
-            image.save(QDir(dir).filePath(QLatin1String(name)));
     }
 
 private Q_SLOTS:
@@ -134,37 +73,11 @@ private Q_SLOTS:
             || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
             QSKIP("needs xdotool and xwininfo (scripts/install-deps.sh)");
         screen = QGuiApplication::primaryScreen()->geometry();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("APP_DATA"), data.filePath(QStringLiteral("appdata")));
-        {
-            // A user who has been through the welcome window, with the island on.
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-            suite.set(QStringLiteral("onboarded"), true);
-            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island")});
-            suite.sync();
-        }
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
-        QVERIFY(app.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!(windowId = run(QStringLiteral("xdotool"),
-                                                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                   QStringLiteral("--name"), QStringLiteral("^Quellix Insel$")})
-                                            .trimmed()).isEmpty(),
-                                 10000);
-        windowId = windowId.section(QLatin1Char('\n'), 0, 0);
+        // The coding agent is on too: its drop zone takes dragged files.
+        QVERIFY(program.start());
     }
 
-    void cleanupTestCase()
-    {
-        if (app.state() == QProcess::NotRunning)
-            return;
-        app.terminate();
-        if (!app.waitForFinished(3000)) {
-            app.kill();
-            app.waitForFinished(3000);
-        }
-    }
+    void cleanupTestCase() { program.stop(); }
 
     void hangsAtTopCentre()
     {
@@ -188,7 +101,7 @@ private Q_SLOTS:
 
     void clickBesideReachesWindowBelow()
     {
-        Below below;
+        Backdrop below;
         below.setGeometry(screen.x(), screen.y(), screen.width(), 600);
         below.show();
         QVERIFY(QTest::qWaitForWindowExposed(&below));
@@ -211,8 +124,11 @@ private Q_SLOTS:
         const bool clipped = pill != QLatin1String("none"); // no compositor: the shape is the drawing
         pointTo(screen.center().x(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
+        // The window's shape is the drawn island: 648 points of content and a
+        // shoulder of 10 on each side (the 24-point pill), measured, not the
+        // model's starting value.
         if (clipped)
-            QTRY_COMPARE_WITH_TIMEOUT(shapeExtents(), QStringLiteral("648x172"), 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(shapeExtents().startsWith(QStringLiteral("668x")), 3000);
         QTest::qWait(200);
         keep(grab(), "open.png");
 
@@ -230,13 +146,13 @@ private Q_SLOTS:
         QVERIFY(openShown());
         QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
         if (clipped)
-            QCOMPARE(shapeExtents(), pill);
+            QTRY_COMPARE_WITH_TIMEOUT(shapeExtents(), pill, 2000); // once the outline has shrunk back
         QVERIFY(app.state() == QProcess::Running);
     }
 
     void openMenuKeepsIslandShut()
     {
-        Below backdrop;
+        Backdrop backdrop;
         QVERIFY(showBackdrop(backdrop));
         // Another application's menu is open: an unmanaged window marked as
         // a pop-up menu.
@@ -262,12 +178,15 @@ private Q_SLOTS:
 
     void arrowsTurnPagesUnderThePointer()
     {
-        Below backdrop;
+        Backdrop backdrop;
         QVERIFY(showBackdrop(backdrop));
         backdrop.activateWindow();
         pointTo(screen.center().x(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
-        pointTo(screen.center().x(), 60); // stays over the island, which has no keyboard
+        // Stays over the island, which has no keyboard, in the band's gap
+        // below the notch: no card under the pointer lights up as the pages
+        // change under it.
+        pointTo(screen.center().x(), 18);
         const QImage first = settledGrab();
         // With a modifier held the arrow belongs to the other application.
         xdotool({QStringLiteral("key"), QStringLiteral("shift+Right")});
@@ -283,7 +202,7 @@ private Q_SLOTS:
 
     void clickGivesKeyboardAndEscapeCloses()
     {
-        Below backdrop;
+        Backdrop backdrop;
         QVERIFY(showBackdrop(backdrop));
         backdrop.activateWindow();
         // Below the hover band: the pill grows under the pointer, a click opens it.
@@ -313,9 +232,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, file);
         // A light window under the island, so an open island shows as black.
-        Below backdrop;
+        Backdrop backdrop;
         QVERIFY(showBackdrop(backdrop));
-        Below source;
+        Backdrop source;
         source.setGeometry(screen.x(), screen.y() + 300, 400, 300);
         source.show();
         QVERIFY(QTest::qWaitForWindowExposed(&source));

@@ -38,16 +38,55 @@ QString countdown(const QDateTime& now, const QDateTime& expires)
     return Clock::format(now.msecsTo(expires) / 1000.0);
 }
 
+namespace {
+
+/// The first `count` characters, never splitting a surrogate pair.
+QString leftCharacters(const QString& text, qsizetype count)
+{
+    if (text.size() <= count)
+        return text;
+    if (count > 0 && text.at(count - 1).isHighSurrogate())
+        --count;
+    return text.left(count);
+}
+
+} // namespace
+
 QString bodyText(const QString& body)
 {
-    return body.isEmpty() ? QStringLiteral("–") : PlainText::visible(body);
+    if (body.isEmpty())
+        return QStringLiteral("–");
+    QString shown = leftCharacters(body, previewCharacters);
+    qsizetype lineEnd = -1;
+    for (int line = 0; line < previewLines; ++line) {
+        lineEnd = shown.indexOf(QLatin1Char('\n'), lineEnd + 1);
+        if (lineEnd < 0)
+            break;
+    }
+    QString rest;
+    if (lineEnd >= 0 && body.count(QLatin1Char('\n')) >= previewLines) {
+        const qsizetype lines = body.count(QLatin1Char('\n')) + 1;
+        shown = shown.left(lineEnd);
+        rest = QStringLiteral("\n… ") + QString::number(lines - previewLines) + QStringLiteral(" weitere Zeilen");
+    } else if (shown.size() < body.size()) {
+        rest = QStringLiteral("… ") + QString::number(body.size() - shown.size()) + QStringLiteral(" weitere Zeichen");
+        rest.prepend(QLatin1Char('\n'));
+    }
+    return PlainText::visible(shown) + rest;
+}
+
+QString shortText(const QString& text, int characters)
+{
+    if (text.size() <= characters)
+        return PlainText::visible(text);
+    return PlainText::visible(leftCharacters(text, characters)) + QStringLiteral("…");
 }
 
 std::optional<QString> noteLine(const std::optional<QString>& note)
 {
     if (!note || note->isEmpty())
         return std::nullopt;
-    return QStringLiteral("Laut Claude: ") + PlainText::visible(*note);
+    return QStringLiteral("Laut Claude: ") + shortText(*note);
 }
 
 std::optional<QString> warningLine(const QStringList& warnings)
@@ -61,7 +100,7 @@ std::optional<QString> alwaysLine(bool offersAlways, const QStringList& rules)
 {
     if (!offersAlways)
         return std::nullopt;
-    return QStringLiteral("«Immer erlauben» trägt ein: ") + PlainText::visible(rules.join(QStringLiteral("; ")));
+    return QStringLiteral("«Immer erlauben» trägt ein: ") + shortText(rules.join(QStringLiteral("; ")));
 }
 
 Choices pick(Choices choices, const AgentQuestion& question, const QString& label)
@@ -105,7 +144,7 @@ QString answerHelp(bool answered)
 
 QuestionOffer questionOffer(const QList<AgentQuestion>& questions)
 {
-    return questions.isEmpty() ? QuestionOffer::denyOnly : QuestionOffer::answer;
+    return questions.isEmpty() ? QuestionOffer::terminalOnly : QuestionOffer::answer;
 }
 
 } // namespace AgentCard

@@ -34,8 +34,15 @@ QString countdown(const QDateTime& now, const QDateTime& expires);
 inline constexpr const char* countdownHelp = "Danach fragt Claude Code im Terminal";
 
 /// The request content as shown: "–" when empty, otherwise the text with
-/// control and bidi characters made visible.
+/// control and bidi characters made visible, cut after previewLines lines or
+/// previewCharacters characters with a count of what is left out, so that a
+/// request of megabytes costs no more to show than a page of text.
 QString bodyText(const QString& body);
+inline constexpr int previewLines = 60;
+inline constexpr int previewCharacters = 6000;
+/// Outside text of one short line (note, rules, question, option), cut with
+/// "…" beyond `characters`.
+QString shortText(const QString& text, int characters = 600);
 std::optional<QString> noteLine(const std::optional<QString>& note);
 std::optional<QString> warningLine(const QStringList& warnings);
 std::optional<QString> alwaysLine(bool offersAlways, const QStringList& rules);
@@ -55,9 +62,9 @@ QMap<QString, QString> answers(const QList<AgentQuestion>& questions, const Choi
 QString answerHelp(bool answered);
 
 /// What the question view offers. A question whose input yields nothing
-/// usable is never "answered" with an empty map: the card offers only to
-/// refuse it.
-enum class QuestionOffer { answer, denyOnly };
+/// usable is never "answered" with an empty map: the card can only hand it
+/// to the terminal, where the agent asks it itself.
+enum class QuestionOffer { answer, terminalOnly };
 QuestionOffer questionOffer(const QList<AgentQuestion>& questions);
 
 } // namespace AgentCard

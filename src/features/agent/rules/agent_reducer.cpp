@@ -256,8 +256,14 @@ void apply(const HookEvent& event, AgentSessions& sessions, const QDateTime& now
         append(session, AgentStep(now, AgentStep::Kind::failed, describedStep().second,
                                   terminalText(tool, event.toolInput, event.toolResponse)));
     } else if (name == QLatin1String("PermissionRequest")) {
-        session.status = Status::needsPermission;
-        session.current = QStringLiteral("Möchte: ") + describedStep().second;
+        if (tool == QLatin1String("AskUserQuestion")) {
+            // The question's own permission request: still a question.
+            session.status = Status::asking;
+            session.current = QStringLiteral("Stellt eine Frage");
+        } else {
+            session.status = Status::needsPermission;
+            session.current = QStringLiteral("Möchte: ") + describedStep().second;
+        }
     } else if (name == QLatin1String("Notification")) {
         if (event.message && !event.message->isEmpty())
             session.current = shortened(*event.message, 80);

@@ -74,6 +74,13 @@ bool HookEvent::isQuestion() const
         && *toolName == QLatin1String(CodingAgent::askUserQuestion);
 }
 
+bool HookEvent::showsQuestion() const
+{
+    return toolName && *toolName == QLatin1String(CodingAgent::askUserQuestion)
+        && (eventName == QLatin1String(CodingAgent::preToolUse)
+            || eventName == QLatin1String(CodingAgent::permissionRequest));
+}
+
 bool HookEvent::needsAnswer() const
 {
     return eventName == QLatin1String(CodingAgent::permissionRequest) || isQuestion();
@@ -320,13 +327,38 @@ QString AgentQuestion::answer(const QSet<QString>& chosen) const
 
 namespace HookOutput {
 
+namespace {
+
+/// The tool input with its "answers" replaced by the reply's answers (an
+/// empty object without any); every other key stays as it is.
+QJsonObject answeredInput(const HookEvent& event, const HookReply& reply)
+{
+    QJsonObject input;
+    if (event.toolInput && event.toolInput->kind() == JSONValue::Kind::Object)
+        input = event.toolInput->toJson().toObject();
+    QJsonObject answers;
+    if (reply.answers) {
+        for (auto it = reply.answers->constBegin(); it != reply.answers->constEnd(); ++it)
+            answers.insert(it.key(), it.value());
+    }
+    input.insert(QStringLiteral("answers"), answers);
+    return input;
+}
+
+} // namespace
+
 std::optional<QByteArray> json(const HookEvent& event, const HookReply& reply)
 {
     using Action = HookReply::Action;
     const bool permission = event.eventName == QLatin1String(CodingAgent::permissionRequest);
     QJsonObject specific;
 
-    if ((reply.action == Action::allow || reply.action == Action::always) && permission) {
+    if (reply.action == Action::answer && permission && event.showsQuestion()) {
+        specific.insert(QStringLiteral("hookEventName"), QLatin1String(CodingAgent::permissionRequest));
+        specific.insert(QStringLiteral("decision"),
+                        QJsonObject{{QStringLiteral("behavior"), QStringLiteral("allow")},
+                                    {QStringLiteral("updatedInput"), answeredInput(event, reply)}});
+    } else if ((reply.action == Action::allow || reply.action == Action::always) && permission) {
         QJsonObject decision{{QStringLiteral("behavior"), QStringLiteral("allow")}};
         if (reply.action == Action::always && event.offersAlways())
             decision.insert(QStringLiteral("updatedPermissions"), event.permissionSuggestions->toJson());
@@ -338,18 +370,9 @@ std::optional<QByteArray> json(const HookEvent& event, const HookReply& reply)
                         QJsonObject{{QStringLiteral("behavior"), QStringLiteral("deny")},
                                     {QStringLiteral("message"), QString::fromUtf8(denyMessage)}});
     } else if (reply.action == Action::answer && event.isQuestion()) {
-        QJsonObject input;
-        if (event.toolInput && event.toolInput->kind() == JSONValue::Kind::Object)
-            input = event.toolInput->toJson().toObject();
-        QJsonObject answers;
-        if (reply.answers) {
-            for (auto it = reply.answers->constBegin(); it != reply.answers->constEnd(); ++it)
-                answers.insert(it.key(), it.value());
-        }
-        input.insert(QStringLiteral("answers"), answers);
         specific.insert(QStringLiteral("hookEventName"), QLatin1String(CodingAgent::preToolUse));
         specific.insert(QStringLiteral("permissionDecision"), QStringLiteral("allow"));
-        specific.insert(QStringLiteral("updatedInput"), input);
+        specific.insert(QStringLiteral("updatedInput"), answeredInput(event, reply));
     } else if (event.eventName == QLatin1String(CodingAgent::userPromptSubmit) && reply.context
                && !reply.context->isEmpty()) {
         specific.insert(QStringLiteral("hookEventName"), QLatin1String(CodingAgent::userPromptSubmit));

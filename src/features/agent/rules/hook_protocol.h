@@ -28,6 +28,10 @@ struct HookEvent {
 
     /// "PreToolUse" of the tool "AskUserQuestion".
     bool isQuestion() const;
+    /// The agent asks the user through "AskUserQuestion": the "PreToolUse"
+    /// call, or the "PermissionRequest" the agent sends for the same tool when
+    /// the first gave no answer. Both are answered with the chosen options.
+    bool showsQuestion() const;
     /// A permission request or a question.
     bool needsAnswer() const;
     /// The permission suggestions are a non-empty list.
@@ -118,7 +122,11 @@ inline constexpr const char* denyMessage = "Abgelehnt in Quellix.";
 
 /// The hook output for a reply, compact with sorted keys and "/" unescaped;
 /// nullopt when the reply does not fit the event (the agent then decides on
-/// its own).
+/// its own). Answers to a question go back as the tool's input with its
+/// "answers" replaced: for "PreToolUse" beside "permissionDecision" "allow",
+/// for the "PermissionRequest" of the same tool inside its "allow" decision
+/// ("updatedInput"), so that the agent never reads a bare "allow" as
+/// empty answers.
 std::optional<QByteArray> json(const HookEvent& event, const HookReply& reply);
 
 } // namespace HookOutput

@@ -2,23 +2,27 @@
 
 #include "core/unix_socket.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcAgentSocket, "ch.tarnwick.quellix.agent")
 
@@ -32,21 +36,10 @@ ReplyOnce::ReplyOnce(int fd, std::function<void()> finished)
 
 ReplyOnce::~ReplyOnce()
 {
-    bool gaveUp = false;
-    {
-        std::lock_guard guard(m_lock);
-        if (!m_done) {
-            m_done = true;
-            UnixSocket::close(m_fd);
-            m_fd = -1;
-            gaveUp = true;
-        }
-    }
-    if (gaveUp && m_finished)
-        m_finished();
+    finish(nullptr);
 }
 
-bool ReplyOnce::send(const HookReply& reply)
+bool ReplyOnce::finish(const HookReply* reply)
 {
     bool written = false;
     {
@@ -54,7 +47,12 @@ bool ReplyOnce::send(const HookReply& reply)
         if (m_done)
             return false;
         m_done = true;
-        written = UnixSocket::writeLine(m_fd, reply.encode());
+        if (reply)
+            written = UnixSocket::writeLine(m_fd, reply->encode());
+        // The server's loop watches a copy of the descriptor for hang-ups:
+        // shutting the socket down ends the connection for the client (and
+        // for that copy) whatever else still refers to it.
+        ::shutdown(m_fd, SHUT_RDWR);
         UnixSocket::close(m_fd);
         m_fd = -1;
     }
@@ -62,7 +60,17 @@ bool ReplyOnce::send(const HookReply& reply)
     // held.
     if (m_finished)
         m_finished();
-    return written;
+    return reply ? written : true;
+}
+
+bool ReplyOnce::send(const HookReply& reply)
+{
+    return finish(&reply);
+}
+
+bool ReplyOnce::abandon()
+{
+    return finish(nullptr);
 }
 
 bool ReplyOnce::isDone() const
@@ -76,15 +84,21 @@ bool ReplyOnce::isDone() const
 struct AgentServer::State {
     QString path;
     Handler handler;
+    GoneHandler gone;
+    LostHandler lost;
 
-    /// Guards listenFD, boundInode, waiting and the accept thread.
+    /// Guards every field below up to the context lock.
     mutable std::mutex lock;
     int listenFD = -1;
     ino_t boundInode = 0;
+    int watchFD = -1;
     int waiting = 0;
+    int reading = 0;
+    /// Ids of the requests held now: each held request has an id of its own.
+    QSet<QString> heldIDs;
     int wakeRead = -1;
     int wakeWrite = -1;
-    std::thread acceptThread;
+    std::thread loop;
 
     /// Guards context. Taken before `lock` where both are needed, never after.
     std::mutex contextLock;
@@ -92,161 +106,43 @@ struct AgentServer::State {
     /// Set when the server is destroyed; queued handler calls then do nothing.
     std::atomic<bool> closed{false};
 
-    void release()
+    void release(const QString& id)
     {
         std::lock_guard guard(lock);
         if (waiting > 0)
             --waiting;
+        heldIDs.remove(id);
     }
 };
 
 namespace {
 
 using State = AgentServer::State;
+using Clock = std::chrono::steady_clock;
 
-/// Workers that read request lines. A read blocks for up to 5 s, so a few
-/// silent clients must neither hold up each other for long nor the program's
-/// other background work: the workers are plain threads of their own, started
-/// as connections need them (at most 64 at once) and ended after 10 s idle.
-/// Plain threads own no descriptors, so an idle server holds none beyond its
-/// listening socket and wake pipe. Never destroyed, like a global queue.
-class ConnectionWorkers {
-public:
-    static ConnectionWorkers& shared()
-    {
-        static auto* workers = new ConnectionWorkers;
-        return *workers;
-    }
-
-    void run(std::function<void()> job)
-    {
-        std::lock_guard guard(m_lock);
-        m_jobs.push_back(std::move(job));
-        if (static_cast<int>(m_jobs.size()) > m_idle && m_threads < mostThreads) {
-            try {
-                std::thread(&ConnectionWorkers::work, this).detach();
-                ++m_threads;
-            } catch (...) {
-                // No new thread now: the job waits for one that is running.
-            }
-        }
-        m_wake.notify_one();
-    }
-
-private:
-    static constexpr int mostThreads = 64;
-    static constexpr std::chrono::seconds idleLife{10};
-
-    void work()
-    {
-        std::unique_lock guard(m_lock);
-        for (;;) {
-            ++m_idle;
-            const bool got = m_wake.wait_for(guard, idleLife, [this] { return !m_jobs.empty(); });
-            --m_idle;
-            if (!got) {
-                --m_threads;
-                return;
-            }
-            std::function<void()> job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-            guard.unlock();
-            job();
-            job = nullptr; // its captures go before the lock is taken again
-            guard.lock();
-        }
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
-    int m_threads = 0;
-    int m_idle = 0;
-};
-
-/// Reads the request line within one deadline for the whole line, so that a
-/// client trickling a byte now and then cannot hold a worker for longer than
-/// the time-out.
-std::optional<QByteArray> readRequestLine(int fd)
-{
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<int>(AgentServer::readTimeout * 1000));
-    return HookFraming::readLine(
-        [fd, deadline](char* buffer, qint64 size) -> qint64 {
-            for (;;) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-                if (left.count() <= 0)
-                    return -1;
-                pollfd p{fd, POLLIN, 0};
-                const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-                if (ready < 0 && errno == EINTR)
-                    continue;
-                if (ready <= 0)
-                    return -1;
-                const ssize_t n = ::read(fd, buffer, static_cast<size_t>(size));
-                if (n < 0 && (errno == EINTR || errno == EAGAIN))
-                    continue;
-                return n;
-            }
-        },
-        HookFraming::lineLimit);
-}
-
-/// Hands the request to the handler on the server's own thread. When the
-/// server is gone the reply function is simply dropped, which closes a
-/// waiting connection.
-void dispatch(const std::shared_ptr<State>& state, HookRequest request, HookReplyFunction reply)
+/// Runs `call` on the server's own thread unless the server is gone.
+void onServerThread(const std::shared_ptr<State>& state, std::function<void()> call)
 {
     std::lock_guard guard(state->contextLock);
     if (!state->context)
         return;
     QMetaObject::invokeMethod(
         state->context.data(),
-        [state, request = std::move(request), reply = std::move(reply)]() mutable {
-            // The handler gets its own reference; once it lets go, nothing of
-            // the call is left here.
-            HookReplyFunction handed = std::move(reply);
+        [state, call = std::move(call)]() mutable {
+            // The call gets its own captures; once it lets go, nothing of
+            // the connection is left here.
+            std::function<void()> run = std::move(call);
             if (!state->closed)
-                state->handler(request, std::move(handed));
+                run();
         },
         Qt::QueuedConnection);
 }
 
-void serve(const std::shared_ptr<State>& state, int fd)
+void dispatch(const std::shared_ptr<State>& state, HookRequest request, HookReplyFunction reply)
 {
-    UnixSocket::setTimeout(fd, AgentServer::readTimeout);
-    const auto line = readRequestLine(fd);
-    if (!line) {
-        UnixSocket::close(fd);
-        return;
-    }
-    auto request = HookRequest::decode(*line);
-    if (!request) {
-        UnixSocket::close(fd);
-        return;
-    }
-    if (!request->wait) {
-        UnixSocket::close(fd);
-        dispatch(state, std::move(*request), [](const HookReply&) { return false; });
-        return;
-    }
-
-    UnixSocket::setTimeout(fd, AgentServer::heldTimeout);
-    {
-        std::unique_lock guard(state->lock);
-        if (state->waiting >= AgentServer::mostWaiting) {
-            guard.unlock();
-            ReplyOnce(fd, {}).send(HookReply::none());
-            return;
-        }
-        ++state->waiting;
-    }
-    const std::weak_ptr<State> weak = state;
-    auto once = std::make_shared<ReplyOnce>(fd, [weak] {
-        if (const auto alive = weak.lock())
-            alive->release();
+    onServerThread(state, [state, request = std::move(request), reply = std::move(reply)]() mutable {
+        state->handler(request, std::move(reply));
     });
-    dispatch(state, std::move(*request), [once](const HookReply& reply) { return once->send(reply); });
 }
 
 bool samePeerUser(int fd)
@@ -258,55 +154,363 @@ bool samePeerUser(int fd)
     return credentials.uid == ::getuid();
 }
 
-void acceptLoop(const std::shared_ptr<State>& state, int listenFD, int wakeRead)
+void setBlocking(int fd)
 {
-    // "Quellix agent socket", cut to the 15 bytes Linux keeps of a name.
-    ::pthread_setname_np(::pthread_self(), "Quellix agent s");
-    int pauseMs = -1;
-    for (;;) {
-        pollfd fds[2] = {{listenFD, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, pauseMs);
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (fds[1].revents != 0)
-            break;
-        pauseMs = -1;
-        if (fds[0].revents & (POLLERR | POLLNVAL | POLLHUP))
-            break;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        const int fd = ::accept4(listenFD, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EPROTO)
-                continue;
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                // Out of descriptors for now: waiting beats giving up the
-                // socket for good; held connections will free some.
-                pauseMs = 100;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+/// A listening socket bound at the path with mode 0600, and the inode of
+/// the file it made; -1 when it cannot be set up.
+int bindSocket(const QString& path, ino_t* inode)
+{
+    const auto addr = UnixSocket::address(path);
+    if (!addr)
+        return -1;
+    const QByteArray native = path.toUtf8();
+    ::unlink(native.constData()); // a stale socket of an earlier run
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0
+        || ::listen(fd, AgentServer::backlog) != 0) {
+        qCWarning(lcAgentSocket) << "cannot listen on" << path << strerror(errno);
+        UnixSocket::close(fd);
+        return -1;
+    }
+    ::chmod(native.constData(), AgentServer::fileMode);
+    struct stat info;
+    *inode = ::stat(native.constData(), &info) == 0 ? info.st_ino : 0;
+    return fd;
+}
+
+/// Something other than this server listens at the path.
+bool foreignListener(const QString& path)
+{
+    const int fd = UnixSocket::connect(path, 0.2);
+    if (fd < 0)
+        return false;
+    UnixSocket::close(fd);
+    return true;
+}
+
+/// The poll loop of one server: accepting, reading request lines, watching
+/// held connections and the socket file. Owns every descriptor it reads
+/// from; the listening socket and the watch stay in the state, where
+/// start() and stop() find them.
+class Loop {
+public:
+    Loop(std::shared_ptr<State> state, int wakeRead) : m_state(std::move(state)), m_wake(wakeRead) {}
+
+    void run()
+    {
+        // "Quellix agent socket", cut to the 15 bytes Linux keeps of a name.
+        ::pthread_setname_np(::pthread_self(), "Quellix agent s");
+        for (;;) {
+            int listenFD, watchFD;
+            {
+                std::lock_guard guard(m_state->lock);
+                listenFD = m_state->listenFD;
+                watchFD = m_state->watchFD;
+            }
+            const auto now = Clock::now();
+            const bool paused = m_acceptPausedUntil > now;
+            std::vector<pollfd> fds;
+            fds.push_back({m_wake, POLLIN, 0});
+            fds.push_back({paused ? -1 : listenFD, POLLIN, 0});
+            fds.push_back({watchFD, POLLIN, 0});
+            for (const Reading& r : m_reading)
+                fds.push_back({r.fd, POLLIN, 0});
+            // Held connections: only a hang-up matters, which poll always
+            // reports; bytes a client sends after its line wake nothing.
+            for (const Watched& w : m_watched)
+                fds.push_back({w.fd, 0, 0});
+
+            const int ready = ::poll(fds.data(), nfds_t(fds.size()), timeoutMs(now, paused));
+            if (ready < 0) {
+                if (errno == EINTR)
+                    continue;
+                qCWarning(lcAgentSocket) << "poll failed, the agent socket stops:" << strerror(errno);
+                break;
+            }
+            if (fds[0].revents != 0)
+                break;
+            if (fds[2].revents & POLLIN) {
+                // The listening socket may have been replaced: poll again
+                // (what else was ready stays ready).
+                socketFileChanged(watchFD);
                 continue;
             }
-            qCWarning(lcAgentSocket) << "accept failed, the agent socket stops:" << strerror(errno);
-            break;
+            // Held first, then reading: both lists only shrink or grow at
+            // their ends below, so the indices of this round stay valid.
+            const size_t readingBase = 3;
+            const size_t watchedBase = readingBase + m_reading.size();
+            for (size_t i = m_watched.size(); i-- > 0;) {
+                if (fds[watchedBase + i].revents & (POLLHUP | POLLERR | POLLNVAL))
+                    hungUp(i);
+            }
+            const auto later = Clock::now();
+            for (size_t i = m_reading.size(); i-- > 0;) {
+                if (fds[readingBase + i].revents != 0)
+                    readFrom(i);
+                else if (m_reading[i].deadline <= later)
+                    drop(i);
+            }
+            if (fds[1].fd >= 0 && (fds[1].revents & (POLLERR | POLLNVAL))) {
+                qCWarning(lcAgentSocket) << "the listening socket failed";
+                lose(listenFD);
+            } else if (fds[1].fd >= 0 && (fds[1].revents & POLLIN)) {
+                acceptAll(listenFD);
+            }
         }
-        if (!samePeerUser(fd)) {
-            UnixSocket::close(fd);
-            continue;
-        }
-        ConnectionWorkers::shared().run([state, fd] { serve(state, fd); });
+        for (const Reading& r : m_reading)
+            UnixSocket::close(r.fd);
+        for (const Watched& w : m_watched)
+            UnixSocket::close(w.fd);
+        setReading(0);
     }
-}
+
+private:
+    struct Reading {
+        int fd;
+        QByteArray data;
+        Clock::time_point deadline;
+    };
+    struct Watched {
+        int fd; // a copy of the held connection's descriptor
+        std::weak_ptr<ReplyOnce> once;
+        QString id;
+    };
+
+    int timeoutMs(Clock::time_point now, bool paused) const
+    {
+        std::optional<Clock::time_point> next;
+        for (const Reading& r : m_reading)
+            next = next ? std::min(*next, r.deadline) : r.deadline;
+        if (paused)
+            next = next ? std::min(*next, m_acceptPausedUntil) : m_acceptPausedUntil;
+        if (!next)
+            return -1;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*next - now).count() + 1;
+        return int(std::clamp<long long>(ms, 0, 60'000));
+    }
+
+    void setReading(int count)
+    {
+        std::lock_guard guard(m_state->lock);
+        m_state->reading = count;
+    }
+
+    void acceptAll(int listenFD)
+    {
+        for (int round = 0; round < 64; ++round) {
+            const int fd = ::accept4(listenFD, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
+                    continue;
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    // Out of descriptors for now: waiting beats giving up the
+                    // socket for good; finished connections free some.
+                    m_acceptPausedUntil = Clock::now() + std::chrono::milliseconds(100);
+                } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                    qCWarning(lcAgentSocket) << "accept failed:" << strerror(errno);
+                }
+                break;
+            }
+            if (!samePeerUser(fd)) {
+                UnixSocket::close(fd);
+                continue;
+            }
+            const auto deadline = Clock::now() + std::chrono::milliseconds(int(AgentServer::readTimeout * 1000));
+            m_reading.push_back({fd, {}, deadline});
+        }
+        setReading(int(m_reading.size()));
+    }
+
+    /// Reads what the client sent so far; a whole line (or the end of its
+    /// input) completes the request.
+    void readFrom(size_t index)
+    {
+        Reading& r = m_reading[index];
+        char chunk[HookFraming::chunkSize];
+        for (;;) {
+            const ssize_t n = ::read(r.fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return; // more later
+            if (n < 0) {
+                drop(index);
+                return;
+            }
+            if (n == 0) {
+                // The input ended without a line feed: what came is the line.
+                if (r.data.isEmpty())
+                    drop(index);
+                else
+                    complete(index);
+                return;
+            }
+            if (const void* feed = std::memchr(chunk, '\n', size_t(n))) {
+                r.data.append(chunk, static_cast<const char*>(feed) - chunk);
+                complete(index);
+                return;
+            }
+            r.data.append(chunk, n);
+            if (r.data.size() >= HookFraming::lineLimit) {
+                drop(index); // longer than any request may be
+                return;
+            }
+        }
+    }
+
+    Reading take(size_t index)
+    {
+        Reading r = std::move(m_reading[index]);
+        m_reading.erase(m_reading.begin() + qsizetype(index));
+        setReading(int(m_reading.size()));
+        return r;
+    }
+
+    void drop(size_t index) { UnixSocket::close(take(index).fd); }
+
+    void complete(size_t index)
+    {
+        Reading r = take(index);
+        auto request = HookRequest::decode(r.data);
+        r.data.clear();
+        if (!request) {
+            UnixSocket::close(r.fd);
+            return;
+        }
+        if (!request->wait) {
+            UnixSocket::close(r.fd);
+            dispatch(m_state, std::move(*request), [](const HookReply&) { return false; });
+            return;
+        }
+        setBlocking(r.fd);
+        UnixSocket::setTimeout(r.fd, AgentServer::heldTimeout);
+        const QString id = request->id;
+        {
+            std::unique_lock guard(m_state->lock);
+            if (m_state->waiting >= AgentServer::mostWaiting || m_state->heldIDs.contains(id)) {
+                guard.unlock();
+                ReplyOnce(r.fd, {}).send(HookReply::none());
+                return;
+            }
+            ++m_state->waiting;
+            m_state->heldIDs.insert(id);
+        }
+        const std::weak_ptr<State> weak = m_state;
+        auto once = std::make_shared<ReplyOnce>(r.fd, [weak, id] {
+            if (const auto alive = weak.lock())
+                alive->release(id);
+        });
+        const int copy = ::fcntl(r.fd, F_DUPFD_CLOEXEC, 0);
+        if (copy >= 0)
+            m_watched.push_back({copy, once, id});
+        dispatch(m_state, std::move(*request), [once](const HookReply& reply) { return once->send(reply); });
+    }
+
+    void hungUp(size_t index)
+    {
+        Watched w = std::move(m_watched[index]);
+        m_watched.erase(m_watched.begin() + qsizetype(index));
+        UnixSocket::close(w.fd);
+        const auto once = w.once.lock();
+        if (once && once->abandon() && m_state->gone) {
+            const std::shared_ptr<State> state = m_state;
+            onServerThread(state, [state, id = w.id] { state->gone(id); });
+        }
+    }
+
+    /// The socket file's folder changed: take the path back when our file
+    /// is no longer there.
+    void socketFileChanged(int watchFD)
+    {
+        const QString name = QFileInfo(m_state->path).fileName();
+        bool ours = false;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(watchFD, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (e->len == 0 || QString::fromUtf8(e->name) == name)
+                    ours = true;
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+        if (!ours)
+            return;
+        int listenFD;
+        ino_t bound;
+        {
+            std::lock_guard guard(m_state->lock);
+            listenFD = m_state->listenFD;
+            bound = m_state->boundInode;
+        }
+        if (listenFD < 0)
+            return;
+        struct stat info;
+        const QByteArray native = m_state->path.toUtf8();
+        if (::stat(native.constData(), &info) == 0 && info.st_ino == bound)
+            return;
+        if (::lstat(native.constData(), &info) == 0 && S_ISSOCK(info.st_mode) && foreignListener(m_state->path)) {
+            qCWarning(lcAgentSocket) << "another program listens on" << m_state->path;
+            lose(listenFD);
+            return;
+        }
+        ino_t inode = 0;
+        const int fresh = bindSocket(m_state->path, &inode);
+        if (fresh < 0) {
+            lose(listenFD);
+            return;
+        }
+        qCInfo(lcAgentSocket) << "the socket file was removed or replaced; listening again";
+        {
+            std::lock_guard guard(m_state->lock);
+            m_state->listenFD = fresh;
+            m_state->boundInode = inode;
+        }
+        UnixSocket::close(listenFD);
+    }
+
+    void lose(int listenFD)
+    {
+        {
+            std::lock_guard guard(m_state->lock);
+            if (m_state->listenFD != listenFD)
+                return;
+            m_state->listenFD = -1;
+            m_state->boundInode = 0;
+        }
+        UnixSocket::close(listenFD);
+        if (m_state->lost) {
+            const std::shared_ptr<State> state = m_state;
+            onServerThread(state, [state] { state->lost(); });
+        }
+    }
+
+    std::shared_ptr<State> m_state;
+    int m_wake;
+    std::vector<Reading> m_reading;
+    std::vector<Watched> m_watched;
+    Clock::time_point m_acceptPausedUntil{};
+};
 
 } // namespace
 
-AgentServer::AgentServer(const QString& path, Handler handler)
+AgentServer::AgentServer(const QString& path, Handler handler, GoneHandler gone, LostHandler lost)
     : m_state(std::make_shared<State>())
     , m_context(std::make_unique<QObject>())
 {
     m_state->path = path;
     m_state->handler = std::move(handler);
+    m_state->gone = std::move(gone);
+    m_state->lost = std::move(lost);
     m_state->context = m_context.get();
 }
 
@@ -330,75 +534,85 @@ bool AgentServer::start()
     std::lock_guard guard(s.lock);
     if (s.listenFD >= 0)
         return true;
-    const auto addr = UnixSocket::address(s.path);
-    if (!addr)
+    if (s.loop.joinable())
+        return false; // lost its socket; a new server tries again
+    if (!UnixSocket::address(s.path))
         return false;
     // A vanished peer must never end the program: every write on this road
     // already uses MSG_NOSIGNAL, and nothing else in it wants the signal.
     std::signal(SIGPIPE, SIG_IGN);
 
-    const QByteArray native = s.path.toUtf8();
     // Only a socket nobody answers on is ours to replace: one that answers
     // belongs to another running copy, which would lose its hooks for good.
     if (UnixSocket::probe(s.path, 0.5) == UnixSocket::Probe::live) {
         qCWarning(lcAgentSocket) << "another copy already serves" << s.path;
         return false;
     }
-    ::unlink(native.constData()); // a stale socket of an earlier run
-
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ino_t inode = 0;
+    const int fd = bindSocket(s.path, &inode);
     if (fd < 0)
         return false;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0
-        || ::listen(fd, backlog) != 0) {
-        qCWarning(lcAgentSocket) << "cannot listen on" << s.path << strerror(errno);
-        UnixSocket::close(fd);
-        return false;
-    }
-    ::chmod(native.constData(), fileMode);
-    struct stat info;
-    s.boundInode = ::stat(native.constData(), &info) == 0 ? info.st_ino : 0;
-
     int wake[2];
     if (::pipe2(wake, O_CLOEXEC) != 0) {
         UnixSocket::close(fd);
         return false;
     }
-    try {
-        s.acceptThread = std::thread(acceptLoop, m_state, fd, wake[0]);
-    } catch (...) {
-        UnixSocket::close(fd);
-        UnixSocket::close(wake[0]);
-        UnixSocket::close(wake[1]);
-        return false;
+    // Watched after binding, so our own file's creation is not reported.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch >= 0) {
+        const QByteArray folder = QFileInfo(s.path).absolutePath().toUtf8();
+        if (::inotify_add_watch(watch, folder.constData(),
+                                IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_DELETE_SELF | IN_MOVE_SELF)
+            < 0)
+            qCWarning(lcAgentSocket) << "cannot watch the socket's folder:" << strerror(errno);
     }
     s.listenFD = fd;
+    s.boundInode = inode;
+    s.watchFD = watch;
     s.wakeRead = wake[0];
     s.wakeWrite = wake[1];
+    try {
+        s.loop = std::thread([state = m_state, wakeRead = wake[0]] { Loop(state, wakeRead).run(); });
+    } catch (...) {
+        UnixSocket::close(fd);
+        UnixSocket::close(watch);
+        UnixSocket::close(wake[0]);
+        UnixSocket::close(wake[1]);
+        s.listenFD = s.watchFD = s.wakeRead = s.wakeWrite = -1;
+        s.boundInode = 0;
+        return false;
+    }
     return true;
 }
 
 void AgentServer::stop()
 {
     State& s = *m_state;
-    std::lock_guard guard(s.lock);
-    if (s.listenFD < 0)
-        return;
-    // close() would not wake a thread blocked on the socket; the pipe does.
-    // The accept thread never takes the lock, so waiting for it here is safe.
-    const char wake = 'x';
-    while (::write(s.wakeWrite, &wake, 1) < 0 && errno == EINTR) {
+    std::thread loop;
+    int wakeWrite = -1;
+    {
+        std::lock_guard guard(s.lock);
+        if (!s.loop.joinable())
+            return;
+        loop = std::move(s.loop);
+        wakeWrite = s.wakeWrite;
     }
-    if (s.acceptThread.joinable())
-        s.acceptThread.join();
+    // close() would not wake a thread blocked in poll; the pipe does. The
+    // loop takes the lock now and then, so it is not held while waiting.
+    const char wake = 'x';
+    while (::write(wakeWrite, &wake, 1) < 0 && errno == EINTR) {
+    }
+    loop.join();
+
+    std::lock_guard guard(s.lock);
     UnixSocket::close(s.listenFD);
+    UnixSocket::close(s.watchFD);
     UnixSocket::close(s.wakeRead);
     UnixSocket::close(s.wakeWrite);
-    s.listenFD = s.wakeRead = s.wakeWrite = -1;
-
+    s.listenFD = s.watchFD = s.wakeRead = s.wakeWrite = -1;
     const QByteArray native = s.path.toUtf8();
     struct stat info;
-    if (::stat(native.constData(), &info) == 0 && s.boundInode != 0 && info.st_ino == s.boundInode)
+    if (s.boundInode != 0 && ::stat(native.constData(), &info) == 0 && info.st_ino == s.boundInode)
         ::unlink(native.constData());
     s.boundInode = 0;
 }
@@ -413,6 +627,12 @@ int AgentServer::waitingCount() const
 {
     std::lock_guard guard(m_state->lock);
     return m_state->waiting;
+}
+
+int AgentServer::readingCount() const
+{
+    std::lock_guard guard(m_state->lock);
+    return m_state->reading;
 }
 
 QString AgentServer::path() const { return m_state->path; }

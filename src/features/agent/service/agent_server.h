@@ -12,10 +12,11 @@ class QObject;
 
 /// One accepted connection held open for a reply. It is answered at most
 /// once and then closed; when it goes away without having answered (its last
-/// owner drops it) it closes the connection without a word, so the hook
-/// client prints nothing. Either way `finished` runs exactly once, which is
-/// how the server's count of waiting connections is released in every case.
-/// Thread-safe: send() may be called from any thread.
+/// owner drops it, or its client hung up first) it closes the connection
+/// without a word, so the hook client prints nothing. Either way `finished`
+/// runs exactly once, which is how the server's count of waiting connections
+/// is released in every case. Thread-safe: send() may be called from any
+/// thread.
 class ReplyOnce final {
 public:
     /// Takes ownership of the descriptor.
@@ -28,10 +29,15 @@ public:
     /// later calls do nothing. True when the line was written whole (the
     /// client may still be gone; then it was too late for anything).
     bool send(const HookReply& reply);
-    /// True once send() ran.
+    /// Gives the call up without a reply (its client is gone); true when it
+    /// had not been answered yet.
+    bool abandon();
+    /// True once send() or abandon() ran.
     bool isDone() const;
 
 private:
+    bool finish(const HookReply* reply);
+
     int m_fd;
     bool m_done = false;
     mutable std::mutex m_lock;
@@ -49,15 +55,26 @@ using HookReplyFunction = std::function<bool(const HookReply&)>;
 /// file on which hook clients deliver one HookRequest line each.
 ///
 /// Threads: construct, start(), stop() and destroy it on the main thread.
-/// Connections are accepted on the thread "Quellix agent socket", only from
-/// peers of this user; each request line is read and decoded on a worker
-/// (at most 4 MiB, within 5 s); the handler then runs on the thread that
-/// constructed the server. At most 32 waiting requests are held at once: a
-/// further waiting request is answered "none" at once and never reaches the
-/// handler.
+/// One thread, "Quellix agent socket", accepts connections (only from peers
+/// of this user) and reads every request line in one poll loop, each
+/// connection with its own 5 s deadline and 4 MiB limit: a client that says
+/// nothing costs a descriptor, never a thread. The handlers run on the thread
+/// that constructed the server. At most 32 waiting requests are held at
+/// once, each with an id of its own: a further waiting request is answered
+/// "none" at once and never reaches the handler. The loop also watches the
+/// held connections, so a client that hangs up before its answer is noticed
+/// at once, and the socket file, so a file removed or replaced while the
+/// program runs is bound again.
 class AgentServer final {
 public:
     using Handler = std::function<void(const HookRequest& request, HookReplyFunction reply)>;
+    /// The client of a held request hung up before it was answered (killed,
+    /// timed out, answered in its terminal); its reply function does nothing
+    /// any more. Called after that request's handler call.
+    using GoneHandler = std::function<void(const QString& requestID)>;
+    /// The socket file was removed or replaced and could not be taken back:
+    /// the server no longer listens (connections already held live on).
+    using LostHandler = std::function<void()>;
 
     static constexpr int backlog = 16;
     static constexpr int fileMode = 0600;
@@ -66,7 +83,7 @@ public:
     static constexpr int mostWaiting = 32;
 
     /// `path` is the socket file (normally Paths::dataFile("agent.sock")).
-    AgentServer(const QString& path, Handler handler);
+    AgentServer(const QString& path, Handler handler, GoneHandler gone = {}, LostHandler lost = {});
     /// Stops listening. Requests still queued for the handler are dropped
     /// (their connections close); replies already handed out stay valid.
     ~AgentServer();
@@ -79,15 +96,17 @@ public:
     /// answers on the path (its socket stays), or when the socket cannot be
     /// set up.
     bool start();
-    /// Closes the listening socket, waits for the accept thread to end and
-    /// removes the socket file when it is still the one start() created; a
+    /// Closes the listening socket, waits for the loop thread to end and
+    /// removes the socket file when it is still the one this server bound; a
     /// file that another process has put there since stays. Does nothing when
-    /// not listening. Connections already accepted live on.
+    /// not running. Connections already held live on, unwatched.
     void stop();
 
     bool isListening() const;
     /// Connections currently held open for a reply.
     int waitingCount() const;
+    /// Connections accepted whose request line is still being read.
+    int readingCount() const;
     QString path() const;
 
     struct State;

@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <csignal>
 #include <unistd.h>
 
 // This runs for every tool call of the agent, so it stays lean: no
@@ -42,6 +43,10 @@ namespace HookCLI {
 
 int run()
 {
+    // The agent may close our standard output before we write to it: the
+    // write then fails with EPIPE instead of ending the process by signal,
+    // and the status stays 0.
+    std::signal(SIGPIPE, SIG_IGN);
     const auto event = HookEvent::decode(readStandardInput());
     if (!event)
         return 0;

@@ -1,6 +1,7 @@
 #include "features/agent/service/hook_installer.h"
 
 #include "core/safe_file.h"
+#include "features/agent/service/bounded_read.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,29 +29,19 @@ const QString kHooks = QStringLiteral("hooks");
 const QString kCommand = QStringLiteral("command");
 const QString kSuffix = QStringLiteral(" --hook");
 
-/// The array when every element is an object, as "a list of objects" means.
-std::optional<QJsonArray> objectList(const QJsonValue& value)
-{
-    if (!value.isArray())
-        return std::nullopt;
-    const QJsonArray array = value.toArray();
-    for (const QJsonValue& v : array)
-        if (!v.isObject())
-            return std::nullopt;
-    return array;
-}
-
 /// Every string "command" of the entries of the groups in a list of groups.
+/// Elements of another form are passed over: they belong to someone else.
 QStringList commandsOf(const QJsonArray& groups)
 {
     QStringList out;
     for (const QJsonValue& group : groups) {
-        const auto entries = objectList(group.toObject().value(kHooks));
-        if (!entries)
+        const QJsonValue entries = group.toObject().value(kHooks);
+        if (!group.isObject() || !entries.isArray())
             continue;
-        for (const QJsonValue& entry : *entries) {
+        const QJsonArray list = entries.toArray();
+        for (const QJsonValue& entry : list) {
             const QJsonValue c = entry.toObject().value(kCommand);
-            if (c.isString())
+            if (entry.isObject() && c.isString())
                 out.append(c.toString());
         }
     }
@@ -176,6 +167,13 @@ bool writeBackup(const QString& backupPath, const QByteArray& content, mode_t mo
 
 } // namespace
 
+QString description(Failure failure)
+{
+    if (failure == Failure::unreadable)
+        return QStringLiteral("settings.json lässt sich nicht lesen und wurde nicht verändert.");
+    return QStringLiteral("settings.json hat eine unerwartete Form und wurde nicht verändert.");
+}
+
 const QList<Event>& events()
 {
     static const QList<Event> list{
@@ -238,10 +236,10 @@ bool isInstalled(const QJsonObject& settings, const QString& self)
         return false;
     const QJsonObject byEvent = hooks.toObject();
     for (const Event& event : events()) {
-        const auto groups = objectList(byEvent.value(event.name));
-        if (!groups)
+        const QJsonValue groups = byEvent.value(event.name);
+        if (!groups.isArray())
             return false;
-        const QStringList commands = commandsOf(*groups);
+        const QStringList commands = commandsOf(groups.toArray());
         if (std::none_of(commands.begin(), commands.end(), [&](const QString& c) { return isOurs(c, self); }))
             return false;
     }
@@ -257,10 +255,9 @@ bool pointsAt(const QString& executable, const QJsonObject& settings)
     bool any = false;
     const QJsonObject byEvent = hooks.toObject();
     for (auto it = byEvent.begin(); it != byEvent.end(); ++it) {
-        const auto groups = objectList(it.value());
-        if (!groups)
+        if (!it.value().isArray())
             continue;
-        for (const QString& c : commandsOf(*groups)) {
+        for (const QString& c : commandsOf(it.value().toArray())) {
             if (!isOurs(c, executable))
                 continue;
             if (c != expected)
@@ -281,34 +278,52 @@ std::optional<QJsonObject> remove(const QJsonObject& settings, Failure* failure,
             *failure = Failure::unexpectedHooksShape;
         return std::nullopt;
     }
+    auto isOurEntry = [&self](const QJsonValue& entry) {
+        const QJsonValue c = entry.toObject().value(kCommand);
+        return entry.isObject() && c.isString() && isOurs(c.toString(), self);
+    };
     QJsonObject hooks = hooksValue.toObject();
+    const bool hadEvents = !hooks.isEmpty();
     const QStringList names = hooks.keys();
     for (const QString& name : names) {
-        const auto groups = objectList(hooks.value(name));
-        if (!groups)
+        const QJsonValue value = hooks.value(name);
+        if (!value.isArray())
             continue;
+        const QJsonArray groups = value.toArray();
         QJsonArray kept;
-        for (const QJsonValue& groupValue : *groups) {
-            QJsonObject group = groupValue.toObject();
-            const QJsonArray entries = objectList(group.value(kHooks)).value_or(QJsonArray());
+        bool removedAny = false;
+        for (const QJsonValue& element : groups) {
+            const QJsonValue entriesValue = element.toObject().value(kHooks);
+            if (!element.isObject() || !entriesValue.isArray()) {
+                kept.append(element); // not a group of ours: exactly as it was
+                continue;
+            }
+            const QJsonArray entries = entriesValue.toArray();
             QJsonArray remaining;
             for (const QJsonValue& entry : entries) {
-                const QJsonValue c = entry.toObject().value(kCommand);
-                if (!isOurs(c.isString() ? c.toString() : QString(), self))
+                if (!isOurEntry(entry))
                     remaining.append(entry);
             }
-            if (!entries.isEmpty() && remaining.isEmpty())
+            if (remaining.size() == entries.size()) {
+                kept.append(element);
                 continue;
+            }
+            removedAny = true;
+            if (remaining.isEmpty())
+                continue; // the group was ours alone
+            QJsonObject group = element.toObject();
             group.insert(kHooks, remaining);
             kept.append(group);
         }
+        if (!removedAny)
+            continue;
         if (kept.isEmpty())
             hooks.remove(name);
         else
             hooks.insert(name, kept);
     }
     QJsonObject out = settings;
-    if (hooks.isEmpty())
+    if (hooks.isEmpty() && hadEvents)
         out.remove(kHooks);
     else
         out.insert(kHooks, hooks);
@@ -323,7 +338,14 @@ std::optional<QJsonObject> install(const QJsonObject& settings, const QString& e
     QJsonObject hooks = cleaned->value(kHooks).toObject();
     const QString cmd = command(executable);
     for (const Event& event : events()) {
-        QJsonArray groups = objectList(hooks.value(event.name)).value_or(QJsonArray());
+        const QJsonValue value = hooks.value(event.name);
+        if (!value.isUndefined() && !value.isNull() && !value.isArray()) {
+            // Replacing it would lose what someone else put there.
+            if (failure)
+                *failure = Failure::unexpectedEventShape;
+            return std::nullopt;
+        }
+        QJsonArray groups = value.toArray();
         QJsonObject entry{
             {QStringLiteral("type"), QStringLiteral("command")},
             {kCommand, cmd},
@@ -341,10 +363,17 @@ std::optional<QJsonObject> install(const QJsonObject& settings, const QString& e
 
 std::optional<QJsonObject> read(const QString& path, Failure* failure)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const BoundedRead::Result file = BoundedRead::whole(path, longestSettings);
+    if (file.status == BoundedRead::Status::missing)
         return QJsonObject();
-    const QByteArray bytes = file.readAll();
+    if (file.status != BoundedRead::Status::ok) {
+        // A file we cannot read is not an empty one: writing "our" version
+        // of it would replace everything the user has there.
+        if (failure)
+            *failure = Failure::unreadable;
+        return std::nullopt;
+    }
+    const QByteArray& bytes = file.bytes;
     if (bytes.isEmpty())
         return QJsonObject();
     QJsonParseError parseError{};
@@ -362,22 +391,25 @@ std::optional<QJsonObject> read(const QString& path, Failure* failure)
     return doc.object();
 }
 
-bool write(const QJsonObject& settings, const QString& path, QString* error)
+bool write(const QJsonObject& settings, const QString& path, QString* error, Failure* failure)
 {
     const QString target = finalTarget(path);
     const QByteArray nativeTarget = QFile::encodeName(target);
     const FileState state = stateOf(nativeTarget);
 
     QByteArray current;
-    bool currentRead = false;
     if (state.exists) {
-        QFile file(target);
-        if (file.open(QIODevice::ReadOnly)) {
-            current = file.readAll();
-            currentRead = true;
+        const BoundedRead::Result file = BoundedRead::whole(target, longestSettings);
+        if (file.status != BoundedRead::Status::ok) {
+            if (error)
+                *error = QStringLiteral("Die Einstellungsdatei lässt sich nicht lesen");
+            if (failure)
+                *failure = Failure::unreadable;
+            return false;
         }
+        current = file.bytes;
         std::optional<QJsonObject> old;
-        if (!currentRead || current.isEmpty()) {
+        if (current.isEmpty()) {
             old = QJsonObject();
         } else {
             const QJsonDocument doc = QJsonDocument::fromJson(current);
@@ -391,6 +423,8 @@ bool write(const QJsonObject& settings, const QString& path, QString* error)
     if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QDir().mkpath(QFileInfo(path).absolutePath())) {
         if (error)
             *error = QStringLiteral("Ordner lässt sich nicht anlegen");
+        if (failure)
+            *failure = Failure::writeFailed;
         return false;
     }
 
@@ -398,20 +432,18 @@ bool write(const QJsonObject& settings, const QString& path, QString* error)
         const QString backup = QDir(QFileInfo(path).absolutePath()).filePath(QString::fromLatin1(backupName));
         struct stat st {};
         const bool backupExists = ::lstat(QFile::encodeName(backup).constData(), &st) == 0;
-        if (!backupExists) {
-            if (!currentRead) {
-                if (error)
-                    *error = QStringLiteral("Die Einstellungsdatei lässt sich nicht lesen");
-                return false;
-            }
-            if (!writeBackup(backup, current, state.mode, error))
-                return false;
+        if (!backupExists && !writeBackup(backup, current, state.mode, error)) {
+            if (failure)
+                *failure = Failure::writeFailed;
+            return false;
         }
     }
 
     const QByteArray bytes = QJsonDocument(settings).toJson(QJsonDocument::Indented);
     if (!SafeFile::write(target, bytes, error)) {
         qCWarning(lcHooks) << "agent settings not written:" << (error ? *error : QString());
+        if (failure)
+            *failure = Failure::writeFailed;
         return false;
     }
     return true;

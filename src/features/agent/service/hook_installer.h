@@ -22,7 +22,19 @@ enum class Failure {
     unparsable,
     /// The file or its backup could not be written.
     writeFailed,
+    /// The file exists but cannot be read (no access, not a regular file,
+    /// implausibly large): it is never taken for an empty one.
+    unreadable,
+    /// Under a hook event there is something other than a list, which
+    /// installing would have to throw away.
+    unexpectedEventShape,
 };
+
+/// The sentence the user sees for a failure.
+QString description(Failure failure);
+
+/// Longest settings file read, far beyond any real one.
+inline constexpr qint64 longestSettings = 16 * 1024 * 1024;
 
 struct Event {
     QString name;
@@ -50,6 +62,8 @@ std::optional<QString> hookPath(const QString& command);
 bool isOurs(const QString& command, const QString& self = {});
 
 /// True when each of the eight events holds at least one of our entries.
+/// Lists are read leniently: elements that are no group, and entries that are
+/// no object, are passed over (and kept by remove() and install()).
 bool isInstalled(const QJsonObject& settings, const QString& self = {});
 
 /// True when there is at least one of our entries and every one of them is
@@ -57,17 +71,21 @@ bool isInstalled(const QJsonObject& settings, const QString& self = {});
 bool pointsAt(const QString& executable, const QJsonObject& settings);
 
 /// Our entries removed (groups and events left empty go, and so does an
-/// empty "hooks"). Nothing on unexpectedHooksShape.
+/// empty "hooks"). Everything we do not own stays exactly as it was: other
+/// tools' entries and groups, and any element of another form. Nothing on
+/// unexpectedHooksShape.
 std::optional<QJsonObject> remove(const QJsonObject& settings, Failure* failure = nullptr,
                                   const QString& self = {});
 
 /// Our old entries removed and one fresh group appended to each of the eight
-/// events. Nothing on unexpectedHooksShape.
+/// events. Nothing on unexpectedHooksShape, and on unexpectedEventShape when
+/// one of the eight names holds something other than a list.
 std::optional<QJsonObject> install(const QJsonObject& settings, const QString& executable,
                                    Failure* failure = nullptr);
 
-/// The settings file as an object: a missing, unreadable or empty file reads
-/// as an empty object; broken JSON or another top level gives nothing.
+/// The settings file as an object: a missing or empty file reads as an empty
+/// object; a file that exists but cannot be read (unreadable), broken JSON
+/// or another top level gives nothing.
 std::optional<QJsonObject> read(const QString& path, Failure* failure = nullptr);
 
 /// The name of the one-time backup beside the settings file.
@@ -77,8 +95,9 @@ inline constexpr const char* backupName = "settings.json.quellix-backup";
 /// change while no backup exists, the file is copied to backupName beside it
 /// (with the file's mode, 0600 when that cannot be read). A symlinked
 /// settings file stays a link: the new content replaces its target,
-/// atomically, keeping the target's mode (0600 for a new file). False with a
-/// reason on failure; the file is then unchanged.
-bool write(const QJsonObject& settings, const QString& path, QString* error = nullptr);
+/// atomically, keeping the target's mode (0600 for a new file). A file that
+/// exists but cannot be read is never replaced. False with a reason on
+/// failure; the file is then unchanged.
+bool write(const QJsonObject& settings, const QString& path, QString* error = nullptr, Failure* failure = nullptr);
 
 } // namespace ClaudeHooks

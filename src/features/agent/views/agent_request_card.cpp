@@ -2,9 +2,9 @@
 
 #include "features/island/views/content_style.h"
 #include "kit/plain_text.h"
-#include "ui/type_style.h"
-
+#include "ui/control_action.h"
 #include "ui/island_theme.h"
+#include "ui/type_style.h"
 
 #include <QAccessible>
 #include <QPainter>
@@ -41,7 +41,7 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setAccessibleName(QStringLiteral("Inhalt der Anfrage"));
-        setAccessibleDescription(body);
+        setAccessibleDescription(body); // the bounded preview, as shown
         viewport()->setAutoFillBackground(false);
         label->setAutoFillBackground(false);
         setStyleSheet(QString());
@@ -95,20 +95,25 @@ FlowChips::FlowChips(const AgentQuestion& question, std::function<void(const QSt
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
+    // The chips lie on the card itself: no band of the window colour
+    // behind them.
+    scroll->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     auto* row = new QWidget(scroll);
     row->setAutoFillBackground(false);
+    row->setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     for (const QString& label : question.options) {
-        auto* chip = new IslandPillButton(PlainText::visible(label), Kind::secondary, row);
+        auto* chip = new IslandPillButton(AgentCard::shortText(label, 80), Kind::secondary, row);
         const QString description = question.descriptions.value(label);
-        chip->setToolTip(ContentStyle::plainToolTip(PlainText::visible(description.isEmpty() ? label : description)));
-        chip->setAccessibleDescription(PlainText::visible(description));
+        chip->setToolTip(ContentStyle::plainToolTip(AgentCard::shortText(description.isEmpty() ? label : description)));
+        chip->setAccessibleDescription(AgentCard::shortText(description));
         chip->setCheckable(false);
         chip->setProperty("optionLabel", label);
-        connect(chip, &QAbstractButton::clicked, this, [pick, label] { pick(label); });
+        ControlAction::onClick(chip, [pick, label] { pick(label); });
         layout->addWidget(chip);
         m_chips.append(chip);
     }
@@ -147,7 +152,7 @@ AgentRequestCard::AgentRequestCard(AgentStore::Pending pending, AgentStore& agen
     : SurfaceFrame(IslandSurfaceTone::warm, parent),
       m_pending(std::move(pending)),
       m_agent(agent),
-      m_question(m_pending.event.isQuestion()),
+      m_question(m_pending.event.showsQuestion()),
       m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
     setObjectName(QStringLiteral("agentRequestCard"));
@@ -208,7 +213,7 @@ void AgentRequestCard::buildPermission(QVBoxLayout* column)
     const HookEvent& event = m_pending.event;
     const PermissionDetail detail(event.toolName.value_or(QString()), event.toolInput);
 
-    auto* title = ContentStyle::text(PlainText::visible(detail.title),
+    auto* title = ContentStyle::text(AgentCard::shortText(detail.title, 200),
                                      ContentStyle::weighted(TypeStyle::islandBody(), QFont::Medium), Role::primary, this);
     title->setObjectName(QStringLiteral("requestTitle"));
     title->setWordWrap(true);
@@ -216,9 +221,8 @@ void AgentRequestCard::buildPermission(QVBoxLayout* column)
     column->addWidget(new ContentArea(AgentCard::bodyText(detail.body), this));
 
     if (const auto note = AgentCard::noteLine(detail.note)) {
-        auto* label = ContentStyle::text(*note, TypeStyle::islandCaption(), Role::secondary, this);
+        auto* label = ContentStyle::elided(*note, TypeStyle::islandCaption(), Role::secondary, 3, this);
         label->setObjectName(QStringLiteral("requestNote"));
-        ContentStyle::limitLines(label, 3);
         column->addWidget(label);
     }
     if (const auto warning = AgentCard::warningLine(detail.warnings)) {
@@ -233,10 +237,9 @@ void AgentRequestCard::buildPermission(QVBoxLayout* column)
         column->addLayout(row);
     }
     if (const auto always = AgentCard::alwaysLine(event.offersAlways(), PermissionDetail::alwaysRules(event.permissionSuggestions))) {
-        auto* label = ContentStyle::text(*always, TypeStyle::islandCaption(), Role::secondary, this);
+        auto* label = ContentStyle::elided(*always, TypeStyle::islandCaption(), Role::secondary, 3, this);
         label->setObjectName(QStringLiteral("alwaysRules"));
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        ContentStyle::limitLines(label, 3);
         column->addWidget(label);
     }
 
@@ -248,7 +251,7 @@ void AgentRequestCard::buildPermission(QVBoxLayout* column)
     if (event.offersAlways())
         addButton(buttons, QStringLiteral("Immer erlauben"), Kind::warm, [this] { send(HookReply::Action::always); });
     auto* allow = addButton(buttons, QStringLiteral("Erlauben"), Kind::primary, [this] { send(HookReply::Action::allow); });
-    allow->setToolTip(QStringLiteral("Erlauben (Strg+↩)"));
+    allow->setToolTip(QStringLiteral("Erlauben (Strg+Eingabe)"));
     column->addLayout(buttons);
 
     auto shortcut = [this](const QKeySequence& keys, HookReply::Action action) {
@@ -273,7 +276,7 @@ void AgentRequestCard::buildQuestions(QVBoxLayout* column)
             continue; // same text, same choices: one block is enough
         auto* block = new QVBoxLayout;
         block->setSpacing(4);
-        auto* text = ContentStyle::text(PlainText::visible(q.question),
+        auto* text = ContentStyle::text(AgentCard::shortText(q.question),
                                         ContentStyle::weighted(TypeStyle::islandBody(), QFont::Medium), Role::primary, this);
         text->setWordWrap(true);
         block->addWidget(text);
@@ -286,15 +289,15 @@ void AgentRequestCard::buildQuestions(QVBoxLayout* column)
     }
 
     auto* buttons = new QHBoxLayout;
-    if (AgentCard::questionOffer(m_questions) == AgentCard::QuestionOffer::denyOnly) {
+    if (AgentCard::questionOffer(m_questions) == AgentCard::QuestionOffer::terminalOnly) {
         // Nothing here can be answered: an empty answer would tell the agent
-        // the user chose nothing. Refusing is the only honest reply.
+        // the user chose nothing. The agent asks it in its terminal instead.
         auto* note = ContentStyle::text(QStringLiteral("Diese Frage kann hier nicht angezeigt werden."),
                                         TypeStyle::islandCaption(), Role::secondary, this);
         note->setObjectName(QStringLiteral("unreadableQuestion"));
         view->addWidget(note);
         buttons->addStretch(1);
-        addButton(buttons, QStringLiteral("Ablehnen"), Kind::danger, [this] { send(HookReply::Action::deny); });
+        addButton(buttons, QStringLiteral("Im Terminal antworten"), Kind::primary, [this] { sendToTerminal(); });
     } else {
         addButton(buttons, QStringLiteral("Im Terminal antworten"), Kind::secondary, [this] { sendToTerminal(); });
         buttons->addStretch(1);
@@ -313,7 +316,7 @@ IslandPillButton* AgentRequestCard::addButton(QHBoxLayout* row, const QString& t
 {
     auto* b = new IslandPillButton(title, kind, this);
     b->setFocusPolicy(Qt::NoFocus);
-    connect(b, &QAbstractButton::clicked, this, action);
+    ControlAction::onClick(b, action);
     row->addWidget(b);
     m_buttons.append(b);
     return b;

@@ -7,6 +7,7 @@
 #include "ui/card_header.h"
 #include "ui/island_card.h"
 #include "ui/island_pill_button.h"
+#include "ui/control_action.h"
 #include "ui/type_style.h"
 
 #include <QHBoxLayout>
@@ -43,7 +44,8 @@ QWidget* countLabel(const QString& symbol, const QString& text, const QString& h
 
 } // namespace
 
-ClaudePage::ClaudePage(AgentStore& agent, QWidget* parent) : QWidget(parent), m_agent(agent)
+ClaudePage::ClaudePage(AgentStore& agent, std::function<void()> openPanel, QWidget* parent)
+    : QWidget(parent), m_agent(agent), m_openPanel(std::move(openPanel))
 {
     setObjectName(QStringLiteral("claudePage"));
     m_row = new QHBoxLayout(this);
@@ -53,6 +55,7 @@ ClaudePage::ClaudePage(AgentStore& agent, QWidget* parent) : QWidget(parent), m_
     connect(&agent, &AgentStore::hooksInstalledChanged, this, &ClaudePage::rebuild);
     connect(&agent, &AgentStore::sessionsChanged, this, &ClaudePage::rebuild);
     connect(&agent, &AgentStore::historyChanged, this, &ClaudePage::rebuild);
+    connect(&agent, &AgentStore::lastErrorChanged, this, &ClaudePage::rebuild);
     rebuild();
 }
 
@@ -87,10 +90,17 @@ QWidget* ClaudePage::notConnected()
     column->addWidget(ContentStyle::text(QStringLiteral("Noch nicht mit Claude Code verbunden."), TypeStyle::islandBody(),
                                          Role::secondary, content));
     auto* connectButton = new IslandPillButton(QStringLiteral("Verbinden"), IslandPillButton::Kind::primary, content);
-    connect(connectButton, &QAbstractButton::clicked, this, [this] { m_agent.installHooks(); });
+    ControlAction::onClick(connectButton, [this] { m_agent.installHooks(); });
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(connectButton);
-    buttonRow->addStretch(1);
+    if (!m_agent.lastErrorText().isEmpty()) {
+        auto* error = ContentStyle::text(m_agent.lastErrorText(), TypeStyle::islandCaption(), Role::warm, content);
+        error->setObjectName(QStringLiteral("connectError"));
+        error->setWordWrap(true);
+        buttonRow->addWidget(error, 1);
+    } else {
+        buttonRow->addStretch(1);
+    }
     column->addLayout(buttonRow);
     column->addStretch(1);
     card->setContent(content);
@@ -126,7 +136,7 @@ QWidget* ClaudePage::session(const AgentSession& s, qsizetype more, qsizetype co
 
     auto* header = new QHBoxLayout;
     header->addWidget(new AgentPulse(s.status, content));
-    auto* project = ContentStyle::text(PlainText::visible(s.projectName()), TypeStyle::islandTitle(), Role::primary, content);
+    auto* project = ContentStyle::elided(PlainText::visible(s.projectName()), TypeStyle::islandTitle(), Role::primary, 1, content);
     project->setObjectName(QStringLiteral("project"));
     header->addWidget(project, 1);
     auto* word = ContentStyle::text(AgentPage::statusWord(s.status), TypeStyle::islandLabel(),
@@ -136,20 +146,19 @@ QWidget* ClaudePage::session(const AgentSession& s, qsizetype more, qsizetype co
     column->addLayout(header);
 
     if (!s.prompt.isEmpty()) {
-        auto* prompt = ContentStyle::text(PlainText::visible(s.prompt), TypeStyle::islandCaption(), Role::secondary, content);
+        auto* prompt = ContentStyle::elided(PlainText::visible(s.prompt), TypeStyle::islandCaption(), Role::secondary, 2, content);
         prompt->setObjectName(QStringLiteral("prompt"));
-        ContentStyle::limitLines(prompt, 2);
         column->addWidget(prompt);
     }
-    auto* current = ContentStyle::text(PlainText::visible(s.current),
-                                       ContentStyle::weighted(TypeStyle::islandBody(), QFont::Medium), Role::primary, content);
+    auto* current = ContentStyle::elided(PlainText::visible(s.current),
+                                         ContentStyle::weighted(TypeStyle::islandBody(), QFont::Medium), Role::primary, 1, content);
     current->setObjectName(QStringLiteral("current"));
     column->addWidget(current);
     for (const AgentStep& step : AgentPage::lastSteps(s.steps)) {
         auto* row = new QHBoxLayout;
         row->setSpacing(4);
         row->addWidget(ContentStyle::symbol(step.symbol(), 10, Role::tertiary, content));
-        auto* label = ContentStyle::text(PlainText::visible(step.label), TypeStyle::islandCaption(), Role::tertiary, content);
+        auto* label = ContentStyle::elided(PlainText::visible(step.label), TypeStyle::islandCaption(), Role::tertiary, 1, content);
         label->setObjectName(QStringLiteral("step"));
         row->addWidget(label, 1);
         column->addLayout(row);
@@ -170,10 +179,7 @@ QWidget* ClaudePage::session(const AgentSession& s, qsizetype more, qsizetype co
     link->setToolTip(AgentPage::linkHelp(more));
     link->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 0; }")
                             .arg(ContentStyle::color(Role::accentText).name(QColor::HexArgb)));
-    connect(link, &QPushButton::clicked, this, [this] {
-        if (openPanel)
-            openPanel();
-    });
+    ControlAction::onClick(link, m_openPanel);
     footer->addWidget(link);
     column->addLayout(footer);
     card->setContent(content);

@@ -69,7 +69,7 @@ int minTabWidth(double partWidth, int pageCount)
 QString shortTitle(const QString& page)
 {
     static const QList<std::pair<const char*, const char*>> titles = {
-        {"home", "Start"},   {"mac", "Mac"},        {"ai", "KI"},          {"tools", "Werkzeuge"},
+        {"home", "Start"},   {"mac", "Computer"},   {"ai", "KI"},          {"tools", "Werkzeuge"},
         {"today", "Heute"},  {"claude", "Claude"},  {"files", "Ablage"},   {"downloads", "Laden"},
         {"assistant", "Fragen"},
     };
@@ -105,15 +105,16 @@ DateLabel dateLabel(const QDate& date, const QLocale& locale)
     return {text, !text.endsWith(QLatin1Char('.'))};
 }
 
-QList<DropZoneInfo> dropZones(bool zeruModule, bool agentModule)
+QList<DropZoneInfo> dropZones(bool convert, bool shelf, bool agent)
 {
     QList<DropZoneInfo> zones;
-    if (zeruModule)
+    if (convert)
         zones.append({DropZoneKind::convert, QStringLiteral("Umwandeln"), QStringLiteral("Zeru: Format wählen"),
                       QStringLiteral("wand.and.stars")});
-    zones.append({DropZoneKind::shelf, QStringLiteral("Ablegen"), QStringLiteral("In die Ablage"),
-                  QStringLiteral("tray.and.arrow.down")});
-    if (agentModule)
+    if (shelf)
+        zones.append({DropZoneKind::shelf, QStringLiteral("Ablegen"), QStringLiteral("In die Ablage"),
+                      QStringLiteral("tray.and.arrow.down")});
+    if (agent)
         zones.append({DropZoneKind::agent, QStringLiteral("An Claude"), QStringLiteral("Mit der nächsten Nachricht"),
                       QStringLiteral("sparkles")});
     return zones;

@@ -80,8 +80,9 @@ struct DropZoneInfo {
     QString subtitle;
     QString symbol;
 };
-/// The zones in their order; the shelf is always there.
-QList<DropZoneInfo> dropZones(bool zeruModule, bool agentModule);
+/// The zones in their order, each where what it hands the files to is there:
+/// conversion (its module on), the shelf, the coding agent (its module on).
+QList<DropZoneInfo> dropZones(bool convert, bool shelf, bool agent);
 /// The dropped items that are local files, in order. Anything else (web
 /// addresses, empty or relative entries) is left out without a word.
 QList<QUrl> droppedFiles(const QList<QUrl>& urls);

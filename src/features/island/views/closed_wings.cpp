@@ -111,7 +111,12 @@ void ClosedWings::refresh()
     }
     if (m_tick->interval() != interval || !m_tick->isActive())
         m_tick->start(interval);
-    updateGeometry();
+    // Only a new size concerns the island's outline.
+    const QSize hint = sizeHint();
+    if (hint != m_lastHint) {
+        m_lastHint = hint;
+        updateGeometry();
+    }
     update();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "features/island/island_feeds.h"
-#include "features/island/views/island_root_view.h"
 
 #include <QWidget>
 
@@ -43,6 +42,7 @@ private:
     void paintRight(QPainter& p, const QRectF& box, const WingRules::State& s);
     void paintProgress(QPainter& p, const QRectF& box);
 
+    QSize m_lastHint;
     AgentStore& m_agent;
     IslandModel& m_model;
     const IslandFeeds& m_feeds;

@@ -5,6 +5,93 @@
 
 #include <QFontMetrics>
 #include <QTextDocument>
+#include <QTextLayout>
+
+namespace {
+
+/// A label that shortens its text to its width and line count.
+class ElidedLabel final : public QLabel {
+public:
+    ElidedLabel(const QString& text, int lines, QWidget* parent) : QLabel(parent), m_full(text), m_lines(std::max(lines, 1))
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(false);
+        // Asks for the whole text, takes what it gets down to nothing.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QLabel::setText(m_full);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(font());
+        return {fm.horizontalAdvance(m_full) + 1, fm.lineSpacing() * shownLines(fm.horizontalAdvance(m_full) + 1)};
+    }
+    QSize minimumSizeHint() const override { return {0, QFontMetrics(font()).lineSpacing()}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return QFontMetrics(font()).lineSpacing() * shownLines(width); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        const QString shown = fitted(width());
+        if (shown != text()) {
+            QLabel::setText(shown);
+            setToolTip(shown == m_full ? QString() : ContentStyle::plainToolTip(m_full));
+        }
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            updateGeometry();
+    }
+
+private:
+    /// The lines the text takes at this width, wrapped at word boundaries.
+    QList<std::pair<int, int>> lay(int width) const
+    {
+        QList<std::pair<int, int>> out;
+        if (width <= 0)
+            return out;
+        for (const QString& paragraph : {m_full}) {
+            QTextLayout layout(paragraph, font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                out.append({line.textStart(), line.textLength()});
+            }
+            layout.endLayout();
+        }
+        return out;
+    }
+    int shownLines(int width) const { return std::clamp(int(lay(width).size()), 1, m_lines); }
+    QString fitted(int width) const
+    {
+        const QList<std::pair<int, int>> lines = lay(width);
+        if (lines.size() <= 1)
+            return m_full;
+        const QFontMetrics fm(font());
+        QStringList out;
+        for (int i = 0; i < m_lines && i < lines.size(); ++i) {
+            if (i == m_lines - 1 && lines.size() > m_lines) {
+                out << fm.elidedText(m_full.mid(lines.at(i).first).simplified(), Qt::ElideRight, width);
+                break;
+            }
+            out << m_full.mid(lines.at(i).first, lines.at(i).second).trimmed();
+        }
+        return out.join(QLatin1Char('\n'));
+    }
+
+    QString m_full;
+    int m_lines;
+};
+
+} // namespace
 
 namespace ContentStyle {
 
@@ -79,10 +166,12 @@ QFont weighted(QFont font, QFont::Weight weight)
     return font;
 }
 
-void limitLines(QLabel* label, int lines)
+QLabel* elided(const QString& value, const QFont& font, Role role, int lines, QWidget* parent)
 {
-    label->setWordWrap(true);
-    label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * lines + 2);
+    auto* label = new ElidedLabel(value, lines, parent);
+    label->setFont(font);
+    tint(label, role);
+    return label;
 }
 
 void onPaletteChange(QObject* receiver, const std::function<void()>& refresh)

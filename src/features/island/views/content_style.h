@@ -34,8 +34,10 @@ QString plainButtonText(const QString& text);
 
 /// The font with another weight.
 QFont weighted(QFont font, QFont::Weight weight);
-/// Limits a word-wrapped label to the given number of lines.
-void limitLines(QLabel* label, int lines);
+/// A plain-text label of at most `lines` lines that ends in "…" where the
+/// text does not fit its width (the whole text then in its tooltip), so a
+/// long prompt or step is shortened, never cut through its letters.
+QLabel* elided(const QString& text, const QFont& font, Role role, int lines, QWidget* parent = nullptr);
 
 /// Calls `refresh` on the receiver's thread whenever the island palette
 /// changes, for as long as `receiver` lives.

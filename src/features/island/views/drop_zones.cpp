@@ -19,8 +19,9 @@ QList<QUrl> filesOf(const QMimeData* mime)
 
 } // namespace
 
-DropZone::DropZone(const IslandContent::DropZoneInfo& info, std::function<void(const QList<QUrl>&)> onDrop, QWidget* parent)
-    : QWidget(parent), m_info(info), m_onDrop(std::move(onDrop))
+DropZone::DropZone(const IslandContent::DropZoneInfo& info, std::function<void(const QList<QUrl>&)> onDrop,
+                   std::function<void()> endDropMode, QWidget* parent)
+    : QWidget(parent), m_info(info), m_onDrop(std::move(onDrop)), m_endDropMode(std::move(endDropMode))
 {
     setAcceptDrops(true);
     setObjectName(QStringLiteral("dropZone:") + info.title);
@@ -34,8 +35,8 @@ bool DropZone::take(const QList<QUrl>& urls)
     const QList<QUrl> files = IslandContent::droppedFiles(urls);
     if (files.isEmpty())
         return false;
-    if (endDropMode)
-        endDropMode();
+    if (m_endDropMode)
+        m_endDropMode();
     if (m_onDrop)
         m_onDrop(files);
     return true;
@@ -111,14 +112,14 @@ void DropZone::paintEvent(QPaintEvent*)
     painter.drawText(QRect(0, y, width(), captionH), Qt::AlignHCenter | Qt::TextSingleLine, m_info.subtitle);
 }
 
-DropZones::DropZones(bool zeruModule, bool agentModule, Actions actions, QWidget* parent) : QWidget(parent)
+DropZones::DropZones(Actions actions, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("dropZones"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     setFixedHeight(128);
-    for (const auto& info : IslandContent::dropZones(zeruModule, agentModule)) {
+    for (const auto& info : IslandContent::dropZones(bool(actions.convert), bool(actions.shelve), bool(actions.agent))) {
         std::function<void(const QList<QUrl>&)> action;
         switch (info.kind) {
         case IslandContent::DropZoneKind::convert:
@@ -131,8 +132,7 @@ DropZones::DropZones(bool zeruModule, bool agentModule, Actions actions, QWidget
             action = actions.agent;
             break;
         }
-        auto* zone = new DropZone(info, action, this);
-        zone->endDropMode = actions.endDropMode;
+        auto* zone = new DropZone(info, action, actions.endDropMode, this);
         row->addWidget(zone, 1);
         m_zones.append(zone);
     }

@@ -13,15 +13,13 @@
 class DropZone final : public QWidget {
     Q_OBJECT
 public:
+    /// endDropMode runs with the files before onDrop.
     DropZone(const IslandContent::DropZoneInfo& info, std::function<void(const QList<QUrl>&)> onDrop,
-             QWidget* parent = nullptr);
+             std::function<void()> endDropMode, QWidget* parent = nullptr);
     bool targeted() const { return m_targeted; }
     IslandContent::DropZoneKind kind() const { return m_info.kind; }
     /// What a drop of these items does: true when files were taken.
     bool take(const QList<QUrl>& urls);
-
-    /// Called with the files before the action, to end drop mode.
-    std::function<void()> endDropMode;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,22 +33,24 @@ private:
 
     IslandContent::DropZoneInfo m_info;
     std::function<void(const QList<QUrl>&)> m_onDrop;
+    std::function<void()> m_endDropMode;
     bool m_targeted = false;
 };
 
 /// The row of drop zones the open island shows while files are dragged
-/// over it: convert, shelve, or hand to the coding agent.
+/// over it: convert, shelve, or hand to the coding agent. A zone is there
+/// only when its action is.
 class DropZones final : public QWidget {
     Q_OBJECT
 public:
-    /// The zones' actions by kind.
+    /// The zones' actions by kind; an empty one leaves its zone out.
     struct Actions {
         std::function<void(const QList<QUrl>&)> convert;
         std::function<void(const QList<QUrl>&)> shelve;
         std::function<void(const QList<QUrl>&)> agent;
         std::function<void()> endDropMode;
     };
-    DropZones(bool zeruModule, bool agentModule, Actions actions, QWidget* parent = nullptr);
+    explicit DropZones(Actions actions, QWidget* parent = nullptr);
     QList<DropZone*> zones() const { return m_zones; }
 
 private:

@@ -5,6 +5,7 @@
 #include "features/island/views/content_style.h"
 #include "kit/plain_text.h"
 #include "ui/card_header.h"
+#include "ui/control_action.h"
 #include "ui/island_card.h"
 #include "ui/island_pill_button.h"
 #include "ui/island_theme.h"
@@ -59,20 +60,18 @@ CaptureStrip::CaptureStrip(const IslandFeeds& feeds, QWidget* parent) : QWidget(
     for (const Mode& m : modes) {
         auto* b = new IslandPillButton(QString::fromUtf8(m.title), m.kind, this);
         const QString mode = QString::fromLatin1(m.mode);
-        connect(b, &QAbstractButton::clicked, this, [this, mode] {
-            // The capture service closes the island and reports the result.
-            if (m_feeds.capture)
-                m_feeds.capture(mode);
-        });
+        // The capture service closes the island and reports the result.
+        ControlAction::onClick(b, m_feeds.capture ? std::function<void()>([this, mode] { m_feeds.capture(mode); })
+                                                  : std::function<void()>());
         row->addWidget(b);
         m_modes.append(b);
     }
     m_record = new IslandPillButton(QStringLiteral("Aufnehmen"), IslandPillButton::Kind::secondary, this);
-    connect(m_record, &QAbstractButton::clicked, this, [this] {
-        if (m_feeds.toggleRecording)
-            m_feeds.toggleRecording();
+    ControlAction::onClick(m_record, m_feeds.toggleRecording ? std::function<void()>([this] {
+        m_feeds.toggleRecording();
         refresh();
-    });
+    })
+                                                             : std::function<void()>());
     row->addWidget(m_record);
     refresh();
 }
@@ -100,8 +99,9 @@ IslandPillButton* CaptureStrip::button(const QString& title) const
     return m_record->title() == title ? m_record : nullptr;
 }
 
-FilesPage::FilesPage(const IslandFeeds& feeds, Prefs& prefs, QWidget* parent)
-    : QWidget(parent), m_feeds(feeds), m_prefs(prefs)
+FilesPage::FilesPage(const IslandFeeds& feeds, Prefs& prefs,
+                     std::function<void(const QString& symbol, const QString& text)> toast, QWidget* parent)
+    : QWidget(parent), m_feeds(feeds), m_prefs(prefs), m_toast(std::move(toast))
 {
     setObjectName(QStringLiteral("filesPage"));
     auto* column = new QVBoxLayout(this);
@@ -131,10 +131,7 @@ FilesPage::FilesPage(const IslandFeeds& feeds, Prefs& prefs, QWidget* parent)
                                         TypeStyle::islandBody(), Role::secondary, content));
         c->addStretch(1);
         auto* atPointer = new IslandPillButton(QStringLiteral("Am Zeiger"), IslandPillButton::Kind::secondary, content);
-        connect(atPointer, &QAbstractButton::clicked, this, [this] {
-            if (m_feeds.toggleShelfPalette)
-                m_feeds.toggleShelfPalette();
-        });
+        ControlAction::onClick(atPointer, m_feeds.toggleShelfPalette);
         auto* r = new QHBoxLayout;
         r->addWidget(atPointer);
         r->addStretch(1);
@@ -143,39 +140,40 @@ FilesPage::FilesPage(const IslandFeeds& feeds, Prefs& prefs, QWidget* parent)
     }
     files->addWidget(shelf);
 
-    auto* clip = new IslandCard(376, 128, this);
-    clip->setObjectName(QStringLiteral("clipboardCard"));
-    auto* content = new QWidget;
-    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding); // fills its card
-    auto* c = new QVBoxLayout(content);
-    c->setContentsMargins(0, 0, 0, 0);
-    c->setSpacing(4);
-    auto* header = new QHBoxLayout;
-    header->addWidget(new CardHeader(QStringLiteral("Zwischenablage"), QStringLiteral("doc.on.clipboard"), content));
-    header->addStretch(1);
-    auto* all = plainButton(QStringLiteral("Alle"), TypeStyle::islandLabel(), Role::accentText, content);
-    connect(all, &QPushButton::clicked, this, [this] {
-        if (m_feeds.showWindow)
-            m_feeds.showWindow(QStringLiteral("clipboard"));
-    });
-    header->addWidget(all);
-    c->addLayout(header);
-    m_query = new QLineEdit(content);
-    m_query->setPlaceholderText(QStringLiteral("Suchen"));
-    m_query->setFont(TypeStyle::islandCaption());
-    m_query->setFrame(false);
-    m_query->setTextMargins(8, 4, 8, 4);
-    const IslandPalette p = IslandTheme::shared().palette();
-    m_query->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border-radius: 6px; }")
-                               .arg(p.field.name(QColor::HexArgb), p.primaryText.name(QColor::HexArgb)));
-    connect(m_query, &QLineEdit::textChanged, this, &FilesPage::refreshClips);
-    c->addWidget(m_query);
-    m_rows = new QVBoxLayout;
-    m_rows->setSpacing(2);
-    c->addLayout(m_rows);
-    c->addStretch(1);
-    clip->setContent(content);
-    files->addWidget(clip);
+    if (feeds.clips) {
+        // The clipboard card belongs to the clipboard history; without it
+        // there is nothing to list or search.
+        auto* clip = new IslandCard(376, 128, this);
+        clip->setObjectName(QStringLiteral("clipboardCard"));
+        auto* content = new QWidget;
+        content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding); // fills its card
+        auto* c = new QVBoxLayout(content);
+        c->setContentsMargins(0, 0, 0, 0);
+        c->setSpacing(4);
+        auto* header = new QHBoxLayout;
+        header->addWidget(new CardHeader(QStringLiteral("Zwischenablage"), QStringLiteral("doc.on.clipboard"), content));
+        header->addStretch(1);
+        auto* all = plainButton(QStringLiteral("Alle"), TypeStyle::islandLabel(), Role::accentText, content);
+        ControlAction::onClick(all, m_feeds.openClipboardWindow);
+        header->addWidget(all);
+        c->addLayout(header);
+        m_query = new QLineEdit(content);
+        m_query->setPlaceholderText(QStringLiteral("Suchen"));
+        m_query->setFont(TypeStyle::islandCaption());
+        m_query->setFrame(false);
+        m_query->setTextMargins(8, 4, 8, 4);
+        const IslandPalette p = IslandTheme::shared().palette();
+        m_query->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border-radius: 6px; }")
+                                   .arg(p.field.name(QColor::HexArgb), p.primaryText.name(QColor::HexArgb)));
+        connect(m_query, &QLineEdit::textChanged, this, &FilesPage::refreshClips);
+        c->addWidget(m_query);
+        m_rows = new QVBoxLayout;
+        m_rows->setSpacing(2);
+        c->addLayout(m_rows);
+        c->addStretch(1);
+        clip->setContent(content);
+        files->addWidget(clip);
+    }
     files->addStretch(1);
     column->addLayout(files);
 
@@ -185,13 +183,15 @@ FilesPage::FilesPage(const IslandFeeds& feeds, Prefs& prefs, QWidget* parent)
 
 void FilesPage::refresh()
 {
-    m_strip->setVisible(m_prefs.modules().contains(Module::screenshots));
+    m_strip->setVisible(m_prefs.modules().contains(Module::screenshots) && (m_feeds.capture || m_feeds.toggleRecording));
     m_strip->refresh();
     refreshClips();
 }
 
 void FilesPage::refreshClips()
 {
+    if (!m_rows)
+        return;
     while (QLayoutItem* item = m_rows->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
@@ -220,12 +220,13 @@ void FilesPage::refreshClips()
         copy->setObjectName(QStringLiteral("copy"));
         copy->setToolTip(ContentStyle::plainToolTip(preview));
         const QString id = clip.id;
-        connect(copy, &QPushButton::clicked, this, [this, id] {
-            if (m_feeds.copyClip)
-                m_feeds.copyClip(id);
-            if (toast)
-                toast(QStringLiteral("doc.on.doc"), QStringLiteral("Kopiert"));
-        });
+        // "Kopiert" only where something copies.
+        ControlAction::onClick(copy, m_feeds.copyClip ? std::function<void()>([this, id] {
+            m_feeds.copyClip(id);
+            if (m_toast)
+                m_toast(QStringLiteral("doc.on.doc"), QStringLiteral("Kopiert"));
+        })
+                                                      : std::function<void()>());
         row->addWidget(copy, 1);
         if (clip.kind == IslandFeeds::Clip::Kind::text) {
             auto* pin = new QPushButton(rowWidget);
@@ -235,11 +236,11 @@ void FilesPage::refreshClips()
                                        ContentStyle::color(clip.pinned ? Role::accentText : Role::tertiary)));
             pin->setToolTip(clip.pinned ? QStringLiteral("Lösen") : QStringLiteral("Anheften"));
             pin->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-            connect(pin, &QPushButton::clicked, this, [this, id] {
-                if (m_feeds.togglePin)
-                    m_feeds.togglePin(id);
+            ControlAction::onClick(pin, m_feeds.togglePin ? std::function<void()>([this, id] {
+                m_feeds.togglePin(id);
                 refreshClips();
-            });
+            })
+                                                          : std::function<void()>());
             row->addWidget(pin);
         }
         m_rows->addWidget(rowWidget);

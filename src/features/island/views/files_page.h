@@ -26,25 +26,27 @@ private:
 
 /// The island page "files": the shelf beside a small clipboard card with a
 /// search field and the first three matching items, and the capture strip
-/// above them while the screenshot module is on. Main thread only.
+/// above them while the screenshot module is on. Parts whose feature is not
+/// there (no clipboard history, no capture service) are left out.
+/// Main thread only.
 class FilesPage final : public QWidget {
     Q_OBJECT
 public:
-    FilesPage(const IslandFeeds& feeds, Prefs& prefs, QWidget* parent = nullptr);
+    /// toast: shows the "Kopiert" confirmation on the island.
+    FilesPage(const IslandFeeds& feeds, Prefs& prefs, std::function<void(const QString& symbol, const QString& text)> toast,
+              QWidget* parent = nullptr);
     /// Re-reads the clipboard rows, the capture strip and the modules.
     void refresh();
     QLineEdit* searchField() const { return m_query; }
     CaptureStrip* captureStrip() const { return m_strip; }
-
-    /// Shows a toast on the island (the "Kopiert" confirmation).
-    std::function<void(const QString& symbol, const QString& text)> toast;
 
 private:
     void refreshClips();
 
     const IslandFeeds& m_feeds;
     Prefs& m_prefs;
+    std::function<void(const QString& symbol, const QString& text)> m_toast;
     CaptureStrip* m_strip;
-    QLineEdit* m_query;
-    QVBoxLayout* m_rows;
+    QLineEdit* m_query = nullptr;
+    QVBoxLayout* m_rows = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "features/island/views/island_background.h"
 
 #include "ui/island_shape.h"
+#include "platform/desktop_settings.h"
 #include "ui/island_theme.h"
 
 #include <QPainter>
@@ -28,9 +29,9 @@ Look currentLook()
     const IslandPalette palette = theme.palette();
     Look look;
     look.glass = theme.style() == IslandStyle::glass;
-    // The desktop portals report no "reduce transparency"; the glass style
-    // therefore always gets its translucent fill.
-    look.reduceTransparency = false;
+    // The desktops say "less transparency, please" through their contrast
+    // preference (the portal's "contrast", GNOME's high contrast).
+    look.reduceTransparency = DesktopSettings::shared().increaseContrast();
     look.dark = palette.scheme == IslandPalette::Scheme::dark;
     look.paletteBackground = palette.background;
     return look;

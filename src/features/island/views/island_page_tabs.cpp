@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/control_action.h"
 #include "ui/island_theme.h"
 #include "ui/symbols.h"
 
@@ -25,8 +26,9 @@ public:
         setToolTip(title);
         setAccessibleName(title);
         setCheckable(true);
-        connect(this, &QAbstractButton::clicked, this, [this] {
+        ControlAction::onClick(this, [this] {
             // The same page again still counts as an assignment.
+            setChecked(m_model.page() == m_page);
             m_model.setPage(m_page);
         });
         refresh();
@@ -98,8 +100,10 @@ private:
 
 } // namespace
 
-IslandPageTabs::IslandPageTabs(IslandModel& model, bool showsTitle, double minWidth, QWidget* parent)
-    : QWidget(parent), m_model(model), m_showsTitle(showsTitle), m_minWidth(minWidth)
+IslandPageTabs::IslandPageTabs(IslandModel& model, bool showsTitle, double minWidth,
+                               std::function<void()> openNavigationSettings, QWidget* parent)
+    : QWidget(parent), m_model(model), m_showsTitle(showsTitle), m_minWidth(minWidth),
+      m_openNavigationSettings(std::move(openNavigationSettings))
 {
     setAccessibleName(QStringLiteral("Seite"));
     auto* row = new QHBoxLayout(this);
@@ -110,6 +114,7 @@ IslandPageTabs::IslandPageTabs(IslandModel& model, bool showsTitle, double minWi
         for (QAbstractButton* b : tabs)
             static_cast<PageTab*>(b)->refresh();
     });
+    connect(&model, &IslandModel::pagesChanged, this, &IslandPageTabs::rebuild);
     rebuild();
 }
 
@@ -145,12 +150,6 @@ bool IslandPageTabs::showsName(bool showsTitle, IslandNavigation::Labels labels,
     return selected || labels == IslandNavigation::Labels::all;
 }
 
-std::function<void()>& IslandPageTabs::openNavigationSettings()
-{
-    static std::function<void()> open;
-    return open;
-}
-
 void IslandPageTabs::setMinWidth(double minWidth)
 {
     if (m_minWidth == minWidth)
@@ -171,7 +170,14 @@ void IslandPageTabs::rebuild()
 {
     auto* row = static_cast<QHBoxLayout*>(layout());
     while (QLayoutItem* item = row->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* w = item->widget()) {
+            // A tab may be rebuilt from within its own click; until it goes it
+            // answers to no page.
+            w->setObjectName(QString());
+            w->setParent(nullptr);
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     const QList<Page> pages = m_model.available();
@@ -193,10 +199,11 @@ QWidget* IslandPageTabs::tab(Page page) const
 
 void IslandPageTabs::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (!m_openNavigationSettings) {
+        event->ignore();
+        return;
+    }
     QMenu menu(this);
-    menu.addAction(QStringLiteral("Navigation anpassen…"), this, [] {
-        if (openNavigationSettings())
-            openNavigationSettings()();
-    });
+    menu.addAction(QStringLiteral("Navigation anpassen…"), this, [this] { m_openNavigationSettings(); });
     menu.exec(event->globalPos());
 }

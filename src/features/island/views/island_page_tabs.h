@@ -8,13 +8,16 @@
 
 /// The row of page tabs of the open island: one tab per available page, a
 /// pill behind the current one, a click to switch, and a context menu that
-/// leads to the navigation settings. Main thread only.
+/// leads to the navigation settings. Rebuilt whenever the available pages,
+/// their titles or the label mode change. Main thread only.
 class IslandPageTabs final : public QWidget {
     Q_OBJECT
 public:
     /// showsTitle: tabs may show names (above the content); minWidth: the
-    /// width of a tab without a name.
-    IslandPageTabs(IslandModel& model, bool showsTitle, double minWidth, QWidget* parent = nullptr);
+    /// width of a tab without a name; openNavigationSettings: the context
+    /// menu's "Navigation anpassen…" (no menu while empty).
+    IslandPageTabs(IslandModel& model, bool showsTitle, double minWidth, std::function<void()> openNavigationSettings,
+                   QWidget* parent = nullptr);
 
     /// Symbol name of each page (one name per page, looked up in the icon
     /// table of the design system).
@@ -26,11 +29,10 @@ public:
     /// Point size of the page symbol.
     static int symbolPointSize(double minWidth) { return minWidth >= 24 ? 11 : 10; }
 
-    /// Opens the settings window at the island page; filled by the shell.
-    static std::function<void()>& openNavigationSettings();
-
     void setMinWidth(double minWidth);
     void setShowsTitle(bool showsTitle);
+    /// Builds the tabs again from the available pages and their titles.
+    void rebuild();
     /// The tab of a page, for tests and accessibility; nullptr when absent.
     QWidget* tab(IslandModel::Page page) const;
 
@@ -38,8 +40,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void rebuild();
     IslandModel& m_model;
     bool m_showsTitle;
     double m_minWidth;
+    std::function<void()> m_openNavigationSettings;
 };

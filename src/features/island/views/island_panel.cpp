@@ -61,7 +61,7 @@ public:
     {
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(16, 8, 16, 12);
-        m_tabs = new IslandPageTabs(model, false, IslandNavLayout::preferredTab, this);
+        m_tabs = new IslandPageTabs(model, false, IslandNavLayout::preferredTab, {}, this);
         column->addWidget(m_tabs, 0, Qt::AlignLeft);
         m_title = new QLabel(this);
         m_title->setTextFormat(Qt::PlainText);
@@ -129,14 +129,22 @@ IslandPanel::IslandPanel(IslandMachine& machine, QWidget* parent)
     connect(&IslandTheme::shared(), &IslandTheme::styleChanged, this, repaint);
 }
 
-void IslandPanel::setContent(QWidget* content)
+void IslandPanel::setContent(QWidget* content, std::function<QPainterPath()> outline)
 {
     delete m_content;
     m_content = content;
+    m_outline = std::move(outline);
     if (m_content) {
         m_content->setParent(this);
         placeContent();
     }
+    outlineChanged();
+}
+
+void IslandPanel::outlineChanged()
+{
+    update();
+    Q_EMIT shapeChanged();
 }
 
 QRectF IslandPanel::local(const QRectF& up) const
@@ -151,6 +159,8 @@ QRectF IslandPanel::local(const QRectF& up) const
 
 QPainterPath IslandPanel::shape() const
 {
+    if (m_content && m_outline)
+        return m_outline().translated(m_content->pos());
     const IslandModel& m = m_machine.model();
     const double w = width();
     if (m.isOpen()) {
@@ -172,6 +182,12 @@ void IslandPanel::placeContent()
 {
     if (!m_content)
         return;
+    if (m_outline) {
+        // The content draws the island, closed and open, from the top edge.
+        m_content->setGeometry(rect());
+        m_content->setVisible(true);
+        return;
+    }
     const IslandModel& m = m_machine.model();
     m_content->setVisible(m.isOpen());
     if (m.isOpen()) {
@@ -190,6 +206,8 @@ void IslandPanel::paintEvent(QPaintEvent*)
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(rect(), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (m_content && m_outline)
+        return; // the content paints the island, wings and toasts included
     const IslandModel& m = m_machine.model();
     // Open with content, the content paints the island itself.
     if (!m.isOpen() || !m_content)
@@ -202,7 +220,8 @@ void IslandPanel::paintEvent(QPaintEvent*)
             f.setPointSize(11);
             f.setWeight(QFont::Medium);
             p.setFont(f);
-            p.setPen(t->warm ? QColor(255, 170, 60) : QColor(255, 255, 255));
+            const IslandPalette& notch = IslandPalette::notch();
+            p.setPen(t->warm ? notch.warm : notch.secondaryText);
             const double nx = (width() + m.notchSize().width()) / 2;
             p.drawText(QRectF(nx + 4, 0, wing.right() - nx - 8, m.notchSize().height()),
                        Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, t->text);

@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QMimeData;
 
@@ -18,13 +20,26 @@ class IslandPanel final : public QWidget {
 public:
     IslandPanel(IslandMachine& machine, QWidget* parent = nullptr);
 
-    /// The open island's content; the panel owns it. Replaces the default
-    /// content (tabs and notices).
-    void setContent(QWidget* content);
+    /// The island's content; the panel owns it. Replaces the default content
+    /// (tabs and notices). With an outline the content fills the panel, open
+    /// and closed, and draws the island itself; its outline (in its own
+    /// coordinates) is then the drawn island, and outlineChanged() is to be
+    /// called whenever it moves.
+    void setContent(QWidget* content, std::function<QPainterPath()> outline = {});
     QWidget* content() const { return m_content; }
 
     /// The drawn island in panel coordinates.
     QPainterPath shape() const;
+
+public Q_SLOTS:
+    /// The content's outline changed.
+    void outlineChanged();
+
+Q_SIGNALS:
+    /// The drawn island changed its shape: the window's shape follows.
+    void shapeChanged();
+
+public:
     /// A y-up rectangle in panel coordinates.
     QRectF local(const QRectF& up) const;
 
@@ -44,6 +59,7 @@ private:
     void placeContent();
     IslandMachine& m_machine;
     QWidget* m_content = nullptr;
+    std::function<QPainterPath()> m_outline;
     QElapsedTimer m_scrollClock;
 };
 

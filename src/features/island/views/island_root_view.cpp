@@ -2,10 +2,14 @@
 
 #include "core/prefs.h"
 #include "features/agent/agent_store.h"
+#include "features/calendar/calendar_service.h"
+#include "features/today/today_store.h"
+#include "features/today/views/today_view.h"
 #include "features/agent/views/agent_request_card.h"
 #include "features/agent/views/claude_page.h"
 #include "features/island/views/closed_wings.h"
 #include "features/island/views/content_style.h"
+#include "features/island/views/content_transition.h"
 #include "features/island/views/drop_zones.h"
 #include "features/island/views/files_page.h"
 #include "features/island/views/island_background.h"
@@ -14,16 +18,15 @@
 #include "features/island/views/page_placeholder.h"
 #include "features/island/views/reminder_card.h"
 #include "features/island/views/status_marks.h"
-#include "features/calendar/calendar_service.h"
-#include "features/today/today_store.h"
-#include "features/today/views/today_view.h"
+#include "ui/control_action.h"
 #include "ui/island_icon_button.h"
 #include "ui/island_shape.h"
-#include "ui/island_surface.h"
 #include "ui/island_theme.h"
+#include "ui/motion.h"
 #include "ui/type_style.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -33,51 +36,29 @@
 
 using ContentStyle::Role;
 using IslandContent::Main;
-
-namespace {
-
-/// The island's body: paints the outline in the island's colour and holds
-/// the band and the content column inside the shoulders.
-class IslandBody final : public QWidget {
-public:
-    explicit IslandBody(QWidget* parent) : QWidget(parent) {}
-    bool open = false;
-    int shoulder = 0;
-    int radius = 0;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        // The panel leaves the open island to its content; this is the one
-        // place that paints it.
-        QPainter painter(this);
-        IslandBackground::paint(painter, IslandBackground::outline(QRectF(rect()), radius, shoulder), open,
-                                IslandBackground::currentLook());
-    }
-};
-
-} // namespace
+using Page = IslandModel::Page;
 
 IslandRoot::IslandRoot(AgentStore& agent, IslandModel& model, Prefs& prefs, IslandFeeds feeds, QWidget* parent)
     : QWidget(parent), m_agent(agent), m_model(model), m_prefs(prefs), m_feeds(std::move(feeds))
 {
     setObjectName(QStringLiteral("islandRoot"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    m_body = new IslandBody(this);
+    // The body is placed by hand at the top centre; this view paints its
+    // outline and is transparent everywhere else.
+    m_body = new QWidget(this);
     m_body->setObjectName(QStringLiteral("islandBody"));
-    outer->addWidget(m_body, 0, Qt::AlignTop | Qt::AlignHCenter);
-    outer->addStretch(1);
+    m_body->installEventFilter(this);
 
     auto* bodyLayout = new QVBoxLayout(m_body);
     bodyLayout->setSpacing(0);
-    m_wings = new ClosedWings(m_agent, m_model, m_feeds, [this] { return wingFlags ? wingFlags() : IslandWingFlags{}; }, m_body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_wings = new ClosedWings(m_agent, m_model, m_feeds, [this] { return m_feeds.wingFlags ? m_feeds.wingFlags() : IslandWingFlags{}; },
+                              m_body);
     bodyLayout->addWidget(m_wings, 0, Qt::AlignTop | Qt::AlignHCenter);
     m_band = new QWidget(m_body);
     m_band->setObjectName(QStringLiteral("band"));
     bodyLayout->addWidget(m_band);
     m_column = new QWidget(m_body);
+    m_column->setObjectName(QStringLiteral("contentColumn"));
     m_columnLayout = new QVBoxLayout(m_column);
     m_columnLayout->setContentsMargins(8, 4, 8, 8);
     m_columnLayout->setSpacing(8);
@@ -98,8 +79,8 @@ IslandRoot::IslandRoot(AgentStore& agent, IslandModel& model, Prefs& prefs, Isla
     m_escape->setContext(Qt::WindowShortcut);
     connect(m_escape, &QShortcut::activated, this, [this] {
         // A waiting request is answered, never dismissed with the island.
-        if (m_model.isOpen() && m_agent.pending().isEmpty() && closeIsland)
-            closeIsland();
+        if (m_model.isOpen() && m_agent.pending().isEmpty() && m_feeds.closeIsland)
+            m_feeds.closeIsland();
     });
     for (int digit = 1; digit <= 9; ++digit) {
         auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + digit)), this);
@@ -108,7 +89,7 @@ IslandRoot::IslandRoot(AgentStore& agent, IslandModel& model, Prefs& prefs, Isla
             if (!showsPages())
                 return;
             QStringList pages;
-            for (IslandModel::Page p : m_model.available())
+            for (Page p : m_model.available())
                 pages << IslandModel::rawValue(p);
             if (const auto page = IslandContent::pageForDigit(digit, pages))
                 if (const auto p = IslandModel::pageFrom(*page))
@@ -118,17 +99,153 @@ IslandRoot::IslandRoot(AgentStore& agent, IslandModel& model, Prefs& prefs, Isla
     }
 
     for (auto signal : {&IslandModel::isOpenChanged, &IslandModel::draggingChanged, &IslandModel::pageChanged,
-                        &IslandModel::notchSizeChanged, &IslandModel::nearChanged})
+                        &IslandModel::notchSizeChanged, &IslandModel::nearChanged, &IslandModel::pagesChanged})
         connect(&m_model, signal, this, &IslandRoot::refresh);
-    connect(&m_model, &IslandModel::toastChanged, this, &IslandRoot::refreshToastLine);
+    connect(&m_model, &IslandModel::toastChanged, this, [this] {
+        refreshToastLine();
+        // A toast also widens the closed wings.
+        if (!m_model.isOpen())
+            refresh();
+    });
     connect(&m_model, &IslandModel::noticesChanged, this, &IslandRoot::refreshToastLine);
     connect(&m_agent, &AgentStore::pendingChanged, this, &IslandRoot::refresh);
+    connect(&m_agent, &AgentStore::sessionsChanged, this, [this] {
+        // The headline session decides the closed wings.
+        if (!m_model.isOpen())
+            refresh();
+    });
     connect(&m_prefs, &Prefs::modulesChanged, this, &IslandRoot::refresh);
     connect(&m_prefs, &Prefs::islandNavigationChanged, this, &IslandRoot::refresh);
     connect(&m_prefs, &Prefs::islandKeepNoticesChanged, this, &IslandRoot::refreshToastLine);
-    connect(&IslandTheme::shared(), &IslandTheme::paletteChanged, m_body, qOverload<>(&QWidget::update));
+    connect(&IslandTheme::shared(), &IslandTheme::paletteChanged, this, qOverload<>(&QWidget::update));
+    connect(&IslandTheme::shared(), &IslandTheme::styleChanged, this, qOverload<>(&QWidget::update));
     refresh();
 }
+
+// ---- outline ------------------------------------------------------------------
+
+QPainterPath IslandRoot::outline() const
+{
+    if (m_drawn.isEmpty())
+        return {};
+    return IslandBackground::outline(m_drawn, m_corners.x(), m_corners.y());
+}
+
+void IslandRoot::setDrawnRect(const QRectF& rect)
+{
+    if (rect == m_drawn)
+        return;
+    m_drawn = rect;
+    clipToOutline();
+    update();
+    Q_EMIT outlineChanged();
+}
+
+void IslandRoot::setDrawnCorners(const QPointF& corners)
+{
+    if (corners == m_corners)
+        return;
+    m_corners = corners;
+    clipToOutline();
+    update();
+    Q_EMIT outlineChanged();
+}
+
+void IslandRoot::clipToOutline()
+{
+    // While the outline travels, the content already has its final place:
+    // nothing of it may show outside what is drawn.
+    if (m_drawn == m_target) {
+        m_body->clearMask();
+        return;
+    }
+    const QPainterPath path = outline().translated(-m_body->pos());
+    m_body->setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void IslandRoot::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    // The one place that paints the island: closed black, open in the
+    // island's surface.
+    IslandBackground::paint(painter, outline(), m_open, IslandBackground::currentLook());
+}
+
+bool IslandRoot::eventFilter(QObject* watched, QEvent* event)
+{
+    // A child's size changed (a card grew, a label got longer, the wings
+    // changed): measure again once the layouts have settled.
+    if (watched == m_body && event->type() == QEvent::LayoutRequest)
+        scheduleRelayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+void IslandRoot::scheduleRelayout()
+{
+    if (m_relayoutQueued)
+        return;
+    m_relayoutQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_relayoutQueued = false;
+        relayout();
+    });
+}
+
+void IslandRoot::relayout()
+{
+    const bool open = m_model.isOpen();
+    const QSizeF notch = m_model.notchSize();
+    int w = 0;
+    int h = 0;
+    if (open) {
+        w = IslandContent::openWidth(showsPages()) + 2 * m_shoulder;
+        m_body->layout()->activate();
+        h = m_body->layout()->totalHeightForWidth(w);
+        if (h <= 0)
+            h = m_body->layout()->totalSizeHint().height();
+    } else {
+        const QSize wings = m_wings->sizeHint().expandedTo(notch.toSize());
+        m_wings->setFixedSize(wings);
+        w = wings.width() + 2 * m_shoulder;
+        h = wings.height();
+    }
+    const QRectF target((width() - w) / 2, 0, w, h);
+    m_body->setGeometry(target.toRect());
+    const QPointF corners(m_radius, m_shoulder);
+    if (target != m_target || corners != m_corners) {
+        const bool closing = !open && m_wasOpen;
+        m_target = target;
+        if (m_drawn.isEmpty() || !isVisible()) {
+            setDrawnRect(target);
+            setDrawnCorners(corners);
+        } else {
+            const MotionToken& token = closing ? Motion::islandClose() : Motion::island();
+            Motion::animate(this, "drawnRect", target, token);
+            Motion::animate(this, "drawnCorners", corners, token);
+        }
+        clipToOutline();
+    }
+    m_wasOpen = open;
+    if (open)
+        reportSize(QSizeF(w - 2 * m_shoulder, h));
+    placeMascots();
+}
+
+void IslandRoot::reportSize(const QSizeF& measured)
+{
+    if (!IslandContent::sizeWorthWriting({m_model.openWidth(), m_model.openHeight()}, measured))
+        return;
+    // Written on the next turn of the event loop, never while laying out.
+    QPointer<IslandModel> model(&m_model);
+    QTimer::singleShot(0, this, [model, measured] {
+        if (!model)
+            return;
+        model->setOpenHeight(measured.height());
+        model->setOpenWidth(measured.width());
+    });
+}
+
+// ---- content ------------------------------------------------------------------
 
 IslandContent::Inputs IslandRoot::inputs() const
 {
@@ -148,6 +265,11 @@ bool IslandRoot::showsPages() const
     return IslandContent::showsPages(inputs());
 }
 
+Page IslandRoot::shownPage() const
+{
+    return m_model.reachable().contains(m_model.page()) ? m_model.page() : Page::home;
+}
+
 QString IslandRoot::mainKey(Main main) const
 {
     switch (main) {
@@ -156,12 +278,15 @@ QString IslandRoot::mainKey(Main main) const
         return QStringLiteral("agent:") + m_agent.pending().constFirst().id;
     case Main::reminder:
         return QStringLiteral("reminder:") + m_feeds.dueReminder()->id;
-    case Main::dropZones:
-        return QStringLiteral("drop:%1%2").arg(m_prefs.modules().contains(Module::zeru)).arg(m_prefs.modules().contains(Module::agent));
-    case Main::page: {
-        const IslandModel::Page page = m_model.reachable().contains(m_model.page()) ? m_model.page() : IslandModel::Page::home;
-        return QStringLiteral("page:") + IslandModel::rawValue(page);
+    case Main::dropZones: {
+        QString key = QStringLiteral("drop:");
+        for (const auto& zone : IslandContent::dropZones(m_prefs.modules().contains(Module::zeru) && bool(m_feeds.zeruLoad),
+                                                         bool(m_feeds.shelfAdd), m_prefs.modules().contains(Module::agent)))
+            key += zone.title;
+        return key;
     }
+    case Main::page:
+        return QStringLiteral("page:") + IslandModel::rawValue(shownPage());
     default:
         return QStringLiteral("card:%1").arg(int(main));
     }
@@ -185,25 +310,22 @@ void IslandRoot::placeMascots()
 void IslandRoot::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    placeMascots();
+    relayout();
 }
 
 void IslandRoot::refresh()
 {
-    QTimer::singleShot(0, this, &IslandRoot::placeMascots);
     const bool open = m_model.isOpen();
-    const IslandContent::Inputs in = inputs();
-    const Main main = IslandContent::choose(in);
+    const bool opening = open && !m_wasOpen;
+    const Main main = IslandContent::choose(inputs());
     const bool pages = main == Main::page;
     const double notchHeight = m_model.notchSize().height();
 
-    auto* body = static_cast<IslandBody*>(m_body);
-    const IslandWingFlags flags = wingFlags ? wingFlags() : IslandWingFlags{};
-    body->open = open;
-    body->shoulder = IslandContent::shoulder(open, notchHeight,
-                                             m_model.near() || flags.urgent || flags.activity || flags.ring);
-    body->radius = IslandContent::bottomRadius(open, notchHeight);
-    body->layout()->setContentsMargins(body->shoulder, 0, body->shoulder, 0);
+    const IslandWingFlags flags = m_feeds.wingFlags ? m_feeds.wingFlags() : IslandWingFlags{};
+    m_open = open;
+    m_shoulder = IslandContent::shoulder(open, notchHeight, m_model.near() || flags.urgent || flags.activity || flags.ring);
+    m_radius = IslandContent::bottomRadius(open, notchHeight);
+    m_body->layout()->setContentsMargins(m_shoulder, 0, m_shoulder, 0);
     m_column->setVisible(open);
     m_wings->setVisible(!open);
     m_band->setVisible(open);
@@ -212,25 +334,19 @@ void IslandRoot::refresh()
         key->setEnabled(open && pages);
 
     if (!open) {
-        // The closed body: the notch, grown a little while the pointer is
-        // near. The wings themselves are drawn by the closed-wings view.
-        const QSizeF notch = m_model.notchSize();
         m_wings->refresh();
-        const QSize wings = m_wings->sizeHint().expandedTo(notch.toSize());
-        m_wings->setFixedSize(wings);
-        m_body->setFixedSize(wings.width() + 2 * body->shoulder, wings.height());
-        m_body->update();
+        relayout();
+        update();
         return;
     }
 
-    m_body->setFixedWidth(IslandContent::openWidth(pages) + 2 * body->shoulder);
-    m_body->setMinimumHeight(0);
-    m_body->setMaximumHeight(QWIDGETSIZE_MAX);
     rebuildBand();
-
     const QString key = mainKey(main);
     if (key != m_mainKey || !m_mainWidget) {
+        const bool swap = m_mainWidget && !opening && isVisible();
         if (m_mainWidget) {
+            if (swap)
+                ContentTransition::leave(m_mainWidget);
             m_columnLayout->removeWidget(m_mainWidget);
             m_mainWidget->hide();
             m_mainWidget->deleteLater();
@@ -240,50 +356,39 @@ void IslandRoot::refresh()
         m_mainWidget = buildMain(main);
         m_columnLayout->insertWidget(m_tabs ? 1 : 0, m_mainWidget);
         m_mainWidget->show();
+        if (swap)
+            ContentTransition::enter(m_mainWidget, main == Main::agentRequest ? ContentTransition::Entry::slide
+                                                                             : ContentTransition::Entry::scale);
     }
     const IslandNavigation navigation = m_prefs.islandNavigation();
     const bool tabsAbove = pages && navigation.placement == IslandNavigation::Placement::aboveTiles;
+    const bool titles = navigation.labels != IslandNavigation::Labels::icons;
     if (tabsAbove && !m_tabs) {
-        m_tabs = new IslandPageTabs(m_model, navigation.labels != IslandNavigation::Labels::icons, 28, m_column);
+        m_tabs = new IslandPageTabs(m_model, titles, IslandNavLayout::preferredTab, [this] {
+            if (m_feeds.openSettings)
+                m_feeds.openSettings(SettingsPage::island);
+        }, m_column);
         m_tabs->setObjectName(QStringLiteral("columnTabs"));
         m_columnLayout->insertWidget(0, m_tabs);
     } else if (!tabsAbove && m_tabs) {
+        m_tabs->hide();
         m_tabs->deleteLater();
         m_tabs = nullptr;
     }
     if (m_tabs)
-        static_cast<IslandPageTabs*>(m_tabs.data())->setShowsTitle(navigation.labels != IslandNavigation::Labels::icons);
+        static_cast<IslandPageTabs*>(m_tabs.data())->setShowsTitle(titles);
     refreshToastLine();
-    m_body->update();
-    reportSize();
+    if (opening && isVisible())
+        ContentTransition::enter(m_column);
+    relayout();
+    update();
 }
 
 QWidget* IslandRoot::buildMain(Main main)
 {
     switch (main) {
-    case Main::dropZones: {
-        DropZones::Actions actions;
-        actions.endDropMode = [this] { m_model.setDragging(false); };
-        actions.convert = [this](const QList<QUrl>& urls) {
-            if (m_feeds.zeruLoad)
-                m_feeds.zeruLoad(urls);
-        };
-        actions.shelve = [this](const QList<QUrl>& urls) {
-            if (m_feeds.shelfAdd)
-                m_feeds.shelfAdd(urls);
-            m_model.show(Toast(QStringLiteral("tray.fill"), IslandContent::shelfToastText(urls.size())),
-                         IslandContent::dropToastSeconds);
-        };
-        actions.agent = [this](const QList<QUrl>& urls) {
-            m_agent.addFilesForClaude(urls);
-            m_model.show(Toast(QStringLiteral("sparkles"), QString::fromUtf8(IslandContent::agentToastText)),
-                         IslandContent::dropToastSeconds);
-            if (m_feeds.mascotSay)
-                m_feeds.mascotSay(QString::fromUtf8(IslandContent::agentSpokenLine));
-        };
-        return new DropZones(m_prefs.modules().contains(Module::zeru), m_prefs.modules().contains(Module::agent),
-                             actions, m_column);
-    }
+    case Main::dropZones:
+        return dropZones();
     case Main::agentRequest:
         return new AgentRequestCard(m_agent.pending().constFirst(), m_agent, m_column);
     case Main::reminder:
@@ -306,29 +411,90 @@ QWidget* IslandRoot::buildMain(Main main)
     return new QWidget(m_column);
 }
 
+QWidget* IslandRoot::dropZones()
+{
+    DropZones::Actions actions;
+    actions.endDropMode = [this] { m_model.setDragging(false); };
+    if (m_prefs.modules().contains(Module::zeru) && m_feeds.zeruLoad)
+        actions.convert = m_feeds.zeruLoad;
+    if (m_feeds.shelfAdd) {
+        actions.shelve = [this](const QList<QUrl>& urls) {
+            m_feeds.shelfAdd(urls);
+            m_model.show(Toast(QStringLiteral("tray.fill"), IslandContent::shelfToastText(urls.size())),
+                         IslandContent::dropToastSeconds);
+        };
+    }
+    if (m_prefs.modules().contains(Module::agent)) {
+        actions.agent = [this](const QList<QUrl>& urls) {
+            m_agent.addFilesForClaude(urls);
+            m_model.show(Toast(QStringLiteral("sparkles"), QString::fromUtf8(IslandContent::agentToastText)),
+                         IslandContent::dropToastSeconds);
+            if (m_feeds.mascotSay)
+                m_feeds.mascotSay(QString::fromUtf8(IslandContent::agentSpokenLine));
+        };
+    }
+    return new DropZones(actions, m_column);
+}
+
+// ---- pages ----------------------------------------------------------------------
+
 QWidget* IslandRoot::buildPage()
 {
-    const IslandModel::Page page = m_model.reachable().contains(m_model.page()) ? m_model.page() : IslandModel::Page::home;
+    const Page page = shownPage();
     switch (page) {
-    case IslandModel::Page::claude: {
-        auto* view = new ClaudePage(m_agent, m_column);
-        view->openPanel = [this] {
-            if (m_feeds.showWindow)
-                m_feeds.showWindow(QStringLiteral("agent"));
-        };
-        return view;
+    case Page::home: return homePage();
+    case Page::mac:
+    case Page::ai:
+    case Page::tools: return tilePage(page);
+    case Page::today: return todayPage();
+    case Page::claude: return claudePage();
+    case Page::files: return filesPage();
+    case Page::downloads: return downloadsPage();
+    case Page::assistant: return assistantPage();
     }
-    case IslandModel::Page::today:
-        return new TodayView(TodayStore::shared(), CalendarService::shared(), true,
-                             [](const QUrl& url) { QDesktopServices::openUrl(url); }, m_column);
-    case IslandModel::Page::files: {
-        auto* view = new FilesPage(m_feeds, m_prefs, m_column);
-        view->toast = [this](const QString& symbol, const QString& text) { m_model.show(Toast(symbol, text), 4); };
-        return view;
-    }
-    default:
-        break;
-    }
+    return homePage();
+}
+
+QWidget* IslandRoot::homePage()
+{
+    return tilePage(Page::home);
+}
+
+QWidget* IslandRoot::tilePage(Page page)
+{
+    return featurePage(page);
+}
+
+QWidget* IslandRoot::todayPage()
+{
+    return new TodayView(TodayStore::shared(), CalendarService::shared(), true,
+                         [](const QUrl& url) { QDesktopServices::openUrl(url); }, m_column);
+}
+
+QWidget* IslandRoot::claudePage()
+{
+    return new ClaudePage(m_agent, m_feeds.openAgentPanel, m_column);
+}
+
+QWidget* IslandRoot::filesPage()
+{
+    return new FilesPage(m_feeds, m_prefs, [this](const QString& symbol, const QString& text) {
+        m_model.show(Toast(symbol, text), 4);
+    }, m_column);
+}
+
+QWidget* IslandRoot::downloadsPage()
+{
+    return featurePage(Page::downloads);
+}
+
+QWidget* IslandRoot::assistantPage()
+{
+    return featurePage(Page::assistant);
+}
+
+QWidget* IslandRoot::featurePage(Page page)
+{
     if (m_feeds.pageView) {
         if (QWidget* view = m_feeds.pageView(IslandModel::rawValue(page)))
             return view;
@@ -336,11 +502,15 @@ QWidget* IslandRoot::buildPage()
     return new PagePlaceholder(m_model.navigationTitle(page), IslandPageTabs::symbol(page), m_column);
 }
 
+// ---- band and toast line ------------------------------------------------------------
+
 void IslandRoot::rebuildBand()
 {
     delete m_band->layout();
-    for (QWidget* child : m_band->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    for (QWidget* child : m_band->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->hide();
         child->deleteLater();
+    }
     const double notchHeight = m_model.notchSize().height();
     m_band->setFixedHeight(int(IslandContent::bandHeight(notchHeight)));
     if (!showsPages())
@@ -352,7 +522,10 @@ void IslandRoot::rebuildBand()
     const double part = (IslandContent::openWidth(true) - 16 - m_model.notchSize().width()) / 2;
     if (navigation.placement == IslandNavigation::Placement::besideNotch) {
         const int pages = int(m_model.available().size());
-        auto* tabs = new IslandPageTabs(m_model, false, IslandContent::minTabWidth(part, pages), m_band);
+        auto* tabs = new IslandPageTabs(m_model, false, IslandContent::minTabWidth(part, pages), [this] {
+            if (m_feeds.openSettings)
+                m_feeds.openSettings(SettingsPage::island);
+        }, m_band);
         tabs->setObjectName(QStringLiteral("bandTabs"));
         tabs->setFixedWidth(int(std::max(part, 0.0)));
         row->addWidget(tabs);
@@ -363,20 +536,17 @@ void IslandRoot::rebuildBand()
     auto* right = new QHBoxLayout;
     right->setSpacing(4);
     right->addStretch(1);
-    const IslandNavigation& nav = navigation;
-    if (nav.showsDate) {
+    if (navigation.showsDate) {
         const auto date = IslandContent::dateLabel(QDate::currentDate(), QLocale());
         auto* label = ContentStyle::text(date.text + (date.addsDot ? QStringLiteral(".") : QString()),
                                          TypeStyle::islandCaption(), Role::secondary, m_band);
         label->setObjectName(QStringLiteral("dateLabel"));
         right->addWidget(label);
     }
-    if (nav.showsSettings) {
+    if (navigation.showsSettings && m_feeds.openSettings) {
         auto* gear = new IslandIconButton(QStringLiteral("gearshape"), QStringLiteral("Einstellungen"), 24, false, m_band);
-        connect(gear, &QAbstractButton::clicked, this, [this] {
-            if (m_feeds.showWindow)
-                m_feeds.showWindow(QStringLiteral("settings"));
-        });
+        gear->setObjectName(QStringLiteral("settingsButton"));
+        ControlAction::onClick(gear, [this] { m_feeds.openSettings(std::nullopt); });
         right->addWidget(gear);
     }
     row->addLayout(right);
@@ -386,8 +556,10 @@ void IslandRoot::refreshToastLine()
 {
     auto* layout = m_toastLine->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     if (const auto toast = m_model.toast()) {
@@ -401,28 +573,5 @@ void IslandRoot::refreshToastLine()
         }
     }
     m_toastLine->setVisible(layout->count() > 0);
-    if (m_model.isOpen())
-        reportSize();
-}
-
-void IslandRoot::reportSize()
-{
-    // The width is fixed; the content decides the height, wrapped lines
-    // included.
-    m_body->setMinimumHeight(0);
-    m_body->setMaximumHeight(QWIDGETSIZE_MAX);
-    const int height = m_body->layout()->totalHeightForWidth(m_body->width());
-    m_body->setFixedHeight(height > 0 ? height : m_body->sizeHint().height());
-    const int shoulder = static_cast<IslandBody*>(m_body)->shoulder;
-    const QSizeF measured(m_body->width() - 2 * shoulder, m_body->height());
-    if (!IslandContent::sizeWorthWriting({m_model.openWidth(), m_model.openHeight()}, measured))
-        return;
-    // Written on the next turn of the event loop, never while laying out.
-    QPointer<IslandModel> model(&m_model);
-    QTimer::singleShot(0, this, [model, measured] {
-        if (!model)
-            return;
-        model->setOpenHeight(measured.height());
-        model->setOpenWidth(measured.width());
-    });
+    scheduleRelayout();
 }

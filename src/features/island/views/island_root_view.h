@@ -4,6 +4,7 @@
 #include "features/island/island_model.h"
 #include "features/island/rules/island_content.h"
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 
@@ -17,57 +18,89 @@ class QLabel;
 class QShortcut;
 class QVBoxLayout;
 
-/// The wing predicates of the island controller the outline depends on.
-struct IslandWingFlags {
-    bool urgent = false;
-    bool activity = false;
-    bool quiet = false;
-    bool ring = false;
-};
-
-/// The view the island panel hosts: the island body at the top centre,
-/// closed around the notch or open with the band and one content column
-/// that shows, by precedence, the drop zones, a waiting agent request, a due
-/// reminder, the screenshot card, the assistant, the conversion panel or the
-/// current page, and below it the toast line. It reports the open size to
-/// the model and closes the island on Escape unless a request waits.
+/// The view the island panel hosts. It fills the whole panel and draws the
+/// island at its top centre: closed, a black body around the notch that
+/// carries the closed wings or the progress line; open, a larger body with
+/// the band and one content column that shows, by precedence, the drop
+/// zones, a waiting agent request, a due reminder, the screenshot card, the
+/// assistant, the conversion panel or the current page, and below it the
+/// toast line. It closes the island on Escape unless a request waits.
+///
+/// It is the one owner of the island's size and outline: it measures its
+/// content after every layout (a card that appears or grows, a page switch,
+/// the wings changing) and reports the open size to the model; its drawn
+/// outline follows the target with the island's springs (at once under
+/// reduced motion) and says so through outlineChanged(), which the window's
+/// shape follows. The outline's rectangle is the content plus one shoulder
+/// on each side, the same for drawing, clipping and reporting.
 /// Main thread only; it owns no feature data.
 class IslandRoot final : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(QRectF drawnRect READ drawnRect WRITE setDrawnRect)
+    Q_PROPERTY(QPointF drawnCorners READ drawnCorners WRITE setDrawnCorners)
 public:
     IslandRoot(AgentStore& agent, IslandModel& model, Prefs& prefs, IslandFeeds feeds = {}, QWidget* parent = nullptr);
-
-    /// The controller's wing predicates (closed outline); all false when unset.
-    std::function<IslandWingFlags()> wingFlags;
-    /// Closes the island (Escape).
-    std::function<void()> closeIsland;
 
     IslandFeeds& feeds() { return m_feeds; }
     bool showsPages() const;
     IslandContent::Main mainContent() const { return m_main; }
     /// The widget in the content column's main slot.
     QWidget* mainWidget() const { return m_mainWidget; }
-    /// The island body (open or closed).
+    /// The island body (open or closed), at its target geometry.
     QWidget* body() const { return m_body; }
     ClosedWings* wings() const { return m_wings; }
 
+    /// The island's outline as drawn now, in this view's coordinates.
+    QPainterPath outline() const;
+    /// The rectangle the outline is heading for.
+    QRectF targetRect() const { return m_target; }
+
+    QRectF drawnRect() const { return m_drawn; }
+    void setDrawnRect(const QRectF& rect);
+    /// Bottom corner radius (x) and shoulder (y) as drawn now.
+    QPointF drawnCorners() const { return m_corners; }
+    void setDrawnCorners(const QPointF& corners);
+
 public Q_SLOTS:
-    /// Re-reads every observed value; the coordinator calls it when a feed
-    /// changes.
+    /// Re-reads every observed value; the wiring calls it when a feed changes.
     void refresh();
 
+Q_SIGNALS:
+    /// The drawn outline moved or changed its shape.
+    void outlineChanged();
+
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placeMascots();
     IslandContent::Inputs inputs() const;
     QString mainKey(IslandContent::Main main) const;
     QWidget* buildMain(IslandContent::Main main);
+    IslandModel::Page shownPage() const;
+
+    // One construction function per page; the page table lives in buildPage().
     QWidget* buildPage();
+    QWidget* homePage();
+    QWidget* tilePage(IslandModel::Page page);
+    QWidget* todayPage();
+    QWidget* claudePage();
+    QWidget* filesPage();
+    QWidget* downloadsPage();
+    QWidget* assistantPage();
+    /// A page of a later feature: its view from the feeds, or the title card.
+    QWidget* featurePage(IslandModel::Page page);
+
+    QWidget* dropZones();
     void rebuildBand();
     void refreshToastLine();
-    void reportSize();
+    /// Measures the body after layout and moves the outline there.
+    void relayout();
+    void scheduleRelayout();
+    void reportSize(const QSizeF& measured);
+    void clipToOutline();
 
     AgentStore& m_agent;
     IslandModel& m_model;
@@ -75,6 +108,8 @@ private:
     IslandFeeds m_feeds;
     IslandContent::Main m_main = IslandContent::Main::page;
     QString m_mainKey;
+    bool m_wasOpen = false;
+    bool m_relayoutQueued = false;
 
     QWidget* m_body = nullptr;
     ClosedWings* m_wings = nullptr;
@@ -88,4 +123,11 @@ private:
     QWidget* m_toastLine = nullptr;
     QShortcut* m_escape = nullptr;
     QList<QShortcut*> m_pageKeys;
+
+    bool m_open = false;
+    int m_shoulder = 0;
+    int m_radius = 0;
+    QRectF m_target;
+    QRectF m_drawn;
+    QPointF m_corners;
 };

@@ -2,6 +2,7 @@
 
 #include "features/island/views/content_style.h"
 #include "kit/plain_text.h"
+#include "ui/control_action.h"
 #include "ui/island_pill_button.h"
 #include "ui/type_style.h"
 
@@ -22,9 +23,8 @@ ReminderCard::ReminderCard(IslandFeeds::Reminder task, QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(ContentStyle::text(QStringLiteral("Erinnerung"), TypeStyle::islandCaption(), Role::secondary, this));
-    auto* title = ContentStyle::text(PlainText::visible(m_task.title), TypeStyle::islandTitle(), Role::primary, this);
+    auto* title = ContentStyle::elided(PlainText::visible(m_task.title), TypeStyle::islandTitle(), Role::primary, 2, this);
     title->setObjectName(QStringLiteral("taskTitle"));
-    ContentStyle::limitLines(title, 2);
     texts->addWidget(title);
     row->addLayout(texts, 1);
     m_snooze = new IslandPillButton(QStringLiteral("+10 Min."), IslandPillButton::Kind::secondary, this);
@@ -33,16 +33,16 @@ ReminderCard::ReminderCard(IslandFeeds::Reminder task, QWidget* parent)
     row->addWidget(m_done);
     // One answer per card: a second press before the card goes would snooze
     // a task that was just marked done.
-    connect(m_snooze, &QAbstractButton::clicked, this, [this] {
-        if (!m_pressed && m_task.snooze) {
-            m_pressed = true;
-            m_task.snooze();
-        }
-    });
-    connect(m_done, &QAbstractButton::clicked, this, [this] {
-        if (!m_pressed && m_task.done) {
-            m_pressed = true;
-            m_task.done();
-        }
-    });
+    auto once = [this](const std::function<void()>& action) -> std::function<void()> {
+        if (!action)
+            return {};
+        return [this, action] {
+            if (!m_pressed) {
+                m_pressed = true;
+                action();
+            }
+        };
+    };
+    ControlAction::onClick(m_snooze, once(m_task.snooze));
+    ControlAction::onClick(m_done, once(m_task.done));
 }

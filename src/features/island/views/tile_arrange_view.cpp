@@ -4,6 +4,7 @@
 #include "features/island/island_model.h"
 #include "features/island/rules/tile_arrange.h"
 #include "features/island/views/content_style.h"
+#include "ui/control_action.h"
 #include "ui/island_icon_button.h"
 #include "ui/island_theme.h"
 #include "ui/motion.h"
@@ -90,18 +91,18 @@ TileArrange::TileArrange(TileKind tile, TileList shown, Prefs& prefs, IslandMode
     buttons->addStretch(1);
     auto* left = new IslandIconButton(QStringLiteral("chevron.left"), QStringLiteral("Nach links"), 24, false, m_overlay);
     left->setEnabled(TileArrangeRules::canStepLeft(m_tile, m_shown));
-    connect(left, &QAbstractButton::clicked, this, [this] { step(-1); });
+    ControlAction::onClick(left, [this] { step(-1); });
     buttons->addWidget(left);
     if (!TileKind::alwaysWide().contains(tile)) {
         auto* width = new IslandIconButton(TileArrangeRules::widthSymbol(wide()), TileArrangeRules::widthLabel(wide()), 24,
                                            false, m_overlay);
         width->setObjectName(QStringLiteral("widthButton"));
-        connect(width, &QAbstractButton::clicked, this, [this] { m_prefs.toggleWide(m_tile); });
+        ControlAction::onClick(width, [this] { m_prefs.toggleWide(m_tile); });
         buttons->addWidget(width);
     }
     auto* right = new IslandIconButton(QStringLiteral("chevron.right"), QStringLiteral("Nach rechts"), 24, false, m_overlay);
     right->setEnabled(TileArrangeRules::canStepRight(m_tile, m_shown));
-    connect(right, &QAbstractButton::clicked, this, [this] { step(+1); });
+    ControlAction::onClick(right, [this] { step(+1); });
     buttons->addWidget(right);
     buttons->addStretch(1);
     column->addLayout(buttons);

@@ -2,6 +2,7 @@
 
 #include "features/today/today_store.h"
 #include "features/today/views/minutes_stepper.h"
+#include "ui/control_action.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,8 +55,8 @@ CustomizeToday::CustomizeToday(TodayStore& store, QWidget* parent)
     buttons->addWidget(m_save);
     column->addLayout(buttons);
 
-    connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
-    connect(m_save, &QPushButton::clicked, this, &CustomizeToday::save);
+    ControlAction::onClick(m_cancel, [this] { close(); });
+    ControlAction::onClick(m_save, [this] { save(); });
     for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         connect(shortcut, &QShortcut::activated, this, &CustomizeToday::save);

@@ -5,6 +5,7 @@
 #include "kit/plain_text.h"
 #include "ui/island_theme.h"
 #include "ui/type_style.h"
+#include "ui/control_action.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -126,7 +127,7 @@ QWidget* EventsCard::row(const CalendarService::Event& event)
                                               QStringLiteral("Beitreten"), 14, row);
         join->setObjectName(QStringLiteral("join"));
         const QUrl url = event.meeting->url;
-        connect(join, &QToolButton::clicked, this, [this, url] { m_openUrl(url); });
+        ControlAction::onClick(join, [this, url] { m_openUrl(url); });
         line->addWidget(join, 0, Qt::AlignTop);
     }
     return row;

@@ -7,6 +7,7 @@
 #include "ui/island_icon_button.h"
 #include "ui/island_theme.h"
 #include "ui/type_style.h"
+#include "ui/control_action.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,16 +36,16 @@ FocusCard::FocusCard(TodayStore& store, QWidget* parent) : TodayCard(TodayData::
     buttons->addStretch(1);
     content()->addLayout(buttons);
 
-    connect(m_minus, &QAbstractButton::clicked, this, [this] { m_store.adjustFocus(-5); });
-    connect(m_plus, &QAbstractButton::clicked, this, [this] { m_store.adjustFocus(5); });
-    connect(m_play, &QAbstractButton::clicked, this, [this] {
+    ControlAction::onClick(m_minus, [this] { m_store.adjustFocus(-5); });
+    ControlAction::onClick(m_plus, [this] { m_store.adjustFocus(5); });
+    ControlAction::onClick(m_play, [this] {
         // Decided anew at the press, not by what the button showed.
         if (m_store.focusRunning())
             m_store.pauseFocus();
         else
             m_store.startFocus();
     });
-    connect(m_stop, &QAbstractButton::clicked, this, [this] { m_store.stopFocus(); });
+    ControlAction::onClick(m_stop, [this] { m_store.stopFocus(); });
 
     m_redraw = new QTimer(this);
     m_redraw->setInterval(1000);

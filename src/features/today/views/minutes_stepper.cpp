@@ -1,4 +1,5 @@
 #include "features/today/views/minutes_stepper.h"
+#include "ui/control_action.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,8 +29,8 @@ MinutesStepper::MinutesStepper(int minutes, QWidget* parent) : QWidget(parent), 
         refresh();
         Q_EMIT stepped(m_value);
     };
-    connect(m_minus, &QToolButton::clicked, this, [stepBy] { stepBy(-step); });
-    connect(m_plus, &QToolButton::clicked, this, [stepBy] { stepBy(step); });
+    ControlAction::onClick(m_minus, [stepBy] { stepBy(-step); });
+    ControlAction::onClick(m_plus, [stepBy] { stepBy(step); });
     setValue(minutes);
 }
 

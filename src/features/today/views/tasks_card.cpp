@@ -6,6 +6,7 @@
 #include "kit/plain_text.h"
 #include "ui/island_theme.h"
 #include "ui/type_style.h"
+#include "ui/control_action.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -121,7 +122,7 @@ QWidget* TasksCard::row(const TaskItem& task)
                                            done ? QStringLiteral("Als offen markieren") : QStringLiteral("Erledigt"), 14, row);
     check->setObjectName(QStringLiteral("doneButton"));
     const TaskItem copy = task;
-    connect(check, &QToolButton::clicked, this, [this, copy] { m_store.toggle(copy); });
+    ControlAction::onClick(check, [this, copy] { m_store.toggle(copy); });
     line->addWidget(check);
 
     auto* title = new ElidedLabel(PlainText::visible(task.title), row);

@@ -12,6 +12,7 @@
 #include "ui/island_theme.h"
 #include "ui/motion.h"
 #include "ui/theme.h"
+#include "ui/control_action.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -47,8 +48,8 @@ TodayView::TodayView(TodayStore& store, CalendarService& calendar, bool compact,
     m_chart->hide();
     column->addWidget(m_chart);
 
-    connect(m_insights, &QPushButton::clicked, this, &TodayView::toggleInsights);
-    connect(m_customize, &QPushButton::clicked, this, &TodayView::openCustomizing);
+    ControlAction::onClick(m_insights, [this] { toggleInsights(); });
+    ControlAction::onClick(m_customize, [this] { openCustomizing(); });
     connect(&m_store, &TodayStore::dataChanged, this, &TodayView::rebuildCards);
     if (m_compact)
         ContentStyle::onPaletteChange(this, [this] { refreshButtons(); });

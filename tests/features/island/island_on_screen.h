@@ -1,0 +1,157 @@
+#pragma once
+
+// Drives the real program's island on an X server from outside, as a user
+// meets it: starts "quellix" with its own data folder, finds the island's
+// window, moves the pointer and clicks with xdotool, keeps pictures.
+
+#include "core/defaults.h"
+#include "x11_tools.h"
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+namespace IslandOnScreen {
+
+using X11Tools::run;
+
+inline void xdotool(const QStringList& args)
+{
+    run(QStringLiteral("xdotool"), args);
+}
+
+/// Moves the pointer the way a mouse does: a jump alone is a warp, which no
+/// input device reports, so a one-pixel nudge follows.
+inline void pointTo(int x, int y)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(x + 1), QString::number(y), QStringLiteral("mousemove_relative"),
+             QStringLiteral("--"), QStringLiteral("-1"), QStringLiteral("0")});
+}
+
+inline void clickAt(const QPoint& p)
+{
+    pointTo(p.x(), p.y());
+    QTest::qWait(150);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+/// The colour of the window below the island: where the island is not, a
+/// picture shows this.
+inline QColor backdropColour()
+{
+    return QColor(250, 250, 250);
+}
+
+inline bool isBackdrop(QRgb pixel)
+{
+    return QColor(pixel) == backdropColour();
+}
+
+/// A plain light window under the island that counts the clicks it gets.
+class Backdrop final : public QWidget {
+public:
+    Backdrop() : QWidget(nullptr, Qt::FramelessWindowHint)
+    {
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, backdropColour());
+        setPalette(p);
+        setWindowTitle(QStringLiteral("Darunter"));
+    }
+    int presses = 0;
+    QPoint last;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        ++presses;
+        last = e->globalPosition().toPoint();
+    }
+};
+
+/// What `grab` shows once springs, fades and layout have finished: three
+/// grabs in a row, 150 ms apart, that agree.
+template<typename Grab>
+QImage settled(Grab grab)
+{
+    QImage last = grab();
+    int same = 0;
+    for (int i = 0; i < 60 && same < 2; ++i) {
+        QTest::qWait(150);
+        const QImage now = grab();
+        same = now == last ? same + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+/// Reference pictures for people: written only when asked for.
+inline void keep(const QImage& image, const char* name)
+{
+    const QString dir = qEnvironmentVariable("QUELLIX_ISLAND_SHOTS");
+    if (!dir.isEmpty())
+        image.save(QDir(dir).filePath(QLatin1String(name)));
+}
+
+/// The real program for a user who has been through the welcome window, with
+/// the island and the coding agent on.
+class Program {
+public:
+    QProcess app;
+    QTemporaryDir data;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QString windowId;
+
+    Program()
+    {
+        env.insert(QStringLiteral("APP_DATA"), data.filePath(QStringLiteral("appdata")));
+    }
+    ~Program() { stop(); }
+
+    QString appData(const QString& name) const { return data.filePath(QStringLiteral("appdata/") + name); }
+
+    /// Starts it and waits for the island's window; false when none came.
+    bool start()
+    {
+        {
+            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+            suite.set(QStringLiteral("onboarded"), true);
+            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("agent")});
+            suite.sync();
+        }
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+        if (!app.waitForStarted())
+            return false;
+        const bool found = QTest::qWaitFor(
+            [this] {
+                windowId = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                           QStringLiteral("--name"), QStringLiteral("^Quellix Insel$")})
+                               .trimmed();
+                return !windowId.isEmpty();
+            },
+            10000);
+        windowId = windowId.section(QLatin1Char('\n'), 0, 0);
+        return found;
+    }
+
+    void stop()
+    {
+        if (app.state() == QProcess::NotRunning)
+            return;
+        app.terminate();
+        if (!app.waitForFinished(3000)) {
+            app.kill();
+            app.waitForFinished(3000);
+        }
+    }
+};
+
+} // namespace IslandOnScreen
