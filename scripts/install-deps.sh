@@ -14,8 +14,9 @@ packages=(
   libxcb-ewmh-dev libxcb-icccm4-dev libxcb-res0-dev libxcb-randr0-dev libxcb-composite0-dev libglib2.0-dev
   libzip-dev
   adwaita-icon-theme fonts-dejavu-core
-  xvfb xauth openbox xdotool x11-utils trayer socat dbus dbus-x11
+  xvfb xauth openbox tint2 xdotool x11-utils trayer socat dbus dbus-x11
   wmctrl x11-apps x11-xserver-utils xfce4-panel
+  dpkg-dev
   jq diffutils tzdata
 )
 

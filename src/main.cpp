@@ -2,21 +2,50 @@
 // on the core library alone; every other mode opens the GUI library, so the
 // hook path never loads QtGui or QtWidgets.
 
+#include "app/command_line.h"
 #include "core/paths.h"
 #include "features/agent/service/hook_cli.h"
 
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <string>
 #include <unistd.h>
 
+namespace {
+
+bool set(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     Paths::setArgv0(argc > 0 ? argv[0] : nullptr);
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--hook") == 0)
-            return HookCLI::run();
+    using CommandLine::Mode;
+    const Mode mode = CommandLine::mode(argc, argv);
+    switch (mode) {
+    case Mode::hook:
+        return HookCLI::run();
+    case Mode::help:
+        std::fputs(CommandLine::helpText().c_str(), stdout);
+        return 0;
+    case Mode::version:
+        std::printf("Quellix %s\n", QUELLIX_VERSION);
+        return 0;
+    case Mode::app:
+    case Mode::gallery:
+        // Said here, before the window system's libraries are even loaded.
+        if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
+            std::fprintf(stderr, "%s\n", CommandLine::noDisplayText);
+            return 1;
+        }
+        break;
+    case Mode::selfTest:
+        break;
     }
     // Next to the executable in the build tree, in ../lib/quellix when
     // installed; full paths, since some loaders (sanitizer runtimes) ignore

@@ -2,12 +2,16 @@
 
 #include "app/coordinator.h"
 #include "app/tray_icon.h"
+#include "app/welcome_window.h"
 #include "app/windows.h"
 #include "app/wiring.h"
+#include "core/notices.h"
+#include "core/paths.h"
 #include "core/prefs.h"
 #include "core/single_instance.h"
 #include "core/toasts.h"
 #include "diagnostics/self_test.h"
+#include "features/agent/service/hook_cli.h"
 #include "features/island/island_controller.h"
 #include "features/island/island_model.h"
 
@@ -18,12 +22,20 @@
 Q_LOGGING_CATEGORY(lcApp, "ch.tarnwick.quellix.app")
 
 AppDelegate::AppDelegate(QStringList arguments, QObject* parent)
-    : QObject(parent), m_arguments(std::move(arguments)), m_instance(new SingleInstance(this))
+    : QObject(parent)
+    , m_arguments(std::move(arguments))
+    // A copy started with another runtime folder still serves the agent
+    // socket of the shared data folder.
+    , m_instance(new SingleInstance({Paths::dataFile(QString::fromLatin1(HookCLI::socketName))}, this))
 {
     Toasts::setPresenter([](const Toast& toast, double seconds) { IslandModel::shared().show(toast, seconds); });
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    // The presenter reaches into this object.
+    Notices::setPresenter({});
+}
 
 void AppDelegate::didFinishLaunching()
 {
@@ -72,7 +84,26 @@ void AppDelegate::startNormally()
     });
     Wiring::install(Coordinator::shared());
     Coordinator::shared().start();
+    // What the foundation found wrong with the user's files while loading,
+    // told where the user looks now; later findings follow the same way.
+    Notices::setPresenter([this](const QString& text) { presentNotice(text); });
     Q_EMIT startedNormally();
+}
+
+void AppDelegate::presentNotice(const QString& text)
+{
+    if (QWidget* window = Windows::window(Windows::Kind::welcome)) {
+        if (auto* welcome = window->findChild<WelcomeView*>()) {
+            welcome->addNotice(text);
+            return;
+        }
+    }
+    if (Prefs::shared().modules().contains(Module::island)) {
+        Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), text, true), noticeSeconds);
+        return;
+    }
+    if (m_tray)
+        m_tray->showMessage(text);
 }
 
 void AppDelegate::willTerminate()
@@ -80,5 +111,6 @@ void AppDelegate::willTerminate()
     if (m_terminated)
         return;
     m_terminated = true;
+    Notices::setPresenter({});
     Coordinator::shared().stopAll();
 }

@@ -25,6 +25,8 @@ public:
 
     static constexpr int handOverChecks = 15;
     static constexpr int handOverIntervalMs = 100;
+    /// How long a notice about the user's files stays on the island.
+    static constexpr double noticeSeconds = 12;
 
 Q_SIGNALS:
     /// The coordinator was started (this copy runs normally).
@@ -35,6 +37,9 @@ Q_SIGNALS:
 private:
     void startNormally();
     void handOverTick();
+    /// In the welcome window while it is open, else on the island, else as a
+    /// message of the tray icon.
+    void presentNotice(const QString& text);
     QStringList m_arguments;
     SingleInstance* m_instance;
     TrayIcon* m_tray = nullptr;

@@ -1,15 +1,19 @@
 // Every mode of the executable except "--hook" starts here.
 
 #include "app/app_delegate.h"
+#include "app/command_line.h"
 #include "diagnostics/self_test.h"
 #include "ui/gallery.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 #include <QLocale>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -50,6 +54,43 @@ bool hasDisplay()
         || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
 }
 
+/// While the application connects to the window system, its messages wait:
+/// when the connection fails (a display that is set but does not answer),
+/// Qt would end with a fatal message and a core dump. The user gets the one
+/// German line instead, and status 1.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray file, function, category;
+    int line;
+    QString text;
+};
+QtMessageHandler g_previousHandler = nullptr;
+QList<HeldMessage>* g_heldMessages = nullptr;
+
+void holdWhileConnecting(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", CommandLine::noDisplayText);
+        std::fflush(stderr);
+        ::_exit(1);
+    }
+    g_heldMessages->append({type, context.file, context.function, context.category, context.line, message});
+}
+
+void releaseHeldMessages()
+{
+    qInstallMessageHandler(g_previousHandler);
+    for (const HeldMessage& m : std::as_const(*g_heldMessages)) {
+        const QMessageLogContext context(m.file.constData(), m.line, m.function.constData(), m.category.constData());
+        if (g_previousHandler)
+            g_previousHandler(m.type, context, m.text);
+        else
+            qt_message_output(m.type, context, m.text);
+    }
+    delete g_heldMessages;
+    g_heldMessages = nullptr;
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int quellix_gui_main(int argc, char** argv)
@@ -57,23 +98,31 @@ extern "C" __attribute__((visibility("default"))) int quellix_gui_main(int argc,
     // A vanished peer on any socket must never end the program.
     ::signal(SIGPIPE, SIG_IGN);
 
-    bool selfTest = false;
-    for (int i = 1; i < argc; ++i)
-        selfTest = selfTest || std::string_view(argv[i]) == "--selftest";
+    const CommandLine::Mode mode = CommandLine::mode(argc, argv);
+    const bool selfTest = mode == CommandLine::Mode::selfTest;
     // The self test also runs where there is no display (CI, SSH).
     if (selfTest && !hasDisplay())
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
+    g_heldMessages = new QList<HeldMessage>;
+    g_previousHandler = qInstallMessageHandler(holdWhileConnecting);
     QApplication app(argc, argv);
+    releaseHeldMessages();
     // The interface is German (Swiss): dates, numbers and day names follow it.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
     QApplication::setApplicationName(QStringLiteral("Quellix"));
+    QApplication::setApplicationVersion(QStringLiteral(QUELLIX_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("ch.tarnwick.quellix"));
     QApplication::setDesktopFileName(QStringLiteral("quellix"));
+    // The program's own icons lie beside it under the same prefix, installed
+    // or in the build tree.
+    QIcon::setThemeSearchPaths(QIcon::themeSearchPaths()
+                               << QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/icons")));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quellix")));
     QApplication::setQuitOnLastWindowClosed(false);
     installTerminationSignals(app);
     // A developer's look at every design-system component.
-    if (QCoreApplication::arguments().contains(QStringLiteral("--gallery")))
+    if (mode == CommandLine::Mode::gallery)
         return Gallery::run();
 
     AppDelegate delegate(QCoreApplication::arguments());

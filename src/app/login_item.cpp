@@ -1,11 +1,11 @@
 #include "app/login_item.h"
 
 #include "core/paths.h"
+#include "core/safe_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -59,18 +59,15 @@ std::optional<QString> LoginItem::set(bool on)
             return kPrefix + QStringLiteral("Die Datei %1 lässt sich nicht entfernen.").arg(file);
         return std::nullopt;
     }
-    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
-        return kPrefix + QStringLiteral("Der Ordner %1 lässt sich nicht anlegen.").arg(QFileInfo(file).absolutePath());
     const QString exec = Paths::executable();
     if (exec.contains(u'\n') || exec.contains(u'\r'))
         return kPrefix + QStringLiteral("Der Programmpfad enthält einen Zeilenumbruch.");
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return kPrefix + out.errorString();
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Quellix\nExec=") + execLine(exec)
         + QStringLiteral("\nIcon=quellix\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
-    out.write(entry.toUtf8());
-    if (!out.commit())
-        return kPrefix + out.errorString();
+    // The reason comes in German, with the system's own words at most in
+    // its frame.
+    QString error;
+    if (!SafeFile::write(file, entry.toUtf8(), &error))
+        return kPrefix + error;
     return std::nullopt;
 }

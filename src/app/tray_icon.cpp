@@ -1,8 +1,12 @@
 #include "app/tray_icon.h"
 
 #include "app/menu_bar_content.h"
+#include "platform/desktop_settings.h"
 #include "ui/quellix_mark.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -29,15 +33,62 @@ TrayIcon::~TrayIcon()
 
 bool TrayIcon::available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
+bool TrayIcon::statusNotifierHost()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                                       QStringLiteral("/StatusNotifierWatcher"),
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("Get"));
+    call << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 1000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
+}
+
+QColor TrayIcon::pictureColour(bool lightPanel)
+{
+    return lightPanel ? QColor(0x1e, 0x1e, 0x1e) : QColor(0xf2, 0xf2, 0xf2);
+}
+
+QIcon TrayIcon::icon(bool namedIconHost, bool lightPanel)
+{
+    const QIcon picture = QuellixMark::trayPicture(pictureColour(lightPanel));
+    if (!namedIconHost)
+        return picture;
+    return QIcon::fromTheme(QString::fromLatin1(QuellixMark::symbolicIconName), picture);
+}
+
+void TrayIcon::refreshIcon()
+{
+    if (m_icon)
+        m_icon->setIcon(icon(m_namedIconHost, DesktopSettings::shared().lightScheme()));
+}
+
 void TrayIcon::show()
 {
     // Without a tray host (stock GNOME) the island's context menu offers the
     // same menu, and the welcome window tells how to get a tray.
     if (m_icon || !available())
         return;
+    m_namedIconHost = statusNotifierHost();
     m_icon = std::make_unique<QSystemTrayIcon>();
-    m_icon->setIcon(QuellixMark::menuBarImage(15));
+    refreshIcon();
+    // The desktop's scheme arrives a moment after the start and may change.
+    if (!m_namedIconHost)
+        connect(&DesktopSettings::shared(), &DesktopSettings::lightSchemeChanged, this, &TrayIcon::refreshIcon);
     m_icon->setToolTip(QStringLiteral("Quellix"));
     m_icon->setContextMenu(m_menu.get());
     m_icon->show();
+}
+
+bool TrayIcon::showMessage(const QString& text)
+{
+    if (!m_icon)
+        return false;
+    m_icon->showMessage(QStringLiteral("Quellix"), text, QSystemTrayIcon::Warning, 12'000);
+    return true;
 }

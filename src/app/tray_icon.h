@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QIcon>
 #include <QObject>
 
 #include <memory>
@@ -8,9 +10,15 @@ class QMenu;
 class QSystemTrayIcon;
 class MenuBarContent;
 
-/// The menu-bar item: a tray icon (StatusNotifierItem) whose menu is built
-/// anew each time it opens. Without a tray host, menu() is still there for the
-/// island's context menu. Main thread only.
+/// The menu-bar item: a tray icon whose menu is built anew each time it
+/// opens. Without a tray host, menu() is still there for the island's context
+/// menu. Main thread only.
+///
+/// Panels differ in how they show the icon: a status-notifier host
+/// (StatusNotifierItem: KDE, GNOME with AppIndicator) loads it by name from
+/// the icon theme and recolours the symbolic icon to its text colour; an
+/// XEmbed tray (XFCE, tint2, older panels) shows the picture as it is, so the
+/// picture is drawn in the colour that stands out on the panel.
 class TrayIcon final : public QObject {
     Q_OBJECT
 public:
@@ -20,14 +28,29 @@ public:
     /// Shows the icon when the desktop has a tray; the menu exists either way.
     void show();
     QMenu* menu() const { return m_menu.get(); }
+    /// A message beside the icon (the desktop's notification); false when no
+    /// icon is shown.
+    bool showMessage(const QString& text);
     /// The menu of the application's tray item, for the island's context
     /// menu where no tray exists; none before the application started.
     static QMenu* sharedMenu();
     /// True when the desktop has a tray to show the icon in.
     static bool available();
 
+    /// True when a status-notifier host runs on the session bus (the tray
+    /// then loads icons by name).
+    static bool statusNotifierHost();
+    /// The colour of the picture: light, unless the desktop's colour scheme
+    /// says its panels are light.
+    static QColor pictureColour(bool lightPanel);
+    /// The symbolic theme icon (with the picture where the theme lacks it)
+    /// for hosts that load by name, else the picture.
+    static QIcon icon(bool namedIconHost, bool lightPanel);
+
 private:
+    void refreshIcon();
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;
     MenuBarContent* m_content;
+    bool m_namedIconHost = false;
 };

@@ -4,11 +4,11 @@
 #include "app/tray_icon.h"
 #include "app/windows.h"
 #include "core/prefs.h"
-#include "core/run.h"
 #include "kit/module_profile.h"
 #include "kit/module_selection.h"
 #include "kit/permission.h"
 #include "kit/setup_permissions.h"
+#include "settings/permission_row.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
@@ -20,7 +20,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -79,23 +78,6 @@ QScrollArea* scrolling(QWidget* content)
     return area;
 }
 
-// The desktop's own names of the permissions; the permission rows of the
-// settings window explain them further.
-QString permissionName(Permission p)
-{
-    switch (p) {
-    case Permission::accessibility: return QStringLiteral("Bedienungshilfen");
-    case Permission::calendar: return QStringLiteral("Kalender");
-    case Permission::reminders: return QStringLiteral("Erinnerungen");
-    case Permission::microphone: return QStringLiteral("Mikrofon");
-    case Permission::speech: return QStringLiteral("Spracherkennung");
-    case Permission::screenRecording: return QStringLiteral("Bildschirmaufnahme");
-    case Permission::automation: return QStringLiteral("Automation");
-    case Permission::audioCapture: return QStringLiteral("Systemton aufnehmen");
-    }
-    return {};
-}
-
 } // namespace
 
 std::function<void()>& WelcomeView::openIsland()
@@ -144,6 +126,12 @@ WelcomeView::WelcomeView(Prefs& prefs, QWidget* parent)
     headerLayout->addWidget(m_heading);
     m_counter = FormText::caption(QString());
     headerLayout->addWidget(m_counter);
+    m_noticeLabel = FormText::plain(QString());
+    m_noticeLabel->setObjectName(QStringLiteral("notice"));
+    auto* notice = row(symbol(QStringLiteral("exclamationmark.triangle"), Palette::danger()), m_noticeLabel);
+    notice->setObjectName(QStringLiteral("noticeRow"));
+    notice->hide();
+    headerLayout->addWidget(notice);
     layout->addWidget(header);
 
     m_body = new QVBoxLayout;
@@ -308,24 +296,8 @@ QWidget* WelcomeView::permissionsStep()
         layout->addWidget(row(symbol(QStringLiteral("checkmark.circle"), accent),
                               FormText::plain(QStringLiteral("Deine Auswahl braucht hier keine Freigabe."))));
     }
-    const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
-    for (Permission permission : needed) {
-        auto* line = new QWidget;
-        auto* lineLayout = new QHBoxLayout(line);
-        lineLayout->setContentsMargins(0, 0, 0, 0);
-        lineLayout->addWidget(row(symbol(QStringLiteral("lock.shield"), accent), FormText::plain(permissionName(permission))), 1);
-        const QString panel = Permissions::settingsCommand(permission, desktop);
-        const QString tool = panel.isEmpty() ? QString() : Run::which(QStringLiteral("gnome-control-center"));
-        if (tool.isEmpty()) {
-            lineLayout->addWidget(FormText::caption(QStringLiteral("Hier ohne Freigabe")));
-        } else {
-            auto* open = new QPushButton(QStringLiteral("Öffnen…"));
-            // The settings stay open as long as the user wants: started detached.
-            connect(open, &QPushButton::clicked, this, [tool, panel] { QProcess::startDetached(tool, {panel}); });
-            lineLayout->addWidget(open);
-        }
-        layout->addWidget(line);
-    }
+    for (Permission permission : needed)
+        layout->addWidget(new PermissionRow(permission));
     auto* content = new QWidget;
     auto* outer = new QVBoxLayout(content);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -373,6 +345,15 @@ QWidget* WelcomeView::readyStep()
     last->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(last);
     return scrolling(content);
+}
+
+void WelcomeView::addNotice(const QString& text)
+{
+    if (m_notices.contains(text))
+        return;
+    m_notices << text;
+    m_noticeLabel->setText(m_notices.join(QLatin1Char('\n')));
+    m_noticeLabel->parentWidget()->show();
 }
 
 void WelcomeView::back() { m_prefs.setSetupStep(std::max(0, m_prefs.setupStep() - 1)); }

@@ -38,6 +38,12 @@ public:
     /// "Zurück".
     void back();
 
+    /// Shows a notice about the user's files above the steps (a settings
+    /// file set aside, one that cannot be read); it stays while the window
+    /// is open.
+    void addNotice(const QString& text);
+    QStringList notices() const { return m_notices; }
+
     bool launchAtLogin() const { return m_launchAtLogin; }
     void setLaunchAtLogin(bool on) { m_launchAtLogin = on; }
     std::optional<QString> loginError() const { return m_loginError; }
@@ -58,6 +64,8 @@ private:
     QWidget* readyStep();
 
     Prefs& m_prefs;
+    QStringList m_notices;
+    QLabel* m_noticeLabel = nullptr;
     bool m_launchAtLogin;
     std::optional<QString> m_loginError;
     int m_shownStep = -1;

@@ -4,6 +4,7 @@
 #include "core/paths.h"
 #include "core/prefs.h"
 #include "core/safe_file.h"
+#include "core/zip_archive.h"
 #include "kit/json_codec.h"
 #include "kit/json_strings.h"
 #include "kit/plist.h"
@@ -15,11 +16,10 @@
 #include <QLoggingCategory>
 #include <QUuid>
 
-#include <zip.h>
-
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
-#include <list>
+#include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcBackup, "ch.tarnwick.quellix.backup")
 
@@ -76,58 +76,6 @@ bool domainExists(Defaults& defaults, const QString& domain)
     Defaults store(domain);
     return !store.dictionaryRepresentation().isEmpty() || QFile::exists(store.filePath());
 }
-
-struct ZipReader {
-    zip_t* archive = nullptr;
-    ~ZipReader()
-    {
-        if (archive)
-            zip_discard(archive);
-    }
-
-    // The entry's bytes, or nullopt when it is missing, larger than the
-    // limit, or does not unpack (a checksum error among them).
-    std::optional<QByteArray> read(const QString& name, qint64 limit, bool* tooLarge) const
-    {
-        *tooLarge = false;
-        const QByteArray utf8 = name.toUtf8();
-        const zip_int64_t index = zip_name_locate(archive, utf8.constData(), 0);
-        if (index < 0)
-            return std::nullopt;
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &st) != 0)
-            return std::nullopt;
-        if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(limit)) {
-            *tooLarge = true;
-            return std::nullopt;
-        }
-        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
-        if (!file)
-            return std::nullopt;
-        QByteArray out;
-        char buffer[64 * 1024];
-        for (;;) {
-            const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-            if (n < 0) {
-                zip_fclose(file);
-                return std::nullopt;
-            }
-            if (n == 0)
-                break;
-            // The size in the directory may lie; the limit holds for what is read.
-            if (out.size() + n > limit) {
-                zip_fclose(file);
-                *tooLarge = true;
-                return std::nullopt;
-            }
-            out.append(buffer, static_cast<qsizetype>(n));
-        }
-        if (zip_fclose(file) != 0)
-            return std::nullopt;
-        return out;
-    }
-};
 
 bool isProgramsOwn(const QString& dataDirectory, const QString& domain)
 {
@@ -206,7 +154,7 @@ std::optional<Failure> exportBackup(const QString& to, const QString& dataDirect
                                     const QString& domain)
 {
     const QDir data(dataDirectory);
-    std::list<QByteArray> contents; // libzip reads the buffers at zip_close
+    QList<ZipArchive::Entry> entries;
     QStringList names;
     for (const QString& name : dataFiles()) {
         const QString path = data.filePath(name);
@@ -215,7 +163,7 @@ std::optional<Failure> exportBackup(const QString& to, const QString& dataDirect
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return failed(quoted(name) + QStringLiteral(" liess sich nicht lesen"));
-        contents.push_back(file.readAll());
+        entries.append({name, file.readAll()});
         if (file.error() != QFileDevice::NoError)
             return failed(quoted(name) + QStringLiteral(" liess sich nicht lesen"));
         names << name;
@@ -227,44 +175,19 @@ std::optional<Failure> exportBackup(const QString& to, const QString& dataDirect
     const auto plist = Plist::write(settings);
     if (!plist)
         return failed(QStringLiteral("Die Einstellungen liessen sich nicht schreiben"));
-    contents.push_back(*plist);
+    entries.append({settingsName, *plist});
     names << settingsName;
 
-    const Manifest manifest{QStringLiteral("Quellix"), 1, QDateTime::currentDateTimeUtc(), names};
-    contents.push_back(QJsonDocument(manifest.toJson().toObject()).toJson(QJsonDocument::Compact));
-    names << manifestName;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const Manifest manifest{QStringLiteral("Quellix"), 1, now, names};
+    entries.append({manifestName, QJsonDocument(manifest.toJson().toObject()).toJson(QJsonDocument::Compact)});
 
     // The archive grows in a file of its own beside the destination and takes
     // the destination's place only when it is complete.
     const QString part = to + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const Failure zipFailed = failed(QStringLiteral("ZIP konnte nicht erstellt werden"));
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(part).constData(), ZIP_CREATE | ZIP_EXCL, &error);
-    if (!archive) {
-        qCWarning(lcBackup) << "cannot create archive, libzip error" << error;
-        return zipFailed;
-    }
-    const time_t now = static_cast<time_t>(QDateTime::currentSecsSinceEpoch());
-    auto content = contents.begin();
-    for (const QString& name : names) {
-        zip_source_t* source = zip_source_buffer(archive, content->constData(),
-                                                 static_cast<zip_uint64_t>(content->size()), 0);
-        const QByteArray utf8 = name.toUtf8();
-        const zip_int64_t index = source ? zip_file_add(archive, utf8.constData(), source, ZIP_FL_ENC_UTF_8) : -1;
-        if (index < 0) {
-            if (source)
-                zip_source_free(source);
-            zip_discard(archive);
-            QFile::remove(part);
-            return zipFailed;
-        }
-        zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), now, 0);
-        ++content;
-    }
-    if (zip_close(archive) != 0) {
-        qCWarning(lcBackup) << "cannot write archive:" << zip_strerror(archive);
-        zip_discard(archive);
-        QFile::remove(part);
+    if (!ZipArchive::write(part, entries, now)) {
+        qCWarning(lcBackup) << "cannot write archive" << part;
         return zipFailed;
     }
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(to).constData()) != 0) {
@@ -278,22 +201,19 @@ ImportResult importBackup(const QString& from, const QString& dataDirectory, Def
                           const QString& domain)
 {
     ImportResult result;
-    ZipReader zip;
-    int error = 0;
-    zip.archive = zip_open(QFile::encodeName(from).constData(), ZIP_RDONLY, &error);
-    if (!zip.archive) {
+    const ZipArchive::Reader zip(from);
+    if (!zip.isOpen()) {
         result.failure = notABackup();
         return result;
     }
 
-    bool tooLarge = false;
-    const auto manifestBytes = zip.read(manifestName, manifestLimit, &tooLarge);
-    if (!manifestBytes) {
+    QByteArray manifestBytes;
+    if (zip.read(manifestName, manifestLimit, &manifestBytes) != ZipArchive::Reader::Status::ok) {
         result.failure = notABackup();
         return result;
     }
     QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(*manifestBytes, &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(manifestBytes, &parseError);
     const auto manifest = parseError.error == QJsonParseError::NoError ? Manifest::fromJson(doc.object()) : std::nullopt;
     if (!manifest || !doc.isObject() || manifest->app != QLatin1String("Quellix") || manifest->format != 1) {
         result.failure = notABackup();
@@ -306,6 +226,7 @@ ImportResult importBackup(const QString& from, const QString& dataDirectory, Def
         QByteArray bytes;
     };
     QList<Part> parts;
+    std::optional<QVariantMap> settings;
     QStringList seen;
     qint64 total = 0;
     for (const QString& name : manifest->files) {
@@ -313,42 +234,57 @@ ImportResult importBackup(const QString& from, const QString& dataDirectory, Def
             continue;
         seen << name;
         const qint64 limit = name == settingsName ? settingsLimit : dataFileLimit;
-        auto bytes = zip.read(name, limit, &tooLarge);
-        if (tooLarge) {
+        QByteArray bytes;
+        const auto status = zip.read(name, limit, &bytes);
+        if (status == ZipArchive::Reader::Status::tooLarge) {
             result.failure = failed(quoted(name) + QStringLiteral(" ist zu gross"));
             return result;
         }
-        if (!bytes)
+        if (status != ZipArchive::Reader::Status::ok)
             continue; // listed but not in the archive: nothing to restore
-        total += bytes->size();
+        total += bytes.size();
         if (total > totalLimit) {
             result.failure = failed(QStringLiteral("Die Sicherung ist zu gross"));
             return result;
         }
-        parts.append(Part{name, std::move(*bytes)});
+        if (name == settingsName) {
+            // Settings that are no dictionary are ignored.
+            settings = Plist::readDictionary(bytes);
+            continue;
+        }
+        parts.append(Part{name, std::move(bytes)});
     }
+    // Nothing to restore leaves everything as it is, the keep folder too: it
+    // may hold the only copy of the state before an earlier import.
+    if (parts.isEmpty() && !settings)
+        return result;
 
+    // What this import replaces goes to a fresh folder first; it becomes the
+    // keep folder only when the import restored something.
     const QString keep = keepFolder(dataDirectory);
-    // A link standing where the keep folder belongs goes itself; its target
-    // is not ours to empty.
-    if (QFileInfo(keep).isSymLink() || QFileInfo(keep).isFile())
-        QFile::remove(keep);
-    else
-        QDir(keep).removeRecursively();
-    if (!QDir().mkpath(keep)) {
+    const QString staging = keep + QStringLiteral(".neu-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QDir().mkpath(QFileInfo(keep).absolutePath());
+    if (::mkdir(QFile::encodeName(staging).constData(), 0700) != 0) {
         result.failure = failed(QStringLiteral("Der Ordner «Quellix-vor-Import» liess sich nicht anlegen"));
         return result;
     }
+    auto keepCopy = [&](const QString& name, const QByteArray& bytes) {
+        return SafeFile::write(staging + QLatin1Char('/') + name, bytes, nullptr, SafeFile::Links::replaceLink);
+    };
 
     const bool own = isProgramsOwn(dataDirectory, domain);
     const QDir data(dataDirectory);
-    for (const Part& part : parts) {
-        if (part.name == settingsName)
-            continue;
+    for (const Part& part : std::as_const(parts)) {
         const QString target = data.filePath(part.name);
-        if (QFileInfo::exists(target) && !QFile::copy(target, keep + QLatin1Char('/') + part.name)) {
-            result.failure = failed(quoted(part.name) + QStringLiteral(" liess sich nicht beiseitelegen"));
-            break;
+        const QFileInfo current(target);
+        if (current.exists()) {
+            QFile file(target);
+            const bool read = current.isFile() && file.open(QIODevice::ReadOnly);
+            const QByteArray bytes = read ? file.readAll() : QByteArray();
+            if (!read || file.error() != QFileDevice::NoError || !keepCopy(part.name, bytes)) {
+                result.failure = failed(quoted(part.name) + QStringLiteral(" liess sich nicht beiseitelegen"));
+                break;
+            }
         }
         if (!data.exists()) {
             if (!QDir().mkpath(dataDirectory)) {
@@ -357,32 +293,46 @@ ImportResult importBackup(const QString& from, const QString& dataDirectory, Def
             }
             QFile::setPermissions(dataDirectory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
-        if (!SafeFile::write(target, part.bytes)) {
+        // A link found in the data folder is replaced itself: the archive's
+        // bytes never reach wherever it points.
+        if (!SafeFile::write(target, part.bytes, nullptr, SafeFile::Links::replaceLink)) {
             result.failure = failed(quoted(part.name) + QStringLiteral(" liess sich nicht wiederherstellen"));
             break;
         }
         ++result.restored;
     }
 
-    if (!result.failure) {
-        for (const Part& part : parts) {
-            if (part.name != settingsName)
-                continue;
-            const auto settings = Plist::readDictionary(part.bytes);
-            if (!settings)
-                break;
-            if (domainExists(defaults, domain)) {
-                const auto current = Plist::write(readDomain(defaults, domain));
-                if (!current || !SafeFile::write(keep + QLatin1Char('/') + settingsName, *current))
-                    break;
-            }
+    if (!result.failure && settings) {
+        bool keepable = true;
+        if (domainExists(defaults, domain)) {
+            const auto current = Plist::write(readDomain(defaults, domain));
+            keepable = current && keepCopy(settingsName, *current);
+        }
+        if (keepable) {
             for (auto it = settings->begin(); it != settings->end(); ++it) {
                 if (!skippedKeys().contains(it.key()))
                     defaults.set(it.key(), it.value());
             }
-            defaults.sync();
-            ++result.restored;
+            if (defaults.sync())
+                ++result.restored;
+        } else {
+            // The settings in use could not be kept: they are not replaced,
+            // and the import says so.
+            result.failure = failed(quoted(settingsName) + QStringLiteral(" liess sich nicht beiseitelegen"));
         }
+    }
+
+    if (result.restored > 0) {
+        // A link standing where the keep folder belongs goes itself; its
+        // target is not ours to empty.
+        if (QFileInfo(keep).isSymLink() || QFileInfo(keep).isFile())
+            QFile::remove(keep);
+        else
+            QDir(keep).removeRecursively();
+        if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(keep).constData()) != 0)
+            qCWarning(lcBackup) << "the replaced files stay in" << staging;
+    } else {
+        QDir(staging).removeRecursively();
     }
 
     if (own && result.restored > 0)

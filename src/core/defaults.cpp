@@ -1,14 +1,26 @@
 #include "core/defaults.h"
 
+#include "core/notices.h"
 #include "core/safe_file.h"
+#include "core/save_report.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <cstdlib>
+#include <utility>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcDefaults, "ch.tarnwick.quellix.defaults")
 
@@ -161,6 +173,10 @@ bool writeTypedJson(QIODevice& device, const QSettings::SettingsMap& map)
     auto bytes = TypedJson::encodeMap(map);
     if (!bytes)
         return false;
+    // The store writes through a temporary file that would get the umask's
+    // 0644; the settings are the user's private choices.
+    if (auto* file = qobject_cast<QFileDevice*>(&device))
+        file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return device.write(*bytes) == bytes->size();
 }
 
@@ -218,10 +234,126 @@ std::optional<QVariantMap> decodeMap(const QByteArray& bytes)
 
 } // namespace TypedJson
 
+namespace {
+
+constexpr mode_t privateFolder = 0700;
+constexpr mode_t privateFile = 0600;
+
+/// A lock file of the store nobody holds any more (its writer was killed
+/// during a save) is removed at once; waiting for it to age would block the
+/// main thread for half a minute. Every live writer holds an flock on its
+/// lock file, so a lock we can take is free. A file that is still empty may
+/// belong to a writer between creating it and locking it: it gets a moment
+/// to write its process id, after which an empty file holds no owner.
+void takeOverStaleLock(const QString& settingsFile)
+{
+    const QByteArray lock = QFile::encodeName(settingsFile + QStringLiteral(".lock"));
+    const int fd = ::open(lock.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    struct stat before {};
+    if (::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        struct stat now = before;
+        if (before.st_size == 0) {
+            ::usleep(20'000);
+            ::fstat(fd, &now);
+        }
+        struct stat atPath {};
+        if (now.st_size == before.st_size && ::lstat(lock.constData(), &atPath) == 0 && atPath.st_ino == before.st_ino) {
+            qCInfo(lcDefaults) << "taking over a settings lock nobody holds:" << settingsFile;
+            ::unlink(lock.constData());
+        }
+    }
+    ::close(fd);
+}
+
+/// Narrows an existing file or folder of ours to `mode`; others' are left.
+void narrow(const QString& path, mode_t mode)
+{
+    struct stat info {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &info) == 0 && !S_ISLNK(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & 07777) != mode && (info.st_mode & 0077) != 0)
+        ::chmod(native.constData(), mode);
+}
+
+QString unreadableText(const QString& path)
+{
+    return QStringLiteral("Die Einstellungen in «") + path
+        + QStringLiteral("» lassen sich nicht lesen. Quellix arbeitet bis zum Beenden mit vorläufigen "
+                         "Einstellungen und schreibt nichts in diese Datei.");
+}
+
+QString setAsideText(const QString& aside)
+{
+    return QStringLiteral("Die Einstellungen waren beschädigt und liegen jetzt in «") + aside
+        + QStringLiteral("». Quellix beginnt mit den Grundeinstellungen.");
+}
+
+/// Stores that are open, for the last write at exit.
+QMutex openStoresLock;
+QSet<Defaults*>& openStores()
+{
+    static QSet<Defaults*> stores;
+    return stores;
+}
+bool postRoutineArmed = false;
+
+void syncOpenStores()
+{
+    QList<Defaults*> stores;
+    {
+        QMutexLocker guard(&openStoresLock);
+        stores = openStores().values();
+    }
+    for (Defaults* store : std::as_const(stores))
+        store->sync();
+}
+
+void syncAtApplicationEnd()
+{
+    {
+        QMutexLocker guard(&openStoresLock);
+        postRoutineArmed = false;
+    }
+    syncOpenStores();
+}
+
+/// Writes the store when QSettings asks for it after a burst of changes, so
+/// that lock take-over and failure reports apply to every write.
+class SyncOnUpdate final : public QObject {
+public:
+    explicit SyncOnUpdate(Defaults& store) : m_store(store) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::UpdateRequest)
+            return QObject::eventFilter(watched, event);
+        m_store.sync();
+        return true;
+    }
+
+private:
+    Defaults& m_store;
+};
+
+void reportWriteFailure()
+{
+    // At the very end nobody would see a toast any more.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QCoreApplication::closingDown())
+        return;
+    QMetaObject::invokeMethod(app, [] { SaveReport::attempt(Defaults::saveLabel(), [] { return false; }); },
+                              Qt::AutoConnection);
+}
+
+} // namespace
+
 QString Defaults::directory()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/quellix");
 }
+
+QString Defaults::saveLabel() { return QStringLiteral("Die Einstellungsdatei"); }
 
 Defaults& Defaults::standard()
 {
@@ -232,28 +364,91 @@ Defaults& Defaults::standard()
 Defaults::Defaults(const QString& suiteName)
     : m_suite(suiteName)
 {
-    QDir().mkpath(directory());
-    // A suite file that exists but does not decode is moved aside before
-    // anything could be saved over it; when it cannot be moved, it is never
-    // written.
-    bool writable = true;
-    QFile existing(filePath());
-    if (existing.exists() && existing.size() > 0 && existing.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = existing.readAll();
-        existing.close();
-        if (!TypedJson::decodeMap(bytes))
-            writable = SafeFile::setAside(filePath()).has_value();
+    const QString folder = directory();
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    ::mkdir(QFile::encodeName(folder).constData(), privateFolder);
+    narrow(folder, privateFolder);
+
+    // What could not be read is never written over: a damaged file is moved
+    // aside first; one that cannot be moved, cannot be opened, or is no file
+    // at all leaves the suite in memory for this run.
+    const QString path = filePath();
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        QFile existing(path);
+        if (!info.isFile() || !existing.open(QIODevice::ReadOnly)) {
+            m_memoryOnly = true;
+        } else {
+            const QByteArray bytes = existing.readAll();
+            const bool readFailed = existing.error() != QFileDevice::NoError;
+            existing.close();
+            if (readFailed) {
+                m_memoryOnly = true;
+            } else if (!bytes.trimmed().isEmpty() && !TypedJson::decodeMap(bytes)) {
+                if (const auto aside = SafeFile::setAside(path))
+                    Notices::post(setAsideText(*aside));
+                else
+                    m_memoryOnly = true;
+            }
+        }
     }
-    if (SafeFile::isProtected(filePath()))
-        writable = false;
-    m_settings = std::make_unique<QSettings>(filePath(), writable ? typedJsonFormat() : memoryOnlyFormat());
-    m_settings->setFallbacksEnabled(false);
+    if (SafeFile::isProtected(path))
+        m_memoryOnly = true;
+    if (m_memoryOnly)
+        Notices::post(unreadableText(path));
+    else
+        narrow(path, privateFile);
+    open();
+
+    QMutexLocker guard(&openStoresLock);
+    openStores().insert(this);
+    static const bool atExit = [] { return std::atexit(syncOpenStores) == 0; }();
+    Q_UNUSED(atExit);
+    if (!postRoutineArmed && QCoreApplication::instance()) {
+        postRoutineArmed = true;
+        qAddPostRoutine(syncAtApplicationEnd);
+    }
+}
+
+void Defaults::open()
+{
+    // A new object on the same file shares the values held in this process
+    // (QSettings keeps one state per file), pending changes included.
+    auto settings = std::make_unique<QSettings>(filePath(), m_memoryOnly ? memoryOnlyFormat() : typedJsonFormat());
+    settings->setFallbacksEnabled(false);
+    auto filter = std::make_unique<SyncOnUpdate>(*this);
+    settings->installEventFilter(filter.get());
+    m_settings = std::move(settings);
+    m_syncOnUpdate = std::move(filter);
 }
 
 Defaults::~Defaults()
 {
+    {
+        QMutexLocker guard(&openStoresLock);
+        openStores().remove(this);
+    }
     if (m_settings)
-        m_settings->sync();
+        sync();
+}
+
+bool Defaults::sync()
+{
+    if (m_memoryOnly)
+        return false;
+    takeOverStaleLock(filePath());
+    // QSettings keeps its first error for good; after a failure a fresh
+    // object on the same file starts clean and still holds the unwritten
+    // changes (it tries them as it opens), so each write is judged anew.
+    if (std::exchange(m_reopen, false))
+        open();
+    m_settings->sync();
+    if (m_settings->status() == QSettings::NoError)
+        return true;
+    qCWarning(lcDefaults) << "settings not written:" << filePath() << m_settings->status();
+    reportWriteFailure();
+    m_reopen = true;
+    return false;
 }
 
 QString Defaults::filePath() const
@@ -368,14 +563,14 @@ void Defaults::setPersistentDomain(const QVariantMap& values)
     m_settings->clear();
     for (auto it = values.begin(); it != values.end(); ++it)
         set(it.key(), it.value());
-    m_settings->sync();
+    sync();
 }
 
 void Defaults::removePersistentDomain()
 {
     m_settings->clear();
-    m_settings->sync();
+    if (m_memoryOnly)
+        return;
+    sync();
     QFile::remove(filePath());
 }
-
-void Defaults::sync() { m_settings->sync(); }

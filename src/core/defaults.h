@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QObject;
 class QSettings;
 
 /// The settings store: typed values by key, one file per suite under
@@ -23,6 +24,12 @@ class QSettings;
 ///
 /// Instances are cheap; two instances of the same suite in one process share
 /// their state. Use from one thread at a time per instance.
+///
+/// The folder is 0700 and the files 0600: they hold private choices. Changes
+/// are written after each burst (once the event loop runs) and at exit. A
+/// write that fails is reported as a failed save; a file that cannot be read
+/// is never written over: the suite then lives in memory for this run, and
+/// the user is told once (Notices), as when a damaged file was set aside.
 class Defaults final {
 public:
     /// The suite of the program's own standard store.
@@ -64,16 +71,29 @@ public:
     /// Removes every key of this suite and its file.
     void removePersistentDomain();
 
-    /// Writes pending changes to disk now (they are also written on destruction
-    /// and shortly after each change by the event loop).
-    void sync();
+    /// Writes pending changes to disk now (they are also written on destruction,
+    /// at exit and shortly after each change by the event loop). A lock left
+    /// by a writer that is gone is taken over at once. False when the write
+    /// failed (that is reported) or the suite lives in memory only.
+    bool sync();
+
+    /// True when the suite's file could not be read and is left alone: values
+    /// live in memory for this run.
+    bool isMemoryOnly() const { return m_memoryOnly; }
+
+    /// The label of a failed settings save.
+    static QString saveLabel();
 
     /// The folder that holds the suite files.
     static QString directory();
 
 private:
+    void open();
     QString m_suite;
+    bool m_memoryOnly = false;
+    bool m_reopen = false;
     std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<QObject> m_syncOnUpdate;
 };
 
 namespace TypedJson {

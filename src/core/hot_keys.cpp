@@ -74,6 +74,27 @@ QString Shortcut::display() const
     return text + keyName(keyCode);
 }
 
+QString Shortcut::keyNames() const
+{
+    QStringList parts;
+    if (modifiers & control)
+        parts << QStringLiteral("Strg");
+    if (modifiers & option)
+        parts << QStringLiteral("Alt");
+    if (modifiers & shift)
+        parts << QStringLiteral("Umschalt");
+    if (modifiers & command)
+        parts << QStringLiteral("Super");
+    switch (keyCode) {
+    case 36: parts << QStringLiteral("Eingabe"); break;
+    case 48: parts << QStringLiteral("Tab"); break;
+    case 51: parts << QStringLiteral("Rücktaste"); break;
+    case 53: parts << QStringLiteral("Esc"); break;
+    default: parts << keyName(keyCode); break;
+    }
+    return parts.join(QLatin1Char('+'));
+}
+
 QString Shortcut::keyName(quint32 keyCode)
 {
     switch (keyCode) {
@@ -343,6 +364,15 @@ void HotKeys::refresh()
         m_unavailable = refused;
         Q_EMIT unavailableChanged();
     }
+}
+
+void HotKeys::releaseAll()
+{
+    if (m_registrar) {
+        for (HotKeyAction action : std::as_const(m_registered))
+            m_registrar->release(quint32(action));
+    }
+    m_registered.clear();
 }
 
 void HotKeys::fire(int index)

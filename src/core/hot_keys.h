@@ -61,6 +61,11 @@ struct Shortcut {
     /// Modifier glyphs (⌃⌥⇧⌘, each only when held) followed by keyName().
     QString display() const;
 
+    /// The combination in the words of a Linux desktop: "Strg", "Alt",
+    /// "Umschalt", "Super" (each only when held, in this order), then the key,
+    /// joined by "+": "Strg+Alt+Super+I", "Strg+Alt+Eingabe".
+    QString keyNames() const;
+
     /// The name of a key: fixed glyphs for Return, Tab, Space, Backspace,
     /// Escape and the arrows; otherwise the current layout's character in
     /// upper case through the installed registrar; "?" when there is none.
@@ -154,6 +159,10 @@ public:
     void reset();
     /// Re-registers every enabled action that has a combination.
     void refresh();
+    /// Gives every registration back to the desktop until the next refresh()
+    /// (while the shortcuts pane records, the keys reach its window).
+    /// Leaves unavailable() as it is.
+    void releaseAll();
     /// Runs the handler of the action at that position (ignored while paused
     /// or out of range).
     void fire(int index);

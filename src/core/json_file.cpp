@@ -1,5 +1,7 @@
 #include "core/json_file.h"
 
+#include "core/notices.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -25,6 +27,21 @@ std::optional<QJsonValue> parse(const QByteArray& bytes)
     if (doc.isArray())
         return QJsonValue(doc.array());
     return std::nullopt;
+}
+
+std::optional<QString> setAside(const QString& path, bool tell)
+{
+    const auto aside = SafeFile::setAside(path);
+    if (!tell)
+        return aside;
+    if (aside) {
+        Notices::post(QStringLiteral("Die Datei «") + QFileInfo(path).fileName()
+                      + QStringLiteral("» liess sich nicht lesen und liegt jetzt in «") + *aside + QStringLiteral("»."));
+    } else if (SafeFile::isProtected(path)) {
+        Notices::post(QStringLiteral("Die Datei «") + path
+                      + QStringLiteral("» lässt sich nicht lesen; Quellix speichert bis zum Beenden nichts darüber."));
+    }
+    return aside;
 }
 
 } // namespace JsonFileIO

@@ -13,6 +13,11 @@ namespace JsonFileIO {
 std::optional<QByteArray> read(const QString& path);
 /// Parses a JSON document (object or array); nullopt when it does not parse.
 std::optional<QJsonValue> parse(const QByteArray& bytes);
+/// A file there that could not be read or decoded: moved aside when
+/// possible, otherwise protected from being saved over; with `tell` the
+/// user hears of it once. A missing or empty file is left as it is,
+/// silently. The name the file was moved to, if it was.
+std::optional<QString> setAside(const QString& path, bool tell = true);
 } // namespace JsonFileIO
 
 /// One JSON data file holding one value of T (a record or a list of records).
@@ -25,9 +30,11 @@ public:
     QString url() const { return m_url; }
 
     /// The decoded value, or nothing when the file is missing or does not
-    /// decode. A file that exists but does not decode is moved aside first;
-    /// when that fails, save() refuses to replace it. `asideAs`, when given,
-    /// receives the name the file was moved to.
+    /// decode. A file that exists but cannot be read or decoded is moved
+    /// aside first; when that fails, save() refuses to replace it. Either way
+    /// the user hears of it once (Notices), unless the caller asks for
+    /// `asideAs`: it then receives the name the file was moved to and tells
+    /// the user itself.
     std::optional<T> load(std::optional<QString>* asideAs = nullptr) const
     {
         auto bytes = JsonFileIO::read(m_url);
@@ -38,7 +45,7 @@ public:
             }
         }
         // There but unreadable is never "empty": keep it from being saved over.
-        const auto aside = SafeFile::setAside(m_url);
+        const auto aside = JsonFileIO::setAside(m_url, asideAs == nullptr);
         if (asideAs)
             *asideAs = aside;
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "core/safe_file.h"
 
+#include "core/unix_socket.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +31,62 @@ QSet<QString>& protectedPaths()
 }
 
 QString key(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+/// The cause in German; the system's own words only where no German one fits.
+QString reason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM: return QStringLiteral("keine Berechtigung");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("kein Platz mehr auf dem Datenträger");
+    case EROFS: return QStringLiteral("der Datenträger ist schreibgeschützt");
+    case EISDIR: return QStringLiteral("dort liegt ein Ordner");
+    default: return QStringLiteral("Fehler des Dateisystems (") + QString::fromLocal8Bit(std::strerror(error)) + u')';
+    }
+}
+
+QString reason(const QFileDevice& file)
+{
+    switch (file.error()) {
+    case QFileDevice::PermissionsError: return reason(EACCES);
+    case QFileDevice::ResourceError: return reason(ENOSPC);
+    default: return QStringLiteral("Fehler des Dateisystems (") + file.errorString() + u')';
+    }
+}
+
+/// Writes a new 0600 file beside `path` and renames it over whatever stands
+/// there; rename() replaces a link itself and never follows it.
+template <class Fail>
+bool replaceByNewFile(const QString& path, const QByteArray& bytes, const Fail& fail)
+{
+    QByteArray temp = QFile::encodeName(path) + ".new-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fail(reason(errno));
+    auto abandon = [&](int error) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        return fail(reason(error));
+    };
+    if (::fchmod(fd, 0600) != 0)
+        return abandon(errno);
+    if (!UnixSocket::writeAll(fd, bytes.constData(), bytes.size()))
+        return abandon(errno);
+    if (::fsync(fd) != 0)
+        return abandon(errno);
+    if (::close(fd) != 0) {
+        const int saved = errno;
+        ::unlink(temp.constData());
+        return fail(reason(saved));
+    }
+    if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int saved = errno;
+        ::unlink(temp.constData());
+        return fail(reason(saved));
+    }
+    return true;
+}
 
 } // namespace
 
@@ -68,23 +128,33 @@ bool isProtected(const QString& path)
     return protectedPaths().contains(key(path));
 }
 
-bool write(const QString& path, const QByteArray& bytes, QString* error)
+bool write(const QString& path, const QByteArray& bytes, QString* error, Links links)
 {
-    auto fail = [error](const QString& why) {
+    auto fail = [error, &path](const QString& why) {
         if (error)
-            *error = why;
+            *error = QStringLiteral("«") + path + QStringLiteral("» lässt sich nicht schreiben: ") + why;
         return false;
     };
-    if (isProtected(path))
-        return fail(QStringLiteral("Die Datei liess sich nicht lesen und wird nicht überschrieben: ") + path);
+    if (isProtected(path)) {
+        if (error)
+            *error = QStringLiteral("Die Datei liess sich nicht lesen und wird nicht überschrieben: ") + path;
+        return false;
+    }
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        return fail(QStringLiteral("Ordner lässt sich nicht anlegen: ") + folder);
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("Ordner lässt sich nicht anlegen: ") + folder;
+        return false;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    struct stat link {};
+    if (links == Links::replaceLink && ::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+        return replaceByNewFile(path, bytes, fail);
     struct stat old {};
-    const bool existed = ::stat(QFile::encodeName(path).constData(), &old) == 0;
+    const bool existed = ::stat(native.constData(), &old) == 0;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+        return fail(reason(file));
     // Run as root (sudo), a user's file stays the user's.
     if (existed && ::geteuid() == 0)
         (void)::fchown(file.handle(), old.st_uid, old.st_gid);
@@ -92,15 +162,15 @@ bool write(const QString& path, const QByteArray& bytes, QString* error)
     // the umask's 0644.
     if (!existed && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         file.cancelWriting();
-        return fail(file.errorString());
+        return fail(reason(file));
     }
     if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
+        const QString why = reason(file);
         file.cancelWriting();
         return fail(why);
     }
     if (!file.commit())
-        return fail(file.errorString());
+        return fail(reason(file));
     return true;
 }
 

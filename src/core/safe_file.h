@@ -24,13 +24,24 @@ std::optional<QString> setAside(const QString& path, const QDateTime& now = QDat
 /// True when setAside() failed for this path in this run.
 bool isProtected(const QString& path);
 
+/// What write() does with a symbolic link at the path.
+enum class Links {
+    /// The link stays; its target is replaced (a user's own link to a file
+    /// kept elsewhere).
+    followTarget,
+    /// The link itself is replaced by a new file and its target is left
+    /// alone (files restored from outside, which must land in our folder).
+    replaceLink,
+};
+
 /// Writes the bytes as the whole file, atomically (a temporary in the same
 /// folder, flushed, then renamed over the old file). Creates the parent
 /// folder. An existing file keeps its mode (and owner, where allowed); a new
-/// one gets 0600, as the program's files hold private data. A symbolic link
-/// stays a link: its target is replaced. On failure the old file is intact and
-/// error holds a German reason.
-bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+/// one gets 0600, as the program's files hold private data, and so does a
+/// file that replaces a link. On failure the old file is intact and error
+/// holds a German reason.
+bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+           Links links = Links::followTarget);
 
 /// Renames without ever replacing what is at `to` (renameat2 with
 /// RENAME_NOREPLACE, or link and unlink where the file system lacks it).

@@ -2,37 +2,53 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
-#include <memory>
+class QSocketNotifier;
 
-class QLocalServer;
-
-/// One running copy per user. The lock is an flock on a file in
-/// $XDG_RUNTIME_DIR, so two copies started together can never both win; the
-/// holder listens on a local socket beside it and is asked to come forward by
-/// a copy that gives up. Main thread only.
+/// One running copy per user. The lock is an flock on a file in the runtime
+/// folder, so two copies started together can never both win; the holder
+/// listens on a Unix socket beside it and is asked to come forward by a copy
+/// that gives up. Copies started with different runtime folders still share
+/// their data folder: a socket there that a running copy serves counts as
+/// that copy running. Main thread only.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
-    explicit SingleInstance(QObject* parent = nullptr);
+    /// `servedSockets`: sockets a running copy serves in folders every copy
+    /// shares (the agent socket in the data folder).
+    explicit SingleInstance(QStringList servedSockets = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    /// Takes the lock when free; true when this copy now holds it.
+    /// Takes the lock when it is free and no served socket answers; true when
+    /// this copy now holds it and may run.
     bool tryAcquire();
     bool holds() const { return m_fd >= 0; }
-    /// True while another process holds the lock.
+    /// True while another process holds the lock or serves one of the sockets.
     bool otherCopyIsRunning();
     /// Asks the holder to come forward; false when nobody answered.
     bool activateOther(int timeoutMs = 500);
-    /// The folder of the lock and the activation socket.
+
+    /// The folder of the lock and the activation socket: $XDG_RUNTIME_DIR,
+    /// else "quellix-<uid>" in the temporary folder, else a folder in the
+    /// user's cache folder. A candidate counts only when it is a real folder
+    /// (no link) owned by this user; the fallbacks are created 0700 and one
+    /// that others may enter is narrowed to 0700. Empty when none qualifies.
     static QString runtimeDirectory();
+    /// Whether `path` may hold the lock: a folder of this user, no link. With
+    /// `create` it is our own: made 0700 when missing, narrowed to 0700.
+    static bool isPrivateFolder(const QString& path, bool create);
 
 Q_SIGNALS:
     /// Another copy asked this one to come forward.
     void activationRequested();
 
 private:
+    bool anotherServes() const;
     void listen();
+    void accept();
+    QStringList m_served;
     int m_fd = -1;
-    std::unique_ptr<QLocalServer> m_server;
+    int m_listenFd = -1;
+    QSocketNotifier* m_notifier = nullptr;
 };

@@ -16,6 +16,7 @@ QString freedesktopName(const QString& name)
         {QStringLiteral("Hero"), QStringLiteral("complete")},
         {QStringLiteral("Submarine"), QStringLiteral("message-new-instant")},
         {QStringLiteral("Tink"), QStringLiteral("message")},
+        {QStringLiteral("Purr"), QStringLiteral("service-login")},
         {QStringLiteral("Funk"), QStringLiteral("dialog-information")},
         {QStringLiteral("Blow"), QStringLiteral("dialog-warning")},
         {QStringLiteral("Basso"), QStringLiteral("dialog-error")},

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -60,7 +61,25 @@ int connect(const QString& path, double timeout)
     return fd;
 }
 
-namespace {
+Probe probe(const QString& path, double timeout)
+{
+    struct stat info;
+    if (!address(path) || ::lstat(path.toUtf8().constData(), &info) != 0 || !S_ISSOCK(info.st_mode))
+        return Probe::nothing;
+    errno = 0;
+    const int fd = connect(path, timeout);
+    if (fd >= 0) {
+        close(fd);
+        return Probe::live;
+    }
+    // Refused means nobody listens; a vanished file raced us. Anything else
+    // (a full queue timing out) is a server that is there.
+    if (errno == ECONNREFUSED)
+        return Probe::stale;
+    if (errno == ENOENT)
+        return Probe::nothing;
+    return Probe::live;
+}
 
 bool writeAll(int fd, const char* data, qint64 size)
 {
@@ -70,6 +89,8 @@ bool writeAll(int fd, const char* data, qint64 size)
             n = ::write(fd, data, static_cast<size_t>(size));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = EIO;
         if (n <= 0)
             return false;
         data += n;
@@ -77,8 +98,6 @@ bool writeAll(int fd, const char* data, qint64 size)
     }
     return true;
 }
-
-} // namespace
 
 bool writeLine(int fd, const QByteArray& bytes)
 {

@@ -28,8 +28,28 @@ void setTimeout(int fd, double seconds);
 /// accepted within the time-out. The caller closes it.
 int connect(const QString& path, double timeout);
 
-/// Writes the bytes and one line feed, looping over short writes. Never
-/// raises SIGPIPE: a vanished peer just gives false.
+/// What stands at a socket path.
+enum class Probe {
+    /// No socket file (nothing there, or something that is no socket).
+    nothing,
+    /// A socket file nobody listens on: left behind by a process that ended.
+    stale,
+    /// A server accepts there, or its queue is full, which only a running
+    /// server's is.
+    live,
+};
+
+/// Connects once and hangs up at once, to tell a running server from a
+/// leftover file before anyone removes it.
+Probe probe(const QString& path, double timeout);
+
+/// Writes every byte, looping over short writes and interruptions; any
+/// descriptor (a socket, a pipe, a file). Never raises SIGPIPE: a vanished
+/// peer just gives false. On false, errno tells why (EIO when nothing more
+/// could be written).
+bool writeAll(int fd, const char* data, qint64 size);
+
+/// Writes the bytes and one line feed with writeAll.
 bool writeLine(int fd, const QByteArray& bytes);
 
 /// One line of at most about `limit` bytes (see HookFraming::readLine);

@@ -69,15 +69,14 @@ namespace SelfTest {
 
 bool guardAllows(const QString& dataDirectory, bool overridden)
 {
-    if (!overridden || dataDirectory.isEmpty())
+    // Only an absolute path: a relative one would depend on where the run
+    // starts. Only /tmp: a "/private/tmp" here would be a folder at the root
+    // of the disk, not the temporary folder.
+    if (!overridden || dataDirectory.isEmpty() || !dataDirectory.startsWith(QLatin1Char('/')))
         return false;
     const QString target = resolved(dataDirectory);
-    for (const char* root : {"/tmp", "/private/tmp"}) {
-        const QString base = resolved(QString::fromLatin1(root));
-        if (target.startsWith(base + QLatin1Char('/')) && target.size() > base.size() + 1)
-            return true;
-    }
-    return false;
+    const QString base = resolved(QStringLiteral("/tmp"));
+    return target.startsWith(base + QLatin1Char('/')) && target.size() > base.size() + 1;
 }
 
 void run()

@@ -28,9 +28,9 @@ void pause(int milliseconds);
 /// Polls the condition up to `tries` times, `intervalMs` apart; its last value.
 bool waitUntil(const std::function<bool()>& condition, int tries, int intervalMs);
 
-/// True when the data folder may be emptied: APP_DATA is set and the folder,
-/// resolved (no "..", symlinks followed), lies strictly inside /tmp or
-/// /private/tmp.
+/// True when the data folder may be emptied: APP_DATA is set to an absolute
+/// path and the folder, resolved (no "..", symlinks followed), lies strictly
+/// inside /tmp.
 bool guardAllows(const QString& dataDirectory, bool overridden);
 
 /// The one line of a refused run.

@@ -7,7 +7,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
+#include <cmath>
 #include <optional>
 
 /// How a value type maps to JSON. A record provides
@@ -74,8 +76,14 @@ struct JsonCodec<qint64> {
     {
         if (!j.isDouble())
             return std::nullopt;
+        // Whole numbers written as such keep every digit past 2^53.
+        const QVariant exact = j.toVariant();
+        if (exact.metaType().id() == QMetaType::LongLong)
+            return exact.toLongLong();
+        // A number outside the 64-bit range (1e300) cannot be converted at all:
+        // it is malformed, like a fraction.
         const double d = j.toDouble();
-        if (d != static_cast<double>(static_cast<qint64>(d)))
+        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0) || d != std::trunc(d))
             return std::nullopt;
         return static_cast<qint64>(d);
     }

@@ -33,6 +33,41 @@ std::optional<Permission> fromRawValue(const QString& raw)
     return std::nullopt;
 }
 
+QString name(Permission p)
+{
+    switch (p) {
+    case Permission::accessibility: return QStringLiteral("Bedienungshilfen");
+    case Permission::calendar: return QStringLiteral("Kalender");
+    case Permission::reminders: return QStringLiteral("Erinnerungen");
+    case Permission::microphone: return QStringLiteral("Mikrofon");
+    case Permission::speech: return QStringLiteral("Spracherkennung");
+    case Permission::screenRecording: return QStringLiteral("Bildschirmaufnahme");
+    case Permission::automation: return QStringLiteral("Automation");
+    case Permission::audioCapture: return QStringLiteral("Systemaudio-Aufnahme");
+    }
+    return {};
+}
+
+QString explanation(Permission p)
+{
+    switch (p) {
+    case Permission::accessibility:
+        return QStringLiteral("Für Linara, Tastengeräusche, Tasten anzeigen und das Einfügen von Diktaten.");
+    case Permission::calendar: return QStringLiteral("Für den nächsten Termin und die Termine von heute. Nur lesen.");
+    case Permission::reminders:
+        return QStringLiteral("Für fällige Erinnerungen in der Insel und zum Abhaken. Nachrichten lassen sich nicht anbinden: "
+                              "dafür gibt es keine Schnittstelle.");
+    case Permission::microphone: return QStringLiteral("Nur solange du die Stimm-Tasten hältst.");
+    case Permission::speech: return QStringLiteral("Wandelt das Gesagte in Text, wenn möglich auf dem Computer.");
+    case Permission::screenRecording:
+        return QStringLiteral("Für Bildschirmfotos aus Quellix (Kurzbefehle, Insel). Nach dem Erlauben Quellix neu starten.");
+    case Permission::automation:
+        return QStringLiteral("Für Musik (MPRIS), den Dunkelmodus und den Papierkorb (Dateimanager).");
+    case Permission::audioCapture: return QStringLiteral("Für die Lautstärke pro App im Mixer. Es wird nichts aufgenommen.");
+    }
+    return {};
+}
+
 QString anchor(Permission p)
 {
     switch (p) {

@@ -13,6 +13,10 @@ const QList<Permission>& all();
 QString rawValue(Permission p);
 /// Exact raw values only ("accessibility", never "Accessibility").
 std::optional<Permission> fromRawValue(const QString& raw);
+/// The German name lists and rows show.
+QString name(Permission p);
+/// What the program uses the permission for, in one sentence.
+QString explanation(Permission p);
 /// The anchor of the permission's entry in the privacy settings.
 QString anchor(Permission p);
 /// Where the desktop lets the user grant it; empty when this desktop has no

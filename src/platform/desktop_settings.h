@@ -17,6 +17,7 @@
 class DesktopSettings : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool darkMode READ darkMode NOTIFY darkModeChanged)
+    Q_PROPERTY(bool lightScheme READ lightScheme NOTIFY lightSchemeChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
     Q_PROPERTY(bool increaseContrast READ increaseContrast NOTIFY increaseContrastChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
@@ -36,6 +37,9 @@ public:
 
     /// The desktop prefers a dark appearance.
     virtual bool darkMode() const = 0;
+    /// The desktop says outright that its colour scheme is light, rather than
+    /// having no preference (panels then follow it and are light).
+    virtual bool lightScheme() const { return false; }
     /// The user asked for fewer animations.
     virtual bool reduceMotion() const = 0;
     /// The user asked for higher contrast.
@@ -43,6 +47,10 @@ public:
     /// The accent colour the user chose for the desktop, if the desktop has
     /// such a choice; nothing means "no fixed accent".
     virtual std::optional<QColor> accentColor() const = 0;
+
+    /// Whether this desktop lets the program switch its dark mode and
+    /// wallpaper at all (GNOME and KDE Plasma with their tools).
+    virtual bool canSwitch() const = 0;
 
     /// Switches the desktop's own dark mode. `done` runs on the main thread
     /// once the desktop tool has finished; on failure `message` holds the text.
@@ -60,6 +68,7 @@ public:
 
 Q_SIGNALS:
     void darkModeChanged();
+    void lightSchemeChanged();
     void reduceMotionChanged();
     void increaseContrastChanged();
     void accentColorChanged();

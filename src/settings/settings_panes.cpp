@@ -4,14 +4,19 @@
 
 #include "settings/settings_panes.h"
 
+#include "features/agent/agent_settings.h"
 #include "features/appgrid/app_grid_settings.h"
 #include "features/clipboard/clipboard_settings.h"
 #include "features/devbar/dev_bar_settings.h"
-#include "features/island/island_navigation_settings.h"
+#include "features/island/island_settings.h"
 #include "features/linara/linara_settings.h"
 #include "features/today/today_settings.h"
 #include "features/windowtools/window_tools_settings.h"
+#include "settings/appearance_settings.h"
 #include "settings/feature_settings.h"
+#include "settings/general_settings.h"
+#include "settings/permission_settings.h"
+#include "settings/shortcut_settings.h"
 
 const QHash<SettingsPage, PaneFactory>& paneFactories()
 {
@@ -20,7 +25,12 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::clipboard, [](PaneContext& c) { return new ClipboardSettings(c.prefs); }},
         {SettingsPage::appGrid, [](PaneContext& c) { return new AppGridSettings(c.prefs); }},
         {SettingsPage::devBar, [](PaneContext& c) { return new DevBarSettings(c.prefs); }},
-        {SettingsPage::island, [](PaneContext& c) { return new IslandNavigationSettings(c.prefs); }},
+        {SettingsPage::island, [](PaneContext& c) { return new IslandSettings(c.prefs); }},
+        {SettingsPage::general, [](PaneContext& c) { return new GeneralSettings(c.prefs); }},
+        {SettingsPage::appearance, [](PaneContext& c) { return new AppearanceSettings(c.prefs); }},
+        {SettingsPage::shortcuts, [](PaneContext& c) { return new ShortcutSettings(c.prefs); }},
+        {SettingsPage::permissions, [](PaneContext& c) { return new PermissionSettings(c.prefs); }},
+        {SettingsPage::agent, [](PaneContext& c) { return new AgentSettings(c.prefs); }},
         {SettingsPage::linara, [](PaneContext& c) { return new LinaraSettings(c.prefs); }},
         {SettingsPage::windowTools, [](PaneContext& c) { return new WindowToolsSettings(c.prefs); }},
         {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs); }},

@@ -1,5 +1,7 @@
 #include "ui/form_text.h"
 
+#include "ui/theme.h"
+
 #include <QLabel>
 
 namespace FormText {
@@ -25,6 +27,15 @@ QLabel* caption(const QString& text)
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     label->setFont(font);
+    return label;
+}
+
+QLabel* failure(const QString& text)
+{
+    QLabel* label = caption(text);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, Palette::danger());
+    label->setPalette(p);
     return label;
 }
 

@@ -16,6 +16,8 @@ QLabel* plain(const QString& text, QWidget* parent = nullptr);
 QLabel* caption(const QString& text);
 /// A hint in the placeholder colour at body size.
 QLabel* note(const QString& text);
+/// A failure line: footnote size, in the danger colour.
+QLabel* failure(const QString& text);
 /// Body text with another weight and size.
 QLabel* weighted(const QString& text, QFont::Weight weight, double scale = 1.0);
 

@@ -46,7 +46,7 @@ double widthFor(double height)
     return height * ratio;
 }
 
-QImage menuBarPixels(double height, qreal devicePixelRatio)
+QImage menuBarPixels(double height, qreal devicePixelRatio, const QColor& colour)
 {
     const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     const double width = widthFor(height);
@@ -58,7 +58,7 @@ QImage menuBarPixels(double height, qreal devicePixelRatio)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath mark = path(QRectF(0, 0, width, height));
     mark.setFillRule(Qt::WindingFill);
-    painter.fillPath(mark, Qt::black);
+    painter.fillPath(mark, colour);
     painter.end();
     image.setText(QStringLiteral("Description"), QStringLiteral("Quellix"));
     return image;
@@ -70,6 +70,25 @@ QIcon menuBarImage(double height)
     for (const qreal dpr : {1.0, 2.0})
         icon.addPixmap(QPixmap::fromImage(menuBarPixels(height, dpr)));
     icon.setIsMask(true);
+    return icon;
+}
+
+QIcon trayPicture(const QColor& colour)
+{
+    QIcon icon;
+    for (const int side : {16, 22, 24, 32, 48, 64}) {
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // A little room around it, as panels set their icons edge to edge.
+        const double inset = side / 8.0;
+        QPainterPath mark = path(QRectF(inset, inset, side - 2 * inset, side - 2 * inset));
+        mark.setFillRule(Qt::WindingFill);
+        painter.fillPath(mark, colour);
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
     return icon;
 }
 

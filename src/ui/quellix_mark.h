@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QImage>
 #include <QPainterPath>
@@ -14,11 +15,17 @@ const QPainterPath& outline();
 QPainterPath path(const QRectF& rect);
 /// Width of the mark at a given height.
 double widthFor(double height);
-/// The mark filled black on transparent, `height` logical pixels high, for a
-/// screen of `devicePixelRatio`; its text "Description" is "Quellix".
-QImage menuBarPixels(double height, qreal devicePixelRatio = 1.0);
-/// The tray image: a mask icon (the panel may recolour it, like a template
-/// image) `height` logical pixels high, at 1x and 2x.
+/// The mark filled in `colour` (black: the template form) on transparent,
+/// `height` logical pixels high, for a screen of `devicePixelRatio`; its text
+/// "Description" is "Quellix".
+QImage menuBarPixels(double height, qreal devicePixelRatio = 1.0, const QColor& colour = Qt::black);
+/// The template image: a mask icon `height` logical pixels high, at 1x and 2x.
 QIcon menuBarImage(double height);
+/// The tray picture for panels that show it as it is (XEmbed trays): the
+/// mark in `colour`, centred in the square sizes panels ask for.
+QIcon trayPicture(const QColor& colour);
+/// The symbolic icon's name in the icon theme (hicolor); hosts that load
+/// icons by name recolour it to their panel's text colour.
+inline constexpr const char* symbolicIconName = "quellix-symbolic";
 
 } // namespace QuellixMark

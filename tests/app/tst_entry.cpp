@@ -1,10 +1,19 @@
 // The executable's modes, driven from outside as the agent and CI run them.
 
+#include "app/command_line.h"
+#include "core/defaults.h"
+#include "core/paths.h"
+#include "core/prefs.h"
+#include "core/single_instance.h"
+#include "core/unix_socket.h"
 #include "diagnostics/self_test.h"
+#include "set_up_user.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +42,23 @@ Outcome runQuellix(const QStringList& args, const QProcessEnvironment& env, cons
             p.readAllStandardError()};
 }
 
+QString agentSocket() { return Paths::dataFile(QStringLiteral("agent.sock")); }
+
+QProcess* startApplication(QObject* parent, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    auto* p = new QProcess(parent);
+    p->setProcessEnvironment(env);
+    p->start(binary, {});
+    return p;
+}
+
+void quit(QProcess* p)
+{
+    p->terminate();
+    if (!p->waitForFinished(10'000))
+        p->kill();
+}
+
 } // namespace
 
 class TestEntry final : public QObject {
@@ -45,6 +71,12 @@ private Q_SLOTS:
     void refusedRunDeletesNothing_data();
     void refusedRunDeletesNothing();
     void selfTestRunsAndReports();
+    void printsWithoutStartingAnything_data();
+    void printsWithoutStartingAnything();
+    void withoutDisplayOneLineAndStatus1_data();
+    void withoutDisplayOneLineAndStatus1();
+    void startLoadsNoNetworkNorArchiveLibrary();
+    void staleSettingsLockDoesNotHoldUpTheStart();
 };
 
 void TestEntry::hookIsSilentAndLoadsNoGui_data()
@@ -85,6 +117,9 @@ void TestEntry::selfTestGuard_data()
     QTest::newRow("escapes with ..") << "/tmp/../home/x" << true << false;
     QTest::newRow("sibling with same prefix") << "/tmpfoo/x" << true << false;
     QTest::newRow("home") << "/root/Quellix" << true << false;
+    // On Linux this is a folder at the root of the disk, not the temporary one.
+    QTest::newRow("/private/tmp") << "/private/tmp/quellix" << true << false;
+    QTest::newRow("relative, even from /") << "tmp/quellix" << true << false;
 }
 
 void TestEntry::selfTestGuard()
@@ -154,6 +189,98 @@ void TestEntry::selfTestRunsAndReports()
     QVERIFY(lines.contains("PASS Speicherfehler wird gemeldet"));
     QVERIFY2(lines.last().startsWith("SELFTEST PASS "), o.out.constData());
     QVERIFY(!QFile::exists(data + QStringLiteral("/old.txt")));
+}
+
+void TestEntry::printsWithoutStartingAnything_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")}
+                          << QStringLiteral("^Aufruf: quellix \\[Option\\]\n(.|\n)*--hook (.|\n)*--selftest (.|\n)*APP_DATA ");
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << QStringLiteral("^Quellix \\d+\\.\\d+\\.\\d+\n$");
+    QTest::newRow("help wins over the self test") << QStringList{QStringLiteral("--selftest"), QStringLiteral("--help")}
+                                                  << QStringLiteral("^Aufruf: ");
+}
+
+void TestEntry::printsWithoutStartingAnything()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, pattern);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+    env.remove(QStringLiteral("DISPLAY")); // no display needed either
+    const Outcome o = runQuellix(args, env);
+    QCOMPARE(o.status, 0);
+    QVERIFY2(QRegularExpression(pattern).match(QString::fromUtf8(o.out)).hasMatch(), o.out.constData());
+    QVERIFY2(!o.err.contains("libquellix_gui") && !o.err.contains("libQt6Gui"), "printing loaded the GUI library");
+    QVERIFY(!QFileInfo::exists(Paths::dataDirectory()));
+}
+
+void TestEntry::withoutDisplayOneLineAndStatus1_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::newRow("no display at all") << QString();
+    QTest::newRow("a display that does not answer") << QStringLiteral(":987");
+}
+
+void TestEntry::withoutDisplayOneLineAndStatus1()
+{
+    QFETCH(QString, display);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    if (!display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), display);
+    const Outcome o = runQuellix({}, env);
+    QCOMPARE(o.status, 1); // an ordinary exit, no abort and core dump
+    QCOMPARE(o.out, QByteArray());
+    QCOMPARE(o.err, QByteArray(CommandLine::noDisplayText) + '\n');
+}
+
+void TestEntry::startLoadsNoNetworkNorArchiveLibrary()
+{
+    setUpUser({QStringLiteral("island"), QStringLiteral("agent")});
+    QTemporaryDir logs;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+    env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), logs.filePath(QStringLiteral("ld")));
+    QProcess* app = startApplication(this, env);
+    QVERIFY(app->waitForStarted());
+    // Started: it holds the lock and serves the agent socket.
+    SingleInstance probe;
+    QTRY_VERIFY_WITH_TIMEOUT(probe.otherCopyIsRunning(), 15'000);
+    QTRY_COMPARE_WITH_TIMEOUT(UnixSocket::probe(agentSocket(), 1), UnixSocket::Probe::live, 15'000);
+    const qint64 pid = app->processId();
+    quit(app);
+    QFile log(logs.filePath(QStringLiteral("ld.%1").arg(pid)));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray loaded = log.readAll();
+    QVERIFY(loaded.contains("libquellix_gui"));
+    for (const char* library : {"libQt6Network", "libzip", "libquellix_zip", "libkrb5", "libproxy", "libcrypto", "libssl"})
+        QVERIFY2(!loaded.contains(library), library);
+}
+
+void TestEntry::staleSettingsLockDoesNotHoldUpTheStart()
+{
+    setUpUser({QStringLiteral("agent")});
+    // A kill during a save leaves an empty lock beside the settings file.
+    QFile lock(Defaults(Prefs::suiteName()).filePath() + QStringLiteral(".lock"));
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    QProcess* app = startApplication(this);
+    QVERIFY(app->waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(UnixSocket::probe(agentSocket(), 1), UnixSocket::Probe::live, 15'000);
+    // A prompt is answered at once by a main thread that runs; one stuck
+    // behind the lock leaves the hook to give up after 2 s.
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome hook = runQuellix({QStringLiteral("--hook")}, QProcessEnvironment::systemEnvironment(),
+                                    R"({"hook_event_name":"UserPromptSubmit","session_id":"s","prompt":"hallo"})");
+    const qint64 waited = clock.elapsed();
+    quit(app);
+    QCOMPARE(hook.status, 0);
+    QVERIFY2(waited < 1500, qPrintable(QStringLiteral("the hook waited %1 ms").arg(waited)));
+    QVERIFY(!lock.exists());
 }
 
 QTEST_GUILESS_MAIN(TestEntry)

@@ -1,23 +1,46 @@
 // One copy per user: copies started together leave exactly one running, and a
 // copy that finds the other gone takes over.
 
+#include "core/paths.h"
 #include "core/single_instance.h"
+#include "core/unix_socket.h"
+#include "set_up_user.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString binary = QStringLiteral(QUELLIX_BIN_DIR "/quellix");
 
-QProcess* startCopy(QObject* parent)
+QProcess* startCopy(QObject* parent, QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
 {
     auto* p = new QProcess(parent);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p->setProcessEnvironment(env);
     p->start(binary, {});
     return p;
+}
+
+struct stat statOf(const QString& path)
+{
+    struct stat info {};
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return info;
+}
+
+/// Environment without a session runtime folder, with `temp` as the
+/// temporary folder.
+void withoutRuntimeFolder(const QString& temp)
+{
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
 }
 
 int running(const QList<QProcess*>& copies)
@@ -35,6 +58,22 @@ private Q_SLOTS:
     void lockIsExclusive();
     void copiesStartedTogetherLeaveOne();
     void waitingCopyTakesOverWhenTheOtherQuits();
+    void fallbackFolderIsPrivate();
+    void foreignRuntimeFolderIsRefused_data();
+    void foreignRuntimeFolderIsRefused();
+    void copyWithAnotherRuntimeFolderHandsOver();
+
+private:
+    QByteArray m_runtime = qgetenv("XDG_RUNTIME_DIR");
+    QByteArray m_temp = qgetenv("TMPDIR");
+    void restoreEnvironment()
+    {
+        qputenv("XDG_RUNTIME_DIR", m_runtime);
+        if (m_temp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_temp);
+    }
 };
 
 void TestSingleInstance::lockIsExclusive()
@@ -88,6 +127,90 @@ void TestSingleInstance::waitingCopyTakesOverWhenTheOtherQuits()
     QCOMPARE(second->state(), QProcess::Running);
     second->terminate();
     QVERIFY(second->waitForFinished(5000));
+}
+
+void TestSingleInstance::fallbackFolderIsPrivate()
+{
+    QTemporaryDir temp;
+    withoutRuntimeFolder(temp.path());
+    const QString expected = temp.path() + QStringLiteral("/quellix-%1/ch.tarnwick.quellix").arg(::geteuid());
+    QCOMPARE(SingleInstance::runtimeDirectory(), expected);
+    QCOMPARE(statOf(QFileInfo(expected).path()).st_mode & 07777, mode_t(0700));
+    QCOMPARE(statOf(expected).st_mode & 07777, mode_t(0700));
+    restoreEnvironment();
+}
+
+void TestSingleInstance::foreignRuntimeFolderIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("made first by another user") << "foreign";
+    QTest::newRow("a link to a folder of ours") << "link";
+    QTest::newRow("a file") << "file";
+}
+
+void TestSingleInstance::foreignRuntimeFolderIsRefused()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir temp;
+    const QString planted = temp.path() + QStringLiteral("/quellix-%1").arg(::geteuid());
+    if (kind == QLatin1String("foreign")) {
+        if (::geteuid() != 0)
+            QSKIP("handing a folder to another user needs root");
+        QVERIFY(::mkdir(QFile::encodeName(planted).constData(), 0777) == 0);
+        QVERIFY(::chmod(QFile::encodeName(planted).constData(), 0777) == 0);
+        QVERIFY(::chown(QFile::encodeName(planted).constData(), 65534, 65534) == 0);
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QDir().mkpath(temp.path() + QStringLiteral("/elsewhere")));
+        QVERIFY(QFile::link(temp.path() + QStringLiteral("/elsewhere"), planted));
+    } else {
+        QFile file(planted);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const struct stat before = statOf(planted);
+    withoutRuntimeFolder(temp.path());
+
+    const QString used = SingleInstance::runtimeDirectory();
+    QVERIFY(!used.isEmpty());
+    QVERIFY2(!used.startsWith(planted), qPrintable(used));
+    QCOMPARE(statOf(used).st_uid, ::geteuid());
+    QCOMPARE(statOf(used).st_mode & 07777, mode_t(0700));
+    // The start is not blocked, and what was planted is left as it was.
+    SingleInstance instance;
+    QVERIFY(instance.tryAcquire());
+    const struct stat after = statOf(planted);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QVERIFY(!QFileInfo::exists(planted + QStringLiteral("/ch.tarnwick.quellix")));
+    restoreEnvironment();
+}
+
+void TestSingleInstance::copyWithAnotherRuntimeFolderHandsOver()
+{
+    setUpUser({QStringLiteral("agent")});
+    const QString socket = Paths::dataFile(QStringLiteral("agent.sock"));
+    QTemporaryDir other;
+    QVERIFY(::chmod(QFile::encodeName(other.path()).constData(), 0700) == 0);
+
+    QProcess* first = startCopy(this);
+    QVERIFY(first->waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(UnixSocket::probe(socket, 1), UnixSocket::Probe::live, 15'000);
+    const ino_t served = statOf(socket).st_ino;
+
+    // Started from a shell without the session's runtime folder: the lock
+    // lies elsewhere, but the same data folder is served already.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), other.path());
+    QProcess* second = startCopy(this, env);
+    QVERIFY(second->waitForStarted());
+    QVERIFY(second->waitForFinished(10'000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+
+    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(statOf(socket).st_ino, served);
+    QCOMPARE(UnixSocket::probe(socket, 1), UnixSocket::Probe::live);
+    first->terminate();
+    QVERIFY(first->waitForFinished(5000));
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

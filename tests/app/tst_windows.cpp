@@ -185,18 +185,32 @@ private Q_SLOTS:
         QCOMPARE(LoginItem::set(false), std::nullopt);
     }
 
+    void loginItemFailureIsReported_data()
+    {
+        QTest::addColumn<bool>("folderIsFile");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file where the autostart folder belongs") << true << QStringLiteral("Ordner lässt sich nicht anlegen");
+        QTest::newRow("a folder where the entry belongs") << false << QStringLiteral("» lässt sich nicht schreiben: ");
+    }
     void loginItemFailureIsReported()
     {
-        // A file where the autostart folder should be makes writing fail.
+        QFETCH(bool, folderIsFile);
+        QFETCH(QString, reason);
         const QString folder = QFileInfo(LoginItem::path()).absolutePath();
         QDir(folder).removeRecursively();
-        QFile blocker(folder);
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        if (folderIsFile) {
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkpath(LoginItem::path()));
+        }
         const auto message = LoginItem::set(true);
         QVERIFY(message);
+        // German throughout: the system's own words at most inside the frame.
         QVERIFY(message->startsWith(QStringLiteral("Anmeldeobjekt konnte nicht geändert werden: ")));
+        QVERIFY2(message->contains(reason), qPrintable(*message));
         QFile::remove(folder);
+        QDir(folder).removeRecursively();
     }
 };
 

@@ -14,6 +14,8 @@
 
 #include <zip.h>
 
+#include <cmath>
+
 namespace {
 
 const QString domain = QStringLiteral("tst.backup.domain");
@@ -206,6 +208,9 @@ private Q_SLOTS:
         QTest::newRow("app in other case") << manifest({"today.json"}, QStringLiteral("quellix")) << true;
         QTest::newRow("manifest not json") << QByteArray("{") << true;
         QTest::newRow("manifest without files") << QByteArray(R"({"app":"Quellix","format":1,"created":"2026-12-15T08:30:00Z"})") << true;
+        // No 64-bit integer at all (converting it would be undefined).
+        QTest::newRow("format out of range") << QByteArray(R"({"app":"Quellix","format":1e300,"created":"2026-12-15T08:30:00Z","files":[]})") << true;
+        QTest::newRow("format a fraction") << QByteArray(R"({"app":"Quellix","format":1.5,"created":"2026-12-15T08:30:00Z","files":[]})") << true;
     }
 
     void refusedArchives()
@@ -251,14 +256,65 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_data + QStringLiteral("/layouts.json")));
     }
 
-    void nothingRestorableLeavesAnEmptyKeepFolder()
+    void importThatRestoresNothingKeepsTheKeepFolder()
     {
+        // The keep folder may hold the only copy of the state before an
+        // earlier import; an import that restores nothing leaves it alone.
+        const QString keep = Backup::keepFolder(m_data);
+        QVERIFY(QDir().mkpath(keep));
+        QVERIFY(writeFile(keep + QStringLiteral("/today.json"), "before the last import"));
+        QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), "mine"));
         const QString archive = m_root.path() + QStringLiteral("/x.zip");
-        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"notes.txt"})}}));
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"notes.txt", "layouts.json", "settings.plist"})},
+                                  {QStringLiteral("settings.plist"), "not a plist"}}));
         const auto result = Backup::importBackup(archive, m_data, *m_store, domain);
         QVERIFY(result.ok());
         QCOMPARE(result.restored, 0);
-        QVERIFY(QDir(Backup::keepFolder(m_data)).isEmpty());
+        QCOMPARE(QDir(keep).entryList(QDir::Files), QStringList{QStringLiteral("today.json")});
+        QCOMPARE(readFile(keep + QStringLiteral("/today.json")), QByteArray("before the last import"));
+        QCOMPARE(readFile(m_data + QStringLiteral("/today.json")), QByteArray("mine"));
+        // No half-made keep folder is left either.
+        QCOMPARE(QDir(m_root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+    }
+
+    void settingsThatCannotBeKeptAreNotReplaced()
+    {
+        // The settings in use hold a value no backup can write, so no copy of
+        // them can be kept: they stay, and the import says it failed.
+        m_store->set(QStringLiteral("mine"), std::nan(""));
+        const auto theirs = Plist::write(QVariantMap{{QStringLiteral("theirs"), true}});
+        QVERIFY(theirs);
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"settings.plist"})},
+                                  {QStringLiteral("settings.plist"), *theirs}}));
+        const auto result = Backup::importBackup(archive, m_data, *m_store, domain);
+        QVERIFY(!result.ok());
+        QCOMPARE(result.restored, 0);
+        QVERIFY(!m_store->contains(QStringLiteral("theirs")));
+        QVERIFY(!QFile::exists(Backup::keepFolder(m_data)));
+        m_store->remove(QStringLiteral("mine"));
+    }
+
+    void linkInTheDataFolderIsReplacedItself()
+    {
+        const QString outside = m_root.path() + QStringLiteral("/outside.json");
+        QVERIFY(writeFile(outside, "not the program's"));
+        QVERIFY(QFile::link(outside, m_data + QStringLiteral("/today.json")));
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"today.json"})},
+                                  {QStringLiteral("today.json"), "restored"}}));
+        QCOMPARE(Backup::importBackup(archive, m_data, *m_store, domain).restored, 1);
+        QCOMPARE(readFile(outside), QByteArray("not the program's"));
+        QVERIFY(!QFileInfo(m_data + QStringLiteral("/today.json")).isSymLink());
+        QCOMPARE(readFile(m_data + QStringLiteral("/today.json")), QByteArray("restored"));
+        // What stood there before is kept, privately: the keep folder lies
+        // outside the data folder.
+        const QString keep = Backup::keepFolder(m_data);
+        QCOMPARE(readFile(keep + QStringLiteral("/today.json")), QByteArray("not the program's"));
+        QCOMPARE(QFile::permissions(keep + QStringLiteral("/today.json")),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(QFile::permissions(keep), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                               | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     }
 
     void secondImportReplacesKeepFolder()

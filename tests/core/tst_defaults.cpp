@@ -1,12 +1,53 @@
 #include "core/defaults.h"
 
+#include "core/notices.h"
+#include "core/toasts.h"
+#include "unprivileged.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool noticeMentions(const QString& text)
+{
+    for (const QString& notice : Notices::posted()) {
+        if (notice.contains(text))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 class TestDefaults final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { Notices::resetForTesting(); }
     void typedReads_data();
     void typedReads();
     void typesSurviveAReload();
@@ -14,6 +55,14 @@ private Q_SLOTS:
     void suitesAreSeparate();
     void persistentDomain();
     void unreadableFileMovedAside();
+    void unreadableFileIsLeftAlone_data();
+    void unreadableFileIsLeftAlone();
+    void writeFailureIsReportedAndRetried();
+    void staleLockIsTakenOver_data();
+    void staleLockIsTakenOver();
+    void filesArePrivate();
+    void changesMadeWithoutEventLoopReachTheFile();
+    void helperLeavesStoreOpen();
 };
 
 void TestDefaults::typedReads_data()
@@ -121,6 +170,135 @@ void TestDefaults::unreadableFileMovedAside()
     QFile kept(Defaults::directory() + QLatin1Char('/') + aside.first());
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("{ not json"));
+    // The user is told once what happened and where the old file is.
+    QVERIFY(noticeMentions(Defaults::directory() + QLatin1Char('/') + aside.first()));
+}
+
+void TestDefaults::unreadableFileIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a folder in its place") << true;
+    QTest::newRow("mode 0200") << false;
+}
+
+void TestDefaults::unreadableFileIsLeftAlone()
+{
+    QFETCH(bool, folder);
+    if (!folder)
+        QUELLIX_RUN_UNPRIVILEGED();
+    const QString suite = folder ? QStringLiteral("locked-folder") : QStringLiteral("locked-mode");
+    const QString path = Defaults::directory() + QLatin1Char('/') + suite + QStringLiteral(".json");
+    QVERIFY(QDir().mkpath(Defaults::directory()));
+    if (folder) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QVERIFY(writeAll(path, R"({"onboarded":{"t":"bool","v":true}})"));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0200) == 0);
+    }
+    {
+        Defaults d(suite);
+        QVERIFY(d.isMemoryOnly());
+        d.set(QStringLiteral("k"), 1);
+        QCOMPARE(d.integer(QStringLiteral("k")), 1); // works on in memory
+        QVERIFY(!d.sync());
+    }
+    Defaults again(suite); // a second look tells nothing new
+    QCOMPARE(Notices::posted().size(), 1);
+    QVERIFY(noticeMentions(path));
+    if (folder) {
+        QVERIFY(QFileInfo(path).isDir());
+        QVERIFY(QDir(path).isEmpty());
+    } else {
+        QCOMPARE(modeOf(path), mode_t(0200));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+        QCOMPARE(readAll(path), QByteArray(R"({"onboarded":{"t":"bool","v":true}})"));
+    }
+    // Nothing was written beside it either (no lock, no temporary file).
+    QCOMPARE(QDir(Defaults::directory()).entryList(QDir::Files | QDir::Hidden).filter(suite),
+             folder ? QStringList() : QStringList{suite + QStringLiteral(".json")});
+}
+
+void TestDefaults::writeFailureIsReportedAndRetried()
+{
+    QUELLIX_RUN_UNPRIVILEGED();
+    QStringList toasts;
+    Toasts::setPresenter([&](const Toast& toast, double) { toasts << toast.text; });
+    Defaults d(QStringLiteral("readonly"));
+    d.set(QStringLiteral("a"), 1);
+    QVERIFY(d.sync());
+    QVERIFY(::chmod(QFile::encodeName(Defaults::directory()).constData(), 0500) == 0);
+    d.set(QStringLiteral("b"), 2);
+    QVERIFY(!d.sync());
+    QCOMPARE(toasts, QStringList{QStringLiteral("Die Einstellungsdatei konnte nicht gespeichert werden")});
+    // Once the folder may be written again, the next write goes through and
+    // brings the change that failed.
+    QVERIFY(::chmod(QFile::encodeName(Defaults::directory()).constData(), 0700) == 0);
+    d.set(QStringLiteral("c"), 3);
+    QVERIFY(d.sync());
+    const QByteArray bytes = readAll(d.filePath());
+    QVERIFY(bytes.contains("\"b\"") && bytes.contains("\"c\""));
+    Toasts::setPresenter({});
+}
+
+void TestDefaults::staleLockIsTakenOver_data()
+{
+    QTest::addColumn<QByteArray>("lock");
+    QTest::newRow("empty, left by a kill during a save") << QByteArray();
+    QTest::newRow("of a process that is gone") << QByteArray("2147483646\nquellix\n") + QSysInfo::machineHostName().toUtf8() + "\n";
+}
+
+void TestDefaults::staleLockIsTakenOver()
+{
+    QFETCH(QByteArray, lock);
+    Defaults d(QStringLiteral("stale"));
+    QVERIFY(writeAll(d.filePath() + QStringLiteral(".lock"), lock));
+    d.set(QStringLiteral("k"), 1);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(d.sync());
+    // The lock's own staleness rule would wait 30 s.
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(readAll(d.filePath()).contains("\"k\""));
+    QVERIFY(!QFile::exists(d.filePath() + QStringLiteral(".lock")));
+}
+
+void TestDefaults::filesArePrivate()
+{
+    QVERIFY(QDir().mkpath(Defaults::directory()));
+    QVERIFY(::chmod(QFile::encodeName(Defaults::directory()).constData(), 0755) == 0);
+    const QString older = Defaults::directory() + QStringLiteral("/older.json");
+    QVERIFY(writeAll(older, "{}"));
+    QVERIFY(::chmod(QFile::encodeName(older).constData(), 0644) == 0);
+    Defaults existing(QStringLiteral("older"));
+    QCOMPARE(modeOf(Defaults::directory()), mode_t(0700));
+    QCOMPARE(modeOf(older), mode_t(0600));
+    Defaults fresh(QStringLiteral("fresh"));
+    fresh.set(QStringLiteral("k"), true);
+    QVERIFY(fresh.sync());
+    QCOMPARE(modeOf(fresh.filePath()), mode_t(0600));
+}
+
+void TestDefaults::changesMadeWithoutEventLoopReachTheFile()
+{
+    // The helper sets a value in a store it never closes and ends without
+    // running an event loop, as the self test's suite does.
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUELLIX_HELPER"), QStringLiteral("1"));
+    helper.setProcessEnvironment(env);
+    helper.start(QCoreApplication::applicationFilePath(), {QStringLiteral("helperLeavesStoreOpen")});
+    QVERIFY(helper.waitForFinished(30'000));
+    QCOMPARE(helper.exitCode(), 0);
+    Defaults d(QStringLiteral("left.open"));
+    QCOMPARE(d.string(QStringLiteral("k")), std::optional<QString>(QStringLiteral("geschrieben")));
+}
+
+void TestDefaults::helperLeavesStoreOpen()
+{
+    if (qEnvironmentVariableIsEmpty("QUELLIX_HELPER"))
+        QSKIP("runs as the helper of changesMadeWithoutEventLoopReachTheFile");
+    auto* store = new Defaults(QStringLiteral("left.open"));
+    store->set(QStringLiteral("k"), QStringLiteral("geschrieben"));
 }
 
 QTEST_GUILESS_MAIN(TestDefaults)

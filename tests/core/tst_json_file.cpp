@@ -1,5 +1,8 @@
 #include "core/json_file.h"
 
+#include "core/notices.h"
+#include "unprivileged.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +58,8 @@ private Q_SLOTS:
     void saveIntoMissingFolder();
     void saveOverFolderFails();
     void listOfRecords();
+    void unreadableFileIsNeverEmpty_data();
+    void unreadableFileIsNeverEmpty();
 };
 
 void TestJsonFile::roundTripAndFormat()
@@ -141,6 +146,48 @@ void TestJsonFile::listOfRecords()
     QVERIFY(loaded);
     QCOMPARE(loaded->size(), 2);
     QCOMPARE(loaded->at(1).text, QStringLiteral("b"));
+}
+
+void TestJsonFile::unreadableFileIsNeverEmpty_data()
+{
+    QTest::addColumn<bool>("folderWritable");
+    QTest::newRow("set aside") << true;
+    QTest::newRow("folder read-only: refused") << false;
+}
+
+void TestJsonFile::unreadableFileIsNeverEmpty()
+{
+    QUELLIX_RUN_UNPRIVILEGED();
+    QFETCH(bool, folderWritable);
+    Notices::resetForTesting();
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("today.json"));
+    const QByteArray mine(R"({"count":3,"text":"meins","when":"2026-12-15T08:30:00Z"})");
+    writeAll(path, mine);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner)); // mode 0200
+    if (!folderWritable)
+        QVERIFY(QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    JSONFile<Note> file(path);
+    QVERIFY(!file.load());
+    QString error;
+    const bool saved = file.save(Note{QStringLiteral("leer"), QDateTime::currentDateTimeUtc(), 0}, &error);
+    QVERIFY(QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QCOMPARE(Notices::posted().size(), 1);
+    QString kept = path;
+    if (folderWritable) {
+        // The unreadable file now lies beside, untouched; the save starts a new one.
+        const QStringList aside = QDir(tmp.path()).entryList({QStringLiteral("today.json.unreadable-*")});
+        QCOMPARE(aside.size(), 1);
+        kept = tmp.filePath(aside.first());
+        QVERIFY(saved);
+        QVERIFY(Notices::posted().constFirst().contains(kept));
+    } else {
+        QVERIFY(!saved);
+        QVERIFY(!error.isEmpty());
+        QVERIFY(Notices::posted().constFirst().contains(path));
+    }
+    QVERIFY(QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QCOMPARE(readAll(kept), mine);
 }
 
 QTEST_GUILESS_MAIN(TestJsonFile)

@@ -143,6 +143,14 @@ void TestSafeFile::writeKeepsModeAndLinks()
     QVERIFY(SafeFile::write(link, "through the link"));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(readAll(shared), QByteArray("through the link"));
+
+    // Asked to, the link itself gives way and its target stays as it was.
+    QVERIFY(SafeFile::write(link, "in place of the link", nullptr, SafeFile::Links::replaceLink));
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QCOMPARE(readAll(link), QByteArray("in place of the link"));
+    QCOMPARE(modeOf(link), 0600);
+    QCOMPARE(readAll(shared), QByteArray("through the link"));
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files).size(), 2); // no temporary left behind
 }
 
 void TestSafeFile::renameNeverReplaces()

@@ -1,15 +1,30 @@
-// Starts the real program on its own X server with a tray host and opens the
-// settings window the way a user does: the tray icon's menu, a click into the
-// search field, typing, Return, Escape.
+// Starts the real program on its own X server with a tray host and uses the
+// settings window the way a user does: the tray icon's menu, the search
+// field, clicks on the panes' controls, keys, the file dialogs and the
+// question before an import, and the restart after it.
 
 #include "core/defaults.h"
+#include "core/paths.h"
 #include "core/prefs.h"
 #include "core/settings_navigation.h"
+#include "features/agent/agent_settings.h"
+#include "features/agent/service/hook_installer.h"
+#include "settings/appearance_settings.h"
+#include "settings/general_settings.h"
+#include "settings/settings_page_view.h"
 #include "settings/settings_root.h"
+#include "settings/shortcut_settings.h"
+#include "x11_tools.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -17,16 +32,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 namespace {
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(5000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using X11Tools::run;
 
 QString xdotool(const QStringList& args) { return run(QStringLiteral("xdotool"), args).trimmed(); }
 
@@ -54,6 +64,30 @@ void clickAt(QPoint p, int button = 1)
              QString::number(button)});
 }
 
+/// The visible windows of the program.
+qsizetype programWindows()
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                    QStringLiteral("quellix")})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+        .size();
+}
+
+/// Whether the picture of a window is dark where its page shows.
+bool darkAt(const QRect& frame)
+{
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, frame.right() - 30, frame.bottom() - 30, 10, 10)
+                            .toImage();
+    return QColor(shot.pixel(5, 5)).lightness() < 100;
+}
+
+QString readText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
 } // namespace
 
 class TestSettingsX11 final : public QObject {
@@ -62,6 +96,72 @@ class TestSettingsX11 final : public QObject {
     QProcess m_tray;
     QProcess m_app;
     QRect m_trayIcon;
+    QString m_claude;
+    qint64 m_relaunched = 0;
+
+    /// Where a widget of a page lies inside the settings window, from the
+    /// window's own layout at its first size (scrolled to the end when asked).
+    static QRect rectIn(SettingsPage page, const std::function<QWidget*(QWidget* pane)>& find, bool scrolledToEnd = false)
+    {
+        Defaults store(QStringLiteral("settings-x11-layout"));
+        const auto prefs = Prefs::makeForTesting(store);
+        SettingsNavigation::shared().setPage(page);
+        SettingsRoot root(SettingsNavigation::shared(), *prefs);
+        root.setAttribute(Qt::WA_DontShowOnScreen);
+        root.resize(SettingsRoot::defaultSize());
+        root.show();
+        QCoreApplication::processEvents();
+        if (scrolledToEnd) {
+            QScrollBar* bar = root.pageView()->findChild<QScrollArea*>()->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            QCoreApplication::processEvents();
+        }
+        QWidget* widget = find(root.pageView()->pane());
+        if (!widget)
+            return {};
+        return QRect(widget->mapTo(&root, QPoint(0, 0)), widget->size());
+    }
+
+    /// Goes to a page of the open settings window through its search field.
+    void openPage(const QString& window, const QString& query, const QString& title)
+    {
+        {
+            Defaults store(QStringLiteral("settings-x11-query"));
+            const auto prefs = Prefs::makeForTesting(store);
+            SettingsRoot root(SettingsNavigation::shared(), *prefs);
+            root.setQuery(query);
+            QVERIFY2(!root.listedPages().isEmpty() && root.listedPages().first().title() == title, qPrintable(query));
+        }
+        clickAt(screenRect(window).topLeft() + searchFieldCentre());
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), query});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowname"), window}), title, 5000);
+        QTest::qWait(250);
+    }
+
+    /// Opens the settings window from the tray menu; its id.
+    QString openSettings(const QString& title)
+    {
+        pickFromTrayMenu(2);
+        QString window;
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(title)).isEmpty(), 10'000); }();
+        QTest::qWait(300);
+        return window;
+    }
+
+    /// Types a path into the file dialog that the click opens and accepts it.
+    void answerFileDialog(QPoint click, const QString& path)
+    {
+        const qsizetype before = programWindows();
+        clickAt(click);
+        QTRY_VERIFY_WITH_TIMEOUT(programWindows() > before, 10'000);
+        QTest::qWait(500);
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), path});
+        QTest::qWait(200);
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    }
 
     /// Opens the tray icon's menu and picks the entry so many places above
     /// its last one ("Quellix beenden"), with the keyboard as a user may.
@@ -128,12 +228,22 @@ private Q_SLOTS:
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
         env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("appGrid"));
         {
-            // A user who has been through the welcome window.
+            // A user who has been through the welcome window and likes the night.
             Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
             suite.set(QStringLiteral("onboarded"), true);
-            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("appGrid"), QStringLiteral("clipboard")});
+            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("appGrid"), QStringLiteral("clipboard"),
+                                                            QStringLiteral("island"), QStringLiteral("agent")});
+            suite.set(QStringLiteral("island.hover"), false);
+            suite.set(QStringLiteral("appearance.theme"), QStringLiteral("night"));
             suite.sync();
         }
+        // Claude Code's settings with the program's hooks and entries of the user's own.
+        m_claude = m_data.filePath(QStringLiteral("claude/settings.json"));
+        const QJsonObject own = QJsonDocument::fromJson(R"({"model": "opus", "hooks": {"Stop": [{"hooks": )"
+                                                         R"([{"type": "command", "command": "notify-send fertig"}]}]}})")
+                                    .object();
+        QVERIFY(ClaudeHooks::write(*ClaudeHooks::install(own, QStringLiteral(QUELLIX_BIN_DIR "/quellix")), m_claude));
+        env.insert(QStringLiteral("APP_CLAUDE_SETTINGS"), m_claude);
         m_app.setProcessEnvironment(env);
         m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
@@ -153,6 +263,9 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        // The copy that the import started is no child of this test: ended by its id.
+        if (m_relaunched > 0)
+            ::kill(pid_t(m_relaunched), SIGTERM);
         for (QProcess* p : {&m_app, &m_tray}) {
             if (p->state() == QProcess::NotRunning)
                 continue;
@@ -199,6 +312,165 @@ private Q_SLOTS:
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+w")});
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Funktionen")).isEmpty(), 5000);
         QVERIFY(m_app.state() == QProcess::Running);
+    }
+
+    void everyPaneAsAUserSeesIt()
+    {
+        // "Einstellungen…" opens at the page shown last.
+        const QString window = openSettings(QStringLiteral("Funktionen"));
+        const QList<std::tuple<QString, QString, const char*>> pages{
+            {QStringLiteral("Allgemein"), QStringLiteral("Allgemein"), "settings-general.png"},
+            {QStringLiteral("Darstellung"), QStringLiteral("Darstellung"), "settings-appearance.png"},
+            {QStringLiteral("Kurzbefehle"), QStringLiteral("Kurzbefehle"), "settings-shortcuts.png"},
+            {QStringLiteral("Berechtigungen"), QStringLiteral("Berechtigungen"), "settings-permissions.png"},
+            {QStringLiteral("Insel"), QStringLiteral("Insel"), "settings-island.png"},
+            {QStringLiteral("Claude"), QStringLiteral("Claude Code"), "settings-agent.png"},
+            {QStringLiteral("Zwischenablage"), QStringLiteral("Zwischenablage"), "settings-clipboard.png"},
+            {QStringLiteral("Heute"), QStringLiteral("Heute"), "settings-today.png"},
+            {QStringLiteral("Entwicklerleiste"), QStringLiteral("Entwicklerleiste"), "settings-dev-bar.png"},
+        };
+        for (const auto& [query, title, picture] : pages) {
+            openPage(window, query, title);
+            const QRect frame = screenRect(window);
+            // The night theme of the settings is in force.
+            QVERIFY(darkAt(frame));
+            keep(frame, picture);
+        }
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Entwicklerleiste")).isEmpty(), 5000);
+    }
+
+    void recordedShortcutWorksAsGlobalHotKey()
+    {
+        const QString window = openSettings(QStringLiteral("Entwicklerleiste"));
+        openPage(window, QStringLiteral("Kurzbefehle"), QStringLiteral("Kurzbefehle"));
+        const QRect frame = screenRect(window);
+        // The palette's row is near the end of the list.
+        xdotool({QStringLiteral("mousemove"), QString::number(frame.center().x()), QString::number(frame.center().y())});
+        xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("40"), QStringLiteral("5")});
+        QTest::qWait(300);
+        const QRect button = rectIn(SettingsPage::shortcuts, [](QWidget* pane) {
+            return static_cast<ShortcutSettings*>(pane)->button(HotKeyAction::shelfPalette);
+        }, true);
+        QVERIFY(!button.isEmpty());
+        clickAt(frame.topLeft() + button.center());
+        QTest::qWait(200);
+        keep(frame, "settings-shortcut-recording.png");
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+j")});
+        QTest::qWait(300);
+        keep(frame, "settings-shortcut-recorded.png");
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Kurzbefehle")).isEmpty(), 5000);
+
+        // The new combination works from anywhere: the palette opens at the pointer.
+        QVERIFY(windowNamed(QStringLiteral("Ablage")).isEmpty());
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("700")});
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+j")});
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Ablage")).isEmpty(), 5000);
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+j")});
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Ablage")).isEmpty(), 5000);
+    }
+
+    void disconnectAndConnectClaudeCode()
+    {
+        // The pane's layout with the hooks in place for this process.
+        QTemporaryDir local;
+        const QString localSettings = local.filePath(QStringLiteral("settings.json"));
+        QVERIFY(ClaudeHooks::write(*ClaudeHooks::install({}, Paths::executable()), localSettings));
+        qputenv("APP_CLAUDE_SETTINGS", localSettings.toUtf8());
+        const QRect disconnect = rectIn(SettingsPage::agent, [](QWidget* pane) {
+            return static_cast<AgentSettings*>(pane)->disconnectButton();
+        });
+        const QRect connectRect = rectIn(SettingsPage::agent, [](QWidget* pane) {
+            return static_cast<AgentSettings*>(pane)->connectButton();
+        });
+        QVERIFY(!disconnect.isEmpty() && !connectRect.isEmpty());
+
+        const QJsonObject before = QJsonDocument::fromJson(readText(m_claude).toUtf8()).object();
+        QVERIFY(ClaudeHooks::isInstalled(before));
+        const QString window = openSettings(QStringLiteral("Kurzbefehle"));
+        openPage(window, QStringLiteral("Claude"), QStringLiteral("Claude Code"));
+        const QRect frame = screenRect(window);
+        clickAt(frame.topLeft() + disconnect.center());
+        QTRY_VERIFY_WITH_TIMEOUT(!readText(m_claude).contains(QStringLiteral("--hook")), 5000);
+        QTest::qWait(200);
+        keep(frame, "settings-agent-disconnected.png");
+        const QJsonObject without = QJsonDocument::fromJson(readText(m_claude).toUtf8()).object();
+        QCOMPARE(without.value(QStringLiteral("model")).toString(), QStringLiteral("opus"));
+        QVERIFY(readText(m_claude).contains(QStringLiteral("notify-send fertig")));
+
+        // The first button now reads "Mit Claude Code verbinden", at the same left edge.
+        clickAt(frame.topLeft() + QPoint(connectRect.left() + 20, connectRect.center().y()));
+        QTRY_VERIFY_WITH_TIMEOUT(readText(m_claude).contains(QStringLiteral("--hook")), 5000);
+        const QJsonObject after = QJsonDocument::fromJson(readText(m_claude).toUtf8()).object();
+        QVERIFY(ClaudeHooks::isInstalled(after));
+        QCOMPARE(after, before);
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Claude Code")).isEmpty(), 5000);
+    }
+
+    void backupExportImportAndRestart()
+    {
+        const QRect exportButton = rectIn(SettingsPage::general, [](QWidget* pane) {
+            return pane->findChild<QPushButton*>(QStringLiteral("export"));
+        });
+        const QRect importButton = rectIn(SettingsPage::general, [](QWidget* pane) {
+            return pane->findChild<QPushButton*>(QStringLiteral("import"));
+        });
+        const QRect systemTheme = rectIn(SettingsPage::appearance, [](QWidget* pane) {
+            return static_cast<AppearanceSettings*>(pane)->themeButton(AppTheme::system);
+        });
+        QVERIFY(!exportButton.isEmpty() && !importButton.isEmpty() && !systemTheme.isEmpty());
+        const QString archive = m_data.filePath(QStringLiteral("Sicherung.quellixbackup"));
+
+        // Exported while the night theme is on.
+        QString window = openSettings(QStringLiteral("Claude Code"));
+        openPage(window, QStringLiteral("Allgemein"), QStringLiteral("Allgemein"));
+        QRect frame = screenRect(window);
+        answerFileDialog(frame.topLeft() + exportButton.center(), archive);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(archive), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Allgemein")) == window, 5000);
+        QFile zip(archive);
+        QVERIFY(zip.open(QIODevice::ReadOnly));
+        QCOMPARE(zip.read(2), QByteArray("PK"));
+        zip.close();
+        QTest::qWait(200);
+        keep(frame, "settings-general-exported.png");
+
+        // Then the theme goes back to the system's, which is light here.
+        openPage(window, QStringLiteral("Darstellung"), QStringLiteral("Darstellung"));
+        clickAt(frame.topLeft() + systemTheme.center());
+        QTRY_VERIFY_WITH_TIMEOUT(!darkAt(frame), 5000);
+
+        // The import asks, restores and starts the program anew.
+        openPage(window, QStringLiteral("Allgemein"), QStringLiteral("Allgemein"));
+        answerFileDialog(frame.topLeft() + importButton.center(), archive);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Sicherung importieren?")).isEmpty(), 5000);
+        QTest::qWait(300);
+        keep(QRect(560, 240, 800, 600), "settings-import-question.png");
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY(m_app.waitForFinished(10'000));
+
+        // The new copy puts its icon back into the tray; its settings are the
+        // restored ones: the night theme again.
+        const QString panel = windowNamed(QStringLiteral("panel"));
+        QString icon;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), panel});
+                const auto m = QRegularExpression(QStringLiteral("(0x[0-9a-f]+) \"Quellix\"")).match(tree);
+                icon = m.captured(1);
+                return m.hasMatch() && screenRect(icon).width() > 0;
+            }(),
+            15'000);
+        m_relaunched = xdotool({QStringLiteral("getwindowpid"), icon}).toLongLong();
+        QVERIFY(m_relaunched > 0);
+        m_trayIcon = screenRect(icon);
+        window = openSettings(QStringLiteral("App-Raster"));
+        frame = screenRect(window);
+        QVERIFY(darkAt(frame));
+        keep(frame, "settings-after-import.png");
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     }
 };
 

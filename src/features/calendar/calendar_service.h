@@ -40,6 +40,13 @@ public:
         friend bool operator==(const Event&, const Event&) = default;
     };
 
+    /// One of the user's event calendars.
+    struct Calendar {
+        QString id;
+        QString title;
+        friend bool operator==(const Calendar&, const Calendar&) = default;
+    };
+
     static CalendarService& shared()
     {
         static auto* instance = new CalendarService;
@@ -58,6 +65,8 @@ public:
     bool hasFullAccess() const { return m_access == Access::fullAccess; }
     /// Today's events in start order.
     const QList<Event>& today() const { return m_today; }
+    /// The user's event calendars; filled only with full access.
+    const QList<Calendar>& calendars() const { return m_calendars; }
 
     /// What the backend publishes (and tests, in place of a calendar).
     void setAccess(Access access)
@@ -66,6 +75,13 @@ public:
             return;
         m_access = access;
         Q_EMIT accessChanged();
+    }
+    void setCalendars(const QList<Calendar>& calendars)
+    {
+        if (m_calendars == calendars)
+            return;
+        m_calendars = calendars;
+        Q_EMIT calendarsChanged();
     }
     void setToday(const QList<Event>& events)
     {
@@ -84,9 +100,11 @@ public:
 Q_SIGNALS:
     void accessChanged();
     void todayChanged();
+    void calendarsChanged();
 
 private:
     CalendarService() = default;
     Access m_access = Access::notDetermined;
     QList<Event> m_today;
+    QList<Calendar> m_calendars;
 };

@@ -22,12 +22,14 @@ public:
     void setIncreaseContrast(bool on);
     void setAccentColor(std::optional<QColor> accent);
 
+    bool canSwitch() const override { return switchable; }
     void setDarkMode(bool dark, Done done) override;
     void setWallpaper(const QString& path, Done done) override;
 
     /// What the switches were asked to do, in order: "dark", "light", "wallpaper <path>".
     QStringList calls;
     QString darkModeFailure;
+    bool switchable = true;
     QString wallpaperFailure;
 
 private:

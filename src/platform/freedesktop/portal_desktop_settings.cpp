@@ -173,8 +173,10 @@ void PortalDesktopSettings::take(const QString& nameSpace, const QString& key, c
     if (nameSpace == appearance && key == u"color-scheme") {
         bool ok = false;
         const uint scheme = value.toUInt(&ok);
-        if (ok)
+        if (ok) {
             setFlag(m_dark, scheme == 1, &DesktopSettings::darkModeChanged, this);
+            setFlag(m_light, scheme == 2, &DesktopSettings::lightSchemeChanged, this);
+        }
     } else if (nameSpace == appearance && key == u"contrast") {
         bool ok = false;
         const uint contrast = value.toUInt(&ok);
@@ -219,6 +221,16 @@ PortalDesktopSettings::Desktop PortalDesktopSettings::currentDesktop()
             return Desktop::kde;
     }
     return Desktop::other;
+}
+
+bool PortalDesktopSettings::canSwitch() const
+{
+    switch (currentDesktop()) {
+    case Desktop::gnome: return !Run::which(QStringLiteral("gsettings")).isEmpty();
+    case Desktop::kde: return !Run::which(QStringLiteral("plasma-apply-colorscheme")).isEmpty();
+    case Desktop::other: break;
+    }
+    return false;
 }
 
 void PortalDesktopSettings::setDarkMode(bool dark, Done done)

@@ -22,10 +22,12 @@ public:
     explicit PortalDesktopSettings(QObject* parent = nullptr);
 
     bool darkMode() const override { return m_dark; }
+    bool lightScheme() const override { return m_light; }
     bool reduceMotion() const override { return !m_gnomeAnimations || m_kdeNoAnimations; }
     bool increaseContrast() const override { return m_contrast; }
     std::optional<QColor> accentColor() const override;
 
+    bool canSwitch() const override;
     void setDarkMode(bool dark, Done done) override;
     void setWallpaper(const QString& path, Done done) override;
 
@@ -49,6 +51,7 @@ private:
     void runSteps(QList<QStringList> steps, QString failure, Done done, bool clears);
 
     bool m_dark = false;
+    bool m_light = false;
     bool m_contrast = false;
     bool m_gnomeAnimations = true;
     bool m_kdeNoAnimations = false;

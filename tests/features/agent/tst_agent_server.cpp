@@ -91,6 +91,7 @@ private slots:
     void replyToVanishedClientReportsFailure();
     void waitingLimit();
     void staleSocketReplaced();
+    void liveSocketIsNotTaken();
     void stopLeavesForeignSocket();
     void stopEndsAcceptAndRemovesFile();
     void flood();
@@ -309,6 +310,25 @@ void TestAgentServer::staleSocketReplaced()
     struct stat info;
     QVERIFY(::stat(socketPath().toUtf8().constData(), &info) == 0);
     QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    const int fd = UnixSocket::connect(socketPath(), 2);
+    QVERIFY(fd >= 0);
+    QVERIFY(UnixSocket::writeLine(fd, requestLine(false)));
+    UnixSocket::close(fd);
+    QTRY_COMPARE(m_seen.size(), 1);
+}
+
+void TestAgentServer::liveSocketIsNotTaken()
+{
+    // Another copy serves the path: it keeps its socket and its hooks.
+    AgentServer serving(socketPath(), collect());
+    QVERIFY(serving.start());
+    struct stat before;
+    QVERIFY(::stat(socketPath().toUtf8().constData(), &before) == 0);
+    AgentServer second(socketPath(), collect());
+    QVERIFY(!second.start());
+    struct stat after;
+    QVERIFY(::stat(socketPath().toUtf8().constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
     const int fd = UnixSocket::connect(socketPath(), 2);
     QVERIFY(fd >= 0);
     QVERIFY(UnixSocket::writeLine(fd, requestLine(false)));

@@ -338,6 +338,12 @@ bool AgentServer::start()
     std::signal(SIGPIPE, SIG_IGN);
 
     const QByteArray native = s.path.toUtf8();
+    // Only a socket nobody answers on is ours to replace: one that answers
+    // belongs to another running copy, which would lose its hooks for good.
+    if (UnixSocket::probe(s.path, 0.5) == UnixSocket::Probe::live) {
+        qCWarning(lcAgentSocket) << "another copy already serves" << s.path;
+        return false;
+    }
     ::unlink(native.constData()); // a stale socket of an earlier run
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -75,7 +75,9 @@ public:
 
     /// Listens on the path, replacing a stale socket file left there. True
     /// when listening (also when it already was); false for a path longer than
-    /// 103 bytes (no file is created) or when the socket cannot be set up.
+    /// 103 bytes (no file is created), when a server of another process
+    /// answers on the path (its socket stays), or when the socket cannot be
+    /// set up.
     bool start();
     /// Closes the listening socket, waits for the accept thread to end and
     /// removes the socket file when it is still the one start() created; a

@@ -30,21 +30,6 @@ QByteArray readStandardInput()
     return input;
 }
 
-void writeStandardOutput(const QByteArray& text)
-{
-    const char* data = text.constData();
-    qint64 left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, data, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        data += n;
-        left -= n;
-    }
-}
-
 /// Closes the socket when the call ends, whichever way.
 struct Connection {
     int fd;
@@ -87,7 +72,7 @@ int run()
     const auto output = HookOutput::json(*event, *reply);
     if (!output)
         return 0;
-    writeStandardOutput(*output + '\n');
+    UnixSocket::writeLine(STDOUT_FILENO, *output);
     return 0;
 }
 

@@ -1,0 +1,72 @@
+#pragma once
+
+// The command line of the one executable. Header only and free of Qt, so the
+// executable reads it before it decides whether to load any library beyond
+// Qt Core. A new option is one more row of the table.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace CommandLine {
+
+enum class Mode { hook, help, version, selfTest, gallery, app };
+
+struct Option {
+    const char* name;
+    /// What follows the option ("<Name>"), or nullptr when nothing does.
+    const char* argument;
+    Mode mode;
+    const char* help;
+};
+
+/// In the order in which they win when several are given: the agent's hook
+/// must never start anything else, and printing beats starting.
+inline constexpr Option options[] = {
+    {"--hook", nullptr, Mode::hook, "Hook-Befehl des Coding-Agents: liest ein Ereignis von der Standardeingabe"},
+    {"--help", nullptr, Mode::help, "zeigt diese Hilfe"},
+    {"--version", nullptr, Mode::version, "zeigt die Version"},
+    {"--selftest", nullptr, Mode::selfTest, "eingebaute Prüfungen gegen einen Datenordner unter /tmp (APP_DATA)"},
+    {"--gallery", nullptr, Mode::gallery, "zeigt alle Bausteine der Oberfläche (für Entwickler)"},
+};
+
+/// The first option of the table that appears as a whole argument, wherever
+/// it stands; without one the application starts. Options are compared
+/// exactly: "--hook=x" or "--HOOK" is no option of ours (Qt may take it).
+inline Mode mode(int argc, char* const* argv)
+{
+    for (const Option& option : options) {
+        for (int i = 0; i < argc; ++i) {
+            if (argv[i] && std::strcmp(argv[i], option.name) == 0)
+                return option.mode;
+        }
+    }
+    return Mode::app;
+}
+
+inline std::string helpText()
+{
+    std::string text =
+        "Aufruf: quellix [Option]\n\n"
+        "Quellix ist eine Werkzeugsammlung mit einer Insel oben am Bildschirm. Ohne Option\n"
+        "startet das Programm im Infobereich der Kontrollleiste.\n\nOptionen:\n";
+    for (const Option& option : options) {
+        std::string left = std::string("  ") + option.name;
+        if (option.argument)
+            left += std::string(" ") + option.argument;
+        left.resize(std::max<std::size_t>(left.size() + 2, 16), ' ');
+        text += left + option.help + "\n";
+    }
+    text += "\nUmgebung:\n"
+            "  APP_DATA             Datenordner (sonst ~/.local/share/Quellix)\n"
+            "  APP_CLAUDE_SETTINGS  Einstellungsdatei des Coding-Agents (sonst ~/.claude/settings.json)\n";
+    return text;
+}
+
+/// The one line a start without a graphical session prints before it ends
+/// with status 1.
+inline constexpr const char* noDisplayText =
+    "Quellix braucht eine grafische Sitzung (X11 oder Wayland); ohne Anzeige laufen nur "
+    "«quellix --hook» und «quellix --selftest».";
+
+} // namespace CommandLine

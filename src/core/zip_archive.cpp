@@ -1,0 +1,93 @@
+#include "core/zip_archive.h"
+
+#include "core/zip/zip_module_api.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+
+#include <dlfcn.h>
+#include <string>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcZip, "ch.tarnwick.quellix.zip")
+
+namespace {
+
+/// The module lies beside this library: in the build tree and installed alike.
+const ZipModuleApi* loadModule()
+{
+    std::string folder;
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&loadModule), &info) != 0 && info.dli_fname) {
+        folder = info.dli_fname;
+        const auto slash = folder.rfind('/');
+        folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+    }
+    void* module = ::dlopen((folder + "libquellix_zip.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        module = ::dlopen("libquellix_zip.so", RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        qCWarning(lcZip) << "archive module missing:" << ::dlerror();
+        return nullptr;
+    }
+    using Entry = const ZipModuleApi* (*)();
+    auto entry = reinterpret_cast<Entry>(::dlsym(module, zipModuleEntry));
+    const ZipModuleApi* api = entry ? entry() : nullptr;
+    if (!api || api->version != zipModuleVersion) {
+        qCWarning(lcZip) << "archive module does not match this program";
+        return nullptr;
+    }
+    return api;
+}
+
+const ZipModuleApi* module()
+{
+    static const ZipModuleApi* api = loadModule();
+    return api;
+}
+
+} // namespace
+
+namespace ZipArchive {
+
+bool available() { return module() != nullptr; }
+
+bool write(const QString& path, const QList<Entry>& entries, const QDateTime& modified)
+{
+    const ZipModuleApi* api = module();
+    if (!api)
+        return false;
+    QList<QByteArray> names;
+    QList<QByteArray> contents;
+    std::vector<const char*> namePointers;
+    for (const Entry& entry : entries) {
+        names << entry.name.toUtf8();
+        contents << entry.bytes;
+    }
+    for (const QByteArray& name : std::as_const(names))
+        namePointers.push_back(name.constData());
+    return api->write(QFile::encodeName(path).constData(), namePointers.data(), contents.constData(),
+                      static_cast<std::size_t>(contents.size()), modified.toSecsSinceEpoch());
+}
+
+Reader::Reader(const QString& path)
+{
+    if (const ZipModuleApi* api = module())
+        m_handle = api->open(QFile::encodeName(path).constData());
+}
+
+Reader::~Reader()
+{
+    if (m_handle)
+        module()->close(m_handle);
+}
+
+Reader::Status Reader::read(const QString& name, qint64 limit, QByteArray* out) const
+{
+    out->clear();
+    if (!m_handle)
+        return Status::damaged;
+    return static_cast<Status>(module()->read(m_handle, name.toUtf8().constData(), limit, out));
+}
+
+} // namespace ZipArchive

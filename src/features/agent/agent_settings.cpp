@@ -1,0 +1,164 @@
+#include "features/agent/agent_settings.h"
+
+#include "core/prefs.h"
+#include "core/system_sound.h"
+#include "features/agent/agent_store.h"
+#include "features/agent/rules/agent_settings_rules.h"
+#include "ui/form_text.h"
+#include "ui/status_label.h"
+#include "ui/theme.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using AgentSettingsRules::Tone;
+
+namespace {
+
+QColor toneColor(Tone tone, const QWidget* widget)
+{
+    switch (tone) {
+    case Tone::accent: return ThemeStore::shared().theme().accentText().resolve(widget->palette());
+    case Tone::caution: return Palette::caution();
+    case Tone::secondary: break;
+    }
+    return widget->palette().color(QPalette::PlaceholderText);
+}
+
+} // namespace
+
+bool AgentSettings::installed(AIProvider provider)
+{
+    const QStringList candidates = AgentSettingsRules::toolCandidates(
+        AIProviders::binaryName(provider), QDir::homePath(), qEnvironmentVariable("PATH"));
+    for (const QString& path : candidates) {
+        const QFileInfo file(path);
+        if (file.isFile() && file.isExecutable())
+            return true;
+    }
+    return false;
+}
+
+AgentSettings::AgentSettings(Prefs& prefs, QWidget* parent) : AgentSettings(prefs, &SystemSound::play, parent) {}
+
+AgentSettings::AgentSettings(Prefs& prefs, SoundPlayer play, QWidget* parent)
+    : QWidget(parent), m_prefs(prefs), m_play(std::move(play))
+{
+    AgentStore& store = AgentStore::shared();
+    auto* outer = new QVBoxLayout(this);
+
+    auto* connection = new QGroupBox(QStringLiteral("Verbindung"));
+    auto* connectionLayout = new QVBoxLayout(connection);
+    auto* statusForm = new QFormLayout;
+    m_status = new StatusLabel;
+    m_status->setObjectName(QStringLiteral("status"));
+    statusForm->addRow(QStringLiteral("Status"), m_status);
+    connectionLayout->addLayout(statusForm);
+    m_outdated = FormText::note(QStringLiteral(
+        "Claude Code ruft eine andere Kopie von Quellix auf (verschoben oder aus einem anderen Ordner verbunden). "
+        "«Verbindung erneuern» trägt diese Kopie ein."));
+    connectionLayout->addWidget(m_outdated);
+    auto* buttons = new QHBoxLayout;
+    m_connect = new QPushButton;
+    m_connect->setDefault(true);
+    m_disconnect = new QPushButton(QStringLiteral("Trennen"));
+    connect(m_connect, &QPushButton::clicked, this, [] { AgentStore::shared().installHooks(); });
+    connect(m_disconnect, &QPushButton::clicked, this, [] { AgentStore::shared().removeHooks(); });
+    buttons->addWidget(m_connect);
+    buttons->addWidget(m_disconnect);
+    buttons->addStretch(1);
+    connectionLayout->addLayout(buttons);
+    m_error = FormText::failure(QString());
+    m_error->setObjectName(QStringLiteral("lastError"));
+    connectionLayout->addWidget(m_error);
+    m_serviceDown = FormText::failure(QString());
+    m_serviceDown->setText(QStringLiteral("Der Agent-Dienst läuft nicht."));
+    connectionLayout->addWidget(m_serviceDown);
+    outer->addWidget(connection);
+    outer->addWidget(FormText::caption(QStringLiteral(
+        "Trägt Quellix als Hook in ~/.claude/settings.json ein (eine Sicherung des Originals liegt daneben). Andere "
+        "Einträge bleiben unverändert. Ist Quellix beendet oder antwortest du nicht rechtzeitig, fragt Claude Code wie "
+        "gewohnt im Terminal.")));
+
+    auto* tools = new QGroupBox(QStringLiteral("KI-Werkzeuge"));
+    auto* toolForm = new QFormLayout(tools);
+    for (AIProvider provider : AIProviders::allCases()) {
+        auto* row = new StatusLabel;
+        row->setObjectName(AIProviders::rawValue(provider));
+        toolForm->addRow(AIProviders::title(provider), row);
+        m_tools.insert(provider, row);
+    }
+    outer->addWidget(tools);
+    outer->addWidget(FormText::caption(QStringLiteral(
+        "Codex und OpenCode werden nur aus ihren eigenen Dateien auf diesem Computer gelesen (Verbrauch, Modell, letzte "
+        "Sitzung); es wird nichts eingetragen oder installiert. Eine Live-Anzeige laufender Sitzungen gibt es nur für "
+        "Claude Code. Codex kann auf Wunsch über `notify` in ~/.codex/config.toml ein Programm aufrufen, OpenCode über "
+        "ein Plugin (session.idle): beides richtest du selbst ein.")));
+
+    auto* sound = new QGroupBox(QStringLiteral("Ton"));
+    auto* soundForm = new QFormLayout(sound);
+    m_sound = new QCheckBox(QStringLiteral("Ton, wenn Claude fertig ist oder fragt"));
+    m_sound->setChecked(m_prefs.agentSound());
+    soundForm->addRow(m_sound);
+    m_soundName = new QComboBox;
+    m_soundName->addItems(AgentSettingsRules::sounds());
+    // A stored name the list does not offer is kept and shown as it is.
+    if (!AgentSettingsRules::sounds().contains(m_prefs.agentSoundName()))
+        m_soundName->addItem(m_prefs.agentSoundName());
+    m_soundName->setCurrentText(m_prefs.agentSoundName());
+    soundForm->addRow(QStringLiteral("Klang"), m_soundName);
+    outer->addWidget(sound);
+    connect(m_sound, &QCheckBox::toggled, this, [this](bool on) { m_prefs.setAgentSound(on); });
+    connect(m_soundName, &QComboBox::activated, this, [this](int index) {
+        const QString name = m_soundName->itemText(index);
+        if (name == m_prefs.agentSoundName())
+            return;
+        m_prefs.setAgentSoundName(name);
+        m_play(name);
+    });
+
+    for (auto signal : {&AgentStore::hooksInstalledChanged, &AgentStore::hooksOutdatedChanged,
+                        &AgentStore::lastErrorChanged, &AgentStore::serverRunningChanged})
+        connect(&store, signal, this, &AgentSettings::refresh);
+    connect(&m_prefs, &Prefs::modulesChanged, this, &AgentSettings::refresh);
+    // The store computes the flags when it starts; with the module off it
+    // never did, and the file may have changed since.
+    store.refreshHookStatus();
+    refresh();
+    refreshTools();
+}
+
+void AgentSettings::refresh()
+{
+    const AgentStore& store = AgentStore::shared();
+    const auto status = AgentSettingsRules::connection(store.hooksInstalled(), store.hooksOutdated());
+    m_status->setStatus(status.text, status.symbol, toneColor(status.tone, this));
+    m_outdated->setVisible(store.hooksOutdated());
+    m_connect->setText(AgentSettingsRules::connectTitle(store.hooksInstalled()));
+    m_disconnect->setVisible(store.hooksInstalled());
+    m_error->setText(store.lastErrorText());
+    m_error->setVisible(store.lastError().has_value());
+    m_serviceDown->setVisible(
+        AgentSettingsRules::showsServiceDown(store.serverRunning(), m_prefs.modules().contains(Module::agent)));
+}
+
+void AgentSettings::refreshTools()
+{
+    // Usage data comes with the usage statistics; until then no tool has any.
+    const bool hasData = false;
+    for (AIProvider provider : AIProviders::allCases()) {
+        const bool found = installed(provider);
+        const auto status = AgentSettingsRules::tool(found, hasData);
+        StatusLabel* row = m_tools.value(provider);
+        row->setStatus(status.text, status.symbol, toneColor(status.tone, this));
+        row->setToolTip(AIProviders::statusText(provider, found, hasData));
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "features/usage/rules/ai_provider.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+
+class Prefs;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class StatusLabel;
+
+/// The pane of the page "Claude Code": whether the hooks are in Claude
+/// Code's settings file, with connect, renew and disconnect; the AI tools
+/// found on this machine; the sound played when the agent finishes or asks.
+/// Follows the agent store and the settings model. Main thread only.
+class AgentSettings final : public QWidget {
+    Q_OBJECT
+public:
+    /// Plays a sound name once.
+    using SoundPlayer = std::function<void(const QString& name)>;
+
+    explicit AgentSettings(Prefs& prefs, QWidget* parent = nullptr);
+    AgentSettings(Prefs& prefs, SoundPlayer play, QWidget* parent = nullptr);
+
+    /// Whether the tool's executable lies in one of its candidate folders (an
+    /// executable file, links followed). Reads the file system and the PATH.
+    static bool installed(AIProvider provider);
+
+    StatusLabel* status() const { return m_status; }
+    QPushButton* connectButton() const { return m_connect; }
+    QPushButton* disconnectButton() const { return m_disconnect; }
+    StatusLabel* toolRow(AIProvider provider) const { return m_tools.value(provider); }
+
+private:
+    void refresh();
+    void refreshTools();
+
+    Prefs& m_prefs;
+    SoundPlayer m_play;
+    StatusLabel* m_status = nullptr;
+    QLabel* m_outdated = nullptr;
+    QPushButton* m_connect = nullptr;
+    QPushButton* m_disconnect = nullptr;
+    QLabel* m_error = nullptr;
+    QLabel* m_serviceDown = nullptr;
+    QHash<AIProvider, StatusLabel*> m_tools;
+    QCheckBox* m_sound = nullptr;
+    QComboBox* m_soundName = nullptr;
+};
+
+inline size_t qHash(AIProvider provider, size_t seed = 0) noexcept { return ::qHash(int(provider), seed); }

@@ -1,0 +1,184 @@
+#include "features/island/island_settings.h"
+
+#include "core/prefs.h"
+#include "features/calendar/calendar_service.h"
+#include "features/island/island_navigation_settings.h"
+#include "features/island/rules/island_settings_rules.h"
+#include "ui/form_text.h"
+#include "ui/symbols.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kRawRole = Qt::UserRole;
+constexpr int kPageRole = Qt::UserRole + 1;
+
+/// A tile row: its switch, symbol and title, and the name of its island page
+/// at the right edge in the secondary colour.
+class TileRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        QFont font = option.font;
+        font.setPointSizeF(font.pointSizeF() * 0.92);
+        painter->setFont(font);
+        painter->setPen(option.palette.color(QPalette::PlaceholderText));
+        painter->drawText(option.rect.adjusted(0, 0, -10, 0), Qt::AlignRight | Qt::AlignVCenter,
+                          index.data(kPageRole).toString());
+        painter->restore();
+    }
+};
+
+} // namespace
+
+IslandSettings::IslandSettings(Prefs& prefs, QWidget* parent) : QWidget(parent), m_prefs(prefs)
+{
+    auto* outer = new QVBoxLayout(this);
+    m_navigation = new IslandNavigationSettings(prefs);
+    // The embedded pane's sections line up with this pane's.
+    m_navigation->layout()->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_navigation);
+
+    auto* behaviour = new QGroupBox(QStringLiteral("Verhalten"));
+    behaviour->setObjectName(QStringLiteral("behaviour"));
+    auto* behaviourRows = new QVBoxLayout(behaviour);
+    using Getter = const bool& (Prefs::*)() const;
+    using Setter = void (Prefs::*)(const bool&);
+    struct Toggle {
+        const char* label;
+        Getter get;
+        Setter set;
+    };
+    const Toggle toggles[] = {
+        {"Öffnen, wenn die Maus auf die Insel zeigt", &Prefs::openOnHover, &Prefs::setOpenOnHover},
+        {"Countdown 5 Minuten vor einem Termin", &Prefs::showMeetingCountdown, &Prefs::setShowMeetingCountdown},
+        {"Hinweise bei wenig Speicher, Akku oder Wärme", &Prefs::healthNotes, &Prefs::setHealthNotes},
+        {"Synchronisierte Liedtexte zeigen (LRCLIB)", &Prefs::lyricsEnabled, &Prefs::setLyricsEnabled},
+        {"Umgebung überblenden, solange die Insel offen ist", &Prefs::dimAround, &Prefs::setDimAround},
+        {"Equalizer neben der Insel bewegt sich, solange Musik läuft", &Prefs::equalizerMoves, &Prefs::setEqualizerMoves},
+        {"Analoge Uhr in der Kachel Uhr und Monat", &Prefs::clockAnalog, &Prefs::setClockAnalog},
+        {"Letzte Insel-Hinweise merken", &Prefs::islandKeepNotices, &Prefs::setIslandKeepNotices},
+    };
+    for (const Toggle& t : toggles) {
+        auto* box = new QCheckBox(QString::fromUtf8(t.label));
+        box->setChecked((prefs.*t.get)());
+        connect(box, &QCheckBox::toggled, this, [this, set = t.set](bool on) { (m_prefs.*set)(on); });
+        behaviourRows->addWidget(box);
+    }
+    behaviourRows->addWidget(FormText::caption(QStringLiteral(
+        "Zwei Finger nach unten schliesst die offene Insel. Seitwärts am Rand der Kachelreihe wechselt die Seite. "
+        "Hinweise sind nur die von Quellix gezeigten, keine fremden Systemmitteilungen.")));
+    outer->addWidget(behaviour);
+
+    m_calendars = new QGroupBox(QStringLiteral("Kalender"));
+    m_calendars->setObjectName(QStringLiteral("calendars"));
+    auto* calendarLayout = new QVBoxLayout(m_calendars);
+    m_calendarRows = new QVBoxLayout;
+    calendarLayout->addLayout(m_calendarRows);
+    calendarLayout->addWidget(FormText::caption(
+        QStringLiteral("Keine Auswahl bedeutet alle Kalender. Nur lesend, über die Kalender des Desktops.")));
+    outer->addWidget(m_calendars);
+    CalendarService& calendars = CalendarService::shared();
+    connect(&calendars, &CalendarService::accessChanged, this, &IslandSettings::rebuildCalendars);
+    connect(&calendars, &CalendarService::calendarsChanged, this, &IslandSettings::rebuildCalendars);
+    rebuildCalendars();
+    calendars.reload();
+
+    auto* tiles = new QGroupBox(QStringLiteral("Kacheln"));
+    tiles->setObjectName(QStringLiteral("tiles"));
+    auto* tileLayout = new QVBoxLayout(tiles);
+    m_tiles = new QListWidget;
+    m_tiles->setObjectName(QStringLiteral("tileList"));
+    m_tiles->setDragDropMode(QAbstractItemView::InternalMove);
+    m_tiles->setDefaultDropAction(Qt::MoveAction);
+    m_tiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tiles->setItemDelegate(new TileRowDelegate(m_tiles));
+    m_tiles->setAccessibleName(QStringLiteral("Kacheln"));
+    const QColor iconColor = palette().color(QPalette::WindowText);
+    for (TileKind kind : prefs.tileOrder()) {
+        auto* item = new QListWidgetItem(Symbols::icon(kind.symbol(), iconColor), kind.title());
+        item->setData(kRawRole, kind.rawValue());
+        item->setData(kPageRole, kind.category().label());
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
+        item->setCheckState(prefs.tilesOn().contains(kind) ? Qt::Checked : Qt::Unchecked);
+        m_tiles->addItem(item);
+    }
+    // Tall enough for every row: the pane scrolls as a whole, not the list.
+    const int rowHeight = m_tiles->sizeHintForRow(0);
+    m_tiles->setMinimumHeight(rowHeight * m_tiles->count() + 2 * m_tiles->frameWidth() + 4);
+    m_tiles->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_tiles, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        const auto kind = TileKind::fromRawValue(item->data(kRawRole).toString());
+        if (!kind)
+            return;
+        const bool on = item->checkState() == Qt::Checked;
+        if (m_prefs.tilesOn().contains(*kind) == on)
+            return;
+        m_prefs.updateTilesOn([&](TileSet& set) {
+            if (on)
+                set.insert(*kind);
+            else
+                set.remove(*kind);
+        });
+    });
+    connect(m_tiles->model(), &QAbstractItemModel::rowsMoved, this, &IslandSettings::storeTileOrder);
+    tileLayout->addWidget(m_tiles);
+    outer->addWidget(tiles);
+    outer->addWidget(FormText::caption(QStringLiteral(
+        "Jede Kachel steht auf der Seite, die rechts genannt ist: Start, Computer, KI oder Werkzeuge. Eine Seite ohne "
+        "eingeschaltete Kachel verschwindet. Ziehen zum Sortieren. In der Insel: Rechtsklick auf eine Kachel für "
+        "Reihenfolge und Breite («Breit» macht sie 312 pt breit), oder «Kacheln anordnen» zum Ziehen. Jede Kachel "
+        "arbeitet nur, solange sie eingeschaltet ist.")));
+}
+
+void IslandSettings::storeTileOrder()
+{
+    TileList order;
+    for (int i = 0; i < m_tiles->count(); ++i) {
+        if (const auto kind = TileKind::fromRawValue(m_tiles->item(i)->data(kRawRole).toString()))
+            order.append(*kind);
+    }
+    m_prefs.setTileOrder(order);
+}
+
+void IslandSettings::rebuildCalendars()
+{
+    const CalendarService& service = CalendarService::shared();
+    // Without readable calendars the section is left out entirely.
+    m_calendars->setVisible(service.hasFullAccess());
+    while (QLayoutItem* item = m_calendarRows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QList<CalendarService::Calendar>& list = service.calendars();
+    QStringList ids;
+    for (const CalendarService::Calendar& c : list)
+        ids << c.id;
+    for (const CalendarService::Calendar& c : list) {
+        auto* box = new QCheckBox(c.title);
+        box->setObjectName(c.id);
+        box->setChecked(IslandSettingsRules::calendarOn(m_prefs.selectedCalendarIDs(), c.id));
+        connect(box, &QCheckBox::toggled, this, [this, ids, id = c.id](bool on) {
+            m_prefs.setSelectedCalendarIDs(IslandSettingsRules::toggledCalendars(m_prefs.selectedCalendarIDs(), ids, id, on));
+            CalendarService::shared().reload();
+            // The empty set turns every switch on again.
+            for (QCheckBox* other : m_calendars->findChildren<QCheckBox*>()) {
+                const QSignalBlocker quiet(other);
+                other->setChecked(IslandSettingsRules::calendarOn(m_prefs.selectedCalendarIDs(), other->objectName()));
+            }
+        });
+        m_calendarRows->addWidget(box);
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+class IslandNavigationSettings;
+class Prefs;
+class QCheckBox;
+class QGroupBox;
+class QListWidget;
+class QVBoxLayout;
+
+/// The pane of the page "Insel": the navigation settings, how the island
+/// behaves, which calendars feed it (once a calendar can be read), and which
+/// tiles it shows in which order. Every control writes Prefs at once. Main
+/// thread only.
+class IslandSettings final : public QWidget {
+    Q_OBJECT
+public:
+    explicit IslandSettings(Prefs& prefs, QWidget* parent = nullptr);
+
+    IslandNavigationSettings* navigation() const { return m_navigation; }
+    /// The tile rows in the stored order; each item's data is the raw value.
+    QListWidget* tiles() const { return m_tiles; }
+    QGroupBox* calendarSection() const { return m_calendars; }
+
+private:
+    void rebuildCalendars();
+    void storeTileOrder();
+
+    Prefs& m_prefs;
+    IslandNavigationSettings* m_navigation = nullptr;
+    QGroupBox* m_calendars = nullptr;
+    QVBoxLayout* m_calendarRows = nullptr;
+    QListWidget* m_tiles = nullptr;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+/// The AI coding tools whose local usage the program reads.
+enum class AIProvider { claude, codex, opencode, copilot };
+
+namespace AIProviders {
+/// claude, codex, opencode, copilot.
+const QList<AIProvider>& allCases();
+QString rawValue(AIProvider provider);
+/// "Claude Code", "Codex", "OpenCode", "GitHub Copilot".
+QString title(AIProvider provider);
+/// The tool's executable name.
+QString binaryName(AIProvider provider);
+/// The German status line for whether the tool is installed and whether
+/// local usage data was found.
+QString statusText(AIProvider provider, bool installed, bool hasData);
+} // namespace AIProviders

@@ -1,0 +1,102 @@
+#include "settings/general_settings.h"
+
+#include "app/app_actions.h"
+#include "app/coordinator.h"
+#include "app/windows.h"
+#include "core/prefs.h"
+#include "settings/backup_ui.h"
+#include "ui/form_text.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+GeneralSettings::GeneralSettings(Prefs& prefs, QWidget* parent) : GeneralSettings(prefs, BackupUI::shared(), parent) {}
+
+GeneralSettings::GeneralSettings(Prefs& prefs, BackupUI& backup, QWidget* parent)
+    : QWidget(parent), m_prefs(prefs), m_backup(backup)
+{
+    auto* outer = new QVBoxLayout(this);
+
+    auto* start = new QGroupBox(QStringLiteral("Start"));
+    auto* startLayout = new QVBoxLayout(start);
+    m_login = new QCheckBox(QStringLiteral("Beim Anmelden öffnen"));
+    m_login->setChecked(Coordinator::launchAtLogin());
+    m_loginError = FormText::failure(QString());
+    m_loginError->setObjectName(QStringLiteral("loginError"));
+    m_loginError->hide();
+    // Only a change by the user touches the autostart entry, never showing the pane.
+    connect(m_login, &QCheckBox::toggled, this, [this](bool on) {
+        const std::optional<QString> error = Coordinator::setLaunchAtLogin(on);
+        m_loginError->setText(error.value_or(QString()));
+        m_loginError->setVisible(error.has_value());
+    });
+    startLayout->addWidget(m_login);
+    startLayout->addWidget(m_loginError);
+    outer->addWidget(start);
+
+    auto* tools = new QGroupBox(QStringLiteral("Werkzeuge"));
+    auto* toolsLayout = new QVBoxLayout(tools);
+    auto* manage = new QPushButton(QStringLiteral("Funktionen verwalten…"));
+    connect(manage, &QPushButton::clicked, this, [] { AppActions::openSettings(SettingsPage::features); });
+    auto* setup = new QPushButton(QStringLiteral("Ersteinrichtung erneut öffnen…"));
+    setup->setObjectName(QStringLiteral("reopenSetup"));
+    connect(setup, &QPushButton::clicked, this, &GeneralSettings::reopenSetup);
+    auto* toolButtons = new QHBoxLayout;
+    toolButtons->addWidget(manage);
+    toolButtons->addWidget(setup);
+    toolButtons->addStretch(1);
+    toolsLayout->addLayout(toolButtons);
+    toolsLayout->addWidget(
+        FormText::note(QStringLiteral("Suche Werkzeuge, wähle ein Profil oder schalte einzelne Module ein und aus.")));
+    outer->addWidget(tools);
+
+    auto* backupBox = new QGroupBox(QStringLiteral("Sicherung"));
+    auto* backupLayout = new QVBoxLayout(backupBox);
+    auto* backupButtons = new QHBoxLayout;
+    auto* exportButton = new QPushButton(QStringLiteral("Sicherung exportieren…"));
+    exportButton->setObjectName(QStringLiteral("export"));
+    auto* importButton = new QPushButton(QStringLiteral("Sicherung importieren…"));
+    importButton->setObjectName(QStringLiteral("import"));
+    connect(exportButton, &QPushButton::clicked, this, [this] { m_backup.exportBackup(window()); });
+    connect(importButton, &QPushButton::clicked, this, [this] { m_backup.importBackup(window()); });
+    backupButtons->addWidget(exportButton);
+    backupButtons->addWidget(importButton);
+    backupButtons->addStretch(1);
+    backupLayout->addLayout(backupButtons);
+    m_backupMessage = FormText::note(m_backup.message());
+    m_backupMessage->setObjectName(QStringLiteral("backupMessage"));
+    m_backupMessage->setVisible(!m_backup.message().isEmpty());
+    connect(&m_backup, &BackupUI::messageChanged, this, [this] {
+        m_backupMessage->setText(m_backup.message());
+        m_backupMessage->setVisible(!m_backup.message().isEmpty());
+    });
+    backupLayout->addWidget(m_backupMessage);
+    outer->addWidget(backupBox);
+    outer->addWidget(FormText::caption(QStringLiteral(
+        "Eine Datei mit Aufgaben, Notiz, Textbausteinen, angehefteten Texten, Fensteranordnungen, Claude-Verlauf und "
+        "allen Einstellungen. Der Notion-Schlüssel ist nicht enthalten. Beim Importieren landet der alte Stand in "
+        "«Quellix-vor-Import» neben dem Datenordner.")));
+
+    auto* privacy = new QGroupBox(QStringLiteral("Datenschutz"));
+    auto* privacyForm = new QFormLayout(privacy);
+    const std::pair<const char*, const char*> rows[] = {
+        {"Konto, Analyse, Tracking", "Keine"},
+        {"Internet", "Wetter (Open-Meteo), Spotify-Cover, Liedtexte (LRCLIB), Notion nur auf Wunsch"},
+        {"Daten", "~/.local/share/Quellix"},
+    };
+    for (const auto& [label, value] : rows)
+        privacyForm->addRow(QString::fromUtf8(label), FormText::plain(QString::fromUtf8(value)));
+    outer->addWidget(privacy);
+}
+
+void GeneralSettings::reopenSetup()
+{
+    m_prefs.setSetupSelection(m_prefs.modules());
+    m_prefs.setSetupStep(0);
+    Windows::show(Windows::Kind::welcome);
+}

@@ -1,0 +1,75 @@
+#include "settings/permission_row.h"
+
+#include "core/run.h"
+#include "ui/form_text.h"
+#include "ui/symbols.h"
+#include "ui/theme.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+std::optional<PermissionGrant> PermissionRow::grant(Permission permission)
+{
+    const QString panel = Permissions::settingsCommand(permission, qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+    if (panel.isEmpty())
+        return std::nullopt;
+    const QString tool = Run::which(QStringLiteral("gnome-control-center"));
+    if (tool.isEmpty())
+        return std::nullopt;
+    return PermissionGrant{tool, {panel}};
+}
+
+PermissionRow::PermissionRow(Permission permission, QWidget* parent) : QWidget(parent), m_permission(permission)
+{
+    setObjectName(Permissions::rawValue(permission));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 2, 0, 2);
+    auto* label = new QWidget;
+    auto* lines = new QVBoxLayout(label);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(1);
+    lines->addWidget(FormText::plain(Permissions::name(permission)));
+    lines->addWidget(FormText::caption(Permissions::explanation(permission)));
+    layout->addWidget(label, 1);
+
+    m_mark = new QLabel;
+    m_mark->setObjectName(QStringLiteral("mark"));
+    m_none = FormText::caption(QStringLiteral("Hier ohne Freigabe"));
+    m_none->setWordWrap(false);
+    m_open = new QPushButton(QStringLiteral("Öffnen…"));
+    // The desktop's settings stay open as long as the user wants: started detached.
+    connect(m_open, &QPushButton::clicked, this, [this] {
+        if (m_grant)
+            QProcess::startDetached(m_grant->program, m_grant->arguments);
+    });
+    layout->addWidget(m_mark, 0, Qt::AlignVCenter);
+    layout->addWidget(m_none, 0, Qt::AlignVCenter);
+    layout->addWidget(m_open, 0, Qt::AlignVCenter);
+
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            return;
+        ++m_tick;
+        refresh();
+    });
+    refresh();
+}
+
+void PermissionRow::refresh()
+{
+    m_grant = grant(m_permission);
+    m_allowed = m_grant ? std::nullopt : std::optional<bool>(true);
+    m_mark->setVisible(m_allowed.has_value());
+    if (m_allowed) {
+        const QColor accent = ThemeStore::shared().theme().accentText().resolve(palette());
+        m_mark->setPixmap(Symbols::pixmap(QStringLiteral("checkmark.circle.fill"), 16, accent, devicePixelRatioF()));
+        m_mark->setAccessibleName(QStringLiteral("Erlaubt"));
+        m_mark->setToolTip(QStringLiteral("Erlaubt"));
+    }
+    m_none->setVisible(!m_grant);
+    m_open->setVisible(m_grant.has_value());
+}

@@ -1,0 +1,21 @@
+#include "settings/permission_settings.h"
+
+#include "settings/permission_row.h"
+#include "ui/form_text.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+PermissionSettings::PermissionSettings(Prefs&, QWidget* parent) : QWidget(parent)
+{
+    auto* outer = new QVBoxLayout(this);
+    auto* box = new QGroupBox;
+    auto* rows = new QVBoxLayout(box);
+    for (Permission permission : Permissions::all())
+        rows->addWidget(new PermissionRow(permission));
+    outer->addWidget(box);
+    outer->addWidget(FormText::caption(QStringLiteral(
+        "Quellix fragt jede Berechtigung erst, wenn ein Modul sie braucht. Du kannst sie jederzeit in den Einstellungen "
+        "des Desktops zurücknehmen.")));
+}

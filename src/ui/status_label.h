@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class QLabel;
+
+/// A symbol and a text in one colour, as settings panes show a state
+/// ("Verbunden", "Erkannt"). Main thread; plain text only.
+class StatusLabel final : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusLabel(QWidget* parent = nullptr);
+
+    void setStatus(const QString& text, const QString& symbol, const QColor& color);
+    QString text() const;
+    QString symbol() const { return m_symbol; }
+    QColor color() const { return m_color; }
+
+private:
+    QLabel* m_icon = nullptr;
+    QLabel* m_text = nullptr;
+    QString m_symbol;
+    QColor m_color;
+};

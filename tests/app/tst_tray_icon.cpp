@@ -1,0 +1,139 @@
+// The tray icon as a user sees it on an XEmbed panel (tint2 under Xvfb): the
+// glyph stands out on a dark panel and, when the desktop's colour scheme
+// says light, on a light one.
+
+#include "set_up_user.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusVariant>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+
+/// The desktop portal's Settings interface, answering the colour scheme.
+class SchemePortal final : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    uint scheme = 0;
+
+public Q_SLOTS:
+    QDBusVariant Read(const QString& nameSpace, const QString& key)
+    {
+        if (nameSpace != u"org.freedesktop.appearance" || key != u"color-scheme") {
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such key"));
+            return {};
+        }
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(scheme))));
+    }
+};
+
+namespace {
+
+/// Pixels of the top strip whose lightness lies on the far side from the panel.
+int contrastingPixels(const QImage& strip, bool lightPanel)
+{
+    int n = 0;
+    for (int y = 0; y < strip.height(); ++y) {
+        for (int x = 0; x < strip.width(); ++x) {
+            const int lightness = QColor(strip.pixel(x, y)).lightness();
+            n += lightPanel ? lightness < 90 : lightness > 170;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+class TestTrayIcon final : public QObject {
+    Q_OBJECT
+
+    SchemePortal m_portal;
+    QTemporaryDir m_scratch;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != u"xcb")
+            QSKIP("needs an X server");
+        if (QStandardPaths::findExecutable(QStringLiteral("tint2")).isEmpty())
+            QSKIP("tint2 (an XEmbed panel) is not installed");
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.isConnected());
+        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &m_portal,
+                                   QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+        setUpUser({}); // nothing switched on: only the tray icon shows
+    }
+
+    void glyphStandsOutOnThePanel_data()
+    {
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<uint>("scheme");
+        QTest::addColumn<bool>("lightPanel");
+        QTest::newRow("dark panel") << QStringLiteral("#1f1f1f") << 0u << false;
+        QTest::newRow("light panel, light scheme") << QStringLiteral("#f0f0f0") << 2u << true;
+    }
+
+    void glyphStandsOutOnThePanel()
+    {
+        QFETCH(QString, panel);
+        QFETCH(uint, scheme);
+        QFETCH(bool, lightPanel);
+        m_portal.scheme = scheme;
+        const QString config = m_scratch.filePath(QStringLiteral("tint2rc"));
+        QFile rc(config);
+        QVERIFY(rc.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        rc.write(QStringLiteral("rounded = 0\nborder_width = 0\nbackground_color = %1 100\nborder_color = #000000 0\n"
+                                "panel_items = S\npanel_size = 100% 32\npanel_position = top center horizontal\n"
+                                "panel_background_id = 1\nsystray_padding = 4 2 6\nsystray_icon_size = 24\n")
+                     .arg(panel)
+                     .toUtf8());
+        rc.close();
+
+        QProcess tint2;
+        tint2.start(QStringLiteral("tint2"), {QStringLiteral("-c"), config});
+        QVERIFY(tint2.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10'000);
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const auto strip = [screen] { return screen->grabWindow(0, 0, 0, screen->size().width(), 32).toImage(); };
+        QTRY_VERIFY(QColor(strip().pixel(screen->size().width() / 2, 16)) == QColor(panel));
+        QCOMPARE(contrastingPixels(strip(), lightPanel), 0);
+
+        QProcess app;
+        app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {});
+        QVERIFY(app.waitForStarted());
+        // Generous: a loaded machine takes its time to dock an icon.
+        const bool shown = QTest::qWaitFor([&] { return contrastingPixels(strip(), lightPanel) >= 20; }, 30'000);
+        if (!shown) {
+            const QString seen = QStringLiteral("glyph pixels: %1 light, %2 dark; quellix %3: %4")
+                                     .arg(contrastingPixels(strip(), false))
+                                     .arg(contrastingPixels(strip(), true))
+                                     .arg(app.state() == QProcess::Running ? "running" : "ended")
+                                     .arg(QString::fromLocal8Bit(app.readAllStandardError().right(600)));
+            app.kill();
+            tint2.kill();
+            app.waitForFinished();
+            tint2.waitForFinished();
+            QFAIL(qPrintable(seen));
+        }
+        if (const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS"); !folder.isEmpty())
+            strip().save(QDir(folder).filePath(QStringLiteral("tray-%1.png").arg(lightPanel ? "light" : "dark")));
+
+        app.terminate();
+        QVERIFY(app.waitForFinished(10'000));
+        tint2.terminate();
+        QVERIFY(tint2.waitForFinished(10'000));
+    }
+};
+
+QTEST_MAIN(TestTrayIcon)
+#include "tst_tray_icon.moc"
