@@ -1,6 +1,7 @@
 // Token usage of a 16 MiB transcript tail against jq summing the same usage
-// fields, and the 600×600 line diff against GNU diff. Prints medians and
-// ratios; never part of the tests.
+// fields, and the 600×600 line diff against GNU diff printing the same merged
+// listing. Process starts are measured with /bin/true and taken off. Prints
+// medians and ratios; never part of the tests.
 
 #include "core/run.h"
 #include "features/agent/agent_store.h"
@@ -82,17 +83,21 @@ int main(int argc, char** argv)
     if (jq.isEmpty()) {
         std::printf("token usage: jq not installed, no comparison\n");
     } else {
+        // Linear: group the usage records by message id once and keep the last
+        // of each (a streamed message repeats its usage), then sum.
         const QString program = QStringLiteral(
-            "reduce (inputs | select(.type == \"assistant\") | .message | select(.usage != null)) as $m "
-            "({}; .[$m.id // \"none\"] = $m.usage) | [.[]] | "
-            "(map(.input_tokens // 0) | add) + (map(.output_tokens // 0) | add) + "
-            "(map(.cache_read_input_tokens // 0) | add) + (map(.cache_creation_input_tokens // 0) | add)");
+            "[inputs | select(.type == \"assistant\") | .message | select(.usage != null) "
+            "| {id: (.id // \"none\"), u: .usage}] | group_by(.id) | map(.[-1].u "
+            "| (.input_tokens // 0) + (.output_tokens // 0) + (.cache_read_input_tokens // 0) "
+            "+ (.cache_creation_input_tokens // 0)) | add // 0");
         QString jqTotal;
         const double jqMs = medianMs(runs, [&] {
             jqTotal = Run::program(jq, {QStringLiteral("-n"), program, path}, 120).output.trimmed();
         });
-        std::printf("token usage, 16 MiB tail: jq %.1f ms (%s tokens); jq / quellix = %.2f\n", jqMs,
-                    qPrintable(jqTotal), jqMs / oursMs);
+        std::printf("token usage, 16 MiB tail: jq %.1f ms (%s tokens, %s); jq / quellix = %.2f\n", jqMs,
+                    qPrintable(jqTotal),
+                    jqTotal == QString::number(ours.total()) ? "same total" : "TOTALS DIFFER", jqMs / oursMs);
+        std::printf("  (quellix skips lines that cannot hold usage without parsing them; jq parses every line)\n");
     }
 
     QStringList a, b;
@@ -104,9 +109,22 @@ int main(int argc, char** argv)
     }
     const QString oldText = a.join('\n');
     const QString newText = b.join('\n');
-    qsizetype count = 0;
-    const double diffMs = medianMs(runs * 3, [&] { count = LineDiff::lines(oldText, newText, 600).size(); });
-    std::printf("line diff 600x600: quellix %.2f ms (%lld lines)\n", diffMs, static_cast<long long>(count));
+    // Both sides produce the merged listing: " " kept, "-" removed, "+" added.
+    QByteArray ourListing;
+    const auto listing = [&] {
+        QString text;
+        for (const LineDiff::Line& line : LineDiff::lines(oldText, newText, 600)) {
+            text += line.kind == LineDiff::Line::Kind::same ? QLatin1Char(' ')
+                : line.kind == LineDiff::Line::Kind::removed ? QLatin1Char('-')
+                                                              : QLatin1Char('+');
+            text += line.text;
+            text += QLatin1Char('\n');
+        }
+        ourListing = text.toUtf8();
+    };
+    const double diffMs = medianMs(runs * 3, listing);
+    std::printf("line diff 600x600: quellix %.2f ms (%lld listing lines)\n", diffMs,
+                static_cast<long long>(ourListing.count('\n')));
 
     const QString gnuDiff = Run::which(QStringLiteral("diff"));
     if (gnuDiff.isEmpty()) {
@@ -114,11 +132,19 @@ int main(int argc, char** argv)
     } else {
         const QString fa = dir.filePath(QStringLiteral("a.txt"));
         const QString fb = dir.filePath(QStringLiteral("b.txt"));
-        writeFile(fa, oldText.toUtf8());
-        writeFile(fb, newText.toUtf8());
-        const double gnuMs = medianMs(runs * 3, [&] { Run::program(gnuDiff, {fa, fb}, 30); });
-        std::printf("line diff 600x600: GNU diff %.2f ms (process start included); diff / quellix = %.2f\n", gnuMs,
-                    gnuMs / diffMs);
+        writeFile(fa, (oldText + QLatin1Char('\n')).toUtf8());
+        writeFile(fb, (newText + QLatin1Char('\n')).toUtf8());
+        const QStringList args{QStringLiteral("--unchanged-line-format= %L"), QStringLiteral("--old-line-format=-%L"),
+                               QStringLiteral("--new-line-format=+%L"), fa, fb};
+        QByteArray gnuListing;
+        const double gnuMs = medianMs(runs * 3, [&] { gnuListing = Run::program(gnuDiff, args, 30).output.toUtf8(); });
+        const double trueMs = medianMs(runs * 3, [] { Run::program(QStringLiteral("/bin/true"), {}, 30); });
+        const double gnuWork = std::max(gnuMs - trueMs, 0.001);
+        std::printf("line diff 600x600: GNU diff %.2f ms, /bin/true %.2f ms, GNU diff's own work %.2f ms (%lld listing "
+                    "lines, %s)\n",
+                    gnuMs, trueMs, gnuWork, static_cast<long long>(gnuListing.count('\n')),
+                    gnuListing == ourListing ? "same listing" : "listings differ");
+        std::printf("line diff 600x600: diff work / quellix = %.2f (above 1: quellix is quicker)\n", gnuWork / diffMs);
     }
     return 0;
 }

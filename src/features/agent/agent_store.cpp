@@ -57,7 +57,11 @@ AgentStore& AgentStore::shared()
     return *store;
 }
 
-AgentStore::AgentStore() : m_clock([] { return QDateTime::currentDateTimeUtc(); }) {}
+AgentStore::AgentStore() : m_clock([] { return QDateTime::currentDateTimeUtc(); })
+{
+    connect(this, &AgentStore::pendingChanged, this, &AgentStore::updateExpiryTimer);
+    connect(this, &AgentStore::sessionsChanged, this, &AgentStore::updateExpiryTimer);
+}
 
 AgentStore::~AgentStore() = default;
 
@@ -92,11 +96,28 @@ void AgentStore::start()
     else
         setLastError(kSocketError);
     refreshHookStatus();
-    if (!m_expiryTimer)
+    if (!m_expiryTimer) {
         m_expiryTimer = RepeatingTimer::every(expiryPeriod, this, [self] {
             if (self)
                 self->expirePending();
         });
+        updateExpiryTimer();
+    }
+}
+
+bool AgentStore::expiryTimerActive() const { return m_expiryTimer && m_expiryTimer->isActive(); }
+
+void AgentStore::updateExpiryTimer()
+{
+    if (!m_expiryTimer)
+        return;
+    // A resting store must not wake the program: the tick only has work while
+    // a request is held or a session is left to be forgotten.
+    const bool work = !m_pending.isEmpty() || !m_sessions.isEmpty();
+    if (!work)
+        m_expiryTimer->stop();
+    else if (!m_expiryTimer->isActive())
+        m_expiryTimer->start();
 }
 
 void AgentStore::stop()

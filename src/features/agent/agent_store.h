@@ -86,6 +86,9 @@ public:
     /// Replies "none" to every held request that expired and forgets idle
     /// sessions. Run by the 2-second timer.
     void expirePending();
+    /// True while the 2-second timer runs: after start, and only while a
+    /// request is held or a session is kept.
+    bool expiryTimerActive() const;
 
     /// Sessions not ended, newest update first.
     QList<AgentSession> sortedSessions() const;
@@ -148,6 +151,7 @@ private:
     bool tookTerminalQuestion(const QString& sessionID, const QDateTime& time);
     /// Removes the held requests with that id; true when any was removed.
     void dropPending(const std::function<bool(const Pending&)>& which);
+    void updateExpiryTimer();
     void setServerRunning(bool value);
     void setHookFlags(bool installed, bool outdated);
     void setLastError(const std::optional<QString>& error);

@@ -14,7 +14,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <vector>
 
 using LineDiff::Line;
 using Lines = QList<Line>;
@@ -40,6 +43,63 @@ AgentHistoryEntry entryNamed(const QString& prompt)
     AgentSession s(QStringLiteral("s"), QStringLiteral("/home/anna/shop"), at(0));
     s.prompt = prompt;
     return AgentHistoryEntry(s, at(10));
+}
+
+/// The plain longest-common-subsequence table and its walk from the front:
+/// the definition the line diff has to match, line for line.
+Lines tableWalk(const QString& oldText, const QString& newText, int cap)
+{
+    const auto split = [cap](const QString& text) {
+        QStringList all = text.split(QLatin1Char('\n'));
+        return cap <= 0 ? QStringList() : all.mid(0, cap);
+    };
+    const QStringList a = split(oldText);
+    const QStringList b = split(newText);
+    Lines out;
+    if (a.size() == 1 && a.front().isEmpty()) {
+        for (const QString& line : b)
+            out.append(Line::added(line));
+        return out;
+    }
+    const qsizetype m = a.size();
+    const qsizetype n = b.size();
+    std::vector<std::vector<int>> t(static_cast<size_t>(m + 1), std::vector<int>(static_cast<size_t>(n + 1), 0));
+    for (qsizetype i = m - 1; i >= 0; --i)
+        for (qsizetype j = n - 1; j >= 0; --j)
+            t[i][j] = a[i] == b[j] ? t[i + 1][j + 1] + 1 : std::max(t[i + 1][j], t[i][j + 1]);
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < m && j < n) {
+        if (a[i] == b[j]) {
+            out.append(Line::same(a[i++]));
+            ++j;
+        } else if (t[i + 1][j] >= t[i][j + 1]) {
+            out.append(Line::removed(a[i++]));
+        } else {
+            out.append(Line::added(b[j++]));
+        }
+    }
+    for (; i < m; ++i)
+        out.append(Line::removed(a[i]));
+    for (; j < n; ++j)
+        out.append(Line::added(b[j]));
+    return out;
+}
+
+QString numbered(const QString& prefix, int from, int to)
+{
+    QStringList lines;
+    for (int i = from; i < to; ++i)
+        lines << prefix + QString::number(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString repeated(const QStringList& pattern, int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << pattern.at(i % pattern.size());
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -97,6 +157,89 @@ private Q_SLOTS:
         }
         QCOMPARE(rebuiltOld, a);
         QCOMPARE(rebuiltNew, b);
+    }
+
+    void lineDiffMatchesTheTable_data()
+    {
+        QTest::addColumn<QString>("oldText");
+        QTest::addColumn<QString>("newText");
+        QTest::addColumn<int>("cap");
+
+        const QString body = numbered("line ", 0, 600);
+        QTest::newRow("all equal") << body << body << 600;
+        QTest::newRow("all different") << numbered("old ", 0, 600) << numbered("new ", 0, 600) << 600;
+        QTest::newRow("all different, lopsided") << numbered("old ", 0, 40) << numbered("new ", 0, 600) << 600;
+        QTest::newRow("first line moved to the end")
+            << body << numbered("line ", 1, 600) + "\nline 0" << 600;
+        QTest::newRow("last line moved to the front")
+            << body << "line 599\n" + numbered("line ", 0, 599) << 600;
+        QTest::newRow("middle line moved far")
+            << numbered("l", 0, 300) << numbered("l", 0, 40) + "\n" + numbered("l", 41, 260) + "\nl40\n"
+                   + numbered("l", 260, 300)
+            << 600;
+        QTest::newRow("halves swapped") << numbered("l", 0, 200) << numbered("l", 100, 200) + "\n" + numbered("l", 0, 100)
+                                        << 600;
+        QTest::newRow("long common run, edits at both ends")
+            << "a\nb\n" + body + "\nc" << "x\n" + body + "\ny\nz" << 600;
+        QTest::newRow("long common runs, edit every 50")
+            << body
+            << [] {
+                   QStringList l = numbered("line ", 0, 600).split('\n');
+                   for (int i = 25; i < 600; i += 50)
+                       l[i] += " changed";
+                   return l.join('\n');
+               }()
+            << 600;
+        QTest::newRow("one repeated line, one fewer") << repeated({"x"}, 300) << repeated({"x"}, 299) << 600;
+        QTest::newRow("one repeated line, one more") << repeated({"x"}, 3) << repeated({"x"}, 4) << 600;
+        QTest::newRow("alternating, shifted") << repeated({"a", "b"}, 400) << repeated({"b", "a"}, 400) << 600;
+        QTest::newRow("repeated blocks") << repeated({"{", "x", "}", ""}, 500) << repeated({"{", "y", "}", "", "x"}, 500)
+                                         << 600;
+        QTest::newRow("blank lines against text") << repeated({""}, 50) << repeated({"", "t"}, 60) << 600;
+        QTest::newRow("cap cuts long texts") << numbered("l", 0, 900) << numbered("l", 5, 905) << 600;
+        QTest::newRow("cap of one") << "a\nb" << "b\na" << 1;
+        QTest::newRow("cap of three, different") << "a\nb\nc\nd" << "x\ny\nz\nw" << 3;
+        QTest::newRow("cap zero") << "a" << "a" << 0;
+        QTest::newRow("both empty") << "" << "" << 600;
+        QTest::newRow("old empty line against lines") << "\n" << "a\n\nb" << 600;
+        QTest::newRow("emptied") << body << "" << 600;
+        QTest::newRow("trailing line feeds") << "a\n\n" << "\na\n" << 600;
+    }
+    void lineDiffMatchesTheTable()
+    {
+        QFETCH(QString, oldText);
+        QFETCH(QString, newText);
+        QFETCH(int, cap);
+        QCOMPARE(LineDiff::lines(oldText, newText, cap), tableWalk(oldText, newText, cap));
+    }
+
+    void lineDiffMatchesTheTableOnRandomTexts()
+    {
+        // Few distinct lines give many equally long alignments, which is
+        // where the choice between them shows.
+        QRandomGenerator rng(15);
+        for (int round = 0; round < 3000; ++round) {
+            const int alphabet = 1 + rng.bounded(5);
+            const int longest = round % 10 == 0 ? 300 : 40;
+            const auto text = [&] {
+                QStringList lines;
+                const int count = rng.bounded(longest + 1);
+                for (int i = 0; i < count; ++i)
+                    lines << QString(QChar('a' + rng.bounded(alphabet)));
+                return lines.join('\n');
+            };
+            const QString oldText = text();
+            const QString newText = round % 3 == 0 ? text() : oldText.left(rng.bounded(oldText.size() + 1)) + "\nq\n"
+                    + text();
+            const int cap = round % 7 == 0 ? rng.bounded(20) : 600;
+            const Lines expected = tableWalk(oldText, newText, cap);
+            const Lines got = LineDiff::lines(oldText, newText, cap);
+            if (got != expected)
+                QFAIL(qPrintable(QStringLiteral("round %1 differs: old %2, new %3, cap %4")
+                                     .arg(round)
+                                     .arg(QString(oldText).replace('\n', '|'), QString(newText).replace('\n', '|'))
+                                     .arg(cap)));
+        }
     }
 
     void tokenUsageOfTranscript()

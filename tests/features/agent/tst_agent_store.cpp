@@ -5,6 +5,7 @@
 
 #include "core/json_file.h"
 #include "core/paths.h"
+#include "features/agent/rules/agent_reducer.h"
 #include "features/agent/service/hook_installer.h"
 
 #include <QDir>
@@ -336,6 +337,48 @@ private Q_SLOTS:
         store.expirePending();
         QCOMPARE(m_emptied, 1);
         QCOMPARE(permission.replies.size(), 1);
+    }
+
+    void expiryTimerRunsOnlyWithWork()
+    {
+        auto& store = AgentStore::shared();
+        QVERIFY(!store.expiryTimerActive());
+        // Sessions left by earlier cases are forgotten first: then nothing can expire.
+        m_clock = 1e6;
+        store.expirePending();
+        store.start();
+        QVERIFY(store.sessions().isEmpty());
+        QVERIFY(!store.expiryTimerActive());
+
+        Recorder rec;
+        store.receive(request(fixtureEvent("permission_bash", "tick"), true, "T1"), rec.respond());
+        QVERIFY(store.expiryTimerActive());
+        store.answer(store.pending().at(0), HookReply::Action::allow);
+        QVERIFY(store.pending().isEmpty());
+        // The session is still there and is forgotten by the tick.
+        QVERIFY(store.expiryTimerActive());
+        m_clock += AgentReducer::keepFor;
+        store.expirePending();
+        QVERIFY(store.sessions().isEmpty());
+        QVERIFY(!store.expiryTimerActive());
+
+        // A held question, then a bare session: each keeps the tick until it is gone.
+        store.receive(request(fixtureEvent("ask_user_question", "tick"), true, "T2"), rec.respond());
+        QVERIFY(store.expiryTimerActive());
+        m_clock += AgentStore::questionLife;
+        store.expirePending();
+        QVERIFY(store.pending().isEmpty());
+        QVERIFY(store.expiryTimerActive());
+        m_clock += AgentReducer::keepFor;
+        store.expirePending();
+        QVERIFY(!store.expiryTimerActive());
+        store.receive(request(fixtureEvent("session_start", "tick"), false, "T3"), rec.respond(false));
+        QVERIFY(store.expiryTimerActive());
+        store.stop();
+        QVERIFY(!store.expiryTimerActive());
+        m_clock += AgentReducer::keepFor;
+        store.expirePending();
+        QVERIFY(store.sessions().isEmpty());
     }
 
     void stopAnswersEverythingHeld()

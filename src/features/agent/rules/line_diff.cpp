@@ -1,7 +1,10 @@
 #include "features/agent/rules/line_diff.h"
 
+#include <QHash>
 #include <QStringView>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace LineDiff {
@@ -26,6 +29,153 @@ QList<QStringView> firstLines(const QString& text, int cap)
     return out;
 }
 
+// The alignment is the one a longest-common-subsequence table gives when it is
+// walked from the front: equal lines pair up, and at a difference the old line
+// goes first whenever dropping it still leaves a shortest edit script. Only the
+// remaining edit distance of a point matters for that choice, so the table is
+// replaced by a search from the end (Myers, O((m + n) · D)): for every number
+// of edits d it keeps, per diagonal k = i − j, the smallest i from which the
+// rest can be done in d edits. Along a diagonal that distance never grows
+// towards the end, so "can (i, j) be finished in d edits" is one comparison.
+//
+// The walk needs the levels from the largest d downwards, the search makes them
+// from 0 upwards. Only every stride-th level is kept; the walk recomputes the
+// levels of one stride at a time from the kept level below them. That costs at
+// most a second search and keeps about 2·√(m + n) levels instead of all D.
+
+/// The search frontier after d edits: x[(k − lo) / 2] for the diagonals
+/// lo, lo + 2, …, each the first i on diagonal k finishing in at most d edits.
+struct Level {
+    int lo = 0;
+    std::vector<int> x;
+
+    bool reaches(int i, int k) const
+    {
+        if (k < lo || k >= lo + 2 * static_cast<int>(x.size()) || (k - lo) % 2 != 0)
+            return false;
+        return i >= x[static_cast<size_t>((k - lo) / 2)];
+    }
+};
+
+class BackwardSearch {
+public:
+    BackwardSearch(const std::vector<int>& a, const std::vector<int>& b)
+        : m_a(a), m_b(b), m_m(static_cast<int>(a.size())), m_n(static_cast<int>(b.size())), m_delta(m_m - m_n)
+    {
+    }
+
+    Level first() const
+    {
+        Level level;
+        level.lo = m_delta;
+        level.x.push_back(snake(m_m, m_delta));
+        return level;
+    }
+
+    Level next(const Level& prev, int d) const
+    {
+        Level level;
+        int lo = m_delta - d;
+        if (lo < -m_n)
+            lo += (-m_n - lo + 1) / 2 * 2;
+        int hi = m_delta + d;
+        if (hi > m_m)
+            hi -= (hi - m_m + 1) / 2 * 2;
+        level.lo = lo;
+        level.x.reserve(static_cast<size_t>((hi - lo) / 2 + 1));
+        const int prevEnd = prev.lo + 2 * static_cast<int>(prev.x.size());
+        for (int k = lo; k <= hi; k += 2) {
+            // The first point (i, i − k) of this diagonal whose step into the
+            // previous level is on the grid; the end itself for the last diagonal.
+            const int first = std::max(0, k);
+            int best = k == m_delta ? m_m : unreached();
+            // Dropping an old line: (i, j) → (i + 1, j) on diagonal k + 1.
+            if (k + 1 >= prev.lo && k + 1 < prevEnd) {
+                const int i = std::max(prev.x[static_cast<size_t>((k + 1 - prev.lo) / 2)] - 1, first);
+                if (i <= m_m - 1 && i <= m_n + k)
+                    best = std::min(best, i);
+            }
+            // Taking a new line: (i, j) → (i, j + 1) on diagonal k − 1.
+            if (k - 1 >= prev.lo && k - 1 < prevEnd) {
+                const int i = std::max(prev.x[static_cast<size_t>((k - 1 - prev.lo) / 2)], first);
+                if (i <= m_m && i <= m_n + k - 1)
+                    best = std::min(best, i);
+            }
+            level.x.push_back(best == unreached() ? best : snake(best, k));
+        }
+        return level;
+    }
+
+    /// True when the level holds the start (0, 0).
+    static bool done(const Level& level) { return level.reaches(0, 0); }
+
+private:
+    /// Past every point: no point of the diagonal finishes in d edits.
+    int unreached() const { return m_m + 1; }
+
+    int snake(int i, int k) const
+    {
+        int j = i - k;
+        while (i > 0 && j > 0 && m_a[static_cast<size_t>(i - 1)] == m_b[static_cast<size_t>(j - 1)]) {
+            --i;
+            --j;
+        }
+        return i;
+    }
+
+    const std::vector<int>& m_a;
+    const std::vector<int>& m_b;
+    const int m_m;
+    const int m_n;
+    const int m_delta;
+};
+
+/// Every level of the search, handed out from the last one downwards.
+class Levels {
+public:
+    explicit Levels(const BackwardSearch& search, int lines)
+        : m_search(search), m_stride(std::max(16, static_cast<int>(std::ceil(std::sqrt(lines + 1.0)))))
+    {
+        m_block.push_back(search.first());
+        int d = 0;
+        while (!BackwardSearch::done(m_block.back())) {
+            ++d;
+            Level level = search.next(m_block.back(), d);
+            if (d % m_stride == 0) {
+                m_kept.push_back(std::move(m_block.front()));
+                m_block.clear();
+                m_blockStart = d;
+            }
+            m_block.push_back(std::move(level));
+        }
+        m_kept.push_back(m_block.front());
+        m_distance = d;
+    }
+
+    int distance() const { return m_distance; }
+
+    /// Level d; d only ever goes down between calls.
+    const Level& at(int d)
+    {
+        if (d < m_blockStart) {
+            m_blockStart = d / m_stride * m_stride;
+            m_block.clear();
+            m_block.push_back(m_kept[static_cast<size_t>(d / m_stride)]);
+            for (int l = m_blockStart + 1; l <= d; ++l)
+                m_block.push_back(m_search.next(m_block.back(), l));
+        }
+        return m_block[static_cast<size_t>(d - m_blockStart)];
+    }
+
+private:
+    const BackwardSearch& m_search;
+    const int m_stride;
+    std::vector<Level> m_kept;
+    std::vector<Level> m_block;
+    int m_blockStart = 0;
+    int m_distance = 0;
+};
+
 } // namespace
 
 QList<Line> lines(const QString& oldText, const QString& newText, int cap)
@@ -39,42 +189,63 @@ QList<Line> lines(const QString& oldText, const QString& newText, int cap)
             out.append(Line::added(line.toString()));
         return out;
     }
+    out.reserve(a.size() + b.size());
 
-    const qsizetype m = a.size();
-    const qsizetype n = b.size();
-    const qsizetype width = n + 1;
-    // One flat table; the cap keeps it at most (cap + 1)² entries.
-    std::vector<int> t(static_cast<size_t>((m + 1) * width), 0);
-    auto at = [&](qsizetype i, qsizetype j) -> int& { return t[static_cast<size_t>(i * width + j)]; };
-    for (qsizetype i = m - 1; i >= 0; --i) {
-        for (qsizetype j = n - 1; j >= 0; --j) {
-            if (a[i] == b[j])
-                at(i, j) = at(i + 1, j + 1) + 1;
-            else
-                at(i, j) = std::max(at(i + 1, j), at(i, j + 1));
-        }
+    // Equal lines at the front always pair up; the search starts after them.
+    qsizetype front = 0;
+    while (front < a.size() && front < b.size() && a[front] == b[front]) {
+        out.append(Line::same(a[front].toString()));
+        ++front;
     }
 
-    out.reserve(m + n);
-    qsizetype i = 0;
-    qsizetype j = 0;
+    // Lines as numbers: equal numbers for equal lines, compared in O(1).
+    QHash<QStringView, int> numbers;
+    numbers.reserve(a.size() + b.size());
+    const auto numbered = [&](const QList<QStringView>& text) {
+        std::vector<int> result;
+        result.reserve(static_cast<size_t>(text.size() - front));
+        for (qsizetype i = front; i < text.size(); ++i) {
+            auto it = numbers.constFind(text[i]);
+            if (it == numbers.constEnd())
+                it = numbers.insert(text[i], static_cast<int>(numbers.size()));
+            result.push_back(*it);
+        }
+        return result;
+    };
+    const std::vector<int> na = numbered(a);
+    const std::vector<int> nb = numbered(b);
+    const int m = static_cast<int>(na.size());
+    const int n = static_cast<int>(nb.size());
+
+    const BackwardSearch search(na, nb);
+    Levels levels(search, m + n);
+    int d = levels.distance();
+    int i = 0;
+    int j = 0;
+    const auto oldLine = [&](int at) { return a[front + at].toString(); };
+    const auto newLine = [&](int at) { return b[front + at].toString(); };
     while (i < m && j < n) {
-        if (a[i] == b[j]) {
-            out.append(Line::same(a[i].toString()));
+        if (na[static_cast<size_t>(i)] == nb[static_cast<size_t>(j)]) {
+            out.append(Line::same(oldLine(i)));
             ++i;
             ++j;
-        } else if (at(i + 1, j) >= at(i, j + 1)) {
-            out.append(Line::removed(a[i].toString()));
+            continue;
+        }
+        // A difference costs one edit; the old line goes first when the rest
+        // can still be done in d − 1 edits from below.
+        if (levels.at(d - 1).reaches(i + 1, i + 1 - j)) {
+            out.append(Line::removed(oldLine(i)));
             ++i;
         } else {
-            out.append(Line::added(b[j].toString()));
+            out.append(Line::added(newLine(j)));
             ++j;
         }
+        --d;
     }
     for (; i < m; ++i)
-        out.append(Line::removed(a[i].toString()));
+        out.append(Line::removed(oldLine(i)));
     for (; j < n; ++j)
-        out.append(Line::added(b[j].toString()));
+        out.append(Line::added(newLine(j)));
     return out;
 }
 

@@ -1,0 +1,282 @@
+// How quickly the program is there and how quietly it rests: starts the real
+// "quellix" on its own Xvfb with a fresh data folder and times exec → agent
+// socket accepting and exec → island window mapped, next to a minimal Qt
+// Widgets program with a local socket (bench/minimal_widgets_app.cpp); then
+// counts the context switches of all threads of each over an idle period.
+// Prints medians and ratios; never part of the tests.
+//
+//     start_bench [idle seconds] [runs]      (defaults 60 and 5)
+
+#include <QByteArray>
+#include <QDir>
+#include <QStandardPaths>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+void end(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 300; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+bool accepting(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+QByteArray windowName(xcb_connection_t* c, xcb_window_t w)
+{
+    const xcb_get_property_cookie_t cookie = xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+    if (!reply)
+        return {};
+    const QByteArray name(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    std::free(reply);
+    return name;
+}
+
+/// Context switches of every thread of the process so far.
+long long contextSwitches(pid_t pid)
+{
+    long long sum = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        FILE* f = std::fopen(qPrintable(tasks.filePath(task) + QStringLiteral("/status")), "r");
+        if (!f)
+            continue;
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            long long n = 0;
+            if (std::sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1
+                || std::sscanf(line, "nonvoluntary_ctxt_switches: %lld", &n) == 1)
+                sum += n;
+        }
+        std::fclose(f);
+    }
+    return sum;
+}
+
+struct Start {
+    double socketMs = -1;
+    double mappedMs = -1;
+    pid_t pid = -1;
+};
+
+class Bench {
+public:
+    Bench(xcb_connection_t* c, std::string display) : m_c(c), m_display(std::move(display))
+    {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+    }
+
+    /// Starts the program in a fresh home and waits for its socket and for a
+    /// window whose name holds `title`. The program keeps running.
+    Start start(const std::string& program, const std::vector<std::string>& extraArgs, const QString& home,
+                const std::string& socket, const QByteArray& title)
+    {
+        for (const char* sub : {"config", "data", "cache", "run", "app"})
+            QDir(home).mkpath(QLatin1String(sub));
+        ::chmod(qPrintable(home + QStringLiteral("/run")), 0700);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry(*e);
+            static const char* replaced[] = {"DISPLAY=", "HOME=", "XDG_", "APP_DATA=", "QT_QPA_PLATFORM=",
+                                             "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS="};
+            if (std::none_of(std::begin(replaced), std::end(replaced),
+                             [&](const char* p) { return entry.rfind(p, 0) == 0; }))
+                env.push_back(entry);
+        }
+        const std::string h = home.toStdString();
+        env.insert(env.end(), {"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb", "HOME=" + h,
+                               "XDG_CONFIG_HOME=" + h + "/config", "XDG_DATA_HOME=" + h + "/data",
+                               "XDG_CACHE_HOME=" + h + "/cache", "XDG_RUNTIME_DIR=" + h + "/run",
+                               "APP_DATA=" + h + "/app"});
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_c))
+            std::free(e);
+
+        Start result;
+        const Clock::time_point t0 = Clock::now();
+        result.pid = spawn(argv, env);
+        if (result.pid < 0)
+            return result;
+        pollfd pfd{xcb_get_file_descriptor(m_c), POLLIN, 0};
+        while ((result.socketMs < 0 || result.mappedMs < 0) && msSince(t0) < 30000) {
+            if (result.socketMs < 0 && accepting(socket))
+                result.socketMs = msSince(t0);
+            ::poll(&pfd, 1, 1);
+            while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) {
+                if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY && result.mappedMs < 0) {
+                    const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(e);
+                    if (windowName(m_c, map->window).contains(title))
+                        result.mappedMs = msSince(t0);
+                }
+                std::free(e);
+            }
+        }
+        return result;
+    }
+
+private:
+    xcb_connection_t* m_c;
+    std::string m_display;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int idleSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) {
+        std::printf("start: Xvfb not installed, no measurement\n");
+        return 0;
+    }
+    const std::string display = ":" + std::to_string(300 + ::getpid() % 600);
+    const pid_t server = spawn({xvfb.toStdString(), display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
+                               {"PATH=/usr/bin:/bin"});
+    xcb_connection_t* c = nullptr;
+    for (int i = 0; i < 500 && !c; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        c = xcb_connect(display.c_str(), nullptr);
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            c = nullptr;
+        }
+    }
+    if (!c) {
+        std::printf("start: Xvfb did not come up on %s\n", display.c_str());
+        end(server);
+        return 1;
+    }
+    Bench bench(c, display);
+    QTemporaryDir dir;
+
+    struct Program {
+        const char* name;
+        std::string path;
+        QByteArray title;
+        bool quellix;
+    };
+    const Program programs[] = {{"minimal Qt Widgets", MINIMAL_APP, "Minimal Insel", false},
+                                {"quellix", QUELLIX_BIN_DIR "/quellix", "Quellix Insel", true}};
+    double socketMedian[2] = {-1, -1};
+    double mappedMedian[2] = {-1, -1};
+    double wakeups[2] = {-1, -1};
+    for (int p = 0; p < 2; ++p) {
+        const Program& program = programs[p];
+        std::vector<double> socketMs, mappedMs;
+        for (int run = 0; run <= runs; ++run) {
+            const QString home = dir.filePath(QStringLiteral("%1-%2").arg(p).arg(run));
+            const std::string socket = program.quellix ? (home + QStringLiteral("/app/agent.sock")).toStdString()
+                                                       : (home + QStringLiteral("/minimal.sock")).toStdString();
+            QDir().mkpath(home);
+            const std::vector<std::string> args =
+                program.quellix ? std::vector<std::string>{} : std::vector<std::string>{socket};
+            const Start s = bench.start(program.path, args, home, socket, program.title);
+            // The first start fills the caches; the idle count uses the last.
+            if (run > 0 && s.socketMs >= 0 && s.mappedMs >= 0) {
+                socketMs.push_back(s.socketMs);
+                mappedMs.push_back(s.mappedMs);
+            }
+            if (run == runs) {
+                std::this_thread::sleep_for(std::chrono::seconds(2));
+                const long long before = contextSwitches(s.pid);
+                std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+                wakeups[p] = static_cast<double>(contextSwitches(s.pid) - before) * 60.0 / idleSeconds;
+            }
+            end(s.pid);
+        }
+        socketMedian[p] = median(socketMs);
+        mappedMedian[p] = median(mappedMs);
+        std::printf("start, %s: exec -> socket accepting %.1f ms, exec -> island mapped %.1f ms (median of %zu)\n",
+                    program.name, socketMedian[p], mappedMedian[p], socketMs.size());
+    }
+    if (socketMedian[0] > 0 && socketMedian[1] > 0)
+        std::printf("start: socket accepting quellix / minimal = %.2f, island mapped quellix / minimal = %.2f\n",
+                    socketMedian[1] / socketMedian[0], mappedMedian[1] / mappedMedian[0]);
+    std::printf("idle over %d s, context switches of all threads per minute: quellix %.1f, minimal %.1f\n",
+                idleSeconds, wakeups[1], wakeups[0]);
+    xcb_disconnect(c);
+    end(server);
+    return 0;
+}
