@@ -22,6 +22,16 @@ public:
         QLabel::setText(m_full);
     }
 
+    void setFull(const QString& text)
+    {
+        if (text == m_full)
+            return;
+        m_full = text;
+        QLabel::setText(width() > 0 ? fitted(width()) : m_full);
+        setToolTip(text == QLabel::text() ? QString() : ContentStyle::plainToolTip(m_full));
+        updateGeometry();
+    }
+
     QSize sizeHint() const override
     {
         const QFontMetrics fm(font());
@@ -172,6 +182,14 @@ QLabel* elided(const QString& value, const QFont& font, Role role, int lines, QW
     label->setFont(font);
     tint(label, role);
     return label;
+}
+
+void setElidedText(QLabel* label, const QString& text)
+{
+    if (auto* elided = dynamic_cast<ElidedLabel*>(label))
+        elided->setFull(text);
+    else
+        label->setText(text);
 }
 
 void onPaletteChange(QObject* receiver, const std::function<void()>& refresh)

@@ -38,6 +38,8 @@ QFont weighted(QFont font, QFont::Weight weight);
 /// text does not fit its width (the whole text then in its tooltip), so a
 /// long prompt or step is shortened, never cut through its letters.
 QLabel* elided(const QString& text, const QFont& font, Role role, int lines, QWidget* parent = nullptr);
+/// Gives a label made by elided() a new text (other labels just take it).
+void setElidedText(QLabel* label, const QString& text);
 
 /// Calls `refresh` on the receiver's thread whenever the island palette
 /// changes, for as long as `receiver` lives.

@@ -76,10 +76,8 @@ ControlsTile::ControlsTile(SystemControls& controls, ScreenRecorder* recorder, Q
     m_grid->setHorizontalSpacing(4);
     m_grid->setVerticalSpacing(4);
     column->addLayout(m_grid);
-    m_message = ContentStyle::text(QString(), TypeStyle::islandMicro(), ContentStyle::Role::warm, content);
+    m_message = ContentStyle::elided(QString(), TypeStyle::islandMicro(), ContentStyle::Role::warm, 2, content);
     m_message->setObjectName(QStringLiteral("message"));
-    m_message->setWordWrap(true);
-    ContentStyle::limitLines(m_message, 2);
     column->addWidget(m_message);
     column->addStretch(1);
     card->setContent(content);
@@ -162,7 +160,7 @@ void ControlsTile::refresh()
                                                       : QStringLiteral("Bildschirm aufnehmen"));
     }
     const auto message = m_controls.message();
-    m_message->setText(message.value_or(QString()));
+    ContentStyle::setElidedText(m_message, message.value_or(QString()));
     m_message->setVisible(message.has_value());
     ContentStyle::tint(m_message, ContentStyle::Role::warm);
 }
