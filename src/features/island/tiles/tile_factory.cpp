@@ -6,6 +6,10 @@
 #include "features/island/tiles/clipboard_tile.h"
 #include "features/island/tiles/recent_apps.h"
 #include "features/island/tiles/recent_apps_tile.h"
+#include "features/systemtools/system_controls.h"
+#include "features/systemtools/system_stats.h"
+#include "features/systemtools/views/controls_tile.h"
+#include "features/systemtools/views/system_tile.h"
 
 #include <QWidget>
 
@@ -20,6 +24,10 @@ TileFactory makeStandard()
                                  [] { Windows::show(Windows::Kind::clipboard); }, parent);
     });
     f.add(TileKind::recentApps, [](QWidget* parent) { return new RecentAppsTile(RecentApps::shared(), parent); });
+    f.add(TileKind::system, [](QWidget* parent) { return new SystemTile(SystemStats::shared(), parent); });
+    // Screen recording is not built yet, so its control stays out.
+    f.add(TileKind::controls,
+          [](QWidget* parent) { return new ControlsTile(SystemControls::shared(), nullptr, parent); });
     return f;
 }
 

@@ -4,6 +4,7 @@
 #include "features/island/views/content_style.h"
 #include "features/systemtools/system_controls.h"
 #include "ui/card_header.h"
+#include "ui/control_action.h"
 #include "ui/island_card.h"
 #include "ui/island_theme.h"
 #include "ui/symbols.h"
@@ -128,7 +129,7 @@ void ControlsTile::add(const QString& symbol, const QString& label, const QStrin
 {
     auto* button = new ControlButton(symbol, label, full, this);
     // The flag is read at the press, so a press asks for the opposite of what shows.
-    connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    ControlAction::onClick(button, std::move(action));
     m_entries.append({button, std::move(available), std::move(on)});
 }
 
