@@ -3,6 +3,8 @@
 // reach the window below, and whether hovering opens and leaving closes it.
 
 #include "features/island/island_on_screen.h"
+#include "kit/tile_kind.h"
+#include "ui/island_palette.h"
 
 #include <QDrag>
 #include <QGuiApplication>
@@ -25,6 +27,58 @@ bool openIslandAt(const QImage& image)
     return QColor(image.pixel(372, 150)).lightness() < 100;
 }
 
+/// The boxes of connected pixels near the island's accent colour.
+QList<QRect> accentAreas(const QImage& image)
+{
+    const QColor accent = IslandPalette::notch().accent;
+    const int w = image.width(), h = image.height();
+    auto near = [&](int x, int y) {
+        const QColor c(image.pixel(x, y));
+        return std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) + std::abs(c.blue() - accent.blue()) < 40;
+    };
+    QList<bool> seen(w * h, false);
+    QList<QRect> areas;
+    for (int y0 = 0; y0 < h; ++y0) {
+        for (int x0 = 0; x0 < w; ++x0) {
+            if (seen[y0 * w + x0] || !near(x0, y0))
+                continue;
+            QRect box;
+            QList<QPoint> todo{{x0, y0}};
+            seen[y0 * w + x0] = true;
+            while (!todo.isEmpty()) {
+                const QPoint p = todo.takeLast();
+                box |= QRect(p, QSize(1, 1));
+                for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QPoint q = p + d;
+                    if (q.x() < 0 || q.y() < 0 || q.x() >= w || q.y() >= h || seen[q.y() * w + q.x()] || !near(q.x(), q.y()))
+                        continue;
+                    seen[q.y() * w + q.x()] = true;
+                    todo.append(q);
+                }
+            }
+            areas << box;
+        }
+    }
+    return areas;
+}
+
+/// A lit switch of the controls tile: its 32 × 24 accent-filled box.
+std::optional<QRect> litSwitch(const QImage& image)
+{
+    for (const QRect& r : accentAreas(image)) {
+        if (r.width() >= 28 && r.width() <= 34 && r.height() >= 20 && r.height() <= 26)
+            return r;
+    }
+    return std::nullopt;
+}
+
+const QString fileChooser = QStringLiteral("org.gtk.Settings.FileChooser");
+
+QString showHidden()
+{
+    return run(QStringLiteral("gsettings"), {QStringLiteral("get"), fileChooser, QStringLiteral("show-hidden")}).trimmed();
+}
+
 } // namespace
 
 class TstIslandX11 final : public QObject {
@@ -34,6 +88,7 @@ private:
     QProcess& app = program.app;
     const QString& windowId = program.windowId;
     QRect screen;
+    bool hiddenFilesSwitch = false;
 
     QString shapeExtents()
     {
@@ -73,6 +128,19 @@ private Q_SLOTS:
             || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
             QSKIP("needs xdotool and xwininfo (scripts/install-deps.sh)");
         screen = QGuiApplication::primaryScreen()->geometry();
+        {
+            // The system values join the tiles a new user has.
+            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+            suite.set(QStringLiteral("tiles.on"), Tiles::rawValues(TileKind::defaultOn() + TileSet{TileKind::system}));
+            suite.sync();
+        }
+        // Hidden files are shown before the program starts, so the controls
+        // tile shows that switch as the only lit one.
+        hiddenFilesSwitch = run(QStringLiteral("gsettings"), {QStringLiteral("list-schemas")})
+                                .split(QLatin1Char('\n'))
+                                .contains(fileChooser);
+        if (hiddenFilesSwitch)
+            run(QStringLiteral("gsettings"), {QStringLiteral("set"), fileChooser, QStringLiteral("show-hidden"), QStringLiteral("true")});
         // The coding agent is on too: its drop zone takes dragged files.
         QVERIFY(program.start());
     }
@@ -285,6 +353,45 @@ private Q_SLOTS:
         QTest::qWait(500);
         pointTo(screen.center().x(), 800);
         QTRY_VERIFY_WITH_TIMEOUT(!openIslandAt(grab()), 3000);
+    }
+
+    void computerPageShowsValuesAndSwitches()
+    {
+        if (!hiddenFilesSwitch)
+            QSKIP("needs GTK's file chooser settings (libgtk-3-common)");
+        QCOMPARE(showHidden(), QStringLiteral("true"));
+        Backdrop backdrop;
+        QVERIFY(showBackdrop(backdrop));
+        backdrop.activateWindow();
+        pointTo(screen.center().x(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
+        pointTo(screen.center().x(), 18);
+        // From the first page to the right until the page with the controls.
+        for (int i = 0; i < 4; ++i) {
+            xdotool({QStringLiteral("key"), QStringLiteral("Left")});
+            QTest::qWait(300);
+        }
+        std::optional<QRect> lit;
+        for (int i = 0; i < 4 && !(lit = litSwitch(settledGrab())); ++i)
+            xdotool({QStringLiteral("key"), QStringLiteral("Right")});
+        QVERIFY2(lit, "no lit switch on any page");
+        const QImage page = settledGrab();
+        keep(page, "computer_page.png");
+        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
+            page.save(QStringLiteral(QUELLIX_TEST_DATA "/systemtools/island_computer_page.png"));
+        // The system tile, left of the controls and whole inside the island,
+        // draws the memory in use as a thin accent bar.
+        bool memoryBar = false;
+        for (const QRect& r : accentAreas(page))
+            memoryBar = memoryBar || (r.height() <= 8 && r.width() >= 2 && r.right() < lit->left() && r.left() > 16);
+        QVERIFY(memoryBar);
+
+        clickAt(lit->center() + QPoint(screen.center().x() - 372, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(showHidden(), QStringLiteral("false"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!litSwitch(grab()), 3000);
+        QVERIFY(app.state() == QProcess::Running);
+        pointTo(screen.center().x(), 800);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
     }
 };
 
