@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
@@ -202,6 +203,26 @@ double median(std::vector<double> v)
 
 } // namespace
 
+/// The settings of a user who went through setup with the default modules,
+/// where the program started with APP_DATA=<home>/app reads them; a fresh
+/// user would only see the welcome window.
+void writeSetUpUser(const QString& home)
+{
+    const QString dir = home + QStringLiteral("/config/quellix");
+    QDir().mkpath(dir);
+    QFile file(dir + QStringLiteral("/ch.tarnwick.quellix.test.app.json"));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(R"({
+    "modules": {"t": "strings", "v": ["island", "agent", "assistant", "screenshots", "downloads", "today", "zeru"]},
+    "modules.assistantMigrated": {"t": "bool", "v": true},
+    "modules.downloadsMigrated": {"t": "bool", "v": true},
+    "modules.screenshotsMigrated": {"t": "bool", "v": true},
+    "onboarded": {"t": "bool", "v": true}
+}
+)");
+}
+
 int main(int argc, char** argv)
 {
     const int idleSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
@@ -250,6 +271,8 @@ int main(int argc, char** argv)
             const std::string socket = program.quellix ? (home + QStringLiteral("/app/agent.sock")).toStdString()
                                                        : (home + QStringLiteral("/minimal.sock")).toStdString();
             QDir().mkpath(home);
+            if (program.quellix)
+                writeSetUpUser(home);
             const std::vector<std::string> args =
                 program.quellix ? std::vector<std::string>{} : std::vector<std::string>{socket};
             const Start s = bench.start(program.path, args, home, socket, program.title);
