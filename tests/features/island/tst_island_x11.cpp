@@ -105,6 +105,20 @@ private:
         return QTest::qWaitForWindowExposed(&backdrop);
     }
     bool openShown() { return openIslandAt(grab()); }
+    /// Hovers the island open and stays over it, which has no keyboard, in
+    /// the band's gap below the notch: no card under the pointer lights up as
+    /// the pages change under it.
+    bool openOverTheBand(Backdrop& backdrop)
+    {
+        if (!showBackdrop(backdrop))
+            return false;
+        backdrop.activateWindow();
+        pointTo(screen.center().x(), 0);
+        if (!QTest::qWaitFor([this] { return openShown(); }, 3000))
+            return false;
+        pointTo(screen.center().x(), 18);
+        return true;
+    }
     // The picture once the island's springs, the content's fade-in and the
     // layout have finished: three grabs 150 ms apart that agree, taken after
     // the fade-in has had its time even on a busy machine.
@@ -247,14 +261,7 @@ private Q_SLOTS:
     void arrowsTurnPagesUnderThePointer()
     {
         Backdrop backdrop;
-        QVERIFY(showBackdrop(backdrop));
-        backdrop.activateWindow();
-        pointTo(screen.center().x(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
-        // Stays over the island, which has no keyboard, in the band's gap
-        // below the notch: no card under the pointer lights up as the pages
-        // change under it.
-        pointTo(screen.center().x(), 18);
+        QVERIFY(openOverTheBand(backdrop));
         const QImage first = settledGrab();
         // With a modifier held the arrow belongs to the other application.
         xdotool({QStringLiteral("key"), QStringLiteral("shift+Right")});
@@ -361,11 +368,7 @@ private Q_SLOTS:
             QSKIP("needs GTK's file chooser settings (libgtk-3-common)");
         QCOMPARE(showHidden(), QStringLiteral("true"));
         Backdrop backdrop;
-        QVERIFY(showBackdrop(backdrop));
-        backdrop.activateWindow();
-        pointTo(screen.center().x(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
-        pointTo(screen.center().x(), 18);
+        QVERIFY(openOverTheBand(backdrop));
         // From the first page to the right until the page with the controls.
         for (int i = 0; i < 4; ++i) {
             xdotool({QStringLiteral("key"), QStringLiteral("Left")});
