@@ -18,7 +18,7 @@ namespace {
 
 QString text(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 
-/// A desktop-file id as the specification allows it: a file name ending in
+/// A desktop-file id as the freedesktop desktop-entry rules allow it: a file name ending in
 /// ".desktop", without folders.
 bool plausibleId(const QString& id)
 {
