@@ -158,7 +158,7 @@ void MenuBarContent::buildTools(QMenu* menu)
     }
     if (on(Module::appGrid))
         item(menu, QStringLiteral("App-Raster"), [] { AppGridController::shared().open(); });
-    if (on(Module::screenshots)) {
+    if (on(Module::screenshots) && ScreenCapture::built) {
         QMenu* sub = menu->addMenu(QStringLiteral("Bildschirmfoto"));
         const QStringList titles{QStringLiteral("Ganzer Bildschirm"), QStringLiteral("Fenster"), QStringLiteral("Ausschnitt")};
         const QList<ScreenCapture::Mode> modes = ScreenCapture::allModes();
@@ -168,6 +168,8 @@ void MenuBarContent::buildTools(QMenu* menu)
                 QTimer::singleShot(0, &ScreenCapture::shared(), [mode] { ScreenCapture::shared().capture(mode); });
             });
         }
+    }
+    if (on(Module::screenshots) && ScreenRecorder::built) {
         item(menu,
              ScreenRecorder::shared().isRecording() ? QStringLiteral("Bildschirmaufnahme beenden")
                                                     : QStringLiteral("Bildschirm aufnehmen"),
@@ -183,11 +185,13 @@ void MenuBarContent::buildTools(QMenu* menu)
         const QList<std::pair<QString, Downloads::Format>> formats{{QStringLiteral("Video"), Downloads::Format::video},
                                                                   {QStringLiteral("Audio"), Downloads::Format::audio},
                                                                   {QStringLiteral("Bild"), Downloads::Format::image}};
-        for (const auto& [word, format] : formats) {
-            const Downloads::Format f = format;
-            item(sub, word + QStringLiteral(" aus kopiertem Link"), [f] { Downloads::shared().startFromClipboard(f); });
+        if (Downloads::built) {
+            for (const auto& [word, format] : formats) {
+                const Downloads::Format f = format;
+                item(sub, word + QStringLiteral(" aus kopiertem Link"), [f] { Downloads::shared().startFromClipboard(f); });
+            }
+            sub->addSeparator();
         }
-        sub->addSeparator();
         if (on(Module::island))
             item(sub, QStringLiteral("Seite «Laden» öffnen"), [] {
                 if (hooks().openIsland)

@@ -15,6 +15,9 @@ public:
         return *instance;
     }
 
+    /// False until the work itself is built: the menu leaves out entries
+    /// that would do nothing until then.
+    static constexpr bool built = false;
     enum class Mode { screen, window, area };
     static QList<Mode> allModes() { return {Mode::screen, Mode::window, Mode::area}; }
     /// Takes a screenshot; reports its own failures to the user.

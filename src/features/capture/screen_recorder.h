@@ -14,6 +14,9 @@ public:
         return *instance;
     }
 
+    /// False until the work itself is built: the menu leaves out entries
+    /// that would do nothing until then.
+    static constexpr bool built = false;
     bool isRecording() const { return m_recording; }
     /// Stops a running recording, else starts one.
     void toggle() { m_recording = !m_recording; }

@@ -15,6 +15,9 @@ public:
         return *instance;
     }
 
+    /// False until the work itself is built: the menu leaves out entries
+    /// that would do nothing until then.
+    static constexpr bool built = false;
     enum class Format { video, audio, image };
     void cancelAll() {}
     /// Starts a download of the copied link in the format.
