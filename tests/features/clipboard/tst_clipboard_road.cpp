@@ -6,6 +6,7 @@
 // key, a search and Return paste into the window that had the keyboard.
 
 #include "core/defaults.h"
+#include "x11_tools.h"
 #include "ui/island_palette.h"
 
 #include <QDir>
@@ -22,28 +23,9 @@
 
 namespace {
 
-QString run(const QString& program, const QStringList& args, const QByteArray& input = {})
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForStarted();
-    if (!input.isNull()) {
-        p.write(input);
-        p.closeWriteChannel();
-    }
-    if (!p.waitForFinished(5000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-void xdotool(const QStringList& args) { run(QStringLiteral("xdotool"), args); }
-
-/// Moves the pointer as a mouse does (a warp and a one-pixel nudge).
-void pointTo(int x, int y)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(x + 1), QString::number(y), QStringLiteral("mousemove_relative"),
-             QStringLiteral("--"), QStringLiteral("-1"), QStringLiteral("0")});
-}
+using X11Tools::pointTo;
+using X11Tools::run;
+using X11Tools::xdotool;
 
 void xclipCopy(const QByteArray& text)
 {

@@ -19,20 +19,9 @@
 
 namespace IslandOnScreen {
 
+using X11Tools::pointTo;
 using X11Tools::run;
-
-inline void xdotool(const QStringList& args)
-{
-    run(QStringLiteral("xdotool"), args);
-}
-
-/// Moves the pointer the way a mouse does: a jump alone is a warp, which no
-/// input device reports, so a one-pixel nudge follows.
-inline void pointTo(int x, int y)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(x + 1), QString::number(y), QStringLiteral("mousemove_relative"),
-             QStringLiteral("--"), QStringLiteral("-1"), QStringLiteral("0")});
-}
+using X11Tools::xdotool;
 
 inline void clickAt(const QPoint& p)
 {

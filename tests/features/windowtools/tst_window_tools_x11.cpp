@@ -24,17 +24,10 @@
 
 namespace {
 
+using X11Tools::pointTo;
 using X11Tools::run;
 using X11Tools::waitFor;
-
-void xdotool(const QStringList& args) { run(QStringLiteral("xdotool"), args); }
-
-/// A jump of the pointer is a warp no device reports; a nudge follows.
-void pointTo(int x, int y)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(x + 1), QString::number(y), QStringLiteral("mousemove_relative"),
-             QStringLiteral("--"), QStringLiteral("-1"), QStringLiteral("0")});
-}
+using X11Tools::xdotool;
 
 /// Where the X server has a window (root pixels), from xwininfo.
 QRect geometryOf(const QString& id)

@@ -4,6 +4,7 @@
 // the smaller copy beside the original and says so.
 
 #include "core/defaults.h"
+#include "x11_tools.h"
 
 #include <QColor>
 #include <QDir>
@@ -27,23 +28,9 @@
 
 namespace {
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(5000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-void xdotool(const QStringList& args) { run(QStringLiteral("xdotool"), args); }
-
-/// A jump alone is a warp no mouse reports; a one-pixel nudge follows.
-void pointTo(const QPoint& p)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(p.x() + 1), QString::number(p.y()),
-             QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("-1"), QStringLiteral("0")});
-}
+using X11Tools::pointTo;
+using X11Tools::run;
+using X11Tools::xdotool;
 
 /// A light window: under the island, so that the open island shows as dark,
 /// and as the place a file is dragged from.
