@@ -1,11 +1,11 @@
 #include "features/systemtools/views/controls_tile.h"
 
+#include "features/island/tiles/tile_card.h"
 #include "features/capture/screen_recorder.h"
 #include "features/island/views/content_style.h"
 #include "features/systemtools/system_controls.h"
 #include "ui/card_header.h"
 #include "ui/control_action.h"
-#include "ui/island_card.h"
 #include "ui/island_theme.h"
 #include "ui/symbols.h"
 #include "ui/type_style.h"
@@ -62,15 +62,8 @@ ControlsTile::ControlsTile(SystemControls& controls, ScreenRecorder* recorder, Q
     : QWidget(parent), m_controls(controls), m_recorder(recorder)
 {
     setObjectName(QStringLiteral("controlsTile"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new IslandCard(width, 128, this);
-    outer->addWidget(card);
-    auto* content = new QWidget;
-    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    QVBoxLayout* column = TileCard::make(this, width, 4);
+    QWidget* content = column->parentWidget();
     column->addWidget(new CardHeader(QStringLiteral("Steuerungen"), QStringLiteral("switch.2"), content));
     m_grid = new QGridLayout;
     m_grid->setContentsMargins(0, 0, 0, 0);
@@ -81,7 +74,6 @@ ControlsTile::ControlsTile(SystemControls& controls, ScreenRecorder* recorder, Q
     m_message->setObjectName(QStringLiteral("message"));
     column->addWidget(m_message);
     column->addStretch(1);
-    card->setContent(content);
 
     SystemControls& c = m_controls;
     const auto always = [] { return true; };

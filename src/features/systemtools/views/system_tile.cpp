@@ -1,10 +1,10 @@
 #include "features/systemtools/views/system_tile.h"
 
+#include "features/island/tiles/tile_card.h"
 #include "features/island/views/content_style.h"
 #include "features/systemtools/system_stats.h"
 #include "ui/card_header.h"
 #include "ui/island_bar.h"
-#include "ui/island_card.h"
 #include "ui/island_theme.h"
 #include "ui/type_style.h"
 
@@ -46,15 +46,8 @@ QWidget* meter(const QString& label, QLabel*& value, IslandBar*& bar)
 SystemTile::SystemTile(SystemStats& stats, QWidget* parent) : QWidget(parent), m_stats(stats)
 {
     setObjectName(QStringLiteral("systemTile"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new IslandCard(width, 128, this);
-    outer->addWidget(card);
-    auto* content = new QWidget;
-    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    QVBoxLayout* column = TileCard::make(this, width, 8);
+    QWidget* content = column->parentWidget();
     column->addWidget(new CardHeader(QStringLiteral("Computer"), QStringLiteral("gauge.with.dots.needle.50percent"), content));
     column->addWidget(meter(QStringLiteral("CPU"), m_cpuValue, m_cpuBar));
     column->addWidget(meter(QStringLiteral("RAM"), m_memoryValue, m_memoryBar));
@@ -74,7 +67,6 @@ SystemTile::SystemTile(SystemStats& stats, QWidget* parent) : QWidget(parent), m
     bottom->addWidget(m_battery);
     column->addLayout(bottom);
     column->addStretch(1);
-    card->setContent(content);
 
     for (auto signal : {&SystemStats::cpuChanged, &SystemStats::memoryUsedChanged, &SystemStats::diskFreeChanged,
                         &SystemStats::batteryChanged, &SystemStats::chargingChanged})
