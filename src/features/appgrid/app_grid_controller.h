@@ -5,12 +5,13 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <memory>
 
 class DesktopEntries;
 class IslandWindowSystem;
-class QWidget;
+
 
 /// The full-screen app launcher over the screen under the pointer, and the
 /// one list of installed applications the program shares. Main thread only.

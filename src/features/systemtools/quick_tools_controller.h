@@ -4,11 +4,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <QSize>
 
 #include <optional>
 
-class QWidget;
+
 
 /// The one floating quick-tools panel: the command bar, the palette at the
 /// pointer or the radial menu. Opening always replaces the previous panel.

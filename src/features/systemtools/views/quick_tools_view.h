@@ -2,6 +2,7 @@
 
 #include "features/appgrid/rules/app_entry.h"
 #include "features/systemtools/quick_tools_controller.h"
+#include "features/systemtools/rules/favorite_tool_action.h"
 #include "features/systemtools/rules/quick_tools_rules.h"
 
 #include <QWidget>
