@@ -50,6 +50,8 @@ AppGridController& AppGridController::shared()
 
 AppGridController::AppGridController() : m_windows(IslandWindowSystem::create()) {}
 
+AppGridController::~AppGridController() = default;
+
 QList<AppEntry> AppGridController::installedApps()
 {
     DesktopEntries& entries = DesktopEntries::shared();
@@ -62,7 +64,7 @@ QList<AppEntry> AppGridController::installedApps(DesktopEntries& entries, const 
 {
     QList<AppEntry> found;
     for (const DesktopEntry& e : entries.all()) {
-        if (e.shouldShow && !e.name.isEmpty())
+        if (e.shouldShow && e.launchable && !e.name.isEmpty())
             found << AppEntry{e.id, e.name, e.iconName};
     }
     const QFileInfoList images = QDir(appImageFolder).entryInfoList(QDir::Files | QDir::Executable, QDir::Name);

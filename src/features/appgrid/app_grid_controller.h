@@ -46,6 +46,8 @@ public:
     /// The hot key: close when open, else open.
     void toggle();
 
+    ~AppGridController() override;
+
 Q_SIGNALS:
     void openChanged();
 

@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -102,19 +103,27 @@ void QuickToolsController::open(Mode mode)
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (screen) {
+    const bool atPointer = mode != Mode::command && QGuiApplication::screenAt(QCursor::pos());
+    const QPoint pointer = QCursor::pos();
+    // The whole window, title bar and border included, is what stays inside
+    // the screen; the border is known once the window manager has framed it.
+    const auto place = [panel, screen, atPointer, pointer, mode] {
+        if (!screen)
+            return;
         const QRect visible = screen->availableGeometry();
-        if (mode == Mode::command || !QGuiApplication::screenAt(QCursor::pos())) {
-            QRect frame(QPoint(), size(mode));
-            frame.moveCenter(visible.center());
-            panel->move(frame.topLeft());
-        } else {
-            panel->move(QuickToolsRules::placement(QCursor::pos(), visible, size(mode)));
-        }
-    }
+        const QSize frame = size(mode) + (panel->frameGeometry().size() - panel->geometry().size());
+        QRect outer(QPoint(), frame);
+        if (atPointer)
+            outer.moveTopLeft(QuickToolsRules::placement(pointer, visible, frame));
+        else
+            outer.moveCenter(visible.center());
+        panel->move(outer.topLeft());
+    };
+    place();
     m_panel = panel;
     m_mode = mode;
     panel->show();
+    QTimer::singleShot(100, panel, place);
     panel->raise();
     panel->activateWindow();
     view->showing();

@@ -1,14 +1,16 @@
 #include "features/appgrid/views/app_grid_view.h"
 
+#include "ui/symbols.h"
+
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -19,7 +21,9 @@ constexpr int iconSize = 72;
 
 QIcon appIcon(const QString& name)
 {
-    static const QIcon fallback = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    // The theme's generic program icon, else the program's own symbol.
+    static const QIcon fallback = QIcon::fromTheme(QStringLiteral("application-x-executable"),
+                                                   Symbols::icon(QStringLiteral("app"), QColor(230, 230, 235)));
     if (name.isEmpty())
         return fallback;
     if (QFileInfo(name).isAbsolute())
@@ -81,6 +85,8 @@ AppGridView::AppGridView(QList<AppEntry> apps, std::function<void()> dismiss, st
     }
     layout->addWidget(m_grid, 1);
 
+    // Escape closes from wherever the focus is.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] { m_dismiss(); });
     connect(m_search, &QLineEdit::textChanged, this, &AppGridView::applyQuery);
     connect(m_search, &QLineEdit::returnPressed, this, &AppGridView::submit);
     connect(m_grid, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
@@ -119,16 +125,6 @@ void AppGridView::submit()
     const QList<AppEntry> shown = filtered();
     if (!shown.isEmpty())
         m_start(shown.first());
-}
-
-void AppGridView::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        m_dismiss();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void AppGridView::mousePressEvent(QMouseEvent* event)

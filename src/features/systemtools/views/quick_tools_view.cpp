@@ -90,8 +90,10 @@ QuickToolsView::QuickToolsView(Mode mode, QuickToolsStore& store, Prefs& prefs, 
     layout->addWidget(m_message);
 
     auto* footer = new QHBoxLayout;
-    footer->addWidget(FormText::caption(mode == Mode::radial ? QStringLiteral("Die ersten acht Favoriten")
-                                                             : QStringLiteral("Alles bleibt lokal")));
+    QLabel* footnote = FormText::caption(mode == Mode::radial ? QStringLiteral("Die ersten acht Favoriten")
+                                                              : QStringLiteral("Alles bleibt lokal"));
+    footnote->setWordWrap(false);
+    footer->addWidget(footnote);
     footer->addStretch(1);
     auto* customise = new QPushButton(QStringLiteral("Favoriten anpassen…"));
     connect(customise, &QPushButton::clicked, this, [this] { m_actions.openSettings(); });
