@@ -17,6 +17,8 @@
 #include "features/calendar/calendar_service.h"
 #include "features/capture/screen_capture.h"
 #include "features/capture/screenshot_shelf.h"
+#include "features/capture/views/image_editor_view.h"
+#include "features/capture/views/screenshot_card.h"
 #include "features/clipboard/clipboard_history.h"
 #include "features/clipboard/clipboard_view.h"
 #include "features/clipboard/paste_back.h"
@@ -90,6 +92,12 @@ IslandFeeds islandFeeds()
     f.toggleShelfPalette = [] { ShelfPalette::shared().toggle(); };
     f.shelfAdd = [](const QList<QUrl>& urls) { Shelf::shared().add(urls); };
     f.shelfFiles = [] { return Shelf::shared().files(); };
+    f.capture = [](const QString& raw) {
+        if (const std::optional<CaptureMode> mode = CaptureModes::fromRaw(raw))
+            QTimer::singleShot(0, &ScreenCapture::shared(), [m = *mode] { ScreenCapture::shared().capture(m); });
+    };
+    f.screenshotWaiting = [] { return !ScreenshotShelf::shared().latest().isEmpty(); };
+    f.screenshotCard = [] { return new ScreenshotCard(ScreenshotShelf::shared()); };
     f.dueReminder = []() -> std::optional<IslandFeeds::Reminder> {
         const TodayStore& store = TodayStore::shared();
         if (!moduleOn(Module::today) || store.due().isEmpty())
@@ -208,6 +216,7 @@ void connectIslandCallbacks()
     };
     MenuBarContent::hooks().toggleShelfPalette = [] { ShelfPalette::shared().toggle(); };
 
+    hooks.screenshotShown = [] { return !ScreenshotShelf::shared().latest().isEmpty(); };
     hooks.reminderDue = [] { return moduleOn(Module::today) && !TodayStore::shared().due().isEmpty(); };
     hooks.focusRunning = [] { return moduleOn(Module::today) && TodayStore::shared().focusRunning(); };
     hooks.quickTimerRunning = [] { return QuickTimer::shared().running(); };
@@ -333,6 +342,8 @@ IslandRoot* Wiring::makeIslandRoot()
     IslandRoot* root = IslandContentSetup::makeRoot(islandFeeds());
     // A reminder that becomes due takes the content column.
     QObject::connect(&TodayStore::shared(), &TodayStore::dueChanged, root, &IslandRoot::refresh);
+    // So does a screenshot put on the shelf, until it is dismissed.
+    QObject::connect(&ScreenshotShelf::shared(), &ScreenshotShelf::latestChanged, root, &IslandRoot::refresh);
     return root;
 }
 
@@ -443,6 +454,7 @@ void Wiring::install(Coordinator& coordinator)
         return new ClipboardView(ClipboardHistory::shared(), Prefs::shared(), std::move(actions));
     });
     Windows::setContent(Kind::today, [] { return TodayWindow::make(); });
+    Windows::setContent(Kind::imageEditor, [] { return new ImageEditorView; });
     coordinator.setServices(services());
     WindowToolPreferences& windowTools = WindowToolPreferences::shared();
     coordinator.watch(&windowTools, &WindowToolPreferences::greenButtonMaximizesChanged);

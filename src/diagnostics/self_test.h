@@ -52,6 +52,8 @@ void saveReport();
 void socketLimit();
 void system();
 void focusRules();
+void screenshots();
+void capture();
 
 // Checks of the system group, each with its feature.
 void linaraReadsWindows();

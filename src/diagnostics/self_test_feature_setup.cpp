@@ -2,6 +2,7 @@
 #include "diagnostics/self_test_shell_setup.h"
 
 #include "core/prefs.h"
+#include "features/capture/rules/scroll_capture.h"
 #include "features/windowtools/rules/window_tool_rules.h"
 #include "kit/module.h"
 #include "kit/module_profile.h"
@@ -90,6 +91,7 @@ void featureSetup()
     check(QStringLiteral("Fenster auf den nächsten Bildschirm bleibt relativ"),
           WindowToolRules::movedToNextDisplay(QRectF(100, 80, 400, 200), QRectF(0, 0, 1000, 800), QRectF(2000, 100, 500, 400))
               == QRectF(2050, 140, 200, 100));
+    check(QStringLiteral("Scrollaufnahme erkennt Überlappung"), ScrollCapture::overlap({1, 2, 3}, {2, 3, 9}) == 2);
 
     prefs.setModules(modules);
     prefs.setOnboarded(onboarded);

@@ -6,6 +6,7 @@
 
 #include "features/agent/agent_settings.h"
 #include "features/appgrid/app_grid_settings.h"
+#include "features/capture/screenshot_settings.h"
 #include "features/clipboard/clipboard_settings.h"
 #include "features/devbar/dev_bar_settings.h"
 #include "features/island/island_settings.h"
@@ -44,6 +45,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::systemMonitor, [](PaneContext& c) { return new SystemMonitorSettings(c.prefs); }},
         {SettingsPage::quickTools, [](PaneContext&) { return new QuickToolsSettings; }},
         {SettingsPage::keepAwakeRules, [](PaneContext& c) { return new KeepAwakeRulesSettings(c.prefs); }},
+        {SettingsPage::screenshots, [](PaneContext& c) { return new ScreenshotSettings(c.prefs); }},
     };
     return table;
 }
