@@ -189,7 +189,9 @@ void AgentUsageExtrasSettings::rebuildQuotas()
     m_quotaBox->setVisible(!quotas.isEmpty());
     const QLocale locale;
     for (const UsageQuota& quota : quotas) {
-        auto* form = new QFormLayout;
+        auto* entry = new QWidget;
+        auto* form = new QFormLayout(entry);
+        form->setContentsMargins(0, 0, 0, 0);
         const QString value = std::isfinite(quota.usedPercent)
             ? locale.toString(quota.usedPercent, 'f', 0) + QStringLiteral(" %")
             : QStringLiteral("– %");
@@ -199,6 +201,6 @@ void AgentUsageExtrasSettings::rebuildQuotas()
         if (quota.resets)
             form->addRow(FormText::caption(QStringLiteral("Zurücksetzung: ")
                                            + locale.toString(quota.resets->toLocalTime(), QStringLiteral("d. MMM yyyy, HH:mm"))));
-        m_quotas->addLayout(form);
+        m_quotas->addWidget(entry);
     }
 }

@@ -4,6 +4,7 @@
 #include "features/agent/views/agent_panel_view.h"
 #include "features/agent/views/diff_view.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -12,7 +13,7 @@
 
 namespace {
 
-HookEvent event(const char* name, const QString& session = {})
+HookEvent hookEvent(const char* name, const QString& session = {})
 {
     QFile file(QStringLiteral(QUELLIX_TEST_DATA "/agent/events/") + QLatin1String(name) + QStringLiteral(".json"));
     if (!file.open(QIODevice::ReadOnly))
@@ -30,8 +31,11 @@ void feed(const HookEvent& e)
     AgentStore::shared().receive(HookRequest{QStringLiteral("R"), false, e}, [](const HookReply&) { return true; });
 }
 
+/// The texts a user sees, once rebuilt rows have been shown (which the
+/// event loop does).
 QStringList shown(const QWidget& w, const QString& name)
 {
+    QCoreApplication::processEvents();
     QStringList out;
     for (const QLabel* l : w.findChildren<QLabel*>(name))
         if (l->isVisibleTo(&w))
@@ -61,9 +65,9 @@ private slots:
         QStringList revealed;
         AgentPanelView view(AgentStore::shared(), [&](const QString& path) { revealed << path; });
         view.show();
-        feed(event("user_prompt_submit"));
-        feed(event("post_edit"));
-        feed(event("post_bash"));
+        feed(hookEvent("user_prompt_submit"));
+        feed(hookEvent("post_edit"));
+        feed(hookEvent("post_bash"));
         QCOMPARE(view.findChild<QListWidget*>("sidebar")->count(), 1);
         QCOMPARE(shown(view, "project"), QStringList{"shop"});
         QCOMPARE(shown(view, "prompt"), QStringList{"Der Warenkorb-Test schlägt fehl, bitte reparieren"});
@@ -84,7 +88,7 @@ private slots:
 
         // A chosen session that ends stays in the detail until it is removed.
         view.select(QStringLiteral("8d1c6a52-3f0e-4b8e-9d7a-1e2f3a4b5c6d"));
-        feed(event("session_end"));
+        feed(hookEvent("session_end"));
         QCOMPARE(view.findChild<QListWidget*>("sidebar")->count(), 0);
         QCOMPARE(shown(view, "fileName"), QStringList{"cart.ts"});
         view.findChild<QPushButton*>("clearEnded")->click();

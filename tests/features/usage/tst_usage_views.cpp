@@ -70,7 +70,7 @@ private slots:
         r.activity = {{AIProvider::codex, "/w", now, true}};
         r.quotas = {{AIProvider::codex, "5-Stunden-Fenster", 42.5, now, QString("Standard")}};
         fake.publish(r);
-        QVERIFY(empty->isHidden());
+        QVERIFY(!empty->isVisible());
         QCOMPARE(texts(tile, "model"), (QStringList{"sonnet-4-5", "Codex · gpt-5", "opus-4"}));
         QCOMPARE(texts(tile, "tokens"), (QStringList{"6,0 Tsd.", "3,0 Tsd.", "500"}));
         QCOMPARE(texts(tile, "footer"), QStringList{"Codex 43 % · 5-Stunden-Fenster"});

@@ -124,7 +124,8 @@ void UsageTile::refresh()
     TileCard::clear(m_rows);
     for (qsizetype i = 0; i < std::min<qsizetype>(3, report.models.size()); ++i) {
         const ModelUsage& model = report.models[i];
-        auto* line = new QHBoxLayout;
+        auto* row = new QWidget;
+        auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(4);
         line->addWidget(new RankDot(int(i)), 0, Qt::AlignVCenter);
@@ -135,7 +136,7 @@ void UsageTile::refresh()
         QLabel* tokens = ContentStyle::text(TokenUsage::format(model.tokens), TypeStyle::islandMicroNumber(), Role::tertiary);
         tokens->setObjectName(QStringLiteral("tokens"));
         line->addWidget(tokens);
-        m_rows->addLayout(line);
+        m_rows->addWidget(row);
     }
     const Footer f = footer(report, shortTime);
     m_footer->setVisible(f.kind != Footer::Kind::none);
