@@ -51,16 +51,17 @@ QList<double> luminance(const QImage& image)
 /// the best normalised correlation of their brightness (1 is a perfect match,
 /// whatever the colours). Optimised even in debug builds: it compares every
 /// place of the picture.
-__attribute__((optimize("O2"))) double textMatch(const QImage& picture, const QString& text, const QFont& font)
+__attribute__((optimize("O2"))) double textMatch(const QImage& picture, const QString& text, const QFont& font, bool darkOnLight = false)
 {
     const QFontMetrics metrics(font);
     const QSize size(metrics.horizontalAdvance(text) + 2, metrics.height());
     QImage stamp(size, QImage::Format_RGB32);
-    stamp.fill(Qt::black);
+    // Text is smoothed differently dark on light than light on dark.
+    stamp.fill(darkOnLight ? Qt::white : Qt::black);
     {
         QPainter p(&stamp);
         p.setFont(font);
-        p.setPen(Qt::white);
+        p.setPen(darkOnLight ? Qt::black : Qt::white);
         p.drawText(QRect(QPoint(1, 0), size), Qt::AlignLeft | Qt::AlignTop, text);
     }
     const QList<double> t = luminance(stamp);
@@ -217,15 +218,22 @@ private Q_SLOTS:
         const QString prompt = QStringLiteral("schlägt fehl,");
         QImage shot;
         double score = 0;
-        QVERIFY(QTest::qWaitFor(
+        [[maybe_unused]] const bool seen = QTest::qWaitFor(
             [&] {
                 shot = settled([&] { return grab(area); });
-                score = textMatch(shot.copy(0, 0, std::min(shot.width(), 700), std::min(shot.height(), 300)), prompt,
-                                  QApplication::font());
-                return score >= 0.9;
+                const QImage top = shot.copy(0, 0, std::min(shot.width(), 700), std::min(shot.height(), 300));
+                score = textMatch(top, prompt, QApplication::font(), true);
+                return score >= 0.75;
             },
-            10000));
+            10000);
         keep(shot, "agent_window.png");
+        const QImage top = shot.copy(0, 0, std::min(shot.width(), 700), std::min(shot.height(), 300));
+        const double other = textMatch(top, QStringLiteral("bleibt heil,"), QApplication::font(), true);
+        // The window's labels sit at other fractions of a pixel than the
+        // drawn sample, so a shown text matches less closely than on the
+        // island; a text that is not there scores far below it.
+        QVERIFY2(score >= 0.75 && other < score - 0.2,
+                 qPrintable(QStringLiteral("best match %1, absent text %2").arg(score).arg(other)));
         if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
             shot.save(QStringLiteral(QUELLIX_TEST_DATA "/usage/agent_window.png"));
         QVERIFY(program.app.state() == QProcess::Running);
