@@ -52,6 +52,8 @@
 #include "features/today/views/today_window.h"
 #include "features/utilities/link_cleaner_service.h"
 #include "features/utilities/scratchpad.h"
+#include "features/agent/views/agent_panel_view.h"
+#include "features/usage/service/usage_store.h"
 #include "features/voice/voice_controller.h"
 #include "features/windowtools/window_tool_preferences.h"
 #include "features/windowtools/window_tools.h"
@@ -307,6 +309,7 @@ ModuleServices Wiring::services()
 
     s.clipboard = {[] { ClipboardHistory::shared().start(); }, [] { ClipboardHistory::shared().stop(); }};
     s.tiles.insert(TileKind::recentApps, {[] { RecentApps::shared().start(); }, [] { RecentApps::shared().stop(); }});
+    s.tiles.insert(TileKind::usage, {[] { UsageStore::shared().start(); }, [] { UsageStore::shared().stop(); }});
     s.closeClipboardWindow = [] { Windows::close(Kind::clipboard); };
     s.calendar = {[] { CalendarService::shared().start(); }, [] { CalendarService::shared().stop(); }};
     s.updateInputTools = [] { InputTools::shared().update(); };
@@ -397,6 +400,10 @@ void Wiring::wireCallbacks()
             Toasts::show(*t, 6);
     };
     connectIslandCallbacks();
+    QObject::connect(&IslandModel::shared(), &IslandModel::isOpenChanged, &UsageStore::shared(), [] {
+        if (IslandModel::shared().isOpen())
+            UsageStore::shared().refreshIfStale();
+    });
 }
 
 void Wiring::wireHotKeys(HotKeys& keys)
@@ -455,6 +462,7 @@ void Wiring::install(Coordinator& coordinator)
     });
     Windows::setContent(Kind::today, [] { return TodayWindow::make(); });
     Windows::setContent(Kind::imageEditor, [] { return new ImageEditorView; });
+    Windows::setContent(Kind::agent, [] { return new AgentPanelView(AgentStore::shared()); });
     coordinator.setServices(services());
     WindowToolPreferences& windowTools = WindowToolPreferences::shared();
     coordinator.watch(&windowTools, &WindowToolPreferences::greenButtonMaximizesChanged);
