@@ -16,6 +16,7 @@
 #include "features/mixer/dial_settings.h"
 #include "features/utilities/audio_device_settings.h"
 #include "features/linara/linara_settings.h"
+#include "features/systemtools/keep_awake_rules_settings.h"
 #include "features/systemtools/system_monitor_settings.h"
 #include "features/today/today_settings.h"
 #include "features/windowtools/window_tools_settings.h"
@@ -48,6 +49,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::autoQuit, [](PaneContext& c) { return new AutoQuitSettings(c.prefs); }},
         {SettingsPage::keys, [](PaneContext& c) { return new KeysSettings(c.prefs); }},
         {SettingsPage::mouse, [](PaneContext& c) { return new InputToolsSettings(c.prefs); }},
+        {SettingsPage::keepAwakeRules, [](PaneContext& c) { return new KeepAwakeRulesSettings(c.prefs); }},
     };
     return table;
 }
