@@ -95,25 +95,14 @@ private Q_SLOTS:
             [] {
                 X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")});
                 QTest::qWait(200);
-                return !X11Tools::run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                  QStringLiteral("--name"), QStringLiteral("^Tastenanzeige$")})
-                            .trimmed()
-                            .isEmpty();
+                return !X11Tools::windowsNamed(QStringLiteral("Tastenanzeige")).isEmpty();
             },
             20'000));
     }
 
     void cleanupTestCase()
     {
-        for (QProcess* p : {&m_app, &m_shown, &m_hidden}) {
-            if (p->state() == QProcess::NotRunning)
-                continue;
-            p->terminate();
-            if (!p->waitForFinished(3000)) {
-                p->kill();
-                p->waitForFinished(3000);
-            }
-        }
+        X11Tools::endAll({&m_app, &m_shown, &m_hidden});
     }
 
     void lastWindowClosedAsksTheAppToQuitAndTheOtherStays()

@@ -31,34 +31,15 @@
 
 namespace {
 
+using X11Tools::clickAt;
 using X11Tools::run;
+using X11Tools::screenRect;
 using X11Tools::waitFor;
+using X11Tools::windowsNamed;
 
 QString xdotool(const QStringList& args) { return run(QStringLiteral("xdotool"), args).trimmed(); }
 
-QStringList windowsNamed(const QString& title)
-{
-    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                    QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-QRect screenRect(const QString& id)
-{
-    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-    auto field = [&info](const char* name) {
-        return QRegularExpression(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)")).match(info).captured(1).toInt();
-    };
-    return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
-}
-
-void clickAt(QPoint p, int button = 1)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"),
-             QString::number(button)});
-}
-
-/// The darkest and brightest lightness of a few spots of the screen.
+/// Whether a few spots of the screen are black.
 bool blackAt(const QList<QPoint>& spots)
 {
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
@@ -208,15 +189,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        for (QProcess* p : {&m_app, &m_tray}) {
-            if (p->state() == QProcess::NotRunning)
-                continue;
-            p->terminate();
-            if (!p->waitForFinished(3000)) {
-                p->kill();
-                p->waitForFinished(3000);
-            }
-        }
+        X11Tools::endAll({&m_app, &m_tray});
         delete m_client;
     }
 
