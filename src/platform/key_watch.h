@@ -11,7 +11,8 @@
 class KeyWatch : public QObject {
     Q_OBJECT
 public:
-    /// XInput 2 raw key events under X11; elsewhere one that never starts.
+    /// XInput 2 raw key events in an X11 session; elsewhere (Wayland, also
+    /// with XWayland) one that never starts.
     static std::unique_ptr<KeyWatch> create();
 
     /// Starts watching; false where keys cannot be watched.

@@ -11,8 +11,8 @@
 class KeyboardLock : public QObject {
     Q_OBJECT
 public:
-    /// The backend for this session: an X keyboard grab under X11;
-    /// elsewhere one whose grab() always fails.
+    /// The backend for this session: an X keyboard grab in an X11 session;
+    /// elsewhere (Wayland, also with XWayland) one whose grab() always fails.
     static std::unique_ptr<KeyboardLock> create();
 
     /// Grabs the keyboard; false when another program holds it or there is

@@ -125,7 +125,8 @@ private:
 
 std::unique_ptr<KeyWatch> KeyWatch::create()
 {
-    if (Xcb::isX11Session())
+    // Under XWayland a grab would lock out X clients only.
+    if (Xcb::isX11Session() && !Xcb::isWaylandSession())
         return std::make_unique<X11KeyWatch>();
     return std::make_unique<FakeKeyWatch>(false);
 }

@@ -152,7 +152,8 @@ private:
 
 std::unique_ptr<KeyboardLock> KeyboardLock::create()
 {
-    if (Xcb::isX11Session())
+    // Under XWayland a grab would lock out X clients only.
+    if (Xcb::isX11Session() && !Xcb::isWaylandSession())
         return std::make_unique<X11KeyboardLock>();
     return std::make_unique<FakeKeyboardLock>(false);
 }
