@@ -9,6 +9,10 @@
 #include "features/capture/screenshot_settings.h"
 #include "features/clipboard/clipboard_settings.h"
 #include "features/devbar/dev_bar_settings.h"
+#include "features/input/auto_quit_settings.h"
+#include "features/input/cleaning_mode_settings.h"
+#include "features/input/input_tools_settings.h"
+#include "features/input/keys_settings.h"
 #include "features/island/island_settings.h"
 #include "features/mixer/dial_settings.h"
 #include "features/utilities/audio_device_settings.h"
@@ -44,6 +48,10 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs); }},
         {SettingsPage::systemMonitor, [](PaneContext& c) { return new SystemMonitorSettings(c.prefs); }},
         {SettingsPage::quickTools, [](PaneContext&) { return new QuickToolsSettings; }},
+        {SettingsPage::cleaning, [](PaneContext& c) { return new CleaningModeSettings(c.prefs); }},
+        {SettingsPage::autoQuit, [](PaneContext& c) { return new AutoQuitSettings(c.prefs); }},
+        {SettingsPage::keys, [](PaneContext& c) { return new KeysSettings(c.prefs); }},
+        {SettingsPage::mouse, [](PaneContext& c) { return new InputToolsSettings(c.prefs); }},
         {SettingsPage::keepAwakeRules, [](PaneContext& c) { return new KeepAwakeRulesSettings(c.prefs); }},
         {SettingsPage::screenshots, [](PaneContext& c) { return new ScreenshotSettings(c.prefs); }},
     };
