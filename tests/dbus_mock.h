@@ -28,6 +28,22 @@ inline QString python()
     return {};
 }
 
+/// Readies a test for mocks: returns the interpreter that has
+/// python3-dbusmock and points the system bus at the test's session bus (the
+/// real one needs root). Empty, with `why` set, when the test cannot run.
+inline QString prepare(QString& why)
+{
+    const QString interpreter = python();
+    const QByteArray session = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (interpreter.isEmpty())
+        why = QStringLiteral("needs python3-dbusmock (scripts/install-deps.sh)");
+    else if (session.isEmpty())
+        why = QStringLiteral("needs a D-Bus session bus");
+    else
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", session);
+    return why.isEmpty() ? interpreter : QString();
+}
+
 inline bool registered(const QString& service)
 {
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();

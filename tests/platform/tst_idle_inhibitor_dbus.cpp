@@ -33,14 +33,10 @@ void TstIdleInhibitorDBus::initTestCase()
 {
     if (qEnvironmentVariableIsSet("QUELLIX_HOLDER"))
         return;
-    m_python = DBusMock::python();
+    QString why;
+    m_python = DBusMock::prepare(why);
     if (m_python.isEmpty())
-        QSKIP("needs python3-dbusmock (scripts/install-deps.sh)");
-    const QByteArray session = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    if (session.isEmpty())
-        QSKIP("needs a D-Bus session bus");
-    // logind runs on the test's own bus; the system bus of CI needs root.
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", session);
+        QSKIP(qPrintable(why));
 }
 
 void TstIdleInhibitorDBus::manyTogglesHoldAtMostOneInhibitor()
