@@ -102,6 +102,10 @@ void TstSystemtoolsDBus::repeatedAlertReplacesItsNotification()
     const QString path = QStringLiteral("/org/freedesktop/Notifications");
     const auto notifies = [&] { return callsOf(mock.name(), path, QStringLiteral("Notify")); };
     QTRY_COMPARE_WITH_TIMEOUT(notifies().size(), 1, startMs);
+    // Replies come in order: once a later call is answered, the id is kept.
+    bool probed = false;
+    notifications.probe([&probed](const QString&) { probed = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(probed, startMs);
     // The same text after its quiet time: the server is asked to replace it.
     now = now.addSecs(qint64(MonitorAlerts::repeatSeconds) + 1);
     m->monitor->sample();
