@@ -22,7 +22,7 @@ packages=(
   xclip python3-dbusmock
   dpkg-dev
   pulseaudio pulseaudio-utils sox
-  jq diffutils tzdata lsof git procps
+  jq diffutils tzdata lsof git procps bc
 )
 
 missing=()

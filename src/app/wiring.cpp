@@ -407,13 +407,7 @@ void Wiring::wireHotKeys(HotKeys& keys)
     h.insert(A::grid, [&row] { row.arrangeGrid(); });
     h.insert(A::stack, [&row] { row.arrangeStack(); });
     h.insert(A::otherDisplay, [&row] { row.moveFocusedToOtherDisplay(); });
-    h.insert(A::appGrid, [] {
-        AppGridController& grid = AppGridController::shared();
-        if (grid.isOpen())
-            grid.close();
-        else
-            grid.open();
-    });
+    h.insert(A::appGrid, [] { AppGridController::shared().toggle(); });
     h.insert(A::clipboard, [] {
         ClipboardHistory::shared().start();
         Windows::show(Kind::clipboard);

@@ -60,5 +60,7 @@ void volumeChecks();
 void systemValues();
 void listeningServers();
 void projectGitBranch();
+/// "App-Raster findet …" with an entry the check writes.
+void appGridFindsApps();
 
 } // namespace SelfTest
