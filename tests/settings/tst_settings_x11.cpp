@@ -383,6 +383,7 @@ private Q_SLOTS:
             {QStringLiteral("Zwischenablage"), QStringLiteral("Zwischenablage"), "settings-clipboard.png"},
             {QStringLiteral("Heute"), QStringLiteral("Heute"), "settings-today.png"},
             {QStringLiteral("Entwicklerleiste"), QStringLiteral("Entwicklerleiste"), "settings-dev-bar.png"},
+            {QStringLiteral("Wachhalten"), QStringLiteral("Wachhalten mit Regeln"), "settings-keep-awake.png"},
         };
         for (const auto& [query, title, picture] : pages) {
             openPage(window, query, title);
@@ -392,12 +393,12 @@ private Q_SLOTS:
             keep(frame, picture);
         }
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Entwicklerleiste")).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Wachhalten mit Regeln")).isEmpty(), 5000);
     }
 
     void recordedShortcutWorksAsGlobalHotKey()
     {
-        const QString window = openSettings(QStringLiteral("Entwicklerleiste"));
+        const QString window = openSettings(QStringLiteral("Wachhalten mit Regeln"));
         openPage(window, QStringLiteral("Kurzbefehle"), QStringLiteral("Kurzbefehle"));
         const QRect frame = screenRect(window);
         // The palette's row is near the end of the list.
