@@ -52,6 +52,7 @@ void saveReport();
 void socketLimit();
 void system();
 void focusRules();
+void notion();
 
 // Checks of the system group, each with its feature.
 void linaraReadsWindows();
