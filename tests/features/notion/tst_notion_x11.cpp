@@ -5,6 +5,7 @@
 // in "Heute" reaches the server as a new page.
 
 #include "core/defaults.h"
+#include "core/prefs.h"
 #include "core/settings_navigation.h"
 #include "features/notion/notion_settings.h"
 #include "features/notion/service/fake_notion.h"
@@ -15,6 +16,7 @@
 #include "settings/settings_root.h"
 #include "x11_tools.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -122,7 +124,8 @@ class TestNotionX11 final : public QObject {
         Defaults store(QStringLiteral("notion-x11-pane"));
         NotionService service(QStringLiteral("default"), keychain, store);
         service.setOrigin(QUrl(QStringLiteral("http://127.0.0.1:9")));
-        QTRY_VERIFY(service.ready());
+        if (!QTest::qWaitFor([&] { return service.ready(); }, 5000))
+            return {};
         NotionSettings settings(service);
         settings.setAttribute(Qt::WA_DontShowOnScreen);
         settings.resize(pane.size());
@@ -243,14 +246,18 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(task(QStringLiteral("Aus Notion angelegt")).has_value(), 10'000);
         QCOMPARE(task(QStringLiteral("Aus Notion angelegt"))->value(QStringLiteral("notionPageID")).toString(),
                  QStringLiteral("page-9"));
+        // Closing the settings window leaves the island free.
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTest::qWait(200);
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
 
-        // "Heute…" from the island's context menu; the tasks card's add field.
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        clickAt(QPoint(screen.center().x(), screen.top() + 6), 3);
+        // The tasks card's add field of "Heute".
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Notion")).isEmpty(), 5000);
+        // "Heute…" is the tray menu's second entry (after "Insel öffnen").
+        clickAt(m_trayIcon.center(), 3);
         QTest::qWait(600);
-        for (const char* key : {"Down", "Down", "Return"})
-            xdotool({QStringLiteral("key"), QLatin1String(key)});
+        xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("Down"),
+                 QStringLiteral("Down"), QStringLiteral("Return")});
         QString today;
         QTRY_VERIFY_WITH_TIMEOUT(!(today = windowNamed(QStringLiteral("Heute"))).isEmpty(), 5000);
         QTest::qWait(400);
