@@ -53,6 +53,8 @@ void socketLimit();
 void system();
 void focusRules();
 void notion();
+void screenshots();
+void capture();
 
 // Checks of the system group, each with its feature.
 void linaraReadsWindows();
@@ -61,5 +63,7 @@ void volumeChecks();
 void systemValues();
 void listeningServers();
 void projectGitBranch();
+/// "App-Raster findet …" with an entry the check writes.
+void appGridFindsApps();
 
 } // namespace SelfTest

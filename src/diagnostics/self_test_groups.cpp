@@ -20,6 +20,8 @@ const QList<Group>& groups()
         {"agent", &agent},
         {"notion", &notion},
         {"clipboard", &clipboard},
+        {"screenshots", &screenshots},
+        {"capture", &capture},
         {"system", &system},
         {"focusRules", &focusRules},
         {"backup", &backup},

@@ -7,7 +7,6 @@
 #include "features/today/today_store.h"
 #include "platform/freedesktop/secret_service_keychain.h"
 
-#include <QNetworkAccessManager>
 #include <QTimeZone>
 
 namespace SelfTest {
@@ -62,10 +61,7 @@ void notion()
     }
     NotionTaskMirror::shared();
     NotionService& service = NotionService::shared();
-    QNetworkAccessManager session;
-    QNetworkAccessManager* oldSession = service.session();
     const QUrl oldBase = service.baseURL();
-    service.setSession(&session);
     service.setOrigin(fake.origin());
     waitUntil([&] { return service.ready(); }, 100, 50);
     SecretServiceKeychain keychain(QString::fromLatin1(NotionService::keychainService));
@@ -160,7 +156,6 @@ void notion()
           !readSecret(keychain, service.account()) && !service.connected());
 
     await([&](auto done) { service.testCleanup(done); });
-    service.setSession(oldSession);
     service.setOrigin(QUrl(oldBase.adjusted(QUrl::RemovePath)));
 }
 

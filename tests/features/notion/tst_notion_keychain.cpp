@@ -15,7 +15,6 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDirIterator>
-#include <QNetworkAccessManager>
 
 namespace {
 
@@ -123,9 +122,7 @@ private Q_SLOTS:
         QVERIFY(fake.listen());
         SecretServiceKeychain keychain(service);
         Defaults store(QStringLiteral("notion-no-keyring"));
-        QNetworkAccessManager session;
         NotionService notion(QStringLiteral("default"), keychain, store);
-        notion.setSession(&session);
         notion.setOrigin(fake.origin());
         QTRY_VERIFY(notion.ready());
         bool finished = false;

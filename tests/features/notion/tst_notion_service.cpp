@@ -12,7 +12,6 @@
 #include "features/today/today_store.h"
 #include "platform/fake/fake_keychain.h"
 
-#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,7 +44,6 @@ class TestNotionService final : public QObject {
     std::unique_ptr<FakeNotion> m_fake;
     std::unique_ptr<FakeKeychain> m_keychain;
     std::unique_ptr<Defaults> m_store;
-    std::unique_ptr<QNetworkAccessManager> m_session;
     std::unique_ptr<NotionService> m_notion;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TodayStore> m_today;
@@ -55,7 +53,6 @@ class TestNotionService final : public QObject {
     {
         m_mirror.reset();
         m_notion = std::make_unique<NotionService>(QStringLiteral("default"), *m_keychain, *m_store);
-        m_notion->setSession(m_session.get());
         m_notion->setOrigin(m_fake->origin());
         m_notion->setTimeoutMs(1500);
         m_notion->applyPulled = [this](const QList<RemoteTask>& pages, const NotionKit::Mapping& mapping,
@@ -108,7 +105,6 @@ private Q_SLOTS:
         m_keychain = std::make_unique<FakeKeychain>();
         m_store = std::make_unique<Defaults>(QStringLiteral("notion-test-%1").arg(QTest::currentTestFunction()));
         m_store->removePersistentDomain();
-        m_session = std::make_unique<QNetworkAccessManager>();
         m_dir = std::make_unique<QTemporaryDir>();
         m_today = TodayStore::makeForTesting(m_dir->filePath("today.json"));
         make();

@@ -13,7 +13,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QTest>
 
@@ -25,7 +24,6 @@ class TestNotionSettings final : public QObject {
     std::unique_ptr<FakeNotion> m_fake;
     std::unique_ptr<FakeKeychain> m_keychain;
     std::unique_ptr<Defaults> m_store;
-    std::unique_ptr<QNetworkAccessManager> m_session;
     std::unique_ptr<NotionService> m_notion;
     std::unique_ptr<NotionSettings> m_pane;
 
@@ -58,9 +56,7 @@ private Q_SLOTS:
         m_keychain = std::make_unique<FakeKeychain>();
         m_store = std::make_unique<Defaults>(QStringLiteral("notion-pane-%1").arg(QTest::currentTestFunction()));
         m_store->removePersistentDomain();
-        m_session = std::make_unique<QNetworkAccessManager>();
         m_notion = std::make_unique<NotionService>(QStringLiteral("default"), *m_keychain, *m_store);
-        m_notion->setSession(m_session.get());
         m_notion->setOrigin(m_fake->origin());
         QTRY_VERIFY(m_notion->ready());
         m_pane = std::make_unique<NotionSettings>(*m_notion);

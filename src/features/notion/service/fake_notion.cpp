@@ -1,10 +1,15 @@
 #include "features/notion/service/fake_notion.h"
 
-#include <QEventLoop>
-#include <QPointer>
-#include <QSemaphore>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include "core/unix_socket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -30,102 +35,133 @@ QByteArray reason(int status)
 
 } // namespace
 
-/// One client connection: reads requests (header, then Content-Length
-/// bytes) and answers each; lives on the server's thread.
-class FakeNotionConnection final : public QObject {
-public:
-    FakeNotionConnection(FakeNotion& fake, QTcpSocket* socket) : m_fake(fake), m_socket(socket)
-    {
-        socket->setParent(this);
-        QObject::connect(socket, &QTcpSocket::readyRead, this, [this] { read(); });
-        QObject::connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
-    }
-
-private:
-    void read()
-    {
-        m_buffer += m_socket->readAll();
-        if (m_buffer.size() > maxRequestBytes) {
-            m_socket->abort();
-            return;
+/// One client connection: collects bytes, takes complete requests (header,
+/// then Content-Length bytes) and answers each. False: close it.
+bool FakeNotion::serve(int fd, QByteArray& buffer)
+{
+    char chunk[65536];
+    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return true;
+    if (n <= 0)
+        return false;
+    buffer.append(chunk, n);
+    if (buffer.size() > maxRequestBytes)
+        return false;
+    for (;;) {
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return true;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        QHash<QByteArray, QByteArray> headers;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
         }
-        for (;;) {
-            const qsizetype end = m_buffer.indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            const QList<QByteArray> lines = m_buffer.left(end).split('\n');
-            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-            QHash<QByteArray, QByteArray> headers;
-            for (qsizetype i = 1; i < lines.size(); ++i) {
-                const qsizetype colon = lines[i].indexOf(':');
-                if (colon > 0)
-                    headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
-            }
-            const qint64 length = headers.value("content-length").toLongLong();
-            if (m_buffer.size() < end + 4 + length)
-                return;
-            const QByteArray body = m_buffer.mid(end + 4, length);
-            m_buffer.remove(0, end + 4 + length);
-            const QString method = QString::fromLatin1(first.value(0));
-            QString route = QUrl(QString::fromLatin1(first.value(1))).path(QUrl::FullyEncoded);
-            route.replace(QStringLiteral("/v1/"), QString());
-            if (route.startsWith(QLatin1Char('/')))
-                route.remove(0, 1);
-            const std::optional<FakeNotion::Answer> answer =
-                m_fake.handle(method, route, headers.value("authorization"), headers.value("notion-version"), body);
-            if (!answer)
-                continue;
-            if (answer->status < 0) {
-                m_socket->abort();
-                return;
-            }
-            QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer->status) + ' ' + reason(answer->status) +
-                               "\r\nContent-Type: application/json\r\nContent-Length: " +
-                               QByteArray::number(answer->body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + answer->body;
-            m_socket->write(reply);
-        }
+        const qint64 length = headers.value("content-length").toLongLong();
+        if (length < 0 || length > maxRequestBytes)
+            return false;
+        if (buffer.size() < end + 4 + length)
+            return true;
+        const QByteArray body = buffer.mid(end + 4, length);
+        buffer.remove(0, end + 4 + length);
+        const QString method = QString::fromLatin1(first.value(0));
+        QString route = QUrl(QString::fromLatin1(first.value(1))).path(QUrl::FullyEncoded);
+        route.replace(QStringLiteral("/v1/"), QString());
+        if (route.startsWith(QLatin1Char('/')))
+            route.remove(0, 1);
+        const std::optional<Answer> answer =
+            handle(method, route, headers.value("authorization"), headers.value("notion-version"), body);
+        if (!answer)
+            continue;
+        if (answer->status < 0)
+            return false;
+        const QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer->status) + ' ' + reason(answer->status) +
+                                 "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                 QByteArray::number(answer->body.size()) + "\r\nConnection: keep-alive\r\n\r\n" +
+                                 answer->body;
+        if (!UnixSocket::writeAll(fd, reply.constData(), reply.size()))
+            return false;
     }
-
-    FakeNotion& m_fake;
-    QTcpSocket* m_socket;
-    QByteArray m_buffer;
-};
+}
 
 FakeNotion::FakeNotion() { setObjectName(QStringLiteral("FakeNotion")); }
 
 FakeNotion::~FakeNotion()
 {
-    quit();
+    if (m_wake[1] >= 0) {
+        const char stop = 's';
+        UnixSocket::writeAll(m_wake[1], &stop, 1);
+    }
     wait();
+    UnixSocket::close(m_listenFD);
+    UnixSocket::close(m_wake[0]);
+    UnixSocket::close(m_wake[1]);
 }
 
 bool FakeNotion::listen()
 {
-    QSemaphore ready;
-    m_ready = &ready;
+    if (m_listenFD >= 0)
+        return true;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t size = sizeof address;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) {
+        UnixSocket::close(fd);
+        return false;
+    }
+    m_listenFD = fd;
+    {
+        QMutexLocker locker(&m_lock);
+        m_port = ntohs(address.sin_port);
+    }
     start();
-    ready.acquire();
-    m_ready = nullptr;
-    QMutexLocker locker(&m_lock);
-    return m_listening;
+    return true;
 }
 
 void FakeNotion::run()
 {
-    QTcpServer server;
-    const bool ok = server.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
-        while (QTcpSocket* socket = server.nextPendingConnection())
-            new FakeNotionConnection(*this, socket);
-    });
-    {
-        QMutexLocker locker(&m_lock);
-        m_listening = ok;
-        m_port = server.serverPort();
+    struct Client {
+        int fd;
+        QByteArray buffer;
+    };
+    std::vector<Client> clients;
+    for (;;) {
+        std::vector<pollfd> fds{{m_wake[0], POLLIN, 0}, {m_listenFD, POLLIN, 0}};
+        for (const Client& client : clients)
+            fds.push_back({client.fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[0].revents != 0)
+            break;
+        // Served before accepting, so that the indices still agree.
+        for (std::size_t i = clients.size(); i-- > 0;) {
+            if (fds[i + 2].revents == 0)
+                continue;
+            if (!serve(clients[i].fd, clients[i].buffer)) {
+                UnixSocket::close(clients[i].fd);
+                clients.erase(clients.begin() + std::ptrdiff_t(i));
+            }
+        }
+        if (fds[1].revents & POLLIN) {
+            const int client = ::accept4(m_listenFD, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0)
+                clients.push_back({client, {}});
+        }
     }
-    m_ready->release();
-    if (ok)
-        exec();
+    for (const Client& client : clients)
+        UnixSocket::close(client.fd);
 }
 
 QUrl FakeNotion::origin() const

@@ -49,7 +49,9 @@ protected:
     void run() override;
 
 private:
-    friend class FakeNotionConnection;
+    /// Reads from one client and answers its complete requests; false
+    /// when the connection is to be closed.
+    bool serve(int fd, QByteArray& buffer);
     /// Logs the request and gives its answer; nothing to stay silent.
     std::optional<Answer> handle(const QString& method, const QString& route, const QByteArray& authorization,
                                  const QByteArray& version, const QByteArray& body);
@@ -61,6 +63,7 @@ private:
     QSet<QString> m_silent;
     bool m_dropping = false;
     quint16 m_port = 0;
-    bool m_listening = false;
-    class QSemaphore* m_ready = nullptr;
+    int m_listenFD = -1;
+    /// Written to by the destructor to end the thread's poll loop.
+    int m_wake[2] = {-1, -1};
 };

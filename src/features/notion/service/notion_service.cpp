@@ -1,15 +1,13 @@
 #include "features/notion/service/notion_service.h"
 
 #include "core/defaults.h"
+#include "core/http.h"
 #include "core/paths.h"
 #include "core/repeating_timer.h"
 #include "platform/keychain.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QTimer>
@@ -151,18 +149,6 @@ void NotionService::persist()
     store(Kind::events, m_eventsTarget);
 }
 
-void NotionService::setSession(QNetworkAccessManager* session) { m_session = session; }
-
-QNetworkAccessManager* NotionService::session() const
-{
-    if (m_session)
-        return m_session;
-    auto* self = const_cast<NotionService*>(this);
-    if (!self->m_ownSession)
-        self->m_ownSession = new QNetworkAccessManager(self);
-    return self->m_ownSession;
-}
-
 void NotionService::setOrigin(const QUrl& origin)
 {
     QUrl url = origin;
@@ -207,48 +193,34 @@ void NotionService::send(const QString& method, const QString& path, const std::
 {
     QUrl url = m_baseURL;
     url.setPath(m_baseURL.path() + path);
-    QNetworkRequest req(url);
-    req.setTransferTimeout(m_timeoutMs);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    req.setRawHeader("Authorization", "Bearer " + secret.toUtf8());
-    req.setRawHeader("Notion-Version", NotionKit::apiVersion);
-    req.setRawHeader("Content-Type", "application/json");
-    const QByteArray payload = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
-    QNetworkReply* reply = session()->sendCustomRequest(req, method.toLatin1(), payload);
-    auto* buffer = new QByteArray;
-    auto* tooLarge = new bool(false);
-    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, buffer, tooLarge] {
-        buffer->append(reply->readAll());
-        if (buffer->size() > NotionKit::maxAnswerBytes) {
-            *tooLarge = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, this, [this, reply, buffer, tooLarge, path, done] {
-        reply->deleteLater();
-        if (!*tooLarge)
-            buffer->append(reply->readAll());
-        const QByteArray data = *buffer;
-        const bool large = *tooLarge;
-        delete buffer;
-        delete tooLarge;
-        if (large) {
+    Http::Request req;
+    req.method = method.toLatin1();
+    req.url = url;
+    req.timeoutMs = m_timeoutMs;
+    // The bearer never leaves the API's origin.
+    req.redirects = Http::Redirects::SameOrigin;
+    req.maxBytes = NotionKit::maxAnswerBytes;
+    req.headers = {{"Authorization", "Bearer " + secret.toUtf8()},
+                   {"Notion-Version", NotionKit::apiVersion},
+                   {"Content-Type", "application/json"}};
+    if (body)
+        req.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+    Http::send(std::move(req), this, [path, done](const Http::Reply& reply) {
+        if (reply.error == Http::Error::TooLarge) {
             done({false, {}, QStringLiteral("Die Antwort von Notion ist zu gross.")});
             return;
         }
-        const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!statusValue.isValid()) {
-            qCInfo(lcNotion) << "request failed:" << path << reply->errorString();
+        if (!reply.ok() || reply.status == 0) {
+            qCInfo(lcNotion) << "request failed:" << path << reply.detail;
             done({false, {}, std::nullopt});
             return;
         }
-        const int status = statusValue.toInt();
-        if (status >= 200 && status <= 299) {
-            done({true, data, std::nullopt});
+        if (reply.success()) {
+            done({true, reply.body, std::nullopt});
             return;
         }
-        qCInfo(lcNotion) << "answer" << status << "for" << path;
-        done({false, {}, NotionKit::errorMessage(status, data)});
+        qCInfo(lcNotion) << "answer" << reply.status << "for" << path;
+        done({false, {}, NotionKit::errorMessage(reply.status, reply.body)});
     });
 }
 

@@ -14,7 +14,6 @@
 
 class Defaults;
 class Keychain;
-class QNetworkAccessManager;
 class QTimer;
 
 /// The connection to the user's Notion workspace: the integration secret
@@ -75,9 +74,6 @@ public:
     bool pulling() const { return m_pullTimer != nullptr; }
     QString account() const { return m_account; }
 
-    /// The network access; the service does not own it. Null: its own.
-    void setSession(QNetworkAccessManager* session);
-    QNetworkAccessManager* session() const;
     /// The API's origin ("https://api.notion.com"); plain http only for this
     /// machine (tests). Requests go to <origin>/v1/<route>.
     void setOrigin(const QUrl& origin);
@@ -171,8 +167,6 @@ private:
     std::optional<QString> m_lastError;
     std::optional<QDateTime> m_lastPull;
     QTimer* m_pullTimer = nullptr;
-    QPointer<QNetworkAccessManager> m_session;
-    QNetworkAccessManager* m_ownSession = nullptr;
     QUrl m_baseURL;
     int m_timeoutMs = 20000;
     std::function<QDateTime()> m_clock;
