@@ -45,6 +45,7 @@
 #include "features/systemtools/system_controls.h"
 #include "features/systemtools/system_stats.h"
 #include "kit/raw_enum.h"
+#include "features/notion/notion_task_mirror.h"
 #include "features/today/focus_mode.h"
 #include "features/today/quick_timer.h"
 #include "features/today/shelf.h"
@@ -389,6 +390,9 @@ std::optional<Toast> Wiring::healthAlertToast(const QString& alert)
 void Wiring::wireCallbacks()
 {
     TodayStore& today = TodayStore::shared();
+    // Task changes reach Notion from the first one on (the service itself is
+    // made when a change needs it).
+    NotionTaskMirror::shared();
     today.onFocusStarted = [] { FocusMode::shared().began(); };
     today.onFocusEnded = [] { FocusMode::shared().ended(); };
     today.onFocusDone = [] { toast("checkmark.circle", "Fokus geschafft", false, 6); };

@@ -52,6 +52,7 @@ void saveReport();
 void socketLimit();
 void system();
 void focusRules();
+void notion();
 void screenshots();
 void capture();
 

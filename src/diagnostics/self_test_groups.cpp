@@ -18,6 +18,7 @@ const QList<Group>& groups()
         {"media", &media},
         {"hooksFile", &hooksFile},
         {"agent", &agent},
+        {"notion", &notion},
         {"clipboard", &clipboard},
         {"screenshots", &screenshots},
         {"capture", &capture},
