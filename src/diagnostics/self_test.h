@@ -52,6 +52,8 @@ void saveReport();
 void socketLimit();
 void system();
 void focusRules();
+void weather();
+void lyrics();
 
 // Checks of the system group, each with its feature.
 void linaraReadsWindows();

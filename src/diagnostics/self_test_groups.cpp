@@ -20,6 +20,8 @@ const QList<Group>& groups()
         {"agent", &agent},
         {"clipboard", &clipboard},
         {"system", &system},
+        {"weather", &weather},
+        {"lyrics", &lyrics},
         {"focusRules", &focusRules},
         {"backup", &backup},
         {"saveReport", &saveReport},
