@@ -16,11 +16,11 @@ namespace {
 /// The title: a row of full blocks, which draws as one bar of text colour.
 const QString blockTitle = QString(10, QChar(0x2588));
 
-/// The rows of the grab where a horizontal run of light pixels at least
-/// `length` long begins, with its left end.
+/// Where, in the open island's card row, a horizontal run of light pixels
+/// at least `length` long begins (the light window below does not count).
 std::optional<QPoint> lightRun(const QImage& image, int length)
 {
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = 40; y < 160; ++y) {
         int run = 0;
         for (int x = 0; x < image.width(); ++x) {
             run = QColor(image.pixel(x, y)).lightness() > 200 ? run + 1 : 0;
@@ -110,6 +110,7 @@ private Q_SLOTS:
         QVERIFY(program.app.state() == QProcess::Running);
 
         // The player quits: the tile says nothing plays.
+        keep(grab(), "now_playing_paused.png");
         player.reset();
         QTRY_VERIFY_WITH_TIMEOUT(!lightRun(grab(), 60), 5000);
         keep(settledGrab(), "now_playing_none.png");
