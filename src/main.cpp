@@ -47,6 +47,7 @@ int main(int argc, char** argv)
     case Mode::selfTest:
         break;
     }
+    // Opened lazily: symbols are bound when first called, not all at start.
     // Next to the executable in the build tree, in ../lib/quellix when
     // installed; full paths, since some loaders (sanitizer runtimes) ignore
     // the executable's run path for dlopen.
@@ -58,13 +59,13 @@ int main(int argc, char** argv)
         std::string dir(self);
         dir.resize(dir.rfind('/') + 1);
         for (const char* candidate : {"libquellix_gui.so", "../lib/quellix/libquellix_gui.so"}) {
-            gui = ::dlopen((dir + candidate).c_str(), RTLD_NOW | RTLD_GLOBAL);
+            gui = ::dlopen((dir + candidate).c_str(), RTLD_LAZY | RTLD_GLOBAL);
             if (gui)
                 break;
         }
     }
     if (!gui)
-        gui = ::dlopen("libquellix_gui.so", RTLD_NOW | RTLD_GLOBAL);
+        gui = ::dlopen("libquellix_gui.so", RTLD_LAZY | RTLD_GLOBAL);
     if (!gui) {
         std::fprintf(stderr, "quellix: Programmbibliothek fehlt: %s\n", ::dlerror());
         return 1;

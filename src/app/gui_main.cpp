@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -104,6 +105,9 @@ extern "C" __attribute__((visibility("default"))) int quellix_gui_main(int argc,
     if (selfTest && !hasDisplay())
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
+    // Routine lines (modules starting, settings the desktop does not offer)
+    // are debug output: off unless QT_LOGGING_RULES turns them on.
+    QLoggingCategory::setFilterRules(QStringLiteral("ch.tarnwick.quellix.*.debug=false"));
     g_heldMessages = new QList<HeldMessage>;
     g_previousHandler = qInstallMessageHandler(holdWhileConnecting);
     QApplication app(argc, argv);
