@@ -1,25 +1,11 @@
 #include "features/weather/weather_service.h"
 
 #include "core/prefs.h"
+#include "kit/plain_text.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
-
-namespace {
-
-QString trimBlanks(const QString& text)
-{
-    qsizetype from = 0, to = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (from < to && blank(text.at(from)))
-        ++from;
-    while (to > from && blank(text.at(to - 1)))
-        --to;
-    return text.mid(from, to - from);
-}
-
-} // namespace
 
 WeatherService& WeatherService::shared()
 {
@@ -79,7 +65,7 @@ void WeatherService::refreshIfStale()
 
 void WeatherService::refresh(bool force)
 {
-    const QString city = trimBlanks(m_prefs.weatherCity());
+    const QString city = PlainText::trimBlanks(m_prefs.weatherCity());
     if (city.isEmpty()) {
         setCurrent(std::nullopt);
         setError(std::nullopt);

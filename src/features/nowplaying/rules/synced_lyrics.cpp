@@ -1,5 +1,7 @@
 #include "features/nowplaying/rules/synced_lyrics.h"
 
+#include "kit/plain_text.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -30,17 +32,6 @@ bool isLineBreak(QChar c)
     return u == u'\n' || u == u'\v' || u == u'\f' || u == u'\r' || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
-QString trimBlanks(const QString& text)
-{
-    qsizetype from = 0, to = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (from < to && blank(text.at(from)))
-        ++from;
-    while (to > from && blank(text.at(to - 1)))
-        --to;
-    return text.mid(from, to - from);
-}
-
 /// The lines of one piece of LRC text; empty when the piece has no stamp or
 /// one of its tags does not read.
 QList<SyncedLyrics::Line> readPiece(const QString& piece)
@@ -67,7 +58,7 @@ QList<SyncedLyrics::Line> readPiece(const QString& piece)
             break;
     }
     QList<SyncedLyrics::Line> out;
-    const QString text = trimBlanks(rest);
+    const QString text = PlainText::trimBlanks(rest);
     for (double stamp : stamps)
         out.append({stamp, text});
     return out;
