@@ -36,6 +36,7 @@ int main(int argc, char** argv)
     case Mode::version:
         std::printf("Quellix %s\n", QUELLIX_VERSION);
         return 0;
+
     case Mode::app:
     case Mode::gallery:
         // Said here, before the window system's libraries are even loaded.
@@ -43,8 +44,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", CommandLine::noDisplayText);
             return 1;
         }
+        if (const char* plugin = CommandLine::platformPlugin(std::getenv("QT_QPA_PLATFORM"), std::getenv("XDG_SESSION_TYPE"),
+                                                             std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY")))
+            ::setenv("QT_QPA_PLATFORM", plugin, 1);
         break;
     case Mode::selfTest:
+    case Mode::action:
         break;
     }
     // Opened lazily: symbols are bound when first called, not all at start.

@@ -54,6 +54,8 @@ void system();
 void focusRules();
 void weather();
 void lyrics();
+void screenshots();
+void capture();
 
 // Checks of the system group, each with its feature.
 void linaraReadsWindows();
@@ -62,5 +64,7 @@ void volumeChecks();
 void systemValues();
 void listeningServers();
 void projectGitBranch();
+/// "App-Raster findet …" with an entry the check writes.
+void appGridFindsApps();
 
 } // namespace SelfTest

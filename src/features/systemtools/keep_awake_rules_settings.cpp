@@ -5,6 +5,7 @@
 #include "platform/desktop_entries.h"
 #include "ui/control_action.h"
 #include "ui/form_text.h"
+#include "ui/layouts.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -37,19 +38,6 @@ const Rule kRules[] = {
     {"Solange ein externer Bildschirm verbunden ist", &P::awakeOnDisplay, &P::setAwakeOnDisplay, &P::awakeOnDisplayChanged},
     {"Auch den Bildschirm wach halten", &P::preventDisplaySleep, &P::setPreventDisplaySleep, &P::preventDisplaySleepChanged},
 };
-
-void clear(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clear(inner);
-        }
-        delete item;
-    }
-}
 
 } // namespace
 
@@ -169,7 +157,7 @@ void KeepAwakeRulesSettings::refreshTimer()
 
 void KeepAwakeRulesSettings::rebuildApps()
 {
-    clear(m_apps);
+    Layouts::clear(m_apps);
     QStringList ids = m_prefs.awakeApps().values();
     // By character codes, as the ids are written: not by the user's collation.
     std::sort(ids.begin(), ids.end());

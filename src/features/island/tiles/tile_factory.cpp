@@ -16,6 +16,8 @@
 #include "features/systemtools/views/controls_tile.h"
 #include "features/systemtools/views/system_tile.h"
 #include "features/weather/weather_service.h"
+#include "features/usage/service/usage_store.h"
+#include "features/usage/views/usage_tile.h"
 
 #include <QWidget>
 
@@ -39,6 +41,7 @@ TileFactory makeStandard()
         return new ClockTile(Prefs::shared(), [] { return QDateTime::currentDateTime(); }, parent);
     });
     f.add(TileKind::weather, [](QWidget* parent) { return new WeatherTile(WeatherService::shared(), parent); });
+    f.add(TileKind::usage, [](QWidget* parent) { return new UsageTile(UsageStore::shared(), parent); });
     return f;
 }
 
