@@ -8,8 +8,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -26,15 +24,6 @@ constexpr int coverAllocationMb = 256;
 QString trackKey(const QString& player, const QString& title, const QString& album)
 {
     return player + QLatin1Char('|') + title + QLatin1Char('|') + album;
-}
-
-/// A reply whose body may not grow past `cap`: aborted when it does.
-void capBody(QNetworkReply* reply, qint64 cap)
-{
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cap](qint64 received, qint64 total) {
-        if (received > cap || total > cap)
-            reply->abort();
-    });
 }
 
 } // namespace
@@ -136,6 +125,8 @@ void NowPlaying::clear()
     m_position = 0;
     m_positionStamp = m_now();
     m_coverKey.clear();
+    m_coverCall.abort();
+    m_lyricsCall.abort();
     if (had)
         Q_EMIT trackChanged();
     setPlaying(false);
@@ -223,15 +214,9 @@ void NowPlaying::openPlayer()
         m_players.command(m_player, QStringLiteral("Raise"), {});
 }
 
-QNetworkAccessManager& NowPlaying::network()
-{
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    return *m_network;
-}
-
 void NowPlaying::loadCover(const QString& artUrl)
 {
+    m_coverCall.abort();
     setCover(QImage(), std::nullopt);
     const QUrl url(artUrl);
     if (m_player.isEmpty() || !url.isValid())
@@ -277,20 +262,20 @@ void NowPlaying::loadCover(const QString& artUrl)
     }
     if (url.scheme() != QLatin1String("https"))
         return;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(coverTimeoutMs);
-    QNetworkReply* reply = network().get(request);
-    capBody(reply, coverBytesCap);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, key, decode] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError || m_coverKey != key)
+    Http::Request request;
+    request.url = url;
+    request.timeoutMs = coverTimeoutMs;
+    request.maxBytes = coverBytesCap;
+    m_coverCall = Http::send(std::move(request), this, [this, key, decode](const Http::Reply& reply) {
+        if (!reply.success() || m_coverKey != key)
             return;
-        decode(reply->read(coverBytesCap), QString());
+        decode(reply.body, QString());
     });
 }
 
 void NowPlaying::loadLyrics()
 {
+    m_lyricsCall.abort();
     setLyrics(std::nullopt);
     if (!m_prefs.lyricsEnabled() || m_title.isEmpty())
         return;
@@ -298,18 +283,16 @@ void NowPlaying::loadLyrics()
     if (!url)
         return;
     rebase(*url, m_lyricsBase);
-    QNetworkRequest request(*url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, SyncedLyrics::userAgent());
-    request.setTransferTimeout(lyricsTimeoutMs);
-    QNetworkReply* reply = network().get(request);
-    capBody(reply, lyricsBytesCap);
+    Http::Request request;
+    request.url = *url;
+    request.headers << Http::Header{QByteArrayLiteral("User-Agent"), SyncedLyrics::userAgent()};
+    request.timeoutMs = lyricsTimeoutMs;
+    request.maxBytes = lyricsBytesCap;
     const QString key = m_coverKey;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, key] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status != 200 || m_coverKey != key)
+    m_lyricsCall = Http::send(std::move(request), this, [this, key](const Http::Reply& reply) {
+        if (!reply.ok() || reply.status != 200 || m_coverKey != key)
             return;
-        setLyrics(SyncedLyrics::parseResponse(reply->read(lyricsBytesCap)));
+        setLyrics(SyncedLyrics::parseResponse(reply.body));
     });
 }
 

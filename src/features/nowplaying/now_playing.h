@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/http.h"
 #include "features/nowplaying/rules/synced_lyrics.h"
 
 #include <QColor>
@@ -14,7 +15,6 @@
 
 class MediaPlayers;
 class Prefs;
-class QNetworkAccessManager;
 struct PlayerReport;
 
 /// What the desktop's media players play: the track, whether it plays, its
@@ -112,12 +112,12 @@ private:
     void setCover(const QImage& cover, std::optional<QColor> color);
     void setLyrics(std::optional<SyncedLyrics> lyrics);
     void setPlaying(bool playing);
-    QNetworkAccessManager& network();
 
     MediaPlayers& m_players;
     Prefs& m_prefs;
     Now m_now;
-    QNetworkAccessManager* m_network = nullptr;
+    Http::Call m_coverCall;
+    Http::Call m_lyricsCall;
     QUrl m_lyricsBase = lyricsBaseFromEnvironment();
     bool m_started = false;
 

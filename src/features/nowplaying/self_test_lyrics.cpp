@@ -1,9 +1,7 @@
+#include "core/http.h"
 #include "diagnostics/self_test.h"
 #include "features/nowplaying/now_playing.h"
 #include "features/nowplaying/rules/synced_lyrics.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 namespace SelfTest {
 
@@ -15,21 +13,21 @@ void lyrics()
     if (!url)
         return;
     NowPlaying::rebase(*url, NowPlaying::lyricsBaseFromEnvironment());
-    QNetworkAccessManager network;
-    QNetworkRequest request(*url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Quellix/1.0 (selftest)"));
-    request.setTransferTimeout(10000);
-    QNetworkReply* reply = network.get(request);
-    waitUntil([reply] { return reply->isFinished(); }, 440, 25);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!reply->isFinished() || reply->error() != QNetworkReply::NoError || status != 200) {
-        reply->abort();
-        reply->deleteLater();
+    Http::Request request;
+    request.url = *url;
+    request.headers << Http::Header{QByteArrayLiteral("User-Agent"), QByteArrayLiteral("Quellix/1.0 (selftest)")};
+    request.timeoutMs = 10000;
+    request.maxBytes = NowPlaying::lyricsBytesCap;
+    QObject context;
+    std::optional<Http::Reply> reply;
+    Http::Call call = Http::send(std::move(request), &context, [&reply](const Http::Reply& r) { reply = r; });
+    waitUntil([&reply] { return reply.has_value(); }, 440, 25);
+    if (!reply || !reply->ok() || reply->status != 200) {
+        call.abort();
         skip(QStringLiteral("Liedtext: LRCLIB nicht erreichbar"));
         return;
     }
-    const auto lyrics = SyncedLyrics::parseResponse(reply->read(NowPlaying::lyricsBytesCap));
-    reply->deleteLater();
+    const auto lyrics = SyncedLyrics::parseResponse(reply->body);
     const qsizetype lines = lyrics ? lyrics->lines().size() : 0;
     check(QStringLiteral("Liedtext von LRCLIB geladen und gelesen"), lyrics && lines >= 11 && lyrics->line(60).has_value(),
           QStringLiteral("%1 Zeilen").arg(lines));

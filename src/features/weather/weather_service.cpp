@@ -3,8 +3,6 @@
 #include "core/prefs.h"
 #include "kit/plain_text.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTimer>
 
 WeatherService& WeatherService::shared()
@@ -91,27 +89,14 @@ void WeatherService::refresh(bool force)
 
 void WeatherService::fetch(const QString& city, const std::function<void(std::optional<WeatherCurrent>)>& done)
 {
-    QNetworkReply* search = get(OpenMeteo::searchURL(m_geocoding, city));
-    connect(search, &QNetworkReply::finished, this, [this, search, done] {
-        search->deleteLater();
-        if (search != m_reply)
-            return; // cancelled
-        const auto place = search->error() == QNetworkReply::NoError ? OpenMeteo::decodeSearch(search->read(bodyCap))
-                                                                     : std::nullopt;
+    get(OpenMeteo::searchURL(m_geocoding, city), [this, done](const Http::Reply& search) {
+        const auto place = search.success() ? OpenMeteo::decodeSearch(search.body) : std::nullopt;
         if (!place) {
-            m_reply = nullptr;
             done(std::nullopt);
             return;
         }
-        QNetworkReply* forecast = get(OpenMeteo::forecastURL(m_forecast, *place));
-        connect(forecast, &QNetworkReply::finished, this, [this, forecast, done, name = place->name] {
-            forecast->deleteLater();
-            if (forecast != m_reply)
-                return;
-            m_reply = nullptr;
-            done(forecast->error() == QNetworkReply::NoError
-                     ? OpenMeteo::decodeForecast(forecast->read(bodyCap), name, m_now())
-                     : std::nullopt);
+        get(OpenMeteo::forecastURL(m_forecast, *place), [this, done, name = place->name](const Http::Reply& forecast) {
+            done(forecast.success() ? OpenMeteo::decodeForecast(forecast.body, name, m_now()) : std::nullopt);
         });
     });
 }
@@ -125,32 +110,25 @@ void WeatherService::failed(const QString& city)
     setError(failureText());
 }
 
-QNetworkReply* WeatherService::get(const QUrl& url)
+void WeatherService::get(const QUrl& url, Http::Done done)
 {
-    QNetworkRequest request(url);
-    request.setTransferTimeout(m_timeoutMs);
-    QNetworkReply* reply = network().get(request);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > bodyCap || total > bodyCap)
-            reply->abort();
+    Http::Request request;
+    request.url = url;
+    request.timeoutMs = m_timeoutMs;
+    request.maxBytes = bodyCap;
+    // The generation also holds back an answer that comes without a running
+    // call (no network module), once a newer fetch or a cancel came.
+    const quint64 generation = ++m_generation;
+    m_call = Http::send(std::move(request), this, [this, generation, done = std::move(done)](const Http::Reply& reply) {
+        if (generation == m_generation)
+            done(reply);
     });
-    m_reply = reply;
-    return reply;
 }
 
 void WeatherService::cancel()
 {
-    if (QNetworkReply* reply = m_reply) {
-        m_reply = nullptr;
-        reply->abort();
-    }
-}
-
-QNetworkAccessManager& WeatherService::network()
-{
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    return *m_network;
+    ++m_generation;
+    m_call.abort();
 }
 
 void WeatherService::setCurrent(std::optional<WeatherCurrent> current)

@@ -1,17 +1,15 @@
 #pragma once
 
+#include "core/http.h"
 #include "features/weather/rules/weather_rules.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QUrl>
 
 #include <functional>
 #include <optional>
 
 class Prefs;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
 
 /// The weather of the city the user named: Open-Meteo's geocoding, then its
@@ -65,15 +63,14 @@ private:
     void setCurrent(std::optional<WeatherCurrent> current);
     void setError(std::optional<QString> error);
     void cancel();
-    QNetworkReply* get(const QUrl& url);
+    void get(const QUrl& url, Http::Done done);
     void failed(const QString& city);
-    QNetworkAccessManager& network();
 
     Prefs& m_prefs;
     Now m_now;
     QTimer* m_timer = nullptr;
-    QNetworkAccessManager* m_network = nullptr;
-    QPointer<QNetworkReply> m_reply;
+    Http::Call m_call;
+    quint64 m_generation = 0;
     QUrl m_geocoding = QUrl(QStringLiteral("https://geocoding-api.open-meteo.com"));
     QUrl m_forecast = QUrl(QStringLiteral("https://api.open-meteo.com"));
     int m_timeoutMs = transferTimeoutMs;
