@@ -53,6 +53,8 @@ void socketLimit();
 void system();
 void focusRules();
 void notion();
+void weather();
+void lyrics();
 void screenshots();
 void capture();
 

@@ -23,6 +23,8 @@ const QList<Group>& groups()
         {"screenshots", &screenshots},
         {"capture", &capture},
         {"system", &system},
+        {"weather", &weather},
+        {"lyrics", &lyrics},
         {"focusRules", &focusRules},
         {"backup", &backup},
         {"saveReport", &saveReport},
