@@ -90,4 +90,23 @@ Reader::Status Reader::read(const QString& name, qint64 limit, QByteArray* out) 
     return static_cast<Status>(module()->read(m_handle, name.toUtf8().constData(), limit, out));
 }
 
+std::optional<QList<Reader::Item>> Reader::items() const
+{
+    if (!m_handle)
+        return std::nullopt;
+    const long long count = module()->count(m_handle);
+    if (count < 0)
+        return std::nullopt;
+    QList<Item> list;
+    for (long long i = 0; i < count; ++i) {
+        QByteArray name;
+        Item item;
+        if (!module()->describe(m_handle, i, &name, &item.size, &item.mode))
+            return std::nullopt;
+        item.name = QString::fromUtf8(name);
+        list << item;
+    }
+    return list;
+}
+
 } // namespace ZipArchive

@@ -6,6 +6,7 @@
 
 #include "features/agent/agent_settings.h"
 #include "features/appgrid/app_grid_settings.h"
+#include "features/appupdate/about_settings.h"
 #include "features/clipboard/clipboard_settings.h"
 #include "features/devbar/dev_bar_settings.h"
 #include "features/island/island_settings.h"
@@ -40,6 +41,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::windowTools, [](PaneContext& c) { return new WindowToolsSettings(c.prefs); }},
         {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs); }},
         {SettingsPage::systemMonitor, [](PaneContext& c) { return new SystemMonitorSettings(c.prefs); }},
+        {SettingsPage::about, [](PaneContext& c) { return new AboutSettings(c.prefs); }},
     };
     return table;
 }
