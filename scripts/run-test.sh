@@ -44,4 +44,6 @@ if [ "${QUELLIX_NEEDS_X11:-0}" = 1 ]; then
   kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null
   exit $rc
 fi
-exec "${cmd[@]}"
+# No exec: the trap above must still remove the scratch folder.
+"${cmd[@]}"
+exit $?

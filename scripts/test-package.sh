@@ -35,5 +35,11 @@ fi
 if ldd "$work"/root/usr/bin/quellix "$work"/root/usr/lib/quellix/*.so | grep -q "not found"; then
   ldd "$work"/root/usr/bin/quellix "$work"/root/usr/lib/quellix/*.so | grep "not found"; status=1
 fi
+# Shipped stripped: no symbol tables beyond what the loader needs.
+for f in "$work"/root/usr/bin/quellix "$work"/root/usr/lib/quellix/*.so; do
+  if readelf -S "$f" | grep -q " \.symtab "; then
+    echo "not stripped: ${f#"$work"/root}"; status=1
+  fi
+done
 "$work"/root/usr/bin/quellix --version | grep -q "^Quellix " || { echo "the unpacked program does not start"; status=1; }
 exit $status

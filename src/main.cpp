@@ -39,6 +39,7 @@ int main(int argc, char** argv)
         std::printf("Quellix %s\n",
                     AppInstall::around(Paths::executable(), QStringLiteral(QUELLIX_VERSION)).version.toUtf8().constData());
         return 0;
+
     case Mode::app:
     case Mode::gallery:
         // Said here, before the window system's libraries are even loaded.
@@ -46,10 +47,15 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", CommandLine::noDisplayText);
             return 1;
         }
+        if (const char* plugin = CommandLine::platformPlugin(std::getenv("QT_QPA_PLATFORM"), std::getenv("XDG_SESSION_TYPE"),
+                                                             std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY")))
+            ::setenv("QT_QPA_PLATFORM", plugin, 1);
         break;
     case Mode::selfTest:
+    case Mode::action:
         break;
     }
+    // Opened lazily: symbols are bound when first called, not all at start.
     // Next to the executable in the build tree, in ../lib/quellix when
     // installed; full paths, since some loaders (sanitizer runtimes) ignore
     // the executable's run path for dlopen.
@@ -61,13 +67,13 @@ int main(int argc, char** argv)
         std::string dir(self);
         dir.resize(dir.rfind('/') + 1);
         for (const char* candidate : {"libquellix_gui.so", "../lib/quellix/libquellix_gui.so"}) {
-            gui = ::dlopen((dir + candidate).c_str(), RTLD_NOW | RTLD_GLOBAL);
+            gui = ::dlopen((dir + candidate).c_str(), RTLD_LAZY | RTLD_GLOBAL);
             if (gui)
                 break;
         }
     }
     if (!gui)
-        gui = ::dlopen("libquellix_gui.so", RTLD_NOW | RTLD_GLOBAL);
+        gui = ::dlopen("libquellix_gui.so", RTLD_LAZY | RTLD_GLOBAL);
     if (!gui) {
         std::fprintf(stderr, "quellix: Programmbibliothek fehlt: %s\n", ::dlerror());
         return 1;

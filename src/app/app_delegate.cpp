@@ -5,6 +5,7 @@
 #include "app/welcome_window.h"
 #include "app/windows.h"
 #include "app/wiring.h"
+#include "core/hot_keys.h"
 #include "core/notices.h"
 #include "core/paths.h"
 #include "core/prefs.h"
@@ -81,6 +82,17 @@ void AppDelegate::startNormally()
             IslandController::shared().open(std::nullopt, false, false);
         else if (!Prefs::shared().onboarded())
             Windows::show(Windows::Kind::welcome);
+    });
+    connect(m_instance, &SingleInstance::actionRequested, this, [](const QString& name) {
+        // `quellix --action`: the same as the action's shortcut, under the same rule.
+        const std::optional<HotKeyAction> action = HotKeyActions::fromRawValue(name);
+        if (!action)
+            return;
+        if (!HotKeyActions::isEnabled(*action, Prefs::shared())) {
+            qCInfo(lcApp) << "action" << name << "belongs to a module that is off";
+            return;
+        }
+        HotKeys::shared().fire(int(*action));
     });
     Wiring::install(Coordinator::shared());
     Coordinator::shared().start();

@@ -10,7 +10,7 @@
 
 namespace CommandLine {
 
-enum class Mode { hook, help, version, selfTest, gallery, app };
+enum class Mode { hook, help, version, action, selfTest, gallery, app };
 
 struct Option {
     const char* name;
@@ -26,6 +26,8 @@ inline constexpr Option options[] = {
     {"--hook", nullptr, Mode::hook, "Hook-Befehl des Coding-Agents: liest ein Ereignis von der Standardeingabe"},
     {"--help", nullptr, Mode::help, "zeigt diese Hilfe"},
     {"--version", nullptr, Mode::version, "zeigt die Version"},
+    {"--action", "<Name>", Mode::action,
+     "führt eine Aktion in der laufenden Kopie aus (für Tastenkürzel des Desktops); ohne Namen die Liste"},
     {"--selftest", nullptr, Mode::selfTest, "eingebaute Prüfungen gegen einen Datenordner unter /tmp (APP_DATA)"},
     {"--gallery", nullptr, Mode::gallery, "zeigt alle Bausteine der Oberfläche (für Entwickler)"},
 };
@@ -42,6 +44,17 @@ inline Mode mode(int argc, char* const* argv)
         }
     }
     return Mode::app;
+}
+
+/// The argument after the first `name` ("--action toggleIsland"); empty
+/// when `name` is last or missing.
+inline const char* argumentOf(int argc, char* const* argv, const char* name)
+{
+    for (int i = 0; i + 1 < argc; ++i) {
+        if (argv[i] && std::strcmp(argv[i], name) == 0)
+            return argv[i + 1] ? argv[i + 1] : "";
+    }
+    return "";
 }
 
 inline std::string helpText()
@@ -61,6 +74,20 @@ inline std::string helpText()
             "  APP_DATA             Datenordner (sonst ~/.local/share/Quellix)\n"
             "  APP_CLAUDE_SETTINGS  Einstellungsdatei des Coding-Agents (sonst ~/.claude/settings.json)\n";
     return text;
+}
+
+/// The Qt platform plugin to ask for, or nullptr to leave Qt's own choice.
+/// In a Wayland session with XWayland the island, the dial and the palettes
+/// run as X11 windows: only there can a window place itself at the top
+/// centre and stay above the others. A user's own QT_QPA_PLATFORM wins.
+inline const char* platformPlugin(const char* qpa, const char* sessionType, const char* waylandDisplay,
+                                  const char* display)
+{
+    const auto set = [](const char* v) { return v && *v; };
+    if (set(qpa) || !set(display))
+        return nullptr;
+    const bool wayland = set(waylandDisplay) || (sessionType && std::strcmp(sessionType, "wayland") == 0);
+    return wayland ? "xcb" : nullptr;
 }
 
 /// The one line a start without a graphical session prints before it ends

@@ -2,6 +2,7 @@
 
 #include "app/app_delegate.h"
 #include "app/command_line.h"
+#include "core/action_cli.h"
 #include "diagnostics/self_test.h"
 #include "ui/gallery.h"
 
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -99,11 +101,17 @@ extern "C" __attribute__((visibility("default"))) int quellix_gui_main(int argc,
     ::signal(SIGPIPE, SIG_IGN);
 
     const CommandLine::Mode mode = CommandLine::mode(argc, argv);
+    // Hands the action to the running copy; needs no window system.
+    if (mode == CommandLine::Mode::action)
+        return ActionCLI::run(CommandLine::argumentOf(argc, argv, "--action"));
     const bool selfTest = mode == CommandLine::Mode::selfTest;
     // The self test also runs where there is no display (CI, SSH).
     if (selfTest && !hasDisplay())
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
+    // Routine lines (modules starting, settings the desktop does not offer)
+    // are debug output: off unless QT_LOGGING_RULES turns them on.
+    QLoggingCategory::setFilterRules(QStringLiteral("ch.tarnwick.quellix.*.debug=false"));
     g_heldMessages = new QList<HeldMessage>;
     g_previousHandler = qInstallMessageHandler(holdWhileConnecting);
     QApplication app(argc, argv);

@@ -145,11 +145,20 @@ void connectIsland(ModuleServices& services)
                                                  }
                                                  IslandController::shared().start();
                                                  SystemStats::shared().startSlow();
+                                                 // Live values only while someone can see them.
+                                                 static const QMetaObject::Connection live = QObject::connect(
+                                                     &IslandModel::shared(), &IslandModel::isOpenChanged,
+                                                     &SystemStats::shared(), [] {
+                                                         SystemStats& stats = SystemStats::shared();
+                                                         stats.setLive(stats.slowRunning() && IslandModel::shared().isOpen());
+                                                     });
+                                                 Q_UNUSED(live)
                                                  if (QWidget* panel = root->window(); panel != root)
                                                      connectIslandMenu(*panel);
                                              },
                                              [] {
                                                  ShelfPalette::shared().hide();
+                                                 SystemStats::shared().setLive(false);
                                                  SystemStats::shared().stopSlow();
                                                  IslandController::shared().stop();
                                              }});

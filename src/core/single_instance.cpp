@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 #include <fcntl.h>
@@ -139,7 +140,31 @@ bool SingleInstance::otherCopyIsRunning()
     return anotherServes();
 }
 
-bool SingleInstance::activateOther(int timeoutMs)
+bool SingleInstance::activateOther(int timeoutMs) { return sendLine("activate", timeoutMs); }
+
+namespace {
+
+/// An action name is one word of ASCII letters and digits.
+bool plainName(const QByteArray& name)
+{
+    return !name.isEmpty() && name.size() <= SingleInstance::maxActionName
+        && std::all_of(name.cbegin(), name.cend(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
+}
+
+} // namespace
+
+bool SingleInstance::sendAction(const QString& name, int timeoutMs)
+{
+    const QByteArray raw = name.toUtf8();
+    if (!plainName(raw))
+        return false;
+    const QByteArray line = QByteArray("action ") + raw;
+    return sendLine(line.constData(), timeoutMs);
+}
+
+bool SingleInstance::sendLine(const char* line, int timeoutMs)
 {
     const QString dir = runtimeDirectory();
     if (dir.isEmpty())
@@ -147,7 +172,7 @@ bool SingleInstance::activateOther(int timeoutMs)
     const int fd = UnixSocket::connect(socketPath(dir), timeoutMs / 1000.0);
     if (fd < 0)
         return false;
-    const bool written = UnixSocket::writeLine(fd, "activate");
+    const bool written = UnixSocket::writeLine(fd, line);
     UnixSocket::close(fd);
     return written;
 }
@@ -188,12 +213,19 @@ void SingleInstance::accept()
         // waited for on the main thread.
         auto* reader = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(reader, &QSocketNotifier::activated, this, [this, reader, fd] {
-            char buffer[16];
+            // "activate" or "action <name>", one line in one short write.
+            char buffer[8 + maxActionName + 2];
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n < 0 && (errno == EAGAIN || errno == EINTR))
                 return;
-            if (n >= 8 && QByteArray(buffer, 8) == "activate")
+            const QByteArray line = n > 0 ? QByteArray(buffer, int(n)).trimmed() : QByteArray();
+            if (line == "activate") {
                 Q_EMIT activationRequested();
+            } else if (line.startsWith("action ")) {
+                const QByteArray name = line.mid(7);
+                if (plainName(name))
+                    Q_EMIT actionRequested(QString::fromLatin1(name));
+            }
             reader->setEnabled(false);
             reader->deleteLater();
             UnixSocket::close(fd);

@@ -28,6 +28,11 @@ public:
     bool otherCopyIsRunning();
     /// Asks the holder to come forward; false when nobody answered.
     bool activateOther(int timeoutMs = 500);
+    /// Asks the holder to run one action by its name ("toggleIsland");
+    /// false when nobody answered. The holder checks the name.
+    static bool sendAction(const QString& name, int timeoutMs = 500);
+    /// The longest action name the channel carries.
+    static constexpr int maxActionName = 48;
 
     /// The folder of the lock and the activation socket: $XDG_RUNTIME_DIR,
     /// else "quellix-<uid>" in the temporary folder, else a folder in the
@@ -42,8 +47,11 @@ public:
 Q_SIGNALS:
     /// Another copy asked this one to come forward.
     void activationRequested();
+    /// Another process of this user asked for an action (`quellix --action`).
+    void actionRequested(const QString& name);
 
 private:
+    static bool sendLine(const char* line, int timeoutMs);
     bool anotherServes() const;
     void listen();
     void accept();

@@ -13,6 +13,7 @@
 #include "features/mixer/dial_settings.h"
 #include "features/utilities/audio_device_settings.h"
 #include "features/linara/linara_settings.h"
+#include "features/systemtools/keep_awake_rules_settings.h"
 #include "features/systemtools/system_monitor_settings.h"
 #include "features/today/today_settings.h"
 #include "features/windowtools/window_tools_settings.h"
@@ -42,6 +43,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs); }},
         {SettingsPage::systemMonitor, [](PaneContext& c) { return new SystemMonitorSettings(c.prefs); }},
         {SettingsPage::about, [](PaneContext& c) { return new AboutSettings(c.prefs); }},
+        {SettingsPage::keepAwakeRules, [](PaneContext& c) { return new KeepAwakeRulesSettings(c.prefs); }},
     };
     return table;
 }

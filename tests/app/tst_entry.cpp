@@ -79,6 +79,8 @@ private Q_SLOTS:
     void withoutDisplayOneLineAndStatus1_data();
     void withoutDisplayOneLineAndStatus1();
     void startLoadsNoNetworkNorArchiveLibrary();
+    void platformForTheSession_data();
+    void platformForTheSession();
     void staleSettingsLockDoesNotHoldUpTheStart();
 };
 
@@ -212,6 +214,36 @@ void TestEntry::selfTestWithoutSoundServer()
     QVERIFY(!std::any_of(lines.begin(), lines.end(), [](const QByteArray& l) { return l.contains("(gleich) setzen"); }));
     QVERIFY(lines.contains("PASS Audio-Prozessliste lesbar"));
     QVERIFY(lines.last().startsWith("SELFTEST FAIL"));
+}
+
+void TestEntry::platformForTheSession_data()
+{
+    QTest::addColumn<QByteArray>("qpa");
+    QTest::addColumn<QByteArray>("session");
+    QTest::addColumn<QByteArray>("wayland");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("plugin");
+    QTest::newRow("X11 session") << QByteArray() << QByteArray("x11") << QByteArray() << QByteArray(":0") << QByteArray();
+    QTest::newRow("Wayland with XWayland") << QByteArray() << QByteArray("wayland") << QByteArray("wayland-0")
+                                           << QByteArray(":0") << QByteArray("xcb");
+    QTest::newRow("Wayland display alone marks the session") << QByteArray() << QByteArray() << QByteArray("wayland-0")
+                                                             << QByteArray(":1") << QByteArray("xcb");
+    QTest::newRow("Wayland without XWayland") << QByteArray() << QByteArray("wayland") << QByteArray("wayland-0")
+                                              << QByteArray() << QByteArray();
+    QTest::newRow("the user's choice wins") << QByteArray("wayland") << QByteArray("wayland") << QByteArray("wayland-0")
+                                            << QByteArray(":0") << QByteArray();
+}
+
+void TestEntry::platformForTheSession()
+{
+    QFETCH(QByteArray, qpa);
+    QFETCH(QByteArray, session);
+    QFETCH(QByteArray, wayland);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, plugin);
+    auto arg = [](const QByteArray& v) { return v.isEmpty() ? nullptr : v.constData(); };
+    const char* chosen = CommandLine::platformPlugin(arg(qpa), arg(session), arg(wayland), arg(display));
+    QCOMPARE(QByteArray(chosen), plugin);
 }
 
 void TestEntry::printsWithoutStartingAnything_data()

@@ -89,6 +89,17 @@ void TestSingleInstance::lockIsExclusive()
     // The kernel accepts the connection before the holder's event loop runs.
     QVERIFY(b.activateOther());
     QTRY_VERIFY(asked);
+
+    // Actions by name; a name that is not one plain word never leaves.
+    QStringList actions;
+    connect(&a, &SingleInstance::actionRequested, this, [&](const QString& name) { actions << name; });
+    QVERIFY(SingleInstance::sendAction(QStringLiteral("toggleIsland")));
+    QVERIFY(SingleInstance::sendAction(QStringLiteral("clipboard")));
+    QTRY_COMPARE(actions, (QStringList{"toggleIsland", "clipboard"}));
+    QVERIFY(!SingleInstance::sendAction(QString()));
+    QVERIFY(!SingleInstance::sendAction(QString(SingleInstance::maxActionName + 1, u'a')));
+    QVERIFY(!SingleInstance::sendAction(QStringLiteral("grün")));
+    QVERIFY(!SingleInstance::sendAction(QStringLiteral("two words")));
 }
 
 void TestSingleInstance::copiesStartedTogetherLeaveOne()

@@ -4,7 +4,9 @@
 #include "core/hot_keys.h"
 #include "features/appgrid/app_grid_controller.h"
 #include "features/clipboard/clipboard_history.h"
+#include "features/island/island_model.h"
 #include "features/systemtools/quick_tools_controller.h"
+#include "features/systemtools/system_stats.h"
 #include "features/today/today_store.h"
 #include "kit/toast.h"
 
@@ -66,6 +68,22 @@ private Q_SLOTS:
         QVERIFY(TodayStore::shared().ticking());
         services.modules.value(Module::today).stop();
         QVERIFY(!TodayStore::shared().ticking());
+    }
+
+    void systemValuesLiveWhileTheIslandIsOpen()
+    {
+        const ModuleServices services = Wiring::services();
+        services.modules.value(Module::island).start();
+        SystemStats& stats = SystemStats::shared();
+        QVERIFY(stats.slowRunning() && !stats.live());
+        IslandModel::shared().setIsOpen(true);
+        QVERIFY(stats.live());
+        IslandModel::shared().setIsOpen(false);
+        QVERIFY(!stats.live());
+        IslandModel::shared().setIsOpen(true);
+        services.modules.value(Module::island).stop();
+        QVERIFY(!stats.live() && !stats.slowRunning());
+        IslandModel::shared().setIsOpen(false);
     }
 
     void healthAlerts_data()

@@ -4,6 +4,7 @@
 #include "features/linara/rules/window_layout.h"
 #include "features/linara/window_manager.h"
 #include "ui/form_text.h"
+#include "ui/layouts.h"
 #include "ui/symbols.h"
 
 #include <QGroupBox>
@@ -18,15 +19,6 @@
 #include <cmath>
 
 namespace {
-
-void clear(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-}
 
 QToolButton* iconButton(const char* symbol, const QString& title, QWidget* parent)
 {
@@ -155,7 +147,7 @@ void LinaraSettings::refresh()
         const QSignalBlocker block(m_gap);
         m_gap->setValue(std::isfinite(gap) ? int(std::lround(gap / 2)) : 4);
     }
-    clear(m_excludedRows);
+    Layouts::clear(m_excludedRows);
     for (const QString& id : m_prefs.rowExcluded()) {
         auto* rowWidget = new QWidget;
         auto* rowLayout = new QHBoxLayout(rowWidget);
@@ -173,7 +165,7 @@ void LinaraSettings::refresh()
 void LinaraSettings::refreshLayouts()
 {
     const bool on = m_prefs.modules().contains(Module::linara);
-    clear(m_layoutRows);
+    Layouts::clear(m_layoutRows);
     for (const WindowLayout& layout : m_wm.layouts()) {
         auto* rowWidget = new QWidget;
         rowWidget->setObjectName(QStringLiteral("layoutRow"));

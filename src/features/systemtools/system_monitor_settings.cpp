@@ -5,6 +5,7 @@
 #include "features/systemtools/views/cpu_chart.h"
 #include "platform/desktop_notifications.h"
 #include "ui/form_text.h"
+#include "ui/layouts.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
 
@@ -48,19 +49,6 @@ const Toggle kAlerts[] = {
     {"Weniger als 10 GB frei", &P::alertDisk, &P::setAlertDisk, &P::alertDiskChanged},
     {"Akku höchstens 15 %", &P::alertBattery, &P::setAlertBattery, &P::alertBatteryChanged},
 };
-
-void clear(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clear(inner);
-        }
-        delete item;
-    }
-}
 
 QLabel* value(const QString& text)
 {
@@ -217,7 +205,7 @@ void SystemMonitorSettings::rebuildCurrent()
     m_current->setVisible(shown);
     if (m_chart)
         m_currentLayout->removeWidget(m_chart);
-    clear(m_currentLayout);
+    Layouts::clear(m_currentLayout);
     if (!shown)
         return;
     const ExtendedSystemMonitor::Sample& s = history.constLast();
@@ -305,7 +293,7 @@ void SystemMonitorSettings::rebuildCurrent()
 
 void SystemMonitorSettings::rebuildDevices()
 {
-    clear(m_devicesList);
+    Layouts::clear(m_devicesList);
     m_devices->setVisible(m_monitor.running() && m_prefs.monitorDevices());
     for (const QString& line : m_monitor.connectedDevices())
         m_devicesList->addWidget(FormText::plain(line));
@@ -318,7 +306,7 @@ void SystemMonitorSettings::rebuildNotices()
     const auto error = m_monitor.notificationError();
     m_errorLabel->setText(error.value_or(QString()));
     m_errorLabel->setVisible(error.has_value());
-    clear(m_noticesList);
+    Layouts::clear(m_noticesList);
     const QColor tint = accentText(this);
     for (const QString& text : m_monitor.notices()) {
         auto* row = new QWidget;

@@ -110,16 +110,33 @@ void TodayStore::load()
 
 void TodayStore::start()
 {
-    if (m_tick)
+    if (m_started)
         return;
-    m_tick = RepeatingTimer::every(tickSeconds, this, [this] { onTick(); });
+    m_started = true;
     onTick();
 }
 
 void TodayStore::stop()
 {
-    delete m_tick;
-    m_tick = nullptr;
+    m_started = false;
+    updateTick();
+}
+
+void TodayStore::updateTick()
+{
+    bool ahead = m_focusEnd.has_value();
+    if (m_started && !ahead) {
+        const QDateTime current = now();
+        ahead = std::any_of(m_data.tasks.cbegin(), m_data.tasks.cend(),
+                            [&](const TaskItem& t) { return !t.done && t.remindAt && *t.remindAt > current; });
+    }
+    const bool run = m_started && ahead;
+    if (run && !m_tick) {
+        m_tick = RepeatingTimer::every(tickSeconds, this, [this] { onTick(); });
+    } else if (!run && m_tick) {
+        delete m_tick;
+        m_tick = nullptr;
+    }
 }
 
 void TodayStore::onTick()
@@ -137,6 +154,7 @@ void TodayStore::onTick()
     }
     if (m_focusEnd && *m_focusEnd <= current)
         finishFocus(true);
+    updateTick();
 }
 
 // ---- Tasks --------------------------------------------------------------------
@@ -232,7 +250,11 @@ void TodayStore::dropDue(const QUuid& id)
         Q_EMIT dueChanged();
 }
 
-void TodayStore::changed() { Q_EMIT dataChanged(); }
+void TodayStore::changed()
+{
+    Q_EMIT dataChanged();
+    updateTick();
+}
 
 // ---- Saving -------------------------------------------------------------------
 
@@ -288,6 +310,7 @@ void TodayStore::setFocusState(std::optional<QDateTime> end, std::optional<doubl
     m_focusPausedRemaining = paused;
     m_focusLength = length;
     Q_EMIT focusChanged();
+    updateTick();
 }
 
 void TodayStore::startFocus()

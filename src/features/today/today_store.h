@@ -27,7 +27,9 @@ class QTimer;
 /// so the restored file stays.
 ///
 /// While started, a 1 s tick fires `onReminder` once per task that becomes
-/// due and ends a focus session whose time has run out.
+/// due and ends a focus session whose time has run out. The tick runs only
+/// while something can still come due (a reminder ahead or a running focus
+/// session), so a store with nothing ahead never wakes the program.
 ///
 /// Main thread only. The program uses shared(); tests make their own.
 class TodayStore final : public QObject {
@@ -57,11 +59,14 @@ public:
     static std::unique_ptr<TodayStore> makeForTesting(const QString& path, Clock clock = {}, Zone zone = {});
     ~TodayStore() override;
 
-    /// Starts the 1 s tick unless it runs, then ticks once at once.
+    /// Starts watching (the 1 s tick while something lies ahead) unless it
+    /// watches, then ticks once at once.
     void start();
     /// Stops the tick; due reminders, the focus state and a pending write stay.
     void stop();
-    bool ticking() const { return m_tick != nullptr; }
+    bool ticking() const { return m_started; }
+    /// The 1 s timer runs now: started, and something can still come due.
+    bool timerRunning() const { return m_tick != nullptr; }
 
     const TodayData& data() const { return m_data; }
     /// The open tasks whose reminder has passed, as of the last tick.
@@ -149,6 +154,8 @@ private:
     void save();
     void write();
     void onTick();
+    /// Runs the timer exactly while started and something lies ahead.
+    void updateTick();
     void dropDue(const QUuid& id);
     void setFocusState(std::optional<QDateTime> end, std::optional<double> paused, double length);
 
@@ -162,5 +169,6 @@ private:
     double m_focusLength = 25 * 60;
     std::optional<QString> m_setAsideAs;
     QTimer* m_tick = nullptr;
+    bool m_started = false;
     QTimer* m_saveTimer = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -135,6 +136,13 @@ void PortalDesktopSettings::readAll()
 }
 
 void PortalDesktopSettings::readFromGsettings(const QString& key)
+{
+    // Not while the program starts: a process start there costs every user
+    // without a portal; the window is drawn in the default look first.
+    QTimer::singleShot(gsettingsDelayMs, this, [this, key] { runGsettings(key); });
+}
+
+void PortalDesktopSettings::runGsettings(const QString& key)
 {
     const QString gsettings = Run::which(QStringLiteral("gsettings"));
     if (gsettings.isEmpty())

@@ -21,6 +21,9 @@ class PortalDesktopSettings final : public DesktopSettings {
 public:
     explicit PortalDesktopSettings(QObject* parent = nullptr);
 
+    /// How long after the portal's answer (or its absence) gsettings runs.
+    static constexpr int gsettingsDelayMs = 1500;
+
     bool darkMode() const override { return m_dark; }
     bool lightScheme() const override { return m_light; }
     bool reduceMotion() const override { return !m_gnomeAnimations || m_kdeNoAnimations; }
@@ -44,8 +47,10 @@ private Q_SLOTS:
 
 private:
     void readAll();
-    /// Without a portal, GNOME's own settings still tell dark mode and animations.
+    /// Without a portal, GNOME's own settings still tell dark mode and
+    /// animations: read a moment after start, not during it.
     void readFromGsettings(const QString& key);
+    void runGsettings(const QString& key);
     /// `clears`: a success clears `message` (a dark-mode switch does; a
     /// wallpaper that follows a failed switch must not hide that failure).
     void runSteps(QList<QStringList> steps, QString failure, Done done, bool clears);

@@ -419,12 +419,13 @@ void TestIslandContent::closedWings()
     m_model->setNotchSize({200, 32});
     IslandWingFlags flags;
     IslandFeeds feeds;
-    const QDateTime now(QDate(2026, 12, 15), QTime(9, 0));
+    QDateTime now(QDate(2026, 12, 15), QTime(9, 0));
+    const QDateTime start = now;
     feeds.closed = [&] {
         IslandFeeds::Closed c;
         c.progress.timerRunning = true;
         c.progress.timerLength = 100;
-        c.progress.timerEnd = now.addSecs(25);
+        c.progress.timerEnd = start.addSecs(25);
         c.wings.timerRunning = true;
         return c;
     };
@@ -448,6 +449,17 @@ void TestIslandContent::closedWings()
     root.wings()->grab();
     QCOMPARE(root.wings()->accessibleName(), QString("Timer läuft"));
     QCOMPARE(root.wings()->accessibleDescription(), QString("75 Prozent"));
+
+    // A timeline step repaints only when the picture changes: the same
+    // moment twice sends nothing, ten seconds on the line grows.
+    root.wings()->tick();
+    const int sent = root.wings()->repaintsSent();
+    root.wings()->tick();
+    QCOMPARE(root.wings()->repaintsSent(), sent);
+    now = now.addSecs(10);
+    root.wings()->tick();
+    QCOMPARE(root.wings()->repaintsSent(), sent + 1);
+    now = start;
 
     flags.urgent = true;
     m_model->show(Toast("tray.fill", "Kurz"), 4);

@@ -275,6 +275,32 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
     }
 
+    void commandLineActionReachesTheRunningCopy()
+    {
+        Backdrop backdrop;
+        QVERIFY(showBackdrop(backdrop));
+        pointTo(screen.center().x(), 800);
+        auto action = [this](const QString& name, QString* output = nullptr) {
+            QProcess cli;
+            cli.setProcessEnvironment(program.env);
+            cli.setProcessChannelMode(QProcess::MergedChannels);
+            cli.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--action"), name});
+            cli.waitForFinished(10000);
+            if (output)
+                *output = QString::fromUtf8(cli.readAll());
+            return cli.exitCode();
+        };
+        QCOMPARE(action(QStringLiteral("toggleIsland")), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
+        QCOMPARE(action(QStringLiteral("island")), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
+        QString list;
+        QCOMPARE(action(QStringLiteral("keinName"), &list), 2);
+        QVERIFY2(list.contains(QStringLiteral("«keinName»")) && list.contains(QStringLiteral("toggleIsland"))
+                     && list.contains(QStringLiteral("clipboard")),
+                 qPrintable(list));
+    }
+
     void clickGivesKeyboardAndEscapeCloses()
     {
         Backdrop backdrop;

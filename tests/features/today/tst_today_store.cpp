@@ -144,15 +144,19 @@ private Q_SLOTS:
             s->start();
             QCOMPARE(fired, (QList<QString>{"b", "a"}));
             QCOMPARE(due.size(), 1);
-            // Ticks go on; nothing fires a second time.
+            // Nothing lies ahead: the store does not wake the program.
+            QVERIFY(s->ticking() && !s->timerRunning());
+            // Nothing fires a second time.
             QTest::qWait(1200);
             QCOMPARE(fired.size(), 2);
             // Snoozed: out of the due list, and due again 10 minutes on.
             s->onReminder = [&fired](const TaskItem& t) { fired << t.title; };
             s->snooze(s->data().tasks.at(0), 10);
             QCOMPARE(s->due().size(), 1);
+            QVERIFY(s->timerRunning());
             m_now = m_now.addSecs(601);
             QTRY_COMPARE(fired.size(), 3);
+            QVERIFY(!s->timerRunning());
             s->stop();
             QVERIFY(!s->ticking());
             s->saveNow();

@@ -7,6 +7,7 @@
 #include "features/island/views/content_style.h"
 #include "kit/plain_text.h"
 #include "ui/card_header.h"
+#include "ui/control_action.h"
 #include "ui/type_style.h"
 
 #include <QHBoxLayout>
@@ -41,7 +42,7 @@ ClipboardTile::ClipboardTile(ClipboardHistory& history, IslandModel& model, std:
     header->addStretch(1);
     auto* all = new TileTextButton(QStringLiteral("Alle"), QString(), TileTextButton::Look::link, content);
     all->setObjectName(QStringLiteral("all"));
-    connect(all, &QAbstractButton::clicked, this, [this] { m_openWindow(); });
+    ControlAction::onClick(all, [this] { m_openWindow(); });
     header->addWidget(all);
     column->addLayout(header);
     m_rows = new QVBoxLayout;
@@ -72,7 +73,7 @@ void ClipboardTile::refresh()
         auto* row = new TileTextButton(shown, symbolFor(item), TileTextButton::Look::row);
         row->setObjectName(QStringLiteral("clip:") + item.id.toString(QUuid::WithoutBraces));
         row->setToolTip(QStringLiteral("Erneut kopieren"));
-        connect(row, &QAbstractButton::clicked, this, [this, item] {
+        ControlAction::onClick(row, [this, item] {
             if (m_history.copy(item) == ClipboardHistory::CopyResult::copied)
                 m_model.show(Toast(QStringLiteral("doc.on.doc"), QStringLiteral("Kopiert")), 4);
         });

@@ -4,6 +4,7 @@
 #include "features/island/tiles/tile_card.h"
 #include "features/island/views/content_style.h"
 #include "ui/card_header.h"
+#include "ui/control_action.h"
 
 #include <QGridLayout>
 #include <QToolButton>
@@ -41,7 +42,7 @@ void RecentAppsTile::refresh()
         // Names are outside text: shown literally.
         button->setToolTip(ContentStyle::plainToolTip(app.name));
         button->setAccessibleName(app.name.isEmpty() ? QStringLiteral("App") : app.name);
-        connect(button, &QToolButton::clicked, this, [this, app] { m_recent.activate(app); });
+        ControlAction::onClick(button, [this, app] { m_recent.activate(app); });
         m_grid->addWidget(button, i / 4, i % 4);
     }
 }

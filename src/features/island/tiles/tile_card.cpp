@@ -1,6 +1,7 @@
 #include "features/island/tiles/tile_card.h"
 
 #include "ui/island_card.h"
+#include "ui/layouts.h"
 
 #include <QVBoxLayout>
 
@@ -21,15 +22,6 @@ QVBoxLayout* make(QWidget* tile, int width, int spacing)
     return column;
 }
 
-void clear(QLayout* layout)
-{
-    while (QLayoutItem* entry = layout->takeAt(0)) {
-        if (QWidget* w = entry->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete entry;
-    }
-}
+void clear(QLayout* layout) { Layouts::clear(layout); }
 
 } // namespace TileCard

@@ -6,6 +6,7 @@
 #include "features/island/tiles/tile_factory.h"
 #include "features/island/views/content_style.h"
 #include "features/island/views/tile_arrange_view.h"
+#include "ui/control_action.h"
 #include "ui/island_card.h"
 #include "ui/island_icon_button.h"
 #include "ui/island_pill_button.h"
@@ -119,11 +120,11 @@ TileStrip::TileStrip(TileCategory category, Prefs& prefs, IslandModel& model, co
     m_rightFade = new EdgeFade(false, this);
     m_left = new IslandIconButton(QStringLiteral("chevron.left"), QStringLiteral("Weitere Kacheln links"), 24, false, this);
     m_right = new IslandIconButton(QStringLiteral("chevron.right"), QStringLiteral("Weitere Kacheln rechts"), 24, false, this);
-    connect(m_left, &QAbstractButton::clicked, this, [this] { page(-1); });
-    connect(m_right, &QAbstractButton::clicked, this, [this] { page(+1); });
+    ControlAction::onClick(m_left, [this] { page(-1); });
+    ControlAction::onClick(m_right, [this] { page(+1); });
     m_done = new IslandPillButton(QStringLiteral("Fertig"), IslandPillButton::Kind::primary, this);
     m_done->setObjectName(QStringLiteral("done"));
-    connect(m_done, &QAbstractButton::clicked, this, [this] { m_model.setArranging(false); });
+    ControlAction::onClick(m_done, [this] { m_model.setArranging(false); });
 
     QScrollBar* bar = m_scroll->horizontalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [this] {

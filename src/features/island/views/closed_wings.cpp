@@ -31,7 +31,7 @@ ClosedWings::ClosedWings(AgentStore& agent, IslandModel& model, const IslandFeed
     setObjectName(QStringLiteral("closedWings"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_tick = new QTimer(this);
-    connect(m_tick, &QTimer::timeout, this, &ClosedWings::refresh);
+    connect(m_tick, &QTimer::timeout, this, &ClosedWings::tick);
     for (auto signal : {&IslandModel::toastChanged, &IslandModel::nearChanged, &IslandModel::notchSizeChanged})
         connect(&m_model, signal, this, &ClosedWings::refresh);
     connect(&m_agent, &AgentStore::sessionsChanged, this, &ClosedWings::refresh);
@@ -99,6 +99,46 @@ QSize ClosedWings::sizeHint() const
 
 void ClosedWings::refresh()
 {
+    schedule();
+    m_shown.reset();
+    repaintNow();
+}
+
+void ClosedWings::tick()
+{
+    schedule();
+    // Moving bars change every frame: comparing would only cost.
+    if (m_tick->interval() < 1000) {
+        repaintNow();
+        return;
+    }
+    QImage now = picture();
+    if (m_shown && now == *m_shown)
+        return;
+    m_shown = std::move(now);
+    repaintNow();
+}
+
+void ClosedWings::repaintNow()
+{
+    ++m_repaints;
+    update();
+}
+
+QImage ClosedWings::picture()
+{
+    const qreal ratio = devicePixelRatioF();
+    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+void ClosedWings::schedule()
+{
     const WingRules::State s = state();
     int interval = WingRules::tickSeconds(s.focusRunning, s.timerRunning, s.meetingSoon) * 1000;
     // Moving bars redraw at their own pace while they can be seen.
@@ -116,8 +156,8 @@ void ClosedWings::refresh()
     if (hint != m_lastHint) {
         m_lastHint = hint;
         updateGeometry();
+        m_shown.reset();
     }
-    update();
 }
 
 void ClosedWings::paintEvent(QPaintEvent*)

@@ -2,7 +2,10 @@
 
 #include "features/island/island_feeds.h"
 
+#include <QImage>
 #include <QWidget>
+
+#include <optional>
 
 class AgentStore;
 class IslandModel;
@@ -12,7 +15,9 @@ class QTimer;
 /// the progress line of a running countdown under the notch, or a slightly
 /// larger transparent area while the pointer is near. Drawn in the notch
 /// palette; redrawn every second while a countdown can be seen, every 30 s
-/// otherwise, and at once on every observed change. Main thread only.
+/// otherwise, and at once on every observed change. A timeline step whose
+/// picture is the same as the one on screen sends nothing to the window
+/// system, so an idle island stays asleep. Main thread only.
 class ClosedWings final : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +39,12 @@ public:
 public Q_SLOTS:
     void refresh();
 
+public:
+    /// One step of the timeline (the timer calls it).
+    void tick();
+    /// Repaints the window were sent since the widget was made (tests).
+    int repaintsSent() const { return m_repaints; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -41,6 +52,11 @@ private:
     void paintLeft(QPainter& p, const QRectF& box, const WingRules::State& s);
     void paintRight(QPainter& p, const QRectF& box, const WingRules::State& s);
     void paintProgress(QPainter& p, const QRectF& box);
+    /// Sets the timeline's pace and the size hint for the state as it is.
+    void schedule();
+    void repaintNow();
+    /// What the wings would draw now.
+    QImage picture();
 
     QSize m_lastHint;
     AgentStore& m_agent;
@@ -48,4 +64,7 @@ private:
     const IslandFeeds& m_feeds;
     std::function<IslandWingFlags()> m_flags;
     QTimer* m_tick;
+    /// The picture last sent to the screen by a timeline step.
+    std::optional<QImage> m_shown;
+    int m_repaints = 0;
 };

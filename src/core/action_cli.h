@@ -1,0 +1,13 @@
+#pragma once
+
+/// `quellix --action <name>`: hands one action (the names of the shortcut
+/// table, "toggleIsland", "clipboard" …) to the running copy over its
+/// activation channel and ends. Desktops whose own shortcut settings run
+/// commands bind their keys to it. Qt Core only, no window system.
+namespace ActionCLI {
+
+/// 0 when the running copy took it; 2 with the list of names for an unknown
+/// or missing name; 1 when no copy runs.
+int run(const char* name);
+
+} // namespace ActionCLI
