@@ -31,6 +31,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <map>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -104,15 +105,16 @@ QByteArray windowName(xcb_connection_t* c, xcb_window_t w)
     return name;
 }
 
-/// Context switches of every thread of the process so far.
-long long contextSwitches(pid_t pid)
+/// Context switches so far of each thread of the process, by thread id.
+std::map<QString, long long> contextSwitches(pid_t pid)
 {
-    long long sum = 0;
+    std::map<QString, long long> out;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         FILE* f = std::fopen(qPrintable(tasks.filePath(task) + QStringLiteral("/status")), "r");
         if (!f)
             continue;
+        long long sum = 0;
         char line[256];
         while (std::fgets(line, sizeof line, f)) {
             long long n = 0;
@@ -121,6 +123,19 @@ long long contextSwitches(pid_t pid)
                 sum += n;
         }
         std::fclose(f);
+        out[task] = sum;
+    }
+    return out;
+}
+
+/// The switches between two readings: a thread that ended in between counts
+/// what it had at the first reading (nothing more is known), a new one all it has.
+long long switchesBetween(const std::map<QString, long long>& before, const std::map<QString, long long>& after)
+{
+    long long sum = 0;
+    for (const auto& [task, n] : after) {
+        const auto was = before.find(task);
+        sum += n - (was == before.end() ? 0 : was->second);
     }
     return sum;
 }
@@ -283,9 +298,9 @@ int main(int argc, char** argv)
             }
             if (run == runs) {
                 std::this_thread::sleep_for(std::chrono::seconds(2));
-                const long long before = contextSwitches(s.pid);
+                const auto before = contextSwitches(s.pid);
                 std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-                wakeups[p] = static_cast<double>(contextSwitches(s.pid) - before) * 60.0 / idleSeconds;
+                wakeups[p] = static_cast<double>(switchesBetween(before, contextSwitches(s.pid))) * 60.0 / idleSeconds;
             }
             end(s.pid);
         }

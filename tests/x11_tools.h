@@ -5,9 +5,13 @@
 #include <QElapsedTimer>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTest>
 
 #include <functional>
+#include <initializer_list>
 
 namespace X11Tools {
 
@@ -57,6 +61,44 @@ inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 3
         QTest::qWait(50);
     }
     return true;
+}
+
+/// The visible windows whose title is exactly the text.
+inline QStringList windowsNamed(const QString& title)
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                           QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+/// Where a window is on the screen (its content, without the frame).
+inline QRect screenRect(const QString& id)
+{
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    auto field = [&info](const char* name) {
+        return QRegularExpression(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)")).match(info).captured(1).toInt();
+    };
+    return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
+}
+
+inline void clickAt(const QPoint& p, int button = 1)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"),
+             QString::number(button)});
+}
+
+/// Ends the processes a test started: politely, then by force.
+inline void endAll(std::initializer_list<QProcess*> processes)
+{
+    for (QProcess* p : processes) {
+        if (p->state() == QProcess::NotRunning)
+            continue;
+        p->terminate();
+        if (!p->waitForFinished(3000)) {
+            p->kill();
+            p->waitForFinished(3000);
+        }
+    }
 }
 
 } // namespace X11Tools

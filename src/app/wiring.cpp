@@ -17,6 +17,8 @@
 #include "features/calendar/calendar_service.h"
 #include "features/capture/screen_capture.h"
 #include "features/capture/screenshot_shelf.h"
+#include "features/capture/views/image_editor_view.h"
+#include "features/capture/views/screenshot_card.h"
 #include "features/clipboard/clipboard_history.h"
 #include "features/clipboard/clipboard_view.h"
 #include "features/clipboard/paste_back.h"
@@ -50,6 +52,8 @@
 #include "features/today/views/today_window.h"
 #include "features/utilities/link_cleaner_service.h"
 #include "features/utilities/scratchpad.h"
+#include "features/agent/views/agent_panel_view.h"
+#include "features/usage/service/usage_store.h"
 #include "features/voice/voice_controller.h"
 #include "features/windowtools/window_tool_preferences.h"
 #include "features/windowtools/window_tools.h"
@@ -90,6 +94,12 @@ IslandFeeds islandFeeds()
     f.toggleShelfPalette = [] { ShelfPalette::shared().toggle(); };
     f.shelfAdd = [](const QList<QUrl>& urls) { Shelf::shared().add(urls); };
     f.shelfFiles = [] { return Shelf::shared().files(); };
+    f.capture = [](const QString& raw) {
+        if (const std::optional<CaptureMode> mode = CaptureModes::fromRaw(raw))
+            QTimer::singleShot(0, &ScreenCapture::shared(), [m = *mode] { ScreenCapture::shared().capture(m); });
+    };
+    f.screenshotWaiting = [] { return !ScreenshotShelf::shared().latest().isEmpty(); };
+    f.screenshotCard = [] { return new ScreenshotCard(ScreenshotShelf::shared()); };
     f.dueReminder = []() -> std::optional<IslandFeeds::Reminder> {
         const TodayStore& store = TodayStore::shared();
         if (!moduleOn(Module::today) || store.due().isEmpty())
@@ -208,6 +218,7 @@ void connectIslandCallbacks()
     };
     MenuBarContent::hooks().toggleShelfPalette = [] { ShelfPalette::shared().toggle(); };
 
+    hooks.screenshotShown = [] { return !ScreenshotShelf::shared().latest().isEmpty(); };
     hooks.reminderDue = [] { return moduleOn(Module::today) && !TodayStore::shared().due().isEmpty(); };
     hooks.focusRunning = [] { return moduleOn(Module::today) && TodayStore::shared().focusRunning(); };
     hooks.quickTimerRunning = [] { return QuickTimer::shared().running(); };
@@ -298,6 +309,7 @@ ModuleServices Wiring::services()
 
     s.clipboard = {[] { ClipboardHistory::shared().start(); }, [] { ClipboardHistory::shared().stop(); }};
     s.tiles.insert(TileKind::recentApps, {[] { RecentApps::shared().start(); }, [] { RecentApps::shared().stop(); }});
+    s.tiles.insert(TileKind::usage, {[] { UsageStore::shared().start(); }, [] { UsageStore::shared().stop(); }});
     s.closeClipboardWindow = [] { Windows::close(Kind::clipboard); };
     s.calendar = {[] { CalendarService::shared().start(); }, [] { CalendarService::shared().stop(); }};
     s.updateInputTools = [] { InputTools::shared().update(); };
@@ -334,6 +346,8 @@ IslandRoot* Wiring::makeIslandRoot()
     IslandRoot* root = IslandContentSetup::makeRoot(islandFeeds());
     // A reminder that becomes due takes the content column.
     QObject::connect(&TodayStore::shared(), &TodayStore::dueChanged, root, &IslandRoot::refresh);
+    // So does a screenshot put on the shelf, until it is dismissed.
+    QObject::connect(&ScreenshotShelf::shared(), &ScreenshotShelf::latestChanged, root, &IslandRoot::refresh);
     return root;
 }
 
@@ -387,6 +401,10 @@ void Wiring::wireCallbacks()
             Toasts::show(*t, 6);
     };
     connectIslandCallbacks();
+    QObject::connect(&IslandModel::shared(), &IslandModel::isOpenChanged, &UsageStore::shared(), [] {
+        if (IslandModel::shared().isOpen())
+            UsageStore::shared().refreshIfStale();
+    });
 }
 
 void Wiring::wireHotKeys(HotKeys& keys)
@@ -408,13 +426,7 @@ void Wiring::wireHotKeys(HotKeys& keys)
     h.insert(A::grid, [&row] { row.arrangeGrid(); });
     h.insert(A::stack, [&row] { row.arrangeStack(); });
     h.insert(A::otherDisplay, [&row] { row.moveFocusedToOtherDisplay(); });
-    h.insert(A::appGrid, [] {
-        AppGridController& grid = AppGridController::shared();
-        if (grid.isOpen())
-            grid.close();
-        else
-            grid.open();
-    });
+    h.insert(A::appGrid, [] { AppGridController::shared().toggle(); });
     h.insert(A::clipboard, [] {
         ClipboardHistory::shared().start();
         Windows::show(Kind::clipboard);
@@ -450,6 +462,8 @@ void Wiring::install(Coordinator& coordinator)
         return new ClipboardView(ClipboardHistory::shared(), Prefs::shared(), std::move(actions));
     });
     Windows::setContent(Kind::today, [] { return TodayWindow::make(); });
+    Windows::setContent(Kind::imageEditor, [] { return new ImageEditorView; });
+    Windows::setContent(Kind::agent, [] { return new AgentPanelView(AgentStore::shared()); });
     coordinator.setServices(services());
     WindowToolPreferences& windowTools = WindowToolPreferences::shared();
     coordinator.watch(&windowTools, &WindowToolPreferences::greenButtonMaximizesChanged);

@@ -52,6 +52,8 @@ void saveReport();
 void socketLimit();
 void system();
 void focusRules();
+void screenshots();
+void capture();
 
 // Checks of the system group, each with its feature.
 void linaraReadsWindows();
@@ -60,5 +62,7 @@ void volumeChecks();
 void systemValues();
 void listeningServers();
 void projectGitBranch();
+/// "App-Raster findet …" with an entry the check writes.
+void appGridFindsApps();
 
 } // namespace SelfTest

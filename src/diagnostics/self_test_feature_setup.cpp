@@ -2,9 +2,11 @@
 #include "diagnostics/self_test_shell_setup.h"
 
 #include "core/prefs.h"
+#include "features/capture/rules/scroll_capture.h"
 #include "features/windowtools/rules/window_tool_rules.h"
 #include "kit/module.h"
 #include "kit/module_profile.h"
+#include "kit/safe_calculator.h"
 #include "kit/settings_page.h"
 #include "kit/setup_permissions.h"
 #include "kit/tile_kind.h"
@@ -84,9 +86,12 @@ void featureSetup()
                              Module::mouse, Module::finder, Module::quitProtection, Module::ocr,
                              Module::scratchpad, Module::processes, Module::audioDevices};
     check(QStringLiteral("Neue Werkzeuge sind nach dem ersten Start aus"), !Module::defaultsOn().intersects(newTools));
+    check(QStringLiteral("Lokaler Rechner bleibt ohne Codeausführung"),
+          SafeCalculator::evaluate(QStringLiteral("2 + 3 * 4")) == 14.0 && !SafeCalculator::evaluate(QStringLiteral("system('ls')")));
     check(QStringLiteral("Fenster auf den nächsten Bildschirm bleibt relativ"),
           WindowToolRules::movedToNextDisplay(QRectF(100, 80, 400, 200), QRectF(0, 0, 1000, 800), QRectF(2000, 100, 500, 400))
               == QRectF(2050, 140, 200, 100));
+    check(QStringLiteral("Scrollaufnahme erkennt Überlappung"), ScrollCapture::overlap({1, 2, 3}, {2, 3, 9}) == 2);
 
     prefs.setModules(modules);
     prefs.setOnboarded(onboarded);

@@ -19,6 +19,8 @@ const QList<Group>& groups()
         {"hooksFile", &hooksFile},
         {"agent", &agent},
         {"clipboard", &clipboard},
+        {"screenshots", &screenshots},
+        {"capture", &capture},
         {"system", &system},
         {"focusRules", &focusRules},
         {"backup", &backup},

@@ -8,6 +8,7 @@ void system()
 {
     volumeChecks();
     systemValues();
+    appGridFindsApps();
     listeningServers();
     projectGitBranch();
     linaraReadsWindows();

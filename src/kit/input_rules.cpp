@@ -4,12 +4,31 @@
 #include "kit/json_strings.h"
 
 #include <algorithm>
+#include <cmath>
 
 QString ExtraMouseActions::title(ExtraMouseAction action)
 {
     static constexpr std::array<const char*, 6> titles{"Keine Zusatzaktion", "Mission Control", "App-Fenster",
                                                        "Schreibtisch zeigen", "Nächster Space", "Vorheriger Space"};
     return QString::fromUtf8(titles[static_cast<size_t>(action)]);
+}
+
+WheelDelta InputRules::scroll(double vertical, double horizontal, bool shift) const
+{
+    if (std::isfinite(scrollMultiplier)) {
+        const double factor = std::clamp(scrollMultiplier, 0.1, 5.0);
+        vertical *= factor;
+        horizontal *= factor;
+    }
+    if (invertVertical)
+        vertical = -vertical;
+    if (invertHorizontal)
+        horizontal = -horizontal;
+    if (shift && shiftScrollsSideways) {
+        horizontal += vertical;
+        vertical = 0;
+    }
+    return {vertical, horizontal};
 }
 
 QJsonValue InputRules::toJson() const

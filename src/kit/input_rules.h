@@ -31,6 +31,13 @@ QString title(ExtraMouseAction action);
     X(debounceKeys) X(debounceClicks) X(disableMouseAcceleration)
 #define QUELLIX_INPUT_ACTIONS(X) X(extraButton5) X(extraButton6) X(tiltLeft) X(tiltRight)
 
+/// A wheel movement: line deltas, positive upwards and to the right.
+struct WheelDelta {
+    double vertical = 0;
+    double horizontal = 0;
+    friend bool operator==(const WheelDelta&, const WheelDelta&) = default;
+};
+
 /// Every input-tweak setting in one record, stored under "input.rules".
 /// Pure value; any thread.
 struct InputRules {
@@ -44,6 +51,11 @@ struct InputRules {
     QSet<QString> excludedApps;
 #undef QUELLIX_FLAG_FIELD
 #undef QUELLIX_ACTION_FIELD
+
+    /// One wheel delta after speed (clamped to 0.1…5; a factor that is not
+    /// finite leaves the deltas as they are), inversion and, with Shift
+    /// held, the vertical part moved sideways.
+    WheelDelta scroll(double vertical, double horizontal, bool shift) const;
 
     /// All 23 keys; the set as an array in sorted order.
     QJsonValue toJson() const;

@@ -22,6 +22,8 @@ struct DesktopEntry {
     /// Not NoDisplay, not Hidden, shown in this desktop (OnlyShowIn,
     /// NotShowIn) and its TryExec found.
     bool shouldShow = true;
+    /// It has a program to run (Exec) or starts over D-Bus.
+    bool launchable = true;
 };
 
 /// The one reader of XDG application entries ($XDG_DATA_HOME and

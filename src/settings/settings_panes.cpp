@@ -7,12 +7,18 @@
 #include "features/agent/agent_settings.h"
 #include "features/appgrid/app_grid_settings.h"
 #include "features/appupdate/about_settings.h"
+#include "features/capture/screenshot_settings.h"
 #include "features/clipboard/clipboard_settings.h"
 #include "features/devbar/dev_bar_settings.h"
+#include "features/input/auto_quit_settings.h"
+#include "features/input/cleaning_mode_settings.h"
+#include "features/input/input_tools_settings.h"
+#include "features/input/keys_settings.h"
 #include "features/island/island_settings.h"
 #include "features/mixer/dial_settings.h"
 #include "features/utilities/audio_device_settings.h"
 #include "features/linara/linara_settings.h"
+#include "features/systemtools/quick_tools_settings.h"
 #include "features/systemtools/keep_awake_rules_settings.h"
 #include "features/systemtools/system_monitor_settings.h"
 #include "features/today/today_settings.h"
@@ -43,7 +49,13 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs); }},
         {SettingsPage::systemMonitor, [](PaneContext& c) { return new SystemMonitorSettings(c.prefs); }},
         {SettingsPage::about, [](PaneContext& c) { return new AboutSettings(c.prefs); }},
+        {SettingsPage::quickTools, [](PaneContext&) { return new QuickToolsSettings; }},
+        {SettingsPage::cleaning, [](PaneContext& c) { return new CleaningModeSettings(c.prefs); }},
+        {SettingsPage::autoQuit, [](PaneContext& c) { return new AutoQuitSettings(c.prefs); }},
+        {SettingsPage::keys, [](PaneContext& c) { return new KeysSettings(c.prefs); }},
+        {SettingsPage::mouse, [](PaneContext& c) { return new InputToolsSettings(c.prefs); }},
         {SettingsPage::keepAwakeRules, [](PaneContext& c) { return new KeepAwakeRulesSettings(c.prefs); }},
+        {SettingsPage::screenshots, [](PaneContext& c) { return new ScreenshotSettings(c.prefs); }},
     };
     return table;
 }

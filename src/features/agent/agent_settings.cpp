@@ -4,6 +4,9 @@
 #include "core/system_sound.h"
 #include "features/agent/agent_store.h"
 #include "features/agent/rules/agent_settings_rules.h"
+#include "features/usage/agent_usage_extras_settings.h"
+#include "features/usage/service/agent_usage_extras_preferences.h"
+#include "features/usage/service/usage_store.h"
 #include "ui/form_text.h"
 #include "ui/status_label.h"
 #include "ui/theme.h"
@@ -102,6 +105,7 @@ AgentSettings::AgentSettings(Prefs& prefs, SoundPlayer play, QWidget* parent)
         "Sitzung); es wird nichts eingetragen oder installiert. Eine Live-Anzeige laufender Sitzungen gibt es nur für "
         "Claude Code. Codex kann auf Wunsch über `notify` in ~/.codex/config.toml ein Programm aufrufen, OpenCode über "
         "ein Plugin (session.idle): beides richtest du selbst ein.")));
+    outer->addWidget(new AgentUsageExtrasSettings(AgentUsageExtrasPreferences::shared(), UsageStore::shared()));
 
     auto* sound = new QGroupBox(QStringLiteral("Ton"));
     auto* soundForm = new QFormLayout(sound);
@@ -129,6 +133,7 @@ AgentSettings::AgentSettings(Prefs& prefs, SoundPlayer play, QWidget* parent)
                         &AgentStore::lastErrorChanged, &AgentStore::serverRunningChanged})
         connect(&store, signal, this, &AgentSettings::refresh);
     connect(&m_prefs, &Prefs::modulesChanged, this, &AgentSettings::refresh);
+    connect(&UsageStore::shared(), &UsageStore::presentChanged, this, &AgentSettings::refreshTools);
     // The store computes the flags when it starts; with the module off it
     // never did, and the file may have changed since.
     store.refreshHookStatus();
@@ -152,13 +157,19 @@ void AgentSettings::refresh()
 
 void AgentSettings::refreshTools()
 {
-    // Usage data comes with the usage statistics; until then no tool has any.
-    const bool hasData = false;
     for (AIProvider provider : AIProviders::allCases()) {
         const bool found = installed(provider);
+        const bool hasData = UsageStore::shared().present().contains(provider);
         const auto status = AgentSettingsRules::tool(found, hasData);
         StatusLabel* row = m_tools.value(provider);
         row->setStatus(status.text, status.symbol, toneColor(status.tone, this));
         row->setToolTip(AIProviders::statusText(provider, found, hasData));
     }
+}
+
+void AgentSettings::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Whether each tool has data comes from a fresh scan.
+    UsageStore::shared().refresh();
 }

@@ -36,6 +36,9 @@ public:
     QPushButton* disconnectButton() const { return m_disconnect; }
     StatusLabel* toolRow(AIProvider provider) const { return m_tools.value(provider); }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh();
     void refreshTools();
@@ -52,5 +55,3 @@ private:
     QCheckBox* m_sound = nullptr;
     QComboBox* m_soundName = nullptr;
 };
-
-inline size_t qHash(AIProvider provider, size_t seed = 0) noexcept { return ::qHash(int(provider), seed); }

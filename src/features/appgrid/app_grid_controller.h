@@ -1,24 +1,58 @@
 #pragma once
 
-#include <QObject>
+#include "features/appgrid/rules/app_entry.h"
 
-/// The full-screen app launcher.
-/// The service's work comes with its feature; the shell already starts and
-/// stops it. Main thread only.
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class DesktopEntries;
+class IslandWindowSystem;
+
+
+/// The full-screen app launcher over the screen under the pointer, and the
+/// one list of installed applications the program shares. Main thread only.
 class AppGridController final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool open READ isOpen NOTIFY openChanged)
 public:
-    static AppGridController& shared()
-    {
-        static auto* instance = new AppGridController;
-        return *instance;
-    }
+    using AppEntry = ::AppEntry;
 
-    bool isOpen() const { return m_open; }
-    void open() { m_open = true; }
-    void close() { m_open = false; }
+    static AppGridController& shared();
+
+    /// The installed applications, read afresh: the desktop entries that
+    /// should be shown (one per desktop-file id) and the AppImages in
+    /// ~/Applications, in the user's sort order.
+    static QList<AppEntry> installedApps();
+    /// The same from given entries and AppImage folder, sorted for `locale`.
+    static QList<AppEntry> installedApps(DesktopEntries& entries, const QString& appImageFolder, const QString& locale);
+    /// Starts the application; false with a German reason when it cannot.
+    static bool launch(const AppEntry& app, QString* error = nullptr);
+    /// Starts it and shows a warm toast when that fails.
+    static void start(const AppEntry& app);
+
+    /// "Open" means exactly that a panel is there; a panel fading out no
+    /// longer counts.
+    bool isOpen() const { return m_panel != nullptr; }
+    /// The open panel, or null (tests).
+    QWidget* panel() const { return m_panel; }
+    /// Builds and shows the launcher; nothing when one is open.
+    void open();
+    /// Fades the launcher out and drops it; nothing when none is open.
+    void close();
+    /// The hot key: close when open, else open.
+    void toggle();
+
+    ~AppGridController() override;
+
+Q_SIGNALS:
+    void openChanged();
 
 private:
-    AppGridController() = default;
-    bool m_open = false;
+    AppGridController();
+    QPointer<QWidget> m_panel;
+    std::unique_ptr<IslandWindowSystem> m_windows;
 };

@@ -13,14 +13,10 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPushButton>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <memory>
 
 Q_LOGGING_CATEGORY(lcUpdate, "ch.tarnwick.quellix.appupdate")
 
@@ -28,7 +24,9 @@ namespace {
 
 constexpr qint64 spacingSeconds = 72000; // 20 h between automatic checks
 constexpr qint64 maxSignatureBytes = 8 * 1024;
+constexpr qint64 maxFeedBytes = 1024 * 1024;
 constexpr int feedTimeoutMs = 20'000;
+constexpr const char* userAgent = "Quellix";
 
 bool askWithAlert(const QString& message, const QString& details)
 {
@@ -65,8 +63,8 @@ AppUpdater& AppUpdater::shared()
 
 AppUpdater::AppUpdater(Environment environment, QObject* parent) : QObject(parent), m_env(std::move(environment))
 {
-    if (!m_env.network)
-        m_env.network = new QNetworkAccessManager(this);
+    if (!m_env.send)
+        m_env.send = Http::send;
     if (!m_env.now)
         m_env.now = [] { return QDateTime::currentDateTimeUtc(); };
     if (!m_env.confirm)
@@ -110,22 +108,20 @@ void AppUpdater::runCheck(bool automatic)
     m_env.prefs->setAppUpdateLastCheck(m_env.now());
     const std::optional<AppVersion> running = AppVersion::parse(m_env.install.version);
 
-    QNetworkRequest request(QUrl(m_env.prefs->appUpdateFeed()));
-    request.setRawHeader("User-Agent", "Quellix");
-    request.setRawHeader("Accept", "application/vnd.github+json");
-    request.setTransferTimeout(feedTimeoutMs);
-    QNetworkReply* reply = m_env.network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, automatic, running] {
-        reply->deleteLater();
-        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    Http::Request request;
+    request.url = QUrl(m_env.prefs->appUpdateFeed());
+    request.headers = {{"User-Agent", QByteArray(userAgent)}, {"Accept", "application/vnd.github+json"}};
+    request.timeoutMs = feedTimeoutMs;
+    request.maxBytes = maxFeedBytes;
+    m_env.send(std::move(request), this, [this, automatic, running](const Http::Reply& reply) {
         std::optional<GitHubRelease> release;
-        if (!code.isValid()) {
+        if (!reply.ok() || reply.status == 0) {
             // No connection, a time-out, TLS: silent, as if there were no release.
-            qCInfo(lcUpdate) << "release feed unreachable:" << reply->errorString();
-        } else if (const int status = code.toInt(); status >= 200 && status < 300) {
-            release = GitHubRelease::decode(reply->read(1024 * 1024));
-        } else if (status != 404) {
-            setStatus({Status::Kind::failed, QStringLiteral("GitHub antwortet mit ") + QString::number(status) +
+            qCInfo(lcUpdate) << "release feed unreachable:" << reply.detail;
+        } else if (reply.success()) {
+            release = GitHubRelease::decode(reply.body);
+        } else if (reply.status != 404) {
+            setStatus({Status::Kind::failed, QStringLiteral("GitHub antwortet mit ") + QString::number(reply.status) +
                                                  QLatin1Char('.')});
         }
         if (release && running) {
@@ -251,56 +247,32 @@ void AppUpdater::install()
 
 void AppUpdater::download(const QUrl& url, const QString& path, qint64 limit, std::function<void(const QString&)> done)
 {
-    auto file = std::make_shared<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        done(UpdateInstall::description(UpdateInstall::Failure::unpack));
-        return;
-    }
-    QNetworkRequest request(url);
-    request.setRawHeader("User-Agent", "Quellix");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
+    Http::Request request;
+    request.url = url;
+    request.headers = {{"User-Agent", QByteArray(userAgent)}};
+    request.redirects = Http::Redirects::Checked;
+    request.maxRedirects = 5;
+    request.allowRedirect = [](const QUrl& to) { return AppUpdatePlan::isAllowedDownload(to); };
     // The time-out restarts with every byte: it ends a stalled download.
-    request.setTransferTimeout(m_env.stallMs);
-    QNetworkReply* reply = m_env.network->get(request);
-    auto problem = std::make_shared<QString>();
-    connect(reply, &QNetworkReply::redirected, reply, [reply, problem](const QUrl& to) {
-        if (AppUpdatePlan::isAllowedDownload(to)) {
-            Q_EMIT reply->redirectAllowed();
-        } else {
-            *problem = UpdateInstall::description(UpdateInstall::Failure::badURL);
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, file, problem, limit] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status < 200 || status >= 300)
-            return; // an error page is never stored
-        const QByteArray chunk = reply->readAll();
-        if (file->size() + chunk.size() > limit) {
-            *problem = QStringLiteral("Das Update ist grösser als erlaubt.");
-            reply->abort();
-            return;
-        }
-        if (file->write(chunk) != chunk.size()) {
-            *problem = QStringLiteral("Das Update liess sich nicht speichern.");
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [reply, file, problem, done] {
-        reply->deleteLater();
-        file->close();
-        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const int status = code.toInt();
-        QString message = *problem;
-        if (message.isEmpty() && code.isValid() && (status < 200 || status >= 300))
-            message = QStringLiteral("Der Download wurde mit dem Status ") + QString::number(status) +
+    request.timeoutMs = m_env.stallMs;
+    request.maxBytes = limit;
+    // An error page is never stored: the file holds a 2xx body or is removed.
+    request.saveTo = path;
+    m_env.send(std::move(request), this, [done = std::move(done)](const Http::Reply& reply) {
+        QString message;
+        if (reply.error == Http::Error::Redirect)
+            message = UpdateInstall::description(UpdateInstall::Failure::badURL);
+        else if (reply.error == Http::Error::TooLarge)
+            message = QStringLiteral("Das Update ist grösser als erlaubt.");
+        else if (reply.error == Http::Error::File)
+            message = QStringLiteral("Das Update liess sich nicht speichern.");
+        else if (reply.status != 0 && (reply.status < 200 || reply.status >= 300))
+            message = QStringLiteral("Der Download wurde mit dem Status ") + QString::number(reply.status) +
                       QStringLiteral(" abgelehnt.");
-        if (message.isEmpty() && reply->error() != QNetworkReply::NoError)
+        else if (!reply.ok())
             message = QStringLiteral("Der Download ist abgebrochen.");
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (message.isEmpty() && length.isValid() && length.toLongLong() != file->size())
-            message = QStringLiteral("Der Download ist unvollständig.");
+        if (!message.isEmpty())
+            qCInfo(lcUpdate) << "download failed:" << reply.status << reply.detail;
         done(message);
     });
 }

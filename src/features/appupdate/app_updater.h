@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/http.h"
 #include "features/appupdate/rules/app_update_plan.h"
 #include "features/appupdate/service/app_install.h"
 
@@ -13,8 +14,6 @@
 #include <optional>
 
 class Prefs;
-class QNetworkAccessManager;
-class QNetworkReply;
 
 /// The self-updater: asks the release feed (the setting "app.updateFeed")
 /// and the local releases folder (STUDIOLA_RELEASES) for a newer release,
@@ -36,7 +35,8 @@ public:
     /// What the updater uses of the world; the program's own by default.
     struct Environment {
         Prefs* prefs = nullptr;
-        QNetworkAccessManager* network = nullptr;
+        /// Sends a request; Http::send unless a test puts a server of its own in.
+        std::function<Http::Call(Http::Request, QObject* context, Http::Done)> send;
         AppInstall install;
         std::function<QDateTime()> now;
         /// Asks the user; true for the first button ("Aktualisieren").

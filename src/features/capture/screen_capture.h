@@ -1,28 +1,91 @@
 #pragma once
 
+#include "features/capture/rules/capture_plan.h"
+#include "kit/toast.h"
+#include "platform/screenshot_tool.h"
+
+#include <QDateTime>
+#include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QRect>
 
-/// Takes screenshots in the three capture modes.
-/// The service's work comes with its feature; the shell already starts and
-/// stops it. Main thread only.
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+/// Takes screenshots in the three capture modes: saves a PNG under a free
+/// German name in the save folder, copies the image and puts the file on the
+/// screenshot shelf. Main thread only; the file is written off it.
 class ScreenCapture final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
 public:
-    static ScreenCapture& shared()
-    {
-        static auto* instance = new ScreenCapture;
-        return *instance;
-    }
+    using Mode = CaptureMode;
+    /// The menu and the island list the capture entries.
+    static constexpr bool built = true;
+    static QList<Mode> allModes() { return CaptureModes::allCases(); }
 
-    /// False until the work itself is built: the menu leaves out entries
-    /// that would do nothing until then.
-    static constexpr bool built = false;
-    enum class Mode { screen, window, area };
-    static QList<Mode> allModes() { return {Mode::screen, Mode::window, Mode::area}; }
-    /// Takes a screenshot; reports its own failures to the user.
-    void capture(Mode mode) { Q_UNUSED(mode) }
+    enum class Result { saved, cancelled, notAllowed, failed };
+    struct Outcome {
+        Result result = Result::cancelled;
+        /// The file written, for `saved`.
+        QString path;
+        friend bool operator==(const Outcome&, const Outcome&) = default;
+    };
+
+    /// Ends an interactive choice early; given by `Choose`.
+    using Abort = std::function<void()>;
+    /// Lets the user choose a window or an area of the frozen picture and
+    /// reports the rectangle in its pixels, or nothing when cancelled.
+    using Choose = std::function<Abort(Mode mode, const ScreenshotTool::Frozen& frozen,
+                                       std::function<void(std::optional<QRect>)> chosen)>;
+
+    /// What a capture needs of the desktop, the island and the clock.
+    struct Environment {
+        ScreenshotTool* tool = nullptr;
+        Choose choose;
+        std::function<QString()> folder;
+        std::function<QDateTime()> now;
+        std::function<bool()> islandOpen;
+        std::function<void()> closeIsland;
+        std::function<bool()> islandModuleOn;
+        std::function<void(const QString& path, bool copied)> shelve;
+        std::function<void(const QImage&)> copyImage;
+        std::function<void(const Toast&, double seconds)> toast;
+        /// The island's closing animation, waited for before the grab.
+        int islandDelayMilliseconds = 350;
+        /// An interactive choice left open longer fails.
+        int chooseLimitMilliseconds = 600 * 1000;
+    };
+
+    static ScreenCapture& shared();
+    explicit ScreenCapture(Environment environment, QObject* parent = nullptr);
+
+    bool running() const { return m_running; }
+    /// Whether the screen can be read in this session.
+    bool available() const { return m_env.tool && m_env.tool->available(); }
+    /// Takes one screenshot; `done` gets the outcome. A capture while one is
+    /// under way ends at once as cancelled. Reports failures to the user.
+    void capture(Mode mode, std::function<void(Outcome)> done = {});
+
+Q_SIGNALS:
+    void runningChanged(bool running);
 
 private:
-    ScreenCapture() = default;
+    void grabNow(Mode mode);
+    void save(const QImage& image);
+    void finish(Outcome outcome);
+    void fail();
+    void setRunning(bool running);
+
+    Environment m_env;
+    bool m_running = false;
+    std::function<void(Outcome)> m_done;
+    Abort m_abort;
+    QTimer* m_limit = nullptr;
+    /// Counts captures, so a late answer of an ended one is dropped.
+    quint64 m_turn = 0;
 };

@@ -1,22 +1,91 @@
 #pragma once
 
-#include <QObject>
+#include "features/capture/rules/shelf_watch.h"
+#include "kit/toast.h"
 
-/// Watches for new screenshots and offers them on the island.
-/// The service's work comes with its feature; the shell already starts and
-/// stops it. Main thread only.
+#include <QDateTime>
+#include <QImage>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+class FolderWatch;
+class QTimer;
+
+/// Keeps the latest unseen screenshot and offers it on the island's card:
+/// the program's own captures hand their file over, a folder watch finds
+/// those of the desktop's own tools. Main thread only.
 class ScreenshotShelf final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString latest READ latest NOTIFY latestChanged)
+    Q_PROPERTY(QImage thumbnail READ thumbnail NOTIFY thumbnailChanged)
+    Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged)
 public:
-    static ScreenshotShelf& shared()
-    {
-        static auto* instance = new ScreenshotShelf;
-        return *instance;
-    }
+    /// What the shelf needs of the island, the desktop and the clock.
+    struct Environment {
+        std::function<QDateTime()> now;
+        /// The folders to watch, each with the kind of files it holds.
+        std::function<QList<std::pair<QString, ShelfWatch::Folder>>()> folders;
+        /// Opens the island sticky, on its current page, without the keyboard.
+        std::function<void()> openIsland;
+        std::function<void()> releaseStickyIfIdle;
+        std::function<bool()> islandOpen;
+        /// The pointer rests on the open island (with its margins).
+        std::function<bool()> pointerOnIsland;
+        std::function<void(const Toast&, double seconds)> toast;
+        std::function<void(const QImage&)> copyImage;
+        std::function<void(const QString& path)> reveal;
+        /// Opens the image editor with the file.
+        std::function<void(const QString& path)> markUp;
+        /// Moves the file to the desktop's Trash; false when that fails.
+        std::function<bool(const QString& path)> trash;
+        /// How long the card stays before the first look at the pointer.
+        int hideMilliseconds = 10000;
+    };
 
-    void start() {}
-    void stop() {}
+    static ScreenshotShelf& shared();
+    explicit ScreenshotShelf(Environment environment, QObject* parent = nullptr);
+    ~ScreenshotShelf() override;
+
+    /// The file on the card; empty when there is no card.
+    QString latest() const { return m_latest; }
+    /// The file as an image; null when it cannot be loaded.
+    QImage thumbnail() const { return m_thumbnail; }
+    /// The image is already on the clipboard (the program took it itself).
+    bool copied() const { return m_copied; }
+    bool isStarted() const { return m_watch != nullptr; }
+
+    /// Begins watching for new screenshots; nothing when already started.
+    void start();
+    /// Stops watching and removes the card.
+    void stop();
+    /// Puts the file on the card and opens the island.
+    void show(const QString& path, bool copied);
+    void copy();
+    void markUp();
+    void reveal();
+    void trash();
+    void dismiss();
+
+Q_SIGNALS:
+    void latestChanged();
+    void thumbnailChanged();
+    void copiedChanged();
 
 private:
-    ScreenshotShelf() = default;
+    void check(const QStringList& paths);
+    void armAutoHide();
+
+    Environment m_env;
+    QString m_latest;
+    QImage m_thumbnail;
+    bool m_copied = false;
+    FolderWatch* m_watch = nullptr;
+    QHash<QString, ShelfWatch::Folder> m_folders;
+    QDateTime m_started;
+    QSet<QString> m_seen;
+    QTimer* m_hide = nullptr;
 };

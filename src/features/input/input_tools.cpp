@@ -1,9 +1,23 @@
 #include "features/input/input_tools.h"
 
+#include "core/prefs.h"
+#include "features/input/mouse_acceleration.h"
 #include "platform/synthetic_keys.h"
 
 InputTools::InputTools() = default;
 InputTools::~InputTools() = default;
+
+void InputTools::update()
+{
+    const Prefs& prefs = Prefs::shared();
+    const bool mouse = prefs.onboarded() && prefs.modules().contains(Module::mouse);
+    MouseAcceleration::setDisabled(mouse && prefs.inputRules().disableMouseAcceleration);
+}
+
+void InputTools::stop()
+{
+    MouseAcceleration::restore();
+}
 
 SyntheticKeys& InputTools::keys()
 {

@@ -19,9 +19,12 @@ public:
         return *instance;
     }
 
-    /// Runs the event tap while a module needs it, removes it otherwise.
-    void update() {}
-    void stop() {}
+    /// Brings the input tweaks in line with the settings: pointer
+    /// acceleration off while the mouse module and its rule say so (the
+    /// former profile back otherwise). Safe to call any number of times.
+    void update();
+    /// Gives every changed device setting back.
+    void stop();
 
     /// Presses and releases the key with the modifiers for the focused
     /// window (XTest under X11); skipped where no synthetic keys exist.

@@ -1,23 +1,61 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QString>
 
-/// Shows and sounds the keys the user presses.
-/// The service's work comes with its feature; the shell already starts and
-/// stops it. Main thread only.
+#include <functional>
+#include <memory>
+#include <optional>
+
+class KeyLabelWindow;
+class KeyWatch;
+class Prefs;
+class QTimer;
+
+/// Shows the shortcuts (or every key) the user presses in other
+/// applications in a small label near the bottom of the screen under the
+/// pointer. Key events are never logged or kept beyond the label's text.
+/// Main thread only.
 class KeyMonitor final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString shown READ shown NOTIFY shownChanged)
 public:
-    static KeyMonitor& shared()
-    {
-        static auto* instance = new KeyMonitor;
-        return *instance;
-    }
+    static KeyMonitor& shared();
+    /// A monitor of its own (tests), with its settings and key source;
+    /// `ignore` says when keys must not be shown (the keyboard-cleaning lock).
+    KeyMonitor(Prefs& prefs, std::unique_ptr<KeyWatch> watch, std::function<bool()> ignore);
+    ~KeyMonitor() override;
 
-    /// Installs or removes the key monitor as the settings say.
-    void update() {}
-    void stop() {}
+    /// Watches while the module and the label are on, stops otherwise.
+    void update();
+    /// Stops watching and removes the label.
+    void stop();
+
+    /// The label's text; empty while it shows nothing.
+    QString shown() const { return m_shown; }
+    bool isWatching() const;
+    /// The label window once a key was shown.
+    KeyLabelWindow* label() const;
+
+    /// The label of a key: its modifiers and name ("Strg+Umschalt+A") when
+    /// Strg, Alt or Super is held, or always with `showAll`; nothing else.
+    static std::optional<QString> labelText(quint32 keyCode, quint32 modifiers, bool showAll);
+    /// How long a label stays after the last key (ms).
+    static constexpr int hideAfter = 1200;
+
+Q_SIGNALS:
+    void shownChanged();
 
 private:
-    KeyMonitor() = default;
+    void key(quint32 keyCode, quint32 modifiers, bool down, bool repeat);
+    void show(const QString& text);
+    void setShown(const QString& text);
+
+    Prefs& m_prefs;
+    std::unique_ptr<KeyWatch> m_watch;
+    std::function<bool()> m_ignore;
+    QString m_shown;
+    QPointer<KeyLabelWindow> m_label;
+    QTimer* m_hide = nullptr;
 };

@@ -1,27 +1,53 @@
 #pragma once
 
-#include <QObject>
+#include "kit/raw_enum.h"
 
-/// The command bar, the palette and the radial menu.
-/// The service's work comes with its feature; the shell already starts and
-/// stops it. Main thread only.
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <QSize>
+
+#include <optional>
+
+
+
+/// The one floating quick-tools panel: the command bar, the palette at the
+/// pointer or the radial menu. Opening always replaces the previous panel.
+/// Main thread only.
 class QuickToolsController final : public QObject {
     Q_OBJECT
 public:
-    static QuickToolsController& shared()
-    {
-        static auto* instance = new QuickToolsController;
-        return *instance;
-    }
+    static QuickToolsController& shared();
 
     enum class Mode { command, palette, radial };
+    static QString title(Mode mode);
+    /// The panel's content size.
+    static QSize size(Mode mode);
+
+    /// Whether the quick-tools module runs; open() does nothing while not.
     bool enabled() const { return m_enabled; }
     void setEnabled(bool enabled) { m_enabled = enabled; }
-    /// Opens the panel in the mode; nothing while not enabled.
-    void open(Mode mode) { Q_UNUSED(mode) }
-    void close() {}
+    /// Shows a new panel in the mode, replacing any earlier one; nothing
+    /// while not enabled.
+    void open(Mode mode);
+    /// Takes the panel off the screen and drops it; nothing when none is open.
+    void close();
+
+    /// The open panel, or null (tests).
+    QWidget* panel() const { return m_panel; }
+    std::optional<Mode> mode() const { return m_panel ? std::optional<Mode>(m_mode) : std::nullopt; }
+
+Q_SIGNALS:
+    void panelChanged();
 
 private:
     QuickToolsController() = default;
     bool m_enabled = false;
+    QPointer<QWidget> m_panel;
+    Mode m_mode = Mode::command;
+};
+
+template <>
+struct RawNames<QuickToolsController::Mode> {
+    static constexpr std::array<const char*, 3> names{"command", "palette", "radial"};
 };

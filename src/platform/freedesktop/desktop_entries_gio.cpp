@@ -37,6 +37,8 @@ DesktopEntry entryOf(GDesktopAppInfo* info)
     e.startupWMClass = text(g_desktop_app_info_get_startup_wm_class(info));
     e.filePath = text(g_desktop_app_info_get_filename(info));
     e.shouldShow = g_app_info_should_show(app);
+    const char* executable = g_app_info_get_executable(app);
+    e.launchable = (executable && *executable) || g_desktop_app_info_get_boolean(info, "DBusActivatable");
     return e;
 }
 

@@ -13,6 +13,12 @@ bool isX11Session()
     return QGuiApplication::platformName() == QLatin1String("xcb") && IslandX11::qtConnection();
 }
 
+bool isWaylandSession()
+{
+    return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 xcb_connection_t* ownConnection()
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);

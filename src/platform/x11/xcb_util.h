@@ -23,6 +23,9 @@ struct Reply {
 
 /// The session runs on X11 and Qt talks to it (the xcb platform).
 bool isX11Session();
+/// A Wayland session, even when Qt talks to its X server (XWayland): X
+/// grabs and raw events there reach X clients only.
+bool isWaylandSession();
 /// A connection of our own, so events we ask for never reach Qt's queue;
 /// nullptr when the server cannot be reached.
 xcb_connection_t* ownConnection();

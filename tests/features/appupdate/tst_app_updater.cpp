@@ -7,14 +7,11 @@
 #include "features/appupdate/about_settings.h"
 #include "features/appupdate/app_updater.h"
 #include "features/appupdate/update_fixture.h"
+#include "support/local_http_server.h"
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QPushButton>
-#include <QNetworkRequest>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,75 +22,26 @@ using namespace UpdateFixture;
 
 namespace {
 
-/// One answer of the test server.
-struct Route {
-    int status = 200;
-    QByteArray body;
-    QByteArray location;
-    /// Announces more bytes than it sends, then closes.
-    bool truncated = false;
-    /// Sends the headers and part of the body, then nothing more.
-    bool stalls = false;
-};
+using Answer = LocalHttpServer::Answer;
 
-class Server final : public QTcpServer {
-public:
-    QHash<QString, Route> routes;
-    QList<QTcpSocket*> held;
-
-    Server()
-    {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-            }
-        });
-        listen(QHostAddress::LocalHost);
-    }
-
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
-
-private:
-    void answer(QTcpSocket* socket)
-    {
-        const QByteArray request = socket->readAll();
-        const QString path = QString::fromLatin1(request.split(' ').value(1));
-        const Route route = routes.value(path, Route{404, "missing", {}, false, false});
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + " X\r\nConnection: close\r\n";
-        if (!route.location.isEmpty())
-            head += "Location: " + route.location + "\r\n";
-        const qsizetype announced = route.truncated || route.stalls ? route.body.size() * 2 : route.body.size();
-        head += "Content-Length: " + QByteArray::number(announced) + "\r\n\r\n";
-        socket->write(head + route.body);
-        socket->flush();
-        if (route.stalls) {
-            held << socket;
-            return;
-        }
-        socket->disconnectFromHost();
-    }
-};
+Answer redirectTo(const QByteArray& location)
+{
+    Answer answer{302, {}};
+    answer.headers << std::pair<QByteArray, QByteArray>{"Location", location};
+    return answer;
+}
 
 /// Sends GitHub's addresses to the test server, as the network would.
-class LocalNetwork final : public QNetworkAccessManager {
-public:
-    QString base;
-
-protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& original, QIODevice* data) override
-    {
-        QNetworkRequest request(original);
-        QUrl url = request.url();
-        if (url.host().endsWith(QLatin1String("github.com")) || url.host().endsWith(QLatin1String("githubusercontent.com"))) {
-            const QUrl local(base);
-            url.setScheme(QStringLiteral("http"));
-            url.setHost(local.host());
-            url.setPort(local.port());
-            request.setUrl(url);
-        }
-        return QNetworkAccessManager::createRequest(op, request, data);
+Http::Call sendLocally(const QUrl& local, Http::Request request, QObject* context, Http::Done done)
+{
+    const QString host = request.url.host();
+    if (host.endsWith(QLatin1String("github.com")) || host.endsWith(QLatin1String("githubusercontent.com"))) {
+        request.url.setScheme(QStringLiteral("http"));
+        request.url.setHost(local.host());
+        request.url.setPort(local.port());
     }
-};
+    return Http::send(std::move(request), context, std::move(done));
+}
 
 QByteArray feed(const QString& tag, const QString& zipName)
 {
@@ -112,8 +60,7 @@ class TestAppUpdater final : public QObject {
     QTemporaryDir m_dir;
     QString m_key;
     QString m_otherKeyFolder;
-    Server m_server;
-    LocalNetwork m_network;
+    LocalHttpServer m_server;
     std::unique_ptr<Defaults> m_store;
     std::unique_ptr<Prefs> m_prefs;
     QDateTime m_now = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
@@ -128,7 +75,9 @@ class TestAppUpdater final : public QObject {
     {
         AppUpdater::Environment env;
         env.prefs = m_prefs.get();
-        env.network = &m_network;
+        env.send = [this](Http::Request request, QObject* context, Http::Done done) {
+            return sendLocally(m_server.base(), std::move(request), context, std::move(done));
+        };
         env.install = AppInstall::around(root() + QStringLiteral("/bin/quellix"), QStringLiteral("0.1"));
         env.install.version = version;
         env.now = [this] { return m_now; };
@@ -157,9 +106,9 @@ class TestAppUpdater final : public QObject {
 
     void serve(const QByteArray& zip, const QByteArray& signature)
     {
-        m_server.routes.insert(QStringLiteral("/latest"), Route{200, feed(QStringLiteral("v2.0"), QStringLiteral("Quellix-2.0.zip"))});
-        m_server.routes.insert(QStringLiteral("/Quellix-2.0.zip"), Route{200, zip});
-        m_server.routes.insert(QStringLiteral("/Quellix-2.0.zip.minisig"), Route{200, signature});
+        m_server.set(QStringLiteral("/latest"), Answer{200, feed(QStringLiteral("v2.0"), QStringLiteral("Quellix-2.0.zip"))});
+        m_server.set(QStringLiteral("/Quellix-2.0.zip"), Answer{200, zip});
+        m_server.set(QStringLiteral("/Quellix-2.0.zip.minisig"), Answer{200, signature});
     }
 
     /// Checks, confirms and waits for the end of the installation.
@@ -189,7 +138,6 @@ private Q_SLOTS:
         m_otherKeyFolder = m_dir.filePath(QStringLiteral("other"));
         QDir().mkpath(m_otherKeyFolder);
         QVERIFY(!makeKey(m_otherKeyFolder).isEmpty());
-        m_network.base = m_server.base();
     }
 
     void init()
@@ -197,9 +145,8 @@ private Q_SLOTS:
         static int round = 0;
         m_store = std::make_unique<Defaults>(QStringLiteral("updater-test-%1").arg(++round));
         m_prefs = Prefs::makeForTesting(*m_store);
-        m_prefs->setAppUpdateFeed(m_server.base() + QStringLiteral("/latest"));
+        m_prefs->setAppUpdateFeed(m_server.url(QStringLiteral("/latest")).toString());
         m_prefs->setAppUpdateKey(m_key);
-        m_server.routes.clear();
         m_relaunched.clear();
         m_answer = true;
         m_asked = 0;
@@ -254,8 +201,8 @@ private Q_SLOTS:
         QFETCH(QString, running);
         QFETCH(bool, localRelease);
         QFETCH(AppUpdater::Status, status);
-        m_server.routes.insert(QStringLiteral("/latest"),
-                               Route{code, tag.isEmpty() ? QByteArray("nope") : feed(tag, QStringLiteral("Quellix-1.5.zip"))});
+        m_server.set(QStringLiteral("/latest"),
+                     Answer{code, tag.isEmpty() ? QByteArray("nope") : feed(tag, QStringLiteral("Quellix-1.5.zip"))});
         const QString releases = m_dir.filePath(QStringLiteral("releases"));
         QDir(releases).removeRecursively();
         if (localRelease) {
@@ -352,15 +299,24 @@ private Q_SLOTS:
         if (fault == QLatin1String("tampered"))
             zip[zip.size() / 2] = char(zip[zip.size() / 2] ^ 1);
         serve(zip, signature);
-        Route& archive = m_server.routes[QStringLiteral("/Quellix-2.0.zip")];
+        Answer archive{200, zip};
+        const QByteArray announced = QByteArray::number(zip.size() * 2);
         if (fault == QLatin1String("403"))
             archive.status = 403;
-        archive.truncated = fault == QLatin1String("truncated");
-        archive.stalls = fault == QLatin1String("stalled");
-        if (fault == QLatin1String("redirect")) {
-            archive.status = 302;
-            archive.location = "http://127.0.0.1:1/Quellix-2.0.zip";
+        if (fault == QLatin1String("truncated")) {
+            // Announces twice the bytes it sends, then closes.
+            archive.pieces = {zip};
+            archive.headers << std::pair<QByteArray, QByteArray>{"Content-Length", announced};
         }
+        if (fault == QLatin1String("stalled")) {
+            // Sends the headers, then nothing for longer than the stall limit.
+            archive.pieces = {zip.left(zip.size() / 2), zip.mid(zip.size() / 2)};
+            archive.pieceGapMs = 5000;
+            archive.headers << std::pair<QByteArray, QByteArray>{"Content-Length", QByteArray::number(zip.size())};
+        }
+        if (fault == QLatin1String("redirect"))
+            archive = redirectTo("http://127.0.0.1:1/Quellix-2.0.zip");
+        m_server.set(QStringLiteral("/Quellix-2.0.zip"), archive);
         auto updater = make();
         const AppUpdater::Status status = checkAndInstall(*updater);
         QCOMPARE(status, (AppUpdater::Status{Kind::failed, message}));
@@ -368,14 +324,12 @@ private Q_SLOTS:
         QVERIFY(backups(apps()).isEmpty());
         QVERIFY(workFolders().isEmpty());
         QVERIFY(m_relaunched.isEmpty());
-        qDeleteAll(m_server.held);
-        m_server.held.clear();
     }
 
     void aboutPane()
     {
         QCOMPARE(AboutSettings::versionLine(QStringLiteral("1.4"), QString()), QStringLiteral("Version 1.4 (\u2013)"));
-        m_server.routes.insert(QStringLiteral("/latest"), Route{403, "no"});
+        m_server.set(QStringLiteral("/latest"), Answer{403, "no"});
         auto updater = make();
         AboutSettings pane(*m_prefs, *updater);
         pane.show();
@@ -406,7 +360,9 @@ private Q_SLOTS:
         serve("x", "x");
         AppUpdater::Environment env;
         env.prefs = m_prefs.get();
-        env.network = &m_network;
+        env.send = [this](Http::Request request, QObject* context, Http::Done done) {
+            return sendLocally(m_server.base(), std::move(request), context, std::move(done));
+        };
         env.install = AppInstall::around(QStringLiteral("/usr/bin/quellix"), QStringLiteral("1.0"));
         env.confirm = [this](const QString&, const QString&) { return ++m_asked > 0; };
         AppUpdater updater(std::move(env));

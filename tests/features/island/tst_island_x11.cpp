@@ -2,8 +2,14 @@
 // outside, the way a user meets it: where it hangs, whether clicks beside it
 // reach the window below, and whether hovering opens and leaving closes it.
 
+#include "dbus_mock.h"
 #include "features/island/island_on_screen.h"
+#include "features/systemtools/system_controls.h"
+#include "features/systemtools/views/controls_tile.h"
 #include "kit/tile_kind.h"
+#include "platform/fake/fake_desktop_settings.h"
+#include "platform/fake/idle_inhibitor_fake.h"
+#include "platform/fake/system_switches_fake.h"
 #include "ui/island_palette.h"
 
 #include <QDrag>
@@ -79,6 +85,22 @@ QString showHidden()
     return run(QStringLiteral("gsettings"), {QStringLiteral("get"), fileChooser, QStringLiteral("show-hidden")}).trimmed();
 }
 
+/// How far "Wach" lies right of "Versteckt", its neighbour in the controls
+/// tile, from the tile's own layout.
+int keepAwakeStep()
+{
+    FakeDesktopSettings desktop;
+    FakeSystemSwitches switches;
+    FakeIdleInhibitor inhibitor;
+    SystemControls controls({desktop, switches, inhibitor, [] { return true; }});
+    ControlsTile tile(controls, nullptr);
+    tile.setAttribute(Qt::WA_DontShowOnScreen);
+    tile.show();
+    QCoreApplication::processEvents();
+    return tile.control(QStringLiteral("Wach"))->geometry().center().x()
+        - tile.control(QStringLiteral("Versteckt"))->geometry().center().x();
+}
+
 } // namespace
 
 class TstIslandX11 final : public QObject {
@@ -89,6 +111,9 @@ private:
     const QString& windowId = program.windowId;
     QRect screen;
     bool hiddenFilesSwitch = false;
+    /// logind, mocked on the test's own bus, where keep-awake takes its inhibitor.
+    DBusMock::Service logind;
+    bool logindMocked = false;
 
     QString shapeExtents()
     {
@@ -155,6 +180,12 @@ private Q_SLOTS:
                                 .contains(fileChooser);
         if (hiddenFilesSwitch)
             run(QStringLiteral("gsettings"), {QStringLiteral("set"), fileChooser, QStringLiteral("show-hidden"), QStringLiteral("true")});
+        // The program's system bus is the test's own bus, with logind on it.
+        QString why;
+        if (const QString python = DBusMock::prepare(why); !python.isEmpty()) {
+            program.env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+            logindMocked = logind.start(python, QStringLiteral("org.freedesktop.login1"), QStringLiteral("logind"), true);
+        }
         // The coding agent is on too: its drop zone takes dragged files.
         QVERIFY(program.start());
     }
@@ -415,9 +446,25 @@ private Q_SLOTS:
             memoryBar = memoryBar || (r.height() <= 8 && r.width() >= 2 && r.right() < lit->left() && r.left() > 16);
         QVERIFY(memoryBar);
 
-        clickAt(lit->center() + QPoint(screen.center().x() - 372, 0));
+        const QPoint grabAt(screen.center().x() - 372, 0);
+        clickAt(lit->center() + grabAt);
         QTRY_COMPARE_WITH_TIMEOUT(showHidden(), QStringLiteral("false"), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!litSwitch(grab()), 3000);
+
+        // "Wach", right of it, takes an inhibitor and lights up; again gives it back.
+        if (logindMocked) {
+            const QPoint keepAwake = lit->center() + QPoint(keepAwakeStep(), 0);
+            const QString why = SystemControls::inhibitorName();
+            QCOMPARE(DBusMock::logindInhibitors(why), 0);
+            clickAt(keepAwake + grabAt);
+            QTRY_COMPARE_WITH_TIMEOUT(DBusMock::logindInhibitors(why), 1, 5000);
+            std::optional<QRect> awake;
+            QTRY_VERIFY_WITH_TIMEOUT((awake = litSwitch(grab())), 3000);
+            QVERIFY(awake->contains(keepAwake));
+            clickAt(keepAwake + grabAt);
+            QTRY_COMPARE_WITH_TIMEOUT(DBusMock::logindInhibitors(why), 0, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!litSwitch(grab()), 3000);
+        }
         QVERIFY(app.state() == QProcess::Running);
         pointTo(screen.center().x(), 800);
         QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);

@@ -9,6 +9,7 @@
 #include "platform/fake/desktop_notifications_fake.h"
 #include "platform/fake/power_supply_fake.h"
 #include "platform/memory_monitor.h"
+#include "features/systemtools/written_tree.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -19,15 +20,6 @@
 #include <QTest>
 
 namespace {
-
-void write(const QString& root, const QString& path, const QByteArray& bytes)
-{
-    const QString full = root + path;
-    QDir().mkpath(QFileInfo(full).absolutePath());
-    QFile file(full);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QCheckBox* box(QWidget& pane, const QString& text)
 {
@@ -75,12 +67,12 @@ void TstSystemMonitorPane::init()
 {
     m_root = std::make_unique<QTemporaryDir>();
     const QString r = m_root->path();
-    write(r, QStringLiteral("/proc/stat"), "cpu 100 0 50 800 50 0 0 0\n");
-    write(r, QStringLiteral("/proc/meminfo"), "MemTotal: 8388608 kB\nMemAvailable: 4194304 kB\n");
-    write(r, QStringLiteral("/proc/101/statm"), "5000 3000 10 1 0 100 0\n");
-    write(r, QStringLiteral("/proc/101/comm"), "editor\n");
-    write(r, QStringLiteral("/proc/202/statm"), "100 20 1 1 0 10 0\n");
-    write(r, QStringLiteral("/proc/202/comm"), "shell\n");
+    writeFile(r, QStringLiteral("/proc/stat"), "cpu 100 0 50 800 50 0 0 0\n");
+    writeFile(r, QStringLiteral("/proc/meminfo"), "MemTotal: 8388608 kB\nMemAvailable: 4194304 kB\n");
+    writeFile(r, QStringLiteral("/proc/101/statm"), "5000 3000 10 1 0 100 0\n");
+    writeFile(r, QStringLiteral("/proc/101/comm"), "editor\n");
+    writeFile(r, QStringLiteral("/proc/202/statm"), "100 20 1 1 0 10 0\n");
+    writeFile(r, QStringLiteral("/proc/202/comm"), "shell\n");
     m_store = std::make_unique<Defaults>(QStringLiteral("systemtools-pane-") + QString::fromLatin1(QTest::currentTestFunction()));
     m_prefs = std::make_unique<SystemToolPreferences>(*m_store);
     m_readers = std::make_unique<SystemReaders>(r);

@@ -134,23 +134,10 @@ private Q_SLOTS:
         m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
         QVERIFY(m_app.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                  QStringLiteral("--name"), QStringLiteral("^Quellix Insel$")})
-                                      .trimmed()
-                                      .isEmpty(),
-                                 10000);
+        QVERIFY(X11Tools::waitFor([] { return !X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).isEmpty(); }, 10000));
     }
 
-    void cleanupTestCase()
-    {
-        if (m_app.state() == QProcess::NotRunning)
-            return;
-        m_app.terminate();
-        if (!m_app.waitForFinished(3000)) {
-            m_app.kill();
-            m_app.waitForFinished(3000);
-        }
-    }
+    void cleanupTestCase() { X11Tools::endAll({&m_app}); }
 
     void droppedPhotoForTheWeb()
     {

@@ -2,7 +2,7 @@
 
 #include "core/zip_archive.h"
 #include "features/appupdate/service/app_install.h"
-#include "features/appupdate/service/minisign.h"
+#include "core/minisign.h"
 #include "features/maintenance/service/maintenance_command.h"
 
 #include <QDir>

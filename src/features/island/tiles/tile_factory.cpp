@@ -10,6 +10,8 @@
 #include "features/systemtools/system_stats.h"
 #include "features/systemtools/views/controls_tile.h"
 #include "features/systemtools/views/system_tile.h"
+#include "features/usage/service/usage_store.h"
+#include "features/usage/views/usage_tile.h"
 
 #include <QWidget>
 
@@ -28,6 +30,7 @@ TileFactory makeStandard()
     // Screen recording is not built yet, so its control stays out.
     f.add(TileKind::controls,
           [](QWidget* parent) { return new ControlsTile(SystemControls::shared(), nullptr, parent); });
+    f.add(TileKind::usage, [](QWidget* parent) { return new UsageTile(UsageStore::shared(), parent); });
     return f;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 
@@ -18,3 +19,5 @@ QString binaryName(AIProvider provider);
 /// local usage data was found.
 QString statusText(AIProvider provider, bool installed, bool hasData);
 } // namespace AIProviders
+
+inline size_t qHash(AIProvider provider, size_t seed = 0) noexcept { return ::qHash(int(provider), seed); }

@@ -1,4 +1,7 @@
-#include "features/appupdate/service/minisign.h"
+// Minisign signatures on libsodium, behind core/minisign.h: only an update
+// maps the library.
+
+#include "core/sign/sign_module_api.h"
 
 #include <QFile>
 #include <QList>
@@ -57,10 +60,6 @@ std::optional<QByteArray> hashFile(QFile& file)
     return hash;
 }
 
-} // namespace
-
-namespace Minisign {
-
 bool verifyFile(const QString& path, const QByteArray& signature, const QString& publicKey)
 {
     if (sodium_init() < 0)
@@ -110,4 +109,8 @@ bool verifyFile(const QString& path, const QByteArray& signature, const QString&
     return verify(global, fileSignature + comment, pk);
 }
 
-} // namespace Minisign
+const SignModuleApi api{signModuleVersion, &verifyFile};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const SignModuleApi* quellix_sign_module() { return &api; }

@@ -6,7 +6,7 @@
 /// Detached Ed25519 signatures in minisign's format: a public key line
 /// ("RW…", the key id and the key) and a ".minisig" file (the signature of
 /// the file or of its BLAKE2b hash, and a second one over the trusted
-/// comment). Any thread.
+/// comment). Any thread; the crypto library is opened on the first check.
 namespace Minisign {
 
 /// Whether `signature` (the text of a .minisig file) is a valid signature of

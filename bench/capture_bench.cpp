@@ -1,0 +1,108 @@
+// Stitching and the image editor's renderer against ImageMagick, the tool a
+// user would reach for. Both sides read the same PNG files and write a PNG;
+// the start of one "convert" process (a 1 × 1 picture) is subtracted from
+// its times. Prints ratios (ours ÷ convert); the goal is at most 0.5 each.
+//   build/release/bin/capture_bench
+
+#include "features/capture/image_edit_engine.h"
+#include "features/capture/scrolling_capture.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+double convert(const QStringList& args)
+{
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(QStringLiteral("convert"), args);
+    p.waitForFinished(120000);
+    return t.nsecsElapsed() / 1e6;
+}
+
+/// A page of distinct rows, seen through a 1080-row window scrolled by 900
+/// rows a strip.
+QStringList makeStrips(const QTemporaryDir& dir)
+{
+    QStringList paths;
+    for (int s = 0; s < 8; ++s) {
+        QImage strip(1920, 1080, QImage::Format_RGB32);
+        for (int y = 0; y < strip.height(); ++y) {
+            const int row = s * 900 + y;
+            const QRgb c = qRgb(row % 256, (row / 256) % 256, (row * 7) % 256);
+            auto* line = reinterpret_cast<QRgb*>(strip.scanLine(y));
+            for (int x = 0; x < strip.width(); ++x)
+                line[x] = (x / 64) % 2 ? c : qRgb(255 - qRed(c), 200, 40);
+        }
+        paths.append(dir.filePath(QStringLiteral("strip%1.png").arg(s)));
+        strip.save(paths.constLast());
+    }
+    return paths;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) {
+        std::printf("convert (ImageMagick) is not installed\n");
+        return 1;
+    }
+    QTemporaryDir dir;
+    QImage dot(1, 1, QImage::Format_RGB32);
+    dot.fill(Qt::white);
+    dot.save(dir.filePath(QStringLiteral("dot.png")));
+    const double start = convert({dir.filePath(QStringLiteral("dot.png")), dir.filePath(QStringLiteral("dot2.png"))});
+
+    const QStringList strips = makeStrips(dir);
+    QElapsedTimer t;
+    t.start();
+    QList<QImage> images;
+    for (const QString& s : strips)
+        images.append(QImage(s));
+    ScrollingCapture::stitch(images).save(dir.filePath(QStringLiteral("ours.png")));
+    const double ours = t.nsecsElapsed() / 1e6;
+    const double theirs = convert(strips + QStringList{QStringLiteral("-append"), dir.filePath(QStringLiteral("theirs.png"))}) - start;
+    std::printf("stitch 8 × 1920×1080: ours %.0f ms, convert -append %.0f ms, ratio %.2f\n", ours, theirs, ours / theirs);
+
+    QImage photo(6000, 4000, QImage::Format_RGB32);
+    {
+        QPainter p(&photo);
+        QLinearGradient g(0, 0, 6000, 4000);
+        g.setColorAt(0, QColor(40, 90, 160));
+        g.setColorAt(1, QColor(230, 190, 120));
+        p.fillRect(photo.rect(), g);
+    }
+    const QString input = dir.filePath(QStringLiteral("photo.png"));
+    photo.save(input);
+    ImageEditPlan plan;
+    QStringList draw{input, QStringLiteral("-fill"), QStringLiteral("black")};
+    for (int i = 0; i < 10; ++i) {
+        plan.redactions.append(UnitRectangle::make(0.05 + i * 0.09, 0.1, 0.05, 0.2));
+        const int x = int((0.05 + i * 0.09) * 6000);
+        draw << QStringLiteral("-draw") << QStringLiteral("rectangle %1,400 %2,1200").arg(x).arg(x + 300);
+    }
+    plan.watermark = QStringLiteral("Vertraulich");
+    plan.padding = 16;
+    draw << QStringLiteral("-fill") << QStringLiteral("white") << QStringLiteral("-draw")
+         << QStringLiteral("text 24,3960 'Vertraulich'") << QStringLiteral("-bordercolor") << QStringLiteral("white")
+         << QStringLiteral("-border") << QStringLiteral("16") << dir.filePath(QStringLiteral("theirs-edit.png"));
+    t.restart();
+    auto rendered = ImageEditEngine::render(input, plan);
+    if (auto* image = std::get_if<QImage>(&rendered))
+        ImageEditEngine::save(*image, dir.filePath(QStringLiteral("ours-edit.png")));
+    const double oursEdit = t.nsecsElapsed() / 1e6;
+    const double theirsEdit = convert(draw) - start;
+    std::printf("render 24 MP, 10 boxes, watermark, border: ours %.0f ms, convert %.0f ms, ratio %.2f\n", oursEdit,
+                theirsEdit, oursEdit / theirsEdit);
+    return 0;
+}

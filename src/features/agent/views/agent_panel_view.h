@@ -1,0 +1,67 @@
+#pragma once
+
+#include "features/agent/agent_store.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class DiffView;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QStackedLayout;
+class QVBoxLayout;
+
+/// The agent window: the open sessions with the chosen one's prompt,
+/// counters, terminal output, steps and changed files with their diff; or
+/// the history of finished answers. Reads the store; changes it only to
+/// remove ended sessions and to clear the history. Main thread only.
+class AgentPanelView final : public QWidget {
+    Q_OBJECT
+public:
+    /// Shows files in the file manager.
+    using Reveal = std::function<void(const QString& path)>;
+
+    explicit AgentPanelView(AgentStore& agent, QWidget* parent = nullptr);
+    AgentPanelView(AgentStore& agent, Reveal reveal, QWidget* parent = nullptr);
+
+    void setShowHistory(bool on);
+    bool showHistory() const { return m_showHistory; }
+    /// The session chosen in the sidebar (tests).
+    void select(const QString& id);
+    /// The file chosen for the diff (as pressing its row does).
+    void chooseFile(const QString& path);
+    /// The session the detail shows, if any.
+    std::optional<AgentSession> shownSession() const;
+
+private:
+    void rebuild();
+    void rebuildSidebar();
+    void rebuildDetail();
+    void rebuildHistory();
+    QWidget* sessionSections(const AgentSession& session);
+
+    AgentStore& m_agent;
+    Reveal m_reveal;
+    std::optional<QString> m_selection;
+    bool m_showHistory = false;
+    std::optional<QString> m_file;
+
+    QPushButton* m_sessionsButton;
+    QPushButton* m_historyButton;
+    QPushButton* m_clearEnded;
+    QPushButton* m_clearHistory;
+    QStackedLayout* m_views;
+    QListWidget* m_sidebar;
+    QWidget* m_sidebarEmpty;
+    QLabel* m_sidebarEmptyText;
+    QStackedLayout* m_detailStack;
+    QLabel* m_subtitle;
+    QVBoxLayout* m_sections;
+    DiffView* m_diff;
+    QStackedLayout* m_historyStack;
+    QVBoxLayout* m_historyRows;
+    bool m_filling = false;
+};

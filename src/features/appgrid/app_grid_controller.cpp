@@ -1,0 +1,145 @@
+#include "features/appgrid/app_grid_controller.h"
+
+#include "core/toasts.h"
+#include "features/appgrid/views/app_grid_view.h"
+#include "platform/desktop_entries.h"
+#include "platform/island_window.h"
+#include "ui/motion.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QProcess>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+constexpr int fadeInMs = 180;
+constexpr int fadeOutMs = 140;
+const QString appImageSuffix = QStringLiteral(".AppImage");
+
+QString homeApplications() { return QDir::home().filePath(QStringLiteral("Applications")); }
+
+void fade(QWidget* panel, double to, int ms, std::function<void()> done)
+{
+    if (Motion::reduceMotion()) {
+        panel->setWindowOpacity(to);
+        if (done)
+            done();
+        return;
+    }
+    auto* animation = new QPropertyAnimation(panel, "windowOpacity", panel);
+    animation->setDuration(ms);
+    animation->setEndValue(to);
+    if (done)
+        QObject::connect(animation, &QPropertyAnimation::finished, panel, std::move(done));
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace
+
+AppGridController& AppGridController::shared()
+{
+    static auto* instance = new AppGridController;
+    return *instance;
+}
+
+AppGridController::AppGridController() : m_windows(IslandWindowSystem::create()) {}
+
+AppGridController::~AppGridController() = default;
+
+QList<AppEntry> AppGridController::installedApps()
+{
+    DesktopEntries& entries = DesktopEntries::shared();
+    // Every call reads the folders again: a fresh install shows up at once.
+    entries.reload();
+    return installedApps(entries, homeApplications(), QLocale::system().bcp47Name());
+}
+
+QList<AppEntry> AppGridController::installedApps(DesktopEntries& entries, const QString& appImageFolder, const QString& locale)
+{
+    QList<AppEntry> found;
+    for (const DesktopEntry& e : entries.all()) {
+        if (e.shouldShow && e.launchable && !e.name.isEmpty())
+            found << AppEntry{e.id, e.name, e.iconName};
+    }
+    const QFileInfoList images = QDir(appImageFolder).entryInfoList(QDir::Files | QDir::Executable, QDir::Name);
+    for (const QFileInfo& image : images) {
+        if (image.fileName().endsWith(appImageSuffix, Qt::CaseInsensitive))
+            found << AppEntry{image.absoluteFilePath(), image.fileName().chopped(appImageSuffix.size()), QString()};
+    }
+    return AppList::sorted(AppList::unique(found), locale);
+}
+
+bool AppGridController::launch(const AppEntry& app, QString* error)
+{
+    if (QFileInfo(app.url).isAbsolute()) {
+        // An AppImage runs as a program of its own, by argv.
+        const QFileInfo image(app.url);
+        if (image.isFile() && image.isExecutable() && QProcess::startDetached(image.absoluteFilePath(), {}, QDir::homePath()))
+            return true;
+        if (error)
+            *error = QStringLiteral("«%1» konnte nicht gestartet werden.").arg(app.name);
+        return false;
+    }
+    return DesktopEntries::shared().launch(app.url, error);
+}
+
+void AppGridController::start(const AppEntry& app)
+{
+    QString error;
+    if (!launch(app, &error))
+        Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), error, true), 4);
+}
+
+void AppGridController::open()
+{
+    if (m_panel)
+        return;
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        return;
+    auto* view = new AppGridView(installedApps(), [this] { close(); }, [this](const AppEntry& app) {
+        close();
+        start(app);
+    });
+    view->setGeometry(screen->geometry());
+    view->setWindowOpacity(0);
+    m_panel = view;
+    view->winId();
+    view->show();
+    m_windows->makePanel(view->windowHandle());
+    view->setGeometry(screen->geometry());
+    m_windows->giveKeyboard(view->windowHandle());
+    view->focusSearch();
+    fade(view, 1, fadeInMs, {});
+    emit openChanged();
+}
+
+void AppGridController::close()
+{
+    if (!m_panel)
+        return;
+    QPointer<QWidget> panel = m_panel;
+    m_panel = nullptr;
+    m_windows->resignKeyboard(panel->windowHandle());
+    fade(panel, 0, fadeOutMs, [panel] {
+        if (panel) {
+            panel->hide();
+            panel->deleteLater();
+        }
+    });
+    emit openChanged();
+}
+
+void AppGridController::toggle()
+{
+    if (isOpen())
+        close();
+    else
+        open();
+}

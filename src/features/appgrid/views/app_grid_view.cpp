@@ -1,0 +1,154 @@
+#include "features/appgrid/views/app_grid_view.h"
+
+#include "ui/symbols.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int cellWidth = 112;
+constexpr int spacing = 20;
+constexpr int iconSize = 72;
+
+QIcon appIcon(const QString& name)
+{
+    // The theme's generic program icon, else the program's own symbol.
+    static const QIcon fallback = QIcon::fromTheme(QStringLiteral("application-x-executable"),
+                                                   Symbols::icon(QStringLiteral("app"), QColor(230, 230, 235)));
+    if (name.isEmpty())
+        return fallback;
+    if (QFileInfo(name).isAbsolute())
+        return QFileInfo::exists(name) ? QIcon(name) : fallback;
+    return QIcon::fromTheme(name, fallback);
+}
+
+} // namespace
+
+AppGridView::AppGridView(QList<AppEntry> apps, std::function<void()> dismiss, std::function<void(const AppEntry&)> start,
+                         QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_apps(std::move(apps)),
+      m_dismiss(std::move(dismiss)), m_start(std::move(start))
+{
+    setWindowTitle(QStringLiteral("App-Raster"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(80, 60, 80, 60);
+    layout->setSpacing(spacing);
+
+    m_search = new QLineEdit;
+    m_search->setPlaceholderText(QStringLiteral("Apps suchen"));
+    m_search->setFixedWidth(320);
+    m_search->setClearButtonEnabled(true);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(12);
+    top->addStretch(1);
+    top->addWidget(m_search);
+    top->addStretch(1);
+    layout->addLayout(top);
+
+    m_grid = new QListWidget;
+    m_grid->setViewMode(QListView::IconMode);
+    m_grid->setMovement(QListView::Static);
+    m_grid->setResizeMode(QListView::Adjust);
+    m_grid->setFlow(QListView::LeftToRight);
+    m_grid->setWrapping(true);
+    m_grid->setUniformItemSizes(true);
+    m_grid->setWordWrap(false);
+    m_grid->setTextElideMode(Qt::ElideRight);
+    m_grid->setIconSize(QSize(iconSize, iconSize));
+    m_grid->setGridSize(QSize(cellWidth + spacing, iconSize + 8 + 24 + spacing));
+    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_grid->setFocusPolicy(Qt::NoFocus);
+    m_grid->setFrameShape(QFrame::NoFrame);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: white; font-size: 13px; }"));
+    m_grid->viewport()->setAutoFillBackground(false);
+    m_grid->viewport()->installEventFilter(this);
+    for (const AppEntry& app : std::as_const(m_apps)) {
+        auto* item = new QListWidgetItem(appIcon(app.iconName), app.name);
+        item->setToolTip(app.name);
+        item->setData(Qt::AccessibleTextRole, app.name);
+        item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        item->setSizeHint(QSize(cellWidth, iconSize + 8 + 24));
+        m_grid->addItem(item);
+    }
+    layout->addWidget(m_grid, 1);
+
+    // Escape closes from wherever the focus is.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] { m_dismiss(); });
+    connect(m_search, &QLineEdit::textChanged, this, &AppGridView::applyQuery);
+    connect(m_search, &QLineEdit::returnPressed, this, &AppGridView::submit);
+    connect(m_grid, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int row = m_grid->row(item);
+        if (row >= 0 && row < m_apps.size())
+            m_start(m_apps.at(row));
+    });
+}
+
+void AppGridView::focusSearch()
+{
+    activateWindow();
+    m_search->setFocus(Qt::OtherFocusReason);
+}
+
+QList<AppEntry> AppGridView::filtered() const
+{
+    QList<AppEntry> out;
+    for (int i = 0; i < m_grid->count(); ++i) {
+        if (!m_grid->item(i)->isHidden())
+            out << m_apps.at(i);
+    }
+    return out;
+}
+
+void AppGridView::applyQuery(const QString& query)
+{
+    // Case does not count; the query is used as typed.
+    for (int i = 0; i < m_grid->count(); ++i)
+        m_grid->item(i)->setHidden(!m_apps.at(i).name.contains(query, Qt::CaseInsensitive));
+    m_grid->verticalScrollBar()->setValue(0);
+}
+
+void AppGridView::submit()
+{
+    const QList<AppEntry> shown = filtered();
+    if (!shown.isEmpty())
+        m_start(shown.first());
+}
+
+void AppGridView::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    m_dismiss();
+}
+
+bool AppGridView::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click between the cells is a click on the backdrop.
+    if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (!m_grid->indexAt(press->position().toPoint()).isValid()) {
+            m_dismiss();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppGridView::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event)
+    QPainter p(this);
+    p.fillRect(rect(), QColor(18, 18, 22, 225));
+}

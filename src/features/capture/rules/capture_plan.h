@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QTimeZone>
+
+#include <functional>
+#include <optional>
+
+/// The three ways to take a screenshot, in the order every menu lists them.
+enum class CaptureMode { screen, window, area };
+
+namespace CaptureModes {
+QList<CaptureMode> allCases();
+QString rawValue(CaptureMode mode);
+/// Exact and case-sensitive; nothing for any other text.
+std::optional<CaptureMode> fromRaw(const QString& raw);
+} // namespace CaptureModes
+
+/// The rules every file-producing capture shares: what the screenshot tool is
+/// asked for, the German file names, and a free name that never replaces an
+/// existing file. Pure; any thread.
+namespace CapturePlan {
+
+/// One request to the screenshot tool: the whole display `display`
+/// (one-based; absent = the display under the pointer, else the first), or
+/// an interactive choice of a window or an area.
+struct ScreenshotRequest {
+    CaptureMode mode = CaptureMode::screen;
+    std::optional<int> display;
+    friend bool operator==(const ScreenshotRequest&, const ScreenshotRequest&) = default;
+};
+/// The display counts for `screen` only, and only from 1 on.
+ScreenshotRequest request(CaptureMode mode, std::optional<int> display);
+
+/// "Bildschirmfoto 2025-03-07 um 14.05.09.png" in the given zone (Gregorian).
+QString fileName(const QDateTime& at, const QTimeZone& zone);
+/// "Bildschirmaufnahme 2025-03-07 um 14.05.09.mov".
+QString recordingName(const QDateTime& at, const QTimeZone& zone);
+
+/// The name's stem and extension: the extension is what follows the last
+/// "." (empty without one, and for a name that only begins with a dot).
+std::pair<QString, QString> splitName(const QString& name);
+/// The name itself, else "stem 2.ext", "stem 3.ext" … : the first whose path
+/// in `folder` is not `taken` (any entry, directories too, occupies a name).
+/// The file system is asked through `taken`; nothing is created.
+QString freeURL(const QString& folder, const QString& name, const std::function<bool(const QString& path)>& taken);
+
+} // namespace CapturePlan

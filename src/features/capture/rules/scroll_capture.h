@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QtGlobal>
+
+#include <optional>
+
+/// The pure rules of the scrolling capture: how far strips overlap, when to
+/// stop scrolling, and how strips with a fixed header and footer go together.
+/// Rows are compared by their fingerprints. Pure; any thread.
+namespace ScrollCapture {
+
+/// FNV-1a 64 over every `step`-th byte.
+quint64 fnv1a(const char* data, qsizetype size, qsizetype step = 1);
+
+/// The largest k for which the last k of `upper` equal the first k of
+/// `lower`; 0 when none (or a list is empty).
+int overlap(const QList<quint64>& upper, const QList<quint64>& lower);
+
+/// True once `frames` reaches `limit` (a limit below 1 counts as 1), or
+/// when the strip did not move (the same fingerprint as the one before).
+bool shouldStop(std::optional<quint64> previous, quint64 current, int frames, int limit);
+
+/// Rows [from, from + count) of strip `strip`, in the order they are stacked.
+struct Piece {
+    int strip = 0;
+    int from = 0;
+    int count = 0;
+    friend bool operator==(const Piece&, const Piece&) = default;
+};
+
+/// Stacks strips of a scrolled window, each given by its rows' fingerprints
+/// top to bottom. Rows that stay put in every strip (a toolbar above, a
+/// status bar below) are a header and footer taken once; of the moving band
+/// between them, each strip adds what follows the previous band's end: the
+/// largest tail of the previous band that starts this one, else the place
+/// of its last 16 rows anywhere in this one. A seam without a match is
+/// stacked edge to edge.
+QList<Piece> stitch(const QList<QList<quint64>>& strips);
+
+} // namespace ScrollCapture

@@ -1,0 +1,192 @@
+#include "features/capture/screen_capture.h"
+
+#include "core/prefs.h"
+#include "core/toasts.h"
+#include "features/capture/screenshot_shelf.h"
+#include "features/capture/service/capture_files.h"
+#include "features/capture/views/capture_overlay.h"
+#include "features/downloads/downloads.h"
+#include "features/island/island_controller.h"
+#include "features/island/island_model.h"
+#include "platform/window_system.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QTimeZone>
+#include <QTimer>
+#include <QtConcurrent>
+
+namespace {
+
+struct Saved {
+    std::optional<QString> path;
+    QString error;
+};
+
+ScreenCapture::Abort showOverlay(ScreenCapture::Mode mode, const ScreenshotTool::Frozen& frozen,
+                                 std::function<void(std::optional<QRect>)> chosen)
+{
+    auto windowAt = [](const QPoint& at) -> QRect {
+        WindowSystem& windows = WindowSystem::shared();
+        const quint32 id = windows.clientAt(at);
+        if (id == 0)
+            return {};
+        const std::optional<ClientWindow> client = windows.client(id);
+        return client ? client->frame : QRect();
+    };
+    QPointer<CaptureOverlay> overlay = new CaptureOverlay(mode, frozen.image, frozen.geometry, windowAt, std::move(chosen));
+    overlay->show();
+    overlay->raise();
+    return [overlay] {
+        if (overlay)
+            overlay->cancel();
+    };
+}
+
+} // namespace
+
+ScreenCapture& ScreenCapture::shared()
+{
+    static auto* instance = [] {
+        static std::unique_ptr<ScreenshotTool> tool = ScreenshotTool::create();
+        Environment env;
+        env.tool = tool.get();
+        env.choose = showOverlay;
+        env.folder = [] { return Downloads::folder(); };
+        env.now = [] { return QDateTime::currentDateTime(); };
+        env.islandOpen = [] { return IslandModel::shared().isOpen(); };
+        env.closeIsland = [] { IslandController::shared().close(); };
+        env.islandModuleOn = [] { return Prefs::shared().modules().contains(Module::island); };
+        env.shelve = [](const QString& path, bool copied) { ScreenshotShelf::shared().show(path, copied); };
+        env.copyImage = [](const QImage& image) { QGuiApplication::clipboard()->setImage(image); };
+        env.toast = Toasts::show;
+        return new ScreenCapture(std::move(env));
+    }();
+    return *instance;
+}
+
+ScreenCapture::ScreenCapture(Environment environment, QObject* parent) : QObject(parent), m_env(std::move(environment))
+{
+    m_limit = new QTimer(this);
+    m_limit->setSingleShot(true);
+    connect(m_limit, &QTimer::timeout, this, [this] {
+        if (m_abort)
+            std::exchange(m_abort, {})();
+        fail();
+    });
+}
+
+void ScreenCapture::setRunning(bool running)
+{
+    if (m_running == running)
+        return;
+    m_running = running;
+    Q_EMIT runningChanged(running);
+}
+
+void ScreenCapture::capture(Mode mode, std::function<void(Outcome)> done)
+{
+    if (m_running) {
+        if (done)
+            done(Outcome{Result::cancelled, {}});
+        return;
+    }
+    if (!m_env.tool || !m_env.tool->available()) {
+        m_env.toast(Toast(QStringLiteral("lock.shield"), QStringLiteral("Bildschirmfotos brauchen eine X11-Sitzung."), true), 8);
+        if (done)
+            done(Outcome{Result::notAllowed, {}});
+        return;
+    }
+    setRunning(true);
+    m_done = std::move(done);
+    const quint64 turn = ++m_turn;
+    if (m_env.islandOpen()) {
+        // The island must not be in the picture.
+        m_env.closeIsland();
+        QTimer::singleShot(m_env.islandDelayMilliseconds, this, [this, mode, turn] {
+            if (turn == m_turn && m_running)
+                grabNow(mode);
+        });
+    } else {
+        grabNow(mode);
+    }
+}
+
+void ScreenCapture::grabNow(Mode mode)
+{
+    const std::optional<int> display = mode == Mode::screen ? m_env.tool->displayUnderPointer() : std::nullopt;
+    const std::optional<ScreenshotTool::Frozen> frozen = m_env.tool->grab(CapturePlan::request(mode, display));
+    if (!frozen || frozen->image.isNull()) {
+        fail();
+        return;
+    }
+    if (mode == Mode::screen) {
+        save(frozen->image);
+        return;
+    }
+    const quint64 turn = m_turn;
+    m_limit->start(m_env.chooseLimitMilliseconds);
+    m_abort = m_env.choose(mode, *frozen, [this, turn, image = frozen->image](std::optional<QRect> chosen) {
+        if (turn != m_turn || !m_running)
+            return;
+        m_limit->stop();
+        m_abort = {};
+        if (!chosen || chosen->isEmpty()) {
+            finish(Outcome{Result::cancelled, {}});
+            return;
+        }
+        save(image.copy(*chosen));
+    });
+}
+
+void ScreenCapture::save(const QImage& image)
+{
+    const QString folder = m_env.folder();
+    const QString name = CapturePlan::fileName(m_env.now(), QTimeZone::systemTimeZone());
+    auto* watcher = new QFutureWatcher<Saved>(this);
+    const quint64 turn = m_turn;
+    connect(watcher, &QFutureWatcher<Saved>::finished, this, [this, watcher, image, turn] {
+        watcher->deleteLater();
+        if (turn != m_turn)
+            return;
+        const Saved saved = watcher->result();
+        if (!saved.path) {
+            fail();
+            return;
+        }
+        m_env.copyImage(image);
+        if (m_env.islandModuleOn())
+            m_env.shelve(*saved.path, true);
+        finish(Outcome{Result::saved, *saved.path});
+    });
+    watcher->setFuture(QtConcurrent::run([image, folder, name] {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        Saved saved;
+        if (!image.save(&buffer, "PNG")) {
+            saved.error = QStringLiteral("Das Bild liess sich nicht als PNG schreiben.");
+            return saved;
+        }
+        saved.path = CaptureFiles::saveNew(folder, name, png, &saved.error);
+        return saved;
+    }));
+}
+
+void ScreenCapture::fail()
+{
+    m_env.toast(Toast(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Bildschirmfoto fehlgeschlagen"), true), 4);
+    finish(Outcome{Result::failed, {}});
+}
+
+void ScreenCapture::finish(Outcome outcome)
+{
+    m_limit->stop();
+    m_abort = {};
+    ++m_turn;
+    setRunning(false);
+    if (auto done = std::exchange(m_done, {}))
+        done(outcome);
+}

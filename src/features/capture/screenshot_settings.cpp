@@ -1,0 +1,158 @@
+#include "features/capture/screenshot_settings.h"
+
+#include "app/windows.h"
+#include "core/hot_keys.h"
+#include "core/prefs.h"
+#include "features/capture/screen_capture.h"
+#include "features/capture/scrolling_capture.h"
+#include "features/downloads/downloads.h"
+#include "ui/form_text.h"
+#include "ui/symbols.h"
+#include "ui/theme.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Row {
+    CaptureMode mode;
+    const char* title;
+    const char* symbol;
+    HotKeyAction action;
+};
+const Row rows[] = {
+    {CaptureMode::screen, "Ganzer Bildschirm", "display", HotKeyAction::captureScreen},
+    {CaptureMode::window, "Fenster", "macwindow", HotKeyAction::captureWindow},
+    {CaptureMode::area, "Ausschnitt", "rectangle.dashed", HotKeyAction::captureArea},
+};
+
+} // namespace
+
+ScreenshotSettings::ScreenshotSettings(Prefs& prefs, QWidget* parent) : QWidget(parent), m_prefs(prefs)
+{
+    setObjectName(QStringLiteral("screenshotSettings"));
+    auto* layout = new QVBoxLayout(this);
+    auto* take = new QGroupBox(QStringLiteral("Aufnehmen"));
+    auto* form = new QFormLayout(take);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    for (const Row& r : rows) {
+        auto* label = new QWidget;
+        auto* l = new QHBoxLayout(label);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto* icon = new QLabel;
+        icon->setPixmap(Symbols::pixmap(QLatin1String(r.symbol), 16, palette().color(QPalette::WindowText), devicePixelRatioF()));
+        l->addWidget(icon);
+        l->addWidget(FormText::plain(QString::fromUtf8(r.title)));
+        auto* trailing = new QWidget;
+        auto* t = new QHBoxLayout(trailing);
+        t->setContentsMargins(0, 0, 0, 0);
+        auto* shortcut = new QLabel;
+        shortcut->setTextFormat(Qt::PlainText);
+        shortcut->setFont(mono);
+        shortcut->setEnabled(false); // the secondary style
+        t->addWidget(shortcut);
+        auto* button = new QPushButton(QStringLiteral("Aufnehmen"));
+        button->setObjectName(CaptureModes::rawValue(r.mode));
+        const CaptureMode mode = r.mode;
+        // The capture reports its own failures; the pane shows nothing of it.
+        connect(button, &QPushButton::clicked, this, [mode] {
+            QTimer::singleShot(0, &ScreenCapture::shared(), [mode] { ScreenCapture::shared().capture(mode); });
+        });
+        t->addWidget(button);
+        form->addRow(label, trailing);
+        m_shortcuts.append(shortcut);
+        m_buttons.append(button);
+    }
+    m_status = new QLabel;
+    form->addRow(QStringLiteral("Bildschirmaufnahme"), m_status);
+    m_footer = FormText::caption(QString());
+    form->addRow(m_footer);
+    layout->addWidget(take);
+
+    auto* edit = new QGroupBox(QStringLiteral("Bild bearbeiten"));
+    auto* editLayout = new QVBoxLayout(edit);
+    m_editor = new QPushButton(QStringLiteral("Bildeditor öffnen…"));
+    connect(m_editor, &QPushButton::clicked, this, [] { Windows::show(Windows::Kind::imageEditor); });
+    editLayout->addWidget(m_editor, 0, Qt::AlignLeft);
+    editLayout->addWidget(FormText::note(QStringLiteral("Zuschneiden, Bereiche vollständig schwärzen, Wasserzeichen und Rand. Das "
+                                                        "Original bleibt erhalten; die bearbeitete Fassung wird als neue "
+                                                        "PNG-Datei exportiert.")));
+    layout->addWidget(edit);
+
+    auto* scrolling = new QGroupBox(QStringLiteral("Scrollendes Fenster"));
+    auto* scrollLayout = new QVBoxLayout(scrolling);
+    m_scroll = new QPushButton(QStringLiteral("Aktives Fenster scrollend aufnehmen"));
+    connect(m_scroll, &QPushButton::clicked, this, [] { ScrollingCapture::shared().capture(); });
+    scrollLayout->addWidget(m_scroll, 0, Qt::AlignLeft);
+    m_scrollBusy = FormText::note(QStringLiteral("Scrollt und fügt zusammen…"));
+    scrollLayout->addWidget(m_scrollBusy);
+    m_scrollMessage = FormText::caption(QString());
+    m_scrollMessage->setObjectName(QStringLiteral("scrollMessage"));
+    scrollLayout->addWidget(m_scrollMessage);
+    scrollLayout->addWidget(FormText::caption(
+        QStringLiteral("Nimmt das vordere Fenster mehrfach auf, blättert dazwischen per Bild-ab und setzt die Streifen "
+                       "überlappend zusammen. Höchstens acht Schritte. Braucht eine X11-Sitzung; wer hier startet, wechselt "
+                       "danach in das Fenster.")));
+    layout->addWidget(scrolling);
+
+    auto* how = new QGroupBox(QStringLiteral("So funktioniert es"));
+    auto* howLayout = new QVBoxLayout(how);
+    howLayout->addWidget(FormText::plain(
+        QStringLiteral("Sobald du ein Bildschirmfoto machst, mit Quellix oder dem Bildschirmfoto-Werkzeug des Desktops, "
+                       "erscheint es 10 Sekunden in der Insel: kopieren, im Bildeditor beschriften, im Dateimanager zeigen oder in den Papierkorb legen.")));
+    howLayout->addWidget(FormText::note(
+        QStringLiteral("Quellix findet die Bilder im Bilder-Ordner und seinem Ordner «Screenshots», im Download-Ordner und "
+                       "im persönlichen Ordner. Nichts wird verändert, solange du keine Aktion wählst. «Löschen» legt nur "
+                       "in den Papierkorb.")));
+    layout->addWidget(how);
+    layout->addStretch(1);
+
+    connect(&HotKeys::shared(), &HotKeys::shortcutsChanged, this, &ScreenshotSettings::refresh);
+    connect(&m_prefs, &Prefs::downloadFolderChanged, this, &ScreenshotSettings::refresh);
+    connect(&ScreenCapture::shared(), &ScreenCapture::runningChanged, this, &ScreenshotSettings::refresh);
+    connect(&ScrollingCapture::shared(), &ScrollingCapture::runningChanged, this, &ScreenshotSettings::refresh);
+    connect(&ScrollingCapture::shared(), &ScrollingCapture::messageChanged, this, &ScreenshotSettings::refresh);
+    refresh();
+}
+
+QPushButton* ScreenshotSettings::captureButton(const QString& mode) const
+{
+    for (QPushButton* b : m_buttons) {
+        if (b->objectName() == mode)
+            return b;
+    }
+    return nullptr;
+}
+
+void ScreenshotSettings::refresh()
+{
+    for (qsizetype i = 0; i < m_shortcuts.size(); ++i) {
+        const std::optional<Shortcut> s = HotKeys::shared().shortcut(rows[i].action);
+        m_shortcuts.at(i)->setText(s ? s->display() : QStringLiteral("–"));
+    }
+    const ScrollingCapture& scroll = ScrollingCapture::shared();
+    m_scroll->setEnabled(!ScreenCapture::shared().running() && !scroll.running());
+    m_scrollBusy->setVisible(scroll.running());
+    m_scrollMessage->setText(scroll.message());
+    m_scrollMessage->setVisible(!scroll.message().isEmpty());
+    const bool allowed = ScreenCapture::shared().available();
+    const QColor colour = allowed ? ThemeStore::shared().theme().accentText().resolve(palette())
+                                  : palette().color(QPalette::PlaceholderText);
+    m_status->setPixmap(Symbols::pixmap(allowed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle"), 16,
+                                        colour, devicePixelRatioF()));
+    m_status->setAccessibleName(allowed ? QStringLiteral("Erlaubt") : QStringLiteral("Nicht erlaubt"));
+    m_status->setToolTip(allowed ? QStringLiteral("Erlaubt") : QStringLiteral("Nicht erlaubt: Bildschirmfotos brauchen eine X11-Sitzung."));
+    m_footer->setText(QStringLiteral("«Fenster»: das gewünschte Fenster anklicken. «Ausschnitt»: einen Rahmen aufziehen, die "
+                                     "Leertaste wechselt zum Fenster. Esc bricht ab. Das Bild landet im Download-Ordner (")
+                      + QFileInfo(QDir::cleanPath(Downloads::folder())).fileName()
+                      + QStringLiteral("), in der Zwischenablage und in der Insel. Die Tasten änderst du unter Kurzbefehle."));
+}

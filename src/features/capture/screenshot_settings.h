@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+class Prefs;
+class QLabel;
+class QPushButton;
+
+/// The screenshots page: the three kinds of screenshot with their shortcuts,
+/// whether the screen can be read here, and how screenshots reach the
+/// island. Main thread only.
+class ScreenshotSettings final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ScreenshotSettings(Prefs& prefs, QWidget* parent = nullptr);
+
+    /// The "Aufnehmen" button of a mode's row ("screen", "window", "area").
+    QPushButton* captureButton(const QString& mode) const;
+    QPushButton* editorButton() const { return m_editor; }
+    QPushButton* scrollButton() const { return m_scroll; }
+
+private:
+    void refresh();
+
+    Prefs& m_prefs;
+    QList<QLabel*> m_shortcuts;
+    QList<QPushButton*> m_buttons;
+    QLabel* m_status = nullptr;
+    QLabel* m_footer = nullptr;
+    QPushButton* m_editor = nullptr;
+    QPushButton* m_scroll = nullptr;
+    QLabel* m_scrollBusy = nullptr;
+    QLabel* m_scrollMessage = nullptr;
+};

@@ -1,0 +1,235 @@
+#include "features/capture/screenshot_shelf.h"
+
+#include "app/windows.h"
+#include "core/prefs.h"
+#include "core/toasts.h"
+#include "features/capture/views/image_editor_view.h"
+#include "features/downloads/downloads.h"
+#include "features/island/island_controller.h"
+#include "features/island/island_model.h"
+#include "platform/file_manager.h"
+#include "platform/folder_watch.h"
+
+#include <QClipboard>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+/// The image at the path, read only when its header promises a picture of
+/// a sane size.
+QImage loadImage(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > 256LL * 1024 * 1024)
+        return {};
+    return reader.read();
+}
+
+QList<std::pair<QString, ShelfWatch::Folder>> desktopFolders()
+{
+    using F = ShelfWatch::Folder;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QList<std::pair<QString, F>> folders;
+    for (const char* sub : {"Screenshots", "Bildschirmfotos"})
+        folders.append({QDir(pictures).filePath(QLatin1String(sub)), F::screenshots});
+    folders.append({pictures, F::mixed});
+    folders.append({Downloads::folder(), F::mixed});
+    folders.append({QDir::homePath(), F::mixed});
+    return folders;
+}
+
+/// The open island's content with a margin of 12 at the sides, 24 below and
+/// 48 above the screen's top edge.
+bool pointerOnIsland()
+{
+    const IslandModel& model = IslandModel::shared();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    const QRect frame = screen->geometry();
+    const int width = int(model.openWidth()) + 24;
+    const QRect hover(frame.center().x() - width / 2, frame.top() - 48, width, int(model.openHeight()) + 24 + 48);
+    return hover.contains(QCursor::pos());
+}
+
+} // namespace
+
+ScreenshotShelf& ScreenshotShelf::shared()
+{
+    static auto* instance = [] {
+        Environment env;
+        env.now = [] { return QDateTime::currentDateTimeUtc(); };
+        env.folders = desktopFolders;
+        env.openIsland = [] { IslandController::shared().open(std::nullopt, true, false); };
+        env.releaseStickyIfIdle = [] { IslandController::shared().releaseStickyIfIdle(); };
+        env.islandOpen = [] { return IslandModel::shared().isOpen(); };
+        env.pointerOnIsland = pointerOnIsland;
+        env.toast = Toasts::show;
+        env.copyImage = [](const QImage& image) { QGuiApplication::clipboard()->setImage(image); };
+        env.reveal = [](const QString& path) { FileManager::showItems({QUrl::fromLocalFile(path)}); };
+        env.trash = [](const QString& path) { return QFile::moveToTrash(path); };
+        env.markUp = [](const QString& path) {
+            Windows::show(Windows::Kind::imageEditor);
+            if (QWidget* window = Windows::window(Windows::Kind::imageEditor)) {
+                auto* editor = qobject_cast<ImageEditorView*>(window);
+                if (!editor)
+                    editor = window->findChild<ImageEditorView*>();
+                if (editor)
+                    editor->open(path);
+            }
+        };
+        return new ScreenshotShelf(std::move(env));
+    }();
+    return *instance;
+}
+
+ScreenshotShelf::ScreenshotShelf(Environment environment, QObject* parent)
+    : QObject(parent), m_env(std::move(environment)), m_started(m_env.now())
+{
+    m_hide = new QTimer(this);
+    m_hide->setSingleShot(true);
+    connect(m_hide, &QTimer::timeout, this, [this] {
+        if (!m_env.islandOpen() || !m_env.pointerOnIsland())
+            dismiss();
+        else
+            m_hide->start(m_env.hideMilliseconds);
+    });
+}
+
+ScreenshotShelf::~ScreenshotShelf() = default;
+
+void ScreenshotShelf::start()
+{
+    if (m_watch)
+        return;
+    m_started = m_env.now();
+    m_watch = new FolderWatch(this);
+    m_folders.clear();
+    QStringList paths;
+    for (const auto& [folder, kind] : m_env.folders()) {
+        const QString clean = QDir::cleanPath(folder);
+        // A folder listed twice (pictures as home) keeps its first kind.
+        if (!m_folders.contains(clean)) {
+            m_folders.insert(clean, kind);
+            paths.append(clean);
+        }
+    }
+    m_watch->setFolders(paths);
+    connect(m_watch, &FolderWatch::filesClosed, this, &ScreenshotShelf::check);
+}
+
+void ScreenshotShelf::stop()
+{
+    delete m_watch;
+    m_watch = nullptr;
+    dismiss();
+}
+
+void ScreenshotShelf::check(const QStringList& paths)
+{
+    QList<ShelfWatch::Candidate> files;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        const auto kind = m_folders.constFind(info.absolutePath());
+        if (kind == m_folders.cend() || !ShelfWatch::counts(*kind, info.fileName()) || !info.isFile())
+            continue;
+        QDateTime born = info.birthTime();
+        if (!born.isValid())
+            born = info.lastModified();
+        files.append({path, born});
+    }
+    if (const auto best = ShelfWatch::pick(files, m_started, m_seen))
+        show(*best, false);
+}
+
+void ScreenshotShelf::show(const QString& path, bool copied)
+{
+    m_seen.insert(path);
+    if (m_copied != copied) {
+        m_copied = copied;
+        Q_EMIT copiedChanged();
+    }
+    if (m_latest != path) {
+        m_latest = path;
+        Q_EMIT latestChanged();
+    }
+    m_thumbnail = loadImage(path);
+    Q_EMIT thumbnailChanged();
+    m_env.openIsland();
+    armAutoHide();
+}
+
+void ScreenshotShelf::armAutoHide()
+{
+    m_hide->start(m_env.hideMilliseconds);
+}
+
+void ScreenshotShelf::dismiss()
+{
+    m_hide->stop();
+    const bool had = !m_latest.isEmpty();
+    if (had) {
+        m_latest.clear();
+        Q_EMIT latestChanged();
+    }
+    if (!m_thumbnail.isNull()) {
+        m_thumbnail = QImage();
+        Q_EMIT thumbnailChanged();
+    }
+    if (m_copied) {
+        m_copied = false;
+        Q_EMIT copiedChanged();
+    }
+    if (had)
+        m_env.releaseStickyIfIdle();
+}
+
+void ScreenshotShelf::copy()
+{
+    if (m_latest.isEmpty())
+        return;
+    const QImage image = loadImage(m_latest);
+    if (image.isNull())
+        return;
+    m_env.copyImage(image);
+    m_env.toast(Toast(QStringLiteral("doc.on.doc"), QStringLiteral("Bildschirmfoto kopiert")), 4);
+    dismiss();
+}
+
+void ScreenshotShelf::markUp()
+{
+    if (m_latest.isEmpty())
+        return;
+    m_env.markUp(m_latest);
+    dismiss();
+}
+
+void ScreenshotShelf::reveal()
+{
+    if (m_latest.isEmpty())
+        return;
+    m_env.reveal(m_latest);
+    dismiss();
+}
+
+void ScreenshotShelf::trash()
+{
+    if (m_latest.isEmpty())
+        return;
+    if (m_env.trash(m_latest))
+        m_env.toast(Toast(QStringLiteral("trash"), QStringLiteral("In den Papierkorb gelegt")), 4);
+    else
+        m_env.toast(Toast(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Konnte nicht löschen"), true), 4);
+    dismiss();
+}

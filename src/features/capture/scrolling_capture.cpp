@@ -1,0 +1,259 @@
+#include "features/capture/scrolling_capture.h"
+
+#include "features/capture/rules/capture_plan.h"
+#include "features/capture/rules/scroll_capture.h"
+#include "features/capture/screen_capture.h"
+#include "features/capture/screenshot_shelf.h"
+#include "features/capture/service/capture_files.h"
+#include "features/downloads/downloads.h"
+#include "platform/synthetic_keys.h"
+#include "platform/window_system.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTimeZone>
+#include <QTimer>
+#include <QtConcurrent>
+
+namespace {
+
+constexpr int kMaxRows = 16000;
+
+QList<quint64> rowHashes(const QImage& image)
+{
+    QList<quint64> rows;
+    rows.reserve(image.height());
+    const qsizetype bytes = qsizetype(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y)
+        rows.append(ScrollCapture::fnv1a(reinterpret_cast<const char*>(image.constScanLine(y)), bytes));
+    return rows;
+}
+
+/// Every byte of the picture: a page that moved by a few sparse rows still
+/// counts as moved.
+quint64 fingerprint(const QImage& image)
+{
+    quint64 hash = 0;
+    for (int y = 0; y < image.height(); ++y)
+        hash = hash * 31 + ScrollCapture::fnv1a(reinterpret_cast<const char*>(image.constScanLine(y)),
+                                                qsizetype(image.width()) * 4);
+    return hash;
+}
+
+} // namespace
+
+ScrollingCapture& ScrollingCapture::shared()
+{
+    static auto* instance = [] {
+        static std::unique_ptr<SyntheticKeys> keys = SyntheticKeys::create();
+        Environment env;
+        env.available = [] { return WindowSystem::shared().available() && keys->available(); };
+        env.screenshotRunning = [] { return ScreenCapture::shared().running(); };
+        env.activeWindow = [] { return WindowSystem::shared().activeWindow(); };
+        env.pidOf = [](quint32 id) {
+            const std::optional<ClientWindow> c = WindowSystem::shared().client(id);
+            return c ? c->pid : qint64(0);
+        };
+        env.ownPid = QCoreApplication::applicationPid();
+        env.largestWindow = [](qint64 pid) -> std::optional<quint32> {
+            std::optional<quint32> best;
+            qint64 area = 0;
+            for (const ClientWindow& c : WindowSystem::shared().clients()) {
+                const QRect inner = c.frame.marginsRemoved(c.extents);
+                if (c.pid != pid || c.minimized || inner.width() <= 80 || inner.height() <= 80)
+                    continue;
+                if (qint64(inner.width()) * inner.height() > area) {
+                    area = qint64(inner.width()) * inner.height();
+                    best = c.id;
+                }
+            }
+            return best;
+        };
+        env.activate = [](quint32 id) { WindowSystem::shared().activate(id); };
+        env.grab = [](quint32 id) {
+            QScreen* screen = QGuiApplication::primaryScreen();
+            return screen ? screen->grabWindow(id).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+        };
+        env.pageDown = [] { keys->post(Qt::Key_PageDown, Qt::NoModifier); };
+        env.folder = [] { return Downloads::folder(); };
+        env.now = [] { return QDateTime::currentDateTime(); };
+        env.shelve = [](const QString& path) { ScreenshotShelf::shared().show(path, false); };
+        return new ScrollingCapture(std::move(env));
+    }();
+    return *instance;
+}
+
+ScrollingCapture::ScrollingCapture(Environment environment, QObject* parent) : QObject(parent), m_env(std::move(environment))
+{
+    m_wait = new QTimer(this);
+    m_wait->setSingleShot(true);
+    connect(m_wait, &QTimer::timeout, this, &ScrollingCapture::step);
+}
+
+void ScrollingCapture::setMessage(const QString& message)
+{
+    if (m_message == message)
+        return;
+    m_message = message;
+    Q_EMIT messageChanged();
+}
+
+void ScrollingCapture::capture()
+{
+    if (m_running || m_env.screenshotRunning()) {
+        setMessage(QStringLiteral("Eine Aufnahme läuft bereits."));
+        return;
+    }
+    if (!m_env.available()) {
+        setMessage(QStringLiteral("Scrollaufnahme braucht eine X11-Sitzung."));
+        return;
+    }
+    m_running = true;
+    Q_EMIT runningChanged(true);
+    setMessage(QString());
+    m_strips.clear();
+    m_previous.reset();
+    m_stopped.clear();
+    m_waited = 0;
+    begin();
+}
+
+void ScrollingCapture::begin()
+{
+    m_active = m_env.activeWindow();
+    const qint64 pid = m_active ? m_env.pidOf(m_active) : 0;
+    if (!m_active || pid == 0 || pid == m_env.ownPid) {
+        // Started from our own window: the user has a moment to bring the
+        // window to be captured to the front.
+        setMessage(QStringLiteral("Wechsle in das Fenster, das aufgenommen werden soll."));
+        if (m_waited < m_env.switchMilliseconds) {
+            m_waited += 200;
+            QTimer::singleShot(200, this, [this] {
+                if (m_running)
+                    begin();
+            });
+        } else {
+            end(QStringLiteral("Wechsle in das Fenster, das aufgenommen werden soll."));
+        }
+        return;
+    }
+    setMessage(QString());
+    const std::optional<quint32> window = m_env.largestWindow(pid);
+    if (!window) {
+        end(QStringLiteral("Kein sichtbares Fenster der vorderen App gefunden."));
+        return;
+    }
+    m_window = *window;
+    m_env.activate(m_window);
+    step();
+}
+
+void ScrollingCapture::step()
+{
+    // Page Down goes to whatever window is active: once that is another
+    // one, scrolling stops and what was taken so far is kept.
+    if (!m_strips.isEmpty() && m_env.activeWindow() != m_active && m_env.activeWindow() != m_window) {
+        m_stopped = QStringLiteral(" Abgebrochen: ein anderes Fenster kam nach vorn.");
+        finish();
+        return;
+    }
+    const QImage strip = m_env.grab(m_window);
+    if (strip.isNull()) {
+        end(QStringLiteral("Scrollaufnahme nicht möglich: Das Fenster liess sich nicht aufnehmen."));
+        return;
+    }
+    const quint64 current = fingerprint(strip.convertToFormat(QImage::Format_RGB32));
+    const bool unmoved = m_previous && *m_previous == current;
+    if (!unmoved)
+        m_strips.append(strip);
+    if (ScrollCapture::shouldStop(m_previous, current, int(m_strips.size()), m_env.limit)) {
+        finish();
+        return;
+    }
+    m_previous = current;
+    m_env.pageDown();
+    m_wait->start(m_env.waitMilliseconds);
+}
+
+QImage ScrollingCapture::stitch(const QList<QImage>& strips)
+{
+    if (strips.isEmpty())
+        return {};
+    QList<QImage> same;
+    int width = strips.first().width();
+    for (const QImage& s : strips)
+        width = qMin(width, s.width());
+    if (width < 1)
+        return {};
+    QList<QList<quint64>> rows;
+    for (const QImage& s : strips) {
+        same.append(s.convertToFormat(QImage::Format_RGB32).copy(0, 0, width, s.height()));
+        rows.append(rowHashes(same.constLast()));
+    }
+    const QList<ScrollCapture::Piece> pieces = ScrollCapture::stitch(rows);
+    qint64 height = 0;
+    for (const auto& p : pieces)
+        height += p.count;
+    if (height < 1)
+        return {};
+    QImage result(width, int(qMin<qint64>(height, kMaxRows)), QImage::Format_RGB32);
+    QPainter painter(&result);
+    int y = 0;
+    for (const auto& p : pieces) {
+        if (y >= result.height())
+            break;
+        painter.drawImage(QPoint(0, y), same[p.strip], QRect(0, p.from, width, p.count));
+        y += p.count;
+    }
+    painter.end();
+    return result;
+}
+
+void ScrollingCapture::finish()
+{
+    const QList<QImage> strips = m_strips;
+    const QString folder = m_env.folder();
+    QString name = CapturePlan::fileName(m_env.now(), QTimeZone::systemTimeZone());
+    name.replace(QStringLiteral(".png"), QStringLiteral(" scroll.png"));
+    const int count = int(strips.size());
+    auto* watcher = new QFutureWatcher<std::pair<std::optional<QString>, QString>>(this);
+    connect(watcher, &QFutureWatcher<std::pair<std::optional<QString>, QString>>::finished, this, [this, watcher, count] {
+        watcher->deleteLater();
+        const auto [path, error] = watcher->result();
+        if (!path) {
+            end(error);
+            return;
+        }
+        m_env.shelve(*path);
+        end(QString::number(count) + QStringLiteral(" Streifen zusammengefügt.") + m_stopped);
+    });
+    watcher->setFuture(QtConcurrent::run([strips, folder, name]() -> std::pair<std::optional<QString>, QString> {
+        const QImage stitched = stitch(strips);
+        if (stitched.isNull())
+            return {std::nullopt, QStringLiteral("Die Streifen konnten nicht zusammengefügt werden.")};
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!stitched.save(&buffer, "PNG"))
+            return {std::nullopt, QStringLiteral("PNG konnte nicht gespeichert werden.")};
+        const std::optional<QString> path = CaptureFiles::saveNew(folder, name, png);
+        if (!path)
+            return {std::nullopt, QStringLiteral("Datei konnte nicht geschrieben werden.")};
+        return {path, QString()};
+    }));
+}
+
+void ScrollingCapture::end(const QString& message)
+{
+    m_wait->stop();
+    m_strips.clear();
+    setMessage(message);
+    if (m_running) {
+        m_running = false;
+        Q_EMIT runningChanged(false);
+    }
+}

@@ -1,0 +1,81 @@
+#include "diagnostics/self_test.h"
+
+#include "core/hot_keys.h"
+#include "core/paths.h"
+#include "diagnostics/test_media.h"
+#include "features/capture/rules/capture_plan.h"
+#include "features/capture/screenshot_shelf.h"
+#include "features/capture/service/capture_files.h"
+#include "platform/screenshot_tool.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTimeZone>
+
+namespace SelfTest {
+
+void screenshots()
+{
+    const QString folder = Paths::dataFile(QStringLiteral("shots"));
+    QDir().mkpath(folder);
+    const std::optional<QString> image = makeImage(QDir(folder).filePath(QStringLiteral("Bildschirmfoto.png")), 400, 300, false);
+    if (!image) {
+        check(QStringLiteral("Screenshot: Testbild"), false);
+        return;
+    }
+    ScreenshotShelf& shelf = ScreenshotShelf::shared();
+    shelf.show(*image, false);
+    check(QStringLiteral("Screenshot: erscheint in der Insel mit Vorschau"),
+          shelf.latest() == *image && !shelf.thumbnail().isNull());
+    shelf.trash();
+    check(QStringLiteral("Screenshot: Löschen legt in den Papierkorb (Datei weg, Karte zu)"),
+          !QFileInfo::exists(*image) && shelf.latest().isEmpty());
+}
+
+void capture()
+{
+    const HotKeys& keys = HotKeys::shared();
+    const QList<HotKeyAction> modes{HotKeyAction::captureScreen, HotKeyAction::captureWindow, HotKeyAction::captureArea};
+    QList<Shortcut> own;
+    for (HotKeyAction a : modes) {
+        if (const std::optional<Shortcut> s = keys.shortcut(a))
+            own.append(*s);
+    }
+    bool distinct = own.size() == 3 && !(own[0] == own[1]) && !(own[0] == own[2]) && !(own[1] == own[2]);
+    for (HotKeyAction a : HotKeyActions::allCases()) {
+        if (modes.contains(a))
+            continue;
+        if (const std::optional<Shortcut> s = keys.shortcut(a); s && own.contains(*s))
+            distinct = false;
+    }
+    check(QStringLiteral("Aufnahme: drei eigene Tastenkürzel, keins doppelt"), distinct);
+
+    const QString folder = Paths::dataFile(QStringLiteral("capture"));
+    QDir().mkpath(folder);
+    const QString name = CapturePlan::fileName(QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
+    const std::unique_ptr<ScreenshotTool> tool = ScreenshotTool::create();
+    if (!tool->available()) {
+        check(QStringLiteral("Aufnahme: Bildschirm nicht lesbar, echte Aufnahme übersprungen (keine X11-Sitzung)"), true);
+        return;
+    }
+    const auto frozen = tool->grab(CapturePlan::request(CaptureMode::screen, tool->displayUnderPointer()));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    const bool encoded = frozen && frozen->image.save(&buffer, "PNG");
+    QString error;
+    const std::optional<QString> path = encoded ? CaptureFiles::saveNew(folder, name, png, &error) : std::nullopt;
+    const bool usable = path && QImageReader(*path).size().width() > 100;
+    check(QStringLiteral("Aufnahme: ganzer Bildschirm wird als PNG gesichert"), usable,
+          !frozen ? QStringLiteral("kein Bild vom Bildschirm") : error);
+    const QString shown = path.value_or(CaptureFiles::freeURL(folder, name));
+    ScreenshotShelf& shelf = ScreenshotShelf::shared();
+    shelf.show(shown, true);
+    check(QStringLiteral("Aufnahme: erscheint in der Insel als «gesichert und kopiert»"),
+          shelf.latest() == shown && shelf.copied());
+    shelf.dismiss();
+}
+
+} // namespace SelfTest

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+/// Puts new capture files into a folder without ever replacing one.
+/// Any thread; the calls block on the file system.
+namespace CaptureFiles {
+
+/// Whether anything (a file, a folder, a dangling link) has this path.
+bool taken(const QString& path);
+
+/// The free name for `name` in `folder` as the file system stands now.
+QString freeURL(const QString& folder, const QString& name);
+
+/// Writes the bytes to a hidden temporary in `folder` (created when
+/// missing), then renames it to the free name for `name` without replacing
+/// anything; a name taken in between moves on to the next free one. Returns
+/// the final path, or nothing with a German reason in `error`; no
+/// temporary is left behind.
+std::optional<QString> saveNew(const QString& folder, const QString& name, const QByteArray& bytes,
+                               QString* error = nullptr);
+
+} // namespace CaptureFiles

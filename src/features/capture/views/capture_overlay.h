@@ -1,0 +1,53 @@
+#pragma once
+
+#include "features/capture/rules/capture_plan.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+/// The full-screen choice of a window or an area over a frozen picture of
+/// one display: drag an area, click a window, Space switches between the
+/// two, Esc cancels. Reports once, then closes itself. Main thread only.
+class CaptureOverlay final : public QWidget {
+    Q_OBJECT
+public:
+    /// `windowAt` gives the frame (root pixels) of the window under a point
+    /// of the desktop, empty when none; `done` gets the chosen rectangle in
+    /// the picture's pixels, or nothing when the user cancelled.
+    CaptureOverlay(CaptureMode mode, QImage frozen, QRect geometry, std::function<QRect(const QPoint&)> windowAt,
+                   std::function<void(std::optional<QRect>)> done);
+
+    CaptureMode mode() const { return m_mode; }
+    /// The footer's text for the current mode.
+    QString footer() const;
+    /// Ends the choice as cancelled (the time limit, a second request).
+    void cancel();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void finish(std::optional<QRect> chosen);
+    /// The window under a point of this widget, in widget pixels.
+    QRect windowUnder(const QPoint& local) const;
+    QRect toPicture(const QRect& local) const;
+
+    CaptureMode m_mode;
+    QImage m_frozen;
+    QRect m_geometry;
+    std::function<QRect(const QPoint&)> m_windowAt;
+    std::function<void(std::optional<QRect>)> m_done;
+    std::optional<QPoint> m_pressAt;
+    QRect m_selection;
+    bool m_finished = false;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "features/island/views/surface_frame.h"
+
+class IslandPillButton;
+class QLabel;
+class ScreenshotShelf;
+
+/// The island's card for the screenshot on the shelf: its picture, title and
+/// file name, and the shelf's actions. Keeps no state of its own.
+class ScreenshotCard final : public SurfaceFrame {
+    Q_OBJECT
+public:
+    explicit ScreenshotCard(ScreenshotShelf& shelf, QWidget* parent = nullptr);
+
+    IslandPillButton* button(const QString& title) const;
+
+private:
+    void refresh();
+
+    ScreenshotShelf& m_shelf;
+    QLabel* m_picture = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_name = nullptr;
+    QList<IslandPillButton*> m_buttons;
+};

@@ -1,0 +1,109 @@
+#include "features/input/key_monitor.h"
+
+#include "core/hot_keys.h"
+#include "core/prefs.h"
+#include "features/input/cleaning_mode.h"
+#include "features/input/views/key_label_window.h"
+#include "platform/key_watch.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+KeyMonitor& KeyMonitor::shared()
+{
+    static auto* instance = new KeyMonitor(Prefs::shared(), KeyWatch::create(), [] {
+        // Keys typed into the program's own windows are the program's, and
+        // the cleaning lock's keys go nowhere.
+        return QGuiApplication::focusWindow() != nullptr || CleaningMode::shared().active();
+    });
+    return *instance;
+}
+
+KeyMonitor::KeyMonitor(Prefs& prefs, std::unique_ptr<KeyWatch> watch, std::function<bool()> ignore)
+    : m_prefs(prefs), m_watch(std::move(watch)), m_ignore(std::move(ignore))
+{
+    connect(m_watch.get(), &KeyWatch::key, this, &KeyMonitor::key);
+    m_hide = new QTimer(this);
+    m_hide->setSingleShot(true);
+    m_hide->setInterval(hideAfter);
+    connect(m_hide, &QTimer::timeout, this, [this] { setShown(QString()); });
+}
+
+KeyMonitor::~KeyMonitor()
+{
+    stop();
+}
+
+void KeyMonitor::update()
+{
+    if (m_prefs.modules().contains(Module::keys) && m_prefs.showKeys())
+        m_watch->start();
+    else
+        stop();
+}
+
+void KeyMonitor::stop()
+{
+    m_watch->stop();
+    if (m_label) {
+        m_label->close();
+        m_label->deleteLater();
+    }
+    m_label = nullptr;
+}
+
+KeyLabelWindow* KeyMonitor::label() const
+{
+    return m_label.data();
+}
+
+bool KeyMonitor::isWatching() const
+{
+    return m_watch->isWatching();
+}
+
+std::optional<QString> KeyMonitor::labelText(quint32 keyCode, quint32 modifiers, bool showAll)
+{
+    const quint32 mods = modifiers & (Shortcut::control | Shortcut::option | Shortcut::shift | Shortcut::command);
+    if (!showAll && (mods & (Shortcut::control | Shortcut::option | Shortcut::command)) == 0)
+        return std::nullopt;
+    return Shortcut{keyCode, mods}.display();
+}
+
+void KeyMonitor::key(quint32 keyCode, quint32 modifiers, bool down, bool repeat)
+{
+    Q_UNUSED(repeat)
+    if (!down || !m_prefs.showKeys() || m_ignore())
+        return;
+    // Modifier keys alone make no label; they show with the key they hold.
+    if (keyCode == 0xFFFFFFFFu)
+        return;
+    if (const auto text = labelText(keyCode, modifiers, m_prefs.showAllKeys()))
+        show(*text);
+}
+
+void KeyMonitor::show(const QString& text)
+{
+    setShown(text);
+    if (!m_label)
+        m_label = new KeyLabelWindow;
+    m_label->setText(text);
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        m_label->placeOn(screen->availableGeometry());
+    m_hide->start();
+}
+
+void KeyMonitor::setShown(const QString& text)
+{
+    if (text == m_shown)
+        return;
+    m_shown = text;
+    if (m_label && text.isEmpty())
+        m_label->setText(QString());
+    Q_EMIT shownChanged();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QElapsedTimer>
+
+/// Seconds since the first call on a clock that never jumps (the input
+/// tools' timing: lock deadlines, quit waits). Main thread.
+inline double monotonicSeconds()
+{
+    static const QElapsedTimer since = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return double(since.nsecsElapsed()) / 1e9;
+}

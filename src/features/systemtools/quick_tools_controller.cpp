@@ -1,0 +1,143 @@
+#include "features/systemtools/quick_tools_controller.h"
+
+#include "app/windows.h"
+#include "core/prefs.h"
+#include "features/appgrid/app_grid_controller.h"
+#include "features/clipboard/clipboard_history.h"
+#include "features/systemtools/quick_tools_store.h"
+#include "features/systemtools/rules/quick_tools_rules.h"
+#include "features/systemtools/views/quick_tools_view.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+/// The panel's window: its title-bar close button ends the panel as a
+/// whole, search included, rather than only hiding it.
+class QuickToolsPanel final : public QWidget {
+public:
+    explicit QuickToolsPanel(std::function<void()> closed)
+        : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+          m_closed(std::move(closed))
+    {
+    }
+    /// Set when the controller takes the panel away itself.
+    bool dropping = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->accept();
+        if (!dropping && m_closed)
+            m_closed();
+    }
+
+private:
+    std::function<void()> m_closed;
+};
+
+} // namespace
+
+QuickToolsController& QuickToolsController::shared()
+{
+    static auto* instance = new QuickToolsController;
+    return *instance;
+}
+
+QString QuickToolsController::title(Mode mode)
+{
+    switch (mode) {
+    case Mode::command:
+        return QStringLiteral("Befehlsleiste");
+    case Mode::palette:
+        return QStringLiteral("Schnellpalette");
+    case Mode::radial:
+        return QStringLiteral("Radialmenü");
+    }
+    return {};
+}
+
+QSize QuickToolsController::size(Mode mode) { return mode == Mode::radial ? QSize(480, 440) : QSize(560, 480); }
+
+void QuickToolsController::open(Mode mode)
+{
+    if (!m_enabled)
+        return;
+    close();
+
+    auto* panel = new QuickToolsPanel([this] { close(); });
+    panel->setWindowTitle(title(mode));
+    panel->setAttribute(Qt::WA_DeleteOnClose, false);
+    QuickToolsView::Actions actions;
+    actions.close = [this] { close(); };
+    actions.openSettings = [this] {
+        close();
+        Windows::show(Windows::Kind::settings);
+    };
+    actions.copy = [this](const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        close();
+    };
+    actions.startApp = [this](const AppEntry& app) {
+        close();
+        AppGridController::start(app);
+    };
+    actions.copyClip = [this](const ClipItem& item) {
+        ClipboardHistory::shared().copy(item);
+        close();
+    };
+    const QList<AppEntry> apps = mode == Mode::command ? AppGridController::installedApps() : QList<AppEntry>();
+    auto* view = new QuickToolsView(mode, QuickToolsStore::shared(), Prefs::shared(), &ClipboardHistory::shared(), apps,
+                                    std::move(actions));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    panel->resize(size(mode));
+
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const bool atPointer = mode != Mode::command && QGuiApplication::screenAt(QCursor::pos());
+    const QPoint pointer = QCursor::pos();
+    // The whole window, title bar and border included, is what stays inside
+    // the screen; the border is known once the window manager has framed it.
+    const auto place = [panel, screen, atPointer, pointer, mode] {
+        if (!screen)
+            return;
+        const QRect visible = screen->availableGeometry();
+        const QSize frame = size(mode) + (panel->frameGeometry().size() - panel->geometry().size());
+        QRect outer(QPoint(), frame);
+        if (atPointer)
+            outer.moveTopLeft(QuickToolsRules::placement(pointer, visible, frame));
+        else
+            outer.moveCenter(visible.center());
+        panel->move(outer.topLeft());
+    };
+    place();
+    m_panel = panel;
+    m_mode = mode;
+    panel->show();
+    QTimer::singleShot(100, panel, place);
+    panel->raise();
+    panel->activateWindow();
+    view->showing();
+    emit panelChanged();
+}
+
+void QuickToolsController::close()
+{
+    if (!m_panel)
+        return;
+    QPointer<QWidget> panel = m_panel;
+    m_panel = nullptr;
+    static_cast<QuickToolsPanel*>(panel.data())->dropping = true;
+    panel->hide();
+    panel->deleteLater();
+    emit panelChanged();
+}

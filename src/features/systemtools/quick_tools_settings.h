@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class QuickToolsStore;
+
+/// The quick-tools page: opens the three panels and edits the favourites.
+/// Main thread only.
+class QuickToolsSettings final : public QWidget {
+    Q_OBJECT
+public:
+    explicit QuickToolsSettings(QWidget* parent = nullptr);
+    explicit QuickToolsSettings(QuickToolsStore& store, QWidget* parent = nullptr);
+
+    /// The open buttons: command bar, palette, radial menu.
+    QList<QPushButton*> openButtons() const { return m_open; }
+    /// Per favourite row: up, down, remove.
+    QList<QList<QPushButton*>> rowButtons() const { return m_rowButtons; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+    void refreshOpen();
+
+    QuickToolsStore& m_store;
+    QList<QPushButton*> m_open;
+    QVBoxLayout* m_rows;
+    QList<QList<QPushButton*>> m_rowButtons;
+    class QLabel* m_message;
+};

@@ -1,0 +1,288 @@
+#include "features/systemtools/views/quick_tools_view.h"
+
+#include "core/prefs.h"
+#include "features/clipboard/clipboard_history.h"
+#include "features/systemtools/quick_tools_store.h"
+#include "kit/safe_calculator.h"
+#include "ui/form_text.h"
+#include "ui/symbols.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+
+using Mode = QuickToolsController::Mode;
+
+constexpr int maxApps = 12;
+constexpr int maxClips = 8;
+constexpr int ringSlots = 8;
+
+QString symbolOf(FavoriteToolAction::Kind kind)
+{
+    switch (kind) {
+    case FavoriteToolAction::Kind::application:
+        return QStringLiteral("app");
+    case FavoriteToolAction::Kind::file:
+        return QStringLiteral("doc");
+    case FavoriteToolAction::Kind::shortcut:
+        return QStringLiteral("bolt");
+    }
+    return {};
+}
+
+/// Takes a widget out at once but deletes it later: a row may be replaced
+/// while its own click is being handled.
+void drop(QWidget* widget)
+{
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+/// Outside text on one line.
+QString oneLine(const QString& text)
+{
+    QString line = text.simplified();
+    if (line.size() > 120)
+        line = line.left(119) + QChar(0x2026);
+    return line;
+}
+
+} // namespace
+
+QuickToolsView::QuickToolsView(Mode mode, QuickToolsStore& store, Prefs& prefs, ClipboardHistory* clipboard, QList<AppEntry> apps,
+                               Actions actions, QWidget* parent)
+    : QWidget(parent), m_mode(mode), m_store(store), m_prefs(prefs), m_clipboard(clipboard),
+      m_apps(mode == Mode::command ? std::move(apps) : QList<AppEntry>()), m_actions(std::move(actions))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(12);
+    if (mode != Mode::radial) {
+        m_query = new QLineEdit;
+        m_query->setPlaceholderText(mode == Mode::command ? QStringLiteral("Apps, Favoriten, Zwischenablage oder rechnen")
+                                                          : QStringLiteral("Favoriten suchen"));
+        layout->addWidget(m_query);
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_content = new QWidget;
+        m_rows = new QVBoxLayout(m_content);
+        m_rows->setContentsMargins(0, 0, 0, 0);
+        m_rows->setSpacing(8);
+        scroll->setWidget(m_content);
+        layout->addWidget(scroll, 1);
+        connect(m_query, &QLineEdit::textChanged, this, &QuickToolsView::rebuild);
+        connect(m_query, &QLineEdit::returnPressed, this, &QuickToolsView::submit);
+    } else {
+        m_content = new QWidget;
+        m_content->setMinimumHeight(320);
+        layout->addWidget(m_content, 1);
+    }
+    m_message = FormText::caption(QString());
+    layout->addWidget(m_message);
+
+    auto* footer = new QHBoxLayout;
+    QLabel* footnote = FormText::caption(mode == Mode::radial ? QStringLiteral("Die ersten acht Favoriten")
+                                                              : QStringLiteral("Alles bleibt lokal"));
+    footnote->setWordWrap(false);
+    footer->addWidget(footnote);
+    footer->addStretch(1);
+    auto* customise = new QPushButton(QStringLiteral("Favoriten anpassen…"));
+    connect(customise, &QPushButton::clicked, this, [this] { m_actions.openSettings(); });
+    footer->addWidget(customise);
+    layout->addLayout(footer);
+
+    // Escape belongs to the whole panel, wherever the focus is.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] { m_actions.close(); });
+
+    const auto refresh = [this] { m_mode == Mode::radial ? rebuildRing() : rebuild(); };
+    connect(&m_store, &QuickToolsStore::favoritesChanged, this, refresh);
+    connect(&m_store, &QuickToolsStore::messageChanged, this, refresh);
+    if (m_clipboard && m_mode == Mode::command)
+        connect(m_clipboard, &ClipboardHistory::listChanged, this, refresh);
+    connect(&m_prefs, &Prefs::modulesChanged, this, refresh);
+    refresh();
+}
+
+void QuickToolsView::showing()
+{
+    if (m_mode == Mode::command && m_query)
+        m_query->setFocus(Qt::OtherFocusReason);
+}
+
+std::optional<QString> QuickToolsView::calculation() const
+{
+    if (!m_query)
+        return std::nullopt;
+    const auto value = SafeCalculator::evaluate(m_query->text());
+    if (!value)
+        return std::nullopt;
+    return QuickToolsRules::formatNumber(*value);
+}
+
+QList<FavoriteToolAction> QuickToolsView::matchingFavorites() const
+{
+    const QString q = m_query ? m_query->text() : QString();
+    QList<FavoriteToolAction> out;
+    for (const FavoriteToolAction& f : m_store.favorites()) {
+        if (TextMatch::contains(f.title, q))
+            out << f;
+    }
+    return out;
+}
+
+QList<AppEntry> QuickToolsView::matchedApps() const
+{
+    if (m_mode != Mode::command || !m_query || m_query->text().isEmpty())
+        return {};
+    return AppList::matching(m_apps, m_query->text(), false, maxApps);
+}
+
+QList<ClipItem> QuickToolsView::clips() const
+{
+    if (m_mode != Mode::command || !m_clipboard || !m_query || m_query->text().size() < 2
+        || !m_prefs.modules().contains(Module::clipboard))
+        return {};
+    return m_clipboard->list().visible(m_query->text()).mid(0, maxClips);
+}
+
+QuickToolsRules::Submit QuickToolsView::submitAction() const
+{
+    QuickToolsRules::Candidates c;
+    c.calculation = calculation().has_value();
+    c.favorites = !matchingFavorites().isEmpty();
+    c.apps = !matchedApps().isEmpty();
+    return QuickToolsRules::submit(c);
+}
+
+void QuickToolsView::submit()
+{
+    using S = QuickToolsRules::Submit;
+    switch (submitAction()) {
+    case S::calculation:
+        m_actions.copy(*calculation());
+        break;
+    case S::favorite:
+        m_store.perform(matchingFavorites().constFirst());
+        break;
+    case S::app:
+        m_actions.startApp(matchedApps().constFirst());
+        break;
+    case S::file:
+    case S::window:
+    case S::nothing:
+        break;
+    }
+}
+
+QWidget* QuickToolsView::row(const QString& symbol, const QString& text, bool bordered, std::function<void()> action)
+{
+    auto* button = new QPushButton(Symbols::icon(symbol, palette().color(QPalette::ButtonText)), text);
+    button->setFlat(!bordered);
+    button->setStyleSheet(QStringLiteral("text-align: left; padding: 4px 8px;"));
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, std::move(action));
+    return button;
+}
+
+void QuickToolsView::rebuild()
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (item->widget())
+            drop(item->widget());
+        delete item;
+    }
+    bool any = false;
+    if (const auto calc = calculation()) {
+        any = true;
+        const QString text = *calc;
+        m_rows->addWidget(row(QStringLiteral("function"), text + QStringLiteral(" kopieren"), false, [this, text] { m_actions.copy(text); }));
+    }
+    const QList<FavoriteToolAction> favorites = matchingFavorites();
+    const QList<AppEntry> apps = matchedApps();
+    const QList<ClipItem> clipItems = clips();
+    if (!any && favorites.isEmpty() && apps.isEmpty() && clipItems.isEmpty()) {
+        auto* empty = new QWidget;
+        auto* box = new QVBoxLayout(empty);
+        box->setContentsMargins(0, 24, 0, 0);
+        auto* icon = new QLabel;
+        icon->setPixmap(Symbols::pixmap(QStringLiteral("magnifyingglass"), 32, palette().color(QPalette::PlaceholderText)));
+        icon->setAlignment(Qt::AlignCenter);
+        box->addWidget(icon);
+        auto* title = FormText::weighted(QStringLiteral("Keine passenden Werkzeuge"), QFont::DemiBold, 1.2);
+        title->setAlignment(Qt::AlignCenter);
+        box->addWidget(title);
+        auto* description = FormText::caption(
+            QStringLiteral("Favoriten unter Einstellungen hinzufügen oder nach einer App oder Rechnung suchen."));
+        description->setAlignment(Qt::AlignCenter);
+        box->addWidget(description);
+        m_rows->addWidget(empty);
+    }
+    for (const FavoriteToolAction& f : favorites)
+        m_rows->addWidget(row(symbolOf(f.kind), f.title, true, [this, f] { m_store.perform(f); }));
+    for (const AppEntry& app : apps)
+        m_rows->addWidget(row(QStringLiteral("app"), app.name, true, [this, app] { m_actions.startApp(app); }));
+    for (const ClipItem& clip : clipItems)
+        m_rows->addWidget(row(QStringLiteral("doc.on.clipboard"), oneLine(clip.text), true, [this, clip] { m_actions.copyClip(clip); }));
+    m_rows->addStretch(1);
+    m_message->setText(m_store.message());
+    m_message->setVisible(!m_store.message().isEmpty());
+}
+
+void QuickToolsView::rebuildRing()
+{
+    for (QWidget* child : m_content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        drop(child);
+    const QSize area = QuickToolsController::size(Mode::radial) - QSize(40, 40 + 12 + 40);
+    auto* centre = new QLabel(m_content);
+    centre->setPixmap(Symbols::pixmap(QStringLiteral("circle.grid.3x3"), 34, palette().color(QPalette::PlaceholderText)));
+    centre->adjustSize();
+    centre->move(area.width() / 2 - centre->width() / 2, area.height() / 2 - centre->height() / 2);
+    const QList<FavoriteToolAction> favorites = m_store.favorites().mid(0, ringSlots);
+    for (int k = 0; k < favorites.size(); ++k) {
+        const FavoriteToolAction f = favorites.at(k);
+        auto* button = new QPushButton(m_content);
+        auto* label = new QLabel(f.title, button);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* inner = new QVBoxLayout(button);
+        inner->setContentsMargins(6, 4, 6, 4);
+        inner->addWidget(label);
+        button->setAccessibleName(f.title);
+        button->setFixedWidth(112);
+        button->setFixedHeight(std::min(label->fontMetrics().lineSpacing() * 2, label->heightForWidth(100)) + 12);
+        const QPointF c = QuickToolsRules::radialCentre(k, area);
+        button->move(int(c.x() - button->width() / 2.0), int(c.y() - button->height() / 2.0));
+        connect(button, &QPushButton::clicked, this, [this, f] { m_store.perform(f); });
+    }
+    if (favorites.isEmpty()) {
+        auto* hint = FormText::note(QStringLiteral("Füge zuerst Favoriten hinzu."));
+        hint->setParent(m_content);
+        hint->setWordWrap(false);
+        hint->adjustSize();
+        hint->move(area.width() / 2 - hint->width() / 2, area.height() / 2 - hint->height() / 2);
+    }
+    for (QWidget* child : m_content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->show();
+    m_message->setText(m_store.message());
+    m_message->setVisible(!m_store.message().isEmpty());
+}
+
+QStringList QuickToolsView::rowTexts() const
+{
+    QStringList out;
+    for (const QPushButton* b : m_content->findChildren<QPushButton*>())
+        out << (b->text().isEmpty() ? b->accessibleName() : b->text());
+    return out;
+}
+

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "features/appgrid/rules/app_entry.h"
+#include "features/systemtools/quick_tools_controller.h"
+#include "features/systemtools/rules/favorite_tool_action.h"
+#include "features/systemtools/rules/quick_tools_rules.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ClipboardHistory;
+struct ClipItem;
+class Prefs;
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+class QuickToolsStore;
+
+/// The content of the quick-tools panel: in the command bar a query field
+/// with the calculation, favourites, applications and clipboard entries that
+/// match; in the palette only favourites and the calculation; in the radial
+/// menu the first eight favourites on a ring. Every action closes the panel.
+/// Main thread only.
+class QuickToolsView final : public QWidget {
+    Q_OBJECT
+public:
+    /// What the view's rows do; each closes the panel.
+    struct Actions {
+        std::function<void()> close;
+        /// Closes the panel and opens the settings window.
+        std::function<void()> openSettings;
+        /// Puts the text on the clipboard and closes the panel.
+        std::function<void(const QString&)> copy;
+        std::function<void(const AppEntry&)> startApp;
+        std::function<void(const ClipItem&)> copyClip;
+    };
+
+    /// `clipboard` may be null; `apps` are the installed applications (the
+    /// command bar reads them once per opening, the others get none).
+    QuickToolsView(QuickToolsController::Mode mode, QuickToolsStore& store, Prefs& prefs, ClipboardHistory* clipboard,
+                   QList<AppEntry> apps, Actions actions, QWidget* parent = nullptr);
+
+    /// Called once the panel is on screen: the command bar's field takes the
+    /// keyboard.
+    void showing();
+
+    QLineEdit* query() const { return m_query; }
+    /// The calculation's text for the current query, if any.
+    std::optional<QString> calculation() const;
+    /// The labels of the rows on show, in order (tests and the self test).
+    QStringList rowTexts() const;
+    /// What Return would carry out now.
+    QuickToolsRules::Submit submitAction() const;
+    /// Carries out the first candidate, as Return does.
+    void submit();
+
+private:
+    QList<FavoriteToolAction> matchingFavorites() const;
+    QList<AppEntry> matchedApps() const;
+    QList<ClipItem> clips() const;
+    void rebuild();
+    void rebuildRing();
+    QWidget* row(const QString& symbol, const QString& text, bool bordered, std::function<void()> action);
+
+    QuickToolsController::Mode m_mode;
+    QuickToolsStore& m_store;
+    Prefs& m_prefs;
+    ClipboardHistory* m_clipboard;
+    QList<AppEntry> m_apps;
+    Actions m_actions;
+    QLineEdit* m_query = nullptr;
+    QWidget* m_content = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+    QLabel* m_message = nullptr;
+};

@@ -1,0 +1,37 @@
+#include "features/usage/rules/usage_json.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace UsageJson {
+
+std::optional<QJsonObject> object(QByteArrayView line)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(line.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+std::optional<QString> text(const QJsonValue& value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<qint64> integer(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    // toInteger gives its default for anything that is not an exact integer,
+    // so two different defaults tell the cases apart.
+    const qint64 a = value.toInteger(0);
+    const qint64 b = value.toInteger(1);
+    if (a != b)
+        return std::nullopt;
+    return a;
+}
+
+} // namespace UsageJson

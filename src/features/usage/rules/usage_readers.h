@@ -1,0 +1,92 @@
+#pragma once
+
+#include "features/usage/rules/usage_report.h"
+
+#include <QByteArrayView>
+#include <QJsonObject>
+#include <QSet>
+
+/// Line readers of the agents' JSON-lines logs. Each reader takes one file's
+/// lines in order (without the line feed) and gives its FileScan; a line
+/// that is not a JSON object is skipped. A reader lives for one file.
+
+/// Calls line for each non-empty piece of data between line feeds.
+template <typename F>
+void eachLine(QByteArrayView data, F&& line)
+{
+    qsizetype start = 0;
+    while (start < data.size()) {
+        qsizetype end = data.indexOf('\n', start);
+        if (end < 0)
+            end = data.size();
+        if (end > start)
+            line(data.sliced(start, end - start));
+        start = end + 1;
+    }
+}
+
+/// Claude Code transcripts: each assistant message counted once, with the
+/// model and usage of its last line.
+class ClaudeUsageReader final {
+public:
+    void line(QByteArrayView bytes);
+    FileScan finish();
+
+private:
+    struct Message {
+        QString model;
+        QJsonObject usage;
+    };
+    FileScan m_scan;
+    QHash<QString, Message> m_messages;
+    QStringList m_order;
+    qint64 m_anonymous = 0;
+};
+
+/// Codex rollouts: tokens per model of token_usage_record lines, the newest
+/// rate-limit windows of token_count lines.
+class CodexUsageReader final {
+public:
+    explicit CodexUsageReader(const QDateTime& modified) : m_modified(modified) {}
+    void line(QByteArrayView bytes);
+    FileScan finish() { return m_scan; }
+
+private:
+    QDateTime m_modified;
+    QString m_model = QStringLiteral("codex");
+    FileScan m_scan;
+};
+
+/// Copilot session events: per-model metrics of shutdown events of the main
+/// agent, each session's cumulative totals counted once.
+class CopilotUsageReader final {
+public:
+    explicit CopilotUsageReader(const QDateTime& modified) : m_modified(modified) {}
+    void line(QByteArrayView bytes);
+    FileScan finish() { return m_scan; }
+
+private:
+    QDateTime m_modified;
+    FileScan m_scan;
+    QSet<QString> m_seen;
+    QString m_session;
+    QString m_folder;
+    bool m_final = false;
+    QHash<QString, qint64> m_tally;
+};
+
+namespace ClaudeUsage {
+FileScan scan(QByteArrayView data);
+} // namespace ClaudeUsage
+
+namespace CodexUsage {
+FileScan scan(QByteArrayView data, const QDateTime& modified);
+/// The primary then the secondary window of a "rate_limits" object.
+QList<UsageQuota> quotas(const QJsonObject& rateLimits);
+/// "5-Stunden-Fenster", "7-Tage-Fenster" for a window's minutes.
+QString windowLabel(qint64 minutes);
+} // namespace CodexUsage
+
+namespace CopilotUsage {
+FileScan scan(QByteArrayView data, const QDateTime& modified);
+} // namespace CopilotUsage

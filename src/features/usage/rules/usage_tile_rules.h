@@ -1,0 +1,47 @@
+#pragma once
+
+#include "features/usage/rules/usage_report.h"
+
+#include <functional>
+
+/// What the usage tile and its ring show, computed from a report.
+namespace UsageTileRules {
+
+/// A ring segment: a model (none for the combined rest) and its span.
+struct Segment {
+    std::optional<ModelUsage> model;
+    double start = 0;
+    double end = 0;
+    friend bool operator==(const Segment&, const Segment&) = default;
+};
+
+/// The first four models, then one segment for the rest when there is any.
+QList<Segment> segments(const UsageReport& report);
+/// Where a segment's arc stops: a little early for wider segments, so the
+/// track shows between them.
+double visibleEnd(const Segment& segment);
+/// Opacity of the accent colour for a rank (1, 0.7, 0.5, then 0.35).
+double rankOpacity(int rank);
+/// The model name without "claude-".
+QString shortModel(const QString& model);
+/// A list row's label: the short name, preceded by the title for every
+/// provider but Claude Code.
+QString rowLabel(const ModelUsage& model);
+/// A whole percent, rounded half away from zero; nothing for a value that is
+/// not finite or has no 64-bit whole form.
+std::optional<qint64> wholePercent(double percent);
+
+/// The footer line and its tooltip; empty text for no footer.
+struct Footer {
+    enum class Kind { none, quota, live, last };
+    Kind kind = Kind::none;
+    QString text;
+    QString toolTip;
+};
+/// timeText formats a time as the short time style.
+Footer footer(const UsageReport& report, const std::function<QString(const QDateTime&)>& timeText);
+
+/// The ring's accessible value.
+QString accessibleValue(const UsageReport& report);
+
+} // namespace UsageTileRules

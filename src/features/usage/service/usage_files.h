@@ -1,0 +1,35 @@
+#pragma once
+
+#include "features/usage/rules/usage_merge.h"
+
+#include <QByteArrayView>
+
+#include <functional>
+#include <optional>
+
+/// Reading the agents' log folders and files: bounded, regular files only,
+/// no links followed. Any thread; blocks on the file system.
+namespace UsageFiles {
+
+/// A line longer than this counts as malformed and is skipped.
+inline constexpr qsizetype maxLine = qsizetype(64) << 20;
+
+/// The ".jsonl" files below root, modified at or after since, newest first.
+/// level counts 1 for a file directly in root; files deeper than depth + 1
+/// are not taken and the walk does not go further. Hidden entries and
+/// folder links are skipped; prefix, when given, must start the file name.
+QList<ListedFile> list(const QString& root, int depth, const QDateTime& since,
+                       const std::optional<QString>& prefix = std::nullopt);
+
+/// Streams the lines of a regular file in bounded chunks; false when it
+/// cannot be opened as one (nothing is called then).
+bool eachLine(const QString& path, const std::function<void(QByteArrayView)>& line);
+
+/// The file's size, 0 when it cannot be read.
+qint64 size(const QString& path);
+
+/// The path made absolute, without "." and "..", links resolved as far as
+/// the path exists.
+QString canonical(const QString& path);
+
+} // namespace UsageFiles

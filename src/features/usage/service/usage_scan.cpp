@@ -1,0 +1,201 @@
+#include "features/usage/service/usage_scan.h"
+
+#include "features/usage/rules/usage_merge.h"
+#include "features/usage/rules/usage_readers.h"
+#include "features/usage/service/opencode_database.h"
+#include "features/usage/service/usage_files.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+
+#include <algorithm>
+
+namespace UsageScan {
+
+namespace {
+
+struct Cached {
+    qint64 size = 0;
+    QDateTime modified;
+    FileScan scan;
+};
+
+// Kept for the life of the program; one scan at a time holds the lock.
+QMutex cacheLock;
+QHash<QString, Cached> cache;
+QAtomicInteger<qint64> readCount;
+
+using Reader = std::function<FileScan(const QString& path, const QDateTime& modified)>;
+
+template <typename R>
+FileScan readLines(const QString& path, R reader)
+{
+    if (!UsageFiles::eachLine(path, [&](QByteArrayView line) { reader.line(line); }))
+        return FileScan();
+    return reader.finish();
+}
+
+UsageReport scanCached(AIProvider provider, const QString& root, int depth, const std::optional<QString>& prefix,
+                       const Input& input, const Reader& read)
+{
+    const QList<ListedFile> files = UsageFiles::list(root, depth, input.since, prefix);
+    // The "|" after the root keeps a shallower root from claiming the keys
+    // of a deeper one.
+    const QString rootKey = AIProviders::rawValue(provider) + u'|' + UsageFiles::canonical(root) + u'|';
+    QSet<QString> live;
+    for (const ListedFile& file : files)
+        live.insert(rootKey + file.path);
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (it.key().startsWith(rootKey) && !live.contains(it.key()))
+            it = cache.erase(it);
+        else
+            ++it;
+    }
+    return merge(
+        provider, files,
+        [&](const QString& path, const QDateTime& modified) {
+            const QString key = rootKey + path;
+            const qint64 size = UsageFiles::size(path);
+            const auto hit = cache.constFind(key);
+            if (hit != cache.constEnd() && hit->size == size && hit->modified == modified)
+                return hit->scan;
+            readCount.fetchAndAddRelaxed(1);
+            FileScan scan = read(path, modified);
+            cache.insert(key, {size, modified, scan});
+            return scan;
+        },
+        input.now);
+}
+
+void append(UsageReport& into, const UsageReport& from, bool quotas)
+{
+    into.models += from.models;
+    into.activity += from.activity;
+    if (quotas)
+        into.quotas += from.quotas;
+}
+
+QStringList claudeRoots(const Input& input)
+{
+    if (input.claudeConfigDir && !input.claudeConfigDir->isEmpty())
+        return {*input.claudeConfigDir + QStringLiteral("/projects")};
+    QStringList roots{input.home + QStringLiteral("/.claude/projects")};
+    const QString xdg = input.home + QStringLiteral("/.config/claude/projects");
+    if (QFileInfo(xdg).isDir())
+        roots.append(xdg);
+    return roots;
+}
+
+} // namespace
+
+Input current(const QDateTime& now, const QList<CodexHome>& codexHomes, bool includeCopilot)
+{
+    auto env = [](const char* name) -> std::optional<QString> {
+        if (!qEnvironmentVariableIsSet(name))
+            return std::nullopt;
+        return qEnvironmentVariable(name);
+    };
+    Input input;
+    input.home = QDir::homePath();
+    input.now = now;
+    input.since = now.addSecs(-604800);
+    input.codexHomes = codexHomes;
+    input.environmentCodexHome = env("CODEX_HOME");
+    input.claudeConfigDir = env("CLAUDE_CONFIG_DIR");
+    input.xdgDataHome = env("XDG_DATA_HOME");
+    input.includeCopilot = includeCopilot;
+    return input;
+}
+
+QList<CodexHomes::Candidate> resolvedCodexHomes(const QString& home, const std::optional<QString>& environmentHome,
+                                               const QList<CodexHome>& additional)
+{
+    QList<CodexHomes::Candidate> out;
+    QSet<QString> taken;
+    for (const auto& candidate : CodexHomes::candidates(home, environmentHome, additional)) {
+        const QString path = UsageFiles::canonical(candidate.sessions);
+        if (taken.contains(path))
+            continue;
+        taken.insert(path);
+        out.append({candidate.label, path});
+    }
+    return out;
+}
+
+UsageReport run(const Input& input)
+{
+    QMutexLocker lock(&cacheLock);
+    UsageReport all;
+
+    QSet<QString> claudeSeen;
+    for (const QString& root : claudeRoots(input)) {
+        const QString key = UsageFiles::canonical(root);
+        if (claudeSeen.contains(key))
+            continue;
+        claudeSeen.insert(key);
+        append(all,
+               scanCached(AIProvider::claude, root, 2, std::nullopt, input,
+                          [](const QString& path, const QDateTime&) { return readLines(path, ClaudeUsageReader()); }),
+               false);
+    }
+
+    for (const auto& home : resolvedCodexHomes(input.home, input.environmentCodexHome, input.codexHomes)) {
+        UsageReport codex = scanCached(AIProvider::codex, home.sessions, 4, QStringLiteral("rollout-"), input,
+                                       [](const QString& path, const QDateTime& modified) {
+                                           return readLines(path, CodexUsageReader(modified));
+                                       });
+        for (UsageQuota& quota : codex.quotas)
+            quota.account = home.label;
+        append(all, codex, true);
+    }
+
+    if (input.includeCopilot) {
+        append(all,
+               scanCached(AIProvider::copilot, input.home + QStringLiteral("/.copilot/session-state"), 3,
+                          QStringLiteral("events"), input,
+                          [](const QString& path, const QDateTime& modified) {
+                              return readLines(path, CopilotUsageReader(modified));
+                          }),
+               false);
+    }
+
+    const QString dataHome = input.xdgDataHome && input.xdgDataHome->startsWith(u'/')
+        ? *input.xdgDataHome
+        : input.home + QStringLiteral("/.local/share");
+    const QString database = dataHome + QStringLiteral("/opencode/opencode.db");
+    if (QFileInfo(database).isFile()) {
+        const auto open = OpenCodeDatabase::read(database, input.since, input.now);
+        all.models += open.models;
+        if (open.activity)
+            all.activity.append(*open.activity);
+    }
+
+    // One entry per provider and name: shortened Claude names and the same
+    // model in several Codex folders join here.
+    QList<ModelUsage> models;
+    QHash<QString, qsizetype> index;
+    for (const ModelUsage& m : std::as_const(all.models)) {
+        const auto it = index.constFind(m.id());
+        if (it == index.constEnd()) {
+            index.insert(m.id(), models.size());
+            models.append(m);
+        } else {
+            ModelUsage& kept = models[*it];
+            kept.tokens = saturatingAdd(kept.tokens, m.tokens);
+            kept.lastActive = std::max(kept.lastActive, m.lastActive);
+        }
+    }
+    std::stable_sort(models.begin(), models.end(),
+                     [](const ModelUsage& a, const ModelUsage& b) { return a.tokens > b.tokens; });
+    all.models = models;
+    std::stable_sort(all.activity.begin(), all.activity.end(),
+                     [](const ProviderActivity& a, const ProviderActivity& b) { return a.when > b.when; });
+    return all;
+}
+
+qint64 filesRead() { return readCount.loadRelaxed(); }
+
+} // namespace UsageScan

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "features/usage/rules/codex_home.h"
+#include "features/usage/rules/usage_report.h"
+
+/// The combined scan of every agent's local data. Runs on a worker thread;
+/// reads files only, writes nothing.
+namespace UsageScan {
+
+/// Copies of everything one scan needs, collected on the main thread.
+struct Input {
+    QString home;
+    QDateTime since;
+    QDateTime now;
+    QList<CodexHome> codexHomes;
+    std::optional<QString> environmentCodexHome;
+    std::optional<QString> claudeConfigDir;
+    std::optional<QString> xdgDataHome;
+    bool includeCopilot = false;
+};
+
+/// The input for the current user: HOME, the process environment, the
+/// window of the last seven days before now.
+Input current(const QDateTime& now, const QList<CodexHome>& codexHomes, bool includeCopilot);
+
+/// The Codex data folders to read, canonical and each once, the default first.
+QList<CodexHomes::Candidate> resolvedCodexHomes(const QString& home, const std::optional<QString>& environmentHome,
+                                               const QList<CodexHome>& additional);
+
+/// Lists, reads (through the per-file cache) and combines; models sorted by
+/// tokens, activity newest first. One scan at a time works on the cache; a
+/// second call waits for the first. Any thread.
+UsageReport run(const Input& input);
+
+/// How many log files the scans have read (not answered from the cache).
+qint64 filesRead();
+
+} // namespace UsageScan

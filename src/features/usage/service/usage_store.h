@@ -1,0 +1,70 @@
+#pragma once
+
+#include "features/usage/rules/ai_provider.h"
+#include "features/usage/rules/usage_report.h"
+#include "features/usage/service/usage_scan.h"
+
+#include <QObject>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+/// The AI usage of the last seven days, read from the agents' own files.
+/// Rescans every 300 s while started, and on demand when the figures are
+/// older than 60 s. The scan runs on the thread pool; its result is
+/// published on the main thread. Main thread only.
+class UsageStore final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double period = 300;
+    static constexpr qint64 staleSeconds = 60;
+
+    using Clock = std::function<QDateTime()>;
+    using Scanner = std::function<UsageReport(const UsageScan::Input&)>;
+    /// What a scan reads, collected on the main thread for each refresh.
+    using InputSource = std::function<UsageScan::Input(const QDateTime& now)>;
+
+    static UsageStore& shared();
+    /// A store on its own clock, input and scanner (tests).
+    UsageStore(Clock now, InputSource input, Scanner scanner, QObject* parent = nullptr);
+
+    /// Starts the 300 s timer and scans at once; nothing when started.
+    void start();
+    /// Ends the timer and drops a running scan's result.
+    void stop();
+    bool started() const { return m_timer != nullptr; }
+    /// While started: scans when nothing was published yet or the last
+    /// report is more than 60 s old.
+    void refreshIfStale();
+    /// Starts one scan unless one is running.
+    void refresh();
+
+    const UsageReport& report() const { return m_report; }
+    const std::optional<QDateTime>& updated() const { return m_updated; }
+    bool scanning() const { return m_scanning; }
+    const QSet<AIProvider>& present() const { return m_present; }
+
+signals:
+    void reportChanged();
+    void updatedChanged();
+    void scanningChanged();
+    void presentChanged();
+
+private:
+    void setScanning(bool on);
+    void publish(quint64 generation, const UsageReport& report);
+
+    Clock m_now;
+    InputSource m_input;
+    Scanner m_scanner;
+    UsageReport m_report;
+    std::optional<QDateTime> m_updated;
+    bool m_scanning = false;
+    QSet<AIProvider> m_present;
+    QTimer* m_timer = nullptr;
+    bool m_running = false;
+    quint64 m_generation = 0;
+};

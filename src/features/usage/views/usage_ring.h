@@ -1,0 +1,23 @@
+#pragma once
+
+#include "features/usage/rules/usage_report.h"
+
+#include <QWidget>
+
+/// The ring chart of the largest models: one arc per segment in the accent
+/// colour by rank, the rest in the track colour, the first model's share in
+/// the middle. Main thread only.
+class UsageRing final : public QWidget {
+    Q_OBJECT
+public:
+    explicit UsageRing(QWidget* parent = nullptr);
+    void setReport(const UsageReport& report);
+    /// The centre text ("63 %"), empty without data.
+    QString centreText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    UsageReport m_report;
+};

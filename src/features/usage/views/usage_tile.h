@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+class QWidget;
+class UsageRing;
+class UsageStore;
+
+/// The island tile "KI-Verbrauch": the ring of the largest models, the top
+/// three with their tokens, and one footer on the Codex limit or what the
+/// agents do. A view of the usage store; shown, it asks for fresh figures
+/// when they are stale. Main thread only.
+class UsageTile final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int width = 312;
+
+    explicit UsageTile(UsageStore& store, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+
+    UsageStore& m_store;
+    QWidget* m_data;
+    UsageRing* m_ring;
+    QVBoxLayout* m_rows;
+    QLabel* m_footer;
+    QLabel* m_footerSymbol;
+    QWidget* m_empty;
+    QLabel* m_emptyText;
+};

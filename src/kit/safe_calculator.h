@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+/// Arithmetic typed by the user: numbers, + - * / %, ^, signs and
+/// parentheses, nothing else. No names, functions or variables, so no text
+/// can reach anything outside the calculation. Pure; any thread.
+namespace SafeCalculator {
+
+/// The value of the expression, or nothing for anything that is not a
+/// complete, finite calculation (at most 256 characters after trimming).
+std::optional<double> evaluate(const QString& text);
+
+} // namespace SafeCalculator

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/key_watch.h"
+
+/// Keys a test types.
+class FakeKeyWatch final : public KeyWatch {
+    Q_OBJECT
+public:
+    explicit FakeKeyWatch(bool available = true) : m_available(available) {}
+    bool start() override { return m_watching = m_available; }
+    void stop() override { m_watching = false; }
+    bool isWatching() const override { return m_watching; }
+
+    void type(quint32 keyCode, quint32 modifiers, bool down = true, bool repeat = false)
+    {
+        if (m_watching)
+            Q_EMIT key(keyCode, modifiers, down, repeat);
+    }
+
+private:
+    bool m_available;
+    bool m_watching = false;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+/// Watches the keys typed anywhere in the session without taking them from
+/// anybody (for the on-screen key label). Key codes are the program's stored
+/// key codes, modifiers the bits of Shortcut. Main thread only; signals come
+/// on it.
+class KeyWatch : public QObject {
+    Q_OBJECT
+public:
+    /// XInput 2 raw key events in an X11 session; elsewhere (Wayland, also
+    /// with XWayland) one that never starts.
+    static std::unique_ptr<KeyWatch> create();
+
+    /// Starts watching; false where keys cannot be watched.
+    virtual bool start() = 0;
+    virtual void stop() = 0;
+    virtual bool isWatching() const = 0;
+
+Q_SIGNALS:
+    /// A key went down or up, with the modifiers held at that moment (a
+    /// modifier key itself included while down). Keys outside the program's
+    /// table are reported with code 0xFFFFFFFF.
+    void key(quint32 keyCode, quint32 modifiers, bool down, bool repeat);
+};

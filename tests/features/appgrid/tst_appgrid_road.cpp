@@ -1,0 +1,194 @@
+// The real program on its own X server, driven from outside: the launcher's
+// hot key covers the screen, typing filters, Return starts the entry (its
+// program leaves a marker file) and Escape or a click on the backdrop close
+// it; the command bar calculates and copies the result; the palette opened
+// at the right edge stays on screen.
+
+#include "core/defaults.h"
+#include "x11_tools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using X11Tools::pointTo;
+using X11Tools::run;
+using X11Tools::waitFor;
+using X11Tools::xdotool;
+
+const QString launcherKey = QStringLiteral("alt+super+4");
+const QString commandBarKey = QStringLiteral("ctrl+alt+super+k");
+const QString paletteKey = QStringLiteral("ctrl+alt+super+p");
+
+/// The visible window with exactly this title, or nothing.
+QString windowNamed(const QString& title)
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                           QStringLiteral("^") + title + QStringLiteral("$")})
+        .trimmed()
+        .section(QLatin1Char('\n'), 0, 0);
+}
+
+/// Position and size of a window as xdotool reports them.
+QRect geometryOf(const QString& window)
+{
+    const QStringList lines = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QHash<QString, int> v;
+    for (const QString& line : lines)
+        v.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
+    return QRect(v.value(QStringLiteral("X")), v.value(QStringLiteral("Y")), v.value(QStringLiteral("WIDTH")), v.value(QStringLiteral("HEIGHT")));
+}
+
+void type(const QString& text) { xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text}); }
+void key(const QString& name) { xdotool({QStringLiteral("key"), name}); }
+
+} // namespace
+
+class TstAppGridRoad final : public QObject {
+    Q_OBJECT
+    QProcess app;
+    QTemporaryDir data;
+    QRect screen;
+
+    QString marker(const QString& which) const { return data.filePath(QStringLiteral("marker-") + which); }
+
+    /// Presses the hot key until the window of that title shows: the program
+    /// grabs its keys a moment after it starts.
+    QString openWith(const QString& hotKey, const QString& title)
+    {
+        QString window;
+        for (int attempt = 0; attempt < 8 && window.isEmpty(); ++attempt) {
+            key(hotKey);
+            waitFor([&] { return !(window = windowNamed(title)).isEmpty(); }, 2000);
+        }
+        return window;
+    }
+
+    void install(const QString& id, const QString& name, const QString& word)
+    {
+        const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
+        QDir().mkpath(folder);
+        QFile entry(folder + QLatin1Char('/') + id + QStringLiteral(".desktop"));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %3\n")
+                        .arg(name, data.filePath(QStringLiteral("mark.sh")), word)
+                        .toUtf8());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        for (const char* tool : {"xdotool", "xclip"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QSKIP("needs xdotool and xclip (scripts/install-deps.sh)");
+        }
+        screen = QGuiApplication::primaryScreen()->geometry();
+        {
+            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+            suite.set(QStringLiteral("onboarded"), true);
+            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("appGrid"), QStringLiteral("quickTools")});
+            suite.sync();
+        }
+        QFile script(data.filePath(QStringLiteral("mark.sh")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho started > \"%1/marker-$1\"\n").arg(data.path()).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        install(QStringLiteral("ch.test.alpha"), QStringLiteral("Markierer Alpha"), QStringLiteral("alpha"));
+        install(QStringLiteral("ch.test.beta"), QStringLiteral("Markierer Beta"), QStringLiteral("beta"));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APP_DATA"), data.filePath(QStringLiteral("appdata")));
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+        QVERIFY(app.waitForStarted());
+    }
+
+    void cleanupTestCase()
+    {
+        if (app.state() == QProcess::NotRunning)
+            return;
+        app.terminate();
+        if (!app.waitForFinished(3000)) {
+            app.kill();
+            app.waitForFinished(3000);
+        }
+    }
+
+    void launcherStartsWhatWasTyped()
+    {
+        pointTo(screen.center());
+        const QString launcher = openWith(launcherKey, QStringLiteral("App-Raster"));
+        QVERIFY(!launcher.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(geometryOf(launcher), screen, 3000);
+        QTest::qWait(300);
+        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(QUELLIX_TEST_DATA "/appgrid/launcher.png"));
+        type(QStringLiteral("beta"));
+        QTest::qWait(200);
+        key(QStringLiteral("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("beta"))), 5000);
+        QVERIFY(!QFile::exists(marker(QStringLiteral("alpha"))));
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("App-Raster")).isEmpty(), 3000);
+    }
+
+    void escapeAndBackdropClose()
+    {
+        QVERIFY(!openWith(launcherKey, QStringLiteral("App-Raster")).isEmpty());
+        QTest::qWait(300);
+        key(QStringLiteral("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("App-Raster")).isEmpty(), 3000);
+        QVERIFY(!openWith(launcherKey, QStringLiteral("App-Raster")).isEmpty());
+        QTest::qWait(300);
+        // Below the grid, where no control lies.
+        pointTo(screen.center().x(), screen.bottom() - 20);
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("App-Raster")).isEmpty(), 3000);
+        QVERIFY(!QFile::exists(marker(QStringLiteral("alpha"))));
+    }
+
+    void commandBarCalculates()
+    {
+        const QString bar = openWith(commandBarKey, QStringLiteral("Befehlsleiste"));
+        QVERIFY(!bar.isEmpty());
+        QTest::qWait(300);
+        type(QStringLiteral("2+3*4"));
+        QTest::qWait(300);
+        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(QUELLIX_TEST_DATA "/systemtools/command_bar.png"));
+        key(QStringLiteral("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}),
+                                  QStringLiteral("14"), 3000);
+    }
+
+    void paletteStaysOnScreen()
+    {
+        pointTo(screen.right() - 10, screen.center().y());
+        const QString palette = openWith(paletteKey, QStringLiteral("Schnellpalette"));
+        QVERIFY(!palette.isEmpty());
+        QTest::qWait(300);
+        const QRect frame = geometryOf(palette);
+        QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+        // Pushed in at the right edge rather than centred on the pointer.
+        QVERIFY(frame.right() > screen.right() - 40);
+        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(QUELLIX_TEST_DATA "/systemtools/palette.png"));
+        key(QStringLiteral("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Schnellpalette")).isEmpty(), 3000);
+    }
+};
+
+QTEST_MAIN(TstAppGridRoad)
+#include "tst_appgrid_road.moc"

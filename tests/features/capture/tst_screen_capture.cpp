@@ -1,0 +1,228 @@
+#include "features/capture/screen_capture.h"
+#include "platform/fake/screenshot_tool_fake.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+
+using Outcome = ScreenCapture::Outcome;
+using Result = ScreenCapture::Result;
+
+/// A capture whose desktop is a fake tool and whose interactive choice is
+/// answered by the test.
+struct World {
+    QTemporaryDir dir;
+    FakeScreenshotTool tool;
+    QDateTime now{QDate(2025, 3, 7), QTime(14, 5, 9), QTimeZone::systemTimeZone()};
+    bool islandOpen = false;
+    bool islandModule = true;
+    int closed = 0;
+    QList<std::pair<QString, bool>> shelved;
+    QList<QImage> clipboard;
+    QList<Toast> toasts;
+    /// The pending choice, answered with answer().
+    std::function<void(std::optional<QRect>)> pending;
+    CaptureMode chooseMode = CaptureMode::screen;
+    int aborted = 0;
+
+    World()
+    {
+        tool.picture = QImage(200, 100, QImage::Format_RGB32);
+        tool.picture.fill(QColor(20, 40, 60));
+        QImage& p = tool.picture;
+        for (int y = 10; y < 30; ++y)
+            for (int x = 50; x < 90; ++x)
+                p.setPixelColor(x, y, QColor(250, 120, 0));
+    }
+    QString folder() const { return dir.filePath(QStringLiteral("Downloads")); }
+
+    ScreenCapture::Environment environment()
+    {
+        ScreenCapture::Environment env;
+        env.tool = &tool;
+        env.choose = [this](CaptureMode mode, const ScreenshotTool::Frozen&, std::function<void(std::optional<QRect>)> chosen) {
+            chooseMode = mode;
+            pending = std::move(chosen);
+            return ScreenCapture::Abort([this] { ++aborted; });
+        };
+        env.folder = [this] { return folder(); };
+        env.now = [this] { return now; };
+        env.islandOpen = [this] { return islandOpen; };
+        env.closeIsland = [this] {
+            ++closed;
+            islandOpen = false;
+        };
+        env.islandModuleOn = [this] { return islandModule; };
+        env.shelve = [this](const QString& path, bool copied) { shelved.append({path, copied}); };
+        env.copyImage = [this](const QImage& image) { clipboard.append(image); };
+        env.toast = [this](const Toast& t, double) { toasts.append(t); };
+        env.islandDelayMilliseconds = 40;
+        env.chooseLimitMilliseconds = 200;
+        return env;
+    }
+};
+
+/// Starts a capture and waits for its outcome.
+std::optional<Outcome> run(ScreenCapture& capture, CaptureMode mode, const std::function<void()>& meanwhile = {})
+{
+    std::optional<Outcome> got;
+    capture.capture(mode, [&got](Outcome o) { got = o; });
+    if (meanwhile)
+        meanwhile();
+    [[maybe_unused]] const bool ended = QTest::qWaitFor([&got] { return got.has_value(); }, 5000);
+    return got;
+}
+
+} // namespace
+
+class TstScreenCapture final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void screenIsSavedCopiedAndShelved()
+    {
+        World w;
+        w.tool.display = 2;
+        ScreenCapture capture(w.environment());
+        const auto outcome = run(capture, CaptureMode::screen);
+        const QString expected = QDir(w.folder()).filePath(QStringLiteral("Bildschirmfoto 2025-03-07 um 14.05.09.png"));
+        QCOMPARE(*outcome, (Outcome{Result::saved, expected}));
+        QCOMPARE(QImage(expected).convertToFormat(QImage::Format_RGB32), w.tool.picture);
+        QCOMPARE(w.tool.requests.constLast(), (CapturePlan::ScreenshotRequest{CaptureMode::screen, 2}));
+        QCOMPARE(w.clipboard.size(), 1);
+        QCOMPARE(w.shelved, (QList<std::pair<QString, bool>>{{expected, true}}));
+        QVERIFY(w.toasts.isEmpty());
+        QVERIFY(!capture.running());
+
+        // The same second again: the next free name; without the island no card.
+        w.islandModule = false;
+        const auto second = run(capture, CaptureMode::screen);
+        QVERIFY(second->path.endsWith(QStringLiteral("14.05.09 2.png")));
+        QCOMPARE(w.shelved.size(), 1);
+        QCOMPARE(w.clipboard.size(), 2);
+    }
+
+    void areaIsTheChosenRectangle()
+    {
+        World w;
+        ScreenCapture capture(w.environment());
+        const auto outcome = run(capture, CaptureMode::area, [&] {
+            QCOMPARE(w.chooseMode, CaptureMode::area);
+            QVERIFY(w.pending);
+            w.pending(QRect(50, 10, 40, 20));
+        });
+        QCOMPARE(outcome->result, Result::saved);
+        const QImage saved = QImage(outcome->path).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(saved.size(), QSize(40, 20));
+        QCOMPARE(saved.pixelColor(0, 0), QColor(250, 120, 0));
+        QCOMPARE(saved.pixelColor(39, 19), QColor(250, 120, 0));
+        QCOMPARE(w.clipboard.constLast(), saved);
+    }
+
+    void cancelledChoiceLeavesNoTrace_data()
+    {
+        QTest::addColumn<CaptureMode>("mode");
+        QTest::newRow("window") << CaptureMode::window;
+        QTest::newRow("area") << CaptureMode::area;
+    }
+    void cancelledChoiceLeavesNoTrace()
+    {
+        QFETCH(CaptureMode, mode);
+        World w;
+        w.tool.display = 2;
+        ScreenCapture capture(w.environment());
+        const auto outcome = run(capture, mode, [&] { w.pending(std::nullopt); });
+        QCOMPARE(*outcome, (Outcome{Result::cancelled, {}}));
+        QVERIFY(!w.tool.requests.constLast().display);
+        QVERIFY(w.toasts.isEmpty() && w.shelved.isEmpty() && w.clipboard.isEmpty());
+        QVERIFY(!QDir(w.folder()).exists() || QDir(w.folder()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+
+    void secondCaptureIsCancelledAtOnce()
+    {
+        World w;
+        ScreenCapture capture(w.environment());
+        QSignalSpy running(&capture, &ScreenCapture::runningChanged);
+        std::optional<Outcome> first;
+        capture.capture(CaptureMode::area, [&](Outcome o) { first = o; });
+        std::optional<Outcome> second;
+        capture.capture(CaptureMode::screen, [&](Outcome o) { second = o; });
+        QCOMPARE(second, std::optional(Outcome{Result::cancelled, {}}));
+        QCOMPARE(w.tool.requests.size(), 1);
+        QVERIFY(!first);
+        w.pending(QRect(0, 0, 10, 10));
+        QTRY_VERIFY(first.has_value());
+        QCOMPARE(first->result, Result::saved);
+        QCOMPARE(running.size(), 2);
+    }
+
+    void failuresAreToldInGerman()
+    {
+        World w;
+        w.tool.picture = QImage();
+        ScreenCapture capture(w.environment());
+        QCOMPARE(run(capture, CaptureMode::screen)->result, Result::failed);
+        QCOMPARE(w.toasts.constLast().text, QStringLiteral("Bildschirmfoto fehlgeschlagen"));
+        QVERIFY(w.toasts.constLast().warm);
+
+        // A choice left open past the limit is ended and fails.
+        World late;
+        ScreenCapture waiting(late.environment());
+        QCOMPARE(run(waiting, CaptureMode::window)->result, Result::failed);
+        QCOMPARE(late.aborted, 1);
+        late.pending(QRect(0, 0, 10, 10)); // a late answer is dropped
+        QTest::qWait(50);
+        QVERIFY(late.shelved.isEmpty());
+    }
+
+    void unwritableFolderFails()
+    {
+        World w;
+        QVERIFY(QDir().mkpath(w.folder()));
+        QFile::setPermissions(w.folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        if (QFileInfo(w.folder()).isWritable())
+            QSKIP("the folder stays writable (root)");
+        ScreenCapture capture(w.environment());
+        QCOMPARE(run(capture, CaptureMode::screen)->result, Result::failed);
+        QCOMPARE(w.toasts.constLast().text, QStringLiteral("Bildschirmfoto fehlgeschlagen"));
+        QVERIFY(w.clipboard.isEmpty());
+        QFile::setPermissions(w.folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    void openIslandIsClosedBeforeTheGrab()
+    {
+        World w;
+        w.islandOpen = true;
+        ScreenCapture capture(w.environment());
+        std::optional<Outcome> got;
+        capture.capture(CaptureMode::screen, [&](Outcome o) { got = o; });
+        QCOMPARE(w.closed, 1);
+        QVERIFY(w.tool.requests.isEmpty());
+        QTRY_VERIFY(got.has_value());
+        QCOMPARE(w.tool.requests.size(), 1);
+    }
+
+    void withoutScreenAccessNothingRuns()
+    {
+        World w;
+        FakeScreenshotTool none(false);
+        ScreenCapture::Environment env = w.environment();
+        env.tool = &none;
+        ScreenCapture capture(std::move(env));
+        QCOMPARE(run(capture, CaptureMode::area)->result, Result::notAllowed);
+        QVERIFY(none.requests.isEmpty());
+        QCOMPARE(w.toasts.constLast().text, QStringLiteral("Bildschirmfotos brauchen eine X11-Sitzung."));
+        QVERIFY(!capture.running());
+    }
+};
+
+QTEST_MAIN(TstScreenCapture)
+#include "tst_screen_capture.moc"

@@ -1,0 +1,214 @@
+#include "features/capture/screenshot_shelf.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+/// The shelf with its world in the test's hands: the clock, two watched
+/// folders, and what it asks of the island and the desktop.
+struct World {
+    QTemporaryDir dir;
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    bool islandOpen = false;
+    /// The card stays while the pointer rests on the island.
+    bool pointerOnIsland = true;
+    bool trashWorks = true;
+    int opened = 0;
+    int released = 0;
+    QList<Toast> toasts;
+    QList<QImage> copied;
+    QStringList revealed;
+
+    QString shots() const { return dir.filePath(QStringLiteral("Screenshots")); }
+    QString home() const { return dir.filePath(QStringLiteral("home")); }
+
+    ScreenshotShelf::Environment environment()
+    {
+        QDir().mkpath(shots());
+        QDir().mkpath(home());
+        ScreenshotShelf::Environment env;
+        env.now = [this] { return now; };
+        env.folders = [this] {
+            return QList<std::pair<QString, ShelfWatch::Folder>>{{shots(), ShelfWatch::Folder::screenshots},
+                                                                 {home(), ShelfWatch::Folder::mixed}};
+        };
+        env.openIsland = [this] {
+            ++opened;
+            islandOpen = true;
+        };
+        env.releaseStickyIfIdle = [this] { ++released; };
+        env.islandOpen = [this] { return islandOpen; };
+        env.pointerOnIsland = [this] { return pointerOnIsland; };
+        env.toast = [this](const Toast& t, double) { toasts.append(t); };
+        env.copyImage = [this](const QImage& image) { copied.append(image); };
+        env.reveal = [this](const QString& path) { revealed.append(path); };
+        env.trash = [this](const QString& path) { return trashWorks && QFile::remove(path); };
+        env.hideMilliseconds = 60;
+        return env;
+    }
+};
+
+QString writeImage(const QString& path, const QColor& colour = Qt::red)
+{
+    QImage image(32, 20, QImage::Format_RGB32);
+    image.fill(colour);
+    return image.save(path, "PNG") ? path : QString();
+}
+
+} // namespace
+
+class TstScreenshotShelf final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startedMarginCounts_data()
+    {
+        QTest::addColumn<int>("startedAfterFileMs");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("0.5 s before start counts") << 500 << true;
+        QTest::newRow("2 s before start is old") << 2000 << false;
+    }
+    void startedMarginCounts()
+    {
+        QFETCH(int, startedAfterFileMs);
+        QFETCH(bool, shown);
+        World w;
+        w.now = QDateTime::currentDateTimeUtc().addMSecs(startedAfterFileMs);
+        ScreenshotShelf shelf(w.environment());
+        shelf.start();
+        const QString path = writeImage(QDir(w.shots()).filePath(QStringLiteral("any name.png")));
+        if (shown) {
+            QTRY_COMPARE(shelf.latest(), path);
+        } else {
+            QTest::qWait(150);
+            QCOMPARE(shelf.latest(), QString());
+        }
+        QCOMPARE(w.opened, shown ? 1 : 0);
+    }
+
+    void newestOfOneBatchAndNeverTheOther()
+    {
+        World w;
+        ScreenshotShelf shelf(w.environment());
+        shelf.start();
+        const QString older = writeImage(QDir(w.home()).filePath(QStringLiteral("Screenshot_20250307_140509.png")));
+        QTest::qSleep(20); // birth times apart, in the same batch of reports
+        const QString newer = writeImage(QDir(w.shots()).filePath(QStringLiteral("b.png")), Qt::blue);
+        QTRY_COMPARE(shelf.latest(), newer);
+        QVERIFY(!shelf.copied());
+        QCOMPARE(shelf.thumbnail().pixelColor(0, 0), QColor(Qt::blue));
+        shelf.dismiss();
+        writeImage(older); // closed again: already judged
+        QTest::qWait(150);
+        QCOMPARE(shelf.latest(), QString());
+    }
+
+    void halfWrittenFileWaitsForItsWriter()
+    {
+        World w;
+        ScreenshotShelf shelf(w.environment());
+        shelf.start();
+        QFile file(QDir(w.shots()).filePath(QStringLiteral("slow.png")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QVERIFY(image.save(&file, "PNG"));
+        file.flush();
+        QTest::qWait(150);
+        QCOMPARE(shelf.latest(), QString());
+        file.close();
+        QTRY_COMPARE(shelf.latest(), file.fileName());
+    }
+
+    void ownCaptureIsNotShownAgainByTheWatch()
+    {
+        World w;
+        ScreenshotShelf shelf(w.environment());
+        shelf.start();
+        const QString path = QDir(w.home()).filePath(QStringLiteral("Bildschirmfoto 2025-03-07 um 14.05.09.png"));
+        shelf.show(writeImage(path), true);
+        QVERIFY(shelf.copied());
+        QTest::qWait(150);
+        QVERIFY(shelf.copied());
+        QCOMPARE(w.opened, 1);
+    }
+
+    void actions()
+    {
+        World w;
+        ScreenshotShelf shelf(w.environment());
+        const QString path = writeImage(w.dir.filePath(QStringLiteral("a.png")));
+
+        shelf.show(path, false);
+        shelf.copy();
+        QCOMPARE(w.copied.size(), 1);
+        QCOMPARE(w.toasts.constLast().text, QStringLiteral("Bildschirmfoto kopiert"));
+        QCOMPARE(shelf.latest(), QString());
+        QCOMPARE(w.released, 1);
+
+        shelf.show(path, false);
+        shelf.reveal();
+        QCOMPARE(w.revealed, QStringList{path});
+        QCOMPARE(shelf.latest(), QString());
+
+        // Deleted meanwhile: copying does nothing, the card stays.
+        shelf.show(path, false);
+        QVERIFY(QFile::remove(path));
+        shelf.copy();
+        QCOMPARE(w.copied.size(), 1);
+        QCOMPARE(shelf.latest(), path);
+        w.trashWorks = false;
+        shelf.trash();
+        QCOMPARE(w.toasts.constLast().text, QStringLiteral("Konnte nicht löschen"));
+        QVERIFY(w.toasts.constLast().warm);
+        QCOMPARE(shelf.latest(), QString());
+
+        w.trashWorks = true;
+        shelf.show(writeImage(path), false);
+        shelf.trash();
+        QCOMPARE(w.toasts.constLast().text, QStringLiteral("In den Papierkorb gelegt"));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void cardHidesOnceThePointerLeaves()
+    {
+        World w;
+        ScreenshotShelf shelf(w.environment());
+        shelf.show(writeImage(w.dir.filePath(QStringLiteral("a.png"))), true);
+        QTest::qWait(200);
+        QVERIFY(!shelf.latest().isEmpty());
+        w.pointerOnIsland = false;
+        QTRY_COMPARE(shelf.latest(), QString());
+        QVERIFY(!shelf.copied());
+        QVERIFY(shelf.thumbnail().isNull());
+
+        // Closed by other means: the next look dismisses.
+        shelf.show(writeImage(w.dir.filePath(QStringLiteral("b.png"))), true);
+        w.pointerOnIsland = true;
+        w.islandOpen = false;
+        QTRY_COMPARE(shelf.latest(), QString());
+    }
+
+    void stopRemovesTheCardAndRestartIgnoresTheGap()
+    {
+        World w;
+        ScreenshotShelf shelf(w.environment());
+        shelf.start();
+        shelf.show(writeImage(w.dir.filePath(QStringLiteral("a.png"))), true);
+        shelf.stop();
+        QCOMPARE(shelf.latest(), QString());
+        writeImage(QDir(w.shots()).filePath(QStringLiteral("between.png")));
+        w.now = QDateTime::currentDateTimeUtc().addSecs(5);
+        shelf.start();
+        QTest::qWait(150);
+        QCOMPARE(shelf.latest(), QString());
+    }
+};
+
+QTEST_MAIN(TstScreenshotShelf)
+#include "tst_screenshot_shelf.moc"

@@ -1,0 +1,112 @@
+#include "features/capture/rules/scroll_capture.h"
+
+#include <QTest>
+
+using ScrollCapture::Piece;
+
+namespace {
+
+/// What a window of `viewport` rows shows of `page` after being scrolled to
+/// `top`, under a toolbar and above a status bar that stay put.
+QList<quint64> strip(const QList<quint64>& toolbar, const QList<quint64>& page, const QList<quint64>& status, int top,
+                     int viewport)
+{
+    return toolbar + page.mid(top, viewport) + status;
+}
+
+QList<quint64> assemble(const QList<QList<quint64>>& strips, const QList<Piece>& pieces)
+{
+    QList<quint64> rows;
+    for (const Piece& p : pieces)
+        rows += strips[p.strip].mid(p.from, p.count);
+    return rows;
+}
+
+QList<quint64> numbered(int from, int count)
+{
+    QList<quint64> rows;
+    for (int i = 0; i < count; ++i)
+        rows.append(quint64(from + i));
+    return rows;
+}
+
+} // namespace
+
+class TstScrollCapture final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void overlap_data()
+    {
+        QTest::addColumn<QList<quint64>>("upper");
+        QTest::addColumn<QList<quint64>>("lower");
+        QTest::addColumn<int>("shared");
+        QTest::newRow("two") << QList<quint64>{1, 2, 3} << QList<quint64>{2, 3, 4} << 2;
+        QTest::newRow("none") << QList<quint64>{1, 2} << QList<quint64>{3, 4} << 0;
+        QTest::newRow("empty") << QList<quint64>{} << QList<quint64>{1} << 0;
+        QTest::newRow("largest wins") << QList<quint64>{5, 5, 5} << QList<quint64>{5, 5} << 2;
+    }
+    void overlap()
+    {
+        QFETCH(QList<quint64>, upper);
+        QFETCH(QList<quint64>, lower);
+        QFETCH(int, shared);
+        QCOMPARE(ScrollCapture::overlap(upper, lower), shared);
+    }
+
+    void shouldStop()
+    {
+        QVERIFY(!ScrollCapture::shouldStop(std::nullopt, 7, 3, 8));
+        QVERIFY(ScrollCapture::shouldStop(7, 7, 3, 8));
+        QVERIFY(ScrollCapture::shouldStop(1, 2, 8, 8));
+        QVERIFY(!ScrollCapture::shouldStop(1, 2, 0, 0));
+        QVERIFY(ScrollCapture::shouldStop(2, 2, 0, 0));
+        QVERIFY(ScrollCapture::shouldStop(std::nullopt, 2, 1, 0));
+    }
+
+    void pageComesBackExactly_data()
+    {
+        QTest::addColumn<int>("toolbar");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("pageRows");
+        QTest::addColumn<int>("viewport");
+        QTest::addColumn<int>("step");
+        QTest::newRow("toolbar and status bar") << 6 << 3 << 200 << 50 << 45;
+        QTest::newRow("toolbar only, partial last page") << 8 << 0 << 130 << 40 << 36;
+        QTest::newRow("no fixed rows") << 0 << 0 << 120 << 30 << 25;
+        QTest::newRow("page down by a whole viewport") << 4 << 2 << 90 << 30 << 30;
+    }
+    void pageComesBackExactly()
+    {
+        QFETCH(int, toolbar);
+        QFETCH(int, status);
+        QFETCH(int, pageRows);
+        QFETCH(int, viewport);
+        QFETCH(int, step);
+        const QList<quint64> bar = numbered(100000, toolbar);
+        const QList<quint64> foot = numbered(200000, status);
+        const QList<quint64> page = numbered(1, pageRows);
+        QList<QList<quint64>> strips;
+        for (int top = 0;; top += step) {
+            const int clamped = qMin(top, pageRows - viewport);
+            strips.append(strip(bar, page, foot, clamped, viewport));
+            if (clamped == pageRows - viewport)
+                break;
+        }
+        QCOMPARE(assemble(strips, ScrollCapture::stitch(strips)), bar + page + foot);
+        // The plain overlap of the strips' edges meets the toolbar and finds nothing.
+        if (toolbar > 0)
+            QCOMPARE(ScrollCapture::overlap(strips[0].mid(strips[0].size() - 40), strips[1].mid(0, 40)), 0);
+    }
+
+    void seamWithoutMatchIsStackedEdgeToEdge()
+    {
+        const QList<QList<quint64>> strips{numbered(1, 10), numbered(50, 10)};
+        QCOMPARE(ScrollCapture::stitch(strips), (QList<Piece>{{0, 0, 10}, {1, 0, 10}}));
+        QCOMPARE(ScrollCapture::stitch({numbered(1, 5)}), (QList<Piece>{{0, 0, 5}}));
+        QVERIFY(ScrollCapture::stitch({}).isEmpty());
+    }
+};
+
+QTEST_APPLESS_MAIN(TstScrollCapture)
+#include "tst_scroll_capture.moc"

@@ -1,0 +1,149 @@
+#include "features/capture/scrolling_capture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+/// A window of `viewport` rows over a page of numbered rows, under a
+/// toolbar that stays put; Page Down moves it by `step` rows.
+struct Window {
+    int toolbar = 12;
+    int pageRows = 300;
+    int viewport = 100;
+    int step = 80;
+    int top = 0;
+    int presses = 0;
+    quint32 active = 7;
+
+    static QRgb row(int n) { return qRgb(n % 256, (n / 256) % 256, 90); }
+    QImage picture() const
+    {
+        QImage image(40, toolbar + viewport, QImage::Format_RGB32);
+        for (int y = 0; y < toolbar + viewport; ++y) {
+            const QRgb c = y < toolbar ? qRgb(230, 230, 230 - y) : row(top + y - toolbar);
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, c);
+        }
+        return image;
+    }
+    /// The whole page as it should come back: the toolbar once, each row once.
+    QImage page() const
+    {
+        Window all = *this;
+        all.viewport = pageRows;
+        all.top = 0;
+        return all.picture();
+    }
+};
+
+struct World {
+    QTemporaryDir dir;
+    Window window;
+    QStringList shelved;
+    bool screenshotBusy = false;
+    std::function<void()> onPress;
+
+    ScrollingCapture::Environment environment()
+    {
+        ScrollingCapture::Environment env;
+        env.available = [] { return true; };
+        env.screenshotRunning = [this] { return screenshotBusy; };
+        env.activeWindow = [this] { return window.active; };
+        env.pidOf = [](quint32 id) { return id == 1 ? qint64(42) : qint64(1000 + id); };
+        env.ownPid = 42;
+        env.largestWindow = [](qint64 pid) -> std::optional<quint32> {
+            return pid == 1007 ? std::optional<quint32>(7) : std::nullopt;
+        };
+        env.activate = [](quint32) {};
+        env.grab = [this](quint32) { return window.picture(); };
+        env.pageDown = [this] {
+            ++window.presses;
+            window.top = qMin(window.top + window.step, window.pageRows - window.viewport);
+            if (onPress)
+                onPress();
+        };
+        env.folder = [this] { return dir.path(); };
+        env.now = [] { return QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9)); };
+        env.shelve = [this](const QString& path) { shelved.append(path); };
+        env.waitMilliseconds = 5;
+        env.switchMilliseconds = 200;
+        return env;
+    }
+};
+
+} // namespace
+
+class TstScrollingCapture final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void toolbarOnceEachRowOnce()
+    {
+        World w;
+        ScrollingCapture capture(w.environment());
+        capture.capture();
+        QTRY_VERIFY(!capture.running());
+        // Strips at 0, 80, 160, 200; the fifth equals the fourth and is dropped.
+        QCOMPARE(capture.message(), QStringLiteral("4 Streifen zusammengefügt."));
+        QCOMPARE(w.window.presses, 4);
+        const QString expected = QDir(w.dir.path()).filePath(QStringLiteral("Bildschirmfoto 2025-03-07 um 14.05.09 scroll.png"));
+        QCOMPARE(w.shelved, QStringList{expected});
+        QCOMPARE(QImage(expected).convertToFormat(QImage::Format_RGB32), w.window.page());
+    }
+
+    void eightStripsAtMost()
+    {
+        World w;
+        w.window.pageRows = 5000;
+        ScrollingCapture capture(w.environment());
+        capture.capture();
+        QTRY_VERIFY(!capture.running());
+        QCOMPARE(capture.message(), QStringLiteral("8 Streifen zusammengefügt."));
+        QCOMPARE(w.window.presses, 7);
+    }
+
+    void anotherWindowInFrontStopsAndKeeps()
+    {
+        World w;
+        w.onPress = [&] {
+            if (w.window.presses == 2)
+                w.window.active = 9;
+        };
+        ScrollingCapture capture(w.environment());
+        capture.capture();
+        QTRY_VERIFY(!capture.running());
+        QVERIFY(capture.message().startsWith(QStringLiteral("2 Streifen zusammengefügt. Abgebrochen")));
+        QCOMPARE(w.window.presses, 2);
+        QCOMPARE(QImage(w.shelved.constFirst()).height(), w.window.toolbar + 180);
+    }
+
+    void refusals()
+    {
+        World w;
+        w.screenshotBusy = true;
+        ScrollingCapture capture(w.environment());
+        capture.capture();
+        QCOMPARE(capture.message(), QStringLiteral("Eine Aufnahme läuft bereits."));
+        QVERIFY(!capture.running());
+
+        // Our own window stays in front: after the wait, the capture gives up.
+        w.screenshotBusy = false;
+        w.window.active = 1;
+        capture.capture();
+        QVERIFY(capture.running());
+        QTRY_VERIFY(!capture.running());
+        QCOMPARE(capture.message(), QStringLiteral("Wechsle in das Fenster, das aufgenommen werden soll."));
+        QCOMPARE(w.window.presses, 0);
+
+        w.window.active = 3; // a process without a big enough window
+        capture.capture();
+        QCOMPARE(capture.message(), QStringLiteral("Kein sichtbares Fenster der vorderen App gefunden."));
+    }
+};
+
+QTEST_MAIN(TstScrollingCapture)
+#include "tst_scrolling_capture.moc"

@@ -1,0 +1,122 @@
+// Starts the real program with auto-quit on for two listed applications
+// (small test programs with the org.freedesktop.Application interface on a
+// session bus of their own): the one whose last window closes is asked to
+// quit; the one never seen with a window keeps running.
+
+#include "core/defaults.h"
+#include "x11_tools.h"
+
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using X11Tools::run;
+using X11Tools::waitFor;
+
+const QString shownId = QStringLiteral("ch.tarnwick.QuitProbe");
+const QString hiddenId = QStringLiteral("ch.tarnwick.QuitProbeHidden");
+
+bool hasWindow(const QString& title)
+{
+    return run(QStringLiteral("wmctrl"), {QStringLiteral("-l")}).contains(title);
+}
+
+} // namespace
+
+class TstAutoQuitX11 final : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_data;
+    QProcess m_app;
+    QProcess m_shown;
+    QProcess m_hidden;
+
+    void writeEntry(const QString& id, const QString& name, const QString& windowClass)
+    {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/applications");
+        QDir().mkpath(folder);
+        QFile f(folder + QLatin1Char('/') + id + QStringLiteral(".desktop"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %3\nStartupWMClass=%4\n")
+                    .arg(name, QStringLiteral(QUELLIX_BIN_DIR "/quit_probe"), id, windowClass)
+                    .toUtf8());
+    }
+
+    static void startProbe(QProcess& p, const QStringList& args)
+    {
+        p.start(QStringLiteral(QUELLIX_BIN_DIR "/quit_probe"), args);
+        QVERIFY(p.waitForStarted());
+        QVERIFY(waitFor([&p] { return p.canReadLine() || p.state() == QProcess::NotRunning; }, 10'000));
+        QCOMPARE(p.readLine().trimmed(), QByteArray("ready"));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("needs a session bus (dbus-run-session)");
+        for (const char* tool : {"xdotool", "wmctrl"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
+        }
+        // Qt names the windows' WM_CLASS instance after the executable.
+        writeEntry(shownId, QStringLiteral("Probe"), QStringLiteral("quit_probe"));
+        writeEntry(hiddenId, QStringLiteral("Probe ohne Fenster"), QStringLiteral("quit_probe_hidden"));
+        startProbe(m_shown, {shownId});
+        startProbe(m_hidden, {hiddenId, QStringLiteral("--no-window")});
+        QVERIFY(waitFor([] { return hasWindow(shownId); }, 10'000));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
+        {
+            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+            suite.set(QStringLiteral("onboarded"), true);
+            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("autoQuit"), QStringLiteral("keys")});
+            suite.set(QStringLiteral("keys.show"), true);
+            suite.set(QStringLiteral("apps.autoQuit"),
+                      QStringList{shownId + QStringLiteral(".desktop"), hiddenId + QStringLiteral(".desktop")});
+            suite.sync();
+        }
+        m_app.setProcessEnvironment(env);
+        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+        QVERIFY(m_app.waitForStarted());
+        // The key label shows once the program runs its modules.
+        QVERIFY(waitFor(
+            [] {
+                X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")});
+                QTest::qWait(200);
+                return !X11Tools::windowsNamed(QStringLiteral("Tastenanzeige")).isEmpty();
+            },
+            20'000));
+    }
+
+    void cleanupTestCase()
+    {
+        X11Tools::endAll({&m_app, &m_shown, &m_hidden});
+    }
+
+    void lastWindowClosedAsksTheAppToQuitAndTheOtherStays()
+    {
+        // One pass (every 2 s) sees the window first.
+        QTest::qWait(2500);
+        run(QStringLiteral("wmctrl"), {QStringLiteral("-c"), shownId});
+        QVERIFY(waitFor([] { return !hasWindow(shownId); }, 5000));
+        QVERIFY2(m_shown.waitForFinished(10'000), "the application was not asked to quit");
+        QCOMPARE(m_shown.readAll().trimmed(), QByteArray("quit"));
+        QCOMPARE(m_shown.exitCode(), 0);
+        QCOMPARE(m_hidden.state(), QProcess::Running);
+    }
+};
+
+QTEST_MAIN(TstAutoQuitX11)
+#include "tst_auto_quit_x11.moc"

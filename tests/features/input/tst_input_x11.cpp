@@ -1,0 +1,283 @@
+// Starts the real program on an X server with two monitors, a window manager
+// and a tray host, starts the keyboard-cleaning lock with the button of its
+// settings page as a user does, and checks from outside what the user sees:
+// both monitors black, typing reaching no other window, the mouse still
+// working, three Esc ending the lock.
+
+#include "core/defaults.h"
+#include "core/prefs.h"
+#include "core/settings_navigation.h"
+#include "features/input/cleaning_mode_settings.h"
+#include "features/input/views/cleaning_overlay.h"
+#include "settings/settings_page_view.h"
+#include "settings/settings_root.h"
+#include "x11_tools.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+using X11Tools::clickAt;
+using X11Tools::run;
+using X11Tools::screenRect;
+using X11Tools::waitFor;
+using X11Tools::windowsNamed;
+
+QString xdotool(const QStringList& args) { return run(QStringLiteral("xdotool"), args).trimmed(); }
+
+/// Whether a few spots of the screen are black.
+bool blackAt(const QList<QPoint>& spots)
+{
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    for (const QPoint& p : spots) {
+        if (QColor(shot.pixel(p)).lightness() > 30)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TstInputX11 final : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_data;
+    QProcess m_tray;
+    QProcess m_app;
+    QRect m_trayIcon;
+    QLineEdit* m_client = nullptr;
+
+    void pickFromTrayMenu(int fromBottom)
+    {
+        const auto shown = [] {
+            return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                            QStringLiteral("quellix")})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                .size();
+        };
+        const qsizetype before = shown();
+        clickAt(m_trayIcon.center(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(shown() > before, 5000);
+        QTest::qWait(100);
+        for (int i = 0; i <= fromBottom; ++i)
+            xdotool({QStringLiteral("key"), QStringLiteral("Up")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    }
+
+    /// Where the start button lies inside the settings window, from the
+    /// window's own layout at its first size.
+    static QPoint startButtonCentre()
+    {
+        Defaults store(QStringLiteral("cleaning-x11-layout"));
+        const auto prefs = Prefs::makeForTesting(store);
+        prefs->set(Module::cleaning, true);
+        SettingsNavigation::shared().setPage(SettingsPage::cleaning);
+        SettingsRoot root(SettingsNavigation::shared(), *prefs);
+        root.setAttribute(Qt::WA_DontShowOnScreen);
+        root.resize(SettingsRoot::defaultSize());
+        root.show();
+        QCoreApplication::processEvents();
+        auto* pane = qobject_cast<CleaningModeSettings*>(root.pageView()->pane());
+        if (!pane)
+            return {};
+        QPushButton* b = pane->startButton();
+        return b->mapTo(&root, b->rect().center());
+    }
+
+    /// Where the end button lies on a panel of the screen's size.
+    static QPoint endButtonCentre(const QSize& screen)
+    {
+        CleaningOverlay probe([] { return 60; }, [] {});
+        probe.setAttribute(Qt::WA_DontShowOnScreen);
+        probe.resize(screen);
+        probe.show();
+        QCoreApplication::processEvents();
+        auto* b = probe.findChild<QAbstractButton*>();
+        return b->mapTo(&probe, b->rect().center());
+    }
+
+    void keep(const char* name)
+    {
+        const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
+        if (!folder.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).scaledToWidth(1440, Qt::SmoothTransformation).save(
+                QDir(folder).filePath(QLatin1String(name)));
+    }
+
+    void typeIntoClient(const QString& text)
+    {
+        run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("Testfenster")});
+        QTest::qWait(150);
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+    }
+
+    void startLock(const QString& settingsWindow)
+    {
+        clickAt(screenRect(settingsWindow).topLeft() + startButtonCentre());
+        QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Tastatur reinigen")).size(), 2, 5000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        for (const char* tool : {"xdotool", "xwininfo", "trayer", "wmctrl", "xrandr"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
+        }
+        run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("links"),
+                                       QStringLiteral("1440/381x900/238+0+0"), QStringLiteral("screen")});
+        run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("rechts"),
+                                       QStringLiteral("1440/381x900/238+1440+0"), QStringLiteral("none")});
+        if (!run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")}).contains(QStringLiteral("Monitors: 2")))
+            QSKIP("this X server offers no second monitor");
+        run(QStringLiteral("openbox"), {QStringLiteral("--restart")});
+
+        m_tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                                QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                                                QStringLiteral("--width"), QStringLiteral("48"), QStringLiteral("--height"),
+                                                QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true")});
+        QVERIFY(m_tray.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("panel")).isEmpty(), 10'000);
+
+        // Another application's window with a text field, on the left monitor.
+        m_client = new QLineEdit;
+        m_client->setWindowTitle(QStringLiteral("Testfenster"));
+        m_client->setGeometry(200, 300, 400, 40);
+        m_client->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_client));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
+        env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("cleaning"));
+        {
+            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+            suite.set(QStringLiteral("onboarded"), true);
+            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("cleaning"), QStringLiteral("keys")});
+            suite.set(QStringLiteral("keys.show"), true);
+            suite.sync();
+        }
+        m_app.setProcessEnvironment(env);
+        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+        QVERIFY(m_app.waitForStarted());
+        const QString panel = windowsNamed(QStringLiteral("panel")).value(0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), panel});
+                const auto m = QRegularExpression(QStringLiteral("(0x[0-9a-f]+) \"Quellix\"")).match(tree);
+                if (m.hasMatch())
+                    m_trayIcon = screenRect(m.captured(1));
+                return m.hasMatch() && m_trayIcon.width() > 0;
+            }(),
+            10'000);
+    }
+
+    void cleanupTestCase()
+    {
+        X11Tools::endAll({&m_app, &m_tray});
+        delete m_client;
+    }
+
+    void shortcutShowsInALabelAboveTheBottomCentre()
+    {
+        // The pointer on the right monitor: the label comes there.
+        X11Tools::pointTo(2000, 400);
+        run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("Testfenster")});
+        QString label;
+        // Until the program watches the keys, presses show nothing; pressing
+        // again is harmless.
+        QVERIFY(waitFor(
+            [&] {
+                xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")});
+                QTest::qWait(200);
+                return !(label = windowsNamed(QStringLiteral("Tastenanzeige")).value(0)).isEmpty();
+            },
+            15'000));
+        QCOMPARE(screenRect(label), QRect(1440 + 720 - 180, 900 - 80 - 72, 360, 72));
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")});
+        QTest::qWait(100);
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, 1440 + 540, 748, 360, 72).toImage();
+        int bright = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x)
+                bright += QColor(shot.pixel(x, y)).lightness() > 200;
+        }
+        QVERIFY2(bright > 50, "the label shows no text");
+        const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
+        if (!folder.isEmpty())
+            shot.save(QDir(folder).filePath(QStringLiteral("label.png")));
+        X11Tools::pointTo(700, 400);
+    }
+
+    void lockBlacksBothMonitorsSwallowsKeysAndEndsAtThreeEscapes()
+    {
+        // Typing reaches the test window before the lock.
+        typeIntoClient(QStringLiteral("ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_client->text(), QStringLiteral("ok"), 5000);
+        m_client->clear();
+
+        pickFromTrayMenu(2);
+        QString settings;
+        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Reinigungsmodus")).value(0)).isEmpty(), 10'000);
+        QTest::qWait(300);
+        startLock(settings);
+
+        QList<QRect> panels;
+        for (const QString& id : windowsNamed(QStringLiteral("Tastatur reinigen")))
+            panels << screenRect(id);
+        std::sort(panels.begin(), panels.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+        QCOMPARE(panels, (QList<QRect>{QRect(0, 0, 1440, 900), QRect(1440, 0, 1440, 900)}));
+        // Black over the tray host, the settings window and the test window.
+        QVERIFY(waitFor([] { return blackAt({{2, 2}, {2870, 10}, {300, 320}, {1500, 890}, {2000, 100}}); }));
+        keep("lock.png");
+
+        typeIntoClient(QStringLiteral("abc"));
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTest::qWait(400);
+        QCOMPARE(m_client->text(), QString());
+
+        xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("Escape"),
+                 QStringLiteral("Escape"), QStringLiteral("Escape")});
+        QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(QStringLiteral("Tastatur reinigen")).isEmpty(), 5000);
+        typeIntoClient(QStringLiteral("frei"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_client->text(), QStringLiteral("frei"), 5000);
+        m_client->clear();
+    }
+
+    void theMouseStaysFreeAndItsButtonEndsTheLock()
+    {
+        QString settings = windowsNamed(QStringLiteral("Reinigungsmodus")).value(0);
+        if (settings.isEmpty())
+            QSKIP("needs the settings window of the first test");
+        run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("Reinigungsmodus")});
+        QTest::qWait(200);
+        startLock(settings);
+        // Two Escapes do not end it.
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("Escape")});
+        QTest::qWait(300);
+        QCOMPARE(windowsNamed(QStringLiteral("Tastatur reinigen")).size(), 2);
+        // The right monitor's button.
+        clickAt(QPoint(1440, 0) + endButtonCentre(QSize(1440, 900)));
+        QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(QStringLiteral("Tastatur reinigen")).isEmpty(), 5000);
+        typeIntoClient(QStringLiteral("x"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_client->text(), QStringLiteral("x"), 5000);
+    }
+};
+
+QTEST_MAIN(TstInputX11)
+#include "tst_input_x11.moc"

@@ -1,0 +1,123 @@
+#include "core/defaults.h"
+#include "core/hot_keys.h"
+#include "core/prefs.h"
+#include "features/input/key_monitor.h"
+#include "features/input/keys_settings.h"
+#include "features/input/views/key_label_window.h"
+#include "pane_picture.h"
+#include "platform/fake/key_watch_fake.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+constexpr quint32 returnKey = 36;
+constexpr quint32 leftArrow = 123;
+constexpr quint32 ctrl = Shortcut::control;
+constexpr quint32 shift = Shortcut::shift;
+} // namespace
+
+class TstKeyMonitor final : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Defaults> m_store;
+    std::unique_ptr<Prefs> m_prefs;
+    FakeKeyWatch* m_watch = nullptr;
+    std::unique_ptr<KeyMonitor> m_monitor;
+    bool m_ignore = false;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_monitor.reset();
+        m_store = std::make_unique<Defaults>(QStringLiteral("tst-key-monitor"));
+        m_store->removePersistentDomain();
+        m_prefs = Prefs::makeForTesting(*m_store);
+        m_prefs->set(Module::keys, true);
+        m_prefs->setShowKeys(true);
+        auto watch = std::make_unique<FakeKeyWatch>();
+        m_watch = watch.get();
+        m_ignore = false;
+        m_monitor = std::make_unique<KeyMonitor>(*m_prefs, std::move(watch), [this] { return m_ignore; });
+        m_monitor->update();
+    }
+
+    void labelText_data()
+    {
+        QTest::addColumn<quint32>("code");
+        QTest::addColumn<quint32>("mods");
+        QTest::addColumn<bool>("showAll");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain key, shortcuts only") << returnKey << 0u << false << QString();
+        QTest::newRow("shift alone is no shortcut") << returnKey << shift << false << QString();
+        QTest::newRow("ctrl") << returnKey << ctrl << false << QStringLiteral("Strg+Eingabe");
+        QTest::newRow("ctrl shift in order") << leftArrow << (shift | ctrl) << false << QStringLiteral("Strg+Umschalt+←");
+        QTest::newRow("all keys") << returnKey << 0u << true << QStringLiteral("Eingabe");
+    }
+    void labelText()
+    {
+        QFETCH(quint32, code);
+        QFETCH(quint32, mods);
+        QFETCH(bool, showAll);
+        QFETCH(QString, text);
+        QCOMPARE(KeyMonitor::labelText(code, mods, showAll).value_or(QString()), text);
+    }
+
+    void labelShowsAboveTheBottomCentreAndClearsAfterTheLastKey()
+    {
+        m_watch->type(returnKey, ctrl);
+        QCOMPARE(m_monitor->shown(), QStringLiteral("Strg+Eingabe"));
+        KeyLabelWindow* label = m_monitor->label();
+        QVERIFY(label);
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(label->geometry().center().x(), free.center().x());
+        QCOMPARE(label->geometry().bottom(), free.bottom() - KeyLabelWindow::lift);
+        // Releases change nothing; another key restarts the time.
+        QElapsedTimer t;
+        t.start();
+        QTest::qWait(600);
+        m_watch->type(returnKey, ctrl, false);
+        m_watch->type(leftArrow, ctrl);
+        QCOMPARE(m_monitor->shown(), QStringLiteral("Strg+←"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_monitor->shown().isEmpty(), 3000);
+        QVERIFY(t.elapsed() >= 600 + KeyMonitor::hideAfter - 100);
+    }
+
+    void ownWindowsAndSettingsSilenceTheLabel()
+    {
+        m_ignore = true;
+        m_watch->type(returnKey, ctrl);
+        QVERIFY(m_monitor->shown().isEmpty());
+        m_ignore = false;
+        m_prefs->setShowKeys(false);
+        m_watch->type(returnKey, ctrl);
+        QVERIFY(m_monitor->shown().isEmpty());
+        m_monitor->update();
+        QVERIFY(!m_monitor->isWatching());
+        m_prefs->setShowKeys(true);
+        m_prefs->set(Module::keys, false);
+        m_monitor->update();
+        QVERIFY(!m_monitor->isWatching());
+        m_prefs->set(Module::keys, true);
+        m_monitor->update();
+        QVERIFY(m_monitor->isWatching());
+    }
+
+    void paneGreysOutAllKeysWhileTheLabelIsOff()
+    {
+        m_prefs->setShowKeys(false);
+        m_prefs->setShowAllKeys(true);
+        KeysSettings pane(*m_prefs);
+        QVERIFY(!pane.showAllBox()->isEnabled());
+        QVERIFY(pane.showAllBox()->isChecked());
+        pane.showKeysBox()->click();
+        QVERIFY(m_prefs->showKeys());
+        QVERIFY(pane.showAllBox()->isEnabled());
+        keepPanePicture(pane, "keys-pane.png");
+    }
+};
+
+QTEST_MAIN(TstKeyMonitor)
+#include "tst_key_monitor.moc"

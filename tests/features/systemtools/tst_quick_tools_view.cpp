@@ -1,0 +1,187 @@
+#include "core/prefs.h"
+#include "features/systemtools/quick_tools_settings.h"
+#include "features/systemtools/quick_tools_store.h"
+#include "features/systemtools/views/quick_tools_view.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using Mode = QuickToolsController::Mode;
+using Kind = FavoriteToolAction::Kind;
+
+struct Recorder {
+    QStringList copied;
+    QStringList started;
+    int closed = 0;
+    int settings = 0;
+
+    QuickToolsView::Actions actions()
+    {
+        QuickToolsView::Actions a;
+        a.close = [this] { ++closed; };
+        a.openSettings = [this] { ++settings; };
+        a.copy = [this](const QString& t) { copied << t; };
+        a.startApp = [this](const AppEntry& app) { started << app.name; };
+        a.copyClip = [](const ClipItem&) {};
+        return a;
+    }
+};
+
+QList<AppEntry> apps(int count, const QString& stem)
+{
+    QList<AppEntry> out;
+    for (int i = 0; i < count; ++i)
+        out << AppEntry{QStringLiteral("%1%2.desktop").arg(stem).arg(i), QStringLiteral("%1 %2").arg(stem).arg(i), QString()};
+    return out;
+}
+
+} // namespace
+
+class TstQuickToolsView final : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    int panelClosed = 0;
+
+    std::unique_ptr<QuickToolsStore> store(const QStringList& titles)
+    {
+        QFile::remove(dir.filePath(QStringLiteral("quick-tools.json")));
+        auto s = std::make_unique<QuickToolsStore>(dir.filePath(QStringLiteral("quick-tools.json")),
+                                                   [](Kind) { return std::optional<QString>(); }, [this] { ++panelClosed; });
+        for (const QString& t : titles)
+            s->addChosen(Kind::file, QStringLiteral("/nonexistent/") + t);
+        return s;
+    }
+
+private Q_SLOTS:
+    void commandBarRows_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("empty: every favourite, no app") << QString() << QStringList{"Bericht", "42"};
+        QTest::newRow("calculation first") << QStringLiteral("2+3*4") << QStringList{"14 kopieren"};
+        QTest::newRow("one character: favourites and apps") << QStringLiteral("b") << QStringList{"Bericht", "Browser 0", "Browser 1"};
+        QTest::newRow("calculation and favourite") << QStringLiteral("42") << QStringList{"42 kopieren", "42"};
+        QTest::newRow("no match") << QStringLiteral("zzz") << QStringList();
+    }
+    void commandBarRows()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, rows);
+        auto s = store({QStringLiteral("Bericht"), QStringLiteral("42")});
+        Recorder r;
+        QuickToolsView view(Mode::command, *s, Prefs::shared(), nullptr, apps(2, QStringLiteral("Browser")), r.actions());
+        view.query()->setText(query);
+        QCOMPARE(view.rowTexts(), rows);
+        // The empty state shows exactly when no row does.
+        const QList<QLabel*> labels = view.findChildren<QLabel*>();
+        const bool emptyState = std::any_of(labels.cbegin(), labels.cend(),
+                                            [](const QLabel* l) { return l->text() == QLatin1String("Keine passenden Werkzeuge"); });
+        QCOMPARE(emptyState, rows.isEmpty());
+    }
+
+    void returnRunsTheFirstCandidate()
+    {
+        auto s = store({QStringLiteral("42"), QStringLiteral("Browser-Notiz")});
+        Recorder r;
+        QuickToolsView view(Mode::command, *s, Prefs::shared(), nullptr, apps(30, QStringLiteral("Browser")), r.actions());
+        // A calculation wins over a favourite of the same text.
+        view.query()->setText(QStringLiteral("42"));
+        QTest::keyClick(view.query(), Qt::Key_Return);
+        QCOMPARE(r.copied, QStringList{"42"});
+        // A favourite wins over applications; at most 12 applications are listed.
+        view.query()->setText(QStringLiteral("Browser"));
+        QCOMPARE(view.rowTexts().size(), 1 + 12);
+        panelClosed = 0;
+        QTest::keyClick(view.query(), Qt::Key_Return);
+        QCOMPARE(panelClosed, 1);
+        QCOMPARE(s->message(), QStringLiteral("Die Datei ist nicht mehr vorhanden."));
+        view.query()->setText(QStringLiteral("Browser 2"));
+        QTest::keyClick(view.query(), Qt::Key_Return);
+        QCOMPARE(r.started, QStringList{"Browser 2"});
+        // Nothing left to run: Return does nothing.
+        view.query()->setText(QStringLiteral("zzz"));
+        QTest::keyClick(view.query(), Qt::Key_Return);
+        QCOMPARE(r.copied.size() + r.started.size(), 2);
+        // The store's notice shows above the footer.
+        const QList<QLabel*> labels = view.findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(),
+                            [](const QLabel* l) { return l->text() == QLatin1String("Die Datei ist nicht mehr vorhanden."); }));
+    }
+
+    void paletteListsFavouritesOnly()
+    {
+        auto s = store({QStringLiteral("Browser-Notiz")});
+        Recorder r;
+        QuickToolsView view(Mode::palette, *s, Prefs::shared(), nullptr, apps(3, QStringLiteral("Browser")), r.actions());
+        view.query()->setText(QStringLiteral("Bro"));
+        QCOMPARE(view.rowTexts(), QStringList{"Browser-Notiz"});
+        view.query()->setText(QStringLiteral("1,5*2"));
+        QCOMPARE(view.rowTexts(), QStringList{"3 kopieren"});
+    }
+
+    void radialRing()
+    {
+        auto s = store({QStringLiteral("Eins"), QStringLiteral("Zwei"), QStringLiteral("Drei")});
+        Recorder r;
+        QuickToolsView view(Mode::radial, *s, Prefs::shared(), nullptr, {}, r.actions());
+        view.resize(QuickToolsController::size(Mode::radial));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
+            view.grab().save(QStringLiteral(QUELLIX_TEST_DATA "/systemtools/radial.png"));
+        QHash<QString, QPoint> at;
+        for (QPushButton* b : view.findChildren<QPushButton*>()) {
+            if (!b->accessibleName().isEmpty())
+                at.insert(b->accessibleName(), b->geometry().center());
+        }
+        QCOMPARE(at.size(), 3);
+        // Top, upper right, right: clockwise from straight above.
+        QVERIFY(std::abs(at.value(QStringLiteral("Eins")).x() - at.value(QStringLiteral("Drei")).x() + 148) <= 2);
+        QVERIFY(at.value(QStringLiteral("Zwei")).x() > at.value(QStringLiteral("Eins")).x());
+        QVERIFY(at.value(QStringLiteral("Zwei")).y() < at.value(QStringLiteral("Drei")).y());
+        QVERIFY(at.value(QStringLiteral("Eins")).y() < at.value(QStringLiteral("Zwei")).y());
+        for (int i = 0; i < 7; ++i)
+            s->addChosen(Kind::file, QStringLiteral("/nonexistent/mehr"));
+        QCOMPARE(view.rowTexts().size(), 8);
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QTest::keyClick(&view, Qt::Key_Escape);
+        QCOMPARE(r.closed, 1);
+    }
+
+    void paneEditsFavourites()
+    {
+        auto s = store({QStringLiteral("A")});
+        QuickToolsSettings pane(*s);
+        QCOMPARE(pane.rowButtons().size(), 1);
+        QVERIFY(!pane.rowButtons().at(0).at(0)->isEnabled() && !pane.rowButtons().at(0).at(1)->isEnabled());
+        s->addChosen(Kind::file, QStringLiteral("/nonexistent/B"));
+        s->addChosen(Kind::file, QStringLiteral("/nonexistent/C"));
+        const auto buttons = pane.rowButtons();
+        QVERIFY(!buttons.at(0).at(0)->isEnabled() && buttons.at(0).at(1)->isEnabled());
+        QVERIFY(buttons.at(1).at(0)->isEnabled() && buttons.at(1).at(1)->isEnabled());
+        QVERIFY(buttons.at(2).at(0)->isEnabled() && !buttons.at(2).at(1)->isEnabled());
+        buttons.at(0).at(1)->click();
+        QCOMPARE(s->favorites().at(0).title, QStringLiteral("B"));
+        QCOMPARE(s->favorites().at(1).title, QStringLiteral("A"));
+        pane.rowButtons().at(2).at(2)->click();
+        QCOMPARE(s->favorites().size(), 2);
+        // The module is off here: the open buttons wait for it.
+        for (QPushButton* b : pane.openButtons())
+            QVERIFY(!b->isEnabled());
+        pane.resize(520, 420);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
+            pane.grab().save(QStringLiteral(QUELLIX_TEST_DATA "/systemtools/pane.png"));
+    }
+};
+
+QTEST_MAIN(TstQuickToolsView)
+#include "tst_quick_tools_view.moc"

@@ -1,0 +1,271 @@
+#include "features/usage/service/agent_usage_extras_preferences.h"
+#include "features/usage/service/usage_files.h"
+#include "features/usage/service/usage_scan.h"
+#include "features/usage/service/usage_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+
+namespace {
+
+const QDateTime now(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
+
+void write(const QString& path, const QByteArray& data, const QDateTime& modified = now)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    f.close();
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+/// The fixture home, copied with every file modified at `now`.
+void copyTree(const QString& from, const QString& to)
+{
+    QDir source(from);
+    for (const QFileInfo& e : source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (e.isDir()) {
+            copyTree(e.filePath(), to + u'/' + e.fileName());
+        } else {
+            QFile f(e.filePath());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            write(to + u'/' + e.fileName(), f.readAll());
+        }
+    }
+}
+
+qint64 tokensOf(const UsageReport& r, const QString& id)
+{
+    for (const ModelUsage& m : r.models)
+        if (m.id() == id)
+            return m.tokens;
+    return -1;
+}
+
+UsageScan::Input inputFor(const QString& home, bool copilot = false, QList<CodexHome> homes = {})
+{
+    UsageScan::Input in;
+    in.home = home;
+    in.now = now;
+    in.since = now.addDays(-7);
+    in.codexHomes = homes;
+    in.includeCopilot = copilot;
+    in.xdgDataHome = home + QStringLiteral("/.local/share");
+    return in;
+}
+
+} // namespace
+
+class TestUsageStore : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir;
+
+private slots:
+    void listing_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("level 3") << "a/b/f.jsonl" << 0 << true;
+        QTest::newRow("level 4") << "a/b/c/f.jsonl" << 0 << false;
+        QTest::newRow("capital extension") << "a/f.JSONL" << 0 << false;
+        QTest::newRow("hidden folder") << ".h/f.jsonl" << 0 << false;
+        QTest::newRow("hidden file") << "a/.f.jsonl" << 0 << false;
+        QTest::newRow("other prefix") << "a/x-f.jsonl" << 0 << false;
+        QTest::newRow("window edge") << "a/rollout-edge.jsonl" << 7 * 86400 << true;
+        QTest::newRow("past window") << "a/rollout-old.jsonl" << 7 * 86400 + 1 << false;
+    }
+    void listing()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, listed);
+        QTemporaryDir root;
+        write(root.filePath(path), "{}\n", now.addSecs(-ageSeconds));
+        const auto prefix = path.contains(u'-') || path.contains(u"rollout") ? std::optional<QString>("rollout-")
+                                                                             : std::nullopt;
+        const auto files = UsageFiles::list(root.path(), 2, now.addDays(-7), prefix);
+        QCOMPARE(files.size(), listed ? 1 : 0);
+    }
+
+    void listingSkipsLinksAndSortsNewestFirst()
+    {
+        QTemporaryDir root, outside;
+        write(outside.filePath("far.jsonl"), "{}\n");
+        QVERIFY(QFile::link(outside.path(), root.filePath("linked")));
+        write(root.filePath("p/old.jsonl"), "{}\n", now.addSecs(-60));
+        write(root.filePath("p/new.jsonl"), "{}\n", now);
+        QVERIFY(QFile::link(root.filePath("p/new.jsonl"), root.filePath("p/alias.jsonl")));
+        const auto files = UsageFiles::list(root.path(), 2, now.addDays(-7));
+        QCOMPARE(files.size(), 2);
+        QVERIFY(files[0].path.endsWith("new.jsonl"));
+        QVERIFY(files[1].path.endsWith("old.jsonl"));
+        QVERIFY(UsageFiles::list(root.filePath("missing"), 2, now).isEmpty());
+    }
+
+    void linesAreBoundedAndStreamed()
+    {
+        QTemporaryDir root;
+        // A line past the limit is dropped whole; its neighbours still count.
+        QByteArray data = "first\n" + QByteArray(UsageFiles::maxLine + 10, 'x') + "\nlast";
+        write(root.filePath("f.jsonl"), data);
+        QStringList seen;
+        QVERIFY(UsageFiles::eachLine(root.filePath("f.jsonl"), [&](QByteArrayView l) { seen << l.toByteArray(); }));
+        QCOMPARE(seen, (QStringList{"first", "last"}));
+        QVERIFY(!UsageFiles::eachLine(root.path(), [](QByteArrayView) {}));
+    }
+
+    void codexHomesResolvedWithLinks()
+    {
+        QTemporaryDir home;
+        QDir().mkpath(home.filePath(".codex/sessions"));
+        QVERIFY(QFile::link(home.filePath(".codex"), home.filePath("alias")));
+        const CodexHome extra{QUuid::createUuid(), "Arbeit", home.filePath("work/sessions")};
+        const auto list = UsageScan::resolvedCodexHomes(home.path(), home.filePath("alias"), {extra});
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list[0].label, QString("Standard"));
+        QCOMPARE(list[1].label, QString("Arbeit"));
+        QCOMPARE(list[1].sessions, UsageFiles::canonical(home.filePath("work/sessions")));
+    }
+
+    void fixtureHomeScan()
+    {
+        const QString home = dir.filePath("fixture");
+        copyTree(QStringLiteral(QUELLIX_TEST_DATA "/usage/home"), home);
+        // OpenCode's database, with a tab in a title.
+        {
+            const QString path = home + "/.local/share/opencode/opencode.db";
+            QDir().mkpath(QFileInfo(path).path());
+            auto db = QSqlDatabase::addDatabase("QSQLITE", "fixture");
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("create table session_v2 (model text, title text, directory text, tokens_input integer, "
+                           "tokens_output integer, time_updated integer)"));
+            const qint64 ms = now.addSecs(-30).toMSecsSinceEpoch();
+            QVERIFY(q.exec(QString("insert into session_v2 values ('{\"id\":\"qwen3\"}', 'Titel\tmit Tab', '/o', 70, 7, %1)").arg(ms)));
+            QVERIFY(q.exec(QString("insert into session_v2 values ('qwen3', 'alt', '/o', 1, 2, %1)").arg(ms - 1000)));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("fixture");
+
+        const UsageReport r = UsageScan::run(inputFor(home));
+        // Streamed blocks and re-logged lines of one message count once, and
+        // so do messages a forked session copied into its own file.
+        QCOMPARE(tokensOf(r, "claude/claude-sonnet-4-5"), 3365);
+        QCOMPARE(tokensOf(r, "claude/claude-opus-4-1"), 500);
+        QCOMPARE(tokensOf(r, "codex/gpt-5-codex"), 1500);
+        QCOMPARE(tokensOf(r, "opencode/qwen3"), 80);
+        QCOMPARE(tokensOf(r, "copilot/claude-sonnet-4.5"), -1);
+        QCOMPARE(r.models.first().model, QString("claude-sonnet-4-5"));
+        QCOMPARE(r.quotas.size(), 2);
+        QCOMPARE(r.quotas[0].account, std::optional<QString>("Standard"));
+        QCOMPARE(r.quotas[0].usedPercent, 12.4);
+        QCOMPARE(r.activity.first().provider, AIProvider::opencode);
+        QCOMPARE(r.activity.first().detail, QString("Titel\tmit Tab"));
+
+        const UsageReport withCopilot = UsageScan::run(inputFor(home, true));
+        // The sub-agent's shutdown is not the session's.
+        QCOMPARE(tokensOf(withCopilot, "copilot/claude-sonnet-4.5"), 800);
+    }
+
+    void cacheRereadsGrownFilesAndPrunes()
+    {
+        const QString home = dir.filePath("cache");
+        const QString file = home + "/.claude/projects/p/s.jsonl";
+        const QByteArray line = R"({"type":"assistant","message":{"id":"a","usage":{"input_tokens":5}}})" "\n";
+        write(file, line);
+        const qint64 before = UsageScan::filesRead();
+        QCOMPARE(tokensOf(UsageScan::run(inputFor(home)), "claude/claude"), 5);
+        QCOMPARE(tokensOf(UsageScan::run(inputFor(home)), "claude/claude"), 5);
+        QCOMPARE(UsageScan::filesRead() - before, 1);
+        write(file, line + R"({"type":"assistant","message":{"id":"b","usage":{"input_tokens":7}}})" "\n", now.addSecs(1));
+        QCOMPARE(tokensOf(UsageScan::run(inputFor(home)), "claude/claude"), 12);
+        QCOMPARE(UsageScan::filesRead() - before, 2);
+        // Out of the window: gone from the report and the cache, so coming
+        // back means reading it again.
+        write(file, line, now.addDays(-8));
+        QCOMPARE(tokensOf(UsageScan::run(inputFor(home)), "claude/claude"), -1);
+        write(file, line, now);
+        QCOMPARE(tokensOf(UsageScan::run(inputFor(home)), "claude/claude"), 5);
+        QCOMPARE(UsageScan::filesRead() - before, 3);
+    }
+
+    void storeRefreshes()
+    {
+        QDateTime clock = now;
+        std::atomic<int> scans{0};
+        UsageReport next{{ModelUsage{AIProvider::codex, "m", 3, now}}, {}, {}};
+        UsageStore store([&] { return clock; }, [](const QDateTime& t) { UsageScan::Input in; in.now = t; return in; },
+                         [&](const UsageScan::Input&) {
+                             ++scans;
+                             return next;
+                         });
+        store.refreshIfStale();
+        QCOMPARE(scans.load(), 0); // stopped: no effect
+        QSignalSpy scanning(&store, &UsageStore::scanningChanged);
+        store.refresh();
+        store.refresh();
+        QVERIFY(store.scanning());
+        QTRY_VERIFY(!store.scanning());
+        QCOMPARE(scans.load(), 1);
+        QCOMPARE(store.report(), next);
+        QCOMPARE(store.present(), QSet<AIProvider>{AIProvider::codex});
+        QCOMPARE(store.updated(), now);
+
+        store.start();
+        QTRY_COMPARE(scans.load(), 2);
+        QTRY_VERIFY(!store.scanning());
+        store.start();
+        clock = now.addSecs(59);
+        store.refreshIfStale();
+        QTest::qWait(20);
+        QCOMPARE(scans.load(), 2);
+        clock = now.addSecs(61);
+        store.refreshIfStale();
+        QTRY_COMPARE(scans.load(), 3);
+        QTRY_VERIFY(!store.scanning());
+
+        // Stopping during a scan drops its result.
+        next.models[0].tokens = 99;
+        clock = now.addSecs(200);
+        store.refresh();
+        store.stop();
+        QVERIFY(!store.scanning());
+        QTRY_COMPARE(scans.load(), 4);
+        QTest::qWait(50);
+        QCOMPARE(store.report().models[0].tokens, 3);
+        QVERIFY(!store.started());
+    }
+
+    void extrasPreferencesSurviveRestart()
+    {
+        qputenv("APP_DATA", dir.filePath("appdata-prefs").toUtf8());
+        QVERIFY(AgentUsageExtrasPreferences::suiteName().endsWith(".usageExtras.appdata-prefs"));
+        const QList<CodexHome> homes{{QUuid::createUuid(), "Arbeit", "/w"}, {QUuid::createUuid(), "Privat", "/p"}};
+        {
+            AgentUsageExtrasPreferences fresh;
+            QVERIFY(!fresh.copilotEnabled());
+            QVERIFY(fresh.codexHomes().isEmpty());
+            fresh.setCopilotEnabled(true);
+            fresh.setCodexHomes(homes);
+        }
+        AgentUsageExtrasPreferences again;
+        QVERIFY(again.copilotEnabled());
+        QCOMPARE(again.codexHomes(), homes);
+        qunsetenv("APP_DATA");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUsageStore)
+#include "tst_usage_store.moc"

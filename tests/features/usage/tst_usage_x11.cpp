@@ -1,0 +1,244 @@
+// The real program on its own X server, with a home folder holding the coding
+// agents' logs: the island's usage tile shows the week's figures, and the
+// agent window lists a session that real hook calls reported.
+
+#include "features/agent/rules/token_usage.h"
+#include "features/island/island_on_screen.h"
+#include "kit/tile_kind.h"
+#include "ui/type_style.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include <cmath>
+
+using namespace IslandOnScreen;
+
+namespace {
+
+/// Copies the fixture tree with every file modified now, inside the window.
+bool copyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const QFileInfo& e : QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString target = to + u'/' + e.fileName();
+        if (e.isDir() ? !copyTree(e.filePath(), target) : !QFile::copy(e.filePath(), target))
+            return false;
+        if (e.isFile()) {
+            QFile f(target);
+            if (!f.open(QIODevice::ReadWrite) || !f.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime))
+                return false;
+        }
+    }
+    return true;
+}
+
+QList<double> luminance(const QImage& image)
+{
+    QList<double> out(qsizetype(image.width()) * image.height());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            out[qsizetype(y) * image.width() + x] = qGray(image.pixel(x, y));
+    return out;
+}
+
+/// How well the text, drawn in the font, matches some place of the picture:
+/// the best normalised correlation of their brightness (1 is a perfect match,
+/// whatever the colours). Optimised even in debug builds: it compares every
+/// place of the picture.
+__attribute__((optimize("O2"))) double textMatch(const QImage& picture, const QString& text, const QFont& font, bool darkOnLight = false)
+{
+    const QFontMetrics metrics(font);
+    const QSize size(metrics.horizontalAdvance(text) + 2, metrics.height());
+    QImage stamp(size, QImage::Format_RGB32);
+    // Text is smoothed differently dark on light than light on dark.
+    stamp.fill(darkOnLight ? Qt::white : Qt::black);
+    {
+        QPainter p(&stamp);
+        p.setFont(font);
+        p.setPen(darkOnLight ? Qt::black : Qt::white);
+        p.drawText(QRect(QPoint(1, 0), size), Qt::AlignLeft | Qt::AlignTop, text);
+    }
+    const QList<double> t = luminance(stamp);
+    double tMean = 0;
+    for (double v : t)
+        tMean += v;
+    tMean /= double(t.size());
+    double tVar = 0;
+    for (double v : t)
+        tVar += (v - tMean) * (v - tMean);
+    const QList<double> hay = luminance(picture);
+    const int w = picture.width();
+    double best = 0;
+    for (int y = 0; y + size.height() <= picture.height(); ++y) {
+        for (int x = 0; x + size.width() <= w; ++x) {
+            double mean = 0;
+            for (int j = 0; j < size.height(); ++j)
+                for (int i = 0; i < size.width(); ++i)
+                    mean += hay[qsizetype(y + j) * w + x + i];
+            mean /= double(t.size());
+            double cross = 0, var = 0;
+            for (int j = 0; j < size.height(); ++j) {
+                for (int i = 0; i < size.width(); ++i) {
+                    const double d = hay[qsizetype(y + j) * w + x + i] - mean;
+                    cross += d * (t[qsizetype(j) * size.width() + i] - tMean);
+                    var += d * d;
+                }
+            }
+            if (var > 1)
+                best = std::max(best, std::fabs(cross) / std::sqrt(var * tVar));
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+class TstUsageX11 final : public QObject {
+    Q_OBJECT
+private:
+    Program program;
+    QRect screen;
+
+    QImage grab(const QRect& area) const
+    {
+        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    }
+    QRect islandArea() const { return {screen.center().x() - 372, 0, 744, 260}; }
+    bool openShown() const { return QColor(grab(islandArea()).pixel(372, 150)).lightness() < 100; }
+    bool hookCall(const char* fixture)
+    {
+        QFile file(QStringLiteral(QUELLIX_TEST_DATA "/agent/events/") + QLatin1String(fixture) + QStringLiteral(".json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        QProcess hook;
+        hook.setProcessEnvironment(program.env);
+        hook.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--hook")});
+        if (!hook.waitForStarted())
+            return false;
+        hook.write(file.readAll());
+        hook.closeWriteChannel();
+        return hook.waitForFinished(10000) && hook.exitCode() == 0;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("needs xdotool (scripts/install-deps.sh)");
+        screen = QGuiApplication::primaryScreen()->geometry();
+        const QString home = program.data.filePath(QStringLiteral("home"));
+        QVERIFY(copyTree(QStringLiteral(QUELLIX_TEST_DATA "/usage/home"), home));
+        program.env.insert(QStringLiteral("HOME"), home);
+        program.env.remove(QStringLiteral("CODEX_HOME"));
+        program.env.remove(QStringLiteral("CLAUDE_CONFIG_DIR"));
+        {
+            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+            suite.set(QStringLiteral("tiles.on"), Tiles::rawValues(TileSet{TileKind::usage}));
+            suite.sync();
+        }
+        QVERIFY(program.start());
+    }
+    void cleanupTestCase() { program.stop(); }
+
+    void tileShowsTheWeeksTokens()
+    {
+        Backdrop backdrop;
+        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        pointTo(screen.center().x(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 5000);
+        pointTo(screen.center().x(), 18);
+        // The fixtures give Claude's Sonnet 3,365 tokens in the week: its
+        // streamed, re-logged and forked copies of one message count once
+        // (4,715 if they did not).
+        const QString figure = TokenUsage::format(3365);
+        const QString doubled = TokenUsage::format(4715);
+        const QFont font = TypeStyle::islandMicroNumber();
+        for (int i = 0; i < 4; ++i) {
+            xdotool({QStringLiteral("key"), QStringLiteral("Left")});
+            QTest::qWait(200);
+        }
+        QImage page;
+        double score = 0;
+        for (int i = 0; i < 6 && score < 0.9; ++i) {
+            QTest::qWait(400);
+            page = settled([this] { return grab(islandArea()); });
+            score = textMatch(page, figure, font);
+            if (score < 0.9)
+                xdotool({QStringLiteral("key"), QStringLiteral("Right")});
+        }
+        keep(page, "usage_tile.png");
+        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
+            page.save(QStringLiteral(QUELLIX_TEST_DATA "/usage/island_usage_tile.png"));
+        QVERIFY2(score >= 0.9, qPrintable(QStringLiteral("best match %1").arg(score)));
+        QVERIFY(textMatch(page, doubled, font) < score);
+        pointTo(screen.center().x(), 800);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
+    }
+
+    void agentWindowListsTheSessionsPrompt()
+    {
+        QVERIFY(hookCall("user_prompt_submit"));
+        QVERIFY(hookCall("post_edit"));
+        // The island's context menu starts with the agent's entries.
+        pointTo(screen.center().x(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 5000);
+        pointTo(screen.center().x(), 18);
+        xdotool({QStringLiteral("click"), QStringLiteral("3")});
+        QTest::qWait(500);
+        xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+        QString window;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                window = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                         QStringLiteral("--name"), QStringLiteral("^Claude Code$")})
+                             .trimmed();
+                return !window.isEmpty();
+            },
+            10000));
+        window = window.section(u'\n', 0, 0);
+        const QString geometry =
+            run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+        auto value = [&](const char* key) {
+            const auto m = QRegularExpression(QLatin1String(key) + QStringLiteral("=(\\d+)")).match(geometry);
+            return m.captured(1).toInt();
+        };
+        const QRect area(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+        QVERIFY(area.width() >= 820);
+        // A part of the prompt that no line break can split.
+        const QString prompt = QStringLiteral("schlägt fehl,");
+        QImage shot;
+        double score = 0;
+        [[maybe_unused]] const bool seen = QTest::qWaitFor(
+            [&] {
+                shot = settled([&] { return grab(area); });
+                const QImage top = shot.copy(0, 0, std::min(shot.width(), 700), std::min(shot.height(), 300));
+                score = textMatch(top, prompt, QApplication::font(), true);
+                return score >= 0.75;
+            },
+            10000);
+        keep(shot, "agent_window.png");
+        const QImage top = shot.copy(0, 0, std::min(shot.width(), 700), std::min(shot.height(), 300));
+        const double other = textMatch(top, QStringLiteral("bleibt heil,"), QApplication::font(), true);
+        // The window's labels sit at other fractions of a pixel than the
+        // drawn sample, so a shown text matches less closely than on the
+        // island; a text that is not there scores far below it.
+        QVERIFY2(score >= 0.75 && other < score - 0.2,
+                 qPrintable(QStringLiteral("best match %1, absent text %2").arg(score).arg(other)));
+        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
+            shot.save(QStringLiteral(QUELLIX_TEST_DATA "/usage/agent_window.png"));
+        QVERIFY(program.app.state() == QProcess::Running);
+    }
+};
+
+QTEST_MAIN(TstUsageX11)
+#include "tst_usage_x11.moc"

@@ -1,0 +1,113 @@
+// The X11 input backends against a real X server, driven by xdotool (XTest,
+// as a keyboard would type): the key watch, the keyboard lock and its
+// watchdog, and the pointer acceleration profile.
+
+#include "core/hot_keys.h"
+#include "platform/key_watch.h"
+#include "platform/keyboard_lock.h"
+#include "platform/pointer_acceleration.h"
+#include "x11_tools.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <algorithm>
+#include <tuple>
+
+namespace {
+
+void key(const QString& keys)
+{
+    X11Tools::run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+}
+
+} // namespace
+
+class TstInputDevicesX11 final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("needs xdotool (scripts/install-deps.sh)");
+    }
+
+    void keyWatchSeesShortcutsTypedAnywhere()
+    {
+        auto watch = KeyWatch::create();
+        QVERIFY(watch->start());
+        QList<std::tuple<quint32, quint32, bool>> seen;
+        connect(watch.get(), &KeyWatch::key, this,
+                [&seen](quint32 code, quint32 mods, bool down, bool) { seen.append({code, mods, down}); });
+        key(QStringLiteral("ctrl+c"));
+        // C is stored key code 8; Control comes as a key of its own first.
+        const std::tuple<quint32, quint32, bool> press{8u, quint32(Shortcut::control), true};
+        QTRY_VERIFY_WITH_TIMEOUT(seen.contains(press), 3000);
+        QTRY_VERIFY(std::any_of(seen.begin(), seen.end(), [](const auto& k) { return std::get<0>(k) == 8u && !std::get<2>(k); }));
+        watch->stop();
+    }
+
+    void lockTakesEveryKeyAndGivesItBack()
+    {
+        QLineEdit field;
+        field.show();
+        field.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&field));
+
+        auto lock = KeyboardLock::create();
+        QSignalSpy pressed(lock.get(), &KeyboardLock::keyPressed);
+        QVERIFY(lock->grab(std::chrono::seconds(30)));
+        key(QStringLiteral("a"));
+        key(QStringLiteral("Escape"));
+        QTRY_COMPARE(pressed.size(), 2);
+        QCOMPARE(pressed.at(0), (QVariantList{false, false}));
+        QCOMPARE(pressed.at(1), (QVariantList{true, false}));
+        QCOMPARE(field.text(), QString());
+        // A second program cannot take the keyboard meanwhile.
+        auto other = KeyboardLock::create();
+        QVERIFY(!other->grab(std::chrono::seconds(1)));
+
+        lock->release();
+        QVERIFY(!lock->isGrabbed());
+        key(QStringLiteral("b"));
+        QTRY_COMPARE(field.text(), QStringLiteral("b"));
+    }
+
+    void watchdogLetsGoAtTheLimit()
+    {
+        QLineEdit field;
+        field.show();
+        field.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&field));
+        auto lock = KeyboardLock::create();
+        QSignalSpy expired(lock.get(), &KeyboardLock::expired);
+        QVERIFY(lock->grab(std::chrono::milliseconds(300)));
+        // The main thread is not asked: the keyboard comes back on its own.
+        QTRY_COMPARE(expired.size(), 1);
+        key(QStringLiteral("c"));
+        QTRY_COMPARE(field.text(), QStringLiteral("c"));
+        lock->release();
+    }
+
+    void accelerationProfileGoesFlatAndBack()
+    {
+        auto acceleration = PointerAcceleration::create();
+        const QStringList devices = acceleration->devices();
+        if (devices.isEmpty())
+            QSKIP("needs a pointer device driven by libinput (xserver-xorg-input-libinput); this X server has none");
+        const QString device = devices.first();
+        const QByteArray former = *acceleration->profile(device);
+        QVERIFY(acceleration->setProfile(device, PointerAcceleration::flat(former.size())));
+        QCOMPARE(*acceleration->profile(device), PointerAcceleration::flat(former.size()));
+        QVERIFY(acceleration->setProfile(device, former));
+        QCOMPARE(*acceleration->profile(device), former);
+    }
+};
+
+QTEST_MAIN(TstInputDevicesX11)
+#include "tst_input_devices_x11.moc"
