@@ -1,6 +1,7 @@
 #include "features/island/tiles/tile_factory.h"
 
 #include "app/windows.h"
+#include "features/capture/screen_recorder.h"
 #include "features/clipboard/clipboard_history.h"
 #include "features/island/island_model.h"
 #include "features/island/tiles/clipboard_tile.h"
@@ -27,9 +28,9 @@ TileFactory makeStandard()
     });
     f.add(TileKind::recentApps, [](QWidget* parent) { return new RecentAppsTile(RecentApps::shared(), parent); });
     f.add(TileKind::system, [](QWidget* parent) { return new SystemTile(SystemStats::shared(), parent); });
-    // Screen recording is not built yet, so its control stays out.
-    f.add(TileKind::controls,
-          [](QWidget* parent) { return new ControlsTile(SystemControls::shared(), nullptr, parent); });
+    f.add(TileKind::controls, [](QWidget* parent) {
+        return new ControlsTile(SystemControls::shared(), &ScreenRecorder::shared(), parent);
+    });
     f.add(TileKind::usage, [](QWidget* parent) { return new UsageTile(UsageStore::shared(), parent); });
     return f;
 }
