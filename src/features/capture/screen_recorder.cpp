@@ -12,6 +12,7 @@
 #include "platform/file_manager.h"
 #include "platform/screen_source.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -122,7 +123,14 @@ ScreenRecorder& ScreenRecorder::shared()
         env.toast = Toasts::show;
         env.reveal = [](const QString& path) { FileManager::showItems({QUrl::fromLocalFile(path)}); };
         env.exportGIF = exportWithConverter;
-        return new ScreenRecorder(std::move(env));
+        auto* recorder = new ScreenRecorder(std::move(env));
+        // A recording running at the end of the program is still saved.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, recorder, [recorder] {
+            recorder->stop();
+            if (!MovieWriter::waitForAll(5000))
+                qCWarning(lcRecorder) << "a movie was not finished before the end";
+        });
+        return recorder;
     }();
     return *instance;
 }

@@ -19,6 +19,7 @@ extern "C" {
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -32,6 +33,25 @@ namespace {
 
 /// Frames waiting for the encoder; a full queue drops the newest frame.
 constexpr size_t queueCapacity = 8;
+
+/// Writers whose thread has not ended yet.
+struct Running {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+Running& running()
+{
+    static Running r;
+    return r;
+}
+
+bool waitForAll(int milliseconds)
+{
+    Running& r = running();
+    std::unique_lock lock(r.mutex);
+    return r.ended.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return r.count == 0; });
+}
 
 QString reason(int av)
 {
@@ -212,12 +232,20 @@ void run(const std::shared_ptr<State>& state)
     outcome.skipped = s.skipped;
     if (s.done)
         s.done(outcome);
+    Running& r = running();
+    std::lock_guard lock(r.mutex);
+    --r.count;
+    r.ended.notify_all();
 }
 
 class AvMovieWriter final : public MovieWriter {
 public:
     explicit AvMovieWriter(std::shared_ptr<State> state) : m_state(std::move(state))
     {
+        {
+            std::lock_guard lock(running().mutex);
+            ++running().count;
+        }
         std::thread(run, m_state).detach();
     }
     ~AvMovieWriter() override { finish(); }
@@ -354,7 +382,7 @@ MovieWriter* openWriter(const MovieWriter::Config& config, MovieWriter::Done don
     return new AvMovieWriter(std::move(s));
 }
 
-const RecordingBackend table{RecordingBackend::version, &openWriter};
+const RecordingBackend table{RecordingBackend::version, &openWriter, &waitForAll};
 
 } // namespace
 

@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <mutex>
 
 Q_LOGGING_CATEGORY(lcRecording, "ch.tarnwick.quellix.recording")
@@ -20,6 +21,8 @@ QString ownFolder()
         return {};
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
 }
+
+std::atomic<bool> used{false};
 
 struct Loaded {
     const RecordingBackend* backend = nullptr;
@@ -62,8 +65,17 @@ bool MovieWriter::libraryAvailable(QString* error)
     return l.backend != nullptr;
 }
 
+bool MovieWriter::waitForAll(int milliseconds)
+{
+    if (!used)
+        return true;
+    const Loaded& l = loaded();
+    return !l.backend || l.backend->waitForAll(milliseconds);
+}
+
 std::unique_ptr<MovieWriter> MovieWriter::open(const Config& config, Done done, QString* error)
 {
+    used = true;
     const Loaded& l = loaded();
     if (!l.backend) {
         if (error)

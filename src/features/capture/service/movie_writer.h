@@ -38,6 +38,10 @@ public:
     /// when writing fails (then later frames are dropped). Any thread.
     static std::unique_ptr<MovieWriter> open(const Config& config, Done done, QString* error);
 
+    /// Waits until every movie told to finish is complete (for the end of the
+    /// program); false when the time ran out. Loads nothing. Any thread.
+    static bool waitForAll(int milliseconds);
+
     /// The recording library could be opened; its load error otherwise.
     static bool libraryAvailable(QString* error = nullptr);
 
@@ -57,4 +61,5 @@ struct RecordingBackend {
     static constexpr int version = 1;
     int abi = version;
     MovieWriter* (*open)(const MovieWriter::Config& config, MovieWriter::Done done, QString* error);
+    bool (*waitForAll)(int milliseconds);
 };
