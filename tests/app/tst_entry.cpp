@@ -311,8 +311,8 @@ void TestEntry::startLoadsNoNetworkNorArchiveLibrary()
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray loaded = log.readAll();
     QVERIFY(loaded.contains("libquellix_gui"));
-    for (const char* library : {"libQt6Network", "libzip", "libquellix_zip", "libkrb5", "libproxy", "libcrypto", "libssl",
-                                "libquellix_recording", "libavcodec"})
+    for (const char* library : {"libQt6Network", "libquellix_net", "libzip", "libquellix_zip", "libkrb5", "libproxy", "libcrypto",
+                                "libssl", "libquellix_recording", "libavcodec"})
         QVERIFY2(!loaded.contains(library), library);
 }
 
