@@ -2,6 +2,7 @@
 // without replacing anything, and nothing left behind when it fails.
 
 #include "features/capture/service/movie_writer.h"
+#include "movie_probe.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -74,15 +75,6 @@ void push(MovieWriter& w, QSize size, int frames, qint64 start = 0, bool noise =
         w.pushVideo(reinterpret_cast<const unsigned char*>(p.constData()), size.width() * 4, size, start + i * frameNs);
         QTest::qWait(5); // a steady source, not a burst that fills the queue
     }
-}
-
-QJsonObject probe(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
-                                        QStringLiteral("-show_format"), QStringLiteral("-of"), QStringLiteral("json"), path});
-    p.waitForFinished(20000);
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
 
 } // namespace

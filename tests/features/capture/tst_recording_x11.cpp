@@ -3,6 +3,7 @@
 // and ffmpeg.
 
 #include "core/defaults.h"
+#include "movie_probe.h"
 #include "x11_tools.h"
 
 #include <QDir>
@@ -47,15 +48,6 @@ private:
     int m_count = 0;
 };
 
-QJsonObject probe(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
-                                        QStringLiteral("-show_format"), QStringLiteral("-of"), QStringLiteral("json"), path});
-    p.waitForFinished(20000);
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
 /// One frame of the movie at `seconds`, decoded by ffmpeg.
 QImage frameAt(const QString& movie, double seconds, const QString& png)
 {
@@ -95,13 +87,7 @@ class TstRecordingX11 final : public QObject {
             suite.set(QStringLiteral("capture.zoomCursor"), zoom);
             suite.sync();
         }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
-        m_app.setProcessEnvironment(env);
-        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
-        QVERIFY(m_app.waitForStarted());
-        QVERIFY(X11Tools::waitFor([] { return !X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).isEmpty(); }, 10000));
+        QVERIFY(X11Tools::startQuellix(m_app, m_data.filePath(QStringLiteral("appdata"))));
     }
 
     /// `quellix --action toggleRecording`, as a desktop shortcut runs it.

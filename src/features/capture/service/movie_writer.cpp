@@ -1,11 +1,8 @@
 #include "features/capture/service/movie_writer.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QLoggingCategory>
+#include "core/library_module.h"
 
-#include <dlfcn.h>
+#include <QLoggingCategory>
 
 #include <atomic>
 #include <mutex>
@@ -13,14 +10,6 @@
 Q_LOGGING_CATEGORY(lcRecording, "ch.tarnwick.quellix.recording")
 
 namespace {
-
-QString ownFolder()
-{
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ownFolder), &info) == 0 || !info.dli_fname)
-        return {};
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-}
 
 std::atomic<bool> used{false};
 
@@ -35,19 +24,14 @@ const Loaded& loaded()
     static Loaded result;
     static std::once_flag once;
     std::call_once(once, [] {
-        const QString path = QDir(ownFolder()).filePath(QStringLiteral("libquellix_recording.so"));
-        void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            result.error = QString::fromLocal8Bit(dlerror());
-            qCWarning(lcRecording) << "recording library not loaded:" << result.error;
-            return;
+        const auto* backend = static_cast<const RecordingBackend*>(
+            LibraryModule::open(QStringLiteral("libquellix_recording.so"), "quellix_recording_backend", &result.error));
+        if (backend && backend->abi != RecordingBackend::version) {
+            result.error = QStringLiteral("wrong recording library");
+            backend = nullptr;
         }
-        using Entry = const RecordingBackend* (*)();
-        auto entry = reinterpret_cast<Entry>(dlsym(handle, "quellix_recording_backend"));
-        const RecordingBackend* backend = entry ? entry() : nullptr;
-        if (!backend || backend->abi != RecordingBackend::version) {
-            result.error = QStringLiteral("wrong recording library at ") + path;
-            qCWarning(lcRecording) << result.error;
+        if (!backend) {
+            qCWarning(lcRecording) << "recording library not loaded:" << result.error;
             return;
         }
         result.backend = backend;
