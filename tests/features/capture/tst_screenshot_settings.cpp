@@ -98,6 +98,9 @@ private Q_SLOTS:
         QVERIFY(!pane.gifButton()->isEnabled());
         gifDone(dir.filePath(QStringLiteral("Bildschirmaufnahme 1.gif")));
         QVERIFY(pane.gifButton()->isEnabled());
+        const QString shots = qEnvironmentVariable("QUELLIX_CAPTURE_SHOTS");
+        if (!shots.isEmpty())
+            pane.grab().save(QDir(shots).filePath(QStringLiteral("screenshots_pane_recording.png")));
 
         pane.zoomSwitch()->click();
         QVERIFY(prefs.recordZoomCursor());
