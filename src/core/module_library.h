@@ -11,4 +11,8 @@ namespace ModuleLibrary {
 /// symbol `name`; nullptr with the loader's words in `error`.
 void* symbol(const char* file, const char* name, QString* error);
 
+/// The same for a module whose symbol `name` is a function without
+/// arguments that hands out its table: that table, or nullptr.
+const void* table(const char* file, const char* name, QString* error);
+
 } // namespace ModuleLibrary

@@ -1,6 +1,6 @@
 #include "features/capture/service/movie_writer.h"
 
-#include "core/library_module.h"
+#include "core/module_library.h"
 
 #include <QLoggingCategory>
 
@@ -25,7 +25,7 @@ const Loaded& loaded()
     static std::once_flag once;
     std::call_once(once, [] {
         const auto* backend = static_cast<const RecordingBackend*>(
-            LibraryModule::open(QStringLiteral("libquellix_recording.so"), "quellix_recording_backend", &result.error));
+            ModuleLibrary::table("libquellix_recording.so", "quellix_recording_backend", &result.error));
         if (backend && backend->abi != RecordingBackend::version) {
             result.error = QStringLiteral("wrong recording library");
             backend = nullptr;

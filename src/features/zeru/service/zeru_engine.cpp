@@ -1,6 +1,6 @@
 #include "features/zeru/service/zeru_backend.h"
 
-#include "core/library_module.h"
+#include "core/module_library.h"
 #include "features/zeru/rules/output_naming.h"
 
 #include <QFileInfo>
@@ -23,7 +23,7 @@ const Loaded& loaded()
     static std::once_flag once;
     std::call_once(once, [] {
         const auto* backend = static_cast<const ZeruBackend*>(
-            LibraryModule::open(QStringLiteral("libquellix_zeru_media.so"), "quellix_zeru_backend", &result.error));
+            ModuleLibrary::table("libquellix_zeru_media.so", "quellix_zeru_backend", &result.error));
         if (backend && backend->abi != ZeruBackend::version) {
             result.error = QStringLiteral("wrong media library");
             backend = nullptr;
