@@ -68,14 +68,22 @@ quint32 crc32(const QByteArray& bytes)
 
 QByteArray bigEndian(quint32 v)
 {
-    return QByteArray{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(bytes, 4);
+}
+
+QByteArray chunk(const QByteArray& type, const QByteArray& data)
+{
+    const QByteArray body = type + data;
+    return bigEndian(quint32(data.size())) + body + bigEndian(crc32(body));
 }
 
 /// A PNG that claims 9000 × 9000 pixels (81 MP) and holds no picture.
 QByteArray oversizePng()
 {
-    QByteArray ihdr = "IHDR" + bigEndian(9000) + bigEndian(9000) + QByteArray("\x08\x00\x00\x00\x00", 5);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + ihdr + bigEndian(crc32(ihdr));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8)
+        + chunk("IHDR", bigEndian(9000) + bigEndian(9000) + QByteArray("\x08\x00\x00\x00\x00", 5))
+        + chunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", {});
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QJsonArray>
@@ -131,9 +132,10 @@ private Q_SLOTS:
         QCOMPARE(ProcReader::signalServer(moved, start, SIGTERM), ProcReader::Outcome::changed);
         QCOMPARE(v4.process.state(), QProcess::Running);
 
+        const qint32 pid = v4.pid();
         QCOMPARE(ProcReader::signalServer(serverOf(v4), start, SIGTERM), ProcReader::Outcome::sent);
         QVERIFY(v4.process.waitForFinished(5000));
-        QCOMPARE(ProcReader::signalProcess(v4.pid(), 0, SIGTERM), ProcReader::Outcome::changed);
+        QCOMPARE(ProcReader::signalProcess(pid, 0, SIGTERM), ProcReader::Outcome::changed);
     }
 
     void neverSignalsInitOrItself_data()
@@ -183,10 +185,11 @@ private Q_SLOTS:
 
         tools.refresh();
         QTRY_VERIFY(tools.ports().contains(serverOf(second)));
-        tools.terminatePort(serverOf(second));
+        const ListeningPorts::Server ended = serverOf(second);
+        tools.terminatePort(ended);
         QTRY_COMPARE(tools.message(), std::optional<QString>(QStringLiteral("Beenden angefordert.")));
-        QVERIFY(second.process.waitForFinished(5000));
-        QTRY_VERIFY(!tools.ports().contains(serverOf(second)));
+        QTRY_COMPARE(second.process.state(), QProcess::NotRunning);
+        QTRY_VERIFY(!tools.ports().contains(ended));
     }
 
     void newestListingWins()
@@ -236,9 +239,10 @@ private Q_SLOTS:
         QCOMPARE(names, (QStringList{QString(), "Zoom", "arc"}));
         QCOMPARE(tools.apps().at(1).windows, (QList<quint32>{1, 6}));
 
-        tools.quit(tools.apps().at(0), false);
+        const QList<RunningApplication> apps = tools.apps();
+        tools.quit(apps.at(0), false);
         QCOMPARE(asked.titles.constLast(), QStringLiteral("«App» beenden?"));
-        tools.quit(tools.apps().at(1), false);
+        tools.quit(apps.at(1), false);
         QCOMPARE(asked.titles.constLast(), QStringLiteral("«Zoom» beenden?"));
         QCOMPARE(windows.closed, (QList<quint32>{3, 1, 6}));
         QCOMPARE(tools.message(), std::optional<QString>(QStringLiteral("Beenden angefordert.")));

@@ -43,6 +43,11 @@ const Loaded& loaded()
     static Loaded result;
     static std::once_flag once;
     std::call_once(once, [] {
+        // Tesseract's OpenMP threads only compete with each other on one
+        // small image (twenty times slower on a busy machine); the OpenMP
+        // runtime reads the limit once, when the library loads it.
+        if (!qEnvironmentVariableIsSet("OMP_THREAD_LIMIT"))
+            qputenv("OMP_THREAD_LIMIT", "1");
         const QString path = QDir(ownFolder()).filePath(QStringLiteral("libquellix_ocr.so"));
         void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {

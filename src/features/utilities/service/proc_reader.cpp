@@ -5,7 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace ProcReader {
@@ -65,6 +65,12 @@ bool sameProcess(const std::optional<ProcSockets::Process>& now, quint64 startTi
     return now && (startTime == 0 || now->startTime == startTime);
 }
 
+// Through the system calls themselves: Debian 12's C library declares its
+// wrappers without C linkage.
+int pidfdOpen(qint32 pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
+
+int pidfdSendSignal(int fd, int signal) { return int(::syscall(SYS_pidfd_send_signal, fd, signal, nullptr, 0)); }
+
 /// Delivers the signal through a pidfd opened before `stillSame` looks, so
 /// the process checked is the process signalled.
 template <class Check>
@@ -72,12 +78,12 @@ Outcome deliver(qint32 pid, int signal, Check stillSame)
 {
     if (pid <= 1 || pid == ::getpid())
         return Outcome::failed;
-    const int fd = ::pidfd_open(pid, 0);
+    const int fd = pidfdOpen(pid);
     if (fd < 0)
         return errno == ESRCH ? Outcome::changed : Outcome::failed;
     Outcome outcome = Outcome::changed;
     if (stillSame()) {
-        if (::pidfd_send_signal(fd, signal, nullptr, 0) == 0)
+        if (pidfdSendSignal(fd, signal) == 0)
             outcome = Outcome::sent;
         else
             outcome = errno == ESRCH ? Outcome::changed : Outcome::failed;
