@@ -14,6 +14,7 @@
 #include "features/utilities/process_tools.h"
 #include "settings/settings_page_view.h"
 #include "settings/settings_root.h"
+#include "tray_session.h"
 #include "x11_tools.h"
 
 #include <QGroupBox>
@@ -74,26 +75,7 @@ bool startLow(ListenerProcess& listener, qint64 port = 0)
 class TstUtilitiesX11 final : public QObject {
     Q_OBJECT
     QTemporaryDir m_data;
-    QProcess m_tray;
-    QProcess m_app;
-    QRect m_trayIcon;
-
-    void pickFromTrayMenu(int fromBottom)
-    {
-        const auto shown = [] {
-            return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                            QStringLiteral("quellix")})
-                .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                .size();
-        };
-        const qsizetype before = shown();
-        clickAt(m_trayIcon.center(), 3);
-        QTRY_VERIFY_WITH_TIMEOUT(shown() > before, 5000);
-        QTest::qWait(100);
-        for (int i = 0; i <= fromBottom; ++i)
-            xdotool({QStringLiteral("key"), QStringLiteral("Up")});
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    }
+    TraySession m_session;
 
     struct Spots {
         QPoint stop;
@@ -174,13 +156,6 @@ private Q_SLOTS:
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
         }
-        m_tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                                QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                                                QStringLiteral("--width"), QStringLiteral("48"), QStringLiteral("--height"),
-                                                QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true")});
-        QVERIFY(m_tray.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("panel")).isEmpty(), 10'000);
-
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
         env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("processes"));
@@ -191,23 +166,10 @@ private Q_SLOTS:
             suite.set(QStringLiteral("links.auto"), true);
             suite.sync();
         }
-        m_app.setProcessEnvironment(env);
-        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
-        QVERIFY(m_app.waitForStarted());
-        const QString panel = windowsNamed(QStringLiteral("panel")).value(0);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), panel});
-                const auto m = QRegularExpression(QStringLiteral("(0x[0-9a-f]+) \"Quellix\"")).match(tree);
-                if (m.hasMatch())
-                    m_trayIcon = screenRect(m.captured(1));
-                return m.hasMatch() && m_trayIcon.width() > 0;
-            }(),
-            10'000);
+        QVERIFY(m_session.start(env));
     }
 
-    void cleanupTestCase() { X11Tools::endAll({&m_app, &m_tray}); }
+    void cleanupTestCase() { m_session.end(); }
 
     void copiedTrackingLinkComesBackClean()
     {
@@ -232,7 +194,7 @@ private Q_SLOTS:
         const Spots spots = paneSpots(first.port);
         QVERIFY(!spots.stop.isNull());
 
-        pickFromTrayMenu(2);
+        QVERIFY(m_session.pick(2));
         QString settings;
         QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Prozesse und Ports")).value(0)).isEmpty(),
                                  10'000);
