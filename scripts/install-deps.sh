@@ -24,6 +24,7 @@ packages=(
   pulseaudio pulseaudio-utils sox
   jq diffutils tzdata lsof git procps bc
   libtesseract-dev tesseract-ocr-deu tesseract-ocr-eng libzxing-dev
+  gnome-keyring
 )
 
 missing=()
