@@ -23,6 +23,7 @@ packages=(
   dpkg-dev
   pulseaudio pulseaudio-utils sox
   jq diffutils tzdata lsof git procps bc
+  libtesseract-dev tesseract-ocr-deu tesseract-ocr-eng libzxing-dev
   gnome-keyring
   libsodium-dev minisign zip
 )

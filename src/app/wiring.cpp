@@ -56,6 +56,7 @@
 #include "features/today/views/today_window.h"
 #include "features/utilities/link_cleaner_service.h"
 #include "features/utilities/scratchpad.h"
+#include "features/utilities/scratchpad_view.h"
 #include "features/agent/views/agent_panel_view.h"
 #include "features/usage/service/usage_store.h"
 #include "features/voice/voice_controller.h"
@@ -483,6 +484,7 @@ void Wiring::install(Coordinator& coordinator)
     Windows::setContent(Kind::today, [] { return TodayWindow::make(); });
     Windows::setContent(Kind::imageEditor, [] { return new ImageEditorView; });
     Windows::setContent(Kind::agent, [] { return new AgentPanelView(AgentStore::shared()); });
+    Windows::setContent(Kind::scratchpad, [] { return new ScratchpadView(Scratchpad::shared()); });
     coordinator.setServices(services());
     WindowToolPreferences& windowTools = WindowToolPreferences::shared();
     coordinator.watch(&windowTools, &WindowToolPreferences::greenButtonMaximizesChanged);

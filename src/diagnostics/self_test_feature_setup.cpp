@@ -3,6 +3,7 @@
 
 #include "core/prefs.h"
 #include "features/capture/rules/scroll_capture.h"
+#include "features/utilities/rules/clean_link.h"
 #include "features/windowtools/rules/window_tool_rules.h"
 #include "kit/module.h"
 #include "kit/module_profile.h"
@@ -80,6 +81,9 @@ void featureSetup()
     check(QStringLiteral("Einrichtungsauswahl verändert keine laufende Modulauswahl"), prefs.modules() == allModules());
     featureSetupShortcuts();
 
+    check(QStringLiteral("Linkbereinigung arbeitet offline"),
+          CleanLink::clean(QStringLiteral("https://example.test/?utm_source=mail&id=1"))
+              == std::optional<QString>(QStringLiteral("https://example.test/?id=1")));
     const ModuleSet newTools{Module::windowTools, Module::cleaner, Module::uninstaller, Module::homebrew,
                              Module::appUpdates, Module::diskInstaller, Module::systemMonitor,
                              Module::keepAwakeRules, Module::quickTools, Module::cleaning, Module::autoQuit,

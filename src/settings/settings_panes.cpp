@@ -17,6 +17,10 @@
 #include "features/island/island_settings.h"
 #include "features/mixer/dial_settings.h"
 #include "features/utilities/audio_device_settings.h"
+#include "features/utilities/link_settings.h"
+#include "features/utilities/ocr_settings.h"
+#include "features/utilities/process_settings.h"
+#include "features/utilities/scratchpad_settings.h"
 #include "features/linara/linara_settings.h"
 #include "features/notion/notion_settings.h"
 #include "features/systemtools/quick_tools_settings.h"
@@ -58,6 +62,10 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::mouse, [](PaneContext& c) { return new InputToolsSettings(c.prefs); }},
         {SettingsPage::keepAwakeRules, [](PaneContext& c) { return new KeepAwakeRulesSettings(c.prefs); }},
         {SettingsPage::screenshots, [](PaneContext& c) { return new ScreenshotSettings(c.prefs); }},
+        {SettingsPage::processes, [](PaneContext& c) { return new ProcessSettings(c.prefs); }},
+        {SettingsPage::links, [](PaneContext& c) { return new LinkSettings(c.prefs); }},
+        {SettingsPage::scratchpad, [](PaneContext& c) { return new ScratchpadSettings(c.prefs); }},
+        {SettingsPage::ocr, [](PaneContext& c) { return new OCRSettings(c.prefs); }},
     };
     return table;
 }

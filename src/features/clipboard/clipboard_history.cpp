@@ -99,7 +99,8 @@ void ClipboardHistory::stop()
     if (!m_running)
         return;
     m_running = false;
-    m_watch->stop();
+    if (!m_held)
+        m_watch->stop();
     m_clearTimer.stop();
     m_sleep->setDelaying(false, QString());
     for (const auto& c : std::as_const(m_prefsConnections))
@@ -110,6 +111,17 @@ void ClipboardHistory::stop()
         m_images.clear();
         Q_EMIT imagesChanged();
     }
+}
+
+void ClipboardHistory::holdWatch(bool held)
+{
+    if (held == m_held)
+        return;
+    m_held = held;
+    if (held)
+        m_watch->start();
+    else if (!m_running)
+        m_watch->stop();
 }
 
 void ClipboardHistory::followSleep()
@@ -128,6 +140,7 @@ void ClipboardHistory::setList(const ClipList& list)
 
 void ClipboardHistory::take(const ClipboardOffer& offer)
 {
+    Q_EMIT offered(offer);
     if (!m_running)
         return;
     m_changedAt = m_now();

@@ -43,6 +43,9 @@ public:
     /// Ends watching and forgets everything but the pinned file.
     void stop();
     bool running() const { return m_running; }
+    /// Keeps the clipboard watched for `offered` while the history itself is
+    /// stopped (the link cleaner uses the same watch).
+    void holdWatch(bool held);
 
     const ClipList& list() const { return m_list; }
     const QHash<QUuid, ClipImage>& images() const { return m_images; }
@@ -76,6 +79,8 @@ public:
 Q_SIGNALS:
     void listChanged();
     void imagesChanged();
+    /// Another application changed the clipboard (while running or held).
+    void offered(const ClipboardOffer& offer);
 
 private:
     void take(const ClipboardOffer& offer);
@@ -97,5 +102,6 @@ private:
     QDateTime m_changedAt;
     QTimer m_clearTimer;
     bool m_running = false;
+    bool m_held = false;
     QList<QMetaObject::Connection> m_prefsConnections;
 };

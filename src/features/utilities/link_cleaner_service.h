@@ -1,24 +1,34 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QObject>
 
-/// Cleans tracking parameters from copied links.
-/// The service's work comes with its feature; the shell already starts and
-/// stops it. Main thread only.
+class ClipboardHistory;
+struct ClipboardOffer;
+class Prefs;
+
+/// Cleans tracking parameters from links other applications copy, while the
+/// links module and automatic cleaning are both on. It listens to the
+/// clipboard history's watch (no second watcher); marked copies (password
+/// managers, transient content) are never read. Main thread only.
 class LinkCleanerService final : public QObject {
     Q_OBJECT
 public:
-    static LinkCleanerService& shared()
-    {
-        static auto* instance = new LinkCleanerService;
-        return *instance;
-    }
+    static LinkCleanerService& shared();
+    LinkCleanerService(Prefs& prefs, ClipboardHistory& history, QObject* parent = nullptr);
 
-    /// Polls the clipboard while automatic cleaning is on.
-    void update() {}
-    /// Ends the poll.
-    void stopTimer() {}
+    /// Starts or stops watching as the settings say. What the clipboard
+    /// holds when watching starts is left alone; the next copy counts.
+    void update();
+    /// Ends watching.
+    void stopTimer();
+    bool watching() const { return m_watching; }
 
 private:
-    LinkCleanerService() = default;
+    void take(const ClipboardOffer& offer);
+
+    Prefs& m_prefs;
+    ClipboardHistory& m_history;
+    QMetaObject::Connection m_connection;
+    bool m_watching = false;
 };

@@ -1,22 +1,73 @@
 #pragma once
 
-#include <QObject>
+#include "core/json_file.h"
+#include "features/utilities/confirm_alert.h"
+#include "features/utilities/rules/scratch_note.h"
 
-/// The scratchpad notes in "scratchpad.json".
-/// The service's work comes with its feature; the shell already starts and
-/// stops it. Main thread only.
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+/// The scratchpad notes in "scratchpad.json": one list in creation order,
+/// one selected note, a save 0.4 s after the last edit, export to a file and
+/// deletion into the Trash as a Markdown file. A file that cannot be read is
+/// set aside and reported before anything is saved. Main thread only.
 class Scratchpad final : public QObject {
     Q_OBJECT
 public:
-    static Scratchpad& shared()
-    {
-        static auto* instance = new Scratchpad;
-        return *instance;
-    }
+    using Clock = std::function<QDateTime()>;
+    /// Asks for the export's target; nothing when the user cancels.
+    using ChooseFile = std::function<std::optional<QString>()>;
+    /// Moves a file to the Trash; false on failure.
+    using Trash = std::function<bool(const QString& path)>;
 
+    struct Parts {
+        QString file;
+        QString folder;
+        Clock now;
+        Confirm confirm;
+        ChooseFile chooseFile;
+        Trash trash;
+    };
+
+    static Scratchpad& shared();
+    explicit Scratchpad(Parts parts, QObject* parent = nullptr);
+
+    const QList<ScratchNote>& notes() const { return m_notes; }
+    std::optional<QUuid> selected() const { return m_selected; }
+    void setSelected(std::optional<QUuid> id);
+    /// The selected note, if any.
+    const ScratchNote* current() const;
+
+    void add();
+    /// Changes the current note's title and/or text; saved after a pause.
+    void update(const std::optional<QString>& title, const std::optional<QString>& text);
+    /// After the user confirmed: the text goes to the Trash as
+    /// "Notiz-<ID>.md", then the note leaves the list.
+    void removeCurrent();
+    void exportCurrent();
     /// Writes the notes at once.
-    void save() {}
+    void save();
+    /// A debounced save is waiting.
+    bool savePending() const { return m_debounce.isActive(); }
+
+    static constexpr int debounceMs = 400;
+
+Q_SIGNALS:
+    void notesChanged();
+    void selectedChanged();
 
 private:
-    Scratchpad() = default;
+    void setNotes(const QList<ScratchNote>& notes);
+
+    Parts m_parts;
+    JSONFile<QList<ScratchNote>> m_file;
+    QList<ScratchNote> m_notes;
+    std::optional<QUuid> m_selected;
+    QTimer m_debounce;
 };

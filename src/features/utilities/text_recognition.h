@@ -1,21 +1,60 @@
 #pragma once
 
-#include <QObject>
+#include "features/utilities/service/ocr_backend.h"
 
-/// Text and code recognition of a screen area.
-/// The service's work comes with its feature; the shell already starts and
-/// stops it. Main thread only.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+/// Reads German and English text and QR codes from one image, locally: an
+/// image file the user picks or a screen area. The last result stays in
+/// memory only; QR payloads are text and are never opened. Main thread
+/// only; the reading runs on a worker thread.
 class TextRecognition final : public QObject {
     Q_OBJECT
 public:
-    static TextRecognition& shared()
-    {
-        static auto* instance = new TextRecognition;
-        return *instance;
-    }
+    /// Reads one image file (on a worker thread).
+    using Reader = std::function<OcrReading(const QString& path)>;
+    /// Asks for an image file; nothing when the user cancels.
+    using ChooseImage = std::function<std::optional<QString>()>;
+    /// Lets the user select a screen area and hands the stored image to
+    /// `done`; cancelling calls nothing.
+    using CaptureArea = std::function<void(std::function<void(const QString& path)> done)>;
 
-    void captureArea() {}
+    static TextRecognition& shared();
+    TextRecognition(Reader reader, ChooseImage chooseImage, CaptureArea captureArea, QObject* parent = nullptr);
+
+    const QString& text() const { return m_text; }
+    const QStringList& codes() const { return m_codes; }
+    bool working() const { return m_working; }
+    const std::optional<QString>& message() const { return m_message; }
+
+    void chooseImage();
+    void captureArea();
+    /// Starts one reading unless one is running (the call is then dropped).
+    void recognize(const QString& path);
+
+    /// The engine in the on-demand library.
+    static OcrReading readWithEngine(const QString& path);
+
+Q_SIGNALS:
+    void textChanged();
+    void codesChanged();
+    void workingChanged();
+    void messageChanged();
 
 private:
-    TextRecognition() = default;
+    void setWorking(bool working);
+    void setMessage(std::optional<QString> message);
+
+    Reader m_reader;
+    ChooseImage m_chooseImage;
+    CaptureArea m_captureArea;
+    QString m_text;
+    QStringList m_codes;
+    bool m_working = false;
+    std::optional<QString> m_message;
 };

@@ -1,7 +1,7 @@
 // Puts on the X clipboard what a real application offers there, and keeps
 // offering it until another owner takes the clipboard (or 60 s pass):
 //
-//   clip_owner keepassxc          a password: the concealing hint and the text
+//   clip_owner keepassxc [TEXT]   a password (or TEXT): the concealing hint and the text
 //   clip_owner nautilus PATH...   copied files: gnome-copied-files, uri-list, text
 //   clip_owner firefox            a copied picture: PNG and the HTML around it
 //   clip_owner transient TEXT     text marked as the program's own
@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     const QString mode = args.first();
     auto* data = new QMimeData;
     if (mode == QLatin1String("keepassxc")) {
-        data->setText(QStringLiteral("Pa$$w0rt-geheim"));
+        data->setText(args.size() > 1 ? args.at(1) : QStringLiteral("Pa$$w0rt-geheim"));
         data->setData(QStringLiteral("x-kde-passwordManagerHint"), "secret");
     } else if (mode == QLatin1String("nautilus")) {
         QByteArray gnome = "copy";

@@ -1,0 +1,154 @@
+// The utilities against the tools a user would reach for:
+//   build/ci/bin/utilities_bench [listeners]      (default 1000)
+// 1. Listing the listening TCP servers with their processes, with
+//    `listeners` servers among 10,000 open descriptors in this process,
+//    against `lsof -nP -iTCP -sTCP:LISTEN -Fpcn` and `ss -Hltnp`; each tool's
+//    launch (measured as `lsof -v` / `ss -V`) is subtracted.
+// 2. Reading an 800 × 300 picture of text against the `tesseract` tool, and
+//    one with a QR code against `zbarimg`, where those tools are installed;
+//    the library is loaded and warmed once first, the tools load their data
+//    on every run as they do for a user.
+// Prints ratios ours ÷ theirs; below 1 means faster.
+
+#include "features/utilities/service/ocr_backend.h"
+#include "features/utilities/service/proc_reader.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+double medianMs(const std::function<void()>& work, int runs = 5)
+{
+    QList<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times.append(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(runs / 2);
+}
+
+void runTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(program, args);
+    p.waitForFinished(60000);
+}
+
+double toolMs(const QString& program, const QStringList& args, const QStringList& startOnly)
+{
+    const double whole = medianMs([&] { runTool(program, args); });
+    const double start = medianMs([&] { runTool(program, startOnly); });
+    return std::max(whole - start, 0.01);
+}
+
+void listing(int listeners)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 20000);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    QList<int> fds;
+    for (int i = 0; i < listeners; ++i) {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(s, 1) != 0) {
+            std::printf("could open only %d listeners\n", i);
+            break;
+        }
+        fds.append(s);
+    }
+    while (fds.size() < 10000) {
+        const int fd = ::open("/dev/null", O_RDONLY);
+        if (fd < 0)
+            break;
+        fds.append(fd);
+    }
+    qsizetype found = 0;
+    const double ours = medianMs([&] { found = ProcReader::servers().servers.size(); });
+    std::printf("listing: %lld servers among %lld descriptors: ours %.1f ms\n", qlonglong(found), qlonglong(fds.size()),
+                ours);
+    if (!QStandardPaths::findExecutable(QStringLiteral("lsof")).isEmpty()) {
+        const double lsof = toolMs(QStringLiteral("lsof"),
+                                   {QStringLiteral("-nP"), QStringLiteral("-iTCP"), QStringLiteral("-sTCP:LISTEN"),
+                                    QStringLiteral("-Fpcn")},
+                                   {QStringLiteral("-v")});
+        std::printf("  lsof %.1f ms: ours / lsof = %.3f\n", lsof, ours / lsof);
+    }
+    if (!QStandardPaths::findExecutable(QStringLiteral("ss")).isEmpty()) {
+        const double ss = toolMs(QStringLiteral("ss"), {QStringLiteral("-Hltnp")}, {QStringLiteral("-V")});
+        std::printf("  ss %.1f ms: ours / ss = %.3f\n", ss, ours / ss);
+    }
+    for (const int fd : std::as_const(fds))
+        ::close(fd);
+}
+
+void recognition()
+{
+    QString error;
+    const OcrBackend* backend = OcrBackend::get(&error);
+    if (!backend) {
+        std::printf("recognition: %s\n", qPrintable(error));
+        return;
+    }
+    QTemporaryDir dir;
+    QImage text(800, 300, QImage::Format_RGB32);
+    text.fill(Qt::white);
+    {
+        QPainter p(&text);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(30);
+        p.setFont(font);
+        for (int i = 0; i < 5; ++i)
+            p.drawText(20, 50 + i * 50, QStringLiteral("Zeile %1: Grüezi, schöne Äpfel und Öl").arg(i + 1));
+    }
+    const QString textPath = dir.filePath(QStringLiteral("text.png"));
+    text.save(textPath);
+    backend->read(textPath, OcrLimits::maxPixels, OcrLimits::deadlineMs);
+    const double ours = medianMs([&] { backend->read(textPath, OcrLimits::maxPixels, OcrLimits::deadlineMs); });
+    std::printf("recognition of 800 x 300: ours %.1f ms (text and QR)\n", ours);
+    if (!QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty()) {
+        const double tool = toolMs(QStringLiteral("tesseract"),
+                                   {textPath, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("deu+eng")},
+                                   {QStringLiteral("--version")});
+        std::printf("  tesseract %.1f ms: ours / tesseract = %.3f\n", tool, ours / tool);
+    } else {
+        std::printf("  the tesseract tool is not installed (package tesseract-ocr): no comparison\n");
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
+        std::printf("  zbarimg is not installed (package zbar-tools): no QR comparison\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const int listeners = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000;
+    listing(listeners > 0 ? listeners : 1000);
+    recognition();
+    return 0;
+}

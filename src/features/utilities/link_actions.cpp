@@ -1,0 +1,61 @@
+#include "features/utilities/link_actions.h"
+
+#include "app/app_actions.h"
+#include "core/prefs.h"
+#include "core/toasts.h"
+#include "features/clipboard/clipboard_history.h"
+#include "features/clipboard/rules/clipboard_formats.h"
+#include "features/utilities/rules/clean_link.h"
+#include "platform/clipboard_watch.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+LinkActions& LinkActions::shared()
+{
+    static auto* actions = new LinkActions(Prefs::shared(), ClipboardHistory::shared().watch(),
+                                           [] { AppActions::openSettings(SettingsPage::links); });
+    return *actions;
+}
+
+LinkActions::LinkActions(Prefs& prefs, ClipboardWatch& watch, OpenPane openPane, QObject* parent)
+    : QObject(parent), m_prefs(prefs), m_watch(watch), m_openPane(std::move(openPane))
+{
+}
+
+void LinkActions::cleanClipboard() { cleanClipboard(QGuiApplication::clipboard()->mimeData()); }
+
+void LinkActions::cleanClipboard(const QMimeData* current)
+{
+    const QString text = current && current->hasText() ? current->text() : QString();
+    const auto cleaned = m_prefs.modules().contains(Module::links) ? CleanLink::clean(text) : std::nullopt;
+    if (!cleaned) {
+        m_openPane();
+        return;
+    }
+    // Writing back an unchanged link would only lose the copy's other
+    // formats (a picture, rich text).
+    const bool changed = *cleaned != text;
+    if (changed)
+        m_watch.write(cleanedCopy(*cleaned, current));
+    Toasts::show(Toast(QStringLiteral("link"),
+                       changed ? QStringLiteral("Bereinigter Link kopiert")
+                               : QStringLiteral("Link enthält keine entfernbaren Tracking-Parameter"),
+                       false),
+                 4);
+}
+
+QMimeData* LinkActions::cleanedCopy(const QString& text, const QMimeData* from)
+{
+    auto* data = new QMimeData;
+    data->setText(text);
+    if (!from)
+        return data;
+    for (const QString& format : from->formats()) {
+        if (format == QLatin1String(ClipboardFormats::passwordHint) || format.startsWith(u"org.nspasteboard.")
+            || format == QLatin1String(ClipboardFormats::transientMarker))
+            data->setData(format, from->data(format));
+    }
+    return data;
+}

@@ -1,0 +1,147 @@
+// Tesseract and ZXing, loaded only when something is recognised.
+
+#include "features/utilities/service/ocr_backend.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+
+#include <ZXing/ReadBarcode.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr char languages[] = "deu+eng";
+
+QString tessdataFolder()
+{
+    const QByteArray prefix = qgetenv("TESSDATA_PREFIX");
+    if (!prefix.isEmpty())
+        return QString::fromLocal8Bit(prefix);
+    for (const char* folder : {"/usr/share/tesseract-ocr/5/tessdata", "/usr/share/tesseract-ocr/4.00/tessdata",
+                               "/usr/share/tessdata"}) {
+        if (QFileInfo::exists(QString::fromLatin1(folder) + QStringLiteral("/eng.traineddata")))
+            return QString::fromLatin1(folder);
+    }
+    return QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
+}
+
+/// The one engine: its language data loads once, on the first reading.
+struct Engine {
+    std::mutex lock;
+    std::unique_ptr<tesseract::TessBaseAPI> api;
+    QString error;
+    bool tried = false;
+
+    tesseract::TessBaseAPI* ready()
+    {
+        if (tried)
+            return api.get();
+        tried = true;
+        const QString folder = tessdataFolder();
+        for (const char* language : {"deu", "eng"}) {
+            if (!QFileInfo::exists(QDir(folder).filePath(QString::fromLatin1(language) + QStringLiteral(".traineddata")))) {
+                error = QStringLiteral("Die Texterkennung braucht das Paket «tesseract-ocr-") + QString::fromLatin1(language)
+                    + QStringLiteral("».");
+                return nullptr;
+            }
+        }
+        auto engine = std::make_unique<tesseract::TessBaseAPI>();
+        if (engine->Init(QFile::encodeName(folder).constData(), languages, tesseract::OEM_LSTM_ONLY) != 0) {
+            error = QStringLiteral("Die Texterkennung konnte ihre Sprachdaten nicht laden (tesseract-ocr-deu, "
+                                   "tesseract-ocr-eng).");
+            return nullptr;
+        }
+        api = std::move(engine);
+        return api.get();
+    }
+};
+
+Engine& engine()
+{
+    static Engine e;
+    return e;
+}
+
+QString lines(tesseract::TessBaseAPI& api)
+{
+    QStringList out;
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it)
+        return {};
+    do {
+        std::unique_ptr<char[]> line(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+        if (!line)
+            continue;
+        const QString text = QString::fromUtf8(line.get()).trimmed();
+        if (!text.isEmpty())
+            out.append(text);
+    } while (it->Next(tesseract::RIL_TEXTLINE));
+    return out.join(u'\n');
+}
+
+OcrReading read(const QString& path, qint64 maxPixels, int deadlineMs)
+{
+    OcrReading reading;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > maxPixels) {
+        reading.error = QStringLiteral("Das Bild ist zu gross für die Texterkennung (mehr als 64 Megapixel).");
+        return reading;
+    }
+    // Formats that do not tell their size first are checked after decoding,
+    // within the reader's own allocation limit.
+    QImage image = reader.read();
+    if (image.isNull()) {
+        reading.error = reader.errorString();
+        return reading;
+    }
+    if (qint64(image.width()) * image.height() > maxPixels) {
+        reading.error = QStringLiteral("Das Bild ist zu gross für die Texterkennung (mehr als 64 Megapixel).");
+        return reading;
+    }
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+
+    std::lock_guard<std::mutex> hold(engine().lock);
+    tesseract::TessBaseAPI* api = engine().ready();
+    if (!api) {
+        reading.error = engine().error;
+        return reading;
+    }
+    api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    api->SetSourceResolution(96);
+    tesseract::ETEXT_DESC monitor;
+    monitor.set_deadline_msecs(deadlineMs);
+    const bool finished = api->Recognize(&monitor) == 0;
+    if (!finished || monitor.deadline_exceeded()) {
+        api->Clear();
+        reading.error = QStringLiteral("Die Texterkennung hat nach 60 Sekunden abgebrochen.");
+        return reading;
+    }
+    reading.text = lines(*api);
+    api->Clear();
+
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    hints.setTryHarder(true);
+    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                                int(grey.bytesPerLine()));
+    for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
+        if (result.isValid())
+            reading.codes.append(QString::fromStdString(result.text()));
+    }
+    return reading;
+}
+
+const OcrBackend backend{OcrBackend::version, &read};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const OcrBackend* quellix_ocr_backend() { return &backend; }

@@ -1,0 +1,187 @@
+#include "features/utilities/process_tools.h"
+
+#include "features/utilities/service/proc_reader.h"
+#include "kit/plain_text.h"
+#include "platform/window_system.h"
+
+#include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <csignal>
+
+namespace {
+
+QString guillemets(const QString& name) { return QStringLiteral("«") + name + QStringLiteral("»"); }
+
+const QString& requested()
+{
+    static const QString text = QStringLiteral("Beenden angefordert.");
+    return text;
+}
+
+/// Runs `work` on the pool and hands its result to `done` on `context`'s
+/// thread, dropped when the context is gone.
+template <class T>
+void inBackground(QObject* context, std::function<T()> work, std::function<void(const T&)> done)
+{
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcher<T>::finished, context, [watcher, done] {
+        done(watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+} // namespace
+
+ProcessTools& ProcessTools::shared()
+{
+    static auto* tools =
+        new ProcessTools(WindowSystem::shared(), &ConfirmAlert::ask, QCoreApplication::applicationPid(),
+                         [] { return ProcReader::servers(); });
+    return *tools;
+}
+
+ProcessTools::ProcessTools(WindowSystem& windows, Confirm confirm, qint64 ownPid, Lister lister, QObject* parent)
+    : QObject(parent), m_windows(windows), m_confirm(std::move(confirm)), m_ownPid(ownPid), m_lister(std::move(lister))
+{
+}
+
+QString ProcessTools::rowText(const ListeningPorts::Server& server)
+{
+    return QString::number(server.port) + QStringLiteral(" · ") + PlainText::visible(server.command)
+        + QStringLiteral(" (") + QString::number(server.pid) + u')';
+}
+
+QList<RunningApplication> ProcessTools::readApps() const
+{
+    QList<RunningApplication> apps;
+    QHash<qint64, qsizetype> index;
+    for (const ClientWindow& w : m_windows.clients()) {
+        if (!w.isTaskbarWindow() || w.pid <= 1 || w.pid == m_ownPid)
+            continue;
+        auto it = index.constFind(w.pid);
+        if (it == index.cend()) {
+            it = index.insert(w.pid, apps.size());
+            apps.append({w.pid, PlainText::visible(w.wmClass), {}});
+        }
+        apps[*it].windows.append(w.id);
+    }
+    std::stable_sort(apps.begin(), apps.end(),
+                     [](const RunningApplication& a, const RunningApplication& b) { return a.name < b.name; });
+    return apps;
+}
+
+void ProcessTools::refresh()
+{
+    setApps(readApps());
+    const quint64 generation = ++m_started;
+    using Result = ProcReader::Listing;
+    inBackground<Result>(
+        this, m_lister,
+        [this, generation](const Result& listing) {
+            // A listing that started before the one already shown is stale.
+            if (generation > m_applied) {
+                m_applied = generation;
+                m_startTimes = listing.startTimes;
+                setPorts(listing.servers);
+            }
+            Q_EMIT settled();
+        });
+}
+
+void ProcessTools::quit(const RunningApplication& app, bool force)
+{
+    const QString name = app.name.isEmpty() ? QStringLiteral("App") : app.name;
+    const bool yes = force ? m_confirm(guillemets(name) + QStringLiteral(" sofort beenden?"),
+                                       QStringLiteral("Nicht gespeicherte Änderungen können verloren gehen."),
+                                       QStringLiteral("Sofort beenden"))
+                           : m_confirm(guillemets(name) + QStringLiteral(" beenden?"),
+                                       QStringLiteral("Die App kann dich vor dem Beenden nach ungespeicherten "
+                                                      "Dokumenten fragen."),
+                                       QStringLiteral("Beenden"));
+    if (!yes)
+        return;
+    if (!force) {
+        bool asked = false;
+        for (const quint32 id : app.windows) {
+            if (m_windows.client(id)) {
+                m_windows.close(id);
+                asked = true;
+            }
+        }
+        setMessage(asked ? requested() : QStringLiteral("Die App konnte nicht beendet werden."));
+        refresh();
+        return;
+    }
+    const auto pid = static_cast<qint32>(app.pid);
+    inBackground<ProcReader::Outcome>(
+        this, [pid] { return ProcReader::signalProcess(pid, 0, SIGKILL); },
+        [this](const ProcReader::Outcome& outcome) {
+            setMessage(outcome == ProcReader::Outcome::sent ? requested()
+                                                            : QStringLiteral("Die App konnte nicht beendet werden."));
+            refresh();
+        });
+}
+
+void ProcessTools::terminatePort(const ListeningPorts::Server& server)
+{
+    if (!m_confirm(QStringLiteral("Server auf Port ") + QString::number(server.port) + QStringLiteral(" beenden?"),
+                   PlainText::visible(server.command) + QStringLiteral(", Prozess ") + QString::number(server.pid)
+                       + QStringLiteral(". Es wird SIGTERM gesendet."),
+                   QStringLiteral("Server beenden")))
+        return;
+    // An unknown start time (the server never listed here) cannot be checked:
+    // it counts as changed.
+    const auto start = m_startTimes.constFind(server.pid);
+    if (start == m_startTimes.cend()) {
+        setMessage(QStringLiteral("Dieser Server läuft nicht mehr unverändert. Bitte aktualisieren."));
+        Q_EMIT settled();
+        return;
+    }
+    const quint64 startTime = *start;
+    inBackground<ProcReader::Outcome>(
+        this, [server, startTime] { return ProcReader::signalServer(server, startTime, SIGTERM); },
+        [this](const ProcReader::Outcome& outcome) {
+            switch (outcome) {
+            case ProcReader::Outcome::changed:
+                setMessage(QStringLiteral("Dieser Server läuft nicht mehr unverändert. Bitte aktualisieren."));
+                Q_EMIT settled();
+                return;
+            case ProcReader::Outcome::sent:
+                setMessage(requested());
+                break;
+            case ProcReader::Outcome::failed:
+                setMessage(QStringLiteral("Der Server konnte nicht beendet werden."));
+                break;
+            }
+            refresh();
+        });
+}
+
+void ProcessTools::setApps(const QList<RunningApplication>& apps)
+{
+    if (apps == m_apps)
+        return;
+    m_apps = apps;
+    Q_EMIT appsChanged();
+}
+
+void ProcessTools::setPorts(const QList<ListeningPorts::Server>& ports)
+{
+    if (ports == m_ports)
+        return;
+    m_ports = ports;
+    Q_EMIT portsChanged();
+}
+
+void ProcessTools::setMessage(const QString& message)
+{
+    if (m_message == message)
+        return;
+    m_message = message;
+    Q_EMIT messageChanged();
+}

@@ -1,0 +1,139 @@
+#include "features/utilities/scratchpad.h"
+
+#include "core/paths.h"
+#include "core/safe_file.h"
+#include "core/save_report.h"
+#include "core/toasts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+
+namespace {
+
+std::optional<QString> askExportFile()
+{
+    const QString path = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Exportieren"),
+                                                      QDir::home().filePath(QStringLiteral("Notiz.md")),
+                                                      QStringLiteral("Text (*.md *.txt)"));
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+Scratchpad& Scratchpad::shared()
+{
+    static auto* pad = new Scratchpad(Parts{Paths::dataFile(QStringLiteral("scratchpad.json")), Paths::dataDirectory(),
+                                            [] { return QDateTime::currentDateTimeUtc(); }, &ConfirmAlert::ask,
+                                            &askExportFile, [](const QString& path) { return QFile::moveToTrash(path); }});
+    return *pad;
+}
+
+Scratchpad::Scratchpad(Parts parts, QObject* parent)
+    : QObject(parent), m_parts(std::move(parts)), m_file(m_parts.file)
+{
+    m_debounce.setSingleShot(true);
+    m_debounce.setInterval(debounceMs);
+    connect(&m_debounce, &QTimer::timeout, this, &Scratchpad::save);
+    // An undecodable file is set aside and reported by the file layer.
+    m_notes = m_file.load().value_or(QList<ScratchNote>());
+    if (!m_notes.isEmpty())
+        m_selected = m_notes.constFirst().id;
+}
+
+const ScratchNote* Scratchpad::current() const
+{
+    if (!m_selected)
+        return nullptr;
+    for (const ScratchNote& note : m_notes) {
+        if (note.id == *m_selected)
+            return &note;
+    }
+    return nullptr;
+}
+
+void Scratchpad::setSelected(std::optional<QUuid> id)
+{
+    if (id == m_selected)
+        return;
+    m_selected = id;
+    Q_EMIT selectedChanged();
+}
+
+void Scratchpad::setNotes(const QList<ScratchNote>& notes)
+{
+    if (notes == m_notes)
+        return;
+    m_notes = notes;
+    Q_EMIT notesChanged();
+}
+
+void Scratchpad::add()
+{
+    ScratchNote note{QUuid::createUuid(), QStringLiteral("Notiz"), QString(), m_parts.now()};
+    QList<ScratchNote> notes = m_notes;
+    notes.append(note);
+    setNotes(notes);
+    setSelected(note.id);
+    save();
+}
+
+void Scratchpad::update(const std::optional<QString>& title, const std::optional<QString>& text)
+{
+    const ScratchNote* note = current();
+    if (!note)
+        return;
+    const qsizetype index = note - m_notes.constData();
+    QList<ScratchNote> notes = m_notes;
+    if (title)
+        notes[index].title = *title;
+    if (text)
+        notes[index].text = *text;
+    notes[index].modified = m_parts.now();
+    setNotes(notes);
+    m_debounce.start();
+}
+
+void Scratchpad::save()
+{
+    m_debounce.stop();
+    SaveReport::attempt(QStringLiteral("Notizblock"), [this] { return m_file.save(m_notes); });
+}
+
+void Scratchpad::removeCurrent()
+{
+    const ScratchNote* found = current();
+    if (!found)
+        return;
+    const ScratchNote note = *found;
+    if (!m_parts.confirm(QStringLiteral("Notiz «") + note.title + QStringLiteral("» löschen?"),
+                         QStringLiteral("Die Notiz wird als Markdown in den Papierkorb verschoben."),
+                         QStringLiteral("In den Papierkorb")))
+        return;
+    const QString path = QDir(m_parts.folder).filePath(note.trashName());
+    if (!SafeFile::write(path, note.text.toUtf8()) || !m_parts.trash(path)) {
+        Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Notiz konnte nicht gelöscht werden"),
+                           false),
+                     4);
+        return;
+    }
+    QList<ScratchNote> notes = m_notes;
+    notes.removeIf([&](const ScratchNote& n) { return n.id == note.id; });
+    setNotes(notes);
+    setSelected(notes.isEmpty() ? std::nullopt : std::optional<QUuid>(notes.constFirst().id));
+    save();
+}
+
+void Scratchpad::exportCurrent()
+{
+    const ScratchNote* note = current();
+    if (!note)
+        return;
+    const QString text = note->text;
+    const auto target = m_parts.chooseFile();
+    if (!target)
+        return;
+    SaveReport::attempt(QStringLiteral("Notiz-Export"), [&] { return SafeFile::write(*target, text.toUtf8()); });
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class Prefs;
+class QPushButton;
+
+/// The scratchpad module's settings pane: opens the scratchpad window.
+/// Main thread only.
+class ScratchpadSettings final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ScratchpadSettings(Prefs& prefs, QWidget* parent = nullptr);
+    ScratchpadSettings(Prefs& prefs, std::function<void()> open, QWidget* parent = nullptr);
+
+    QPushButton* openButton() const { return m_open; }
+
+private:
+    Prefs& m_prefs;
+    QPushButton* m_open = nullptr;
+};

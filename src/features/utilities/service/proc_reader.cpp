@@ -1,0 +1,154 @@
+#include "features/utilities/service/proc_reader.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace ProcReader {
+
+namespace {
+
+QByteArray readSmall(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(1 << 20);
+}
+
+/// Socket tables grow with the listeners of the whole machine; they are
+/// read whole, within a bound.
+QByteArray readTable(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(64 << 20);
+}
+
+QString linkTarget(const QString& path)
+{
+    char buffer[256];
+    const QByteArray encoded = QFile::encodeName(path);
+    const ssize_t n = ::readlink(encoded.constData(), buffer, sizeof buffer);
+    if (n <= 0 || n == ssize_t(sizeof buffer))
+        return {};
+    return QString::fromLatin1(buffer, n);
+}
+
+std::optional<qint32> pidOf(const QString& name)
+{
+    bool ok = false;
+    const int pid = name.toInt(&ok);
+    if (!ok || pid <= 0)
+        return std::nullopt;
+    return pid;
+}
+
+bool listensOn(const ProcSockets::Process& process, qint64 port)
+{
+    QList<ProcSockets::Listener> all = ProcSockets::listeners(readTable(QStringLiteral("/proc/net/tcp")));
+    all += ProcSockets::listeners(readTable(QStringLiteral("/proc/net/tcp6")));
+    for (const auto& listener : std::as_const(all)) {
+        if (listener.port == port && process.sockets.contains(listener.inode))
+            return true;
+    }
+    return false;
+}
+
+bool sameProcess(const std::optional<ProcSockets::Process>& now, quint64 startTime)
+{
+    return now && (startTime == 0 || now->startTime == startTime);
+}
+
+// Through the system calls themselves: Debian 12's C library declares its
+// wrappers without C linkage.
+int pidfdOpen(qint32 pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
+
+int pidfdSendSignal(int fd, int signal) { return int(::syscall(SYS_pidfd_send_signal, fd, signal, nullptr, 0)); }
+
+/// Delivers the signal through a pidfd opened before `stillSame` looks, so
+/// the process checked is the process signalled.
+template <class Check>
+Outcome deliver(qint32 pid, int signal, Check stillSame)
+{
+    if (pid <= 1 || pid == ::getpid())
+        return Outcome::failed;
+    const int fd = pidfdOpen(pid);
+    if (fd < 0)
+        return errno == ESRCH ? Outcome::changed : Outcome::failed;
+    Outcome outcome = Outcome::changed;
+    if (stillSame()) {
+        if (pidfdSendSignal(fd, signal) == 0)
+            outcome = Outcome::sent;
+        else
+            outcome = errno == ESRCH ? Outcome::changed : Outcome::failed;
+    }
+    ::close(fd);
+    return outcome;
+}
+
+} // namespace
+
+std::optional<ProcSockets::Process> process(qint32 pid, const QString& root)
+{
+    const QString base = root + u'/' + QString::number(pid);
+    const QByteArray stat = readSmall(base + QStringLiteral("/stat"));
+    const auto start = ProcSockets::startTime(stat);
+    if (!start)
+        return std::nullopt;
+    ProcSockets::Process p;
+    p.pid = pid;
+    p.startTime = *start;
+    p.command = ProcSockets::command(readSmall(base + QStringLiteral("/comm")));
+    const QString fdDir = base + QStringLiteral("/fd");
+    const QStringList fds = QDir(fdDir).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& fd : fds) {
+        if (const auto inode = ProcSockets::socketInode(linkTarget(fdDir + u'/' + fd)))
+            p.sockets.insert(*inode);
+    }
+    return p;
+}
+
+Listing servers(const QString& root)
+{
+    QList<ProcSockets::Listener> listeners = ProcSockets::listeners(readTable(root + QStringLiteral("/net/tcp")));
+    listeners += ProcSockets::listeners(readTable(root + QStringLiteral("/net/tcp6")));
+    Listing listing;
+    if (listeners.isEmpty())
+        return listing;
+    QList<ProcSockets::Process> processes;
+    const QStringList entries = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        const auto pid = pidOf(entry);
+        if (!pid)
+            continue;
+        auto p = process(*pid, root);
+        if (!p || p->sockets.isEmpty())
+            continue;
+        processes.append(std::move(*p));
+    }
+    listing.servers = ProcSockets::join(listeners, processes);
+    for (const auto& p : std::as_const(processes))
+        listing.startTimes.insert(p.pid, p.startTime);
+    return listing;
+}
+
+Outcome signalServer(const ListeningPorts::Server& server, quint64 startTime, int signal)
+{
+    return deliver(server.pid, signal, [&] {
+        const auto now = process(server.pid);
+        return sameProcess(now, startTime) && now->command == server.command && listensOn(*now, server.port);
+    });
+}
+
+Outcome signalProcess(qint32 pid, quint64 startTime, int signal)
+{
+    return deliver(pid, signal, [&] { return sameProcess(process(pid), startTime); });
+}
+
+} // namespace ProcReader

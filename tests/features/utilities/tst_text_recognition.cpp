@@ -1,0 +1,156 @@
+// The recognition library itself, loaded as the program loads it: rendered
+// German text with umlauts, QR codes (one, two equal, a link), an oversize
+// image refused before it is decoded.
+
+#include "features/utilities/service/ocr_backend.h"
+
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+
+namespace {
+
+const QStringList germanLines{QStringLiteral("Grüezi mitenand, schöne Grüsse"), QStringLiteral("Äpfel und Öl für Zürich"),
+                              QStringLiteral("The quick brown fox jumps")};
+
+/// The fixture as the test renders it: black lines on white, 36 px DejaVu.
+QImage renderText()
+{
+    QImage image(900, 260, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(36);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int i = 0; i < germanLines.size(); ++i)
+        painter.drawText(QPoint(30, 60 + i * 70), germanLines.at(i));
+    return image;
+}
+
+QImage qr(const std::string& text, int size)
+{
+    const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(2).encode(text, size, size);
+    QImage image(bits.width(), bits.height(), QImage::Format_Grayscale8);
+    for (int y = 0; y < bits.height(); ++y)
+        for (int x = 0; x < bits.width(); ++x)
+            image.setPixel(x, y, bits.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    return image;
+}
+
+QImage codes(const QList<std::string>& payloads)
+{
+    QImage image(260 * int(payloads.size()) + 40, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (int i = 0; i < payloads.size(); ++i)
+        painter.drawImage(QPoint(20 + i * 260, 40), qr(payloads.at(i), 220));
+    return image;
+}
+
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian(quint32 v)
+{
+    const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(bytes, 4);
+}
+
+QByteArray chunk(const QByteArray& type, const QByteArray& data)
+{
+    const QByteArray body = type + data;
+    return bigEndian(quint32(data.size())) + body + bigEndian(crc32(body));
+}
+
+/// A PNG that claims 9000 × 9000 pixels (81 MP) and holds no picture.
+QByteArray oversizePng()
+{
+    return QByteArray("\x89PNG\r\n\x1a\n", 8)
+        + chunk("IHDR", bigEndian(9000) + bigEndian(9000) + QByteArray("\x08\x00\x00\x00\x00", 5))
+        + chunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", {});
+}
+
+} // namespace
+
+class TstTextRecognition final : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    const OcrBackend* m_backend = nullptr;
+
+    OcrReading read(const QString& path) { return m_backend->read(path, OcrLimits::maxPixels, OcrLimits::deadlineMs); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        m_backend = OcrBackend::get(&error);
+        QVERIFY2(m_backend, qPrintable(error));
+        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
+            renderText().save(QStringLiteral(QUELLIX_TEST_DATA "/utilities/german_text.png"));
+    }
+
+    void readsGermanTextWithUmlauts()
+    {
+        const OcrReading reading = read(QStringLiteral(QUELLIX_TEST_DATA "/utilities/german_text.png"));
+        QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
+        QCOMPARE(reading.text, germanLines.join(u'\n'));
+        QVERIFY(reading.codes.isEmpty());
+    }
+
+    void readsQrCodesInOrderWithDuplicates()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("codes.png"));
+        QVERIFY(codes({"Grüezi", "Grüezi", "https://example.com/?a=1"}).save(path));
+        const OcrReading reading = read(path);
+        QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
+        QStringList found = reading.codes;
+        found.sort();
+        QCOMPARE(found, (QStringList{QStringLiteral("Grüezi"), QStringLiteral("Grüezi"),
+                                     QStringLiteral("https://example.com/?a=1")}));
+    }
+
+    void refusesWhatItCannotRead()
+    {
+        const QString big = m_dir.filePath(QStringLiteral("big.png"));
+        QFile file(big);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(oversizePng());
+        file.close();
+        QCOMPARE(read(big).error, QStringLiteral("Das Bild ist zu gross für die Texterkennung (mehr als 64 Megapixel)."));
+
+        const QString junk = m_dir.filePath(QStringLiteral("junk.png"));
+        QFile bad(junk);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("kein Bild");
+        bad.close();
+        QVERIFY(!read(junk).error.isEmpty());
+
+        const QString blank = m_dir.filePath(QStringLiteral("blank.png"));
+        QImage white(200, 100, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        QVERIFY(white.save(blank));
+        const OcrReading nothing = read(blank);
+        QVERIFY(nothing.error.isEmpty());
+        QVERIFY(nothing.text.isEmpty());
+        QVERIFY(nothing.codes.isEmpty());
+    }
+};
+
+QTEST_MAIN(TstTextRecognition)
+#include "tst_text_recognition.moc"

@@ -1,0 +1,235 @@
+// The real program on its own X server with a window manager and a tray
+// host, driven from outside: a TCP server the test starts shows in the
+// process pane and "Beenden…" with "Server beenden" ends it, while one
+// restarted under a new pid in the meantime is spared; a link with tracking
+// parameters copied by xclip comes back clean, a password manager's copy
+// stays as it is.
+
+#include "utilities_fixture.h"
+
+#include "core/defaults.h"
+#include "core/prefs.h"
+#include "core/settings_navigation.h"
+#include "features/utilities/process_settings.h"
+#include "features/utilities/process_tools.h"
+#include "settings/settings_page_view.h"
+#include "settings/settings_root.h"
+#include "tray_session.h"
+#include "x11_tools.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using X11Tools::clickAt;
+using X11Tools::run;
+using X11Tools::screenRect;
+using X11Tools::waitFor;
+using X11Tools::windowsNamed;
+
+QString xdotool(const QStringList& args) { return run(QStringLiteral("xdotool"), args).trimmed(); }
+
+void xclipCopy(const QByteArray& text)
+{
+    run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard")}, text);
+}
+
+QString xclipRead()
+{
+    return run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+}
+
+QColor pixelAt(const QPoint& p)
+{
+    return QColor(QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage().pixel(0, 0));
+}
+
+/// A server on a low unprivileged port: the list is sorted by port, so it
+/// comes before the servers other tests on this machine open on ephemeral
+/// ports.
+bool startLow(ListenerProcess& listener, qint64 port = 0)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const qint64 wanted = port > 0 ? port : 1100 + QRandomGenerator::global()->bounded(800);
+        if (listener.start(wanted))
+            return true;
+        listener.process.kill();
+        listener.process.waitForFinished(3000);
+        if (port > 0)
+            QTest::qWait(100);
+    }
+    return false;
+}
+
+} // namespace
+
+class TstUtilitiesX11 final : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_data;
+    TraySession m_session;
+
+    struct Spots {
+        QPoint stop;
+        QPoint refresh;
+        /// The same button once a message shows above the lists.
+        QPoint stopBelowMessage;
+    };
+
+    /// Where the "Beenden…" button of the server's row and "Aktualisieren"
+    /// lie inside the settings window, from the window's own layout at its
+    /// first size over the same listing.
+    static Spots paneSpots(qint64 port)
+    {
+        Defaults store(QStringLiteral("utilities-x11-layout"));
+        const auto prefs = Prefs::makeForTesting(store);
+        prefs->set(Module::processes, true);
+        SettingsNavigation::shared().setPage(SettingsPage::processes);
+        SettingsRoot root(SettingsNavigation::shared(), *prefs);
+        root.setAttribute(Qt::WA_DontShowOnScreen);
+        root.resize(SettingsRoot::defaultSize());
+        root.show();
+        auto* pane = qobject_cast<ProcessSettings*>(root.pageView()->pane());
+        if (!pane)
+            return {};
+        const QString name = QStringLiteral("Beenden… ") + QString::number(port);
+        QPushButton* stop = nullptr;
+        waitFor([&] {
+            QCoreApplication::processEvents();
+            for (auto* b : pane->portsBox()->findChildren<QPushButton*>()) {
+                if (b->accessibleName() == name)
+                    stop = b;
+            }
+            return stop != nullptr;
+        });
+        if (!stop)
+            return {};
+        QCoreApplication::processEvents();
+        Spots spots{stop->mapTo(&root, stop->rect().center()),
+                    pane->refreshButton()->mapTo(&root, pane->refreshButton()->rect().center()), {}};
+        pane->messageLabel()->setText(QStringLiteral("Dieser Server läuft nicht mehr unverändert. Bitte aktualisieren."));
+        pane->messageLabel()->show();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        spots.stopBelowMessage = stop->mapTo(&root, stop->rect().center());
+        return spots;
+    }
+
+    /// Clicks a button of the settings window once it is drawn there.
+    void clickWhenDrawn(const QString& window, const QPoint& inside, const QColor& background)
+    {
+        const QPoint at = screenRect(window).topLeft() + inside;
+        QVERIFY(waitFor([&] { return pixelAt(at) != background; }, 5000));
+        const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
+        if (!folder.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                QDir(folder).filePath(QStringLiteral("click_%1_%2.png").arg(at.x()).arg(at.y())));
+        clickAt(at);
+    }
+
+    /// Clicks "Beenden…" and confirms the alert it opens with its acting
+    /// button, "Server beenden" (the default one).
+    void stopAndConfirm(const QString& window, const QPoint& inside, const QColor& background)
+    {
+        const qsizetype before = windowsNamed(QStringLiteral("Quellix")).size();
+        clickWhenDrawn(window, inside, background);
+        QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Quellix")).size(), before + 1, 5000);
+        QTest::qWait(150);
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Quellix")).size(), before, 5000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        for (const char* tool : {"xdotool", "xwininfo", "trayer", "xclip", "python3"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
+        env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("processes"));
+        {
+            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+            suite.set(QStringLiteral("onboarded"), true);
+            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("processes"), QStringLiteral("links")});
+            suite.set(QStringLiteral("links.auto"), true);
+            suite.sync();
+        }
+        QVERIFY(m_session.start(env));
+    }
+
+    void cleanupTestCase() { m_session.end(); }
+
+    void copiedTrackingLinkComesBackClean()
+    {
+        xclipCopy("https://example.com/artikel?utm_source=newsletter&id=42&fbclid=abc#teil");
+        QTRY_COMPARE_WITH_TIMEOUT(xclipRead(), QStringLiteral("https://example.com/artikel?id=42#teil"), 3000);
+
+        // A password manager's copy is never read, let alone rewritten.
+        QProcess owner;
+        const QString link = QStringLiteral("https://example.com/?utm_source=tresor");
+        owner.start(QStringLiteral(QUELLIX_BIN_DIR "/clip_owner"), {QStringLiteral("keepassxc"), link});
+        QVERIFY(owner.waitForReadyRead(5000));
+        QCOMPARE(owner.readLine().trimmed(), QByteArray("ready"));
+        QTest::qWait(500);
+        QCOMPARE(xclipRead(), link);
+        X11Tools::endAll({&owner});
+    }
+
+    void serverInThePaneEndsAfterConfirmUnlessItChanged()
+    {
+        ListenerProcess first;
+        QVERIFY(startLow(first));
+        const Spots spots = paneSpots(first.port);
+        QVERIFY(!spots.stop.isNull());
+
+        QVERIFY(m_session.pick(2));
+        QString settings;
+        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Prozesse und Ports")).value(0)).isEmpty(),
+                                 10'000);
+        const QColor background = pixelAt(screenRect(settings).topLeft() + QPoint(spots.stop.x(), 4));
+
+        // Between listing and confirming, the server is replaced by another
+        // process on the same port: that one is spared.
+        const qint64 port = first.port;
+        QVERIFY(waitFor([&] { return pixelAt(screenRect(settings).topLeft() + spots.stop) != background; }, 5000));
+        first.process.kill();
+        QTRY_COMPARE_WITH_TIMEOUT(first.process.state(), QProcess::NotRunning, 5000);
+        ListenerProcess second;
+        QVERIFY(startLow(second, port));
+        stopAndConfirm(settings, spots.stop, background);
+        QTest::qWait(500);
+        QCOMPARE(second.process.state(), QProcess::Running);
+        const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
+        if (!folder.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(QStringLiteral("ports_spared.png")));
+
+        // After "Aktualisieren" the row is the new server's (its pid differs
+        // in the row's text); it ends.
+        const QRect row(screenRect(settings).topLeft() + QPoint(0, spots.stopBelowMessage.y() - 8),
+                        QSize(spots.stopBelowMessage.x() - 60, 16));
+        const auto rowPixels = [&] {
+            return QGuiApplication::primaryScreen()->grabWindow(0, row.x(), row.y(), row.width(), row.height()).toImage();
+        };
+        const QImage before = rowPixels();
+        clickWhenDrawn(settings, spots.refresh, background);
+        QVERIFY(waitFor([&] { return rowPixels() != before; }, 5000));
+        stopAndConfirm(settings, spots.stopBelowMessage, background);
+        QTRY_COMPARE_WITH_TIMEOUT(second.process.state(), QProcess::NotRunning, 5000);
+        QCOMPARE(second.process.exitStatus(), QProcess::CrashExit);
+    }
+};
+
+QTEST_MAIN(TstUtilitiesX11)
+#include "tst_utilities_x11.moc"
