@@ -40,8 +40,9 @@ QString HotKeySession::notice(const Facts& facts)
     switch (facts.desktop) {
     case Desktop::gnome:
         if (facts.gnomeKeybindings)
-            return QStringLiteral("GNOME lässt unter Wayland keine Programme Tasten abfangen. Trage die Kurzbefehle "
-                                  "unten als GNOME-Tastenkürzel ein: sie rufen «quellix --action» auf.");
+            return QStringLiteral("GNOME lässt unter Wayland keine Programme Tasten abfangen: Quellix trägt die "
+                                  "Kurzbefehle auf Wunsch als GNOME-Tastenkürzel ein, die «quellix --action» aufrufen "
+                                  "(Einstellungen › Kurzbefehle).");
         return QStringLiteral("GNOME lässt unter Wayland keine Programme Tasten abfangen. Lege in den Einstellungen "
                               "unter Tastatur › Tastenkürzel eigene Kürzel an, die «quellix --action <Name>» aufrufen, "
                               "oder melde dich mit einer X11-Sitzung an.");

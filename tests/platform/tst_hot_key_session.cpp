@@ -45,8 +45,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("offersGnome");
         const QString x11 = QStringLiteral("Globale Kurzbefehle brauchen eine X11-Sitzung.");
         const QString gnomeOffer = QStringLiteral(
-            "GNOME lässt unter Wayland keine Programme Tasten abfangen. Trage die Kurzbefehle unten als "
-            "GNOME-Tastenkürzel ein: sie rufen «quellix --action» auf.");
+            "GNOME lässt unter Wayland keine Programme Tasten abfangen: Quellix trägt die Kurzbefehle auf Wunsch "
+            "als GNOME-Tastenkürzel ein, die «quellix --action» aufrufen (Einstellungen › Kurzbefehle).");
         const QString gnomeByHand = QStringLiteral(
             "GNOME lässt unter Wayland keine Programme Tasten abfangen. Lege in den Einstellungen unter Tastatur › "
             "Tastenkürzel eigene Kürzel an, die «quellix --action <Name>» aufrufen, oder melde dich mit einer "
