@@ -302,7 +302,7 @@ private Q_SLOTS:
         QVERIFY(!pane.gnomeActions().contains(HotKeyAction::grid));
         QCOMPARE(entries.at(0).path, GnomeKeybindings::pathFor(HotKeyAction::toggleIsland));
         QCOMPARE(entries.at(0).binding, QStringLiteral("<Control><Alt><Super>i"));
-        QCOMPARE(entries.at(0).command, QStringLiteral("/usr/bin/quellix --action toggleIsland"));
+        QCOMPARE(entries.at(0).command, QStringLiteral("'/usr/bin/quellix' --action toggleIsland"));
         QVERIFY(pane.gnomeStatus()->text().startsWith(QString::number(entries.size()) + " Quellix-Kürzel"));
         QVERIFY(remove->isEnabled());
 
