@@ -52,6 +52,9 @@ void saveReport();
 void socketLimit();
 void system();
 void focusRules();
+void notion();
+void weather();
+void lyrics();
 void screenshots();
 void capture();
 
