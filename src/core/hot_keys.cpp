@@ -197,6 +197,7 @@ HotKeys::~HotKeys()
         for (HotKeyAction action : std::as_const(m_registered))
             m_registrar->release(quint32(action));
         m_registrar->onPressed = nullptr;
+        m_registrar->onChanged = nullptr;
     }
 }
 
@@ -294,12 +295,19 @@ void HotKeys::setRegistrar(HotKeyRegistrar* registrar)
         for (HotKeyAction action : std::as_const(m_registered))
             m_registrar->release(quint32(action));
         m_registrar->onPressed = nullptr;
+        m_registrar->onChanged = nullptr;
     }
     m_registered.clear();
     m_registrar = registrar;
     g_labeler = registrar;
-    if (m_registrar)
+    if (m_registrar) {
         m_registrar->onPressed = [this](quint32 id) { fire(int(id)); };
+        // Not while the shortcuts pane records: it asks again when done.
+        m_registrar->onChanged = [this] {
+            if (!paused)
+                refresh();
+        };
+    }
 }
 
 void HotKeys::setEnabledRule(std::function<bool(HotKeyAction)> rule) { m_rule = std::move(rule); }

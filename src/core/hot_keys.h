@@ -124,6 +124,9 @@ public:
     virtual QString notice() const = 0;
     /// Called with the identifier of each press; set by HotKeys.
     std::function<void(quint32 id)> onPressed;
+    /// Called when answers given earlier no longer hold (a desktop that
+    /// answers later refused some or all); set by HotKeys, which asks again.
+    std::function<void()> onChanged;
 };
 
 /// The global shortcuts: the current table, what the desktop refused, the

@@ -20,4 +20,9 @@ public:
     static std::optional<quint32> keyCodeForNative(quint32 nativeKeyCode);
     /// The desktop key for a stored key code; nothing when there is none.
     static std::optional<quint32> nativeKeyCode(quint32 keyCode);
+    /// The key's symbol name on the US layout ("i", "Return", "Left"), as
+    /// desktops that take shortcuts by name read it; nothing when there is none.
+    static std::optional<QString> usKeyName(quint32 keyCode);
+    /// The key's character on the US layout ("i", "1"); nothing when it gives none.
+    static std::optional<QString> usKeyText(quint32 keyCode);
 };

@@ -135,13 +135,17 @@ private Q_SLOTS:
         keys.setRegistrar(nullptr);
     }
 
-    void factoryRefusesOnWayland()
+    void factoryOnWaylandAsksThePortal()
     {
+        // No portal on this bus: the desktop's own notice, with XWayland there.
         qputenv("XDG_SESSION_TYPE", "wayland");
+        qputenv("XDG_CURRENT_DESKTOP", "KDE");
         auto grabber = HotKeyGrabber::create();
         qunsetenv("XDG_SESSION_TYPE");
-        QVERIFY(!grabber->available());
-        QCOMPARE(grabber->notice(), QStringLiteral("Globale Kurzbefehle brauchen eine X11-Sitzung."));
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        QTRY_VERIFY_WITH_TIMEOUT(!grabber->available(), 10000);
+        QCOMPARE(grabber->notice(), QStringLiteral("Globale Kurzbefehle brauchen unter Wayland KDE Plasma 5.27 oder neuer "
+                                                   "(Kurzbefehle über das Desktop-Portal) oder eine X11-Sitzung."));
         QVERIFY(!grabber->grab(0, Shortcut{34, 6400}));
         QVERIFY(HotKeyGrabber::create()->available());
     }

@@ -10,6 +10,7 @@
 #include "core/prefs.h"
 #include "platform/fake/fake_desktop_settings.h"
 #include "platform/fake/hot_key_grabber_fake.h"
+#include "platform/freedesktop/gnome_keybindings.h"
 #include "settings/appearance_settings.h"
 #include "settings/backup_ui.h"
 #include "settings/general_settings.h"
@@ -25,10 +26,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QGraphicsOpacityEffect>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -252,6 +256,69 @@ private Q_SLOTS:
         pane.button(HotKeyAction::grid)->click();
         press(pane.button(HotKeyAction::grid), Qt::Key_C, kC, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(*keys->shortcut(HotKeyAction::grid), (Shortcut{kC, kCtrlAlt}));
+    }
+
+    // Wayland sessions: the desktop's word on its shortcuts, and GNOME's
+    // keybindings entered, kept current and removed (GSettings' keyfile
+    // backend in the test's own configuration folder).
+    void desktopCarriesTheShortcuts()
+    {
+        FakeHotKeyGrabber grabber;
+        auto keys = keysOn(grabber);
+        ShortcutSettings pane(fresh({Module::island}), *keys, HotKeySession::Facts{HotKeySession::Desktop::kde, true, true, false, false},
+                              nullptr);
+        QVERIFY(!pane.desktopHint()->isHidden());
+        QVERIFY(pane.desktopHint()->text().startsWith(QStringLiteral("Die Kurzbefehle laufen über KDE Plasma")));
+        QVERIFY(!pane.gnomeBox());
+
+        // An X11 session says nothing of the desktop.
+        ShortcutSettings x11(*m_prefs, *keys, HotKeySession::Facts{HotKeySession::Desktop::kde, false, true, false, false}, nullptr);
+        QVERIFY(x11.desktopHint()->isHidden());
+    }
+
+    void gnomeKeybindingsAreEnteredKeptAndRemoved()
+    {
+        if (qgetenv("GSETTINGS_BACKEND") != "keyfile" || !GnomeKeybindings::available())
+            QSKIP("needs GSETTINGS_BACKEND=keyfile and GNOME's keybinding schema (gnome-settings-daemon-common)");
+        const HotKeySession::Facts gnome{HotKeySession::Desktop::gnome, true, true, false, true};
+        FakeHotKeyGrabber grabber(HotKeySession::notice(gnome));
+        auto keys = keysOn(grabber);
+        ShortcutSettings pane(fresh({Module::island, Module::screenshots}), *keys, gnome,
+                              std::make_unique<GnomeKeybindings>(QStringLiteral("/usr/bin/quellix")));
+        QVERIFY(pane.gnomeBox() && !pane.gnomeBox()->isHidden());
+        QVERIFY(pane.desktopHint()->isHidden());
+        auto* write = pane.findChild<QPushButton*>(QStringLiteral("gnomeWrite"));
+        auto* remove = pane.findChild<QPushButton*>(QStringLiteral("gnomeRemove"));
+        QTRY_VERIFY(!remove->isEnabled());
+        QSignalSpy done(&pane, &ShortcutSettings::gnomeDone);
+
+        write->click();
+        QTRY_COMPARE(done.size(), 1);
+        const GnomeKeybindings reader(QStringLiteral("/usr/bin/quellix"));
+        QList<GnomeKeybindings::Entry> entries = reader.written();
+        // Only the actions of modules that are on, each with its combination.
+        QCOMPARE(entries.size(), pane.gnomeActions().size());
+        QVERIFY(pane.gnomeActions().contains(HotKeyAction::captureArea));
+        QVERIFY(!pane.gnomeActions().contains(HotKeyAction::grid));
+        QCOMPARE(entries.at(0).path, GnomeKeybindings::pathFor(HotKeyAction::toggleIsland));
+        QCOMPARE(entries.at(0).binding, QStringLiteral("<Control><Alt><Super>i"));
+        QCOMPARE(entries.at(0).command, QStringLiteral("'/usr/bin/quellix' --action toggleIsland"));
+        QVERIFY(pane.gnomeStatus()->text().startsWith(QString::number(entries.size()) + " Quellix-Kürzel"));
+        QVERIFY(remove->isEnabled());
+
+        // A combination recorded here follows into GNOME.
+        keys->change(HotKeyAction::toggleIsland, Shortcut{34, Shortcut::control | Shortcut::shift});
+        QTRY_COMPARE(done.size(), 2);
+        QCOMPARE(reader.written().at(0).binding, QStringLiteral("<Control><Shift>i"));
+
+        remove->click();
+        QTRY_COMPARE(done.size(), 3);
+        QVERIFY(reader.written().isEmpty());
+        QVERIFY(!remove->isEnabled());
+        // Removed ones are not brought back by later changes.
+        keys->reset();
+        for (const QFutureWatcherBase* running : pane.findChildren<QFutureWatcherBase*>())
+            QVERIFY(running->isFinished());
     }
 
     // ---- general -----------------------------------------------------------

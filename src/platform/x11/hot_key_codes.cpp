@@ -1,5 +1,7 @@
 #include "platform/hot_key_grabber.h"
 
+#include <xkbcommon/xkbcommon.h>
+
 #include <array>
 #include <utility>
 
@@ -54,4 +56,56 @@ std::optional<quint32> HotKeyGrabber::keyCodeForNative(quint32 nativeKeyCode)
             return stored;
     }
     return std::nullopt;
+}
+
+namespace {
+
+/// The US layout, compiled once (main thread): the names desktops read keys by.
+xkb_keymap* usKeymap()
+{
+    static xkb_keymap* const map = [] {
+        xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+        if (!context)
+            return static_cast<xkb_keymap*>(nullptr);
+        const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
+        xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        xkb_context_unref(context);
+        return keymap;
+    }();
+    return map;
+}
+
+std::optional<xkb_keysym_t> usKeysym(quint32 keyCode)
+{
+    const std::optional<quint32> native = HotKeyGrabber::nativeKeyCode(keyCode);
+    xkb_keymap* map = usKeymap();
+    if (!native || !map)
+        return std::nullopt;
+    const xkb_keysym_t* syms = nullptr;
+    if (xkb_keymap_key_get_syms_by_level(map, *native, 0, 0, &syms) < 1)
+        return std::nullopt;
+    return syms[0];
+}
+
+} // namespace
+
+std::optional<QString> HotKeyGrabber::usKeyName(quint32 keyCode)
+{
+    const std::optional<xkb_keysym_t> sym = usKeysym(keyCode);
+    char name[64] = {};
+    if (!sym || xkb_keysym_get_name(*sym, name, sizeof name) <= 0)
+        return std::nullopt;
+    return QString::fromLatin1(name);
+}
+
+std::optional<QString> HotKeyGrabber::usKeyText(quint32 keyCode)
+{
+    const std::optional<xkb_keysym_t> sym = usKeysym(keyCode);
+    char buffer[16] = {};
+    if (!sym || xkb_keysym_to_utf8(*sym, buffer, sizeof buffer) <= 1)
+        return std::nullopt;
+    const QString text = QString::fromUtf8(buffer);
+    if (text.isEmpty() || !text.at(0).isPrint())
+        return std::nullopt;
+    return text;
 }
