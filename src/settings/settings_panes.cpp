@@ -6,6 +6,7 @@
 
 #include "features/agent/agent_settings.h"
 #include "features/appgrid/app_grid_settings.h"
+#include "features/assistant/assistant_settings.h"
 #include "features/capture/screenshot_settings.h"
 #include "features/clipboard/clipboard_settings.h"
 #include "features/devbar/dev_bar_settings.h"
@@ -54,6 +55,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::mouse, [](PaneContext& c) { return new InputToolsSettings(c.prefs); }},
         {SettingsPage::keepAwakeRules, [](PaneContext& c) { return new KeepAwakeRulesSettings(c.prefs); }},
         {SettingsPage::screenshots, [](PaneContext& c) { return new ScreenshotSettings(c.prefs); }},
+        {SettingsPage::assistant, [](PaneContext& c) { return new AssistantSettings(c.prefs); }},
     };
     return table;
 }
