@@ -1,0 +1,233 @@
+// The HTTP transfers behind core/http.h, on Qt's network access manager: one
+// manager per thread, no cookies kept, no cache, proxies as the desktop sets
+// them in the environment.
+
+#include "core/net/net_module_api.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThreadStorage>
+
+namespace {
+
+/// Takes no cookie: no request of the program carries another's state.
+class NoCookies final : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
+
+QNetworkAccessManager& manager()
+{
+    static QThreadStorage<QNetworkAccessManager*> managers;
+    if (!managers.hasLocalData()) {
+        auto* made = new QNetworkAccessManager;
+        made->setCookieJar(new NoCookies(made));
+        managers.setLocalData(made);
+    }
+    return *managers.localData();
+}
+
+QNetworkRequest::RedirectPolicy policy(Http::Redirects redirects)
+{
+    switch (redirects) {
+    case Http::Redirects::None:
+        return QNetworkRequest::ManualRedirectPolicy;
+    case Http::Redirects::SameOrigin:
+        return QNetworkRequest::SameOriginRedirectPolicy;
+    case Http::Redirects::Safe:
+    case Http::Redirects::Checked:
+        // Every hop passes redirected(): the downgrade check and the
+        // caller's own.
+        return QNetworkRequest::UserVerifiedRedirectPolicy;
+    }
+    return QNetworkRequest::UserVerifiedRedirectPolicy;
+}
+
+bool successStatus(int status) { return status >= 200 && status < 300; }
+
+class Transfer final : public QObject {
+public:
+    Transfer(const Http::Request& request, QObject* context, Http::Done done)
+        : m_request(request), m_context(context), m_done(std::move(done))
+    {
+        QNetworkRequest out(request.url);
+        for (const Http::Header& header : request.headers)
+            out.setRawHeader(header.first, header.second);
+        out.setTransferTimeout(request.timeoutMs);
+        out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, policy(request.redirects));
+        out.setMaximumRedirectsAllowed(request.maxRedirects);
+        out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        out.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+
+        if (!request.saveTo.isEmpty()) {
+            m_file.setFileName(request.saveTo);
+            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                || !m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+                m_failure = Http::Error::File;
+                m_detail = m_file.errorString();
+                QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);
+                return;
+            }
+        }
+
+        m_reply = manager().sendCustomRequest(out, request.method, request.body);
+        m_reply->setParent(this);
+        if (context)
+            connect(context, &QObject::destroyed, this, [this] { abortSilently(); });
+        connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] { checkLength(); });
+        connect(m_reply, &QNetworkReply::readyRead, this, [this] { take(); });
+        connect(m_reply, &QNetworkReply::redirected, this, [this](const QUrl& to) { redirected(to); });
+        connect(m_reply, &QNetworkReply::finished, this, [this] { finish(); });
+    }
+
+    void abortSilently()
+    {
+        m_done = nullptr;
+        m_failure = Http::Error::Aborted;
+        if (m_reply && m_reply->isRunning())
+            m_reply->abort();
+        else
+            finish();
+    }
+
+private:
+    int status() const { return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
+
+    void stop(Http::Error error)
+    {
+        if (m_failure == Http::Error::None)
+            m_failure = error;
+        m_reply->abort();
+    }
+
+    void checkLength()
+    {
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > m_request.maxBytes)
+            stop(Http::Error::TooLarge);
+    }
+
+    void redirected(const QUrl& to)
+    {
+        const bool downgrade = m_request.url.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https");
+        if (downgrade || (m_request.allowRedirect && !m_request.allowRedirect(to))) {
+            stop(Http::Error::Redirect);
+            return;
+        }
+        Q_EMIT m_reply->redirectAllowed();
+    }
+
+    void take()
+    {
+        if (m_failure != Http::Error::None)
+            return;
+        const QByteArray piece = m_reply->readAll();
+        m_received += piece.size();
+        if (m_received > m_request.maxBytes) {
+            stop(Http::Error::TooLarge);
+            return;
+        }
+        const bool toFile = m_file.isOpen() && successStatus(status());
+        if (toFile) {
+            if (m_file.write(piece) != piece.size()) {
+                m_detail = m_file.errorString();
+                stop(Http::Error::File);
+                return;
+            }
+        } else {
+            m_body += piece;
+        }
+        if (m_request.piece)
+            m_request.piece(piece);
+        if (m_request.progress) {
+            const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+            m_request.progress(m_received, length.isValid() ? length.toLongLong() : -1);
+        }
+    }
+
+    void finish()
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        Http::Reply reply;
+        reply.finalUrl = m_request.url;
+        if (m_reply) {
+            if (m_failure == Http::Error::None)
+                take();
+            reply.status = status();
+            reply.finalUrl = m_reply->url();
+            for (const auto& pair : m_reply->rawHeaderPairs())
+                reply.headers << Http::Header{pair.first, pair.second};
+            if (m_failure == Http::Error::None) {
+                switch (m_reply->error()) {
+                case QNetworkReply::NoError:
+                    break;
+                case QNetworkReply::OperationCanceledError:
+                case QNetworkReply::TimeoutError:
+                    m_failure = Http::Error::Timeout;
+                    break;
+                case QNetworkReply::InsecureRedirectError:
+                case QNetworkReply::TooManyRedirectsError:
+                    m_failure = Http::Error::Redirect;
+                    break;
+                default:
+                    // An HTTP error status is an answer, not a failed transfer.
+                    if (reply.status == 0)
+                        m_failure = Http::Error::Network;
+                    break;
+                }
+            }
+            if (m_detail.isEmpty() && m_reply->error() != QNetworkReply::NoError)
+                m_detail = m_reply->errorString();
+        }
+        reply.error = m_failure;
+        reply.detail = m_detail;
+        reply.body = std::move(m_body);
+        if (m_file.isOpen() || !m_request.saveTo.isEmpty()) {
+            const bool keep = m_file.isOpen() && m_file.flush() && reply.ok() && successStatus(reply.status);
+            if (m_file.isOpen())
+                m_file.close();
+            if (!keep)
+                QFile::remove(m_request.saveTo);
+        }
+        const bool answer = m_done && (m_context.isNull() == m_noContext);
+        Http::Done done = std::move(m_done);
+        deleteLater();
+        if (answer)
+            done(reply);
+    }
+
+    Http::Request m_request;
+    QPointer<QObject> m_context;
+    const bool m_noContext = m_context.isNull();
+    Http::Done m_done;
+    QNetworkReply* m_reply = nullptr;
+    QFile m_file;
+    QByteArray m_body;
+    qint64 m_received = 0;
+    Http::Error m_failure = Http::Error::None;
+    QString m_detail;
+    bool m_finished = false;
+};
+
+QObject* send(const Http::Request& request, QObject* context, Http::Done done)
+{
+    return new Transfer(request, context, std::move(done));
+}
+
+void abort(QObject* transfer)
+{
+    if (auto* running = dynamic_cast<Transfer*>(transfer))
+        running->abortSilently();
+}
+
+const NetModuleApi api{netModuleVersion, &send, &abort};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const NetModuleApi* quellix_net_module() { return &api; }
