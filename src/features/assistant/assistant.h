@@ -2,6 +2,7 @@
 
 #include "features/assistant/rules/assistant_rules.h"
 #include "features/assistant/service/language_model.h"
+#include "features/assistant/speech_output.h"
 
 #include <QDateTime>
 #include <QList>
@@ -12,8 +13,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class SpeechOutput;
 
 /// The island's assistant: one conversation of questions and streamed
 /// answers with a language model that can act through the assistant's tools.
@@ -50,6 +49,8 @@ public:
     /// The speech output, none in tests without one.
     SpeechOutput* speech() const { return m_speech; }
     static bool isGoodbye(const QString& text) { return AssistantRules::isGoodbye(text); }
+    /// An utterance of the text with the chosen voice and tempo.
+    static SpeechOutput::Utterance utterance(const QString& text);
 
     /// Takes a question; the answer arrives in turns(). A blank question does
     /// nothing; one asked while an answer is produced is dropped. With

@@ -77,7 +77,8 @@ QString AssistantTools::addEvent(const QJsonObject& a)
     const QString date = ToolRules::text(a, QStringLiteral("date")).value_or(QString());
     const QString time = ToolRules::text(a, QStringLiteral("time")).value_or(QString());
     const std::optional<qint64> duration =
-        a.contains(QLatin1String("durationMinutes")) ? ToolRules::number(a, QStringLiteral("durationMinutes")) : 60;
+        a.contains(QLatin1String("durationMinutes")) ? ToolRules::number(a, QStringLiteral("durationMinutes"))
+                                                         : std::optional<qint64>(60);
     if (!title || title->trimmed().isEmpty() || !duration)
         return ToolRules::badArguments(QStringLiteral("addEvent"));
     const QTimeZone zone = m_context.today.timeZone();

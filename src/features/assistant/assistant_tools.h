@@ -4,6 +4,7 @@
 #include "platform/desktop_entries.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QLocale>
 #include <QString>

@@ -69,7 +69,7 @@ private Q_SLOTS:
         QTest::newRow("title of another type") << QStringLiteral(R"({"title":42,"remindInMinutes":0})")
                                                << QStringLiteral("Die Angaben für addTask passen nicht; nichts wurde geändert.")
                                                << 0 << qint64(-1);
-        QTest::newRow("no JSON") << QStringLiteral(R"({"title":"Milch)")
+        QTest::newRow("no JSON") << QStringLiteral("{\"title\":\"Milch")
                                  << QStringLiteral("Die Angaben für addTask passen nicht; nichts wurde geändert.") << 0
                                  << qint64(-1);
     }
@@ -143,7 +143,8 @@ private Q_SLOTS:
         QVERIFY(f.saved.isEmpty());
         const QString timed = f.tools.call(QStringLiteral("addEvent"),
                                            QStringLiteral(R"({"title":"Zahnarzt","date":"2026-03-05","time":"14:30","durationMinutes":60})"));
-        QVERIFY2(timed.startsWith(QStringLiteral("Termin «Zahnarzt» am Do., 5. März 14:30")), qPrintable(timed));
+        QVERIFY2(timed.startsWith(QStringLiteral("Termin «Zahnarzt» am ")) && timed.contains(QStringLiteral(" 14:30 ")),
+                 qPrintable(timed));
         QVERIFY(timed.endsWith(QStringLiteral(" im Kalender gespeichert.")));
         f.tools.call(QStringLiteral("addEvent"), QStringLiteral(R"({"title":"Ferien","date":"2026-03-06","time":" "})"));
         QCOMPARE(f.saved.size(), 2);

@@ -12,6 +12,8 @@ bool ChatStream::feed(const QByteArray& piece)
     bool changed = false;
     qsizetype start = 0;
     for (qsizetype end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n', start)) {
+        if (end - start > maxBytes)
+            break; // the same whether the line came whole or in pieces
         QByteArray one = m_pending.mid(start, end - start);
         if (one.endsWith('\r'))
             one.chop(1);

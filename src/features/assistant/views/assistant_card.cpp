@@ -24,17 +24,13 @@ namespace {
 const char* const hint = "Tipp auf das Mikrofon und sprich, oder schreib. Zum Beispiel: «Erinnere mich in 20 Minuten an den "
                          "Anruf», «Was steht heute an?», «Starte einen Timer für 10 Minuten».";
 
-QString rgba(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
-
 void styleInput(QLineEdit* input)
 {
     const IslandPalette p = IslandTheme::shared().palette();
     input->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: none; border-radius: 8px;"
                                         " padding: 8px 12px; selection-background-color: %3; }")
-                             .arg(rgba(p.field), rgba(p.primaryText), rgba(p.accent)));
+                             .arg(p.field.name(QColor::HexArgb), p.primaryText.name(QColor::HexArgb),
+                                  p.accent.name(QColor::HexArgb)));
 }
 
 } // namespace
