@@ -118,7 +118,8 @@ QList<SpeechVoice> SpeechOutput::voices() const
     const QStringList lines = listed.output.split(u'\n');
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QStringList fields = lines.at(i).trimmed().split(blanks);
-        if (fields.size() < 5 || !fields.at(1).startsWith(QLatin1String("de")))
+        // MBROLA voices need their own package and fail without it.
+        if (fields.size() < 5 || !fields.at(1).startsWith(QLatin1String("de")) || fields.at(4).startsWith(QLatin1String("mb/")))
             continue;
         list.append(SpeechVoice{fields.at(4), fields.at(3), fields.at(1)});
     }
