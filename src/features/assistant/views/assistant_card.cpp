@@ -116,6 +116,10 @@ AssistantCard::AssistantCard(Assistant& assistant, QWidget* parent)
     input->addWidget(m_send);
     column->addLayout(input);
 
+    m_fit = new QTimer(this);
+    m_fit->setSingleShot(true);
+    m_fit->setInterval(40);
+    connect(m_fit, &QTimer::timeout, this, &AssistantCard::fit);
     connect(&m_assistant, &Assistant::turnsChanged, this, &AssistantCard::rebuild);
     connect(&m_assistant, &Assistant::busyChanged, this,
             [this] { m_send->setEnabled(!m_assistant.busy()); });
@@ -243,15 +247,21 @@ void AssistantCard::updateLast()
         ContentStyle::tint(answer, t.failed ? Role::warm : Role::primary);
     answer->setVisible(started);
     progress->setVisible(!started);
-    const bool grew = t.answer != m_lastAnswer;
     m_lastAnswer = t.answer;
     m_lastDone = t.done;
     m_lastFailed = t.failed;
+    // Measuring the list lays out every line again: once per frame is
+    // enough while the answer streams.
+    if (!m_fit->isActive())
+        m_fit->start();
+}
+
+void AssistantCard::fit()
+{
     m_list->adjustSize();
     const int wanted = m_list->layout()->heightForWidth(qMax(200, m_scroll->viewport()->width()));
     m_scroll->setFixedHeight(qMin(maxListHeight, qMax(wanted, 24)));
-    if (grew)
-        scrollToEnd();
+    scrollToEnd();
 }
 
 void AssistantCard::updateStatus()

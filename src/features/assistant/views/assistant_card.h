@@ -10,6 +10,7 @@ class IslandIconButton;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 
 /// The island card of the assistant: its actions, the conversation as a
@@ -39,6 +40,7 @@ private:
     void rebuild();
     void updateLast();
     void updateStatus();
+    void fit();
     void scrollToEnd();
 
     Assistant& m_assistant;
@@ -50,6 +52,7 @@ private:
     QLabel* m_statusText;
     QLineEdit* m_input;
     IslandIconButton* m_send;
+    QTimer* m_fit = nullptr;
     QList<QUuid> m_shownIds;
     QList<QWidget*> m_blocks;
     QString m_lastAnswer;
