@@ -24,6 +24,8 @@ packages=(
   pulseaudio pulseaudio-utils sox
   jq diffutils tzdata lsof git procps bc
   espeak-ng
+  gnome-keyring
+  libsodium-dev minisign zip
 )
 
 missing=()

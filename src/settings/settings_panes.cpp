@@ -7,6 +7,7 @@
 #include "features/agent/agent_settings.h"
 #include "features/appgrid/app_grid_settings.h"
 #include "features/assistant/assistant_settings.h"
+#include "features/appupdate/about_settings.h"
 #include "features/capture/screenshot_settings.h"
 #include "features/clipboard/clipboard_settings.h"
 #include "features/devbar/dev_bar_settings.h"
@@ -18,6 +19,7 @@
 #include "features/mixer/dial_settings.h"
 #include "features/utilities/audio_device_settings.h"
 #include "features/linara/linara_settings.h"
+#include "features/notion/notion_settings.h"
 #include "features/systemtools/quick_tools_settings.h"
 #include "features/systemtools/keep_awake_rules_settings.h"
 #include "features/systemtools/system_monitor_settings.h"
@@ -48,6 +50,8 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::windowTools, [](PaneContext& c) { return new WindowToolsSettings(c.prefs); }},
         {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs); }},
         {SettingsPage::systemMonitor, [](PaneContext& c) { return new SystemMonitorSettings(c.prefs); }},
+        {SettingsPage::notion, [](PaneContext& c) { return new NotionSettings(c.prefs); }},
+        {SettingsPage::about, [](PaneContext& c) { return new AboutSettings(c.prefs); }},
         {SettingsPage::quickTools, [](PaneContext&) { return new QuickToolsSettings; }},
         {SettingsPage::cleaning, [](PaneContext& c) { return new CleaningModeSettings(c.prefs); }},
         {SettingsPage::autoQuit, [](PaneContext& c) { return new AutoQuitSettings(c.prefs); }},
