@@ -3,22 +3,12 @@
 #include "features/assistant/rules/chat_stream.h"
 #include "features/assistant/rules/tool_rules.h"
 
+#include "fixture.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
-
-namespace {
-
-QByteArray fixture(const char* name)
-{
-    QFile file(QStringLiteral(QUELLIX_TEST_DATA "/assistant/") + QString::fromLatin1(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    return file.readAll();
-}
-
-} // namespace
 
 class TestAssistantRules : public QObject {
     Q_OBJECT

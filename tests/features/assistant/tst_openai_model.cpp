@@ -1,6 +1,8 @@
 #include "features/assistant/service/openai_model.h"
 #include "support/local_http_server.h"
 
+#include "fixture.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,13 +12,6 @@
 
 namespace {
 
-QByteArray fixture(const char* name)
-{
-    QFile file(QStringLiteral(QUELLIX_TEST_DATA "/assistant/") + QString::fromLatin1(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    return file.readAll();
-}
 
 /// The body cut into pieces of `size` bytes, as a server's writes may land.
 QList<QByteArray> pieces(const QByteArray& body, int size)
