@@ -101,4 +101,18 @@ inline void endAll(std::initializer_list<QProcess*> processes)
     }
 }
 
+#ifdef QUELLIX_BIN_DIR
+/// Starts the program with its own data folder and waits until its island
+/// shows; false when it does not within 10 s.
+inline bool startQuellix(QProcess& app, const QString& appData)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("APP_DATA"), appData);
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+    return app.waitForStarted() && waitFor([] { return !windowsNamed(QStringLiteral("Quellix Insel")).isEmpty(); }, 10000);
+}
+#endif
+
 } // namespace X11Tools

@@ -5,6 +5,7 @@
 #include "app/welcome_window.h"
 #include "app/windows.h"
 #include "app/wiring.h"
+#include "core/action_cli.h"
 #include "core/hot_keys.h"
 #include "core/notices.h"
 #include "core/paths.h"
@@ -13,6 +14,7 @@
 #include "core/toasts.h"
 #include "diagnostics/self_test.h"
 #include "features/agent/service/hook_cli.h"
+#include "features/capture/screen_recorder.h"
 #include "features/island/island_controller.h"
 #include "features/island/island_model.h"
 
@@ -84,6 +86,11 @@ void AppDelegate::startNormally()
             Windows::show(Windows::Kind::welcome);
     });
     connect(m_instance, &SingleInstance::actionRequested, this, [](const QString& name) {
+        if (name == QLatin1String(ActionCLI::toggleRecording)) {
+            if (Prefs::shared().modules().contains(Module::screenshots))
+                ScreenRecorder::shared().toggle();
+            return;
+        }
         // `quellix --action`: the same as the action's shortcut, under the same rule.
         const std::optional<HotKeyAction> action = HotKeyActions::fromRawValue(name);
         if (!action)

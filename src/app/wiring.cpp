@@ -17,6 +17,7 @@
 #include "features/assistant/views/assistant_card.h"
 #include "features/calendar/calendar_service.h"
 #include "features/capture/screen_capture.h"
+#include "features/capture/screen_recorder.h"
 #include "features/capture/screenshot_shelf.h"
 #include "features/capture/views/image_editor_view.h"
 #include "features/capture/views/screenshot_card.h"
@@ -101,6 +102,11 @@ IslandFeeds islandFeeds()
     f.capture = [](const QString& raw) {
         if (const std::optional<CaptureMode> mode = CaptureModes::fromRaw(raw))
             QTimer::singleShot(0, &ScreenCapture::shared(), [m = *mode] { ScreenCapture::shared().capture(m); });
+    };
+    f.isRecording = [] { return ScreenRecorder::shared().isRecording(); };
+    f.toggleRecording = [] { ScreenRecorder::shared().toggle(); };
+    f.watchRecording = [](QObject* context, std::function<void()> changed) {
+        QObject::connect(&ScreenRecorder::shared(), &ScreenRecorder::isRecordingChanged, context, [changed] { changed(); });
     };
     f.screenshotWaiting = [] { return !ScreenshotShelf::shared().latest().isEmpty(); };
     f.screenshotCard = [] { return new ScreenshotCard(ScreenshotShelf::shared()); };

@@ -6,6 +6,9 @@
 /// commands bind their keys to it. Qt Core only, no window system.
 namespace ActionCLI {
 
+/// Actions without a shortcut of their own: the screen recorder's toggle.
+inline constexpr const char toggleRecording[] = "toggleRecording";
+
 /// 0 when the running copy took it; 2 with the list of names for an unknown
 /// or missing name; 1 when no copy runs.
 int run(const char* name);

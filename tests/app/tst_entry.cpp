@@ -311,8 +311,8 @@ void TestEntry::startLoadsNoNetworkNorArchiveLibrary()
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray loaded = log.readAll();
     QVERIFY(loaded.contains("libquellix_gui"));
-    for (const char* library : {"libQt6Network", "libquellix_net", "libzip", "libquellix_zip", "libkrb5", "libproxy", "libcrypto", "libssl",
-                                "libsodium", "libquellix_sign"})
+    for (const char* library : {"libQt6Network", "libquellix_net", "libzip", "libquellix_zip", "libkrb5", "libproxy", "libcrypto",
+                                "libssl", "libsodium", "libquellix_sign", "libquellix_recording", "libavcodec"})
         QVERIFY2(!loaded.contains(library), library);
 }
 

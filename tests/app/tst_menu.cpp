@@ -84,6 +84,7 @@ private Q_SLOTS:
             "  Ganzer Bildschirm",
             "  Fenster",
             "  Ausschnitt",
+            "Bildschirm aufnehmen",
             "Computer wach halten",
             "Herunterladen",
             "  Seite «Laden» öffnen",

@@ -1,27 +1,133 @@
 #pragma once
 
-#include <QObject>
+#include "features/capture/service/movie_writer.h"
+#include "kit/toast.h"
 
-/// Records the screen.
-/// The service's work comes with its feature; the shell already starts and
-/// stops it. Main thread only.
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+/// The simple screen recorder: one toggle records the display under the
+/// pointer (or the half of it around the pointer) into a movie in the save
+/// folder, the same toggle stops it. Everything the user learns comes as
+/// island toasts. Main thread only; the grab and the encoder run on threads
+/// of their own.
 class ScreenRecorder final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
+    Q_PROPERTY(QDateTime started READ started NOTIFY startedChanged)
+    Q_PROPERTY(QString lastURL READ lastURL NOTIFY lastURLChanged)
+    Q_PROPERTY(bool exportingGIF READ exportingGIF NOTIFY exportingGIFChanged)
 public:
-    static ScreenRecorder& shared()
-    {
-        static auto* instance = new ScreenRecorder;
-        return *instance;
-    }
+    /// The menu, the island and the pane offer the recorder.
+    static constexpr bool built = true;
+    static constexpr int framesPerSecond = 30;
 
-    /// False until the work itself is built: the menu leaves out entries
-    /// that would do nothing until then.
-    static constexpr bool built = false;
+    /// One running grab feeding one movie.
+    class Stream {
+    public:
+        virtual ~Stream() = default;
+        /// Ends the grab; the movie is finished afterwards and reported
+        /// through StreamEvents::finished. Idempotent.
+        virtual void stop() = 0;
+    };
+    struct StreamRequest {
+        /// Root pixels; its size is the movie's.
+        QRect region;
+        int fps = framesPerSecond;
+        QString file;
+    };
+    /// Reports of a stream; callable on any thread.
+    struct StreamEvents {
+        /// The movie is complete or failed (once).
+        std::function<void(const MovieWriter::Outcome&)> finished;
+        /// The grab ended by itself (the X server went away).
+        std::function<void()> stopped;
+    };
+    /// Gets the stream on the main thread, or nullptr when it did not start.
+    using Ready = std::function<void(std::unique_ptr<Stream>)>;
+
+    /// What a recording needs of the desktop, the island and the clock.
+    struct Environment {
+        std::function<bool()> available;
+        std::function<QString()> unavailableReason;
+        std::function<QPoint()> pointer;
+        /// Root pixels, the primary display first.
+        std::function<QList<QRect>()> displays;
+        std::function<void(const StreamRequest&, StreamEvents, Ready)> openStream;
+        std::function<QString()> folder;
+        std::function<QDateTime()> now;
+        std::function<bool()> zoom;
+        std::function<bool()> islandOpen;
+        std::function<void()> closeIsland;
+        std::function<void(const Toast&, double seconds)> toast;
+        std::function<void(const QString& path)> reveal;
+        /// Writes a GIF of the movie off the main thread; `done` on the main
+        /// thread with the GIF's path, or nothing.
+        std::function<void(const QString& movie, std::function<void(std::optional<QString>)> done)> exportGIF;
+        /// The island's closing animation, waited for before the grab.
+        int islandDelayMilliseconds = 350;
+    };
+
+    static ScreenRecorder& shared();
+    explicit ScreenRecorder(Environment environment, QObject* parent = nullptr);
+    ~ScreenRecorder() override;
+
     bool isRecording() const { return m_recording; }
-    /// Stops a running recording, else starts one.
-    void toggle() { m_recording = !m_recording; }
+    /// A start is being prepared.
+    bool isStarting() const { return m_starting; }
+    QDateTime started() const { return m_started; }
+    /// The movie of the last recording finished in this run; empty before.
+    QString lastURL() const { return m_lastURL; }
+    bool exportingGIF() const { return m_exportingGIF; }
+
+    /// Stops a running recording, else starts one; decided when the queued
+    /// call runs, not now.
+    void toggle();
+    /// Starts a recording; nothing while one runs or starts.
+    void start();
+    /// Stops the running recording; nothing without one.
+    void stop();
+    /// Writes a GIF of the last recording; nothing without one or while an
+    /// export runs.
+    void exportLastGIF();
+
+Q_SIGNALS:
+    void isRecordingChanged(bool recording);
+    void startedChanged();
+    void lastURLChanged(const QString& path);
+    void exportingGIFChanged(bool exporting);
+    /// The start is prepared or given up.
+    void startingChanged(bool starting);
 
 private:
-    ScreenRecorder() = default;
+    void prepare();
+    void opened(quint64 output, const QString& file, std::unique_ptr<Stream> stream);
+    void outputEnded(quint64 output, const MovieWriter::Outcome& outcome);
+    void streamStopped(quint64 output);
+    void goIdle();
+    void setStarting(bool starting);
+    void failStart();
+    /// The name of the folder a saved file lies in, as the toasts name it.
+    static QString folderName(const QString& path);
+
+    Environment m_env;
+    bool m_starting = false;
     bool m_recording = false;
+    QDateTime m_started;
+    QString m_lastURL;
+    bool m_exportingGIF = false;
+    std::unique_ptr<Stream> m_stream;
+    /// The output of the running stream; 0 without one.
+    quint64 m_current = 0;
+    quint64 m_nextOutput = 0;
+    /// The planned file of each output until it reports its end.
+    QHash<quint64, QString> m_files;
 };

@@ -4,12 +4,16 @@
 #include "core/hot_keys.h"
 #include "core/prefs.h"
 #include "features/capture/screen_capture.h"
+#include "features/capture/screen_recorder.h"
 #include "features/capture/scrolling_capture.h"
 #include "features/downloads/downloads.h"
+#include "platform/file_manager.h"
+#include "ui/control_action.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -37,7 +41,13 @@ const Row rows[] = {
 
 } // namespace
 
-ScreenshotSettings::ScreenshotSettings(Prefs& prefs, QWidget* parent) : QWidget(parent), m_prefs(prefs)
+ScreenshotSettings::ScreenshotSettings(Prefs& prefs, QWidget* parent)
+    : ScreenshotSettings(prefs, ScreenRecorder::shared(), parent)
+{
+}
+
+ScreenshotSettings::ScreenshotSettings(Prefs& prefs, ScreenRecorder& recorder, QWidget* parent)
+    : QWidget(parent), m_prefs(prefs), m_recorder(recorder)
 {
     setObjectName(QStringLiteral("screenshotSettings"));
     auto* layout = new QVBoxLayout(this);
@@ -104,6 +114,41 @@ ScreenshotSettings::ScreenshotSettings(Prefs& prefs, QWidget* parent) : QWidget(
                        "danach in das Fenster.")));
     layout->addWidget(scrolling);
 
+    auto* last = new QGroupBox(QStringLiteral("Letzte Aufnahme"));
+    last->setObjectName(QStringLiteral("lastRecording"));
+    auto* lastLayout = new QVBoxLayout(last);
+    m_noRecording = FormText::note(QStringLiteral("Noch keine Bildschirmaufnahme in dieser Sitzung."));
+    lastLayout->addWidget(m_noRecording);
+    m_lastRecording = FormText::note(QString());
+    m_lastRecording->setObjectName(QStringLiteral("lastRecordingName"));
+    lastLayout->addWidget(m_lastRecording);
+    auto* lastButtons = new QHBoxLayout;
+    m_gif = new QPushButton(QStringLiteral("Als GIF sichern"));
+    ControlAction::onClick(m_gif, [this] { m_recorder.exportLastGIF(); });
+    lastButtons->addWidget(m_gif);
+    m_revealRecording = new QPushButton(QStringLiteral("Im Dateimanager zeigen"));
+    ControlAction::onClick(m_revealRecording, [this] {
+        const QString path = m_recorder.lastURL();
+        if (!path.isEmpty())
+            FileManager::showItems({QUrl::fromLocalFile(path)});
+    });
+    lastButtons->addWidget(m_revealRecording);
+    lastButtons->addStretch(1);
+    lastLayout->addLayout(lastButtons);
+    lastLayout->addWidget(FormText::caption(QStringLiteral(
+        "Das GIF bleibt lokal, höchstens 12 Sekunden, 10 Bilder/s und 480 px auf der langen Seite. Kein Upload, kein Teilen-Link.")));
+    layout->addWidget(last);
+
+    auto* region = new QGroupBox(QStringLiteral("Aufnahme-Ausschnitt"));
+    auto* regionLayout = new QVBoxLayout(region);
+    m_zoom = new QCheckBox(QStringLiteral("Auf den Bereich um den Zeiger zoomen"));
+    m_zoom->setChecked(m_prefs.recordZoomCursor());
+    ControlAction::onToggle(m_zoom, [this](bool on) { m_prefs.setRecordZoomCursor(on); });
+    regionLayout->addWidget(m_zoom);
+    regionLayout->addWidget(FormText::caption(QStringLiteral(
+        "Nimmt die Hälfte der Bildschirmfläche um den Mauszeiger auf. Der Zoom gilt für die nächste Aufnahme, nicht für eine laufende.")));
+    layout->addWidget(region);
+
     auto* how = new QGroupBox(QStringLiteral("So funktioniert es"));
     auto* howLayout = new QVBoxLayout(how);
     howLayout->addWidget(FormText::plain(
@@ -121,6 +166,9 @@ ScreenshotSettings::ScreenshotSettings(Prefs& prefs, QWidget* parent) : QWidget(
     connect(&ScreenCapture::shared(), &ScreenCapture::runningChanged, this, &ScreenshotSettings::refresh);
     connect(&ScrollingCapture::shared(), &ScrollingCapture::runningChanged, this, &ScreenshotSettings::refresh);
     connect(&ScrollingCapture::shared(), &ScrollingCapture::messageChanged, this, &ScreenshotSettings::refresh);
+    connect(&m_recorder, &ScreenRecorder::lastURLChanged, this, &ScreenshotSettings::refresh);
+    connect(&m_recorder, &ScreenRecorder::exportingGIFChanged, this, &ScreenshotSettings::refresh);
+    connect(&m_prefs, &Prefs::recordZoomCursorChanged, this, &ScreenshotSettings::refresh);
     refresh();
 }
 
@@ -144,6 +192,16 @@ void ScreenshotSettings::refresh()
     m_scrollBusy->setVisible(scroll.running());
     m_scrollMessage->setText(scroll.message());
     m_scrollMessage->setVisible(!scroll.message().isEmpty());
+    const ScreenRecorder& recorder = m_recorder;
+    const bool recorded = !recorder.lastURL().isEmpty();
+    m_noRecording->setVisible(!recorded);
+    m_lastRecording->setText(QFileInfo(recorder.lastURL()).fileName());
+    m_lastRecording->setVisible(recorded);
+    m_gif->setVisible(recorded);
+    m_gif->setEnabled(!recorder.exportingGIF());
+    m_revealRecording->setVisible(recorded);
+    if (m_zoom->isChecked() != m_prefs.recordZoomCursor())
+        m_zoom->setChecked(m_prefs.recordZoomCursor());
     const bool allowed = ScreenCapture::shared().available();
     const QColor colour = allowed ? ThemeStore::shared().theme().accentText().resolve(palette())
                                   : palette().color(QPalette::PlaceholderText);

@@ -3,8 +3,10 @@
 #include <QWidget>
 
 class Prefs;
+class QCheckBox;
 class QLabel;
 class QPushButton;
+class ScreenRecorder;
 
 /// The screenshots page: the three kinds of screenshot with their shortcuts,
 /// whether the screen can be read here, and how screenshots reach the
@@ -13,16 +15,22 @@ class ScreenshotSettings final : public QWidget {
     Q_OBJECT
 public:
     explicit ScreenshotSettings(Prefs& prefs, QWidget* parent = nullptr);
+    /// With the recorder whose last recording the pane offers.
+    ScreenshotSettings(Prefs& prefs, ScreenRecorder& recorder, QWidget* parent = nullptr);
 
     /// The "Aufnehmen" button of a mode's row ("screen", "window", "area").
     QPushButton* captureButton(const QString& mode) const;
     QPushButton* editorButton() const { return m_editor; }
     QPushButton* scrollButton() const { return m_scroll; }
+    QPushButton* gifButton() const { return m_gif; }
+    QPushButton* revealRecordingButton() const { return m_revealRecording; }
+    QCheckBox* zoomSwitch() const { return m_zoom; }
 
 private:
     void refresh();
 
     Prefs& m_prefs;
+    ScreenRecorder& m_recorder;
     QList<QLabel*> m_shortcuts;
     QList<QPushButton*> m_buttons;
     QLabel* m_status = nullptr;
@@ -31,4 +39,9 @@ private:
     QPushButton* m_scroll = nullptr;
     QLabel* m_scrollBusy = nullptr;
     QLabel* m_scrollMessage = nullptr;
+    QLabel* m_noRecording = nullptr;
+    QLabel* m_lastRecording = nullptr;
+    QPushButton* m_gif = nullptr;
+    QPushButton* m_revealRecording = nullptr;
+    QCheckBox* m_zoom = nullptr;
 };

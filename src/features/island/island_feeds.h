@@ -88,6 +88,8 @@ struct IslandFeeds {
     std::function<void(const QString& mode)> capture;
     std::function<bool()> isRecording;
     std::function<void()> toggleRecording;
+    /// Calls `changed` whenever isRecording changes, while `context` lives.
+    std::function<void(QObject* context, std::function<void()> changed)> watchRecording;
     /// The display text of the shortcut bound to a hot-key action
     /// ("captureScreen", "captureWindow", "captureArea"), if any.
     std::function<std::optional<QString>(const QString& action)> shortcutDisplay;

@@ -1,5 +1,8 @@
 #include "features/capture/rules/capture_plan.h"
 #include "features/capture/rules/shelf_watch.h"
+#include "features/capture/rules/zoom_plan.h"
+
+#include <limits>
 
 #include <QSet>
 #include <QTest>
@@ -139,7 +142,66 @@ private Q_SLOTS:
         QVERIFY(!seen.contains(QStringLiteral("/p/old.png")));
         QVERIFY(!ShelfWatch::pick(files, started, seen));
     }
+    void zoomRegion_data()
+    {
+        QTest::addColumn<QRectF>("display");
+        QTest::addColumn<QPointF>("mouse");
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<QRectF>("region");
+        const QRectF laptop(0, 0, 1512, 982);
+        QTest::newRow("centred") << laptop << QPointF(756, 491) << 0.5 << QRectF(378, 245.5, 756, 491);
+        QTest::newRow("top-left corner") << laptop << QPointF(0, 982) << 0.5 << QRectF(0, 0, 756, 491);
+        QTest::newRow("bottom-right corner") << laptop << QPointF(1512, 0) << 0.5 << QRectF(756, 491, 756, 491);
+        QTest::newRow("display left of the main one")
+            << QRectF(-1920, 0, 1920, 1080) << QPointF(-960, 540) << 0.5 << QRectF(480, 270, 960, 540);
+        QTest::newRow("0.1 counts as 0.2") << laptop << QPointF(756, 491) << 0.1
+                                           << QRectF(756 - 151.2, 491 - 98.2, 302.4, 196.4);
+        QTest::newRow("3 counts as the whole display") << laptop << QPointF(100, 100) << 3.0 << QRectF(0, 0, 1512, 982);
+        QTest::newRow("not a number counts as 0.5")
+            << laptop << QPointF(756, 491) << std::numeric_limits<double>::quiet_NaN() << QRectF(378, 245.5, 756, 491);
+        QTest::newRow("at least 2 wide") << QRectF(0, 0, 2, 100) << QPointF(1, 50) << 0.2 << QRectF(0.8, 40, 2, 20);
+    }
+    void zoomRegion()
+    {
+        QFETCH(QRectF, display);
+        QFETCH(QPointF, mouse);
+        QFETCH(double, fraction);
+        QFETCH(QRectF, region);
+        const QRectF got = ZoomPlan::sourceRect(display, mouse, fraction);
+        QVERIFY2(qAbs(got.x() - region.x()) < 1e-9 && qAbs(got.y() - region.y()) < 1e-9
+                     && qAbs(got.width() - region.width()) < 1e-9 && qAbs(got.height() - region.height()) < 1e-9,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(got.x()).arg(got.y()).arg(got.width()).arg(got.height())));
+    }
+
+    void zoomRegionTopDown()
+    {
+        // A second X screen below the first: the pointer near its top edge.
+        const QRectF lower(0, 1080, 1920, 1080);
+        QCOMPARE(ZoomPlan::sourceRectTopDown(lower, QPointF(960, 1100), 0.5), QRectF(480, 0, 960, 540));
+        QCOMPARE(ZoomPlan::sourceRectTopDown(lower, QPointF(1900, 2150), 0.5), QRectF(960, 540, 960, 540));
+    }
+
+    void movieSize_data()
+    {
+        QTest::addColumn<QSizeF>("points");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QSize>("pixels");
+        QTest::newRow("zoomed 683 x 384 rounds down to even") << QSizeF(683, 384) << 1.0 << QSize(682, 384);
+        QTest::newRow("full 1366 x 768") << QSizeF(1366, 768) << 1.0 << QSize(1366, 768);
+        QTest::newRow("scale 2") << QSizeF(1512, 982) << 2.0 << QSize(3024, 1964);
+        QTest::newRow("odd full size rounds down to even") << QSizeF(1025, 767) << 1.0 << QSize(1024, 766);
+        QTest::newRow("fractions truncate") << QSizeF(302.4, 196.4) << 1.0 << QSize(302, 196);
+        QTest::newRow("tiny is 2") << QSizeF(0.4, 1) << 1.0 << QSize(2, 2);
+    }
+    void movieSize()
+    {
+        QFETCH(QSizeF, points);
+        QFETCH(double, scale);
+        QFETCH(QSize, pixels);
+        QCOMPARE(ZoomPlan::outputSize(points, scale), pixels);
+    }
 };
+
 
 QTEST_APPLESS_MAIN(TstCaptureRules)
 #include "tst_capture_rules.moc"

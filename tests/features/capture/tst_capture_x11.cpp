@@ -113,13 +113,7 @@ private Q_SLOTS:
             suite.set(QStringLiteral("downloads.folder"), saveFolder());
             suite.sync();
         }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
-        m_app.setProcessEnvironment(env);
-        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
-        QVERIFY(m_app.waitForStarted());
-        QVERIFY(X11Tools::waitFor([] { return !X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).isEmpty(); }, 10000));
+        QVERIFY(X11Tools::startQuellix(m_app, m_data.filePath(QStringLiteral("appdata"))));
     }
 
     void cleanupTestCase() { X11Tools::endAll({&m_app}); }

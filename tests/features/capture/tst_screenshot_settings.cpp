@@ -1,9 +1,12 @@
 #include "app/windows.h"
 #include "core/hot_keys.h"
 #include "core/prefs.h"
+#include "features/capture/screen_recorder.h"
 #include "features/capture/screenshot_settings.h"
+#include "ui/control_action.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -48,7 +51,65 @@ private Q_SLOTS:
         if (!shots.isEmpty())
             pane.grab().save(QDir(shots).filePath(QStringLiteral("screenshots_pane.png")));
     }
+
+    void lastRecordingAndZoom()
+    {
+        struct Idle final : ScreenRecorder::Stream {
+            void stop() override {}
+        };
+        QTemporaryDir dir;
+        ScreenRecorder::StreamEvents events;
+        std::function<void(std::optional<QString>)> gifDone;
+        ScreenRecorder::Environment env;
+        env.available = [] { return true; };
+        env.unavailableReason = [] { return QString(); };
+        env.pointer = [] { return QPoint(10, 10); };
+        env.displays = [] { return QList<QRect>{QRect(0, 0, 800, 600)}; };
+        env.openStream = [&](const ScreenRecorder::StreamRequest&, ScreenRecorder::StreamEvents e, ScreenRecorder::Ready ready) {
+            events = std::move(e);
+            ready(std::make_unique<Idle>());
+        };
+        env.folder = [&] { return dir.path(); };
+        env.now = [] { return QDateTime::currentDateTime(); };
+        env.zoom = [] { return false; };
+        env.islandOpen = [] { return false; };
+        env.closeIsland = [] {};
+        env.toast = [](const Toast&, double) {};
+        env.reveal = [](const QString&) {};
+        env.exportGIF = [&](const QString&, std::function<void(std::optional<QString>)> done) { gifDone = std::move(done); };
+        ScreenRecorder recorder(std::move(env));
+        Prefs& prefs = Prefs::shared();
+        prefs.setRecordZoomCursor(false);
+        ScreenshotSettings pane(prefs, recorder);
+        pane.resize(640, 1200);
+
+        QVERIFY(shows(pane, QStringLiteral("Noch keine Bildschirmaufnahme in dieser Sitzung.")));
+        QVERIFY(!pane.gifButton()->isVisibleTo(&pane));
+        QVERIFY(!pane.revealRecordingButton()->isVisibleTo(&pane));
+
+        recorder.start();
+        recorder.stop();
+        events.finished(MovieWriter::Outcome{true, dir.filePath(QStringLiteral("Bildschirmaufnahme 1.mov")), {}, 30, 0});
+        QTRY_VERIFY(shows(pane, QStringLiteral("Bildschirmaufnahme 1.mov")));
+        QVERIFY(!shows(pane, QStringLiteral("Noch keine Bildschirmaufnahme")));
+        QVERIFY(pane.gifButton()->isVisibleTo(&pane) && pane.revealRecordingButton()->isVisibleTo(&pane));
+        pane.gifButton()->click();
+        QVERIFY(gifDone);
+        QVERIFY(!pane.gifButton()->isEnabled());
+        gifDone(dir.filePath(QStringLiteral("Bildschirmaufnahme 1.gif")));
+        QVERIFY(pane.gifButton()->isEnabled());
+        const QString shots = qEnvironmentVariable("QUELLIX_CAPTURE_SHOTS");
+        if (!shots.isEmpty())
+            pane.grab().save(QDir(shots).filePath(QStringLiteral("screenshots_pane_recording.png")));
+
+        pane.zoomSwitch()->click();
+        QVERIFY(prefs.recordZoomCursor());
+        prefs.setRecordZoomCursor(false);
+        QVERIFY(!pane.zoomSwitch()->isChecked());
+        QVERIFY(ControlAction::visibleWithoutAction(&pane).isEmpty());
+    }
 };
+
 
 QTEST_MAIN(TstScreenshotSettings)
 #include "tst_screenshot_settings.moc"

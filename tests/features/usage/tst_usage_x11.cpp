@@ -51,7 +51,8 @@ QList<double> luminance(const QImage& image)
 /// the best normalised correlation of their brightness (1 is a perfect match,
 /// whatever the colours). Optimised even in debug builds: it compares every
 /// place of the picture.
-__attribute__((optimize("O2"))) double textMatch(const QImage& picture, const QString& text, const QFont& font, bool darkOnLight = false)
+__attribute__((optimize("O2"))) double textMatch(const QImage& picture, const QString& text, const QFont& font, bool darkOnLight = false,
+                                                 QPoint* where = nullptr)
 {
     const QFontMetrics metrics(font);
     const QSize size(metrics.horizontalAdvance(text) + 2, metrics.height());
@@ -90,8 +91,12 @@ __attribute__((optimize("O2"))) double textMatch(const QImage& picture, const QS
                     var += d * d;
                 }
             }
-            if (var > 1)
-                best = std::max(best, std::fabs(cross) / std::sqrt(var * tVar));
+            const double score = var > 1 ? std::fabs(cross) / std::sqrt(var * tVar) : 0;
+            if (score > best) {
+                best = score;
+                if (where)
+                    *where = QPoint(x + size.width() / 2, y + size.height() / 2);
+            }
         }
     }
     return best;
@@ -104,6 +109,25 @@ class TstUsageX11 final : public QObject {
 private:
     Program program;
     QRect screen;
+    QRect agentWindow;
+
+    static QFont bold()
+    {
+        QFont font = QApplication::font();
+        font.setBold(true);
+        return font;
+    }
+
+    /// Finds a text in the agent window's picture and clicks its middle.
+    bool clickText(const QString& text)
+    {
+        QPoint at;
+        const QImage shot = settled([&] { return grab(agentWindow); });
+        if (textMatch(shot, text, QApplication::font(), true, &at) < 0.75)
+            return false;
+        clickAt(agentWindow.topLeft() + at);
+        return true;
+    }
 
     QImage grab(const QRect& area) const
     {
@@ -206,13 +230,9 @@ private Q_SLOTS:
             },
             10000));
         window = window.section(u'\n', 0, 0);
-        const QString geometry =
-            run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-        auto value = [&](const char* key) {
-            const auto m = QRegularExpression(QLatin1String(key) + QStringLiteral("=(\\d+)")).match(geometry);
-            return m.captured(1).toInt();
-        };
-        const QRect area(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+        // The window's content on the screen (xdotool's geometry includes the frame's offset).
+        const QRect area = X11Tools::screenRect(window);
+        agentWindow = area;
         QVERIFY(area.width() >= 820);
         // A part of the prompt that no line break can split.
         const QString prompt = QStringLiteral("schlägt fehl,");
@@ -236,6 +256,45 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("best match %1, absent text %2").arg(score).arg(other)));
         if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
             shot.save(QStringLiteral(QUELLIX_TEST_DATA "/usage/agent_window.png"));
+        QVERIFY(program.app.state() == QProcess::Running);
+    }
+
+    void endedSessionsLeaveTheListAndStayInTheHistory()
+    {
+        QVERIFY(!agentWindow.isEmpty());
+        const QString prompt = QStringLiteral("schlägt fehl,");
+        const auto promptScore = [&] {
+            const QImage shot = settled([&] { return grab(agentWindow); });
+            return textMatch(shot.copy(0, 0, std::min(shot.width(), 700), std::min(shot.height(), 300)), prompt,
+                             QApplication::font(), true);
+        };
+        // The user picks the session in the sidebar (its first row); when it
+        // ends it leaves the sidebar, but its detail stays.
+        clickAt(agentWindow.topLeft() + QPoint(120, 58));
+        QVERIFY(hookCall("stop"));
+        QVERIFY(hookCall("session_end"));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QImage shot = settled([&] { return grab(agentWindow); });
+                keep(shot, "agent_window_ended.png");
+                return textMatch(shot, QStringLiteral("Keine Claude-Code-Sitzung"), bold(), true) >= 0.75;
+            },
+            5000));
+        QVERIFY(promptScore() >= 0.75);
+        QVERIFY2(clickText(QStringLiteral("Beendete entfernen")), "no button \"Beendete entfernen\" on the screen");
+        QVERIFY(QTest::qWaitFor([&] { return promptScore() < 0.6; }, 5000));
+        QImage shot = settled([&] { return grab(agentWindow); });
+        QVERIFY(textMatch(shot, QStringLiteral("Wähle eine Sitzung"), bold(), true) >= 0.75);
+        keep(shot, "agent_window_empty.png");
+
+        // The finished turn went into the history, with its prompt.
+        QVERIFY2(clickText(QStringLiteral("Verlauf")), "no button \"Verlauf\" on the screen");
+        QVERIFY(QTest::qWaitFor([&] { return promptScore() >= 0.75; }, 5000));
+        shot = settled([&] { return grab(agentWindow); });
+        QVERIFY(textMatch(shot, QStringLiteral("Verlauf löschen"), QApplication::font(), true) >= 0.75);
+        keep(shot, "agent_window_history.png");
+        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
+            shot.save(QStringLiteral(QUELLIX_TEST_DATA "/usage/agent_window_history.png"));
         QVERIFY(program.app.state() == QProcess::Running);
     }
 };

@@ -2,6 +2,7 @@
 
 #include "app/windows.h"
 #include "core/prefs.h"
+#include "features/capture/screen_recorder.h"
 #include "features/clipboard/clipboard_history.h"
 #include "features/nowplaying/now_playing.h"
 #include "features/island/island_model.h"
@@ -33,9 +34,9 @@ TileFactory makeStandard()
     });
     f.add(TileKind::recentApps, [](QWidget* parent) { return new RecentAppsTile(RecentApps::shared(), parent); });
     f.add(TileKind::system, [](QWidget* parent) { return new SystemTile(SystemStats::shared(), parent); });
-    // Screen recording is not built yet, so its control stays out.
-    f.add(TileKind::controls,
-          [](QWidget* parent) { return new ControlsTile(SystemControls::shared(), nullptr, parent); });
+    f.add(TileKind::controls, [](QWidget* parent) {
+        return new ControlsTile(SystemControls::shared(), &ScreenRecorder::shared(), parent);
+    });
     f.add(TileKind::nowPlaying, [](QWidget* parent) { return new NowPlayingTile(NowPlaying::shared(), parent); });
     f.add(TileKind::clock, [](QWidget* parent) {
         return new ClockTile(Prefs::shared(), [] { return QDateTime::currentDateTime(); }, parent);

@@ -73,6 +73,8 @@ CaptureStrip::CaptureStrip(const IslandFeeds& feeds, QWidget* parent) : QWidget(
     })
                                                              : std::function<void()>());
     row->addWidget(m_record);
+    if (m_feeds.watchRecording)
+        m_feeds.watchRecording(this, [this] { refresh(); });
     refresh();
 }
 

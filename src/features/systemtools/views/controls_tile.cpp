@@ -90,6 +90,7 @@ ControlsTile::ControlsTile(SystemControls& controls, ScreenRecorder* recorder, Q
         [&c] { return c.canKeepAwake(); }, [&c] { return c.keepAwake(); }, [&c] { c.setKeepAwake(!c.keepAwake()); });
     if (m_recorder) {
         ScreenRecorder* r = m_recorder;
+        connect(r, &ScreenRecorder::isRecordingChanged, this, &ControlsTile::refresh);
         add(QStringLiteral("record.circle"), QStringLiteral("Aufnahme"), QStringLiteral("Bildschirm aufnehmen"), always,
             [r] { return r->isRecording(); }, [this, r] {
                 r->toggle();

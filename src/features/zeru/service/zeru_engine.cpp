@@ -1,27 +1,16 @@
 #include "features/zeru/service/zeru_backend.h"
 
+#include "core/library_module.h"
 #include "features/zeru/rules/output_naming.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-
-#include <dlfcn.h>
 
 #include <mutex>
 
 Q_LOGGING_CATEGORY(lcZeru, "ch.tarnwick.quellix.zeru")
 
 namespace {
-
-/// The folder this library was loaded from; the media library lies beside it.
-QString ownFolder()
-{
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ownFolder), &info) == 0 || !info.dli_fname)
-        return {};
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-}
 
 struct Loaded {
     const ZeruBackend* backend = nullptr;
@@ -33,19 +22,14 @@ const Loaded& loaded()
     static Loaded result;
     static std::once_flag once;
     std::call_once(once, [] {
-        const QString path = QDir(ownFolder()).filePath(QStringLiteral("libquellix_zeru_media.so"));
-        void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            result.error = QString::fromLocal8Bit(dlerror());
-            qCWarning(lcZeru) << "media library not loaded:" << result.error;
-            return;
+        const auto* backend = static_cast<const ZeruBackend*>(
+            LibraryModule::open(QStringLiteral("libquellix_zeru_media.so"), "quellix_zeru_backend", &result.error));
+        if (backend && backend->abi != ZeruBackend::version) {
+            result.error = QStringLiteral("wrong media library");
+            backend = nullptr;
         }
-        using Entry = const ZeruBackend* (*)();
-        auto entry = reinterpret_cast<Entry>(dlsym(handle, "quellix_zeru_backend"));
-        const ZeruBackend* backend = entry ? entry() : nullptr;
-        if (!backend || backend->abi != ZeruBackend::version) {
-            result.error = QStringLiteral("wrong media library at ") + path;
-            qCWarning(lcZeru) << result.error;
+        if (!backend) {
+            qCWarning(lcZeru) << "media library not loaded:" << result.error;
             return;
         }
         result.backend = backend;

@@ -1,0 +1,190 @@
+// Screen recording against ffmpeg's own X11 grab with libx264 "veryfast"
+// (and libx265 "ultrafast"), the tool a user would reach for: the same
+// region of a moving 1920 × 1080 pattern for the same time. Prints the CPU
+// seconds per recorded second of each, the dropped frames, and the ratio
+// (ours ÷ ffmpeg); the goal is below 1.0 with under 1 % dropped frames.
+// The pattern is drawn by this process, so its cost alone is measured first
+// and subtracted from ours. Needs an X server of at least 1920 × 1080:
+//   Xvfb :7 -screen 0 1920x1080x24 & DISPLAY=:7 build/bench/bin/recording_bench [seconds]
+
+#include "features/capture/service/movie_writer.h"
+#include "platform/screen_source.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+double cpuSeconds(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+/// Bars that move every frame of the screen.
+class Pattern final : public QWidget {
+public:
+    Pattern() : QWidget(nullptr, Qt::FramelessWindowHint)
+    {
+        auto* t = new QTimer(this);
+        connect(t, &QTimer::timeout, this, [this] {
+            ++m_step;
+            update();
+        });
+        t->start(16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        for (int x = 0; x < width(); x += 40)
+            p.fillRect(QRect(x, 0, 40, height()), QColor::fromHsv((x / 40 * 23 + m_step * 5) % 360, 200, 220));
+        p.fillRect(QRect((m_step * 13) % width(), (m_step * 7) % height(), 200, 120), Qt::white);
+    }
+
+private:
+    int m_step = 0;
+};
+
+void spin(int seconds)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < seconds * 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+struct Run {
+    double cpu = 0;
+    quint64 frames = 0;
+    quint64 dropped = 0;
+};
+
+Run ours(const QString& folder, int seconds)
+{
+    std::mutex m;
+    std::optional<MovieWriter::Outcome> outcome;
+    QString error;
+    const QRect region(0, 0, 1920, 1080);
+    const double before = cpuSeconds(RUSAGE_SELF);
+    std::unique_ptr<MovieWriter> writer = MovieWriter::open(
+        {folder + QStringLiteral("/ours.mov"), region.size(), 30},
+        [&](const MovieWriter::Outcome& o) {
+            std::lock_guard lock(m);
+            outcome = o;
+        },
+        &error);
+    if (!writer) {
+        std::fprintf(stderr, "writer: %s\n", qPrintable(error));
+        return {};
+    }
+    std::unique_ptr<ScreenSource> source = ScreenSource::create();
+    MovieWriter* sink = writer.get();
+    if (!source->start(region, 30, [sink](const ScreenSource::Frame& f) { sink->pushVideo(f.pixels, f.stride, f.size, f.monotonicNs); },
+                       {}, &error)) {
+        std::fprintf(stderr, "source: %s\n", qPrintable(error));
+        return {};
+    }
+    spin(seconds);
+    source->stop();
+    writer->finish();
+    MovieWriter::waitForAll(60000);
+    Run r;
+    r.cpu = cpuSeconds(RUSAGE_SELF) - before;
+    std::lock_guard lock(m);
+    if (outcome) {
+        r.frames = outcome->frames;
+        r.dropped = outcome->skipped + quint64(qMax<qint64>(0, qint64(seconds) * 30 - qint64(outcome->frames + outcome->skipped)));
+    }
+    return r;
+}
+
+Run ffmpeg(const QString& out, const QStringList& codec, int seconds)
+{
+    const double before = cpuSeconds(RUSAGE_CHILDREN);
+    QProcess p;
+    QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-stats"), QStringLiteral("-y"),
+                     QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-framerate"), QStringLiteral("30"),
+                     QStringLiteral("-video_size"), QStringLiteral("1920x1080"), QStringLiteral("-i"),
+                     qEnvironmentVariable("DISPLAY"), QStringLiteral("-t"), QString::number(seconds)};
+    args << codec << out;
+    p.start(QStringLiteral("ffmpeg"), args);
+    p.waitForStarted();
+    QElapsedTimer t;
+    t.start();
+    // The pattern keeps moving while ffmpeg records it.
+    while (p.state() != QProcess::NotRunning && t.elapsed() < (seconds + 120) * 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        p.waitForFinished(10);
+    }
+    Run r;
+    r.cpu = cpuSeconds(RUSAGE_CHILDREN) - before;
+    const QString stats = QString::fromUtf8(p.readAllStandardError());
+    const auto last = [&](const char* key) {
+        quint64 value = 0;
+        auto it = QRegularExpression(QLatin1String(key) + QStringLiteral("=\\s*(\\d+)")).globalMatch(stats);
+        while (it.hasNext())
+            value = it.next().captured(1).toULongLong();
+        return value;
+    };
+    r.frames = last("frame");
+    r.dropped = last("drop");
+    return r;
+}
+
+void print(const char* name, const Run& r, int seconds)
+{
+    std::printf("%-28s %6.3f CPU s per recorded s, %llu frames, %llu dropped (%.2f %%)\n", name, r.cpu / seconds,
+                static_cast<unsigned long long>(r.frames), static_cast<unsigned long long>(r.dropped),
+                r.frames + r.dropped ? 100.0 * double(r.dropped) / double(r.frames + r.dropped) : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? qMax(5, atoi(argv[1])) : 60;
+    QTemporaryDir dir;
+    Pattern pattern;
+    pattern.setGeometry(0, 0, 1920, 1080);
+    pattern.show();
+    spin(1);
+
+    const double idleBefore = cpuSeconds(RUSAGE_SELF);
+    spin(seconds);
+    const double patternCpu = cpuSeconds(RUSAGE_SELF) - idleBefore;
+
+    Run q = ours(dir.path(), seconds);
+    q.cpu = qMax(0.0, q.cpu - patternCpu);
+    const Run x264 = ffmpeg(dir.filePath(QStringLiteral("x264.mov")),
+                            {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+                             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
+                            seconds);
+    const Run x265 = ffmpeg(dir.filePath(QStringLiteral("x265.mov")),
+                            {QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
+                            seconds);
+    print("Quellix (x264 veryfast)", q, seconds);
+    print("ffmpeg x11grab x264", x264, seconds);
+    print("ffmpeg x11grab x265", x265, seconds);
+    if (x264.cpu > 0)
+        std::printf("ratio ours / ffmpeg x264: %.2f (goal < 1.0)\n", q.cpu / x264.cpu);
+    if (x265.cpu > 0)
+        std::printf("ratio ours / ffmpeg x265: %.2f\n", q.cpu / x265.cpu);
+    return 0;
+}

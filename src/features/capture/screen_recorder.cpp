@@ -1,0 +1,330 @@
+#include "features/capture/screen_recorder.h"
+
+#include "core/prefs.h"
+#include "core/toasts.h"
+#include "features/capture/rules/capture_plan.h"
+#include "features/capture/rules/zoom_plan.h"
+#include "features/capture/service/capture_files.h"
+#include "features/downloads/downloads.h"
+#include "features/island/island_controller.h"
+#include "features/island/island_model.h"
+#include "features/zeru/service/zeru_engine.h"
+#include "platform/file_manager.h"
+#include "platform/screen_source.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimeZone>
+#include <QTimer>
+#include <QtConcurrent>
+
+Q_LOGGING_CATEGORY(lcRecorder, "ch.tarnwick.quellix.capture.recorder")
+
+namespace {
+
+/// A grab of the X screen feeding a movie writer. The source's thread pushes
+/// into the writer, so the source ends before the writer is told to finish.
+class GrabStream final : public ScreenRecorder::Stream {
+public:
+    GrabStream(std::unique_ptr<ScreenSource> source, std::shared_ptr<MovieWriter> writer)
+        : m_source(std::move(source)), m_writer(std::move(writer))
+    {
+    }
+    ~GrabStream() override { stop(); }
+    void stop() override
+    {
+        m_source->stop();
+        m_writer->finish();
+    }
+
+private:
+    std::unique_ptr<ScreenSource> m_source;
+    std::shared_ptr<MovieWriter> m_writer;
+};
+
+/// Opens the encoder off the main thread (the first use loads the recording
+/// library), then starts the grab on the main thread.
+void openGrabStream(const ScreenRecorder::StreamRequest& request, ScreenRecorder::StreamEvents events,
+                    ScreenRecorder::Ready ready)
+{
+    using Opened = std::pair<std::shared_ptr<MovieWriter>, QString>;
+    auto* watcher = new QFutureWatcher<Opened>(&ScreenRecorder::shared());
+    QObject::connect(watcher, &QFutureWatcher<Opened>::finished, watcher, [watcher, request, events, ready] {
+        watcher->deleteLater();
+        const Opened opened = watcher->result();
+        std::shared_ptr<MovieWriter> writer = opened.first;
+        if (!writer) {
+            qCWarning(lcRecorder).noquote() << opened.second;
+            ready(nullptr);
+            return;
+        }
+        std::unique_ptr<ScreenSource> source = ScreenSource::create();
+        MovieWriter* sink = writer.get();
+        QString error;
+        const bool started = source->start(
+            request.region, request.fps,
+            [sink](const ScreenSource::Frame& f) { sink->pushVideo(f.pixels, f.stride, f.size, f.monotonicNs); },
+            events.stopped, &error);
+        if (!started) {
+            qCWarning(lcRecorder).noquote() << "grab did not start:" << error;
+            writer->finish();
+            ready(nullptr);
+            return;
+        }
+        ready(std::make_unique<GrabStream>(std::move(source), std::move(writer)));
+    });
+    const MovieWriter::Config config{request.file, request.region.size(), request.fps};
+    watcher->setFuture(QtConcurrent::run([config, finished = events.finished]() -> Opened {
+        QString error;
+        std::unique_ptr<MovieWriter> writer = MovieWriter::open(config, finished, &error);
+        return {std::shared_ptr<MovieWriter>(std::move(writer)), error};
+    }));
+}
+
+void exportWithConverter(const QString& movie, std::function<void(std::optional<QString>)> done)
+{
+    using Out = std::optional<QString>;
+    auto* watcher = new QFutureWatcher<Out>(&ScreenRecorder::shared());
+    QObject::connect(watcher, &QFutureWatcher<Out>::finished, watcher, [watcher, done] {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([movie]() -> Out {
+        const ZeruEngine::Result<QUrl> gif = ZeruEngine::exportGIF(QUrl::fromLocalFile(movie));
+        if (!gif.ok()) {
+            qCWarning(lcRecorder).noquote() << "GIF export failed:" << gif.error();
+            return std::nullopt;
+        }
+        return gif.value().toLocalFile();
+    }));
+}
+
+} // namespace
+
+ScreenRecorder& ScreenRecorder::shared()
+{
+    static auto* instance = [] {
+        static std::unique_ptr<ScreenSource> screen = ScreenSource::create();
+        Environment env;
+        env.available = [] { return screen->available(); };
+        env.unavailableReason = [] { return screen->unavailableReason(); };
+        env.pointer = [] { return screen->pointer(); };
+        env.displays = [] { return screen->displays(); };
+        env.openStream = openGrabStream;
+        env.folder = [] { return Downloads::folder(); };
+        env.now = [] { return QDateTime::currentDateTime(); };
+        env.zoom = [] { return Prefs::shared().recordZoomCursor(); };
+        env.islandOpen = [] { return IslandModel::shared().isOpen(); };
+        env.closeIsland = [] { IslandController::shared().close(); };
+        env.toast = Toasts::show;
+        env.reveal = [](const QString& path) { FileManager::showItems({QUrl::fromLocalFile(path)}); };
+        env.exportGIF = exportWithConverter;
+        auto* recorder = new ScreenRecorder(std::move(env));
+        // A recording running at the end of the program is still saved.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, recorder, [recorder] {
+            recorder->stop();
+            if (!MovieWriter::waitForAll(5000))
+                qCWarning(lcRecorder) << "a movie was not finished before the end";
+        });
+        return recorder;
+    }();
+    return *instance;
+}
+
+ScreenRecorder::ScreenRecorder(Environment environment, QObject* parent) : QObject(parent), m_env(std::move(environment)) {}
+
+ScreenRecorder::~ScreenRecorder() = default;
+
+void ScreenRecorder::toggle()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (m_recording)
+            stop();
+        else
+            start();
+    });
+}
+
+void ScreenRecorder::setStarting(bool starting)
+{
+    if (m_starting == starting)
+        return;
+    m_starting = starting;
+    Q_EMIT startingChanged(starting);
+}
+
+void ScreenRecorder::start()
+{
+    if (m_recording || m_starting)
+        return;
+    setStarting(true);
+    if (!m_env.available()) {
+        m_env.toast(Toast(QStringLiteral("lock.shield"), m_env.unavailableReason(), true), 8);
+        setStarting(false);
+        return;
+    }
+    if (m_env.islandOpen()) {
+        // Our own windows cannot be left out of an X grab: the island closes
+        // to its pill first.
+        m_env.closeIsland();
+        QTimer::singleShot(m_env.islandDelayMilliseconds, this, &ScreenRecorder::prepare);
+        return;
+    }
+    prepare();
+}
+
+void ScreenRecorder::prepare()
+{
+    const QList<QRect> displays = m_env.displays();
+    if (displays.isEmpty()) {
+        failStart();
+        return;
+    }
+    const QPoint mouse = m_env.pointer();
+    std::optional<QRect> under;
+    for (const QRect& d : displays) {
+        if (d.contains(mouse)) {
+            under = d;
+            break;
+        }
+    }
+    const QRect display = under.value_or(displays.constFirst());
+    QRect region;
+    if (under && m_env.zoom()) {
+        const QRectF local = ZoomPlan::sourceRectTopDown(display, mouse, 0.5);
+        region = QRect(display.topLeft() + QPoint(int(local.x()), int(local.y())), ZoomPlan::outputSize(local.size(), 1));
+    } else {
+        region = QRect(display.topLeft(), ZoomPlan::outputSize(display.size(), 1));
+    }
+    StreamRequest request;
+    request.region = region;
+    request.file = CaptureFiles::freeURL(m_env.folder(), CapturePlan::recordingName(m_env.now(), QTimeZone::systemTimeZone()));
+
+    const quint64 output = ++m_nextOutput;
+    QPointer<ScreenRecorder> self(this);
+    StreamEvents events;
+    events.finished = [self, output](const MovieWriter::Outcome& outcome) {
+        QMetaObject::invokeMethod(
+            self, [self, output, outcome] { if (self) self->outputEnded(output, outcome); }, Qt::QueuedConnection);
+    };
+    events.stopped = [self, output] {
+        QMetaObject::invokeMethod(
+            self, [self, output] { if (self) self->streamStopped(output); }, Qt::QueuedConnection);
+    };
+    const QString file = request.file;
+    m_env.openStream(request, std::move(events), [self, output, file](std::unique_ptr<Stream> stream) {
+        if (self)
+            self->opened(output, file, std::move(stream));
+    });
+}
+
+void ScreenRecorder::opened(quint64 output, const QString& file, std::unique_ptr<Stream> stream)
+{
+    if (!stream) {
+        failStart();
+        return;
+    }
+    m_stream = std::move(stream);
+    m_current = output;
+    m_files.insert(output, file);
+    m_started = m_env.now();
+    Q_EMIT startedChanged();
+    m_recording = true;
+    Q_EMIT isRecordingChanged(true);
+    m_env.toast(Toast(QStringLiteral("record.circle"), QStringLiteral("Aufnahme läuft"), true), 4);
+    setStarting(false);
+}
+
+void ScreenRecorder::failStart()
+{
+    m_env.toast(Toast(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Aufnahme liess sich nicht starten"), true), 4);
+    setStarting(false);
+}
+
+void ScreenRecorder::stop()
+{
+    if (!m_stream)
+        return;
+    m_stream->stop();
+    goIdle();
+}
+
+void ScreenRecorder::goIdle()
+{
+    m_stream.reset();
+    m_current = 0;
+    if (m_recording) {
+        m_recording = false;
+        Q_EMIT isRecordingChanged(false);
+    }
+    if (m_started.isValid()) {
+        m_started = QDateTime();
+        Q_EMIT startedChanged();
+    }
+}
+
+void ScreenRecorder::streamStopped(quint64 output)
+{
+    if (output != m_current || !m_stream)
+        return;
+    // The movie so far is still finished and reported.
+    m_stream->stop();
+    goIdle();
+}
+
+void ScreenRecorder::outputEnded(quint64 output, const MovieWriter::Outcome& outcome)
+{
+    if (!m_files.remove(output))
+        return;
+    qCInfo(lcRecorder) << "movie ended:" << outcome.ok << outcome.frames << "frames," << outcome.skipped << "skipped"
+                       << outcome.error;
+    if (!outcome.ok) {
+        m_env.toast(Toast(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Aufnahme fehlgeschlagen"), true), 4);
+        // A movie that can no longer be written must not look like a running
+        // recording; a late report of an older one changes nothing here.
+        if (output == m_current && m_stream) {
+            m_stream->stop();
+            goIdle();
+        }
+        return;
+    }
+    if (m_lastURL != outcome.path) {
+        m_lastURL = outcome.path;
+        Q_EMIT lastURLChanged(m_lastURL);
+    }
+    m_env.toast(Toast(QStringLiteral("checkmark.circle"), QStringLiteral("Aufnahme in %1 gesichert").arg(folderName(outcome.path)), false), 4);
+    m_env.reveal(outcome.path);
+}
+
+QString ScreenRecorder::folderName(const QString& path)
+{
+    const QString name = QFileInfo(path).absoluteDir().dirName();
+    return name.isEmpty() ? QStringLiteral("Downloads") : name;
+}
+
+void ScreenRecorder::exportLastGIF()
+{
+    if (m_lastURL.isEmpty() || m_exportingGIF)
+        return;
+    m_exportingGIF = true;
+    Q_EMIT exportingGIFChanged(true);
+    QPointer<ScreenRecorder> self(this);
+    m_env.exportGIF(m_lastURL, [self](std::optional<QString> gif) {
+        if (!self)
+            return;
+        if (gif) {
+            self->m_env.toast(
+                Toast(QStringLiteral("checkmark.circle"), QStringLiteral("GIF in %1 gesichert").arg(folderName(*gif)), false), 4);
+            self->m_env.reveal(*gif);
+        } else {
+            self->m_env.toast(
+                Toast(QStringLiteral("exclamationmark.triangle"), QStringLiteral("GIF liess sich nicht erzeugen"), true), 4);
+        }
+        self->m_exportingGIF = false;
+        Q_EMIT self->exportingGIFChanged(false);
+    });
+}

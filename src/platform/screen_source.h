@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+/// Frames of one region of the desktop at a steady rate, with the pointer
+/// drawn in, for screen recordings. Made and queried on the main thread; the
+/// frames arrive on a grab thread of its own.
+class ScreenSource {
+public:
+    /// One frame: 32-bit pixels, blue green red and one unused byte, valid
+    /// only during the call. Stamped on CLOCK_MONOTONIC in nanoseconds.
+    struct Frame {
+        const unsigned char* pixels = nullptr;
+        int stride = 0;
+        QSize size;
+        qint64 monotonicNs = 0;
+    };
+    /// Called on the grab thread for every frame; must not block.
+    using OnFrame = std::function<void(const Frame&)>;
+    /// Called once on the grab thread when the source ends by itself (the X
+    /// server went away); never after stop().
+    using OnEnded = std::function<void()>;
+
+    /// The backend for this session: shared-memory grabs of the X root window;
+    /// elsewhere one whose available() is false.
+    static std::unique_ptr<ScreenSource> create();
+
+    virtual ~ScreenSource() = default;
+    /// False where the screen cannot be recorded; unavailableReason() says why.
+    virtual bool available() const = 0;
+    /// The German notice for a session where recording cannot work.
+    virtual QString unavailableReason() const = 0;
+    /// The pointer on the desktop (root pixels).
+    virtual QPoint pointer() const = 0;
+    /// The displays (root pixels), the primary one first.
+    virtual QList<QRect> displays() const = 0;
+    /// Starts grabbing `region` (root pixels) at `fps` on a steady clock.
+    /// False with a reason when the grab cannot begin; at most once.
+    virtual bool start(const QRect& region, int fps, OnFrame onFrame, OnEnded onEnded, QString* error) = 0;
+    /// Ends the grab and waits for its thread; no frame follows. Idempotent.
+    virtual void stop() = 0;
+};

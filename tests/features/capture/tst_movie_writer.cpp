@@ -1,0 +1,187 @@
+// The recording library writes real movies: read back with ffprobe, placed
+// without replacing anything, and nothing left behind when it fails.
+
+#include "features/capture/service/movie_writer.h"
+#include "movie_probe.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/mount.h>
+
+#include <mutex>
+
+namespace {
+
+constexpr qint64 frameNs = 1000000000 / 30;
+
+/// Collects the one outcome a writer reports from its thread.
+struct Report {
+    std::mutex mutex;
+    std::optional<MovieWriter::Outcome> outcome;
+    MovieWriter::Done done()
+    {
+        return [this](const MovieWriter::Outcome& o) {
+            std::lock_guard lock(mutex);
+            outcome = o;
+        };
+    }
+    bool arrived()
+    {
+        std::lock_guard lock(mutex);
+        return outcome.has_value();
+    }
+};
+
+/// A moving gradient, so the encoder has real work; noise does not compress.
+QByteArray picture(QSize size, int n, bool noise = false)
+{
+    if (noise) {
+        QByteArray pixels(qsizetype(size.width()) * size.height() * 4, Qt::Uninitialized);
+        quint32 state = 2463534242u + quint32(n);
+        for (char& c : pixels) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            c = char(state);
+        }
+        return pixels;
+    }
+    QByteArray pixels(qsizetype(size.width()) * size.height() * 4, Qt::Uninitialized);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            char* p = pixels.data() + (qsizetype(y) * size.width() + x) * 4;
+            p[0] = char((x + n * 4) & 0xff);
+            p[1] = char((y * 2) & 0xff);
+            p[2] = char((x ^ y) & 0xff);
+            p[3] = 0;
+        }
+    }
+    return pixels;
+}
+
+void push(MovieWriter& w, QSize size, int frames, qint64 start = 0, bool noise = false)
+{
+    for (int i = 0; i < frames; ++i) {
+        const QByteArray p = picture(size, i + int(start / frameNs), noise);
+        w.pushVideo(reinterpret_cast<const unsigned char*>(p.constData()), size.width() * 4, size, start + i * frameNs);
+        QTest::qWait(5); // a steady source, not a burst that fills the queue
+    }
+}
+
+} // namespace
+
+class TstMovieWriter final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(MovieWriter::libraryAvailable(&error), qPrintable(error));
+        if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+            QSKIP("needs ffprobe (scripts/install-deps.sh)");
+    }
+
+    void writesAPlayableMovie()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("film"));
+        const QString target = QDir(folder).filePath(QStringLiteral("Bildschirmaufnahme 2025-03-07 um 14.05.09.mov"));
+        Report report;
+        QString error;
+        std::unique_ptr<MovieWriter> w = MovieWriter::open({target, QSize(320, 240), 30}, report.done(), &error);
+        QVERIFY2(w, qPrintable(error));
+        // While it records, only a hidden temporary is there.
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 0);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        // The name gets taken meanwhile: the movie moves on to the next one.
+        QFile other(target);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("alt");
+        other.close();
+
+        push(*w, QSize(320, 240), 40);
+        // A frame for a slot already filled, and one of the wrong size, are dropped.
+        const QByteArray p = picture(QSize(320, 240), 0);
+        w->pushVideo(reinterpret_cast<const unsigned char*>(p.constData()), 1280, QSize(320, 240), 39 * frameNs);
+        w->pushVideo(reinterpret_cast<const unsigned char*>(p.constData()), 1280, QSize(160, 240), 41 * frameNs);
+        w->finish();
+        w->finish();
+        w.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(report.arrived(), 20000);
+        const MovieWriter::Outcome& o = *report.outcome;
+        QVERIFY2(o.ok, qPrintable(o.error));
+        QCOMPARE(o.path, QDir(folder).filePath(QStringLiteral("Bildschirmaufnahme 2025-03-07 um 14.05.09 2.mov")));
+        // Every frame is written or counted; a busy machine may drop some
+        // more when the queue is full, never silently.
+        QCOMPARE(o.frames + o.skipped, quint64(42));
+        QVERIFY(o.skipped >= 1 && o.frames >= 20);
+        QCOMPARE(QFile(target).size(), qint64(3));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+        const QJsonObject info = probe(o.path);
+        const QJsonArray streams = info.value(QStringLiteral("streams")).toArray();
+        QCOMPARE(streams.size(), 1);
+        const QJsonObject video = streams.first().toObject();
+        QCOMPARE(video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("h264"));
+        QCOMPARE(video.value(QStringLiteral("width")).toInt(), 320);
+        QCOMPARE(video.value(QStringLiteral("height")).toInt(), 240);
+        QVERIFY(info.value(QStringLiteral("format")).toObject().value(QStringLiteral("format_name")).toString().contains(
+            QStringLiteral("mov")));
+        const double seconds = info.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
+        QVERIFY2(seconds > 0.9 && seconds < 1.5, qPrintable(QString::number(seconds)));
+    }
+
+    void failuresLeaveNothing()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("leer"));
+        Report report;
+        QString error;
+        std::unique_ptr<MovieWriter> w =
+            MovieWriter::open({QDir(folder).filePath(QStringLiteral("a.mov")), QSize(64, 64), 30}, report.done(), &error);
+        QVERIFY2(w, qPrintable(error));
+        w->finish();
+        QTRY_VERIFY_WITH_TIMEOUT(report.arrived(), 10000);
+        QVERIFY(!report.outcome->ok);
+        QCOMPARE(report.outcome->error, QStringLiteral("Keine vollständigen Videobilder empfangen."));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 0);
+
+        QVERIFY(!MovieWriter::open({QDir(folder).filePath(QStringLiteral("b.mov")), QSize(63, 64), 30}, {}, &error));
+        QVERIFY(error.startsWith(QStringLiteral("Die Aufnahme liess sich nicht anlegen: ")));
+    }
+
+    void fullDiskFailsWithoutABrokenFile()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("klein"));
+        QVERIFY(QDir().mkpath(folder));
+        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=192k") != 0)
+            QSKIP("cannot mount a small tmpfs here");
+        auto unmount = qScopeGuard([&] { ::umount(QFile::encodeName(folder).constData()); });
+        Report report;
+        QString error;
+        std::unique_ptr<MovieWriter> w =
+            MovieWriter::open({QDir(folder).filePath(QStringLiteral("voll.mov")), QSize(640, 480), 30}, report.done(), &error);
+        QVERIFY2(w, qPrintable(error));
+        for (int i = 0; i < 90 && !report.arrived(); ++i)
+            push(*w, QSize(640, 480), 1, i * frameNs, true);
+        w->finish();
+        QTRY_VERIFY_WITH_TIMEOUT(report.arrived(), 20000);
+        QVERIFY(!report.outcome->ok);
+        QCOMPARE(report.outcome->error,
+                 QStringLiteral("Die Aufnahme konnte nicht abgeschlossen werden: Kein Speicherplatz mehr frei."));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstMovieWriter)
+#include "tst_movie_writer.moc"

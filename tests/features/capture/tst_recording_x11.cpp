@@ -1,0 +1,184 @@
+// Screen recording in the real program on its own X server, started and
+// stopped from outside as a desktop shortcut does, read back with ffprobe
+// and ffmpeg.
+
+#include "core/defaults.h"
+#include "movie_probe.h"
+#include "x11_tools.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+/// A window whose colour steps every 100 ms, so a frozen movie shows.
+class Ticker final : public QWidget {
+public:
+    Ticker() : QWidget(nullptr, Qt::FramelessWindowHint)
+    {
+        setWindowTitle(QStringLiteral("Zähler"));
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this] {
+            ++m_count;
+            update();
+        });
+        timer->start(100);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor::fromHsv((m_count * 37) % 360, 255, 230));
+    }
+
+private:
+    int m_count = 0;
+};
+
+/// One frame of the movie at `seconds`, decoded by ffmpeg.
+QImage frameAt(const QString& movie, double seconds, const QString& png)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-ss"),
+                                       QString::number(seconds), QStringLiteral("-i"), movie, QStringLiteral("-frames:v"),
+                                       QStringLiteral("1"), png});
+    p.waitForFinished(20000);
+    return QImage(png);
+}
+
+} // namespace
+
+class TstRecordingX11 final : public QObject {
+    Q_OBJECT
+
+    QProcess m_app;
+    QTemporaryDir m_data;
+    QRect m_screen;
+    QString saveFolder() const { return m_data.filePath(QStringLiteral("Ablage")); }
+    QStringList movies() const
+    {
+        return QDir(saveFolder()).entryList({QStringLiteral("Bildschirmaufnahme *.mov")}, QDir::Files);
+    }
+    QStringList hidden() const
+    {
+        return QDir(saveFolder()).entryList({QStringLiteral(".Bildschirmaufnahme*")}, QDir::Files | QDir::Hidden);
+    }
+
+    void launch(bool zoom)
+    {
+        {
+            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+            suite.set(QStringLiteral("onboarded"), true);
+            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("screenshots")});
+            suite.set(QStringLiteral("downloads.folder"), saveFolder());
+            suite.set(QStringLiteral("capture.zoomCursor"), zoom);
+            suite.sync();
+        }
+        QVERIFY(X11Tools::startQuellix(m_app, m_data.filePath(QStringLiteral("appdata"))));
+    }
+
+    /// `quellix --action toggleRecording`, as a desktop shortcut runs it.
+    void toggle()
+    {
+        QProcess action;
+        action.setProcessEnvironment(m_app.processEnvironment());
+        action.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--action"), QStringLiteral("toggleRecording")});
+        QVERIFY(action.waitForFinished(10000));
+        QCOMPARE(action.exitCode(), 0);
+    }
+
+    /// Records about two seconds and returns the movie.
+    QString recordTwoSeconds()
+    {
+        const QStringList before = movies();
+        toggle();
+        // The movie grows in a hidden temporary while the recording runs.
+        if (!X11Tools::waitFor([this] { return !hidden().isEmpty(); }, 15000))
+            return QString();
+        QTest::qWait(2000);
+        toggle();
+        if (!X11Tools::waitFor([&] { return movies().size() == before.size() + 1; }, 20000))
+            return QString();
+        for (const QString& m : movies()) {
+            if (!before.contains(m))
+                return QDir(saveFolder()).filePath(m);
+        }
+        return QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        for (const char* tool : {"xdotool", "ffprobe", "ffmpeg"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QSKIP("needs xdotool and ffmpeg (scripts/install-deps.sh)");
+        }
+        m_screen = QGuiApplication::primaryScreen()->geometry();
+        QVERIFY(QDir().mkpath(saveFolder()));
+    }
+
+    void cleanupTestCase() { X11Tools::endAll({&m_app}); }
+
+    void wholeScreenFromOutside()
+    {
+        launch(false);
+        Ticker ticker;
+        ticker.setGeometry(100, 300, 300, 200);
+        ticker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ticker));
+        X11Tools::pointTo(m_screen.center());
+
+        const QString movie = recordTwoSeconds();
+        QVERIFY2(!movie.isEmpty(), qPrintable(QDir(saveFolder()).entryList(QDir::AllEntries | QDir::Hidden).join(u',')));
+        QCOMPARE(hidden(), QStringList());
+        const QJsonObject info = probe(movie);
+        const QJsonArray streams = info.value(QStringLiteral("streams")).toArray();
+        QCOMPARE(streams.size(), 1);
+        const QJsonObject video = streams.first().toObject();
+        QCOMPARE(video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("h264"));
+        QCOMPARE(video.value(QStringLiteral("width")).toInt(), m_screen.width() & ~1);
+        QCOMPARE(video.value(QStringLiteral("height")).toInt(), m_screen.height() & ~1);
+        const double seconds = info.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
+        QVERIFY2(seconds >= 1.0, qPrintable(QString::number(seconds)));
+
+        // The ticker changed while it was recorded, and it is where it is on screen.
+        const QImage early = frameAt(movie, 0.2, m_data.filePath(QStringLiteral("early.png")));
+        const QImage late = frameAt(movie, seconds - 0.3, m_data.filePath(QStringLiteral("late.png")));
+        QVERIFY(!early.isNull() && !late.isNull());
+        const QColor a = early.pixelColor(250, 400);
+        const QColor b = late.pixelColor(250, 400);
+        QVERIFY2(a.saturation() > 150 && b.saturation() > 150, qPrintable(a.name() + u' ' + b.name()));
+        QVERIFY2(a.hue() != b.hue(), qPrintable(a.name() + u' ' + b.name()));
+        X11Tools::endAll({&m_app});
+    }
+
+    void zoomRecordsHalfAroundThePointer()
+    {
+        launch(true);
+        X11Tools::pointTo(20, 20);
+        const QString movie = recordTwoSeconds();
+        QVERIFY(!movie.isEmpty());
+        const QJsonObject video = probe(movie).value(QStringLiteral("streams")).toArray().first().toObject();
+        QCOMPARE(video.value(QStringLiteral("width")).toInt(), (m_screen.width() / 2) & ~1);
+        QCOMPARE(video.value(QStringLiteral("height")).toInt(), (m_screen.height() / 2) & ~1);
+        X11Tools::endAll({&m_app});
+    }
+};
+
+QTEST_MAIN(TstRecordingX11)
+#include "tst_recording_x11.moc"
