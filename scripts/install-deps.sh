@@ -25,6 +25,7 @@ packages=(
   pulseaudio pulseaudio-utils sox
   jq diffutils tzdata lsof git procps bc
   libtesseract-dev tesseract-ocr-deu tesseract-ocr-eng libzxing-dev
+  espeak-ng
   gnome-keyring
   libsodium-dev minisign zip
 )

@@ -14,6 +14,7 @@
 #include "features/appgrid/app_grid_controller.h"
 #include "features/appupdate/app_updater.h"
 #include "features/assistant/assistant.h"
+#include "features/assistant/views/assistant_card.h"
 #include "features/calendar/calendar_service.h"
 #include "features/capture/screen_capture.h"
 #include "features/capture/screen_recorder.h"
@@ -110,6 +111,19 @@ IslandFeeds islandFeeds()
     };
     f.screenshotWaiting = [] { return !ScreenshotShelf::shared().latest().isEmpty(); };
     f.screenshotCard = [] { return new ScreenshotCard(ScreenshotShelf::shared()); };
+    // The card asks the model server again whenever it is built: the
+    // network module opens only once someone looks at the assistant.
+    f.assistantVisible = [] { return Assistant::shared().visible(); };
+    f.assistantCard = [] {
+        Assistant::shared().model().refresh();
+        return new AssistantCard(Assistant::shared());
+    };
+    f.pageView = [](const QString& page) -> QWidget* {
+        if (page != QLatin1String("assistant"))
+            return nullptr;
+        Assistant::shared().model().refresh();
+        return new AssistantCard(Assistant::shared());
+    };
     f.dueReminder = []() -> std::optional<IslandFeeds::Reminder> {
         const TodayStore& store = TodayStore::shared();
         if (!moduleOn(Module::today) || store.due().isEmpty())
@@ -237,6 +251,12 @@ void connectIslandCallbacks()
     hooks.reminderDue = [] { return moduleOn(Module::today) && !TodayStore::shared().due().isEmpty(); };
     hooks.focusRunning = [] { return moduleOn(Module::today) && TodayStore::shared().focusRunning(); };
     hooks.quickTimerRunning = [] { return QuickTimer::shared().running(); };
+    hooks.assistantCardVisible = [] { return moduleOn(Module::assistant) && Assistant::shared().visible(); };
+    // Closing the island ends a spoken conversation.
+    QObject::connect(&IslandModel::shared(), &IslandModel::isOpenChanged, &Assistant::shared(), [] {
+        if (!IslandModel::shared().isOpen())
+            Assistant::shared().setConversationActive(false);
+    });
     hooks.pruneShelf = [] { Shelf::shared().prune(); };
     ShelfPalette& palette = ShelfPalette::shared();
     palette.shelf.files = [] { return Shelf::shared().files(); };
@@ -365,6 +385,10 @@ IslandRoot* Wiring::makeIslandRoot()
     QObject::connect(&TodayStore::shared(), &TodayStore::dueChanged, root, &IslandRoot::refresh);
     // So does a screenshot put on the shelf, until it is dismissed.
     QObject::connect(&ScreenshotShelf::shared(), &ScreenshotShelf::latestChanged, root, &IslandRoot::refresh);
+    // So does the assistant's card while it is requested; its answers grow
+    // it, and the island measures it again afterwards.
+    QObject::connect(&Assistant::shared(), &Assistant::visibleChanged, root, &IslandRoot::refresh);
+    QObject::connect(&Assistant::shared(), &Assistant::turnsChanged, root, &IslandRoot::refresh, Qt::QueuedConnection);
     return root;
 }
 

@@ -91,6 +91,8 @@ using CopyFormat = ColorHex::CopyFormat;
     X(double, speechRate, SpeechRate, "assistant.rate", PrefsCodec::Number, 0.5) \
     X(bool, assistantSpeaks, AssistantSpeaks, "assistant.speaks", PrefsCodec::Flag, true) \
     X(bool, assistantCleansDictation, AssistantCleansDictation, "assistant.cleanDictation", PrefsCodec::Flag, true) \
+    X(QString, assistantEndpoint, AssistantEndpoint, "assistant.endpoint", PrefsCodec::Text, QStringLiteral("http://127.0.0.1:11434/v1")) \
+    X(QString, assistantModel, AssistantModel, "assistant.model", PrefsCodec::Text, QString()) \
     X(bool, meetingToNotes, MeetingToNotes, "meeting.notes", PrefsCodec::Flag, false) \
     /* Coding agent and developer bar */ \
     X(bool, agentSound, AgentSound, "agent.sound", PrefsCodec::Flag, true) \

@@ -57,6 +57,7 @@ void weather();
 void lyrics();
 void screenshots();
 void capture();
+void assistant();
 
 // Checks of the system group, each with its feature.
 void linaraReadsWindows();

@@ -18,6 +18,7 @@ const QList<Group>& groups()
         {"media", &media},
         {"hooksFile", &hooksFile},
         {"agent", &agent},
+        {"assistant", &assistant},
         {"notion", &notion},
         {"clipboard", &clipboard},
         {"screenshots", &screenshots},

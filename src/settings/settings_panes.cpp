@@ -6,6 +6,7 @@
 
 #include "features/agent/agent_settings.h"
 #include "features/appgrid/app_grid_settings.h"
+#include "features/assistant/assistant_settings.h"
 #include "features/appupdate/about_settings.h"
 #include "features/capture/screenshot_settings.h"
 #include "features/clipboard/clipboard_settings.h"
@@ -66,6 +67,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::links, [](PaneContext& c) { return new LinkSettings(c.prefs); }},
         {SettingsPage::scratchpad, [](PaneContext& c) { return new ScratchpadSettings(c.prefs); }},
         {SettingsPage::ocr, [](PaneContext& c) { return new OCRSettings(c.prefs); }},
+        {SettingsPage::assistant, [](PaneContext& c) { return new AssistantSettings(c.prefs); }},
     };
     return table;
 }

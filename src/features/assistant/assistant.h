@@ -1,25 +1,103 @@
 #pragma once
 
-#include <QObject>
+#include "features/assistant/rules/assistant_rules.h"
+#include "features/assistant/service/language_model.h"
+#include "features/assistant/speech_output.h"
 
-/// The on-device assistant of the island.
-/// The service's work comes with its feature; the shell already starts and
-/// stops it. Main thread only.
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+/// The island's assistant: one conversation of questions and streamed
+/// answers with a language model that can act through the assistant's tools.
+/// The conversation lives for 300 s after its last use. Main thread only.
 class Assistant final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool visible READ visible WRITE setVisible NOTIFY visibleChanged)
+    Q_PROPERTY(bool conversationActive READ conversationActive WRITE setConversationActive NOTIFY conversationActiveChanged)
 public:
-    static Assistant& shared()
-    {
-        static auto* instance = new Assistant;
-        return *instance;
-    }
+    using Clock = std::function<QDateTime()>;
+    using State = AssistantState;
 
-    /// Drops the conversation and stops speaking.
-    void newConversation() {}
+    struct Turn {
+        QUuid id;
+        QString question;
+        QString answer;
+        bool done = false;
+        bool failed = false;
+        friend bool operator==(const Turn&, const Turn&) = default;
+    };
+
+    /// The program's assistant over the configured model server.
+    static Assistant& shared();
+    /// An assistant over another model, clock and tools (tests).
+    static std::unique_ptr<Assistant> makeForTesting(std::unique_ptr<LanguageModel> model, Clock clock, ToolRunner tools,
+                                                     SpeechOutput* speech = nullptr);
+    ~Assistant() override;
+
+    /// The shared assistant's model state: the last probe of its server.
+    static State state();
+    State modelState() const { return m_model->state(); }
+    LanguageModel& model() const { return *m_model; }
+    /// The speech output, none in tests without one.
+    SpeechOutput* speech() const { return m_speech; }
+    static bool isGoodbye(const QString& text) { return AssistantRules::isGoodbye(text); }
+    /// An utterance of the text with the chosen voice and tempo.
+    static SpeechOutput::Utterance utterance(const QString& text);
+
+    /// Takes a question; the answer arrives in turns(). A blank question does
+    /// nothing; one asked while an answer is produced is dropped. With
+    /// `speak` the finished answer is read aloud.
+    void ask(const QString& question, bool speak);
+    /// Forgets the conversation at once: the running answer is cancelled,
+    /// the turns go, speech stops.
+    void newConversation();
+    /// Puts the last answer on the clipboard; nothing while it is empty.
+    void copyLastAnswer();
+    /// Speaks a text with the chosen voice; earlier speech is cut off.
+    void say(const QString& text);
+    /// Stops speech at once.
+    void stopSpeaking();
+    /// The end of spoken output: continues or ends the conversation mode.
+    void speechFinished();
+
+    const QList<Turn>& turns() const { return m_turns; }
+    bool busy() const { return m_busy; }
     bool visible() const { return m_visible; }
-    void setVisible(bool visible) { m_visible = visible; }
+    void setVisible(bool visible);
+    bool conversationActive() const { return m_conversationActive; }
+    void setConversationActive(bool active);
+    /// Whether the island is open, for the conversation mode (the wiring
+    /// sets it; unset reads closed).
+    std::function<bool()> islandOpen;
+
+Q_SIGNALS:
+    void turnsChanged();
+    void busyChanged();
+    void visibleChanged();
+    void conversationActiveChanged();
 
 private:
-    Assistant() = default;
+    Assistant(std::unique_ptr<LanguageModel> model, Clock clock, ToolRunner tools, SpeechOutput* speech);
+    void setBusy(bool busy);
+    Turn* turn(const QUuid& id);
+    void answerEnded(const QUuid& id, const std::optional<ModelError>& error, bool speak);
+
+    std::unique_ptr<LanguageModel> m_model;
+    Clock m_clock;
+    ToolRunner m_tools;
+    SpeechOutput* m_speech = nullptr;
+    std::unique_ptr<ModelSession> m_session;
+    std::optional<QDateTime> m_lastUse;
+    QList<Turn> m_turns;
+    bool m_busy = false;
     bool m_visible = false;
+    bool m_conversationActive = false;
 };

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "platform/desktop_entries.h"
+
+#include <QList>
 #include <QObject>
+
+#include <optional>
 
 /// Dictation and voice commands on a modifier chord.
 /// The service's work comes with its feature; the shell already starts and
@@ -23,6 +28,13 @@ public:
     /// marked as transient so the clipboard history never records it, and
     /// presses Ctrl+V.
     void type(const QString& text);
+
+    /// The installed application of a spoken or typed name: the first whose
+    /// name equals it ignoring case, else the first whose name begins with
+    /// it, in the list's order; nothing for a blank name.
+    static std::optional<DesktopEntry> findApp(const QString& named, const QList<DesktopEntry>& installed);
+    /// The same over the installed applications.
+    static std::optional<DesktopEntry> findApp(const QString& named);
 
 private:
     VoiceController() = default;

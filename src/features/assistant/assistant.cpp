@@ -1,0 +1,168 @@
+#include "features/assistant/assistant.h"
+
+#include "features/assistant/speech_output.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+Assistant::Assistant(std::unique_ptr<LanguageModel> model, Clock clock, ToolRunner tools, SpeechOutput* speech)
+    : m_model(std::move(model)), m_clock(std::move(clock)), m_tools(std::move(tools)), m_speech(speech)
+{
+    if (!m_clock)
+        m_clock = [] { return QDateTime::currentDateTimeUtc(); };
+    if (m_speech)
+        connect(m_speech, &SpeechOutput::finished, this, &Assistant::speechFinished);
+}
+
+Assistant::~Assistant() = default;
+
+std::unique_ptr<Assistant> Assistant::makeForTesting(std::unique_ptr<LanguageModel> model, Clock clock,
+                                                     ToolRunner tools, SpeechOutput* speech)
+{
+    return std::unique_ptr<Assistant>(new Assistant(std::move(model), std::move(clock), std::move(tools), speech));
+}
+
+Assistant::State Assistant::state()
+{
+    return shared().modelState();
+}
+
+void Assistant::ask(const QString& question, bool speak)
+{
+    const QString text = AssistantRules::trimmedQuestion(question);
+    if (text.isEmpty())
+        return;
+    setVisible(true);
+    const State current = m_model->state();
+    if (!current.isAvailable()) {
+        m_model->refresh(); // so that the next question finds a server started since
+        m_turns.append(Turn{QUuid::createUuid(), text, current.reason, true, true});
+        Q_EMIT turnsChanged();
+        return;
+    }
+    const QDateTime now = m_clock();
+    if (!m_session || AssistantRules::sessionExpired(m_lastUse, now)) {
+        // The old session goes with its running answer: nothing of it can
+        // reach the new conversation.
+        m_session = m_model->makeSession(AssistantRules::instructions(now.toLocalTime()), m_tools);
+        if (!m_turns.isEmpty()) {
+            m_turns.clear();
+            Q_EMIT turnsChanged();
+        }
+        setBusy(false);
+    }
+    m_lastUse = now;
+    if (m_session->responding())
+        return;
+    const QUuid id = QUuid::createUuid();
+    m_turns.append(Turn{id, text, {}, false, false});
+    Q_EMIT turnsChanged();
+    setBusy(true);
+    stopSpeaking();
+    ModelSession* session = m_session.get();
+    session->respond(
+        text,
+        [this, id](const QString& soFar) {
+            if (Turn* t = turn(id); t && t->answer != soFar) {
+                t->answer = soFar;
+                Q_EMIT turnsChanged();
+            }
+        },
+        [this, id, speak, session](const std::optional<ModelError>& error) {
+            if (session != m_session.get())
+                return;
+            answerEnded(id, error, speak);
+        });
+}
+
+void Assistant::answerEnded(const QUuid& id, const std::optional<ModelError>& error, bool speak)
+{
+    if (Turn* t = turn(id)) {
+        t->done = true;
+        if (error) {
+            t->answer = AssistantRules::message(error->failure, error->detail);
+            t->failed = true;
+        }
+        const QString answer = t->answer;
+        Q_EMIT turnsChanged();
+        if (speak && !error)
+            say(answer);
+    }
+    setBusy(false);
+    m_lastUse = m_clock();
+}
+
+void Assistant::newConversation()
+{
+    if (m_session)
+        m_session->cancel();
+    m_session.reset();
+    if (!m_turns.isEmpty()) {
+        m_turns.clear();
+        Q_EMIT turnsChanged();
+    }
+    setBusy(false);
+    stopSpeaking();
+}
+
+void Assistant::copyLastAnswer()
+{
+    if (m_turns.isEmpty() || m_turns.constLast().answer.isEmpty())
+        return;
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(m_turns.constLast().answer);
+}
+
+void Assistant::say(const QString& text)
+{
+    if (m_speech)
+        m_speech->speak(text);
+}
+
+void Assistant::stopSpeaking()
+{
+    if (m_speech)
+        m_speech->stop();
+}
+
+void Assistant::speechFinished()
+{
+    if (!m_conversationActive)
+        return;
+    // Listening again needs the voice input, which this build does not
+    // have: the spoken conversation ends with its answer.
+    setConversationActive(false);
+}
+
+void Assistant::setVisible(bool visible)
+{
+    if (m_visible == visible)
+        return;
+    m_visible = visible;
+    Q_EMIT visibleChanged();
+}
+
+void Assistant::setConversationActive(bool active)
+{
+    if (m_conversationActive == active)
+        return;
+    m_conversationActive = active;
+    Q_EMIT conversationActiveChanged();
+}
+
+void Assistant::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    Q_EMIT busyChanged();
+}
+
+Assistant::Turn* Assistant::turn(const QUuid& id)
+{
+    for (Turn& t : m_turns) {
+        if (t.id == id)
+            return &t;
+    }
+    return nullptr;
+}

@@ -1,0 +1,153 @@
+#include "features/assistant/assistant_settings.h"
+
+#include "core/prefs.h"
+#include "features/assistant/assistant.h"
+#include "features/assistant/speech_output.h"
+#include "features/island/island_controller.h"
+#include "ui/form_text.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double minRate = 0.35;
+constexpr double maxRate = 0.6;
+constexpr int rateSteps = 100;
+
+} // namespace
+
+AssistantSettings::AssistantSettings(Prefs& prefs, QWidget* parent)
+    : AssistantSettings(prefs, Assistant::shared(), Assistant::shared().speech(), parent)
+{
+}
+
+AssistantSettings::AssistantSettings(Prefs& prefs, Assistant& assistant, SpeechOutput* speech, QWidget* parent)
+    : QWidget(parent), m_prefs(prefs), m_assistant(assistant)
+{
+    setObjectName(QStringLiteral("assistantSettings"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* modelBox = new QGroupBox(QStringLiteral("Sprachmodell"), this);
+    auto* modelLayout = new QVBoxLayout(modelBox);
+    m_state = FormText::plain(QString(), modelBox);
+    m_state->setObjectName(QStringLiteral("modelState"));
+    modelLayout->addWidget(m_state);
+    auto* form = new QFormLayout;
+    m_endpoint = new QLineEdit(m_prefs.assistantEndpoint(), modelBox);
+    m_endpoint->setObjectName(QStringLiteral("endpoint"));
+    m_endpoint->setPlaceholderText(QStringLiteral("http://127.0.0.1:11434/v1"));
+    form->addRow(QStringLiteral("Adresse"), m_endpoint);
+    m_model = new QLineEdit(m_prefs.assistantModel(), modelBox);
+    m_model->setObjectName(QStringLiteral("modelName"));
+    m_model->setPlaceholderText(QStringLiteral("das erste, das der Server anbietet"));
+    form->addRow(QStringLiteral("Modell"), m_model);
+    modelLayout->addLayout(form);
+    auto* check = new QPushButton(QStringLiteral("Erneut prüfen"), modelBox);
+    check->setObjectName(QStringLiteral("checkModel"));
+    modelLayout->addWidget(check, 0, Qt::AlignLeft);
+    modelLayout->addWidget(FormText::caption(QStringLiteral(
+        "Quellix nutzt ein Sprachmodell, das auf deinem Computer läuft (zum Beispiel Ollama oder llama.cpp mit "
+        "OpenAI-kompatibler Schnittstelle): ohne Konto, ohne Kosten, ohne Internet. Es kann Aufgaben und "
+        "Erinnerungen anlegen, Timer und Fokus starten, Apps öffnen und deine Termine von heute nennen.")));
+    layout->addWidget(modelBox);
+    connect(m_endpoint, &QLineEdit::editingFinished, this, [this] {
+        m_prefs.setAssistantEndpoint(m_endpoint->text().trimmed());
+        m_assistant.model().refresh();
+    });
+    connect(m_model, &QLineEdit::editingFinished, this,
+            [this] { m_prefs.setAssistantModel(m_model->text().trimmed()); });
+    connect(check, &QPushButton::clicked, this, [this] { m_assistant.model().refresh(); });
+
+    auto* useBox = new QGroupBox(QStringLiteral("Verwenden"), this);
+    auto* useLayout = new QFormLayout(useBox);
+    useLayout->addRow(QStringLiteral("Fragen per Text"), FormText::plain(QStringLiteral("Sprechblase in der Insel")));
+    layout->addWidget(useBox);
+
+    auto* voiceBox = new QGroupBox(QStringLiteral("Stimme"), this);
+    auto* voiceLayout = new QVBoxLayout(voiceBox);
+    QString why;
+    if (!speech || !speech->available(&why)) {
+        voiceLayout->addWidget(FormText::note(why.isEmpty() ? QStringLiteral("Keine Sprachausgabe gefunden.") : why));
+    } else {
+        auto* voiceForm = new QFormLayout;
+        m_voice = new QComboBox(voiceBox);
+        m_voice->setObjectName(QStringLiteral("voice"));
+        m_voice->addItem(QStringLiteral("Automatisch (beste deutsche Stimme)"), QString());
+        m_voice->addItem(QStringLiteral("Systemstimme (Standard von speech-dispatcher)"), QStringLiteral("system"));
+        for (const SpeechVoice& voice : speech->voices())
+            m_voice->addItem(voice.name + QStringLiteral(" · ") + voice.language + QStringLiteral(" · Standard"),
+                             voice.identifier);
+        const QString chosen = m_prefs.speechVoiceID().value_or(QString());
+        const int at = m_voice->findData(chosen);
+        if (at < 0 && !chosen.isEmpty())
+            m_voice->addItem(chosen, chosen); // a voice no longer listed stays chosen
+        m_voice->setCurrentIndex(qMax(0, m_voice->findData(chosen)));
+        connect(m_voice, &QComboBox::currentIndexChanged, this, [this] {
+            const QString id = m_voice->currentData().toString();
+            m_prefs.setSpeechVoiceID(id.isEmpty() ? OptionalText() : OptionalText(id));
+        });
+        voiceForm->addRow(QStringLiteral("Stimme"), m_voice);
+        auto* rateRow = new QHBoxLayout;
+        rateRow->addWidget(new QLabel(QStringLiteral("langsam"), voiceBox));
+        m_rate = new QSlider(Qt::Horizontal, voiceBox);
+        m_rate->setObjectName(QStringLiteral("rate"));
+        m_rate->setRange(0, rateSteps);
+        const double rate = std::clamp(m_prefs.speechRate(), minRate, maxRate);
+        m_rate->setValue(int(std::lround((rate - minRate) / (maxRate - minRate) * rateSteps)));
+        rateRow->addWidget(m_rate, 1);
+        rateRow->addWidget(new QLabel(QStringLiteral("schnell"), voiceBox));
+        voiceForm->addRow(QStringLiteral("Tempo"), rateRow);
+        voiceLayout->addLayout(voiceForm);
+        connect(m_rate, &QSlider::valueChanged, this, [this](int value) {
+            m_prefs.setSpeechRate(minRate + (maxRate - minRate) * value / rateSteps);
+        });
+        auto* sample = new QPushButton(QStringLiteral("Probehören"), voiceBox);
+        sample->setObjectName(QStringLiteral("sample"));
+        connect(sample, &QPushButton::clicked, this,
+                [this] { m_assistant.say(QStringLiteral("Grüezi! So klinge ich, wenn ich dir antworte.")); });
+        voiceLayout->addWidget(sample, 0, Qt::AlignLeft);
+        voiceLayout->addWidget(FormText::caption(QStringLiteral(
+            "Die Stimmen von espeak-ng, gesprochen auf diesem Computer. «Systemstimme» nimmt die Stimme, die "
+            "speech-dispatcher als Standard eingestellt hat (spd-conf).")));
+    }
+    layout->addWidget(voiceBox);
+
+    auto* tryBox = new QGroupBox(QStringLiteral("Ausprobieren"), this);
+    auto* tryRow = new QHBoxLayout(tryBox);
+    tryRow->addWidget(new QLabel(QStringLiteral("Frage"), tryBox));
+    m_question = new QLineEdit(QStringLiteral("Was kannst du für mich tun?"), tryBox);
+    m_question->setObjectName(QStringLiteral("question"));
+    tryRow->addWidget(m_question, 1);
+    m_ask = new QPushButton(QStringLiteral("Fragen"), tryBox);
+    m_ask->setObjectName(QStringLiteral("ask"));
+    tryRow->addWidget(m_ask);
+    connect(m_ask, &QPushButton::clicked, this, [this] {
+        m_assistant.ask(m_question->text(), false);
+        IslandController::shared().open(std::nullopt, true, false);
+    });
+    layout->addWidget(tryBox);
+    layout->addStretch(1);
+
+    connect(&m_assistant.model(), &LanguageModel::stateChanged, this, &AssistantSettings::refresh);
+    connect(&m_prefs, &Prefs::modulesChanged, this, &AssistantSettings::refresh);
+    refresh();
+    m_assistant.model().refresh();
+}
+
+void AssistantSettings::refresh()
+{
+    const AssistantState state = m_assistant.modelState();
+    m_state->setText(state.isAvailable() ? QStringLiteral("✓ Sprachmodell ist bereit") : QStringLiteral("⚠ ") + state.reason);
+    m_ask->setEnabled(state.isAvailable() && m_prefs.modules().contains(Module::island));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+class Assistant;
+class Prefs;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class SpeechOutput;
+
+/// The settings page "Assistent": whether the local model answers (and
+/// where it is), how to ask, the voice and its tempo with a sample, and a
+/// test question answered in the island. Every control writes through at
+/// once. Main thread only.
+class AssistantSettings final : public QWidget {
+    Q_OBJECT
+public:
+    explicit AssistantSettings(Prefs& prefs, QWidget* parent = nullptr);
+    AssistantSettings(Prefs& prefs, Assistant& assistant, SpeechOutput* speech, QWidget* parent = nullptr);
+
+    QLabel* stateLabel() const { return m_state; }
+    QLineEdit* endpointField() const { return m_endpoint; }
+    QLineEdit* questionField() const { return m_question; }
+    QPushButton* askButton() const { return m_ask; }
+    QComboBox* voicePicker() const { return m_voice; }
+
+private:
+    void refresh();
+
+    Prefs& m_prefs;
+    Assistant& m_assistant;
+    QLabel* m_state;
+    QLineEdit* m_endpoint;
+    QLineEdit* m_model;
+    QComboBox* m_voice = nullptr;
+    QSlider* m_rate = nullptr;
+    QLineEdit* m_question;
+    QPushButton* m_ask;
+};

@@ -1,0 +1,37 @@
+#include "features/assistant/assistant.h"
+
+#include "core/prefs.h"
+#include "features/assistant/assistant_tools.h"
+#include "features/assistant/service/openai_model.h"
+#include "features/assistant/speech_output.h"
+
+#include <QProcessEnvironment>
+
+SpeechOutput::Utterance Assistant::utterance(const QString& text)
+{
+    const Prefs& prefs = Prefs::shared();
+    return SpeechOutput::Utterance{text, prefs.speechVoiceID(), prefs.speechRate()};
+}
+
+Assistant& Assistant::shared()
+{
+    static Assistant* instance = [] {
+        auto* speech = new SpeechOutput(&Assistant::utterance);
+        // APP_MODEL_URL points a test run (and the self test) at its own
+        // server in place of the configured one.
+        const QString seam = QProcessEnvironment::systemEnvironment().value(QStringLiteral("APP_MODEL_URL"));
+        auto model = std::make_unique<OpenAIModel>([seam] {
+            const Prefs& prefs = Prefs::shared();
+            const QString endpoint = seam.isEmpty() ? prefs.assistantEndpoint().trimmed() : seam;
+            return OpenAIModel::Config{QUrl(endpoint), prefs.assistantModel()};
+        });
+        auto* assistant = new Assistant(std::move(model), {},
+                                        [](const QString& name, const QString& arguments) {
+                                            return AssistantTools::shared().call(name, arguments);
+                                        },
+                                        speech);
+        speech->setParent(assistant);
+        return assistant;
+    }();
+    return *instance;
+}

@@ -1,0 +1,139 @@
+#include "features/assistant/assistant_tools.h"
+
+#include "features/assistant/rules/tool_rules.h"
+#include "features/calendar/calendar_service.h"
+#include "features/today/quick_timer.h"
+#include "features/today/today_store.h"
+#include "features/voice/voice_controller.h"
+
+#include <QJsonObject>
+
+AssistantTools::AssistantTools(Context context) : m_context(std::move(context)) {}
+
+AssistantTools& AssistantTools::shared()
+{
+    static AssistantTools tools(Context{
+        TodayStore::shared(), QuickTimer::shared(), CalendarService::shared(),
+        [] { return DesktopEntries::shared().all(); },
+        [](const DesktopEntry& entry) { DesktopEntries::shared().launch(entry.id); },
+        [](const QString& title, const QDateTime& start, qint64 minutes, bool allDay) {
+            return Appointments::add(title, start, minutes, allDay);
+        },
+        QLocale()});
+    return tools;
+}
+
+QString AssistantTools::call(const QString& name, const QString& arguments)
+{
+    const std::optional<QJsonObject> a = ToolRules::arguments(arguments);
+    if (!a)
+        return ToolRules::badArguments(name);
+    if (name == u"addTask")
+        return addTask(*a);
+    if (name == u"addEvent")
+        return addEvent(*a);
+    if (name == u"startTimer")
+        return startTimer(*a);
+    if (name == u"startFocus")
+        return startFocus();
+    if (name == u"openApp")
+        return openApp(*a);
+    if (name == u"todayEvents")
+        return todayEvents();
+    return ToolRules::unknownTool(name);
+}
+
+QString AssistantTools::addTask(const QJsonObject& a)
+{
+    const std::optional<QString> title = ToolRules::text(a, QStringLiteral("title"));
+    if (!title)
+        return ToolRules::badArguments(QStringLiteral("addTask"));
+    // A missing reminder is "none"; one of another type is refused.
+    std::optional<qint64> minutes = 0;
+    if (a.contains(QLatin1String("remindInMinutes")) && !a.value(QLatin1String("remindInMinutes")).isNull())
+        minutes = ToolRules::number(a, QStringLiteral("remindInMinutes"));
+    if (!minutes)
+        return ToolRules::badArguments(QStringLiteral("addTask"));
+    if (*minutes > ToolRules::maxReminderMinutes)
+        return ToolRules::reminderOutOfRange();
+    if (title->trimmed().isEmpty())
+        return ToolRules::blankTitle();
+    TodayStore& store = m_context.today;
+    const qsizetype before = store.data().tasks.size();
+    store.addTask(*title);
+    if (store.data().tasks.size() == before)
+        return ToolRules::blankTitle();
+    if (*minutes < 1)
+        return ToolRules::taskAdded(*title);
+    const QList<TaskItem> open = store.openTasks();
+    if (!open.isEmpty())
+        store.remindAt(open.constLast(), store.now().addSecs(*minutes * 60));
+    return ToolRules::taskAdded(*title, *minutes);
+}
+
+QString AssistantTools::addEvent(const QJsonObject& a)
+{
+    const std::optional<QString> title = ToolRules::text(a, QStringLiteral("title"));
+    const QString date = ToolRules::text(a, QStringLiteral("date")).value_or(QString());
+    const QString time = ToolRules::text(a, QStringLiteral("time")).value_or(QString());
+    const std::optional<qint64> duration =
+        a.contains(QLatin1String("durationMinutes")) ? ToolRules::number(a, QStringLiteral("durationMinutes"))
+                                                         : std::optional<qint64>(60);
+    if (!title || title->trimmed().isEmpty() || !duration)
+        return ToolRules::badArguments(QStringLiteral("addEvent"));
+    const QTimeZone zone = m_context.today.timeZone();
+    const std::optional<QDateTime> start = ToolRules::parse(date, time, zone);
+    if (!start)
+        return ToolRules::dateNotUnderstood(date, time);
+    const bool allDay = ToolRules::allDay(time);
+    const Appointments::Result result = m_context.addAppointment(*title, *start, *duration, allDay);
+    if (result.kind == Appointments::Result::Kind::failed)
+        return result.message;
+    return ToolRules::eventSaved(*title, *start, allDay, result.kind == Appointments::Result::Kind::notion,
+                                 m_context.locale);
+}
+
+QString AssistantTools::startTimer(const QJsonObject& a)
+{
+    const std::optional<qint64> minutes = ToolRules::number(a, QStringLiteral("minutes"));
+    if (!minutes)
+        return ToolRules::badArguments(QStringLiteral("startTimer"));
+    if (*minutes < ToolRules::minTimerMinutes || *minutes > ToolRules::maxTimerMinutes)
+        return ToolRules::timerOutOfRange();
+    m_context.timer.start(double(*minutes));
+    return ToolRules::timerStarted(*minutes);
+}
+
+QString AssistantTools::startFocus()
+{
+    m_context.today.startFocus();
+    return ToolRules::focusRunning(m_context.today.data().focusMinutes);
+}
+
+QString AssistantTools::openApp(const QJsonObject& a)
+{
+    const std::optional<QString> name = ToolRules::text(a, QStringLiteral("name"));
+    if (!name)
+        return ToolRules::badArguments(QStringLiteral("openApp"));
+    const std::optional<DesktopEntry> app = VoiceController::findApp(*name, m_context.installedApps());
+    if (!app)
+        return ToolRules::noApp(*name);
+    m_context.openApp(*app);
+    return ToolRules::opening(app->name);
+}
+
+QString AssistantTools::todayEvents()
+{
+    CalendarService& calendar = m_context.calendar;
+    // The list is only as fresh as its last load, which stops with the Today
+    // module: read it again first.
+    calendar.reload();
+    QList<ToolRules::EventLine> events;
+    for (const CalendarService::Event& e : calendar.today())
+        events.append({e.start, e.allDay, e.title});
+    QStringList open;
+    for (const TaskItem& task : m_context.today.openTasks())
+        open.append(task.title);
+    return ToolRules::todayEvents(calendar.hasFullAccess(), CalendarService::noCalendarText(), events, open,
+                                  m_context.locale, m_context.today.timeZone());
+}

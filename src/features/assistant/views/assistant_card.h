@@ -1,0 +1,61 @@
+#pragma once
+
+#include "features/island/views/surface_frame.h"
+
+#include <QList>
+#include <QUuid>
+
+class Assistant;
+class IslandIconButton;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
+
+/// The island card of the assistant: its actions, the conversation as a
+/// scrolling list of questions and answers, the spoken conversation's status
+/// line and the input row. All conversation state lives in the assistant;
+/// the card owns only its input. A snapshot of a streamed answer changes the
+/// last answer's text only. Main thread only.
+class AssistantCard final : public SurfaceFrame {
+    Q_OBJECT
+public:
+    static constexpr int maxListHeight = 220;
+
+    explicit AssistantCard(Assistant& assistant, QWidget* parent = nullptr);
+
+    QLineEdit* input() const { return m_input; }
+    IslandIconButton* sendButton() const { return m_send; }
+    /// The visible text of the empty list (hint or unavailability), or empty.
+    QString hintText() const;
+    /// The answer labels in turn order (tests and the e2e driver).
+    QList<QLabel*> answerLabels() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void send();
+    void rebuild();
+    void updateLast();
+    void updateStatus();
+    void fit();
+    void scrollToEnd();
+
+    Assistant& m_assistant;
+    QScrollArea* m_scroll;
+    QWidget* m_list;
+    QVBoxLayout* m_rows;
+    QLabel* m_hint = nullptr;
+    QWidget* m_status;
+    QLabel* m_statusText;
+    QLineEdit* m_input;
+    IslandIconButton* m_send;
+    QTimer* m_fit = nullptr;
+    QList<QUuid> m_shownIds;
+    QList<QWidget*> m_blocks;
+    QString m_lastAnswer;
+    bool m_lastDone = false;
+    bool m_lastFailed = false;
+};

@@ -1,0 +1,130 @@
+// The assistant in the real program on its own X server, against a scripted
+// model server on this computer: a question typed into the island's
+// assistant card streams its answer into the card, and the model's tool call
+// lands a task in today.json.
+
+#include "core/defaults.h"
+#include "features/island/rules/island_navigation.h"
+#include "x11_tools.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using X11Tools::run;
+using X11Tools::xdotool;
+
+} // namespace
+
+class TstAssistantX11 final : public QObject {
+    Q_OBJECT
+
+    QProcess m_model;
+    QProcess m_app;
+    QTemporaryDir m_data;
+    QRect m_screen;
+
+    QJsonArray tasks() const
+    {
+        QFile f(m_data.filePath(QStringLiteral("appdata/today.json")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("tasks")).toArray();
+    }
+    QImage grab(const QRect& r) const
+    {
+        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    }
+    void keep(const QImage& image, const char* name) const
+    {
+        const QString dir = qEnvironmentVariable("QUELLIX_ISLAND_SHOTS");
+        if (!dir.isEmpty())
+            image.save(QDir(dir).filePath(QLatin1String(name)));
+    }
+    /// The dark pixels of the island's middle band: the open card's text
+    /// makes them fewer.
+    int lightPixels(const QImage& image) const
+    {
+        int light = 0;
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2)
+                light += QColor(image.pixel(x, y)).lightness() > 150;
+        return light;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("needs xdotool (scripts/install-deps.sh)");
+        m_screen = QGuiApplication::primaryScreen()->geometry();
+
+        m_model.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_model.start(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral(QUELLIX_TEST_DATA "/assistant/fake_model_server.py")});
+        QVERIFY(m_model.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_model.canReadLine(), 10000);
+        const int port = m_model.readLine().trimmed().toInt();
+        QVERIFY(port > 0);
+
+        Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+        suite.set(QStringLiteral("onboarded"), true);
+        suite.set(QStringLiteral("modules"),
+                  QStringList{QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("assistant")});
+        IslandNavigation navigation;
+        navigation.order = {QStringLiteral("assistant"), QStringLiteral("home"), QStringLiteral("today")};
+        suite.set(QStringLiteral("island.navigation"), navigation.toData());
+        suite.sync();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
+        env.insert(QStringLiteral("APP_MODEL_URL"), QStringLiteral("http://127.0.0.1:%1/v1").arg(port));
+        m_app.setProcessEnvironment(env);
+        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+        QVERIFY(m_app.waitForStarted());
+        QVERIFY(X11Tools::waitFor([] { return !X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).isEmpty(); }, 10000));
+    }
+
+    void cleanupTestCase() { X11Tools::endAll({&m_app, &m_model}); }
+
+    void questionStreamsAndAddsTheTask()
+    {
+        const QRect band(m_screen.center().x() - 240, m_screen.top() + 60, 480, 200);
+        const int closed = lightPixels(grab(band));
+        // Open with the keyboard, then the first page: the assistant.
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+i")});
+        QTest::qWait(700);
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+1")});
+        QTest::qWait(700);
+        const QImage hint = grab(band);
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                 QStringLiteral("Bitte Aufgabe Milch kaufen hinzu")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+
+        QTRY_COMPARE_WITH_TIMEOUT(tasks().size(), 1, 10000);
+        QCOMPARE(tasks().at(0).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("Milch kaufen"));
+        // The answer streams in after the tool ran: the card grows by its lines.
+        QTRY_VERIFY_WITH_TIMEOUT(grab(band) != hint && lightPixels(grab(band)) > closed, 10000);
+        QTest::qWait(800);
+        const QRect whole(m_screen.center().x() - 300, m_screen.top(), 600, 360);
+        keep(grab(whole), "card_answer.png");
+    }
+};
+
+QTEST_MAIN(TstAssistantX11)
+#include "tst_assistant_x11.moc"
