@@ -54,6 +54,7 @@ void system();
 void focusRules();
 void screenshots();
 void capture();
+void downloads();
 
 // Checks of the system group, each with its feature.
 void linaraReadsWindows();

@@ -21,6 +21,7 @@ const QList<Group>& groups()
         {"clipboard", &clipboard},
         {"screenshots", &screenshots},
         {"capture", &capture},
+        {"downloads", &downloads},
         {"system", &system},
         {"focusRules", &focusRules},
         {"backup", &backup},

@@ -9,6 +9,7 @@
 #include "features/capture/screenshot_settings.h"
 #include "features/clipboard/clipboard_settings.h"
 #include "features/devbar/dev_bar_settings.h"
+#include "features/downloads/download_settings.h"
 #include "features/input/auto_quit_settings.h"
 #include "features/input/cleaning_mode_settings.h"
 #include "features/input/input_tools_settings.h"
@@ -54,6 +55,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::mouse, [](PaneContext& c) { return new InputToolsSettings(c.prefs); }},
         {SettingsPage::keepAwakeRules, [](PaneContext& c) { return new KeepAwakeRulesSettings(c.prefs); }},
         {SettingsPage::screenshots, [](PaneContext& c) { return new ScreenshotSettings(c.prefs); }},
+        {SettingsPage::downloads, [](PaneContext& c) { return new DownloadSettings(c.prefs); }},
     };
     return table;
 }
