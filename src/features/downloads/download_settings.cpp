@@ -211,8 +211,10 @@ void DownloadSettings::refresh()
         commands << QString::fromLatin1(installFFmpeg);
     QLayout* rows = m_install->layout();
     while (QLayoutItem* old = rows->takeAt(0)) {
-        if (old->widget())
+        if (old->widget()) {
+            old->widget()->hide();
             old->widget()->deleteLater();
+        }
         delete old;
     }
     m_install->setVisible(!commands.isEmpty());

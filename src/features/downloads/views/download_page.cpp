@@ -174,8 +174,10 @@ void DownloadPage::load()
 void DownloadPage::rebuildChips()
 {
     while (QLayoutItem* old = m_chips->takeAt(0)) {
-        if (old->widget())
+        if (old->widget()) {
+            old->widget()->hide();
             old->widget()->deleteLater();
+        }
         delete old;
     }
     const struct {

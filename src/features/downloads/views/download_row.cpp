@@ -120,8 +120,10 @@ void DownloadRow::refresh()
                                                             : Role::tertiary);
 
     while (QLayoutItem* old = m_buttons->takeAt(0)) {
-        if (old->widget())
+        if (old->widget()) {
+            old->widget()->hide();
             old->widget()->deleteLater();
+        }
         delete old;
     }
     const auto button = [this](const QString& symbol, const QString& label, std::function<void()> action) {
