@@ -191,6 +191,10 @@ void connectIslandCallbacks()
     hooks.agentPending = [] { return moduleOn(Module::agent) && !AgentStore::shared().pending().isEmpty(); };
     hooks.zeruFilesWaiting = [] { return !ZeruModel::shared().files().isEmpty(); };
     hooks.zeruBusy = [] { return ZeruModel::shared().busy(); };
+    hooks.downloadsActive = [] {
+        const auto& items = Downloads::shared().items();
+        return std::any_of(items.cbegin(), items.cend(), [](const DownloadItem* item) { return item->active(); });
+    };
     hooks.takesFileDrops = [] { return bool(ShelfPalette::shared().shelf.add) || moduleOn(Module::agent)
                                      || moduleOn(Module::zeru); };
     hooks.headlineStatus = [] {

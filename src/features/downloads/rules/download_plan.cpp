@@ -266,9 +266,10 @@ QString fileName(const std::optional<QString>& suggested, const std::optional<QU
                 extension = preferred;
         }
     }
+    base = withinBytes(firstGraphemes(base, 120), 200);
+    // Also when one giant character does not fit at all.
     if (base.isEmpty())
         base = QStringLiteral("Download");
-    base = withinBytes(firstGraphemes(base, 120), 200);
     return extension.isEmpty() ? base : base + QLatin1Char('.') + extension;
 }
 
