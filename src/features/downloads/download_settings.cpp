@@ -3,6 +3,7 @@
 #include "core/prefs.h"
 #include "core/run.h"
 #include "features/downloads/downloads.h"
+#include "ui/control_action.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
 
@@ -51,11 +52,11 @@ DownloadSettings::DownloadSettings(Prefs& prefs, QWidget* parent) : QWidget(pare
         row->addWidget(m_folder, 1);
         auto* change = new QPushButton(QStringLiteral("Ändern…"));
         change->setObjectName(QStringLiteral("change"));
-        connect(change, &QPushButton::clicked, this, &DownloadSettings::chooseFolder);
+        ControlAction::onClick(change, [this] { chooseFolder(); });
         row->addWidget(change);
         m_reset = new QPushButton(QStringLiteral("Downloads"));
         m_reset->setObjectName(QStringLiteral("reset"));
-        connect(m_reset, &QPushButton::clicked, this, [this] { m_prefs.setDownloadFolder(QString()); });
+        ControlAction::onClick(m_reset, [this] { m_prefs.setDownloadFolder(QString()); });
         row->addWidget(m_reset);
         placeForm->addRow(QStringLiteral("Ordner"), value);
     }
@@ -111,7 +112,7 @@ DownloadSettings::DownloadSettings(Prefs& prefs, QWidget* parent) : QWidget(pare
     toolsForm->addRow(m_install);
     auto* again = new QPushButton(QStringLiteral("Neu suchen"));
     again->setObjectName(QStringLiteral("search"));
-    connect(again, &QPushButton::clicked, this, [this] {
+    ControlAction::onClick(again, [this] {
         Downloads::shared().findTools();
         readVersion();
     });
@@ -232,7 +233,7 @@ void DownloadSettings::refresh()
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         l->addWidget(text, 1);
         auto* copy = new QPushButton(QStringLiteral("Kopieren"));
-        connect(copy, &QPushButton::clicked, this, [command] { QApplication::clipboard()->setText(command); });
+        ControlAction::onClick(copy, [command] { QApplication::clipboard()->setText(command); });
         l->addWidget(copy);
         rows->addWidget(line);
     }
