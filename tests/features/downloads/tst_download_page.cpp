@@ -1,5 +1,6 @@
 #include "core/prefs.h"
 #include "core/toasts.h"
+#include "features/downloads/download_settings.h"
 #include "features/downloads/downloads.h"
 #include "features/downloads/views/download_page.h"
 #include "features/downloads/views/download_row.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QLabel>
@@ -36,6 +38,7 @@ class DownloadPageTest : public QObject {
     }
     static QStringList buttons(QWidget* row)
     {
+        QCoreApplication::processEvents();
         QStringList out;
         for (auto* b : row->findChildren<IslandIconButton*>())
             if (!b->isHidden())
@@ -109,6 +112,8 @@ private slots:
         QFETCH(bool, warm);
         DownloadPage page(Downloads::shared(), Prefs::shared());
         page.field()->setText(text);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
         if (!chip.isEmpty()) {
             QTest::mouseClick(chip(page, chip), Qt::LeftButton);
             QCoreApplication::processEvents();
@@ -121,6 +126,8 @@ private slots:
     {
         Prefs::shared().setDownloadAudio(AudioFormat::m4a);
         DownloadPage page(Downloads::shared(), Prefs::shared());
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
         QVERIFY(!chip(page, "MP3"));
         QTest::mouseClick(chip(page, "Audio"), Qt::LeftButton);
         QTRY_VERIFY(chip(page, "MP3"));
@@ -131,6 +138,42 @@ private slots:
         Prefs::shared().setDownloadAudio(AudioFormat::m4a);
     }
 
+    // Pictures of the page and the pane for people to look at, written only
+    // when QUELLIX_DOWNLOAD_SHOTS names a folder.
+    void pictures()
+    {
+        const QString dir = qEnvironmentVariable("QUELLIX_DOWNLOAD_SHOTS");
+        if (dir.isEmpty())
+            QSKIP("QUELLIX_DOWNLOAD_SHOTS not set");
+        Downloads& store = Downloads::shared();
+        store.cancelAll();
+        store.clearFinished();
+        DownloadPage page(store, Prefs::shared());
+        page.setStyleSheet(QStringLiteral("DownloadPage { background: black; }"));
+        page.setAttribute(Qt::WA_StyledBackground);
+        page.resize(640, 180);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.grab().save(QDir(dir).filePath("download_page_empty.png"));
+        server.set("/bild.png", LocalHttpServer::Answer{200, "PNG", {}, 0, "image/png"});
+        server.set("/weg.mp4", LocalHttpServer::Answer{404, "nope"});
+        server.set("/haengt.mp4", LocalHttpServer::Answer{200, {}, LocalHttpServer::Answer::Kind::stall});
+        DownloadItem* done = store.start(server.url("/bild.png"), DownloadFormat::image);
+        DownloadItem* failed = store.start(server.url("/weg.mp4"), DownloadFormat::video);
+        QTRY_VERIFY(!done->active() && !failed->active());
+        DownloadItem* loading = store.start(server.url("/haengt.mp4"), DownloadFormat::video);
+        page.field()->setText(QStringLiteral("https://www.youtube.com/watch?v=abc"));
+        QTest::qWait(200);
+        page.grab().save(QDir(dir).filePath("download_page_rows.png"));
+        store.cancel(loading);
+        DownloadSettings pane(Prefs::shared());
+        pane.resize(560, 640);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QTest::qWait(300);
+        pane.grab().save(QDir(dir).filePath("download_settings.png"));
+    }
+
     void rowFollowsItsItem()
     {
         DownloadItem item(QUrl("https://x.org/a.mp4"), DownloadFormat::video);
@@ -138,6 +181,8 @@ private slots:
         bool retried = false;
         DownloadRow row(&item, {[&](DownloadItem*) { cancelled = true; }, [&](DownloadItem*) { retried = true; },
                                 [](const QString&) {}, [](const QString&) {}});
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
         const auto status = [&row] { return row.findChild<QLabel*>("status"); };
         QCOMPARE(status()->text(), QStringLiteral("Wird vorbereitet …"));
         QCOMPARE(buttons(&row), QStringList{"Abbrechen"});

@@ -265,7 +265,7 @@ private slots:
         QFile mark(first->state().text);
         QVERIFY(mark.open(QIODevice::Append) && mark.write(" (erste)") > 0);
         mark.close();
-        DownloadItem* second = store->start(QUrl("https://vimeo.com/same?2"), DownloadFormat::audio);
+        DownloadItem* second = store->start(QUrl("https://vimeo.com/same"), DownloadFormat::audio);
         QTRY_VERIFY_WITH_TIMEOUT(settled(second), 10000);
         QCOMPARE(second->state(), DownloadItem::State::done(folder->filePath("Gleich 2.mp4")));
         QVERIFY(read(folder->filePath("Gleich.mp4")).endsWith("(erste)"));
