@@ -94,7 +94,7 @@ private slots:
     void hints_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("chip");
+        QTest::addColumn<QString>("chipTitle");
         QTest::addColumn<QString>("hint");
         QTest::addColumn<bool>("warm");
         QTest::newRow("spaces") << "   " << "" << "Direkte Links auf Bilder, Videos und Musik. YouTube, Instagram, Vimeo & Co. mit yt-dlp." << false;
@@ -107,15 +107,15 @@ private slots:
     void hints()
     {
         QFETCH(QString, text);
-        QFETCH(QString, chip);
+        QFETCH(QString, chipTitle);
         QFETCH(QString, hint);
         QFETCH(bool, warm);
         DownloadPage page(Downloads::shared(), Prefs::shared());
         page.field()->setText(text);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        if (!chip.isEmpty()) {
-            QTest::mouseClick(chip(page, chip), Qt::LeftButton);
+        if (!chipTitle.isEmpty()) {
+            QTest::mouseClick(chip(page, chipTitle), Qt::LeftButton);
             QCoreApplication::processEvents();
         }
         QCOMPARE(hintOf(page), hint);

@@ -342,11 +342,12 @@ private slots:
         f.close();
         const QString target = folder->filePath("ziel");
         QList<std::optional<QString>> results;
-        const auto load = [&](const QString& path) {
+        const auto load = [&](const QString& path) -> std::optional<QString> {
             const qsizetype before = results.size();
             store->loadDirectly(QUrl::fromLocalFile(path), target, this,
                                 [&results](const std::optional<QString>& file) { results << file; });
-            QTRY_COMPARE_WITH_TIMEOUT(results.size(), before + 1, 10000);
+            if (!QTest::qWaitFor([&] { return results.size() > before; }, 10000))
+                return QStringLiteral("(no answer)");
             return results.last();
         };
         QCOMPARE(load(source), std::optional<QString>(QDir(target).filePath("Quelle Bild.png")));

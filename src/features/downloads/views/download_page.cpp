@@ -226,6 +226,12 @@ void DownloadPage::refreshInput()
     ContentStyle::tint(m_hint, h.warm ? Role::warm : Role::tertiary);
 }
 
+void DownloadPage::refreshClear()
+{
+    const QList<DownloadItem*>& items = m_downloads.items();
+    m_clear->setVisible(std::any_of(items.cbegin(), items.cend(), [](const DownloadItem* i) { return !i->active(); }));
+}
+
 void DownloadPage::rebuildList()
 {
     while (QLayoutItem* old = m_list->takeAt(0)) {
@@ -236,7 +242,10 @@ void DownloadPage::rebuildList()
         delete old;
     }
     const QList<DownloadItem*>& items = m_downloads.items();
-    m_clear->setVisible(std::any_of(items.cbegin(), items.cend(), [](const DownloadItem* i) { return !i->active(); }));
+    // "Leeren" follows every item of the list, also those not shown.
+    for (DownloadItem* item : items)
+        connect(item, &DownloadItem::stateChanged, this, &DownloadPage::refreshClear, Qt::UniqueConnection);
+    refreshClear();
     if (items.isEmpty()) {
         m_list->addStretch(1);
         auto* empty = ContentStyle::text(QStringLiteral("Noch nichts geladen."), TypeStyle::islandCaption(),

@@ -38,6 +38,7 @@ private:
     void rebuildChips();
     void refreshInput();
     void rebuildList();
+    void refreshClear();
 
     Downloads& m_downloads;
     Prefs& m_prefs;
