@@ -4,7 +4,6 @@
 // through PATH.
 
 #include "features/island/island_on_screen.h"
-#include "ui/island_pill_button.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -16,31 +15,47 @@ using namespace IslandOnScreen;
 
 namespace {
 
-bool near(const QColor& a, const QColor& b)
+/// The accent: the one strong colour of the page (its text is grey).
+bool accent(const QColor& c)
 {
-    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 30;
+    return c.hsvSaturation() > 100 && c.value() > 120;
 }
 
-/// The tallest block of rows with long runs of the colour: a filled pill
-/// (a chip's 1-pixel outline makes no block).
-QRect filledBlock(const QImage& image, const QColor& colour)
+/// The largest connected patch of the accent: the filled "Laden" pill
+/// (the chosen chip's outline and the accent text are thin).
+QRect filledBlock(const QImage& image)
 {
+    const int w = image.width();
+    const int h = image.height();
+    QList<bool> seen(w * h, false);
     QRect best;
-    QRect block;
-    int lastRow = -2;
-    for (int y = 0; y < image.height(); ++y) {
-        QRect row;
-        for (int x = 0, run = 0; x < image.width(); ++x) {
-            run = near(image.pixelColor(x, y), colour) ? run + 1 : 0;
-            if (run >= 20)
-                row |= QRect(x - run + 1, y, run, 1);
-        }
-        if (row.isEmpty())
+    int bestCount = 0;
+    for (int start = 0; start < w * h; ++start) {
+        if (seen[start] || !accent(image.pixelColor(start % w, start / w)))
             continue;
-        block = y == lastRow + 1 ? block | row : row;
-        lastRow = y;
-        if (block.height() > best.height())
-            best = block;
+        QList<int> stack{start};
+        seen[start] = true;
+        QRect patch;
+        int count = 0;
+        while (!stack.isEmpty()) {
+            const int at = stack.takeLast();
+            const int x = at % w;
+            const int y = at / w;
+            patch |= QRect(x, y, 1, 1);
+            ++count;
+            for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+                const int nx = x + dx;
+                const int ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h || seen[ny * w + nx] || !accent(image.pixelColor(nx, ny)))
+                    continue;
+                seen[ny * w + nx] = true;
+                stack.append(ny * w + nx);
+            }
+        }
+        if (count > bestCount) {
+            bestCount = count;
+            best = patch;
+        }
     }
     return best;
 }
@@ -107,27 +122,30 @@ private Q_SLOTS:
 
         // The page took the copied link; "Laden" is the accent-filled pill.
         const QRect island(m_screen.center().x() - 400, m_screen.top(), 800, 320);
-        const QColor accent = IslandPillButton::face(IslandPillButton::Kind::primary, false).fill;
         QImage page;
         QRect load;
-        QVERIFY(QTest::qWaitFor(
+        const bool found = QTest::qWaitFor(
             [&] {
                 page = settled([&] { return grab(island); });
-                load = filledBlock(page, accent);
+                load = filledBlock(page);
                 return load.width() > 30 && load.height() > 10;
             },
-            8000));
+            8000);
         keep(page, "download_page_filled.png");
+        QVERIFY(found);
         clickAt(island.topLeft() + load.center());
 
         const QString file = QDir(saveFolder()).filePath(QStringLiteral("Ein Film.mp4"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(file), 10000);
+        const bool landed = QTest::qWaitFor([&] { return QFileInfo::exists(file); }, 10000);
+        keep(settled([&] { return grab(island); }), "download_page_loading.png");
+        QVERIFY(landed);
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("Inhalt von https://vimeo.com/video"));
         // Only the finished file is left: the run's own folder is gone.
         QTRY_COMPARE_WITH_TIMEOUT(QDir(saveFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                                   QStringList{QStringLiteral("Ein Film.mp4")}, 5000);
+        QTest::qWait(1000);
         keep(settled([&] { return grab(island); }), "download_page_done.png");
     }
 };
