@@ -23,6 +23,7 @@ packages=(
   dpkg-dev
   pulseaudio pulseaudio-utils sox
   jq diffutils tzdata lsof git procps bc
+  gnome-keyring
 )
 
 missing=()

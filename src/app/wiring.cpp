@@ -37,6 +37,8 @@
 #include "features/island/views/island_root_view.h"
 #include "features/linara/window_manager.h"
 #include "features/mixer/dial_controller.h"
+#include "features/nowplaying/now_playing.h"
+#include "features/weather/weather_service.h"
 #include "features/utilities/audio_devices.h"
 #include "features/snippets/snippet_service.h"
 #include "features/systemtools/extended_system_monitor.h"
@@ -45,6 +47,7 @@
 #include "features/systemtools/system_controls.h"
 #include "features/systemtools/system_stats.h"
 #include "kit/raw_enum.h"
+#include "features/notion/notion_task_mirror.h"
 #include "features/today/focus_mode.h"
 #include "features/today/quick_timer.h"
 #include "features/today/shelf.h"
@@ -195,6 +198,11 @@ void connectIslandCallbacks()
         const auto& items = Downloads::shared().items();
         return std::any_of(items.cbegin(), items.cend(), [](const DownloadItem* item) { return item->active(); });
     };
+    // Opening the island brings an old weather reading up to date.
+    QObject::connect(&IslandModel::shared(), &IslandModel::isOpenChanged, &WeatherService::shared(), [] {
+        if (IslandModel::shared().isOpen())
+            WeatherService::shared().refreshIfStale();
+    });
     hooks.takesFileDrops = [] { return bool(ShelfPalette::shared().shelf.add) || moduleOn(Module::agent)
                                      || moduleOn(Module::zeru); };
     hooks.headlineStatus = [] {
@@ -313,6 +321,8 @@ ModuleServices Wiring::services()
 
     s.clipboard = {[] { ClipboardHistory::shared().start(); }, [] { ClipboardHistory::shared().stop(); }};
     s.tiles.insert(TileKind::recentApps, {[] { RecentApps::shared().start(); }, [] { RecentApps::shared().stop(); }});
+    s.tiles.insert(TileKind::nowPlaying, {[] { NowPlaying::shared().start(); }, [] { NowPlaying::shared().stop(); }});
+    s.tiles.insert(TileKind::weather, {[] { WeatherService::shared().start(); }, [] { WeatherService::shared().stop(); }});
     s.tiles.insert(TileKind::usage, {[] { UsageStore::shared().start(); }, [] { UsageStore::shared().stop(); }});
     s.closeClipboardWindow = [] { Windows::close(Kind::clipboard); };
     s.calendar = {[] { CalendarService::shared().start(); }, [] { CalendarService::shared().stop(); }};
@@ -393,6 +403,9 @@ std::optional<Toast> Wiring::healthAlertToast(const QString& alert)
 void Wiring::wireCallbacks()
 {
     TodayStore& today = TodayStore::shared();
+    // Task changes reach Notion from the first one on (the service itself is
+    // made when a change needs it).
+    NotionTaskMirror::shared();
     today.onFocusStarted = [] { FocusMode::shared().began(); };
     today.onFocusEnded = [] { FocusMode::shared().ended(); };
     today.onFocusDone = [] { toast("checkmark.circle", "Fokus geschafft", false, 6); };

@@ -108,7 +108,9 @@ using CopyFormat = ColorHex::CopyFormat;
     X(AudioFormat, downloadAudio, DownloadAudio, "downloads.audio", PrefsCodec::Choice<AudioFormat>, AudioFormat::m4a) \
     X(VideoQuality, downloadQuality, DownloadQuality, "downloads.quality", PrefsCodec::Choice<VideoQuality>, VideoQuality::standard) \
     X(bool, appAutoUpdate, AppAutoUpdate, "app.autoUpdate", PrefsCodec::FlagOff, false) \
-    X(OptionalDate, appUpdateLastCheck, AppUpdateLastCheck, "app.updateLastCheck", PrefsCodec::Date, OptionalDate())
+    X(OptionalDate, appUpdateLastCheck, AppUpdateLastCheck, "app.updateLastCheck", PrefsCodec::Date, OptionalDate()) \
+    /* Notion */ \
+    X(QString, notionAPIBase, NotionAPIBase, "notion.apiBase", PrefsCodec::Text, QStringLiteral("https://api.notion.com"))
 
 // The one-time migrations' flags, read and written only by the load.
 #define QUELLIX_PREFS_MIGRATION_FLAGS(X) \

@@ -62,4 +62,15 @@ QString visible(const QString& text)
     return out;
 }
 
+QString trimBlanks(const QString& text)
+{
+    qsizetype from = 0, to = text.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (from < to && blank(text.at(from)))
+        ++from;
+    while (to > from && blank(text.at(to - 1)))
+        --to;
+    return text.mid(from, to - from);
+}
+
 } // namespace PlainText

@@ -13,4 +13,7 @@ namespace PlainText {
 /// separators become "⟨U+202E⟩". Everything else stays as it is.
 QString visible(const QString& text);
 
+/// The text without blanks and tabs at either end; line breaks stay.
+QString trimBlanks(const QString& text);
+
 } // namespace PlainText

@@ -18,6 +18,7 @@
 #include "features/mixer/dial_settings.h"
 #include "features/utilities/audio_device_settings.h"
 #include "features/linara/linara_settings.h"
+#include "features/notion/notion_settings.h"
 #include "features/systemtools/quick_tools_settings.h"
 #include "features/systemtools/keep_awake_rules_settings.h"
 #include "features/systemtools/system_monitor_settings.h"
@@ -48,6 +49,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::windowTools, [](PaneContext& c) { return new WindowToolsSettings(c.prefs); }},
         {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs); }},
         {SettingsPage::systemMonitor, [](PaneContext& c) { return new SystemMonitorSettings(c.prefs); }},
+        {SettingsPage::notion, [](PaneContext& c) { return new NotionSettings(c.prefs); }},
         {SettingsPage::quickTools, [](PaneContext&) { return new QuickToolsSettings; }},
         {SettingsPage::cleaning, [](PaneContext& c) { return new CleaningModeSettings(c.prefs); }},
         {SettingsPage::autoQuit, [](PaneContext& c) { return new AutoQuitSettings(c.prefs); }},

@@ -9,6 +9,7 @@
 #include "core/settings_navigation.h"
 #include "features/agent/agent_settings.h"
 #include "features/agent/service/hook_installer.h"
+#include "features/systemtools/system_tool_preferences.h"
 #include "settings/appearance_settings.h"
 #include "settings/general_settings.h"
 #include "settings/settings_page_view.h"
@@ -17,6 +18,7 @@
 #include "x11_tools.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -32,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -80,6 +83,57 @@ bool darkAt(const QRect& frame)
                             ->grabWindow(0, frame.right() - 30, frame.bottom() - 30, 10, 10)
                             .toImage();
     return QColor(shot.pixel(5, 5)).lightness() < 100;
+}
+
+/// The lines of text in a column of a window's picture, top to bottom:
+/// where each starts and how far left its ink begins.
+QList<QPoint> textLines(const QRect& frame, int left, int right)
+{
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                            .toImage();
+    const QRgb background = shot.pixel(shot.width() - 20, shot.height() - 20);
+    QList<QPoint> lines;
+    bool inLine = false;
+    for (int y = 0; y < shot.height() - 4; ++y) {
+        int ink = 0;
+        int first = right;
+        for (int x = left; x < right; ++x) {
+            if (qAbs(qGray(shot.pixel(x, y)) - qGray(background)) > 60) {
+                ++ink;
+                first = std::min(first, x);
+            }
+        }
+        const bool line = ink > 3;
+        if (line && !inLine)
+            lines << QPoint(first, y);
+        else if (line)
+            lines.last().setX(std::min(lines.last().x(), first));
+        inLine = line;
+    }
+    return lines;
+}
+
+/// How many lines stand under the heading so many places down a settings
+/// page (its title is heading 0): headings begin further left than any line
+/// inside a box.
+int linesUnderHeading(const QRect& frame, const QRect& page, int heading)
+{
+    const QList<QPoint> lines = textLines(frame, page.left(), page.right() - 24);
+    int left = page.right();
+    for (const QPoint& line : lines)
+        left = std::min(left, line.x());
+    int seen = -1;
+    int under = 0;
+    for (const QPoint& line : lines) {
+        if (line.x() <= left + 2) {
+            if (++seen > heading)
+                break;
+        } else if (seen == heading) {
+            ++under;
+        }
+    }
+    return under;
 }
 
 QString readText(const QString& path)
@@ -232,7 +286,8 @@ private Q_SLOTS:
             Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
             suite.set(QStringLiteral("onboarded"), true);
             suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("appGrid"), QStringLiteral("clipboard"),
-                                                            QStringLiteral("island"), QStringLiteral("agent")});
+                                                            QStringLiteral("island"), QStringLiteral("agent"),
+                                                            QStringLiteral("systemMonitor")});
             suite.set(QStringLiteral("island.hover"), false);
             suite.set(QStringLiteral("appearance.theme"), QStringLiteral("night"));
             suite.sync();
@@ -328,6 +383,7 @@ private Q_SLOTS:
             {QStringLiteral("Zwischenablage"), QStringLiteral("Zwischenablage"), "settings-clipboard.png"},
             {QStringLiteral("Heute"), QStringLiteral("Heute"), "settings-today.png"},
             {QStringLiteral("Entwicklerleiste"), QStringLiteral("Entwicklerleiste"), "settings-dev-bar.png"},
+            {QStringLiteral("Wachhalten"), QStringLiteral("Wachhalten mit Regeln"), "settings-keep-awake.png"},
         };
         for (const auto& [query, title, picture] : pages) {
             openPage(window, query, title);
@@ -337,12 +393,12 @@ private Q_SLOTS:
             keep(frame, picture);
         }
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Entwicklerleiste")).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Wachhalten mit Regeln")).isEmpty(), 5000);
     }
 
     void recordedShortcutWorksAsGlobalHotKey()
     {
-        const QString window = openSettings(QStringLiteral("Entwicklerleiste"));
+        const QString window = openSettings(QStringLiteral("Wachhalten mit Regeln"));
         openPage(window, QStringLiteral("Kurzbefehle"), QStringLiteral("Kurzbefehle"));
         const QRect frame = screenRect(window);
         // The palette's row is near the end of the list.
@@ -405,6 +461,56 @@ private Q_SLOTS:
         const QJsonObject after = QJsonDocument::fromJson(readText(m_claude).toUtf8()).object();
         QVERIFY(ClaudeHooks::isInstalled(after));
         QCOMPARE(after, before);
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Claude Code")).isEmpty(), 5000);
+    }
+
+    void memorySwitchAddsProcessRows()
+    {
+        const auto switchRect = [](const char* text) {
+            return rectIn(SettingsPage::systemMonitor, [text](QWidget* pane) -> QWidget* {
+                for (QCheckBox* box : pane->findChildren<QCheckBox*>())
+                    if (box->text() == QLatin1String(text))
+                        return box;
+                return nullptr;
+            });
+        };
+        const QRect cpu = switchRect("CPU");
+        const QRect memory = switchRect("Arbeitsspeicher");
+        const QRect page = rectIn(SettingsPage::systemMonitor, [](QWidget* pane) { return pane; });
+        QVERIFY(!cpu.isEmpty() && !memory.isEmpty() && !page.isEmpty());
+        // Headings: the page's title, "Messwerte", "Aktuell", "Hinweise".
+        const auto current = [&] { return linesUnderHeading(screenRect(windowNamed(QStringLiteral("Systemmonitor"))), page, 2); };
+        const QString window = openSettings(QStringLiteral("Claude Code"));
+        openPage(window, QStringLiteral("Systemmonitor"), QStringLiteral("Systemmonitor"));
+        const QRect frame = screenRect(window);
+        // On the words, as a user clicks: the free space right of them is no button.
+        const auto words = [&frame](const QRect& box) { return frame.topLeft() + QPoint(box.left() + 40, box.center().y()); };
+        const QString suite = QStringLiteral("ch.tarnwick.quellix.systemtools.test.appdata");
+        const auto on = [&suite](const char* suffix) { return Defaults(suite).boolValue(SystemToolPreferences::key(suffix)); };
+
+        // The CPU curve off, so that what follows it comes into view.
+        const auto off = [&suite, &on](const char* suffix) {
+            return Defaults(suite).contains(SystemToolPreferences::key(suffix)) && !on(suffix);
+        };
+        clickAt(words(cpu));
+        QTRY_VERIFY_WITH_TIMEOUT(off("cpu"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(current(), 0, 5000);
+        keep(frame, "settings-system-monitor.png");
+
+        clickAt(words(memory));
+        QTRY_VERIFY_WITH_TIMEOUT(on("memory"), 5000);
+        // The memory form: its total and a row for each of the largest processes.
+        QTRY_VERIFY_WITH_TIMEOUT(current() >= 4, 5000);
+        keep(frame, "settings-system-monitor-memory.png");
+
+        clickAt(words(memory));
+        QTRY_VERIFY_WITH_TIMEOUT(off("memory"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(current(), 0, 5000);
+        clickAt(words(cpu));
+        QTRY_VERIFY_WITH_TIMEOUT(on("cpu"), 5000);
+        // The next test opens the window where this one found it.
+        openPage(window, QStringLiteral("Claude"), QStringLiteral("Claude Code"));
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Claude Code")).isEmpty(), 5000);
     }

@@ -4,6 +4,8 @@
 #include "features/calendar/calendar_service.h"
 #include "features/island/island_navigation_settings.h"
 #include "features/island/rules/island_settings_rules.h"
+#include "features/weather/weather_service.h"
+#include "features/weather/weather_settings.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
 
@@ -141,6 +143,7 @@ IslandSettings::IslandSettings(Prefs& prefs, QWidget* parent) : QWidget(parent),
         "eingeschaltete Kachel verschwindet. Ziehen zum Sortieren. In der Insel: Rechtsklick auf eine Kachel für "
         "Reihenfolge und Breite («Breit» macht sie 312 pt breit), oder «Kacheln anordnen» zum Ziehen. Jede Kachel "
         "arbeitet nur, solange sie eingeschaltet ist.")));
+    outer->addWidget(WeatherSettings::makeSection(prefs, WeatherService::shared()));
 }
 
 void IslandSettings::storeTileOrder()

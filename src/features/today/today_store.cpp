@@ -183,15 +183,30 @@ QList<TaskItem> TodayStore::doneToday() const
 
 void TodayStore::addTask(const QString& title)
 {
-    if (!m_data.addTask(title, now()))
+    const std::optional<TaskItem> task = m_data.addTask(title, now());
+    if (!task)
         return;
     changed();
     save();
+    Q_EMIT taskAdded(*task);
 }
+
+namespace {
+const TaskItem* findTask(const TodayData& data, const QUuid& id)
+{
+    for (const TaskItem& t : data.tasks) {
+        if (t.id == id)
+            return &t;
+    }
+    return nullptr;
+}
+} // namespace
 
 void TodayStore::toggle(const TaskItem& task)
 {
     m_data.toggle(task.id, now());
+    if (const TaskItem* current = findTask(m_data, task.id))
+        Q_EMIT taskToggled(*current);
     changed();
     dropDue(task.id);
     save();
@@ -203,6 +218,8 @@ void TodayStore::remind(const TaskItem& task, std::optional<ReminderPreset> pres
     m_data.remind(task.id, at);
     changed();
     save();
+    if (const TaskItem* current = findTask(m_data, task.id))
+        Q_EMIT taskReminderChanged(*current);
 }
 
 void TodayStore::remindAt(const TaskItem& task, const QDateTime& at)
@@ -210,6 +227,8 @@ void TodayStore::remindAt(const TaskItem& task, const QDateTime& at)
     m_data.remind(task.id, at);
     changed();
     save();
+    if (const TaskItem* current = findTask(m_data, task.id))
+        Q_EMIT taskReminderChanged(*current);
 }
 
 void TodayStore::snooze(const TaskItem& task, int minutes)
@@ -218,13 +237,44 @@ void TodayStore::snooze(const TaskItem& task, int minutes)
     changed();
     dropDue(task.id);
     save();
+    if (const TaskItem* current = findTask(m_data, task.id))
+        Q_EMIT taskReminderChanged(*current);
 }
 
 void TodayStore::remove(const TaskItem& task)
 {
+    if (const TaskItem* before = findTask(m_data, task.id))
+        Q_EMIT taskRemoving(*before);
     m_data.tasks.removeIf([&](const TaskItem& t) { return t.id == task.id; });
     changed();
     dropDue(task.id);
+    save();
+}
+
+bool TodayStore::linkPage(const QUuid& id, const QString& pageID)
+{
+    for (TaskItem& t : m_data.tasks) {
+        if (t.id == id) {
+            t.notionPageID = pageID;
+            changed();
+            save();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TodayStore::replaceTasks(const QList<TaskItem>& tasks)
+{
+    m_data.tasks = tasks;
+    QSet<QUuid> ids;
+    for (const TaskItem& t : tasks)
+        ids.insert(t.id);
+    const qsizetype before = m_due.size();
+    m_due.removeIf([&](const TaskItem& t) { return !ids.contains(t.id); });
+    changed();
+    if (m_due.size() != before)
+        Q_EMIT dueChanged();
     save();
 }
 

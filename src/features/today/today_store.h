@@ -94,6 +94,12 @@ public:
     void setCards(const QList<Card>& cards, const TodayData::CardSet& hidden);
     /// Writes the file at once; a pending write is cancelled.
     void saveNow();
+
+    // For the mirror of the tasks elsewhere (Notion).
+    /// Links the task to its page; false when the task is gone.
+    bool linkPage(const QUuid& id, const QString& pageID);
+    /// Replaces the task list (a merge); due entries of vanished tasks go.
+    void replaceTasks(const QList<TaskItem>& tasks);
     bool savePending() const;
 
     // Focus sessions: idle, running (`focusEnd` set) or paused
@@ -146,6 +152,14 @@ Q_SIGNALS:
     void focusChanged();
     /// The file was written (tests and the self test wait on it).
     void saved();
+    /// A task was added (after it was saved).
+    void taskAdded(const TaskItem& task);
+    /// A task's done state changed; the task as it is now.
+    void taskToggled(const TaskItem& task);
+    /// A task's reminder was set, moved or cleared; the task as it is now.
+    void taskReminderChanged(const TaskItem& task);
+    /// A task is about to be removed; the task as it was.
+    void taskRemoving(const TaskItem& task);
 
 private:
     TodayStore(QString path, Clock clock, Zone zone);

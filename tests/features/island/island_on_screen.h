@@ -5,6 +5,7 @@
 // window, moves the pointer and clicks with xdotool, keeps pictures.
 
 #include "core/defaults.h"
+#include "ui/island_palette.h"
 #include "x11_tools.h"
 
 #include <QColor>
@@ -78,6 +79,41 @@ QImage settled(Grab grab)
         last = now;
     }
     return last;
+}
+
+/// The boxes of connected pixels near the island's accent colour.
+inline QList<QRect> accentAreas(const QImage& image)
+{
+    const QColor accent = IslandPalette::notch().accent;
+    const int w = image.width(), h = image.height();
+    auto near = [&](int x, int y) {
+        const QColor c(image.pixel(x, y));
+        return std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) + std::abs(c.blue() - accent.blue()) < 40;
+    };
+    QList<bool> seen(w * h, false);
+    QList<QRect> areas;
+    for (int y0 = 0; y0 < h; ++y0) {
+        for (int x0 = 0; x0 < w; ++x0) {
+            if (seen[y0 * w + x0] || !near(x0, y0))
+                continue;
+            QRect box;
+            QList<QPoint> todo{{x0, y0}};
+            seen[y0 * w + x0] = true;
+            while (!todo.isEmpty()) {
+                const QPoint p = todo.takeLast();
+                box |= QRect(p, QSize(1, 1));
+                for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QPoint q = p + d;
+                    if (q.x() < 0 || q.y() < 0 || q.x() >= w || q.y() >= h || seen[q.y() * w + q.x()] || !near(q.x(), q.y()))
+                        continue;
+                    seen[q.y() * w + q.x()] = true;
+                    todo.append(q);
+                }
+            }
+            areas << box;
+        }
+    }
+    return areas;
 }
 
 /// Reference pictures for people: written only when asked for.

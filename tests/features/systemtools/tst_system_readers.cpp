@@ -1,5 +1,6 @@
 #include "features/devbar/service/git_files.h"
 #include "features/systemtools/service/system_readers.h"
+#include "features/systemtools/rules/system_tool_rules.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +59,7 @@ void TstSystemReaders::laptopTree()
     write(r, QStringLiteral("/proc/202/statm"), "100 20 1 1 0 10 0\n");
     write(r, QStringLiteral("/proc/202/comm"), "sshd\n");
     write(r, QStringLiteral("/proc/303/comm"), "gone\n"); // ended while being read: no statm
+    write(r, QStringLiteral("/proc/404/statm"), "9000 900 1 1 0 1 0\n"); // the largest, but nameless
     write(r, QStringLiteral("/proc/self/statm"), "1 1 1 1 0 1 0\n");
     write(r, QStringLiteral("/proc/diskstats"), "   8 0 sda 10 0 100 0 5 0 50 0 0 0 0\n   8 1 sda1 9 0 90 0 4 0 40 0 0\n"
                                                 "   7 0 loop0 1 0 1000 0 0 0 0 0 0 0 0\n");
@@ -102,6 +104,15 @@ void TstSystemReaders::laptopTree()
     QCOMPARE(processes, (QList<ProcessUsage>{{101, QStringLiteral("firefox-esr"), 300 * page},
                                              {202, QStringLiteral("sshd"), 20 * page}}));
     QCOMPARE(readers.processes(101).size(), 1);
+    // The heaviest alone, names read for those only: the same as ranking all.
+    for (int limit : {0, 1, 2, 5})
+        QCOMPARE(readers.heaviestProcesses(0, limit), ProcessSnapshot::rank(readers.processes(0), limit));
+    QCOMPARE(readers.heaviestProcesses(101, 1), (QList<ProcessUsage>{{202, QStringLiteral("sshd"), 20 * page}}));
+    const SystemReaders live = SystemReaders::live();
+    const QList<ProcessUsage> heaviest = live.heaviestProcesses(0, 8);
+    QVERIFY(!heaviest.isEmpty());
+    QVERIFY(std::is_sorted(heaviest.begin(), heaviest.end(),
+                           [](const auto& a, const auto& b) { return a.memoryBytes > b.memoryBytes; }));
 }
 
 void TstSystemReaders::missingTreeReadsAsNothing()

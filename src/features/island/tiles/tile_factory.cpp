@@ -1,15 +1,21 @@
 #include "features/island/tiles/tile_factory.h"
 
 #include "app/windows.h"
+#include "core/prefs.h"
 #include "features/clipboard/clipboard_history.h"
+#include "features/nowplaying/now_playing.h"
 #include "features/island/island_model.h"
 #include "features/island/tiles/clipboard_tile.h"
+#include "features/island/tiles/clock_tile.h"
+#include "features/island/tiles/now_playing_tile.h"
+#include "features/island/tiles/weather_tile.h"
 #include "features/island/tiles/recent_apps.h"
 #include "features/island/tiles/recent_apps_tile.h"
 #include "features/systemtools/system_controls.h"
 #include "features/systemtools/system_stats.h"
 #include "features/systemtools/views/controls_tile.h"
 #include "features/systemtools/views/system_tile.h"
+#include "features/weather/weather_service.h"
 #include "features/usage/service/usage_store.h"
 #include "features/usage/views/usage_tile.h"
 
@@ -30,6 +36,11 @@ TileFactory makeStandard()
     // Screen recording is not built yet, so its control stays out.
     f.add(TileKind::controls,
           [](QWidget* parent) { return new ControlsTile(SystemControls::shared(), nullptr, parent); });
+    f.add(TileKind::nowPlaying, [](QWidget* parent) { return new NowPlayingTile(NowPlaying::shared(), parent); });
+    f.add(TileKind::clock, [](QWidget* parent) {
+        return new ClockTile(Prefs::shared(), [] { return QDateTime::currentDateTime(); }, parent);
+    });
+    f.add(TileKind::weather, [](QWidget* parent) { return new WeatherTile(WeatherService::shared(), parent); });
     f.add(TileKind::usage, [](QWidget* parent) { return new UsageTile(UsageStore::shared(), parent); });
     return f;
 }

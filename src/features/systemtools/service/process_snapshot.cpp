@@ -8,7 +8,7 @@ QList<ProcessUsage> heaviest(int limit, qint32 excluding, const SystemReaders& r
 {
     if (limit <= 0)
         return {};
-    return rank(readers.processes(excluding), limit);
+    return readers.heaviestProcesses(excluding, limit);
 }
 
 QList<ProcessUsage> heaviest(int limit, qint32 excluding) { return heaviest(limit, excluding, SystemReaders::live()); }

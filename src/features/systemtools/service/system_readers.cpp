@@ -197,10 +197,10 @@ QStringList SystemReaders::usbProducts() const
     return names;
 }
 
-QList<ProcessUsage> SystemReaders::processes(qint32 excluding) const
+QList<SystemReaders::Resident> SystemReaders::residentSizes(qint32 excluding) const
 {
     static const long pageSize = ::sysconf(_SC_PAGESIZE);
-    QList<ProcessUsage> out;
+    QList<Resident> out;
     const QDir proc(at(QStringLiteral("/proc")));
     for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
         if (!isNumber(entry))
@@ -209,24 +209,58 @@ QList<ProcessUsage> SystemReaders::processes(qint32 excluding) const
         const qint32 pid = entry.toInt(&ok);
         if (!ok || pid <= 0 || pid == excluding)
             continue;
-        const QString base = QStringLiteral("/proc/") + entry;
-        const auto statm = read(base + QStringLiteral("/statm"), 256);
+        const auto statm = read(QStringLiteral("/proc/") + entry + QStringLiteral("/statm"), 256);
         const auto pages = statm ? ProcParse::residentPages(*statm) : std::nullopt;
         if (!pages)
             continue;
-        // The executable's name says what runs; kernel threads and processes
-        // of other users have no readable exe and keep their command name.
-        QString name = QFileInfo(QFile::symLinkTarget(at(base + QStringLiteral("/exe")))).fileName();
-        if (name.endsWith(QStringLiteral(" (deleted)")))
-            name.chop(10);
-        if (name.isEmpty()) {
-            if (const auto comm = read(base + QStringLiteral("/comm"), 64))
-                name = QString::fromUtf8(comm->trimmed());
-        }
+        const quint64 bytes = *pages > ~quint64(0) / quint64(pageSize) ? ~quint64(0) : *pages * quint64(pageSize);
+        out << Resident{pid, bytes};
+    }
+    return out;
+}
+
+QString SystemReaders::processName(qint32 pid) const
+{
+    const QString base = QStringLiteral("/proc/") + QString::number(pid);
+    // The executable's name says what runs; kernel threads and processes
+    // of other users have no readable exe and keep their command name.
+    QString name = QFileInfo(QFile::symLinkTarget(at(base + QStringLiteral("/exe")))).fileName();
+    if (name.endsWith(QStringLiteral(" (deleted)")))
+        name.chop(10);
+    if (name.isEmpty()) {
+        if (const auto comm = read(base + QStringLiteral("/comm"), 64))
+            name = QString::fromUtf8(comm->trimmed());
+    }
+    return name;
+}
+
+QList<ProcessUsage> SystemReaders::processes(qint32 excluding) const
+{
+    QList<ProcessUsage> out;
+    const auto sizes = residentSizes(excluding);
+    for (const Resident& r : sizes) {
+        QString name = processName(r.pid);
+        if (!name.isEmpty())
+            out << ProcessUsage{r.pid, std::move(name), r.bytes};
+    }
+    return out;
+}
+
+QList<ProcessUsage> SystemReaders::heaviestProcesses(qint32 excluding, int limit) const
+{
+    QList<ProcessUsage> out;
+    if (limit <= 0)
+        return out;
+    auto sizes = residentSizes(excluding);
+    std::stable_sort(sizes.begin(), sizes.end(), [](const Resident& a, const Resident& b) { return a.bytes > b.bytes; });
+    // Nameless processes are left out, as in the full list: the next ones move up.
+    for (const Resident& r : sizes) {
+        QString name = processName(r.pid);
         if (name.isEmpty())
             continue;
-        const quint64 bytes = *pages > ~quint64(0) / quint64(pageSize) ? ~quint64(0) : *pages * quint64(pageSize);
-        out << ProcessUsage{pid, name, bytes};
+        out << ProcessUsage{r.pid, std::move(name), r.bytes};
+        if (out.size() == limit)
+            break;
     }
     return out;
 }

@@ -50,6 +50,9 @@ public:
     /// executable cannot be read). Processes that end while being read are
     /// skipped.
     QList<ProcessUsage> processes(qint32 excluding) const;
+    /// The same, the `limit` largest only, largest first (ties in the order
+    /// of the process list): names are looked up for those alone.
+    QList<ProcessUsage> heaviestProcesses(qint32 excluding, int limit) const;
 
     /// Free space of the volume holding `path` (statvfs, space an ordinary
     /// user may use), in units of 10^9 bytes; nothing when it cannot be read.
@@ -59,6 +62,14 @@ public:
     std::optional<QByteArray> read(const QString& path, qint64 limit = 64 * 1024) const;
 
 private:
+    struct Resident {
+        qint32 pid;
+        quint64 bytes;
+    };
+    /// Every process's resident size, in the order of the process list.
+    QList<Resident> residentSizes(qint32 excluding) const;
+    QString processName(qint32 pid) const;
+
     QString at(const QString& path) const;
     QString m_root;
 };

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+class IslandBar;
+class IslandCard;
+class IslandIconButton;
+class NowPlaying;
+class QLabel;
+class QStackedLayout;
+class QTimer;
+
+/// The island's music tile: cover, title and artist, the current lyric line,
+/// back, play/pause and forward, and the progress with elapsed and remaining
+/// time; without a track a short hint. It keeps no data: everything comes
+/// from and goes to the now-playing service. Main thread only.
+class NowPlayingTile final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int width = 312;
+    static constexpr int coverSize = 104;
+
+    explicit NowPlayingTile(NowPlaying& music, QWidget* parent = nullptr);
+
+    /// The subtitle: artist, else album, else the player's name.
+    static QString subtitle(const QString& artist, const QString& album, const QString& playerName);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void refresh();
+    void refreshCover();
+    void refreshLyric();
+    void refreshProgress();
+
+    NowPlaying& m_music;
+    IslandCard* m_card = nullptr;
+    QStackedLayout* m_pages = nullptr;
+    QWidget* m_trackPage = nullptr;
+    QWidget* m_idlePage = nullptr;
+    QWidget* m_cover = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QLabel* m_lyric = nullptr;
+    IslandIconButton* m_playPause = nullptr;
+    QLabel* m_elapsed = nullptr;
+    IslandBar* m_bar = nullptr;
+    QLabel* m_remaining = nullptr;
+    QTimer* m_lyricTimer = nullptr;
+    QTimer* m_progressTimer = nullptr;
+};

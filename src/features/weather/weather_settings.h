@@ -1,0 +1,11 @@
+#pragma once
+
+class Prefs;
+class QWidget;
+class WeatherService;
+
+/// The weather section of the island's settings: the city, a button that
+/// loads its weather, and what was found or the failure. Main thread only.
+namespace WeatherSettings {
+QWidget* makeSection(Prefs& prefs, WeatherService& weather);
+} // namespace WeatherSettings

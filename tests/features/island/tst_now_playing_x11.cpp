@@ -1,0 +1,121 @@
+// The real program with a media player on its session bus: hovering opens
+// the island, its first page shows what plays, and a click on the tile's
+// play/pause button pauses the player.
+
+#include "features/island/island_on_screen.h"
+#include "support/fake_media_player.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStandardPaths>
+
+using namespace IslandOnScreen;
+
+namespace {
+
+/// The title: a row of full blocks, which draws as one bar of text colour.
+const QString blockTitle = QString(10, QChar(0x2588));
+
+/// Where, in the open island's card row, a horizontal run of light pixels
+/// at least `length` long begins (the light window below does not count).
+std::optional<QPoint> lightRun(const QImage& image, int length)
+{
+    for (int y = 40; y < 160; ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            run = QColor(image.pixel(x, y)).lightness() > 200 ? run + 1 : 0;
+            if (run >= length)
+                return QPoint(x - run + 1, y);
+        }
+    }
+    return std::nullopt;
+}
+
+/// The prominent round button: an accent-filled box of about 32 points.
+std::optional<QRect> roundButton(const QImage& image)
+{
+    for (const QRect& r : accentAreas(image)) {
+        if (r.width() >= 26 && r.width() <= 34 && r.height() >= 26 && r.height() <= 34)
+            return r;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class TstNowPlayingX11 final : public QObject {
+    Q_OBJECT
+private:
+    Program program;
+    QRect screen;
+    std::unique_ptr<FakeMediaPlayer> player;
+
+    bool openShown() { return QColor(grab().pixel(372, 150)).lightness() < 100; }
+    QImage grab()
+    {
+        return QGuiApplication::primaryScreen()->grabWindow(0, screen.center().x() - 372, 0, 744, 260).toImage();
+    }
+    QImage settledGrab()
+    {
+        QTest::qWait(500);
+        return settled([this] { return grab(); });
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("needs xdotool (scripts/install-deps.sh)");
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("needs a session bus");
+        screen = QGuiApplication::primaryScreen()->geometry();
+        player = std::make_unique<FakeMediaPlayer>(QStringLiteral("testplayer"));
+        player->play(FakeMediaPlayer::track(blockTitle, QStringList{QStringLiteral("Band")}, QStringLiteral("Platte"), 240),
+                     QStringLiteral("Playing"), 30);
+        QVERIFY(player->appear());
+        QVERIFY(program.start());
+    }
+    void cleanupTestCase() { program.stop(); }
+
+    void tileShowsTrackAndPausesThePlayer()
+    {
+        Backdrop backdrop;
+        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        pointTo(screen.center().x(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 5000);
+        // Stays over the band below the notch, where no card lights up.
+        pointTo(screen.center().x(), 18);
+
+        const QImage page = settledGrab();
+        keep(page, "now_playing.png");
+        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
+            page.save(QStringLiteral(QUELLIX_TEST_DATA "/nowplaying/island_now_playing.png"));
+        // The title, right of the cover, above the round play/pause button.
+        const auto title = lightRun(page, 60);
+        QVERIFY2(title, "no title on the open island");
+        const auto button = roundButton(page);
+        QVERIFY2(button, "no play/pause button on the open island");
+        QVERIFY(button->top() > title->y());
+        QVERIFY(std::abs(button->left() - title->x()) < 60);
+
+        clickAt(button->center() + QPoint(screen.center().x() - 372, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(player->calls.contains(QStringLiteral("PlayPause")), 5000);
+        QCOMPARE(player->statusValue, QStringLiteral("Paused"));
+        // The button now offers to play again (its symbol changed).
+        QTRY_VERIFY_WITH_TIMEOUT(grab() != page, 3000);
+        QVERIFY(program.app.state() == QProcess::Running);
+
+        // The player quits: the tile says nothing plays.
+        keep(grab(), "now_playing_paused.png");
+        player.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!lightRun(grab(), 60), 5000);
+        keep(settledGrab(), "now_playing_none.png");
+    }
+};
+
+QTEST_MAIN(TstNowPlayingX11)
+#include "tst_now_playing_x11.moc"

@@ -1,0 +1,280 @@
+// The Notion sync in the real program on its own X server and session bus,
+// with a real keyring and the local fake Notion server: the secret is typed
+// into the page "Notion", "Verbinden" clicked and "Aufgaben" picked as a user
+// does; a page that exists in Notion arrives in today.json, and a task typed
+// in "Heute" reaches the server as a new page.
+
+#include "core/defaults.h"
+#include "core/prefs.h"
+#include "core/settings_navigation.h"
+#include "features/notion/notion_settings.h"
+#include "features/notion/service/fake_notion.h"
+#include "features/notion/service/notion_service.h"
+#include "keyring_daemon.h"
+#include "platform/fake/fake_keychain.h"
+#include "settings/settings_page_view.h"
+#include "settings/settings_root.h"
+#include "x11_tools.h"
+
+#include <QColor>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using X11Tools::run;
+
+QString xdotool(const QStringList& args) { return run(QStringLiteral("xdotool"), args).trimmed(); }
+
+QString windowNamed(const QString& title)
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')})
+        .section(QLatin1Char('\n'), 0, 0);
+}
+
+QRect screenRect(const QString& id)
+{
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    auto field = [&info](const char* name) {
+        return QRegularExpression(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)")).match(info).captured(1).toInt();
+    };
+    return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
+}
+
+void clickAt(QPoint p, int button = 1)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+    QTest::qWait(120);
+    xdotool({QStringLiteral("click"), QString::number(button)});
+}
+
+const QByteArray pageInNotion =
+    R"({"results":[{"id":"page-9","properties":{"Name":{"title":[{"plain_text":"Aus Notion angelegt"}]},"Fällig":{"date":null},"Erledigt":{"checkbox":false}}}]})";
+
+} // namespace
+
+class TestNotionX11 final : public QObject {
+    Q_OBJECT
+
+    QProcess m_app;
+    QProcess m_tray;
+    QTemporaryDir m_data;
+    FakeNotion m_fake;
+    QRect m_trayIcon;
+
+    QJsonArray tasks() const
+    {
+        QFile f(m_data.filePath(QStringLiteral("appdata/today.json")));
+        return f.open(QIODevice::ReadOnly)
+                   ? QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("tasks")).toArray()
+                   : QJsonArray();
+    }
+    std::optional<QJsonObject> task(const QString& title) const
+    {
+        for (const QJsonValue& t : tasks()) {
+            if (t.toObject().value(QStringLiteral("title")).toString() == title)
+                return t.toObject();
+        }
+        return std::nullopt;
+    }
+    bool logged(const QStringList& parts) const
+    {
+        const QStringList log = m_fake.log();
+        return std::any_of(log.begin(), log.end(), [&](const QString& l) {
+            return std::all_of(parts.begin(), parts.end(), [&](const QString& p) { return l.contains(p); });
+        });
+    }
+
+    /// Where the pane lies inside the settings window at its first size.
+    static QRect paneRect()
+    {
+        Defaults store(QStringLiteral("notion-x11-layout"));
+        const auto prefs = Prefs::makeForTesting(store);
+        SettingsNavigation::shared().setPage(SettingsPage::notion);
+        SettingsRoot root(SettingsNavigation::shared(), *prefs);
+        root.setAttribute(Qt::WA_DontShowOnScreen);
+        root.resize(SettingsRoot::defaultSize());
+        root.show();
+        QCoreApplication::processEvents();
+        QWidget* pane = root.pageView()->pane();
+        return pane ? QRect(pane->mapTo(&root, QPoint(0, 0)), pane->size()) : QRect();
+    }
+
+    /// The centre of a control of the pane, laid out at the pane's width in
+    /// the given state.
+    static QPoint centreOf(const QRect& pane, bool connected, const std::function<QWidget*(NotionSettings&)>& find)
+    {
+        FakeKeychain keychain;
+        if (connected)
+            keychain.items.insert(QStringLiteral("default"), QStringLiteral("x"));
+        Defaults store(QStringLiteral("notion-x11-pane"));
+        NotionService service(QStringLiteral("default"), keychain, store);
+        service.setOrigin(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        if (!QTest::qWaitFor([&] { return service.ready(); }, 5000))
+            return {};
+        NotionSettings settings(service);
+        settings.setAttribute(Qt::WA_DontShowOnScreen);
+        settings.resize(pane.size());
+        settings.show();
+        QCoreApplication::processEvents();
+        QWidget* w = find(settings);
+        return pane.topLeft() + w->mapTo(&settings, w->rect().center());
+    }
+
+    void pickFromTrayMenu(int fromBottom)
+    {
+        clickAt(m_trayIcon.center(), 3);
+        QTest::qWait(600);
+        for (int i = 0; i <= fromBottom; ++i)
+            xdotool({QStringLiteral("key"), QStringLiteral("Up")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    }
+
+    void keep(const QRect& area, const char* name)
+    {
+        const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
+        if (!folder.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                .save(QDir(folder).filePath(QLatin1String(name)));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        for (const char* tool : {"xdotool", "xwininfo", "trayer"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP("needs xdotool, xwininfo and trayer (scripts/install-deps.sh)");
+        }
+        const QString keyring = KeyringDaemon::start();
+        if (!keyring.isEmpty())
+            QSKIP(qPrintable(keyring));
+        QVERIFY(m_fake.listen());
+        m_fake.setQueryJSON(pageInNotion);
+
+        m_tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                                QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                                                QStringLiteral("--width"), QStringLiteral("48"), QStringLiteral("--height"),
+                                                QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true")});
+        QVERIFY(m_tray.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("panel")).isEmpty(), 10'000);
+
+        {
+            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+            suite.set(QStringLiteral("onboarded"), true);
+            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("today")});
+            suite.set(QStringLiteral("notion.apiBase"), m_fake.origin().toString());
+            suite.sync();
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
+        env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("notion"));
+        m_app.setProcessEnvironment(env);
+        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+        QVERIFY(m_app.waitForStarted());
+        const QString panel = windowNamed(QStringLiteral("panel"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), panel});
+                const auto m = QRegularExpression(QStringLiteral("(0x[0-9a-f]+) \"Quellix\"")).match(tree);
+                if (m.hasMatch())
+                    m_trayIcon = screenRect(m.captured(1));
+                return m.hasMatch() && m_trayIcon.width() > 0;
+            }(),
+            10'000);
+    }
+
+    void cleanupTestCase()
+    {
+        for (QProcess* p : {&m_app, &m_tray}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            p->terminate();
+            if (!p->waitForFinished(3000)) {
+                p->kill();
+                p->waitForFinished(3000);
+            }
+        }
+    }
+
+    void connectPickAndSync()
+    {
+        const QRect pane = paneRect();
+        QVERIFY(pane.isValid());
+        const QPoint secretField = centreOf(pane, false, [](NotionSettings& s) { return s.secretField(); });
+        const QPoint connectButton = centreOf(pane, false, [](NotionSettings& s) { return s.connectButton(); });
+        const QPoint tasksPicker =
+            centreOf(pane, true, [](NotionSettings& s) { return s.picker(NotionService::Kind::tasks); });
+
+        pickFromTrayMenu(2);
+        QString window;
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(QStringLiteral("Notion"))).isEmpty(), 10'000);
+        QTest::qWait(400);
+        const QRect frame = screenRect(window);
+        keep(frame, "notion-settings-before.png");
+
+        clickAt(frame.topLeft() + secretField);
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("ntn_e2e_geheim")});
+        clickAt(frame.topLeft() + connectButton);
+        QTRY_VERIFY_WITH_TIMEOUT(logged({QStringLiteral("GET users/me"), QStringLiteral("Bearer ntn_e2e_geheim")}), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(logged({QStringLiteral("POST search")}), 10'000);
+        QTest::qWait(500);
+        keep(frame, "notion-settings-after.png");
+
+        clickAt(frame.topLeft() + tasksPicker);
+        QTest::qWait(400);
+        xdotool({QStringLiteral("key"), QStringLiteral("Down")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_VERIFY_WITH_TIMEOUT(logged({QStringLiteral("GET databases/tasks-db")}), 10'000);
+        // The page made in Notion arrives with the first pull.
+        QTRY_VERIFY_WITH_TIMEOUT(task(QStringLiteral("Aus Notion angelegt")).has_value(), 10'000);
+        QCOMPARE(task(QStringLiteral("Aus Notion angelegt"))->value(QStringLiteral("notionPageID")).toString(),
+                 QStringLiteral("page-9"));
+        // Closing the settings window leaves the island free.
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTest::qWait(200);
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+
+        // The tasks card's add field of "Heute".
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Notion")).isEmpty(), 5000);
+        // "Heute…" is the tray menu's second entry (after "Insel öffnen").
+        clickAt(m_trayIcon.center(), 3);
+        QTest::qWait(600);
+        xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("Down"),
+                 QStringLiteral("Down"), QStringLiteral("Return")});
+        QString today;
+        QTRY_VERIFY_WITH_TIMEOUT(!(today = windowNamed(QStringLiteral("Heute"))).isEmpty(), 5000);
+        QTest::qWait(400);
+        clickAt(screenRect(today).topLeft() + QPoint(95, 143));
+        QTest::qWait(150);
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Offerte an Lea")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_VERIFY_WITH_TIMEOUT(
+            logged({QStringLiteral("POST pages"), QStringLiteral("tasks-db"), QStringLiteral("Offerte an Lea")}), 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(task(QStringLiteral("Offerte an Lea")).value_or(QJsonObject())
+                                      .value(QStringLiteral("notionPageID")).toString(),
+                                  QStringLiteral("page-1"), 5000);
+        // Every request carried the secret only in its header.
+        for (const QString& line : m_fake.log())
+            QVERIFY(line.contains(QStringLiteral("Bearer ntn_e2e_geheim 2022-06-28")));
+    }
+};
+
+QTEST_MAIN(TestNotionX11)
+#include "tst_notion_x11.moc"

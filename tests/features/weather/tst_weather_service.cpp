@@ -1,0 +1,171 @@
+// The weather service against a local server that answers like Open-Meteo,
+// and the tile that shows it.
+
+#include "core/prefs.h"
+#include "features/island/tiles/weather_tile.h"
+#include "features/weather/weather_service.h"
+#include "support/local_http_server.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <memory>
+
+namespace {
+
+QByteArray fixture(const QString& name)
+{
+    QFile f(QStringLiteral(QUELLIX_TEST_DATA "/weather/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+using Answer = LocalHttpServer::Answer;
+
+} // namespace
+
+class TstWeatherService final : public QObject {
+    Q_OBJECT
+private:
+    QDateTime clock = QDateTime::currentDateTimeUtc();
+    std::unique_ptr<LocalHttpServer> server;
+    std::unique_ptr<WeatherService> weather;
+    /// Per city: how the server answers its search.
+    QHash<QString, Answer> searches;
+    Answer forecast;
+
+private Q_SLOTS:
+    void init()
+    {
+        server = std::make_unique<LocalHttpServer>();
+        searches = {{QStringLiteral("Zürich"), Answer{200, fixture(QStringLiteral("search_zurich.json"))}},
+                    {QStringLiteral("Nirgendwo"), Answer{200, fixture(QStringLiteral("search_none.json"))}}};
+        forecast = Answer{200, fixture(QStringLiteral("forecast_zurich.json"))};
+        server->handler = [this](const QUrl& url) {
+            if (url.path() == QLatin1String("/v1/forecast"))
+                return forecast;
+            return searches.value(QUrlQuery(url).queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded),
+                                  Answer{400, fixture(QStringLiteral("error.json"))});
+        };
+        weather = std::make_unique<WeatherService>(Prefs::shared(), [this] { return clock; });
+        weather->setBases(server->base(), server->base());
+        weather->setTimeoutMs(500);
+    }
+    void cleanup()
+    {
+        weather.reset();
+        server.reset();
+        Prefs::shared().setWeatherCity(QString());
+    }
+
+    void readsTheCityWeather()
+    {
+        Prefs::shared().setWeatherCity(QStringLiteral("  Zürich\t"));
+        WeatherTile tile(*weather);
+        tile.show();
+        QCOMPARE(tile.findChild<QLabel*>(QStringLiteral("message"))->text(), QStringLiteral("Stadt in den Einstellungen festlegen"));
+        weather->start();
+        QTRY_VERIFY(weather->current());
+        QCOMPARE(weather->current()->place, QStringLiteral("Zürich"));
+        QVERIFY(!weather->error());
+        QVERIFY(server->requests.first().contains("name=Z%C3%BCrich&count=1&language=de "));
+        // The tile: rounded temperature, description, the curve and summary.
+        QCOMPARE(tile.findChild<QLabel*>(QStringLiteral("temperature"))->text(), QStringLiteral("-1°"));
+        QCOMPARE(tile.findChild<QLabel*>(QStringLiteral("description"))->text(), QStringLiteral("Bedeckt"));
+        QVERIFY(tile.findChild<TemperatureCurve*>()->isVisible());
+        QCOMPARE(tile.findChild<QLabel*>(QStringLiteral("summary"))->text(), QStringLiteral("H 3°  T -3°  ·  gerade"));
+        QVERIFY(!tile.findChild<QLabel*>(QStringLiteral("sun"))->isVisible());
+
+        // Fresh on opening: nothing asked; older than 600 s: asked again.
+        const qsizetype asked = server->requests.size();
+        clock = clock.addSecs(600);
+        weather->refreshIfStale();
+        QTest::qWait(100);
+        QCOMPARE(server->requests.size(), asked);
+        clock = clock.addSecs(1);
+        weather->refreshIfStale();
+        QTRY_COMPARE(server->requests.size(), asked + 2);
+        weather->stop();
+        clock = clock.addSecs(5000);
+        weather->refreshIfStale();
+        QTest::qWait(100);
+        QCOMPARE(server->requests.size(), asked + 2);
+    }
+
+    void failuresGiveTheNotice_data()
+    {
+        QTest::addColumn<QString>("city");
+        QTest::addColumn<int>("forecastKind"); // how the forecast answers
+        QTest::newRow("nothing found") << "Nirgendwo" << 0;
+        QTest::newRow("error answer") << "Atlantis" << 0;
+        QTest::newRow("stalled forecast") << "Zürich" << int(Answer::Kind::stall);
+        QTest::newRow("reset forecast") << "Zürich" << int(Answer::Kind::reset);
+    }
+    void failuresGiveTheNotice()
+    {
+        QFETCH(QString, city);
+        QFETCH(int, forecastKind);
+        forecast.kind = Answer::Kind(forecastKind);
+        Prefs::shared().setWeatherCity(city);
+        WeatherTile tile(*weather);
+        weather->start();
+        QTRY_COMPARE(weather->error(), std::optional<QString>(QStringLiteral("Wetter nicht verfügbar")));
+        QVERIFY(!weather->current());
+        QCOMPARE(tile.findChild<QLabel*>(QStringLiteral("message"))->text(), QStringLiteral("Wetter nicht verfügbar"));
+    }
+
+    void cityChangeDropsTheOldReading()
+    {
+        Prefs::shared().setWeatherCity(QStringLiteral("Zürich"));
+        weather->start();
+        QTRY_VERIFY(weather->current());
+        // The same city failing keeps its reading beside the notice ...
+        forecast.kind = Answer::Kind::reset;
+        weather->refresh(true);
+        QTRY_VERIFY(weather->error());
+        QVERIFY(weather->current());
+        // ... a mistyped city does not show the old city's weather.
+        forecast.kind = Answer::Kind::answer;
+        Prefs::shared().setWeatherCity(QStringLiteral("Zürch"));
+        weather->refresh(true);
+        QTRY_VERIFY(!weather->current());
+        QCOMPARE(weather->error(), std::optional<QString>(QStringLiteral("Wetter nicht verfügbar")));
+
+        // A slow answer for the earlier city is dropped for the newer one.
+        Prefs::shared().setWeatherCity(QStringLiteral("Zürich"));
+        searches[QStringLiteral("Zürich")].delayMs = 300;
+        weather->refresh(true);
+        Prefs::shared().setWeatherCity(QStringLiteral("Nirgendwo"));
+        weather->refresh(true);
+        QTest::qWait(600);
+        QVERIFY(!weather->current());
+        QVERIFY(weather->error());
+
+        // An empty city clears both and asks nothing.
+        const qsizetype asked = server->requests.size();
+        Prefs::shared().setWeatherCity(QStringLiteral("   "));
+        weather->refresh(true);
+        QVERIFY(!weather->current());
+        QVERIFY(!weather->error());
+        QTest::qWait(100);
+        QCOMPARE(server->requests.size(), asked);
+    }
+
+    void tileWithFewHoursShowsTheSun()
+    {
+        forecast = Answer{200, fixture(QStringLiteral("forecast_bare.json"))};
+        Prefs::shared().setWeatherCity(QStringLiteral("Zürich"));
+        WeatherTile tile(*weather);
+        tile.show();
+        weather->start();
+        QTRY_VERIFY(weather->current());
+        QVERIFY(!tile.findChild<TemperatureCurve*>()->isVisible());
+        QCOMPARE(tile.findChild<QLabel*>(QStringLiteral("sun"))->text(), QStringLiteral("\u2600\uFE0E –––"));
+        QCOMPARE(tile.findChild<QLabel*>(QStringLiteral("temperature"))->text(), QStringLiteral("7°"));
+    }
+};
+
+QTEST_MAIN(TstWeatherService)
+#include "tst_weather_service.moc"
