@@ -24,6 +24,7 @@ packages=(
   pulseaudio pulseaudio-utils sox
   jq diffutils tzdata lsof git procps bc
   gnome-keyring
+  libsodium-dev minisign zip
 )
 
 missing=()

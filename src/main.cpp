@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "core/paths.h"
 #include "features/agent/service/hook_cli.h"
+#include "features/appupdate/service/app_install.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +35,9 @@ int main(int argc, char** argv)
         std::fputs(CommandLine::helpText().c_str(), stdout);
         return 0;
     case Mode::version:
-        std::printf("Quellix %s\n", QUELLIX_VERSION);
+        // The release an install folder names, so an updated copy reports itself.
+        std::printf("Quellix %s\n",
+                    AppInstall::around(Paths::executable(), QStringLiteral(QUELLIX_VERSION)).version.toUtf8().constData());
         return 0;
 
     case Mode::app:

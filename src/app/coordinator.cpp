@@ -54,6 +54,7 @@ void Coordinator::start()
         });
     }
     callIfSet(m_services.applyTheme);
+    callIfSet(m_services.finishUpdate);
     if (m_prefs.onboarded()) {
         if (m_prefs.appAutoUpdate() && m_services.checkForUpdate) {
             QTimer::singleShot(updateCheckDelayMs, this, [this] { callIfSet(m_services.checkForUpdate); });

@@ -53,6 +53,7 @@ struct ModuleServices {
     std::function<void()> applyTheme;
     std::function<void()> showWelcome;
     std::function<void()> checkForUpdate; ///< the automatic check, 12 s after start
+    std::function<void()> finishUpdate;   ///< a copy started by an update puts the old one in the trash
 };
 
 inline void callIfSet(const std::function<void()>& f)

@@ -351,6 +351,7 @@ ModuleServices Wiring::services()
     s.wireHotKeys = [] { wireHotKeys(HotKeys::shared()); };
     s.showWelcome = [] { Windows::show(Kind::welcome); };
     s.checkForUpdate = [] { AppUpdater::shared().check(true); };
+    s.finishUpdate = [] { AppUpdater::shared().finishUpdate(); };
     return s;
 }
 

@@ -1,5 +1,6 @@
 #include "core/http.h"
 
+#include "core/module_library.h"
 #include "core/net/net_module_api.h"
 
 #include <QEventLoop>
@@ -7,9 +8,6 @@
 #include <QLoggingCategory>
 #include <QThread>
 #include <QTimer>
-
-#include <dlfcn.h>
-#include <string>
 
 Q_LOGGING_CATEGORY(lcHttp, "ch.tarnwick.quellix.http")
 
@@ -20,27 +18,16 @@ struct Loaded {
     QString why;
 };
 
-/// The module lies beside this library: in the build tree and installed alike.
 Loaded loadModule()
 {
-    std::string folder;
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&loadModule), &info) != 0 && info.dli_fname) {
-        folder = info.dli_fname;
-        const auto slash = folder.rfind('/');
-        folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
-    }
-    void* module = ::dlopen((folder + "libquellix_net.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module)
-        module = ::dlopen("libquellix_net.so", RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        const QString error = QString::fromLocal8Bit(::dlerror());
+    QString error;
+    using Entry = const NetModuleApi* (*)();
+    auto entry = reinterpret_cast<Entry>(ModuleLibrary::symbol("libquellix_net.so", netModuleEntry, &error));
+    if (!entry) {
         qCWarning(lcHttp) << "network module missing:" << error;
         return {nullptr, QStringLiteral("Das Netzwerkmodul von Quellix fehlt (%1).").arg(error)};
     }
-    using Entry = const NetModuleApi* (*)();
-    auto entry = reinterpret_cast<Entry>(::dlsym(module, netModuleEntry));
-    const NetModuleApi* api = entry ? entry() : nullptr;
+    const NetModuleApi* api = entry();
     if (!api || api->version != netModuleVersion) {
         qCWarning(lcHttp) << "network module does not match this program";
         return {nullptr, QStringLiteral("Das Netzwerkmodul passt nicht zu dieser Version von Quellix.")};

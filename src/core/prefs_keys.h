@@ -110,7 +110,9 @@ using CopyFormat = ColorHex::CopyFormat;
     X(bool, appAutoUpdate, AppAutoUpdate, "app.autoUpdate", PrefsCodec::FlagOff, false) \
     X(OptionalDate, appUpdateLastCheck, AppUpdateLastCheck, "app.updateLastCheck", PrefsCodec::Date, OptionalDate()) \
     /* Notion */ \
-    X(QString, notionAPIBase, NotionAPIBase, "notion.apiBase", PrefsCodec::Text, QStringLiteral("https://api.notion.com"))
+    X(QString, notionAPIBase, NotionAPIBase, "notion.apiBase", PrefsCodec::Text, QStringLiteral("https://api.notion.com")) \
+    X(QString, appUpdateFeed, AppUpdateFeed, "app.updateFeed", PrefsCodec::Text, QStringLiteral("https://api.github.com/repos/Tarnwick/Quellix/releases/latest")) \
+    X(QString, appUpdateKey, AppUpdateKey, "app.updateKey", PrefsCodec::Text, QStringLiteral("RWTRtRyP0J+qnMGTvzIy4+sS99HazShZ4j4ndQPXFrJ3GnT+bk1m9geA"))
 
 // The one-time migrations' flags, read and written only by the load.
 #define QUELLIX_PREFS_MIGRATION_FLAGS(X) \

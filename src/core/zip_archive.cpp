@@ -1,38 +1,27 @@
 #include "core/zip_archive.h"
 
+#include "core/module_library.h"
 #include "core/zip/zip_module_api.h"
 
 #include <QFile>
 #include <QLoggingCategory>
 
-#include <dlfcn.h>
-#include <string>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcZip, "ch.tarnwick.quellix.zip")
 
 namespace {
 
-/// The module lies beside this library: in the build tree and installed alike.
 const ZipModuleApi* loadModule()
 {
-    std::string folder;
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&loadModule), &info) != 0 && info.dli_fname) {
-        folder = info.dli_fname;
-        const auto slash = folder.rfind('/');
-        folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
-    }
-    void* module = ::dlopen((folder + "libquellix_zip.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module)
-        module = ::dlopen("libquellix_zip.so", RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        qCWarning(lcZip) << "archive module missing:" << ::dlerror();
+    QString error;
+    using Entry = const ZipModuleApi* (*)();
+    auto entry = reinterpret_cast<Entry>(ModuleLibrary::symbol("libquellix_zip.so", zipModuleEntry, &error));
+    if (!entry) {
+        qCWarning(lcZip) << "archive module missing:" << error;
         return nullptr;
     }
-    using Entry = const ZipModuleApi* (*)();
-    auto entry = reinterpret_cast<Entry>(::dlsym(module, zipModuleEntry));
-    const ZipModuleApi* api = entry ? entry() : nullptr;
+    const ZipModuleApi* api = entry();
     if (!api || api->version != zipModuleVersion) {
         qCWarning(lcZip) << "archive module does not match this program";
         return nullptr;
@@ -88,6 +77,25 @@ Reader::Status Reader::read(const QString& name, qint64 limit, QByteArray* out) 
     if (!m_handle)
         return Status::damaged;
     return static_cast<Status>(module()->read(m_handle, name.toUtf8().constData(), limit, out));
+}
+
+std::optional<QList<Reader::Item>> Reader::items() const
+{
+    if (!m_handle)
+        return std::nullopt;
+    const long long count = module()->count(m_handle);
+    if (count < 0)
+        return std::nullopt;
+    QList<Item> list;
+    for (long long i = 0; i < count; ++i) {
+        QByteArray name;
+        Item item;
+        if (!module()->describe(m_handle, i, &name, &item.size, &item.mode))
+            return std::nullopt;
+        item.name = QString::fromUtf8(name);
+        list << item;
+    }
+    return list;
 }
 
 } // namespace ZipArchive

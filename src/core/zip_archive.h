@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 /// ZIP archives for the backup. The archive library is loaded the first time
 /// an archive is made or read, so an ordinary start never maps it. Safe from
 /// any thread; a Reader belongs to one thread at a time.
@@ -38,6 +40,16 @@ public:
     /// Reads one entry into `out`, never more than `limit` bytes: the size an
     /// archive states may lie, the limit holds for what is unpacked.
     Status read(const QString& name, qint64 limit, QByteArray* out) const;
+
+    /// What the archive's directory says of one entry; it may lie.
+    struct Item {
+        QString name;
+        qint64 size = 0;
+        /// The Unix mode with its file type bits; 0 when none is recorded.
+        unsigned mode = 0;
+    };
+    /// Every entry in directory order; nothing for a damaged directory.
+    std::optional<QList<Item>> items() const;
 
 private:
     void* m_handle = nullptr;

@@ -6,6 +6,7 @@
 
 #include "features/agent/agent_settings.h"
 #include "features/appgrid/app_grid_settings.h"
+#include "features/appupdate/about_settings.h"
 #include "features/capture/screenshot_settings.h"
 #include "features/clipboard/clipboard_settings.h"
 #include "features/devbar/dev_bar_settings.h"
@@ -50,6 +51,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs); }},
         {SettingsPage::systemMonitor, [](PaneContext& c) { return new SystemMonitorSettings(c.prefs); }},
         {SettingsPage::notion, [](PaneContext& c) { return new NotionSettings(c.prefs); }},
+        {SettingsPage::about, [](PaneContext& c) { return new AboutSettings(c.prefs); }},
         {SettingsPage::quickTools, [](PaneContext&) { return new QuickToolsSettings; }},
         {SettingsPage::cleaning, [](PaneContext& c) { return new CleaningModeSettings(c.prefs); }},
         {SettingsPage::autoQuit, [](PaneContext& c) { return new AutoQuitSettings(c.prefs); }},

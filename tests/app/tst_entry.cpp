@@ -311,7 +311,8 @@ void TestEntry::startLoadsNoNetworkNorArchiveLibrary()
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray loaded = log.readAll();
     QVERIFY(loaded.contains("libquellix_gui"));
-    for (const char* library : {"libQt6Network", "libquellix_net", "libzip", "libquellix_zip", "libkrb5", "libproxy", "libcrypto", "libssl"})
+    for (const char* library : {"libQt6Network", "libquellix_net", "libzip", "libquellix_zip", "libkrb5", "libproxy", "libcrypto", "libssl",
+                                "libsodium", "libquellix_sign"})
         QVERIFY2(!loaded.contains(library), library);
 }
 

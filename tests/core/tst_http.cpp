@@ -78,6 +78,8 @@ private slots:
         QTest::newRow("reset") << int(Answer::Kind::reset) << 1000 << int(Http::Error::Network);
         QTest::newRow("announced too large") << int(Answer::Kind::answer) << 10 << int(Http::Error::TooLarge);
         QTest::newRow("streamed too large") << -1 << 10 << int(Http::Error::TooLarge);
+        // The server closes after fewer bytes than it announced.
+        QTest::newRow("cut short") << -2 << 1000 << int(Http::Error::Network);
     }
     void failuresAreNamed()
     {
@@ -90,6 +92,8 @@ private slots:
             answer.kind = Answer::Kind(kind);
         else
             answer.pieces = {QByteArray(8, 'x'), QByteArray(8, 'x')};
+        if (kind == -2)
+            answer.headers << std::pair<QByteArray, QByteArray>{"Content-Length", "100"};
         server.set(QStringLiteral("/a"), answer);
         Http::Request request;
         request.url = server.url(QStringLiteral("/a"));

@@ -138,7 +138,7 @@ private Q_SLOTS:
         QTest::newRow("app grid") << "appGrid" << "App-Raster einschalten" << true;
         QTest::newRow("developer bar") << "devBar" << "Entwicklerleiste einschalten" << true;
         QTest::newRow("module manager, no switch") << "features" << QString() << true;
-        QTest::newRow("no module, no pane yet") << "about" << QString() << false;
+        QTest::newRow("no module, own pane") << "about" << QString() << true;
         QTest::newRow("shortcuts") << "shortcuts" << QString() << true;
         QTest::newRow("coding agent") << "agent" << "Claude Code einschalten" << true;
     }

@@ -176,8 +176,9 @@ private:
                     m_failure = Http::Error::Redirect;
                     break;
                 default:
-                    // An HTTP error status is an answer, not a failed transfer.
-                    if (reply.status == 0)
+                    // An HTTP error status is an answer, not a failed transfer;
+                    // a connection lost in the middle of the body is one.
+                    if (reply.status == 0 || m_reply->error() < QNetworkReply::ProxyConnectionRefusedError)
                         m_failure = Http::Error::Network;
                     break;
                 }

@@ -95,7 +95,28 @@ void closeArchive(void* handle)
         zip_discard(static_cast<zip_t*>(handle));
 }
 
-const ZipModuleApi api{zipModuleVersion, writeArchive, openArchive, readEntry, closeArchive};
+long long countEntries(void* handle) { return zip_get_num_entries(static_cast<zip_t*>(handle), 0); }
+
+bool describeEntry(void* handle, long long index, QByteArray* name, long long* size, unsigned* mode)
+{
+    auto* archive = static_cast<zip_t*>(handle);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (index < 0 || zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+        !(st.valid & ZIP_STAT_NAME))
+        return false;
+    *name = QByteArray(st.name);
+    *size = (st.valid & ZIP_STAT_SIZE) ? static_cast<long long>(st.size) : 0;
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    *mode = 0;
+    if (zip_file_get_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, &system, &attributes) == 0 &&
+        system == ZIP_OPSYS_UNIX)
+        *mode = attributes >> 16;
+    return true;
+}
+
+const ZipModuleApi api{zipModuleVersion, writeArchive, openArchive, readEntry, closeArchive, countEntries, describeEntry};
 
 } // namespace
 

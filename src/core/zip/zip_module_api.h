@@ -18,7 +18,12 @@ struct ZipModuleApi {
     /// ZipArchive::Reader::Status.
     int (*read)(void* archive, const char* name, long long limit, QByteArray* out);
     void (*close)(void* archive);
+    /// The number of entries, or -1.
+    long long (*count)(void* archive);
+    /// Entry `index`: its name, its stated size and its Unix mode (0 when the
+    /// archive records none). False for a damaged entry.
+    bool (*describe)(void* archive, long long index, QByteArray* name, long long* size, unsigned* mode);
 };
 
-inline constexpr int zipModuleVersion = 1;
+inline constexpr int zipModuleVersion = 2;
 inline constexpr const char* zipModuleEntry = "quellix_zip_module";

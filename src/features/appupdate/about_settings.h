@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+class AppUpdater;
+class Prefs;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+/// The "Über" page: who the program is (icon, word mark, version and build),
+/// the self-updater's controls and state, and what the program leaves out.
+/// Follows the updater's status as it changes. Main thread only.
+class AboutSettings final : public QWidget {
+    Q_OBJECT
+public:
+    explicit AboutSettings(Prefs& prefs, QWidget* parent = nullptr);
+    AboutSettings(Prefs& prefs, AppUpdater& updater, QWidget* parent = nullptr);
+
+    /// "Version 1.4 (7)", with "–" for a value that is not known.
+    static QString versionLine(const QString& version, const QString& build);
+
+    QPushButton* checkButton() const { return m_check; }
+    QPushButton* installButton() const { return m_install; }
+    QLabel* statusLabel() const { return m_status; }
+
+private:
+    void refresh();
+
+    Prefs& m_prefs;
+    AppUpdater& m_updater;
+    QCheckBox* m_auto;
+    QPushButton* m_check;
+    QLabel* m_status;
+    QPushButton* m_install;
+};

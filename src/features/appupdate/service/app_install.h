@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+/// The copy of the program that runs: a folder "Quellix" with bin/quellix,
+/// lib/quellix/ and the identity entry "ch.tarnwick.quellix.desktop", whose
+/// "X-Quellix-Version" and "X-Quellix-Build" name the release. Only such a
+/// folder, writable by the user and not below /usr, is updated in place.
+/// Qt Core only (the executable's --version reads it too); any thread.
+struct AppInstall {
+    static constexpr auto identityFile = "ch.tarnwick.quellix.desktop";
+    static constexpr auto folderName = "Quellix";
+
+    /// The folder that an update replaces; empty when this copy is not one.
+    QString root;
+    /// The release's version text ("0" when none is known).
+    QString version;
+    /// The build number; empty when none is known.
+    QString build;
+    /// Why this copy is not updated in place (German); empty when it is.
+    QString notUpdatable;
+
+    QString executable() const { return root + QStringLiteral("/bin/quellix"); }
+
+    /// The install around an executable (bin/quellix inside the folder);
+    /// `compiledVersion` when it has no identity entry.
+    static AppInstall around(const QString& executable, const QString& compiledVersion);
+
+    struct Identity {
+        QString version;
+        QString build;
+    };
+    /// The identity entry of a folder: a regular file (no link) whose
+    /// [Desktop Entry] names the release; nothing otherwise.
+    static std::optional<Identity> readIdentity(const QString& folder);
+};

@@ -1,0 +1,110 @@
+#include "features/maintenance/rules/maintenance_rules.h"
+
+#include <QDir>
+
+namespace {
+
+bool asciiWord(const QString& piece, QLatin1String extra)
+{
+    for (QChar c : piece) {
+        const char16_t u = c.unicode();
+        const bool letter = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
+        if (!letter && !(u < 128 && extra.contains(char(u))))
+            return false;
+    }
+    return true;
+}
+
+QString parentOf(const QString& cleanPath)
+{
+    const qsizetype slash = cleanPath.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return QStringLiteral("/");
+    return cleanPath.left(slash);
+}
+
+} // namespace
+
+namespace MaintenanceRules {
+
+bool validBundleID(const QString& id)
+{
+    const QStringList pieces = id.split(QLatin1Char('.'));
+    if (pieces.size() < 2)
+        return false;
+    for (const QString& piece : pieces) {
+        if (piece.isEmpty() || !asciiWord(piece, QLatin1String("-_")))
+            return false;
+    }
+    return true;
+}
+
+bool validBrewToken(const QString& token)
+{
+    if (token.isEmpty() || token.size() > 159)
+        return false;
+    if (token.startsWith(QLatin1Char('-')) || token.startsWith(QLatin1Char('/')) || token.endsWith(QLatin1Char('/')))
+        return false;
+    const QStringList pieces = token.split(QLatin1Char('/'));
+    if (pieces.size() != 1 && pieces.size() != 3)
+        return false;
+    for (const QString& piece : pieces) {
+        if (piece.isEmpty() || piece == QLatin1String(".") || piece == QLatin1String(".."))
+            return false;
+        if (!asciiWord(piece, QLatin1String("+-_.@")))
+            return false;
+    }
+    return true;
+}
+
+bool isCleanerCandidate(const QString& item, const QStringList& roots)
+{
+    if (!item.startsWith(QLatin1Char('/')))
+        return false;
+    const QString clean = QDir::cleanPath(item);
+    const QString parent = parentOf(clean);
+    for (const QString& root : roots) {
+        const QString cleanRoot = QDir::cleanPath(root);
+        if (root.startsWith(QLatin1Char('/')) && parent == cleanRoot && clean != cleanRoot)
+            return true;
+    }
+    return false;
+}
+
+bool isSystemID(const QString& id)
+{
+    for (const char* prefix : {"org.freedesktop.", "org.gnome.", "org.kde."}) {
+        if (id.startsWith(QLatin1String(prefix)))
+            return true;
+    }
+    return false;
+}
+
+QStringList relatedPaths(const QString& appID, const QString& home)
+{
+    if (!validBundleID(appID) || isSystemID(appID))
+        return {};
+    const QString h = QDir::cleanPath(home);
+    return {h + QStringLiteral("/.cache/") + appID,
+            h + QStringLiteral("/.local/state/") + appID,
+            h + QStringLiteral("/.config/") + appID,
+            h + QStringLiteral("/.local/share/") + appID,
+            h + QStringLiteral("/.var/app/") + appID,
+            h + QStringLiteral("/.local/share/applications/") + appID + QStringLiteral(".desktop")};
+}
+
+bool isInstallableApp(const QString& app, const QStringList& roots, const QString& appID, const QString& ownID)
+{
+    if (!app.startsWith(QLatin1Char('/')))
+        return false;
+    const QString clean = QDir::cleanPath(app);
+    if (!clean.toLower().endsWith(QLatin1String(".appimage")))
+        return false;
+    const QString parent = parentOf(clean);
+    bool inRoot = false;
+    for (const QString& root : roots)
+        inRoot = inRoot || (root.startsWith(QLatin1Char('/')) && QDir::cleanPath(root) == parent);
+    return inRoot && validBundleID(appID) && appID != ownID && !isSystemID(appID);
+}
+
+} // namespace MaintenanceRules
