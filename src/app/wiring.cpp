@@ -215,6 +215,10 @@ void connectIslandCallbacks()
     hooks.agentPending = [] { return moduleOn(Module::agent) && !AgentStore::shared().pending().isEmpty(); };
     hooks.zeruFilesWaiting = [] { return !ZeruModel::shared().files().isEmpty(); };
     hooks.zeruBusy = [] { return ZeruModel::shared().busy(); };
+    hooks.downloadsActive = [] {
+        const auto& items = Downloads::shared().items();
+        return std::any_of(items.cbegin(), items.cend(), [](const DownloadItem* item) { return item->active(); });
+    };
     // Opening the island brings an old weather reading up to date.
     QObject::connect(&IslandModel::shared(), &IslandModel::isOpenChanged, &WeatherService::shared(), [] {
         if (IslandModel::shared().isOpen())

@@ -57,7 +57,7 @@ bool waitUntil(pid_t pid, Clock::time_point deadline, int* status)
 }
 
 /// Ends the child's whole process group and reaps the child.
-void endGroup(pid_t pid)
+void endChildGroup(pid_t pid)
 {
     ::kill(-pid, SIGTERM);
     int ignored = 0;
@@ -75,7 +75,8 @@ void endGroup(pid_t pid)
 
 namespace Run {
 
-Result program(const QString& path, const QStringList& arguments, double timeout)
+std::optional<Child> spawn(const QString& path, const QStringList& arguments,
+                           const std::optional<QStringList>& environment, bool keepErrors, int* error)
 {
     const QByteArray file = QFile::encodeName(path);
     std::vector<QByteArray> storage;
@@ -87,18 +88,41 @@ Result program(const QString& path, const QStringList& arguments, double timeout
     for (QByteArray& s : storage)
         argv.push_back(s.data());
     argv.push_back(nullptr);
+    std::vector<QByteArray> envStorage;
+    std::vector<char*> envp;
+    if (environment) {
+        for (const QString& e : *environment)
+            envStorage.push_back(e.toUtf8());
+        for (QByteArray& e : envStorage)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
 
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return {-1, {}};
+    int outFds[2];
+    int errFds[2] = {-1, -1};
+    if (::pipe2(outFds, O_CLOEXEC) != 0) {
+        if (error)
+            *error = errno;
+        return std::nullopt;
+    }
+    if (keepErrors && ::pipe2(errFds, O_CLOEXEC) != 0) {
+        if (error)
+            *error = errno;
+        ::close(outFds[0]);
+        ::close(outFds[1]);
+        return std::nullopt;
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attr);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outFds[1], 1);
+    if (keepErrors)
+        posix_spawn_file_actions_adddup2(&actions, errFds[1], 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     // Nothing else of ours reaches the child, whatever flags it was opened with.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_setpgroup(&attr, 0);
@@ -114,22 +138,48 @@ Result program(const QString& path, const QStringList& arguments, double timeout
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, file.constData(), &actions, &attr, argv.data(), environ);
+    const int spawned = ::posix_spawn(&pid, file.constData(), &actions, &attr, argv.data(),
+                                      environment ? envp.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    ::close(pipeFds[1]);
+    ::close(outFds[1]);
+    if (keepErrors)
+        ::close(errFds[1]);
     if (spawned != 0) {
-        ::close(pipeFds[0]);
-        return {-1, {}};
+        if (error)
+            *error = spawned;
+        ::close(outFds[0]);
+        if (keepErrors)
+            ::close(errFds[0]);
+        return std::nullopt;
     }
+    return Child{pid, outFds[0], errFds[0]};
+}
 
+int exitStatus(int waitStatus)
+{
+    return statusOf(waitStatus);
+}
+
+void endGroup(pid_t pid)
+{
+    endChildGroup(pid);
+}
+
+Result program(const QString& path, const QStringList& arguments, double timeout)
+{
+    const std::optional<Child> child = spawn(path, arguments, std::nullopt, false);
+    if (!child)
+        return {-1, {}};
+    const pid_t pid = child->pid;
+    const int outFd = child->out;
     const auto deadline = Clock::now()
         + std::chrono::microseconds(static_cast<long long>(std::max(0.0, timeout) * 1e6));
     QByteArray collected;
     bool open = true;
     char buffer[65536];
     while (open) {
-        pollfd p{pipeFds[0], POLLIN, 0};
+        pollfd p{outFd, POLLIN, 0};
         const int wait = remainingMs(deadline);
         const int r = ::poll(&p, 1, wait);
         if (r < 0 && errno == EINTR)
@@ -137,19 +187,19 @@ Result program(const QString& path, const QStringList& arguments, double timeout
         if (r == 0 && Clock::now() >= deadline)
             break;
         if (r > 0) {
-            const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+            const ssize_t n = ::read(outFd, buffer, sizeof buffer);
             if (n > 0)
                 collected.append(buffer, n);
             else if (n == 0 || (errno != EINTR && errno != EAGAIN))
                 open = false;
         }
     }
-    ::close(pipeFds[0]);
+    ::close(outFd);
 
     int status = -1;
     // The limit also bounds the wait for a tool that closed its output early.
     if (open || !waitUntil(pid, deadline, &status)) {
-        endGroup(pid);
+        endChildGroup(pid);
         return {-2, {}};
     }
     QStringDecoder utf8(QStringDecoder::Utf8);

@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+#include <sys/types.h>
+
 /// Runs an outside program with a time limit. No shell is involved: the path
 /// is executed as given with the arguments as they are. Standard input is
 /// /dev/null, standard error is discarded, no descriptor of ours is inherited,
@@ -34,6 +36,28 @@ QFuture<Result> async(const QString& path, const QStringList& arguments, double 
 /// context is gone by then).
 void async(const QString& path, const QStringList& arguments, double timeout, QObject* context,
            std::function<void(const Result&)> done);
+
+/// A started child, leader of its own process group, with the reading ends
+/// of its standard output and (when asked for) standard error; -1 otherwise.
+/// The caller closes the descriptors and reaps the child.
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+    int err = -1;
+};
+
+/// Starts the program with standard input /dev/null and no descriptor of
+/// ours beyond the pipes. `environment` ("NAME=value" entries) replaces ours
+/// when given; standard error goes to /dev/null unless `keepErrors`.
+/// Nothing when it could not be started (`error` gets the errno).
+std::optional<Child> spawn(const QString& path, const QStringList& arguments,
+                           const std::optional<QStringList>& environment, bool keepErrors, int* error = nullptr);
+
+/// A waitpid status as Result::status counts it (128 + signal when killed).
+int exitStatus(int waitStatus);
+
+/// SIGTERM to the child's whole group, SIGKILL after half a second, reaped.
+void endGroup(pid_t pid);
 
 /// Finds an executable by name in $PATH; empty when there is none.
 QString which(const QString& name);

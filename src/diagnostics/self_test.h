@@ -58,6 +58,7 @@ void lyrics();
 void screenshots();
 void capture();
 void assistant();
+void downloads();
 
 // Checks of the system group, each with its feature.
 void linaraReadsWindows();

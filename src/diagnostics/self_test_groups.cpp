@@ -23,6 +23,7 @@ const QList<Group>& groups()
         {"clipboard", &clipboard},
         {"screenshots", &screenshots},
         {"capture", &capture},
+        {"downloads", &downloads},
         {"system", &system},
         {"weather", &weather},
         {"lyrics", &lyrics},

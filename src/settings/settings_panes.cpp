@@ -11,6 +11,7 @@
 #include "features/capture/screenshot_settings.h"
 #include "features/clipboard/clipboard_settings.h"
 #include "features/devbar/dev_bar_settings.h"
+#include "features/downloads/download_settings.h"
 #include "features/input/auto_quit_settings.h"
 #include "features/input/cleaning_mode_settings.h"
 #include "features/input/input_tools_settings.h"
@@ -68,6 +69,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::scratchpad, [](PaneContext& c) { return new ScratchpadSettings(c.prefs); }},
         {SettingsPage::ocr, [](PaneContext& c) { return new OCRSettings(c.prefs); }},
         {SettingsPage::assistant, [](PaneContext& c) { return new AssistantSettings(c.prefs); }},
+        {SettingsPage::downloads, [](PaneContext& c) { return new DownloadSettings(c.prefs); }},
     };
     return table;
 }

@@ -1,30 +1,97 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
+#include "features/downloads/download_item.h"
+#include "features/downloads/rules/download_plan.h"
 
-/// Media downloads into the one save folder.
-/// The service's work comes with its feature; the shell already starts and
-/// stops it. Main thread only.
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+/// The download manager: the list of downloads (newest first), the user's
+/// yt-dlp and ffmpeg, and the roads that turn a link into a file in the save
+/// folder (a direct transfer, a yt-dlp run, a page's preview picture, the
+/// conversion of a video that common players cannot show). Main thread only.
 class Downloads final : public QObject {
     Q_OBJECT
 public:
-    static Downloads& shared()
-    {
-        static auto* instance = new Downloads;
-        return *instance;
-    }
+    using Format = DownloadFormat;
 
-    /// False until the work itself is built: the menu leaves out entries
-    /// that would do nothing until then.
-    static constexpr bool built = false;
-    enum class Format { video, audio, image };
-    void cancelAll() {}
-    /// Starts a download of the copied link in the format.
-    void startFromClipboard(Format format) { Q_UNUSED(format) }
-    /// The save folder: the setting when it names a folder, else ~/Downloads.
+    static Downloads& shared();
+
+    static constexpr bool built = true;
+    /// The list keeps this many entries when a download starts …
+    static constexpr int maxItems = 20;
+    /// … and the pictures of a post may raise it to this many.
+    static constexpr int maxWithPictures = 30;
+
+    /// The save folder: the setting when it names a folder, else ~/Downloads
+    /// (the XDG download folder). Nothing is created here.
     static QString folder();
+    /// The link on the clipboard (a copied URL, else its text), or nothing.
+    static std::optional<QUrl> clipboardLink();
+    /// The free path the converted video takes ("Clip (2).mp4" …).
+    static QString freeURL(const QString& path);
+
+    const QList<DownloadItem*>& items() const { return m_items; }
+    std::optional<QString> ytDlp() const { return m_ytDlp; }
+    std::optional<QString> ffmpeg() const { return m_ffmpeg; }
+    /// Looks the tools up again (~/.local/bin, $PATH, /usr/local/bin, /usr/bin).
+    void findTools();
+
+    /// A new download of the link, or nothing when the service is refused.
+    DownloadItem* start(const QUrl& link, DownloadFormat format);
+    void startFromClipboard(DownloadFormat format);
+
+    void finish(DownloadItem* item, const QString& file);
+    void cancel(DownloadItem* item);
+    void remove(DownloadItem* item);
+    void clearFinished();
+    /// Cancels every active download, also those no longer in the list.
+    void cancelAll();
+
+    /// Loads a link into a folder without an item or message; `done` gets
+    /// the saved file, or nothing for every other outcome. Dropped when
+    /// `context` is gone.
+    void loadDirectly(const QUrl& url, const QString& folder, QObject* context,
+                      std::function<void(const std::optional<QString>&)> done);
+
+signals:
+    void itemsChanged();
+    void toolsChanged();
 
 private:
-    Downloads() = default;
+    Downloads();
+    void insert(DownloadItem* item, qsizetype at, int limit);
+    void release(DownloadItem* item);
+    void fail(DownloadItem* item, const QString& message);
+    void direct(DownloadItem* item, const QUrl& url, bool fallback);
+    void pageImage(DownloadItem* item, const QString& otherwise);
+    void platform(DownloadItem* item, bool asImage);
+    void run(const QString& tool, DownloadItem* item, DownloadFormat format, AudioFormat audio);
+    struct Exit {
+        int status = 0;
+        QString errors;
+        std::optional<QString> lastFile;
+        QList<QUrl> thumbnails;
+        DownloadFormat format = DownloadFormat::video;
+        QString runFolder;
+        QString folder;
+    };
+    void exited(DownloadItem* item, const Exit& exit);
+    void images(DownloadItem* item, const QList<QUrl>& urls);
+    void makePlayable(DownloadItem* item, const QString& file);
+    void converted(DownloadItem* item, const QString& file, const QString& temp, bool ok);
+    std::optional<QString> ffprobe() const;
+
+    QList<DownloadItem*> m_items;
+    /// Items off the list whose work still runs (dropped from its end).
+    QSet<DownloadItem*> m_detached;
+    std::optional<QString> m_ytDlp;
+    std::optional<QString> m_ffmpeg;
 };

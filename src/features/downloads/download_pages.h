@@ -1,0 +1,9 @@
+#pragma once
+
+class IslandRoot;
+
+/// Puts the download page into the island.
+namespace DownloadPages {
+/// The island shows DownloadPage for its page "downloads". Main thread.
+void attach(IslandRoot& root);
+} // namespace DownloadPages

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+class Prefs;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+/// The "Herunterladen" page: where downloads are saved, in which quality and
+/// audio format, whether yt-dlp and ffmpeg were found and how to install
+/// them, and the rules of fair use. Main thread only.
+class DownloadSettings final : public QWidget {
+    Q_OBJECT
+public:
+    explicit DownloadSettings(Prefs& prefs, QWidget* parent = nullptr);
+
+    /// Asks yt-dlp for its version (off the main thread) and shows it.
+    void readVersion();
+    std::optional<QString> version() const { return m_version; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void chooseFolder();
+    void refresh();
+
+    Prefs& m_prefs;
+    std::optional<QString> m_version;
+    QLabel* m_folder = nullptr;
+    QPushButton* m_reset = nullptr;
+    QComboBox* m_quality = nullptr;
+    QComboBox* m_audio = nullptr;
+    QLabel* m_ytDlpName = nullptr;
+    QLabel* m_ytDlp = nullptr;
+    QLabel* m_ytDlpMark = nullptr;
+    QLabel* m_ffmpeg = nullptr;
+    QLabel* m_ffmpegMark = nullptr;
+    QWidget* m_install = nullptr;
+};

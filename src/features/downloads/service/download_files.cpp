@@ -1,0 +1,70 @@
+#include "features/downloads/service/download_files.h"
+
+#include "core/safe_file.h"
+#include "features/capture/service/capture_files.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+
+namespace DownloadFiles {
+
+std::optional<QString> moveIn(const QString& source, const QString& folder, const QString& name)
+{
+    // Bounded: a folder that reports every name as taken is broken.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const QString target = CaptureFiles::freeURL(folder, name);
+        if (SafeFile::renameNoReplace(source, target))
+            return target;
+        if (errno != EEXIST)
+            break;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> makeRunFolder(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return std::nullopt;
+    const QString path = QDir(folder).filePath(
+        QStringLiteral(".quellix-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    if (!QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return std::nullopt;
+    return path;
+}
+
+void removeRunFolder(const QString& runFolder)
+{
+    if (QFileInfo(runFolder).fileName().startsWith(QLatin1String(".quellix-")))
+        QDir(runFolder).removeRecursively();
+}
+
+bool isFileIn(const QString& path, const QString& folder)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink())
+        return false;
+    return QFileInfo(info.canonicalPath()) == QFileInfo(QFileInfo(folder).canonicalFilePath());
+}
+
+QString freeConvertedPath(const QString& path)
+{
+    if (!CaptureFiles::taken(path))
+        return path;
+    const QFileInfo info(path);
+    const QString extension = info.suffix();
+    const QString stem = extension.isEmpty() ? info.fileName() : info.completeBaseName();
+    for (int n = 2; n <= 999; ++n) {
+        QString name = stem + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
+        if (!extension.isEmpty())
+            name += QLatin1Char('.') + extension;
+        const QString candidate = info.dir().filePath(name);
+        if (!CaptureFiles::taken(candidate))
+            return candidate;
+    }
+    return path;
+}
+
+} // namespace DownloadFiles

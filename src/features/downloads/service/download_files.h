@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+/// Files that downloads put into the save folder. Any thread; the calls
+/// block on the file system.
+namespace DownloadFiles {
+
+/// Moves `source` into `folder` under the free name for `name` (a blank and
+/// 2, 3 … before the extension), never replacing anything: a name taken in
+/// between moves on to the next one. The final path, or nothing.
+std::optional<QString> moveIn(const QString& source, const QString& folder, const QString& name);
+
+/// A fresh private folder (0700) inside `folder` for one run of yt-dlp,
+/// hidden from the file manager; nothing when it cannot be made.
+std::optional<QString> makeRunFolder(const QString& folder);
+
+/// Removes a run folder made by makeRunFolder() with everything in it.
+void removeRunFolder(const QString& runFolder);
+
+/// Whether `path` names an existing regular file directly inside `folder`
+/// (links resolved: a link out of the folder does not count).
+bool isFileIn(const QString& path, const QString& folder);
+
+/// The free path for a converted video: the path itself when nothing is
+/// there, else "stem (2).ext" … "stem (999).ext"; the path unchanged when
+/// all are taken (the move then refuses instead of replacing).
+QString freeConvertedPath(const QString& path);
+
+} // namespace DownloadFiles

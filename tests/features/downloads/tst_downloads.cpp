@@ -1,0 +1,365 @@
+#include "core/prefs.h"
+#include "core/toasts.h"
+#include "features/downloads/downloads.h"
+#include "support/local_http_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using Answer = LocalHttpServer::Answer;
+using Kind = DownloadItem::State::Kind;
+
+Q_DECLARE_METATYPE(Answer)
+
+namespace {
+
+QByteArray read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+Answer media(const QByteArray& type, const QByteArray& body = QByteArray(3000, 'm'))
+{
+    Answer a{200, body};
+    a.contentType = type;
+    return a;
+}
+
+} // namespace
+
+class DownloadsTest : public QObject {
+    Q_OBJECT
+    Downloads* store = nullptr;
+    LocalHttpServer server;
+    std::unique_ptr<QTemporaryDir> folder;
+    QList<Toast> toasts;
+
+    QStringList entries() const
+    {
+        return QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    bool settled(DownloadItem* item) const { return item && !item->active(); }
+    QStringList toastTexts() const
+    {
+        QStringList out;
+        for (const Toast& t : toasts)
+            out << t.text;
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("PATH", QByteArray(QUELLIX_TEST_DATA "/downloads/bin:") + qgetenv("PATH"));
+        Toasts::setPresenter([this](const Toast& toast, double) { toasts << toast; });
+        store = &Downloads::shared();
+        QVERIFY(store->ytDlp());
+        QVERIFY(store->ytDlp()->startsWith(QUELLIX_TEST_DATA));
+    }
+
+    void init()
+    {
+        folder = std::make_unique<QTemporaryDir>();
+        Prefs::shared().setDownloadFolder(folder->path());
+        toasts.clear();
+        store->cancelAll();
+        store->clearFinished();
+    }
+
+    void saveFolderFallsBack()
+    {
+        QCOMPARE(Downloads::folder(), folder->path());
+        Prefs::shared().setDownloadFolder(folder->filePath("weg"));
+        QVERIFY(Downloads::folder() != folder->filePath("weg"));
+        QVERIFY(!QFileInfo::exists(folder->filePath("weg")));
+    }
+
+    void directTransfers_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<QString>("file"); // empty = failed
+        QTest::addColumn<QString>("message");
+        QTest::newRow("mp4") << "/media/clip.mp4" << media("video/mp4") << "clip.mp4" << "";
+        QTest::newRow("generic type, media link") << "/media/roh.mp4" << media("application/octet-stream")
+                                                  << "roh.mp4" << "";
+        Answer named = media("video/mp4");
+        named.headers << std::pair<QByteArray, QByteArray>{"Content-Disposition", "attachment; filename=\"Urlaub.mp4\""};
+        QTest::newRow("server's name") << "/get" << named << "Urlaub.mp4" << "";
+        Answer hidden = media("video/mp4");
+        hidden.headers << std::pair<QByteArray, QByteArray>{"Content-Disposition", "attachment; filename=\"../../.bashrc\""};
+        QTest::newRow("no way out of the folder") << "/x.mp4" << hidden << "-..-.mp4" << "";
+        Answer chunked = media("audio/mpeg");
+        chunked.pieces = {QByteArray(1000, 'a'), QByteArray(1000, 'b'), QByteArray(1000, 'c')};
+        QTest::newRow("no length") << "/lied.mp3" << chunked << "lied.mp3" << "";
+        QTest::newRow("404") << "/weg.mp4" << Answer{404, "nope"} << "" << "Nicht gefunden (404)";
+        QTest::newRow("500") << "/kaputt.mp4" << Answer{500, "nope"} << "" << "Server antwortet mit Fehler 500";
+        QTest::newRow("page behind a media link") << "/bild.jpg" << media("text/html", "<html></html>") << ""
+                                                  << "Unter diesem Link liegt keine Datei";
+    }
+    void directTransfers()
+    {
+        QFETCH(QString, path);
+        QFETCH(Answer, answer);
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        server.set(QUrl(path).path(), answer);
+        DownloadItem* item = store->start(server.url(path), DownloadFormat::video);
+        QVERIFY(item);
+        QCOMPARE(store->items().first(), item);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(item), 10000);
+        if (file.isEmpty()) {
+            QCOMPARE(item->state(), DownloadItem::State::failed(message));
+            QCOMPARE(toasts.last().text, message);
+            QVERIFY(toasts.last().warm);
+            QCOMPARE(entries(), QStringList());
+            return;
+        }
+        QCOMPARE(item->state().kind, Kind::done);
+        QCOMPARE(QFileInfo(item->state().text).dir().path(), folder->path());
+        QCOMPARE(QFileInfo(item->state().text).fileName(), file);
+        QCOMPARE(read(item->state().text), answer.pieces.isEmpty() ? answer.body : answer.pieces.join());
+        QCOMPARE(item->title(), QFileInfo(item->state().text).fileName());
+        QCOMPARE(toasts.last().text, "Geladen: " + item->title());
+        QCOMPARE(entries().size(), 1);
+    }
+
+    void takenNamesGetANumber()
+    {
+        server.set("/media/clip.mp4", media("video/mp4"));
+        QStringList names;
+        for (int i = 0; i < 3; ++i) {
+            DownloadItem* item = store->start(server.url("/media/clip.mp4"), DownloadFormat::video);
+            QTRY_VERIFY_WITH_TIMEOUT(settled(item), 10000);
+            names << QFileInfo(item->state().text).fileName();
+        }
+        QCOMPARE(names, (QStringList{"clip.mp4", "clip 2.mp4", "clip 3.mp4"}));
+    }
+
+    void cancelLeavesNothing()
+    {
+        server.set("/langsam.mp4", Answer{200, {}, Answer::Kind::stall});
+        DownloadItem* item = store->start(server.url("/langsam.mp4"), DownloadFormat::video);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests.isEmpty(), false, 5000);
+        store->cancel(item);
+        QCOMPARE(item->state(), DownloadItem::State::cancelled());
+        QTest::qWait(100);
+        QCOMPARE(entries(), QStringList());
+        QVERIFY(toasts.isEmpty());
+    }
+
+    void refusedServiceAddsNothing()
+    {
+        const auto before = store->items();
+        QVERIFY(!store->start(QUrl("https://open.spotify.com/track/abc"), DownloadFormat::audio));
+        QCOMPARE(store->items(), before);
+        QCOMPARE(toastTexts(), QStringList{"Kopiergeschützter Dienst (DRM): Quellix lädt hier nichts"});
+    }
+
+    void listRules()
+    {
+        server.set("/haengt.mp4", Answer{200, {}, Answer::Kind::stall});
+        server.set("/weg.mp4", Answer{404, "nope"});
+        DownloadItem* failed = store->start(server.url("/weg.mp4"), DownloadFormat::video);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(failed), 10000);
+        // A retry replaces the failed entry.
+        QPointer<DownloadItem> old(failed);
+        DownloadItem* again = store->start(server.url("/weg.mp4"), DownloadFormat::video);
+        QVERIFY(!store->items().contains(old.data()));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(again), 10000);
+        QPointer<DownloadItem> oldest = store->start(server.url("/haengt.mp4?0"), DownloadFormat::video);
+        for (int i = 1; i <= 20; ++i)
+            store->start(server.url("/haengt.mp4?" + QString::number(i)), DownloadFormat::video);
+        QCOMPARE(store->items().size(), Downloads::maxItems);
+        QVERIFY(!store->items().contains(again));
+        // The oldest running load fell off the list but still runs …
+        QVERIFY(oldest && !store->items().contains(oldest.data()) && oldest->active());
+        store->clearFinished();
+        QCOMPARE(store->items().size(), Downloads::maxItems);
+        // … and switching the module off stops it too.
+        store->cancelAll();
+        QVERIFY(!oldest || oldest->state().kind == Kind::cancelled);
+        for (DownloadItem* item : store->items())
+            QCOMPARE(item->state().kind, Kind::cancelled);
+        store->clearFinished();
+        QVERIFY(store->items().isEmpty());
+    }
+
+    void cancelKeepsFinishedStates()
+    {
+        server.set("/media/clip.mp4", media("video/mp4"));
+        DownloadItem* item = store->start(server.url("/media/clip.mp4"), DownloadFormat::video);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(item), 10000);
+        bool called = false;
+        item->cancelAction = [&called] { called = true; };
+        store->cancel(item);
+        QVERIFY(called);
+        QVERIFY(!item->cancelAction);
+        QCOMPARE(item->state().kind, Kind::done);
+    }
+
+    void ytDlpLoadsIntoTheFolder()
+    {
+        QTemporaryDir logDir;
+        qputenv("FAKE_YTDLP_LOG", logDir.filePath("args").toUtf8());
+        QList<std::optional<double>> fractions;
+        DownloadItem* item = store->start(QUrl("https://vimeo.com/video"), DownloadFormat::video);
+        QCOMPARE(item->state().kind, Kind::preparing);
+        connect(item, &DownloadItem::stateChanged, this, [&] {
+            if (item->state().kind == Kind::loading)
+                fractions << item->state().fraction;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(settled(item), 10000);
+        qunsetenv("FAKE_YTDLP_LOG");
+        QCOMPARE(item->state(), DownloadItem::State::done(folder->filePath("Ein Film.mp4")));
+        QCOMPARE(read(folder->filePath("Ein Film.mp4")), QByteArray("Inhalt von https://vimeo.com/video"));
+        QVERIFY(fractions.contains(std::optional<double>(0.5)));
+        QCOMPARE(item->bytes(), 4096);
+        QCOMPARE(entries(), QStringList{"Ein Film.mp4"}); // the run's own folder is gone
+        const QStringList args = QString::fromUtf8(read(logDir.filePath("args"))).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(args.first(), QStringLiteral("--ignore-config"));
+        QCOMPARE(args.mid(args.size() - 2), (QStringList{"--", "https://vimeo.com/video"}));
+    }
+
+    void ytDlpRoads_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("state"); // "done:<name>" or the failure
+        QTest::newRow("title with a line break") << "https://vimeo.com/forged" << "done:Neu.mp4";
+        QTest::newRow("a file of another run") << "https://vimeo.com/outside" << "yt-dlp hat nichts geliefert";
+        QTest::newRow("unknown link") << "https://vimeo.com/unbekannt" << "Diesen Link kennt yt-dlp nicht";
+    }
+    void ytDlpRoads()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, state);
+        const QString outside = folder->filePath("alt.mp4");
+        QFile f(outside);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("alt") == 3);
+        f.close();
+        qputenv("FAKE_YTDLP_OUTSIDE", outside.toUtf8());
+        DownloadItem* item = store->start(QUrl(link), DownloadFormat::video);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(item), 10000);
+        if (state.startsWith("done:")) {
+            QCOMPARE(item->state(), DownloadItem::State::done(folder->filePath(state.mid(5))));
+        } else {
+            QCOMPARE(item->state(), DownloadItem::State::failed(state));
+            QCOMPARE(toasts.last().text, state);
+        }
+        QCOMPARE(read(outside), QByteArray("alt"));
+        QVERIFY(!entries().join(' ').contains(".quellix"));
+    }
+
+    void sameTitleKeepsTheFirstFile()
+    {
+        DownloadItem* first = store->start(QUrl("https://vimeo.com/same"), DownloadFormat::audio);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(first), 10000);
+        QFile mark(first->state().text);
+        QVERIFY(mark.open(QIODevice::Append) && mark.write(" (erste)") > 0);
+        mark.close();
+        DownloadItem* second = store->start(QUrl("https://vimeo.com/same"), DownloadFormat::audio);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(second), 10000);
+        QCOMPARE(second->state(), DownloadItem::State::done(folder->filePath("Gleich 2.mp4")));
+        QVERIFY(read(folder->filePath("Gleich.mp4")).endsWith("(erste)"));
+        QCOMPARE(toasts.last().text, QStringLiteral("Geladen: Gleich 2.mp4"));
+    }
+
+    void cancelEndsYtDlpAndItsChildren()
+    {
+        QTemporaryDir dir;
+        qputenv("FAKE_YTDLP_PIDS", dir.filePath("pid").toUtf8());
+        DownloadItem* item = store->start(QUrl("https://vimeo.com/child"), DownloadFormat::video);
+        QTRY_COMPARE_WITH_TIMEOUT(item->state().kind, Kind::loading, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!read(dir.filePath("pid")).trimmed().isEmpty(), 5000);
+        const pid_t child = read(dir.filePath("pid")).trimmed().toInt();
+        store->cancel(item);
+        QCOMPARE(item->state().kind, Kind::cancelled);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(child, 0) != 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(entries(), QStringList(), 5000);
+        QVERIFY(toasts.isEmpty());
+        qunsetenv("FAKE_YTDLP_PIDS");
+    }
+
+    void picturePostLoadsItsWebPicture()
+    {
+        server.set("/pic.png", media("image/png", "PNG"));
+        qputenv("FAKE_YTDLP_THUMB", server.url("/pic.png").toString().toUtf8());
+        DownloadItem* item = store->start(QUrl("https://www.instagram.com/p/pictures"), DownloadFormat::video);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(item), 10000);
+        QCOMPARE(item->state(), DownloadItem::State::done(folder->filePath("pic.png")));
+        QVERIFY(toastTexts().contains("Kein Video im Beitrag, Bild geladen"));
+        // The file link among the pictures is not fetched.
+        QCOMPARE(entries(), QStringList{"pic.png"});
+        QCOMPARE(store->items().size(), 1);
+    }
+
+    void pagePictureAsLastResort()
+    {
+        server.set("/pic.png", media("image/png", "PNG"));
+        server.set("/post", media("text/html", "<head><meta property=\"og:image\" content=\"/pic.png\"></head>"));
+        DownloadItem* item = store->start(server.url("/post"), DownloadFormat::image);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(item), 10000);
+        QCOMPARE(item->state(), DownloadItem::State::done(folder->filePath("pic.png")));
+        QVERIFY(!toastTexts().contains("Kein Video im Beitrag, Bild geladen"));
+        // The page was fetched without cookies.
+        for (const auto& r : server.received)
+            QVERIFY(r.header("Cookie").isEmpty());
+    }
+
+    void webmBecomesMp4BesideATakenName()
+    {
+        if (!store->ffmpeg() || QStandardPaths::findExecutable("ffprobe").isEmpty())
+            QSKIP("needs ffmpeg and ffprobe");
+        QFile taken(folder->filePath("Clip.mp4"));
+        QVERIFY(taken.open(QIODevice::WriteOnly) && taken.write("schon da") > 0);
+        taken.close();
+        DownloadItem* item = store->start(QUrl("https://vimeo.com/webm"), DownloadFormat::video);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(item), 30000);
+        QCOMPARE(item->state(), DownloadItem::State::done(folder->filePath("Clip (2).mp4")));
+        QVERIFY(toastTexts().contains("Wird für QuickTime umgewandelt …"));
+        QCOMPARE(read(folder->filePath("Clip.mp4")), QByteArray("schon da"));
+        QCOMPARE(entries(), (QStringList{"Clip (2).mp4", "Clip.mp4"}));
+        QProcess probe;
+        probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=codec_name", "-of",
+                                "csv=p=0", folder->filePath("Clip (2).mp4")});
+        QVERIFY(probe.waitForFinished(10000));
+        QCOMPARE(probe.readAllStandardOutput().trimmed(), QByteArray("h264"));
+    }
+
+    void loadDirectlyWithFileLinks()
+    {
+        const QString source = folder->filePath("Quelle Bild.png");
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("\x89PNG\r\n\x1a\n") > 0);
+        f.close();
+        const QString target = folder->filePath("ziel");
+        QList<std::optional<QString>> results;
+        const auto load = [&](const QString& path) -> std::optional<QString> {
+            const qsizetype before = results.size();
+            store->loadDirectly(QUrl::fromLocalFile(path), target, this,
+                                [&results](const std::optional<QString>& file) { results << file; });
+            if (!QTest::qWaitFor([&] { return results.size() > before; }, 10000))
+                return QStringLiteral("(no answer)");
+            return results.last();
+        };
+        QCOMPARE(load(source), std::optional<QString>(QDir(target).filePath("Quelle Bild.png")));
+        QCOMPARE(load(source), std::optional<QString>(QDir(target).filePath("Quelle Bild 2.png")));
+        QFile page(folder->filePath("seite.html"));
+        QVERIFY(page.open(QIODevice::WriteOnly) && page.write("<html><body>Hallo</body></html>") > 0);
+        page.close();
+        QCOMPARE(load(page.fileName()), std::nullopt);
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+        QVERIFY(toasts.isEmpty());
+    }
+};
+
+QTEST_MAIN(DownloadsTest)
+#include "tst_downloads.moc"
