@@ -250,7 +250,7 @@ void OpenAIModel::refresh(std::function<void()> done)
         } else if (reply.status == 503) {
             setState(AssistantState::unavailable(AssistantRules::reason(Unavailable::loading)));
         } else {
-            qCInfo(lcModel) << "model probe failed:" << reply.status << reply.detail;
+            qCDebug(lcModel) << "model probe failed:" << reply.status << reply.detail;
             setState(AssistantState::unavailable(AssistantRules::reason(Unavailable::notReachable)));
         }
         if (done)
