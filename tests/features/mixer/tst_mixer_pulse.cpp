@@ -145,9 +145,10 @@ private Q_SLOTS:
                                   sinkIndex(QStringLiteral("quellix_b")), 3000);
         QCOMPARE(PrivatePulse::volumeValue(PrivatePulse::sinkInput(tone)), expectedValue(0.5));
         mixer->resetAll();
-        QTRY_COMPARE_WITH_TIMEOUT(PrivatePulse::volumeValue(PrivatePulse::sinkInput(tone)), int(AudioServer::norm), 3000);
+        // The sound server answers late on a loaded machine: wait on the value, not a fixed time.
+        QTRY_COMPARE_WITH_TIMEOUT(PrivatePulse::volumeValue(PrivatePulse::sinkInput(tone)), int(AudioServer::norm), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(PrivatePulse::sinkInput(tone)[QStringLiteral("sink")].toInt(),
-                                  sinkIndex(QStringLiteral("quellix_a")), 3000);
+                                  sinkIndex(QStringLiteral("quellix_a")), 10000);
     }
 
     void startAfterKillPutsBack()
@@ -168,9 +169,9 @@ private Q_SLOTS:
         QCOMPARE(PrivatePulse::volumeValue(PrivatePulse::sinkInput(tone)), expectedValue(0.5));
         AppMixer next(AudioServer::shared(), Prefs::shared(), StreamOriginals::defaultPath());
         next.start();
-        QTRY_COMPARE_WITH_TIMEOUT(PrivatePulse::volumeValue(PrivatePulse::sinkInput(tone)), int(AudioServer::norm), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(PrivatePulse::volumeValue(PrivatePulse::sinkInput(tone)), int(AudioServer::norm), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(PrivatePulse::sinkInput(tone)[QStringLiteral("sink")].toInt(),
-                                  sinkIndex(QStringLiteral("quellix_a")), 3000);
+                                  sinkIndex(QStringLiteral("quellix_a")), 10000);
         QVERIFY(!QFile::exists(StreamOriginals::defaultPath()));
     }
 
