@@ -38,14 +38,15 @@ const Loaded& loaded()
         if (!qEnvironmentVariableIsSet("OMP_THREAD_LIMIT"))
             qputenv("OMP_THREAD_LIMIT", "1");
         QString why;
-        const auto* backend = static_cast<const OcrBackend*>(
-            ModuleLibrary::table("libquellix_ocr.so", "quellix_ocr_backend", &why));
-        if (!backend && !why.contains(QLatin1String("quellix_ocr_backend")) && !why.contains(QLatin1String("no table"))) {
+        using Entry = const OcrBackend* (*)();
+        auto entry = reinterpret_cast<Entry>(ModuleLibrary::symbol("libquellix_ocr.so", "quellix_ocr_backend", &why));
+        if (!entry) {
             qCWarning(lcOcr) << "recognition library not loaded:" << why;
             result.error = QStringLiteral("Die Texterkennung braucht das Paket «") + packageFor(why)
                 + QStringLiteral("».");
             return;
         }
+        const OcrBackend* backend = entry();
         if (!backend || backend->abi != OcrBackend::version) {
             result.error = QStringLiteral("Die Texterkennung passt nicht zu dieser Quellix-Version.");
             return;
