@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+/// Records one sound source as signed 16-bit little-endian PCM. The
+/// microphone is the default source, what the computer plays its monitor.
+/// Main thread only; signals come on it.
+class AudioCapture : public QObject {
+    Q_OBJECT
+public:
+    enum class Source { microphone, systemAudio };
+
+    struct Format {
+        int sampleRate = 16000;
+        int channels = 1;
+        friend bool operator==(const Format&, const Format&) = default;
+    };
+
+    /// The sound server's record stream (libpulse, also on pipewire-pulse);
+    /// one that reports failed() at once where none answers.
+    static std::unique_ptr<AudioCapture> create(Source source);
+
+    /// Starts recording in the given format; failed() tells why it cannot.
+    virtual void start(const Format& format) = 0;
+    virtual void stop() = 0;
+    virtual bool isRunning() const = 0;
+
+Q_SIGNALS:
+    /// The next piece of sound, whole frames only.
+    void samples(const QByteArray& pcm);
+    /// A German sentence for the user; the capture has stopped.
+    void failed(const QString& reason);
+};
