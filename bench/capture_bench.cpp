@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     ScrollingCapture::stitch(images).save(dir.filePath(QStringLiteral("ours.png")));
     const double ours = t.nsecsElapsed() / 1e6;
     const double theirs = convert(strips + QStringList{QStringLiteral("-append"), dir.filePath(QStringLiteral("theirs.png"))}) - start;
-    std::printf("stitch 8 × 1920×1080: ours %.0f ms, convert -append %.0f ms, ratio %.2f\n", ours, theirs, ours / theirs);
+    std::printf("stitch 8 × 1920×1080: ours %.0f ms, convert -append %.0f ms, ratio %.2f (goal 0.5 or less)\n", ours, theirs, ours / theirs);
 
     QImage photo(6000, 4000, QImage::Format_RGB32);
     {
@@ -102,7 +102,7 @@ int main(int argc, char** argv)
         ImageEditEngine::save(*image, dir.filePath(QStringLiteral("ours-edit.png")));
     const double oursEdit = t.nsecsElapsed() / 1e6;
     const double theirsEdit = convert(draw) - start;
-    std::printf("render 24 MP, 10 boxes, watermark, border: ours %.0f ms, convert %.0f ms, ratio %.2f\n", oursEdit,
+    std::printf("render 24 MP, 10 boxes, watermark, border: ours %.0f ms, convert %.0f ms, ratio %.2f (goal 0.5 or less)\n", oursEdit,
                 theirsEdit, oursEdit / theirsEdit);
     return 0;
 }

@@ -7,8 +7,10 @@
 // 2. Reading an 800 × 300 picture of text against the `tesseract` tool, and
 //    one with a QR code against `zbarimg`, where those tools are installed;
 //    the library is loaded and warmed once first, the tools load their data
-//    on every run as they do for a user.
-// Prints ratios ours ÷ theirs; below 1 means faster.
+//    on every run as they do for a user. Ours reads text and codes in every
+//    run, so the QR comparison counts a text pass on our side too.
+// Prints ratios ours ÷ theirs (below 1 means faster) and the goal beside
+// each: lsof 0.1, ss 1, tesseract and zbarimg 0.5.
 
 #include "features/utilities/service/ocr_backend.h"
 #include "features/utilities/service/proc_reader.h"
@@ -20,6 +22,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -96,11 +101,11 @@ void listing(int listeners)
                                    {QStringLiteral("-nP"), QStringLiteral("-iTCP"), QStringLiteral("-sTCP:LISTEN"),
                                     QStringLiteral("-Fpcn")},
                                    {QStringLiteral("-v")});
-        std::printf("  lsof %.1f ms: ours / lsof = %.3f\n", lsof, ours / lsof);
+        std::printf("  lsof %.1f ms: ours / lsof = %.3f (goal 0.1 or less)\n", lsof, ours / lsof);
     }
     if (!QStandardPaths::findExecutable(QStringLiteral("ss")).isEmpty()) {
         const double ss = toolMs(QStringLiteral("ss"), {QStringLiteral("-Hltnp")}, {QStringLiteral("-V")});
-        std::printf("  ss %.1f ms: ours / ss = %.3f\n", ss, ours / ss);
+        std::printf("  ss %.1f ms: ours / ss = %.3f (goal 1 or less)\n", ss, ours / ss);
     }
     for (const int fd : std::as_const(fds))
         ::close(fd);
@@ -134,12 +139,33 @@ void recognition()
         const double tool = toolMs(QStringLiteral("tesseract"),
                                    {textPath, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("deu+eng")},
                                    {QStringLiteral("--version")});
-        std::printf("  tesseract %.1f ms: ours / tesseract = %.3f\n", tool, ours / tool);
+        std::printf("  tesseract %.1f ms: ours / tesseract = %.3f (goal 0.5 or less)\n", tool, ours / tool);
     } else {
         std::printf("  the tesseract tool is not installed (package tesseract-ocr): no comparison\n");
     }
-    if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
+
+    // One QR code of a link on a white 800 × 300 picture.
+    const ZXing::BitMatrix bits =
+        ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(2).encode("https://example.org/quellix?q=1", 240, 240);
+    QImage code(800, 300, QImage::Format_RGB32);
+    code.fill(Qt::white);
+    for (int y = 0; y < bits.height(); ++y)
+        for (int x = 0; x < bits.width(); ++x) {
+            if (bits.get(x, y))
+                code.setPixel(280 + x, 30 + y, qRgb(0, 0, 0));
+        }
+    const QString codePath = dir.filePath(QStringLiteral("code.png"));
+    code.save(codePath);
+    OcrReading reading;
+    const double oursCode = medianMs([&] { reading = backend->read(codePath, OcrLimits::maxPixels, OcrLimits::deadlineMs); });
+    std::printf("QR code in 800 x 300: ours %.1f ms, found %lld\n", oursCode, qlonglong(reading.codes.size()));
+    if (!QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) {
+        const double tool = toolMs(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), codePath},
+                                   {QStringLiteral("--version")});
+        std::printf("  zbarimg %.1f ms: ours / zbarimg = %.3f (goal 0.5 or less)\n", tool, oursCode / tool);
+    } else {
         std::printf("  zbarimg is not installed (package zbar-tools): no QR comparison\n");
+    }
 }
 
 } // namespace

@@ -6,11 +6,13 @@
 #include <QPoint>
 #include <QRect>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
-/// The desktop's screen pixels, for screenshots. Main thread only; every
-/// call is synchronous (one frozen grab of one display).
+/// The desktop's screen pixels, for screenshots. Main thread only. Under
+/// X11 every grab is synchronous (one frozen grab of one display); the
+/// desktop portal of a Wayland session answers later, through take().
 class ScreenshotTool {
 public:
     /// One display's pixels as they were at one moment, and where that
@@ -20,13 +22,27 @@ public:
         QRect geometry;
     };
 
-    /// The backend for this session: X11 grabs of the root window; elsewhere
-    /// (Wayland, no display) one whose available() is false.
+    /// What take() answers.
+    struct Answer {
+        enum class Status { taken, cancelled, failed };
+        Status status = Status::failed;
+        Frozen frozen;
+        /// The desktop has let the user pick the window or area already:
+        /// the picture is the choice.
+        bool chosen = false;
+    };
+
+    /// The backend for this session: X11 grabs of the root window; in a
+    /// Wayland session the desktop portal's Screenshot; without a display
+    /// one whose available() is false.
     static std::unique_ptr<ScreenshotTool> create();
 
     virtual ~ScreenshotTool() = default;
     /// False where the screen cannot be read (Wayland, no display).
     virtual bool available() const = 0;
+    /// The desktop may ask the user before it hands out pixels: grab()
+    /// gives nothing, only take() answers.
+    virtual bool asksFirst() const { return false; }
     /// The pointer on the desktop (root pixels).
     virtual QPoint pointer() const = 0;
     /// The one-based position of the display under the pointer in the
@@ -35,4 +51,14 @@ public:
     /// The pixels of the requested display (the first one when the request
     /// names none); nothing when the grab fails.
     virtual std::optional<Frozen> grab(const CapturePlan::ScreenshotRequest& request) = 0;
+    /// Asks for the pixels; `done` runs on the main thread, at once where
+    /// grab() answers, later where the desktop asks the user first.
+    virtual void take(const CapturePlan::ScreenshotRequest& request, std::function<void(Answer)> done)
+    {
+        std::optional<Frozen> frozen = grab(request);
+        if (frozen && !frozen->image.isNull())
+            done(Answer{Answer::Status::taken, std::move(*frozen), false});
+        else
+            done(Answer{});
+    }
 };

@@ -19,4 +19,7 @@ public:
     /// would, to whichever window has the focus. A key the keyboard map does
     /// not have is skipped. Returns at once.
     virtual void post(Qt::Key key, Qt::KeyboardModifiers modifiers) = 0;
+    /// Presses and releases the key alone as the program's own event
+    /// (OwnKeyEvents): the program's key watch leaves it out.
+    virtual void postOwn(Qt::Key key) = 0;
 };

@@ -6,9 +6,11 @@
 #include "platform/key_watch.h"
 #include "platform/keyboard_lock.h"
 #include "platform/pointer_acceleration.h"
+#include "platform/synthetic_keys.h"
 #include "x11_tools.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -23,6 +25,19 @@ void key(const QString& keys)
 {
     X11Tools::run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
 }
+
+/// Counts the Page Down presses it gets.
+class PageDownCounter final : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_PageDown)
+            ++presses;
+    }
+};
 
 } // namespace
 
@@ -49,6 +64,34 @@ private Q_SLOTS:
         const std::tuple<quint32, quint32, bool> press{8u, quint32(Shortcut::control), true};
         QTRY_VERIFY_WITH_TIMEOUT(seen.contains(press), 3000);
         QTRY_VERIFY(std::any_of(seen.begin(), seen.end(), [](const auto& k) { return std::get<0>(k) == 8u && !std::get<2>(k); }));
+        watch->stop();
+    }
+
+    void keyWatchLeavesOutTheProgramsOwnKeys()
+    {
+        PageDownCounter window;
+        window.resize(200, 100);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto watch = KeyWatch::create();
+        QVERIFY(watch->start());
+        QList<std::pair<quint32, bool>> seen;
+        connect(watch.get(), &KeyWatch::key, this, [&seen](quint32 code, quint32, bool down, bool) { seen.append({code, down}); });
+        key(QStringLiteral("Next"));
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 3000);
+        const quint32 pageDown = seen.first().first;
+
+        // Ours reaches the window like the user's but is not reported; a
+        // key typed after it shows that the watch has read past it.
+        auto keys = SyntheticKeys::create();
+        QVERIFY(keys->available());
+        keys->postOwn(Qt::Key_PageDown);
+        key(QStringLiteral("b"));
+        QTRY_COMPARE_WITH_TIMEOUT(window.presses, 2, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 4, 3000);
+        QCOMPARE(std::count_if(seen.begin(), seen.end(), [pageDown](const auto& k) { return k.first == pageDown; }), 2);
+        QCOMPARE(seen.at(2).first, 11u); // B
         watch->stop();
     }
 

@@ -94,7 +94,7 @@ void ScreenCapture::capture(Mode mode, std::function<void(Outcome)> done)
         return;
     }
     if (!m_env.tool || !m_env.tool->available()) {
-        m_env.toast(Toast(QStringLiteral("lock.shield"), QStringLiteral("Bildschirmfotos brauchen eine X11-Sitzung."), true), 8);
+        m_env.toast(Toast(QStringLiteral("lock.shield"), QStringLiteral("Bildschirmfotos brauchen eine X11-Sitzung oder das Bildschirmfoto-Portal des Desktops."), true), 8);
         if (done)
             done(Outcome{Result::notAllowed, {}});
         return;
@@ -117,18 +117,34 @@ void ScreenCapture::capture(Mode mode, std::function<void(Outcome)> done)
 void ScreenCapture::grabNow(Mode mode)
 {
     const std::optional<int> display = mode == Mode::screen ? m_env.tool->displayUnderPointer() : std::nullopt;
-    const std::optional<ScreenshotTool::Frozen> frozen = m_env.tool->grab(CapturePlan::request(mode, display));
-    if (!frozen || frozen->image.isNull()) {
-        fail();
-        return;
-    }
-    if (mode == Mode::screen) {
-        save(frozen->image);
-        return;
-    }
     const quint64 turn = m_turn;
+    // A desktop that asks the user first answers later, or never: the
+    // choice's limit holds for it too.
     m_limit->start(m_env.chooseLimitMilliseconds);
-    m_abort = m_env.choose(mode, *frozen, [this, turn, image = frozen->image](std::optional<QRect> chosen) {
+    m_env.tool->take(CapturePlan::request(mode, display), [this, turn, mode](ScreenshotTool::Answer answer) {
+        if (turn != m_turn || !m_running)
+            return;
+        if (answer.status == ScreenshotTool::Answer::Status::cancelled) {
+            finish(Outcome{Result::cancelled, {}});
+            return;
+        }
+        if (answer.status != ScreenshotTool::Answer::Status::taken || answer.frozen.image.isNull()) {
+            fail();
+            return;
+        }
+        if (mode == Mode::screen || answer.chosen) {
+            m_limit->stop();
+            save(answer.frozen.image);
+            return;
+        }
+        choose(mode, answer.frozen);
+    });
+}
+
+void ScreenCapture::choose(Mode mode, const ScreenshotTool::Frozen& frozen)
+{
+    const quint64 turn = m_turn;
+    m_abort = m_env.choose(mode, frozen, [this, turn, image = frozen.image](std::optional<QRect> chosen) {
         if (turn != m_turn || !m_running)
             return;
         m_limit->stop();

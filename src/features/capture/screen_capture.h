@@ -76,6 +76,7 @@ Q_SIGNALS:
 
 private:
     void grabNow(Mode mode);
+    void choose(Mode mode, const ScreenshotTool::Frozen& frozen);
     void save(const QImage& image);
     void finish(Outcome outcome);
     void fail();

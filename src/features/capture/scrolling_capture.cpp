@@ -78,7 +78,7 @@ ScrollingCapture& ScrollingCapture::shared()
             QScreen* screen = QGuiApplication::primaryScreen();
             return screen ? screen->grabWindow(id).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
         };
-        env.pageDown = [] { keys->post(Qt::Key_PageDown, Qt::NoModifier); };
+        env.pageDown = [] { keys->postOwn(Qt::Key_PageDown); };
         env.folder = [] { return Downloads::folder(); };
         env.now = [] { return QDateTime::currentDateTime(); };
         env.shelve = [](const QString& path) { ScreenshotShelf::shared().show(path, false); };

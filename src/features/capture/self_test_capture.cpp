@@ -60,6 +60,11 @@ void capture()
         check(QStringLiteral("Aufnahme: Bildschirm nicht lesbar, echte Aufnahme übersprungen (keine X11-Sitzung)"), true);
         return;
     }
+    if (tool->asksFirst()) {
+        // A check must not open the desktop's screenshot dialog.
+        check(QStringLiteral("Aufnahme: Bildschirm über das Desktop-Portal, echte Aufnahme übersprungen (es fragt nach)"), true);
+        return;
+    }
     const auto frozen = tool->grab(CapturePlan::request(CaptureMode::screen, tool->displayUnderPointer()));
     QByteArray png;
     QBuffer buffer(&png);

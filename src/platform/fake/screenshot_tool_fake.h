@@ -19,6 +19,20 @@ public:
         return Frozen{picture, QRect(QPoint(0, 0), picture.size())};
     }
 
+    void take(const CapturePlan::ScreenshotRequest& request, std::function<void(Answer)> done) override
+    {
+        if (!later) {
+            ScreenshotTool::take(request, std::move(done));
+            return;
+        }
+        requests.append(request);
+        waiting = std::move(done);
+    }
+
+    /// take() answers only when the test calls `waiting` (a desktop that
+    /// asks the user first).
+    bool later = false;
+    std::function<void(Answer)> waiting;
     /// A null picture makes every grab fail.
     QImage picture;
     QPoint at;

@@ -16,7 +16,14 @@ public:
         if (m_available)
             posted.append({key, modifiers});
     }
+    void postOwn(Qt::Key key) override
+    {
+        if (m_available)
+            own.append(key);
+    }
     QList<std::pair<Qt::Key, Qt::KeyboardModifiers>> posted;
+    /// The keys posted as the program's own.
+    QList<Qt::Key> own;
 
 private:
     bool m_available;

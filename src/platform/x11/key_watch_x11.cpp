@@ -1,12 +1,15 @@
 #include "core/hot_keys.h"
 #include "platform/fake/key_watch_fake.h"
 #include "platform/hot_key_grabber.h"
+#include "platform/own_key_events.h"
 #include "platform/x11/xcb_util.h"
 
 #include <QSocketNotifier>
 
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
+
+#include <QSet>
 
 #include <cstdlib>
 
@@ -40,6 +43,7 @@ public:
         } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
                XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
         xcb_input_xi_select_events(c, Xcb::rootOf(c), 1, &mask.head);
+        m_synthetic = syntheticKeyboards(c);
         xcb_flush(c);
         m_c = c;
         m_opcode = ext->major_opcode;
@@ -68,6 +72,25 @@ public:
     bool isWatching() const override { return m_c != nullptr; }
 
 private:
+    /// The server's XTest keyboards: the only source of the program's own
+    /// key events (and of other programs' synthetic ones).
+    static QSet<quint16> syntheticKeyboards(xcb_connection_t* c)
+    {
+        QSet<quint16> ids;
+        Xcb::Reply<xcb_input_xi_query_device_reply_t> devices(
+            xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
+        if (!devices)
+            return ids;
+        for (auto it = xcb_input_xi_query_device_infos_iterator(devices.p); it.rem > 0; xcb_input_xi_device_info_next(&it)) {
+            const char* name = xcb_input_xi_device_info_name(it.data);
+            const int length = xcb_input_xi_device_info_name_length(it.data);
+            if (it.data->type == XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD
+                && QByteArray::fromRawData(name, length).contains("XTEST"))
+                ids.insert(it.data->deviceid);
+        }
+        return ids;
+    }
+
     /// The modifier a key is, from its symbol without Shift.
     quint32 modifierOf(xcb_keycode_t code) const
     {
@@ -102,8 +125,12 @@ private:
                     const quint32 held = m_mods;
                     if (!down)
                         m_mods &= ~modifier;
+                    const bool own = OwnKeyEvents::shared().claim(code, down, m_synthetic.contains(raw->sourceid),
+                                                                   OwnKeyEvents::now());
                     const quint32 stored = HotKeyGrabber::keyCodeForNative(code).value_or(0xFFFFFFFFu);
                     std::free(ev);
+                    if (own)
+                        continue;
                     Q_EMIT key(stored, held, down, repeat);
                     continue;
                 }
@@ -118,6 +145,7 @@ private:
     uint8_t m_opcode = 0;
     xcb_key_symbols_t* m_syms = nullptr;
     quint32 m_mods = 0;
+    QSet<quint16> m_synthetic;
     QSocketNotifier* m_notifier = nullptr;
 };
 

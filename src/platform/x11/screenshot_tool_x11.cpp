@@ -1,5 +1,6 @@
 #include "platform/screenshot_tool.h"
 
+#include "platform/freedesktop/screenshot_portal.h"
 #include "platform/x11/xcb_util.h"
 
 #include <QCursor>
@@ -53,6 +54,9 @@ public:
 
 std::unique_ptr<ScreenshotTool> ScreenshotTool::create()
 {
+    // Under XWayland an X grab shows the X clients only.
+    if (Xcb::isWaylandSession())
+        return std::make_unique<PortalScreenshotTool>();
     if (Xcb::isX11Session() && QGuiApplication::platformName() == QLatin1String("xcb"))
         return std::make_unique<X11ScreenshotTool>();
     return std::make_unique<UnavailableScreenshotTool>();

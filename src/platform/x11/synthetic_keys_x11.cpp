@@ -1,4 +1,5 @@
 #include "platform/fake/synthetic_keys_fake.h"
+#include "platform/own_key_events.h"
 
 #include <QGuiApplication>
 
@@ -83,6 +84,21 @@ public:
         fake(XCB_KEY_RELEASE, code);
         for (auto it = held.rbegin(); it != held.rend(); ++it)
             fake(XCB_KEY_RELEASE, *it);
+        xcb_flush(m_c);
+    }
+
+    void postOwn(Qt::Key key) override
+    {
+        if (!m_syms)
+            return;
+        const xcb_keycode_t code = keycode(keysym(key));
+        if (code == 0)
+            return;
+        OwnKeyEvents& own = OwnKeyEvents::shared();
+        own.posted(code, true, OwnKeyEvents::now());
+        own.posted(code, false, OwnKeyEvents::now());
+        fake(XCB_KEY_PRESS, code);
+        fake(XCB_KEY_RELEASE, code);
         xcb_flush(m_c);
     }
 

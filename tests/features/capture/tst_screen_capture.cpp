@@ -183,6 +183,34 @@ private Q_SLOTS:
         QVERIFY(late.shelved.isEmpty());
     }
 
+    void desktopThatAsksFirstAnswersLater()
+    {
+        World w;
+        w.tool.later = true;
+        ScreenCapture capture(w.environment());
+        using Answer = ScreenshotTool::Answer;
+        // The desktop's own dialog chose the area: no overlay of ours.
+        const auto saved = run(capture, CaptureMode::area, [&] {
+            QVERIFY(capture.running());
+            std::exchange(w.tool.waiting, {})(Answer{Answer::Status::taken, {w.tool.picture, w.tool.picture.rect()}, true});
+        });
+        QCOMPARE(saved->result, Result::saved);
+        QVERIFY(!w.pending);
+        QCOMPARE(QImage(saved->path).convertToFormat(QImage::Format_RGB32), w.tool.picture);
+
+        // Cancelled in the dialog: silent.
+        const auto cancelled = run(capture, CaptureMode::screen, [&] { std::exchange(w.tool.waiting, {})(Answer{Answer::Status::cancelled, {}, false}); });
+        QCOMPARE(*cancelled, (Outcome{Result::cancelled, {}}));
+        QVERIFY(w.toasts.isEmpty());
+
+        // No answer within the limit fails; the late one changes nothing.
+        QCOMPARE(run(capture, CaptureMode::screen)->result, Result::failed);
+        std::exchange(w.tool.waiting, {})(Answer{Answer::Status::taken, {w.tool.picture, w.tool.picture.rect()}, false});
+        QTest::qWait(50);
+        QCOMPARE(w.shelved.size(), 1);
+        QVERIFY(!capture.running());
+    }
+
     void unwritableFolderFails()
     {
         World w;
@@ -219,7 +247,7 @@ private Q_SLOTS:
         ScreenCapture capture(std::move(env));
         QCOMPARE(run(capture, CaptureMode::area)->result, Result::notAllowed);
         QVERIFY(none.requests.isEmpty());
-        QCOMPARE(w.toasts.constLast().text, QStringLiteral("Bildschirmfotos brauchen eine X11-Sitzung."));
+        QCOMPARE(w.toasts.constLast().text, QStringLiteral("Bildschirmfotos brauchen eine X11-Sitzung oder das Bildschirmfoto-Portal des Desktops."));
         QVERIFY(!capture.running());
     }
 };

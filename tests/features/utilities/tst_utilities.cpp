@@ -138,6 +138,38 @@ private Q_SLOTS:
         QCOMPARE(ProcReader::signalProcess(pid, 0, SIGTERM), ProcReader::Outcome::changed);
     }
 
+    void procReaderAgreesWithLsof()
+    {
+        const QString lsof = QStandardPaths::findExecutable(QStringLiteral("lsof"), {QStringLiteral("/usr/bin"), QStringLiteral("/usr/sbin")});
+        if (lsof.isEmpty())
+            QSKIP("needs lsof (scripts/install-deps.sh)");
+        ListenerProcess v4, v6, dual, first, second;
+        QVERIFY(v4.start());
+        QVERIFY(v6.start(0, QStringLiteral("::1")));
+        QVERIFY(dual.start(0, QStringLiteral("::")));
+        QVERIFY(first.start(0, QStringLiteral("127.0.0.1"), true));
+        QVERIFY(second.start(first.port, QStringLiteral("127.0.0.1"), true));
+        const QSet<qint32> ours{v4.pid(), v6.pid(), dual.pid(), first.pid(), second.pid()};
+        auto mine = [&ours](const QList<ListeningPorts::Server>& all) {
+            QSet<ListeningPorts::Server> kept;
+            for (const ListeningPorts::Server& s : all) {
+                if (ours.contains(s.pid))
+                    kept.insert(s);
+            }
+            return kept;
+        };
+
+        QProcess run;
+        run.start(lsof, {QStringLiteral("-nP"), QStringLiteral("-iTCP"), QStringLiteral("-sTCP:LISTEN"), QStringLiteral("-Fpcn")});
+        QVERIFY(run.waitForFinished(30000));
+        const QSet<ListeningPorts::Server> told = mine(ListeningPorts::parse(QString::fromUtf8(run.readAllStandardOutput())));
+        const QSet<ListeningPorts::Server> read = mine(ProcReader::servers().servers);
+        QCOMPARE(read, told);
+        // Both see each process of the shared port, and the dual-stack one once.
+        QCOMPARE(read.size(), 5);
+        QVERIFY(read.contains(serverOf(second)) && second.port == first.port);
+    }
+
     void neverSignalsInitOrItself_data()
     {
         QTest::addColumn<qint32>("pid");

@@ -13,18 +13,23 @@ struct ListenerProcess {
     QProcess process;
     qint64 port = 0;
 
-    bool start(qint64 wanted = 0, const QString& host = QStringLiteral("127.0.0.1"))
+    /// `shared`: SO_REUSEPORT, so that a second process can listen on the
+    /// same port; an IPv6 host "::" also takes IPv4 (dual-stack).
+    bool start(qint64 wanted = 0, const QString& host = QStringLiteral("127.0.0.1"), bool shared = false)
     {
         const QString script = QStringLiteral(
             "import socket,sys,time\n"
             "h=sys.argv[1]\n"
             "s=socket.socket(socket.AF_INET6 if ':' in h else socket.AF_INET)\n"
             "s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
+            "if sys.argv[3]=='1': s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEPORT,1)\n"
+            "if h=='::': s.setsockopt(socket.IPPROTO_IPV6,socket.IPV6_V6ONLY,0)\n"
             "s.bind((h,int(sys.argv[2])))\n"
             "s.listen()\n"
             "print(s.getsockname()[1],flush=True)\n"
             "time.sleep(120)\n");
-        process.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, host, QString::number(wanted)});
+        process.start(QStringLiteral("python3"),
+                      {QStringLiteral("-c"), script, host, QString::number(wanted), shared ? QStringLiteral("1") : QStringLiteral("0")});
         if (!process.waitForReadyRead(10000))
             return false;
         port = process.readLine().trimmed().toLongLong();

@@ -1,0 +1,148 @@
+#include "platform/freedesktop/screenshot_portal.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QUrl>
+#include <QtConcurrent>
+
+Q_LOGGING_CATEGORY(lcPortalShot, "ch.tarnwick.quellix.capture")
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString objectPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString interface = QStringLiteral("org.freedesktop.portal.Screenshot");
+const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+
+} // namespace
+
+PortalScreenshotTool::PortalScreenshotTool(QObject* parent) : QObject(parent)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        m_missing = true;
+        return;
+    }
+    bus.connect(service, QString(), requestInterface, QStringLiteral("Response"), this, SLOT(onResponse(QDBusMessage)));
+    // Whether the desktop carries the interface at all, without waiting.
+    QDBusMessage probe = QDBusMessage::createMethodCall(service, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                        QStringLiteral("Get"));
+    probe.setArguments({interface, QStringLiteral("version")});
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(probe), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *w;
+        if (reply.isError()) {
+            qCInfo(lcPortalShot).noquote() << "no screenshot portal:" << reply.error().message();
+            m_missing = true;
+        }
+    });
+}
+
+bool PortalScreenshotTool::available() const { return !m_missing; }
+
+void PortalScreenshotTool::take(const CapturePlan::ScreenshotRequest& request, std::function<void(Answer)> done)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (m_missing || !bus.isConnected()) {
+        done(Answer{});
+        return;
+    }
+    const QString token = QStringLiteral("quellix_shot%1").arg(++m_tokens);
+    // The request object's path is known before the call, so that an answer
+    // coming at once is not missed.
+    QString sender = bus.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    const QString expected = QStringLiteral("%1/request/%2/%3").arg(objectPath, sender, token);
+    const bool interactive = request.mode != CaptureMode::screen;
+    m_pending.insert(expected, Pending{std::move(done), interactive});
+    const QVariantMap options{{QStringLiteral("handle_token"), token},
+                              {QStringLiteral("modal"), true},
+                              {QStringLiteral("interactive"), interactive}};
+    QDBusMessage call = QDBusMessage::createMethodCall(service, objectPath, interface, QStringLiteral("Screenshot"));
+    call.setArguments({QString(), options});
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, expected](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> reply = *w;
+        if (reply.isError()) {
+            qCWarning(lcPortalShot).noquote() << "screenshot portal:" << reply.error().message();
+            if (m_pending.contains(expected))
+                answer(m_pending.take(expected), 2, {});
+            return;
+        }
+        // Older portals pick the path themselves.
+        const QString actual = reply.value().path();
+        if (actual != expected && m_pending.contains(expected))
+            m_pending.insert(actual, m_pending.take(expected));
+    });
+}
+
+void PortalScreenshotTool::onResponse(const QDBusMessage& message)
+{
+    const auto found = m_pending.constFind(message.path());
+    const QVariantList args = message.arguments();
+    if (found == m_pending.cend() || args.size() < 2)
+        return;
+    QVariantMap results;
+    if (args.at(1).userType() == qMetaTypeId<QDBusArgument>())
+        qvariant_cast<QDBusArgument>(args.at(1)) >> results;
+    else
+        results = args.at(1).toMap();
+    answer(m_pending.take(message.path()), args.at(0).toUInt(), results);
+}
+
+void PortalScreenshotTool::answer(Pending pending, uint response, const QVariantMap& results)
+{
+    if (response == 1 || response == 2) {
+        pending.done(Answer{Answer::Status::cancelled, {}, false});
+        return;
+    }
+    const QString uri = results.value(QStringLiteral("uri")).toString();
+    if (response != 0 || uri.isEmpty()) {
+        pending.done(Answer{});
+        return;
+    }
+    auto* watcher = new QFutureWatcher<std::optional<QImage>>(this);
+    connect(watcher, &QFutureWatcher<std::optional<QImage>>::finished, this, [watcher, pending] {
+        watcher->deleteLater();
+        const std::optional<QImage> image = watcher->result();
+        if (!image) {
+            pending.done(Answer{});
+            return;
+        }
+        pending.done(Answer{Answer::Status::taken, Frozen{*image, QRect(QPoint(0, 0), image->size())}, pending.interactive});
+    });
+    watcher->setFuture(QtConcurrent::run([uri] { return readAndRemove(uri); }));
+}
+
+std::optional<QImage> PortalScreenshotTool::readAndRemove(const QString& uri)
+{
+    const QUrl url(uri);
+    if (!url.isLocalFile())
+        return std::nullopt;
+    const QString path = url.toLocalFile();
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return std::nullopt;
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > maxPixels)
+        return std::nullopt;
+    reader.setAllocationLimit(int(maxPixels * 4 / (1024 * 1024)) + 1);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    QFile::remove(path);
+    return image.convertToFormat(QImage::Format_RGB32);
+}

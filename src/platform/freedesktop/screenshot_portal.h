@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/screenshot_tool.h"
+
+#include <QDBusMessage>
+#include <QHash>
+#include <QObject>
+
+/// Screenshots through the desktop portal (Wayland sessions): one Screenshot
+/// call per picture, the answer a Response on the call's request object with
+/// the URI of a file the portal wrote. That file is read and removed; the
+/// picture is handed on as any other grab. A whole-screen picture is taken
+/// without asking (the portal may still show its own dialog); a window or an
+/// area is chosen in the portal's interactive dialog. A response of 1 (the
+/// user cancelled) or 2 (the dialog went away otherwise) counts as
+/// cancelled. Main thread only.
+class PortalScreenshotTool final : public QObject, public ScreenshotTool {
+    Q_OBJECT
+public:
+    /// Pictures above this many pixels are refused unread.
+    static constexpr qint64 maxPixels = 64LL * 1000 * 1000;
+
+    explicit PortalScreenshotTool(QObject* parent = nullptr);
+
+    /// Until the portal has said otherwise, a reachable session bus counts.
+    bool available() const override;
+    bool asksFirst() const override { return true; }
+    /// A Wayland desktop tells no program where the pointer is.
+    QPoint pointer() const override { return {}; }
+    std::optional<int> displayUnderPointer() const override { return std::nullopt; }
+    /// The portal answers through take() only.
+    std::optional<Frozen> grab(const CapturePlan::ScreenshotRequest&) override { return std::nullopt; }
+    void take(const CapturePlan::ScreenshotRequest& request, std::function<void(Answer)> done) override;
+
+    /// The picture in the portal's file, which is removed once read; nothing
+    /// (and the file kept) for a URI that is no local regular file, an image
+    /// over the cap or one that does not decode. Blocking: any thread.
+    static std::optional<QImage> readAndRemove(const QString& uri);
+
+private Q_SLOTS:
+    void onResponse(const QDBusMessage& message);
+
+private:
+    struct Pending {
+        std::function<void(Answer)> done;
+        bool interactive = false;
+    };
+    void answer(Pending pending, uint response, const QVariantMap& results);
+
+    QHash<QString, Pending> m_pending;
+    bool m_missing = false;
+    int m_tokens = 0;
+};

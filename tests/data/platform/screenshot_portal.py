@@ -1,0 +1,57 @@
+'''The desktop portal's Screenshot interface, as a python-dbusmock template.
+
+Screenshot answers through a Request object with a Response signal after the
+method has returned, as the real portal does. The mock's own interface steers
+it: Configure({"response": u, "uri": s}) sets the next answers; Options()
+gives the options of the last call.
+'''
+
+import dbus
+import dbusmock
+from dbusmock import mockobject
+from gi.repository import GLib
+
+BUS_NAME = 'org.freedesktop.portal.Desktop'
+MAIN_OBJ = '/org/freedesktop/portal/desktop'
+MAIN_IFACE = 'org.freedesktop.portal.Screenshot'
+SYSTEM_BUS = False
+
+REQUEST_IFACE = 'org.freedesktop.portal.Request'
+
+state = {'response': 0, 'uri': '', 'options': {}}
+
+
+def load(mock, parameters):
+    mock.AddProperty(MAIN_IFACE, 'version', dbus.UInt32(2))
+
+
+@dbus.service.method(MAIN_IFACE, in_signature='sa{sv}', out_signature='o', sender_keyword='sender')
+def Screenshot(self, parent_window, options, sender=None):
+    state['options'] = dict(options)
+    path = f'{MAIN_OBJ}/request/{sender[1:].replace(".", "_")}/{options["handle_token"]}'
+    if path not in mockobject.objects:
+        self.AddObject(path, REQUEST_IFACE, {}, [])
+    results = {}
+    if state['response'] == 0:
+        results['uri'] = dbus.String(state['uri'], variant_level=1)
+
+    def emit():
+        mockobject.objects[path].EmitSignal(REQUEST_IFACE, 'Response', 'ua{sv}',
+                                            [dbus.UInt32(state['response']), dbus.Dictionary(results, signature='sv')])
+        return False
+
+    GLib.idle_add(emit)
+    return dbus.ObjectPath(path)
+
+
+@dbus.service.method(dbusmock.MOCK_IFACE, in_signature='a{sv}', out_signature='')
+def Configure(self, settings):
+    if 'response' in settings:
+        state['response'] = int(settings['response'])
+    if 'uri' in settings:
+        state['uri'] = str(settings['uri'])
+
+
+@dbus.service.method(dbusmock.MOCK_IFACE, in_signature='', out_signature='a{sv}')
+def Options(self):
+    return dbus.Dictionary(state['options'], signature='sv')
