@@ -149,7 +149,9 @@ void ScrollingCapture::begin()
     }
     m_window = *window;
     m_env.activate(m_window);
-    step();
+    // The window manager raises the window when it gets to it: a grab at
+    // once would still show what covered the window.
+    m_wait->start(m_env.waitMilliseconds);
 }
 
 void ScrollingCapture::step()

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -19,10 +20,18 @@ struct Window {
     int presses = 0;
     quint32 active = 7;
 
+    /// Comes to the front a moment after it is activated; until then
+    /// another window covers it.
+    bool raised = true;
+
     static QRgb row(int n) { return qRgb(n % 256, (n / 256) % 256, 90); }
     QImage picture() const
     {
         QImage image(40, toolbar + viewport, QImage::Format_RGB32);
+        if (!raised) {
+            image.fill(qRgb(230, 230, 230));
+            return image;
+        }
         for (int y = 0; y < toolbar + viewport; ++y) {
             const QRgb c = y < toolbar ? qRgb(230, 230, 230 - y) : row(top + y - toolbar);
             for (int x = 0; x < image.width(); ++x)
@@ -58,7 +67,10 @@ struct World {
         env.largestWindow = [](qint64 pid) -> std::optional<quint32> {
             return pid == 1007 ? std::optional<quint32>(7) : std::nullopt;
         };
-        env.activate = [](quint32) {};
+        env.activate = [this](quint32) {
+            window.raised = false;
+            QTimer::singleShot(1, [this] { window.raised = true; });
+        };
         env.grab = [this](quint32) { return window.picture(); };
         env.pageDown = [this] {
             ++window.presses;

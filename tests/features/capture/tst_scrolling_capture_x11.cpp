@@ -169,10 +169,11 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         clickAt(frame.topLeft() + spot);
-        // The program waits for the window to be captured to come forward:
-        // a click into its page brings it, with the keyboard focus there.
-        QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("Bildschirmfotos")).isEmpty(), 5000);
+        // The program waits for the window to be captured to come forward,
+        // as the user brings it (over the settings window), the keyboard
+        // focus in its page.
         QTest::qWait(300);
+        X11Tools::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window.winId())});
         clickAt(window.geometry().center());
         QTRY_VERIFY_WITH_TIMEOUT(window.area->hasFocus(), 5000);
 
