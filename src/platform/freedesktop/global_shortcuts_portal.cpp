@@ -1,5 +1,7 @@
 #include "platform/freedesktop/global_shortcuts_portal.h"
 
+#include "platform/freedesktop/portal_request.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMetaType>
@@ -170,11 +172,7 @@ void PortalHotKeyGrabber::request(const QString& method, QVariantList args, QVar
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString token = nextToken();
     options.insert(QStringLiteral("handle_token"), token);
-    // The request object's path is known before the call, so an answer that
-    // comes quickly is not missed.
-    QString sender = bus.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    const QString expected = QStringLiteral("%1/request/%2/%3").arg(objectPath, sender, token);
+    const QString expected = PortalRequest::path(bus, token);
     m_requests.insert(expected, handler);
     args << options;
     QDBusMessage call = QDBusMessage::createMethodCall(service, objectPath, interface, method);
@@ -200,15 +198,10 @@ void PortalHotKeyGrabber::request(const QString& method, QVariantList args, QVar
 void PortalHotKeyGrabber::onResponse(const QDBusMessage& message)
 {
     const Handler handler = m_requests.take(message.path());
-    const QVariantList args = message.arguments();
-    if (!handler || args.size() < 2)
+    const auto response = PortalRequest::response(message);
+    if (!handler || !response)
         return;
-    QVariantMap results;
-    if (args.at(1).userType() == qMetaTypeId<QDBusArgument>())
-        qvariant_cast<QDBusArgument>(args.at(1)) >> results;
-    else
-        results = args.at(1).toMap();
-    handler(args.at(0).toUInt(), results);
+    handler(response->first, response->second);
 }
 
 void PortalHotKeyGrabber::createSession()

@@ -1,6 +1,7 @@
 #include "platform/freedesktop/screenshot_portal.h"
 
-#include <QDBusArgument>
+#include "platform/freedesktop/portal_request.h"
+
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -59,11 +60,7 @@ void PortalScreenshotTool::take(const CapturePlan::ScreenshotRequest& request, s
         return;
     }
     const QString token = QStringLiteral("quellix_shot%1").arg(++m_tokens);
-    // The request object's path is known before the call, so that an answer
-    // coming at once is not missed.
-    QString sender = bus.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    const QString expected = QStringLiteral("%1/request/%2/%3").arg(objectPath, sender, token);
+    const QString expected = PortalRequest::path(bus, token);
     const bool interactive = request.mode != CaptureMode::screen;
     m_pending.insert(expected, Pending{std::move(done), interactive});
     const QVariantMap options{{QStringLiteral("handle_token"), token},
@@ -91,15 +88,10 @@ void PortalScreenshotTool::take(const CapturePlan::ScreenshotRequest& request, s
 void PortalScreenshotTool::onResponse(const QDBusMessage& message)
 {
     const auto found = m_pending.constFind(message.path());
-    const QVariantList args = message.arguments();
-    if (found == m_pending.cend() || args.size() < 2)
+    const auto response = PortalRequest::response(message);
+    if (found == m_pending.cend() || !response)
         return;
-    QVariantMap results;
-    if (args.at(1).userType() == qMetaTypeId<QDBusArgument>())
-        qvariant_cast<QDBusArgument>(args.at(1)) >> results;
-    else
-        results = args.at(1).toMap();
-    answer(m_pending.take(message.path()), args.at(0).toUInt(), results);
+    answer(m_pending.take(message.path()), response->first, response->second);
 }
 
 void PortalScreenshotTool::answer(Pending pending, uint response, const QVariantMap& results)
