@@ -2,7 +2,9 @@
 
 function(quellix_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>
-    -Wnon-virtual-dtor -Woverloaded-virtual -Wno-missing-field-initializers)
+    -Wnon-virtual-dtor -Woverloaded-virtual -Wno-missing-field-initializers
+    # A precompiled header that does not fit is read as plain headers: slower, never wrong.
+    -Wno-error=invalid-pch)
   if(QUELLIX_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
@@ -26,17 +28,63 @@ function(quellix_sources out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
+# The program's own shared libraries bind calls to their own functions at
+# link time: fewer symbol look-ups when the GUI library is opened at start.
+# Functions only, so that one static inside an inline function stays one
+# object for every library (as Qt's own libraries are built).
+function(quellix_shared_library target)
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions -Wl,-O1)
+endfunction()
+
+# Precompiled headers: the Qt headers most files of a layer read are parsed
+# once per library (cmake/pch/<flavour>.h) instead of once per file. The build
+# is the same without them (-DQUELLIX_PCH=OFF); sources include what they use.
+function(quellix_precompile target flavour)
+  if(QUELLIX_PCH)
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${flavour}.h)
+  endif()
+endfunction()
+
+# The Qt libraries of the two kinds of test: a precompiled header is valid only
+# where the same Qt libraries (and so the same QT_*_LIB macros) are in force,
+# so every test of a kind links the same ones and reuses one header.
+set(QUELLIX_TEST_QT_core Qt6::Test Qt6::Core Qt6::DBus Qt6::Concurrent)
+set(QUELLIX_TEST_QT_gui ${QUELLIX_TEST_QT_core} Qt6::Gui Qt6::Widgets Qt6::Svg)
+
+# Settings every test executable shares (also the hosts of the tests'
+# precompiled headers in tests/CMakeLists.txt).
+function(quellix_test_settings name flavour)
+  target_link_libraries(${name} PRIVATE ${QUELLIX_TEST_QT_${flavour}})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE QUELLIX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+    QUELLIX_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  # Qt Test's source and build folders differ per test folder and would make
+  # every shared header invalid; the tests find their data through
+  # QUELLIX_TEST_DATA instead.
+  target_compile_options(${name} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+  quellix_warnings(${name})
+endfunction()
+
 # quellix_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS gui x11 dbus pulse] [ENV K=V ...])
 # One Qt Test executable. GUI tests run on the offscreen platform; every test
 # gets its own throw-away data folder and settings folder.
 function(quellix_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_definitions(${name} PRIVATE QUELLIX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
-    QUELLIX_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  quellix_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+  if(T_LIBS MATCHES "quellix_gui|quellix_platform|Qt6::Gui|Qt6::Widgets|Qt6::Svg")
+    set(flavour gui)
+  else()
+    set(flavour core)
+  endif()
+  quellix_test_settings(${name} ${flavour})
+  # Another library's macros (QT_NETWORK_LIB, a pkg-config package's) would
+  # make the shared header invalid: such a test reads its headers itself.
+  set(foreign ${T_LIBS})
+  list(FILTER foreign EXCLUDE REGEX "^(quellix_[a-z_]+|Qt6::(Core|Gui|Widgets|Svg|DBus|Concurrent|Test))$")
+  if(QUELLIX_PCH AND NOT foreign)
+    target_precompile_headers(${name} REUSE_FROM quellix_test_pch_${flavour})
+  endif()
   set(runner ${PROJECT_SOURCE_DIR}/scripts/run-test.sh)
   add_test(NAME ${name} COMMAND ${runner} $<TARGET_FILE:${name}>)
   set(env "QT_QPA_PLATFORM=offscreen" "QUELLIX_TEST_NAME=${name}" ${T_ENV})

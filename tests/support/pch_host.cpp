@@ -1,0 +1,5 @@
+// Compiles the precompiled header the tests share; never run.
+int main()
+{
+    return 0;
+}
