@@ -5,7 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <QByteArray>
+#include <string>
 
 std::unique_ptr<ProcessHandle> ProcessHandle::open(qint64 pid)
 {
@@ -16,8 +16,8 @@ std::unique_ptr<ProcessHandle> ProcessHandle::open(qint64 pid)
         return nullptr;
     // Checked after the hold is taken, so the owner read is that process's.
     struct stat info {};
-    const QByteArray proc = "/proc/" + QByteArray::number(pid);
-    if (::stat(proc.constData(), &info) != 0 || info.st_uid != ::getuid()) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    if (::stat(proc.c_str(), &info) != 0 || info.st_uid != ::getuid()) {
         ::close(fd);
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "core/defaults.h"
 #include "core/prefs.h"
+#include "core/toasts.h"
 #include "features/capture/rules/capture_plan.h"
 #include "features/island/island_controller.h"
 #include "features/island/island_model.h"

@@ -1,4 +1,5 @@
 #include "features/island/tiles/rules/converter.h"
+#include "features/island/tiles/rules/converter_answer.h"
 #include "features/island/tiles/rules/frankfurter.h"
 
 #include <QTest>
@@ -176,6 +177,58 @@ private Q_SLOTS:
         QCOMPARE(Converter::label("floz"), QStringLiteral("fl oz"));
         QCOMPARE(Converter::label("kmh"), QStringLiteral("km/h"));
         QCOMPARE(Converter::label("xyz"), QStringLiteral("xyz"));
+    }
+
+    void tileAnswers_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("withRates");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("unit") << "5 km in mi" << false << false << "3.107 mi" << "5 km";
+        QTest::newRow("currency") << "100 chf in eur" << true << false << "106.38 EUR"
+                                  << "100.00 CHF · Kurs der EZB vom 12.12.";
+        QTest::newRow("between two rates") << "100 chf in usd" << true << false << "111.70 USD"
+                                           << "100.00 CHF · Kurs der EZB vom 12.12.";
+        QTest::newRow("no such rate") << "100 xyz in eur" << true << false << "–" << "Für XYZ oder EUR gibt es keinen Kurs";
+        QTest::newRow("loading") << "100 chf in eur" << false << false << "–" << "Kurse werden geladen …";
+        QTest::newRow("unreachable") << "100 chf in eur" << false << true << "–" << "Kurse nicht erreichbar";
+        QTest::newRow("utc") << "10:00 london in utc" << false << false << "10:00" << "UTC, am selben Tag";
+        QTest::newRow("place with a blank") << "10:00 zürich in new york" << false << false << "04:00"
+                                            << "New York, am selben Tag";
+        QTest::newRow("day after") << "20:00 zürich in tokio" << false << false << "04:00" << "Tokyo, am Tag danach";
+        QTest::newRow("day before") << "8:00 tokio in la" << false << false << "15:00" << "Los Angeles, am Tag davor";
+    }
+
+    void tileAnswers()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, withRates);
+        QFETCH(bool, failed);
+        QFETCH(QString, value);
+        QFETCH(QString, detail);
+        ConverterAnswer::RatesState rates;
+        if (withRates)
+            rates = {{{"CHF", 0.94}, {"USD", 1.05}}, QStringLiteral("2026-12-12"), false};
+        rates.failed = failed;
+        const auto got = ConverterAnswer::answer(line, rates, noonUtc(2026, 12, 14));
+        QVERIFY(got);
+        QCOMPARE(got->value, value);
+        QCOMPARE(got->detail, detail);
+    }
+
+    void tileHints()
+    {
+        QVERIFY(!ConverterAnswer::answer(QStringLiteral("hallo"), {}, noonUtc(2026, 12, 14)));
+        QVERIFY(!ConverterAnswer::answer(QStringLiteral("5 km in kg"), {}, noonUtc(2026, 12, 14)));
+        const QString first = QStringLiteral("Geld, Masse, Zeit: «5 km in mi», «15:00 zürich in tokio»");
+        QCOMPARE(ConverterAnswer::hint(QString()), first);
+        QCOMPARE(ConverterAnswer::hint(QStringLiteral("   ")), first);
+        QCOMPARE(ConverterAnswer::hint(QStringLiteral("hallo")), QStringLiteral("So: Zahl, Einheit, «in», Einheit"));
+        QCOMPARE(ConverterAnswer::shortDay(QStringLiteral("2026-12-12")), QStringLiteral("12.12."));
+        QCOMPARE(ConverterAnswer::shortDay(QStringLiteral("gestern")), QStringLiteral("gestern"));
+        QCOMPARE(ConverterAnswer::shortDay(QString()), QString());
     }
 
     void frankfurterAnswers()

@@ -1,4 +1,5 @@
 #include "features/island/tiles/rules/quick_note.h"
+#include "features/island/tiles/rules/quit_apps_rules.h"
 #include "features/island/tiles/rules/shortcuts_cli.h"
 
 #include <QTest>
@@ -66,6 +67,30 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, safe);
         QCOMPARE(ShortcutsCLI::isSafeName(name), safe);
+    }
+
+    void runningAppsListed()
+    {
+        using QuitAppsRules::Window;
+        const QList<Window> windows{
+            {1, 500, "zeditor", true}, {2, 42, "Quellix", true}, // our own
+            {3, 600, "Browser", true}, {4, 600, "Browser", true}, // one process, two windows
+            {5, 700, "browser", true},                             // equal but for case: kept after 600
+            {6, 800, "Panel", false},                              // no task-bar window
+            {7, 0, "Ohne Prozess", true}, {8, 900, "", true},
+        };
+        const QList<QuitAppsRules::App> apps = QuitAppsRules::listed(windows, 42);
+        QList<qint64> pids;
+        for (const auto& app : apps)
+            pids.append(app.pid);
+        QCOMPARE(pids, (QList<qint64>{900, 600, 700, 500}));
+        QCOMPARE(apps.at(0).shownName(), QStringLiteral("App"));
+        QCOMPARE(apps.at(1).windows, (QList<quint32>{3, 4}));
+
+        QCOMPARE(QuitAppsRules::others(apps, 600).size(), 3);
+        QVERIFY(!QuitAppsRules::others(apps, 600).contains(apps.at(1)));
+        QCOMPARE(QuitAppsRules::others(apps, 0), apps);
+        QCOMPARE(QuitAppsRules::others(apps, 12345), apps); // something unlisted in front
     }
 };
 
