@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class Prefs;
 class QLabel;
 class QLineEdit;
@@ -15,7 +17,7 @@ class QuickNoteTile final : public QWidget {
 public:
     static constexpr int width = 248;
 
-    QuickNoteTile(TodayStore& today, Prefs& prefs, QWidget* parent = nullptr);
+    QuickNoteTile(TodayStore& today, Prefs& prefs, std::function<void()> wantKeyboard = {}, QWidget* parent = nullptr);
 
     void saveNote();
     void saveTask();

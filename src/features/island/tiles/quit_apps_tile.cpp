@@ -82,6 +82,14 @@ bool QuitAppsTile::askForceQuit(QWidget* parent, const QString& name)
     return box.clickedButton() == force;
 }
 
+void QuitAppsTile::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The list is read again whenever the tile comes into view, in case a
+    // change of the client list went unreported.
+    reload();
+}
+
 void QuitAppsTile::reload()
 {
     const QString host = QSysInfo::machineHostName();

@@ -36,6 +36,9 @@ public:
     /// The standard question: a modal dialog with "Sofort beenden" and "Abbrechen".
     static bool askForceQuit(QWidget* parent, const QString& name);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void reload();
     void rebuild();

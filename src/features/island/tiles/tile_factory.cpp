@@ -20,6 +20,7 @@
 #include "features/usage/service/usage_store.h"
 #include "features/usage/views/usage_tile.h"
 
+#include "features/island/island_controller.h"
 #include "features/island/shelf_palette.h"
 #include "features/island/tiles/color_picker_tile.h"
 #include "features/island/tiles/color_samples.h"
@@ -45,6 +46,9 @@
 
 namespace {
 
+/// A field in a tile asks for the keys: the island keeps them while open.
+void islandKeyboard() { IslandController::shared().open(std::nullopt, false, true); }
+
 /// One line per tile kind that the program builds.
 TileFactory makeStandard()
 {
@@ -66,7 +70,7 @@ TileFactory makeStandard()
     f.add(TileKind::usage, [](QWidget* parent) { return new UsageTile(UsageStore::shared(), parent); });
     f.add(TileKind::converter, [](QWidget* parent) {
         return new ConverterTile(CurrencyRates::shared(), Prefs::shared(), IslandModel::shared(),
-                                 [] { return QDateTime::currentDateTime(); }, parent);
+                                 [] { return QDateTime::currentDateTime(); }, islandKeyboard, parent);
     });
     f.add(TileKind::colorPicker, [](QWidget* parent) {
         return new ColorPickerTile(ColorSamples::shared(), Prefs::shared(), parent);
@@ -87,8 +91,8 @@ TileFactory makeStandard()
     f.add(TileKind::shortcuts, [](QWidget* parent) {
         return new ShortcutsTile(Prefs::shared(), [](const ShortcutButton& b) { ShortcutRunner::run(b); }, parent);
     });
-    f.add(TileKind::quickNote, [](QWidget* parent) { return new QuickNoteTile(TodayStore::shared(), Prefs::shared(), parent); });
-    f.add(TileKind::todo, [](QWidget* parent) { return new TodoTile(TodayStore::shared(), parent); });
+    f.add(TileKind::quickNote, [](QWidget* parent) { return new QuickNoteTile(TodayStore::shared(), Prefs::shared(), islandKeyboard, parent); });
+    f.add(TileKind::todo, [](QWidget* parent) { return new TodoTile(TodayStore::shared(), islandKeyboard, parent); });
     f.add(TileKind::timer, [](QWidget* parent) {
         return new TimerTile(QuickTimer::shared(), [] { return QDateTime::currentDateTime(); }, parent);
     });

@@ -14,7 +14,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-TodoTile::TodoTile(TodayStore& today, QWidget* parent) : QWidget(parent), m_today(today)
+TodoTile::TodoTile(TodayStore& today, std::function<void()> wantKeyboard, QWidget* parent)
+    : QWidget(parent), m_today(today)
 {
     setObjectName(QStringLiteral("todoTile"));
     QVBoxLayout* column = TileCard::make(this, width, 4);
@@ -36,6 +37,7 @@ TodoTile::TodoTile(TodayStore& today, QWidget* parent) : QWidget(parent), m_toda
     m_field->setAccessibleName(QStringLiteral("Neue Aufgabe"));
     m_field->setFrame(false);
     TodayStyle::field(m_field);
+    TileCard::asksForKeyboard(m_field, std::move(wantKeyboard));
     column->addWidget(m_field);
     connect(m_field, &QLineEdit::returnPressed, this, [this] {
         const QString text = m_field->text();

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
@@ -15,7 +17,7 @@ public:
     static constexpr int width = 248;
     static constexpr int shown = 3;
 
-    explicit TodoTile(TodayStore& today, QWidget* parent = nullptr);
+    explicit TodoTile(TodayStore& today, std::function<void()> wantKeyboard = {}, QWidget* parent = nullptr);
 
 private:
     void refresh();

@@ -210,6 +210,7 @@ private Q_SLOTS:
         TodoTile todo(*today);
         QCOMPARE(todo.findChild<QLabel*>(QStringLiteral("openCount"))->text(), QStringLiteral("5"));
         const auto rows = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QStringList titles;
             for (auto* b : todo.findChildren<QAbstractButton*>()) {
                 if (b->objectName().startsWith(QLatin1String("task:")))
@@ -313,9 +314,6 @@ private Q_SLOTS:
         QVERIFY(row(child.processId())->findChild<IslandIconButton*>(QStringLiteral("forceQuit")));
         QVERIFY(!row(other.processId())->findChild<IslandIconButton*>(QStringLiteral("forceQuit")));
 
-        // "Andere" asks all but the one in front to close.
-        tile.findChild<QAbstractButton*>(QStringLiteral("quitOthers"))->click();
-        QCOMPARE(windows.closed, (QList<quint32>{1, 4}));
         auto* force = row(child.processId())->findChild<IslandIconButton*>(QStringLiteral("forceQuit"));
         force->click();
         QCOMPARE(asked, QList<QString>{QStringLiteral("Editor")});
@@ -324,6 +322,9 @@ private Q_SLOTS:
         force->click();
         QVERIFY(child.waitForFinished(3000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        // "Andere" asks all but the one in front to close.
+        tile.findChild<QAbstractButton*>(QStringLiteral("quitOthers"))->click();
+        QCOMPARE(windows.closed, (QList<quint32>{1, 4}));
 
         other.kill();
         other.waitForFinished(3000);

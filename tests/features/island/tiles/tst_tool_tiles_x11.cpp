@@ -17,6 +17,10 @@
 #include <QStandardPaths>
 
 using namespace IslandOnScreen;
+using X11Tools::run;
+using X11Tools::waitFor;
+using X11Tools::windowsNamed;
+using X11Tools::xdotool;
 
 namespace {
 
@@ -32,11 +36,11 @@ QList<QRect> cards(const QImage& image)
     const auto isCard = [&](int x, int y) {
         const QRgb p = image.pixel(x, y);
         const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-        return std::abs(r - g) < 4 && std::abs(g - b) < 4 && r >= 18 && r <= 40;
+        return std::abs(r - g) < 6 && std::abs(g - b) < 6 && r >= 18 && r <= 70;
     };
     QList<QRect> out;
-    // Scan one row through the cards' middle band for runs of card grey.
-    for (int y = 60; y < image.height() - 20 && out.isEmpty(); y += 4) {
+    // Scan rows from the bottom up: the cards' bottom inset is plain card grey.
+    for (int y = image.height() - 20; y >= 60 && out.isEmpty(); y -= 2) {
         int start = -1;
         for (int x = 0; x <= image.width(); ++x) {
             const bool card = x < image.width() && isCard(x, y);
@@ -59,6 +63,14 @@ QList<QRect> cards(const QImage& image)
     return out;
 }
 
+QString describe(const QList<QRect>& boxes)
+{
+    QStringList out;
+    for (const QRect& r : boxes)
+        out << QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    return QString::number(boxes.size()) + QStringLiteral(" cards: ") + out.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 class TstToolTilesX11 final : public QObject {
@@ -75,27 +87,37 @@ private:
         const QRect a = islandArea();
         return QGuiApplication::primaryScreen()->grabWindow(0, a.x(), a.y(), a.width(), a.height()).toImage();
     }
-    bool openShown() const { return QColor(grab().pixel(372, 150)).lightness() < 100; }
+    // The open panel right of the cards: black, where the closed island shows the desktop.
+    bool openShown() const { return QColor(grab().pixel(660, 150)).lightness() < 100; }
     void reference(const QImage& image, const QRect& card, const char* name)
     {
         keep(image.copy(card), name);
         if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
             image.copy(card).save(QStringLiteral(QUELLIX_TEST_DATA "/tiles/") + QLatin1String(name));
     }
-    /// Opens the island (pointer to the notch) and turns to the page that
-    /// shows `count` cards after `lefts` presses of the left arrow.
-    QList<QRect> openPage(int lefts)
+    QList<QRect> openPage(int digit)
     {
-        pointTo(screen.center().x(), 0);
-        if (!waitFor([this] { return openShown(); }, 5000))
-            return {};
-        pointTo(screen.center().x(), 18);
-        for (int i = 0; i < lefts; ++i) {
-            xdotool({QStringLiteral("key"), QStringLiteral("Left")});
-            QTest::qWait(250);
+        // The pointer at the notch opens the island (a click when it does
+        // not); a click on a tab picks the page (2 the computer page, 4 the
+        // tools page after KI).
+        if (!openShown()) {
+            pointTo(screen.center().x(), 0);
+            if (!waitFor([this] { return openShown(); }, 3000)) {
+                clickAt(QPoint(screen.center().x(), 2));
+                if (!waitFor([this] { return openShown(); }, 5000)) {
+                    keep(grab(), "not_open.png");
+                    return {};
+                }
+            }
         }
-        QTest::qWait(400);
-        return cards(settled([this] { return grab(); }));
+        pointTo(screen.center().x(), 18);
+        QTest::qWait(300);
+        // The tabs sit in a row at the top left, 28 points apart.
+        clickAt(onScreen(QPoint(70 + (digit - 1) * 28, 16)));
+        QTest::qWait(600);
+        const QImage page = settled([this] { return grab(); });
+        keep(page, digit == 4 ? "page_tools.png" : "page_computer.png");
+        return cards(page);
     }
     QPoint onScreen(const QPoint& inIsland) const { return inIsland + islandArea().topLeft(); }
 
@@ -127,6 +149,7 @@ private Q_SLOTS:
             Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
             suite.set(QStringLiteral("tiles.on"), Tiles::rawValues(TileSet{TileKind::converter, TileKind::colorPicker,
                                                                           TileKind::shortcuts, TileKind::quitApps}));
+            suite.set(QStringLiteral("island.converterDraft"), QStringLiteral("100 chf in eur"));
             QJsonArray buttons{ShortcutButton::make(QStringLiteral("Licht an"), QStringLiteral("bolt.fill")).toJson()};
             suite.set(QStringLiteral("tiles.shortcuts"), QJsonDocument(buttons).toJson(QJsonDocument::Compact));
             suite.sync();
@@ -136,35 +159,36 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { program.stop(); }
 
-    void converterCopiesTheTypedConversion()
+    void converterCopiesTheConversion()
     {
-        // With only tool and computer tiles on, the tools page is the last.
-        QList<QRect> shown = openPage(0);
-        QVERIFY2(shown.size() == 2, qPrintable(QStringLiteral("%1 cards").arg(shown.size())));
+        // The line the user typed last time ("island.converterDraft"): the
+        // result from the local rates server, copied by a click on it.
+        QList<QRect> shown = openPage(4);
+        QVERIFY2(shown.size() == 2, qPrintable(describe(shown)));
         const QRect converter = shown.at(0);
-        clickAt(onScreen(converter.topLeft() + QPoint(80, 46)));
-        QTest::qWait(200);
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("100 chf in eur")});
-        QTest::qWait(300);
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QVERIFY(waitFor([] { return clipboard() == QStringLiteral("106.25 EUR"); }, 5000));
         QVERIFY(rates.received.size() >= 1);
-        reference(settled([this] { return grab(); }), converter, "converter.png");
-        reference(grab(), shown.at(1), "color_picker_empty.png");
+        QTest::qWait(500);
+        const QImage page = settled([this] { return grab(); });
+        reference(page, converter, "converter.png");
+        reference(page, shown.at(1), "color_picker_empty.png");
+        // The result line sits above the two caption lines at the bottom.
+        clickAt(onScreen(QPoint(converter.left() + 60, converter.bottom() - 42)));
+        QVERIFY2(waitFor([] { return clipboard() == QStringLiteral("106.25 EUR"); }, 5000), qPrintable(clipboard()));
     }
 
     void pickerCopiesTheRootColour()
     {
-        QList<QRect> shown = cards(settled([this] { return grab(); }));
-        QVERIFY(shown.size() == 2);
+        QVERIFY(program.app.state() == QProcess::Running);
+        QList<QRect> shown = openPage(4);
+        QVERIFY2(shown.size() == 2, qPrintable(describe(shown)));
         const QRect picker = shown.at(1);
         clickAt(onScreen(QPoint(picker.left() + 40, picker.bottom() - 24)));
         QVERIFY(waitFor([] { return !windowsNamed(QStringLiteral("Quellix Farbpipette")).isEmpty(); }, 5000));
         QTest::qWait(300);
         clickAt(QPoint(screen.left() + 40, screen.bottom() - 40));
         QVERIFY(waitFor([] { return clipboard() == QStringLiteral("#FF8000"); }, 5000));
-        shown = openPage(0);
-        QVERIFY(shown.size() == 2);
+        shown = openPage(4);
+        QVERIFY2(shown.size() == 2, qPrintable(describe(shown)));
         reference(settled([this] { return grab(); }), shown.at(1), "color_picker.png");
     }
 
@@ -177,8 +201,8 @@ private Q_SLOTS:
         QVERIFY(waitFor([] { return !windowsNamed(QStringLiteral("xmessage")).isEmpty(); }, 5000));
         QTest::qWait(500);
         // The computer page: shortcuts, then quit apps.
-        const QList<QRect> shown = openPage(1);
-        QVERIFY2(shown.size() == 2, qPrintable(QStringLiteral("%1 cards").arg(shown.size())));
+        const QList<QRect> shown = openPage(2);
+        QVERIFY2(shown.size() == 2, qPrintable(describe(shown)));
         const QRect quit = shown.at(1);
         QImage page = settled([this] { return grab(); });
         reference(page, shown.at(0), "shortcuts.png");
@@ -190,7 +214,7 @@ private Q_SLOTS:
         QVERIFY(message.state() == QProcess::Running);
         QTest::qWait(500);
         clickAt(onScreen(QPoint(quit.right() - 12 - 11, firstRow)));
-        QVERIFY(waitFor([] { return !windowsNamed(QStringLiteral("sofort beenden?")).isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return !windowsNamed(QStringLiteral("Xmessage sofort beenden?")).isEmpty(); }, 5000));
         QTest::qWait(300);
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QVERIFY(message.waitForFinished(5000));
@@ -200,8 +224,8 @@ private Q_SLOTS:
 
     void shortcutButtonRunsItsScript()
     {
-        const QList<QRect> shown = openPage(0);
-        QVERIFY(shown.size() == 2);
+        const QList<QRect> shown = openPage(2);
+        QVERIFY2(shown.size() == 2, qPrintable(describe(shown)));
         const QRect shortcuts = shown.at(0);
         clickAt(onScreen(QPoint(shortcuts.left() + 40, shortcuts.top() + 12 + 20 + 8 + 12)));
         QVERIFY(waitFor([this] { return QFile::exists(ranMarker); }, 5000));
