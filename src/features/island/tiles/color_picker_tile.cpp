@@ -55,7 +55,7 @@ ColorPickerTile::ColorPickerTile(ColorSamples& colors, Prefs& prefs, QWidget* pa
     : QWidget(parent), m_colors(colors), m_prefs(prefs)
 {
     setObjectName(QStringLiteral("colorPickerTile"));
-    QVBoxLayout* column = TileCard::make(this, width, 6);
+    QVBoxLayout* column = TileCard::make(this, width, 4);
     QWidget* content = column->parentWidget();
     column->addWidget(new CardHeader(QStringLiteral("Farbpipette"), QStringLiteral("eyedropper"), content));
     m_swatches = new QWidget(content);
@@ -66,6 +66,11 @@ ColorPickerTile::ColorPickerTile(ColorSamples& colors, Prefs& prefs, QWidget* pa
     m_text = ContentStyle::text(QString(), TypeStyle::islandCode(), ContentStyle::Role::secondary, content);
     m_text->setObjectName(QStringLiteral("colorText"));
     column->addWidget(m_text);
+    // Two lines at most: the card is narrow.
+    m_hint = ContentStyle::elided(QStringLiteral("Farbe vom Bildschirm aufnehmen. Das Format steht unter den letzten Farben."),
+                                  TypeStyle::islandCaption(), ContentStyle::Role::secondary, 2, content);
+    m_hint->setObjectName(QStringLiteral("colorHint"));
+    column->addWidget(m_hint);
 
     m_format = new QComboBox(content);
     m_format->setObjectName(QStringLiteral("colorFormat"));
@@ -96,11 +101,10 @@ void ColorPickerTile::refresh()
     m_format->setCurrentIndex(static_cast<int>(m_prefs.colorCopyFormat()));
     TileCard::clear(m_swatchRow);
     const QStringList recent = m_colors.recent();
+    m_hint->setVisible(recent.isEmpty());
+    m_text->setVisible(!recent.isEmpty());
     if (recent.isEmpty()) {
         m_swatches->hide();
-        m_text->setWordWrap(true);
-        m_text->setFont(TypeStyle::islandCaption());
-        m_text->setText(QStringLiteral("Farbe vom Bildschirm aufnehmen. Das Format steht unter den letzten Farben."));
         return;
     }
     for (const QString& hex : recent) {
@@ -110,7 +114,5 @@ void ColorPickerTile::refresh()
     }
     m_swatchRow->addStretch(1);
     m_swatches->show();
-    m_text->setWordWrap(false);
-    m_text->setFont(TypeStyle::islandCode());
     m_text->setText(ColorHex::copyString(recent.first(), m_prefs.colorCopyFormat()));
 }

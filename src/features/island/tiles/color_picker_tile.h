@@ -26,5 +26,6 @@ private:
     QWidget* m_swatches;
     QHBoxLayout* m_swatchRow;
     QLabel* m_text;
+    QLabel* m_hint;
     QComboBox* m_format;
 };
