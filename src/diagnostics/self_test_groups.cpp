@@ -1,6 +1,7 @@
 #include "diagnostics/self_test_groups.h"
 
 #include "diagnostics/self_test.h"
+#include "features/island/tiles/self_test_tiles.h"
 
 namespace SelfTest {
 
@@ -27,8 +28,10 @@ const QList<Group>& groups()
         {"system", &system},
         {"weather", &weather},
         {"lyrics", &lyrics},
+        {"airdrop", &airdrop},
         {"focusRules", &focusRules},
         {"backup", &backup},
+        {"shortcutsList", &shortcutsList},
         {"saveReport", &saveReport},
         {"socketLimit", &socketLimit},
     };

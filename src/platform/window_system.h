@@ -54,6 +54,8 @@ struct ClientWindow {
     /// _NET_WM_ICON_GEOMETRY: where a task bar shows this window's button;
     /// empty without such a panel.
     QRect iconGeometry;
+    /// WM_CLIENT_MACHINE: the host the client runs on; empty when not set.
+    QString machine;
 
     /// What a task bar and a window switcher list: a normal (or untyped, not
     /// transient) window that is not kept out of task bars.

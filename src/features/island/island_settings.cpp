@@ -4,6 +4,8 @@
 #include "features/calendar/calendar_service.h"
 #include "features/island/island_navigation_settings.h"
 #include "features/island/rules/island_settings_rules.h"
+#include "features/island/tiles/shortcut_buttons_settings.h"
+#include "features/island/tiles/shortcut_runner.h"
 #include "features/weather/weather_service.h"
 #include "features/weather/weather_settings.h"
 #include "ui/form_text.h"
@@ -143,6 +145,7 @@ IslandSettings::IslandSettings(Prefs& prefs, QWidget* parent) : QWidget(parent),
         "eingeschaltete Kachel verschwindet. Ziehen zum Sortieren. In der Insel: Rechtsklick auf eine Kachel für "
         "Reihenfolge und Breite («Breit» macht sie 312 pt breit), oder «Kacheln anordnen» zum Ziehen. Jede Kachel "
         "arbeitet nur, solange sie eingeschaltet ist.")));
+    outer->addWidget(new ShortcutButtonsSettings(prefs, [] { return ShortcutRunner::available(); }));
     outer->addWidget(WeatherSettings::makeSection(prefs, WeatherService::shared()));
 }
 

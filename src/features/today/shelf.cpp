@@ -124,3 +124,19 @@ void Shelf::airDrop(const QList<QUrl>& urls, QObject* context, std::function<voi
                    shareNext(tool, devices.constFirst(), files, guard, finish);
                });
 }
+
+void Shelf::airDropReachable(QObject* context, std::function<void(bool)> done)
+{
+    QPointer<QObject> guard(context);
+    const QString tool = Run::which(QStringLiteral("kdeconnect-cli"));
+    if (tool.isEmpty()) {
+        if (context)
+            QMetaObject::invokeMethod(context, [guard, done] { if (guard && done) done(false); }, Qt::QueuedConnection);
+        return;
+    }
+    Run::async(tool, {QStringLiteral("--list-available"), QStringLiteral("--id-only")}, kListSeconds, context,
+               [done](const Run::Result& result) {
+                   if (done)
+                       done(result.status == 0 && !deviceIDs(result.output).isEmpty());
+               });
+}

@@ -42,6 +42,10 @@ public:
     /// failed; callers then show "AirDrop nicht verfügbar". Returns at once;
     /// `done` runs on context's thread, not at all when context is gone.
     static void airDrop(const QList<QUrl>& urls, QObject* context, std::function<void(bool)> done);
+    /// Whether KDE Connect reaches a paired device now ("kdeconnect-cli
+    /// --list-available"); false without KDE Connect. Returns at once; `done`
+    /// runs on context's thread, not at all when context is gone.
+    static void airDropReachable(QObject* context, std::function<void(bool)> done);
 
 Q_SIGNALS:
     void filesChanged();

@@ -235,7 +235,7 @@ QList<ClientWindow> X11WindowSystem::read(const QList<quint32>& ids)
         xcb_get_geometry_cookie_t geometry;
         xcb_translate_coordinates_cookie_t origin;
         xcb_get_property_cookie_t pid, wmClass, netName, name, desktop, type, state, transient, extents, actions,
-            iconGeometry;
+            iconGeometry, machine;
     };
     std::vector<Cookies> cookies;
     cookies.reserve(size_t(ids.size()));
@@ -254,6 +254,7 @@ QList<ClientWindow> X11WindowSystem::read(const QList<quint32>& ids)
         k.extents = ask(m_c, id, m_ewmh._NET_FRAME_EXTENTS, 16);
         k.actions = ask(m_c, id, m_ewmh._NET_WM_ALLOWED_ACTIONS, 256);
         k.iconGeometry = ask(m_c, id, m_ewmh._NET_WM_ICON_GEOMETRY, 16);
+        k.machine = ask(m_c, id, XCB_ATOM_WM_CLIENT_MACHINE, 256);
         cookies.push_back(k);
     }
     QList<int> withoutPid;
@@ -272,12 +273,19 @@ QList<ClientWindow> X11WindowSystem::read(const QList<quint32>& ids)
         auto extents = take(m_c, k.extents);
         auto actions = take(m_c, k.actions);
         auto iconGeometry = take(m_c, k.iconGeometry);
+        auto machine = take(m_c, k.machine);
         if (!g || !o)
             continue; // gone meanwhile
         ClientWindow w;
         w.id = ids.at(i);
         if (pid && pid->count32() >= 1)
             w.pid = pid->at32(0);
+        if (machine) {
+            QByteArray host = machine->bytes;
+            while (host.endsWith('\0'))
+                host.chop(1);
+            w.machine = PlainText::visible(QString::fromLatin1(host));
+        }
         if (wmClass) {
             const QList<QByteArray> parts = wmClass->bytes.split('\0');
             w.wmInstance = PlainText::visible(QString::fromLatin1(parts.value(0)));

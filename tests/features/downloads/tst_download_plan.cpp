@@ -349,6 +349,17 @@ private slots:
         QVERIFY(!mayUsePageImage(DownloadFormat::video, "ERROR: Unable to download"));
         QVERIFY(mayUsePageImage(DownloadFormat::image, "ERROR: Unable to download"));
     }
+
+    void videoQualityReadsAndLimits()
+    {
+        QCOMPARE(RawEnum::fromRawValue<VideoQuality>(QStringLiteral("hd720")), VideoQuality::hd720);
+        for (const char* other : {"HD720", "1080", ""})
+            QVERIFY(!RawEnum::fromRawValue<VideoQuality>(QString::fromLatin1(other)));
+        QCOMPARE(maxHeight(VideoQuality::standard), std::nullopt);
+        QCOMPARE(maxHeight(VideoQuality::uhd), 2160);
+        QCOMPARE(maxHeight(VideoQuality::hd720), 720);
+        QCOMPARE(maxHeight(VideoQuality::small), 480);
+    }
 };
 
 QTEST_APPLESS_MAIN(DownloadPlanTest)

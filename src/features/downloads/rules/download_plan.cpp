@@ -392,12 +392,8 @@ QStringList ytDlpArguments(const QUrl& url, DownloadFormat format, AudioFormat a
         } else {
             a << QStringLiteral("-f") << QStringLiteral("b[ext=mp4]/b");
         }
-        switch (quality) {
-        case VideoQuality::standard: break;
-        case VideoQuality::uhd: a << QStringLiteral("-S") << QStringLiteral("res:2160"); break;
-        case VideoQuality::hd720: a << QStringLiteral("-S") << QStringLiteral("res:720"); break;
-        case VideoQuality::small: a << QStringLiteral("-S") << QStringLiteral("res:480"); break;
-        }
+        if (const std::optional<int> height = maxHeight(quality))
+            a << QStringLiteral("-S") << QStringLiteral("res:%1").arg(*height);
         break;
     }
     a << QStringLiteral("-o") << folder + QStringLiteral("/%(title).120B.%(ext)s") << QStringLiteral("--progress")

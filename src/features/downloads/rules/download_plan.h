@@ -153,3 +153,15 @@ bool isPictureOnly(const QString& error);
 bool mayUsePageImage(DownloadFormat format, const QString& error);
 
 } // namespace DownloadPlan
+
+/// The largest video height a quality asks for; none for `standard`.
+constexpr std::optional<int> maxHeight(VideoQuality quality)
+{
+    switch (quality) {
+    case VideoQuality::standard: return std::nullopt;
+    case VideoQuality::uhd: return 2160;
+    case VideoQuality::hd720: return 720;
+    case VideoQuality::small: return 480;
+    }
+    return std::nullopt;
+}

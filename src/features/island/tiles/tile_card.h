@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QLayout;
 class QVBoxLayout;
 class QWidget;
@@ -12,5 +14,8 @@ namespace TileCard {
 QVBoxLayout* make(QWidget* tile, int width, int spacing);
 /// Removes and deletes every item of the layout (rows being rebuilt).
 void clear(QLayout* layout);
+/// Calls `wantKeyboard` when the input is pressed, so that a field of an
+/// island opened by hovering receives the keys typed next.
+void asksForKeyboard(QWidget* input, std::function<void()> wantKeyboard);
 
 } // namespace TileCard

@@ -20,9 +20,34 @@
 #include "features/usage/service/usage_store.h"
 #include "features/usage/views/usage_tile.h"
 
+#include "features/island/island_controller.h"
+#include "features/island/shelf_palette.h"
+#include "features/island/tiles/color_picker_tile.h"
+#include "features/island/tiles/color_samples.h"
+#include "features/island/tiles/converter_tile.h"
+#include "features/island/tiles/currency_rates.h"
+#include "features/island/tiles/quick_note_tile.h"
+#include "features/island/tiles/quit_apps_tile.h"
+#include "features/island/tiles/shelf_tile.h"
+#include "features/island/tiles/shortcut_runner.h"
+#include "features/island/tiles/shortcuts_tile.h"
+#include "features/island/tiles/timer_tile.h"
+#include "features/island/tiles/todo_tile.h"
+#include "features/today/quick_timer.h"
+#include "features/today/shelf.h"
+#include "features/today/today_store.h"
+#include "platform/desktop_entries.h"
+#include "platform/file_manager.h"
+#include "platform/window_system.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QWidget>
 
 namespace {
+
+/// A field in a tile asks for the keys: the island keeps them while open.
+void islandKeyboard() { IslandController::shared().open(std::nullopt, false, true); }
 
 /// One line per tile kind that the program builds.
 TileFactory makeStandard()
@@ -43,6 +68,43 @@ TileFactory makeStandard()
     });
     f.add(TileKind::weather, [](QWidget* parent) { return new WeatherTile(WeatherService::shared(), parent); });
     f.add(TileKind::usage, [](QWidget* parent) { return new UsageTile(UsageStore::shared(), parent); });
+    f.add(TileKind::converter, [](QWidget* parent) {
+        return new ConverterTile(CurrencyRates::shared(), Prefs::shared(), IslandModel::shared(),
+                                 [] { return QDateTime::currentDateTime(); }, islandKeyboard, parent);
+    });
+    f.add(TileKind::colorPicker, [](QWidget* parent) {
+        return new ColorPickerTile(ColorSamples::shared(), Prefs::shared(), parent);
+    });
+    f.add(TileKind::quitApps, [](QWidget* parent) {
+        const auto frontmost = [] {
+            // The last application in front that is not this program.
+            const QList<RecentApp>& recent = RecentApps::shared().apps();
+            if (RecentApps::shared().running() && !recent.isEmpty())
+                return recent.first().pid;
+            WindowSystem& windows = WindowSystem::shared();
+            const auto active = windows.client(windows.activeWindow());
+            return active && active->pid != QCoreApplication::applicationPid() ? active->pid : qint64(0);
+        };
+        return new QuitAppsTile(WindowSystem::shared(), DesktopEntries::shared(), frontmost, QuitAppsTile::askForceQuit,
+                                parent);
+    });
+    f.add(TileKind::shortcuts, [](QWidget* parent) {
+        return new ShortcutsTile(Prefs::shared(), [](const ShortcutButton& b) { ShortcutRunner::run(b); }, parent);
+    });
+    f.add(TileKind::quickNote, [](QWidget* parent) { return new QuickNoteTile(TodayStore::shared(), Prefs::shared(), islandKeyboard, parent); });
+    f.add(TileKind::todo, [](QWidget* parent) { return new TodoTile(TodayStore::shared(), islandKeyboard, parent); });
+    f.add(TileKind::timer, [](QWidget* parent) {
+        return new TimerTile(QuickTimer::shared(), [] { return QDateTime::currentDateTime(); }, parent);
+    });
+    f.add(TileKind::shelf, [](QWidget* parent) {
+        ShelfTile::Actions actions;
+        actions.togglePalette = [] { ShelfPalette::shared().toggle(); };
+        actions.showInFileManager = FileManager::showItems;
+        actions.open = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+        actions.airDropReachable = Shelf::airDropReachable;
+        actions.airDrop = Shelf::airDrop;
+        return new ShelfTile(Shelf::shared(), IslandModel::shared(), std::move(actions), parent);
+    });
     return f;
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class Prefs;
+class QLabel;
+class QLineEdit;
+class TodayStore;
+
+/// The island's quick-note tile: a line sent to the end of today's note
+/// (Return, "Zur Notiz") or as a new task ("Als Aufgabe"). The unsent line
+/// lives in the settings. Main thread only.
+class QuickNoteTile final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int width = 248;
+
+    QuickNoteTile(TodayStore& today, Prefs& prefs, std::function<void()> wantKeyboard = {}, QWidget* parent = nullptr);
+
+    void saveNote();
+    void saveTask();
+
+private:
+    void showSaved(const QString& text);
+    void updateButtons();
+
+    TodayStore& m_today;
+    Prefs& m_prefs;
+    QLineEdit* m_field;
+    QLabel* m_line;
+    QWidget* m_buttons;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+/// Joins a line typed on the island to the end of today's note. Pure.
+namespace QuickNote {
+
+/// The note with the trimmed text on a line of its own; the note unchanged
+/// when the text is blank. The note's own text is never trimmed.
+QString append(const QString& text, const QString& note);
+
+} // namespace QuickNote

@@ -1,0 +1,236 @@
+// The real program on its own X server: the converter answers a typed line
+// from a local rates server and Return copies it; "Aufnehmen" and a click on
+// the root window copy its colour; the quit-apps tile ends two X clients,
+// one asked, one forced; a shortcut button runs its script. Reference
+// pictures of the tiles go to tests/data/tiles when asked for.
+
+#include "../island_on_screen.h"
+#include "kit/shortcut_button.h"
+#include "kit/tile_kind.h"
+#include "support/local_http_server.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScreen>
+#include <QStandardPaths>
+
+using namespace IslandOnScreen;
+using X11Tools::run;
+using X11Tools::waitFor;
+using X11Tools::windowsNamed;
+using X11Tools::xdotool;
+
+namespace {
+
+QString clipboard()
+{
+    return run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+}
+
+/// The island's cards in a picture of the open island, left to right: boxes
+/// of the cards' grey on the black panel.
+QList<QRect> cards(const QImage& image)
+{
+    const auto isCard = [&](int x, int y) {
+        const QRgb p = image.pixel(x, y);
+        const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+        return std::abs(r - g) < 6 && std::abs(g - b) < 6 && r >= 18 && r <= 70;
+    };
+    QList<QRect> out;
+    // Scan rows from the bottom up: the cards' bottom inset is plain card grey.
+    for (int y = image.height() - 20; y >= 60 && out.isEmpty(); y -= 2) {
+        int start = -1;
+        for (int x = 0; x <= image.width(); ++x) {
+            const bool card = x < image.width() && isCard(x, y);
+            if (card && start < 0)
+                start = x;
+            if (!card && start >= 0) {
+                if (x - start >= 100) {
+                    int top = y, bottom = y;
+                    const int mid = (start + x) / 2;
+                    while (top > 0 && isCard(mid - (x - start) / 2 + 4, top - 1))
+                        --top;
+                    while (bottom < image.height() - 1 && isCard(mid - (x - start) / 2 + 4, bottom + 1))
+                        ++bottom;
+                    out.append(QRect(QPoint(start, top), QPoint(x - 1, bottom)));
+                }
+                start = -1;
+            }
+        }
+    }
+    return out;
+}
+
+QString describe(const QList<QRect>& boxes)
+{
+    QStringList out;
+    for (const QRect& r : boxes)
+        out << QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    return QString::number(boxes.size()) + QStringLiteral(" cards: ") + out.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+class TstToolTilesX11 final : public QObject {
+    Q_OBJECT
+private:
+    Program program;
+    LocalHttpServer rates;
+    QRect screen;
+    QString ranMarker;
+
+    QRect islandArea() const { return {screen.center().x() - 372, 0, 744, 260}; }
+    QImage grab() const
+    {
+        const QRect a = islandArea();
+        return QGuiApplication::primaryScreen()->grabWindow(0, a.x(), a.y(), a.width(), a.height()).toImage();
+    }
+    // The open panel right of the cards: black, where the closed island shows the desktop.
+    bool openShown() const { return QColor(grab().pixel(660, 150)).lightness() < 100; }
+    void reference(const QImage& image, const QRect& card, const char* name)
+    {
+        keep(image.copy(card), name);
+        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
+            image.copy(card).save(QStringLiteral(QUELLIX_TEST_DATA "/tiles/") + QLatin1String(name));
+    }
+    QList<QRect> openPage(int digit)
+    {
+        // The pointer at the notch opens the island (a click when it does
+        // not); a click on a tab picks the page (2 the computer page, 4 the
+        // tools page after KI).
+        if (!openShown()) {
+            pointTo(screen.center().x(), 0);
+            if (!waitFor([this] { return openShown(); }, 3000)) {
+                clickAt(QPoint(screen.center().x(), 2));
+                if (!waitFor([this] { return openShown(); }, 5000)) {
+                    keep(grab(), "not_open.png");
+                    return {};
+                }
+            }
+        }
+        pointTo(screen.center().x(), 18);
+        QTest::qWait(300);
+        // The tabs sit in a row at the top left, 28 points apart.
+        clickAt(onScreen(QPoint(70 + (digit - 1) * 28, 16)));
+        QTest::qWait(600);
+        const QImage page = settled([this] { return grab(); });
+        keep(page, digit == 4 ? "page_tools.png" : "page_computer.png");
+        return cards(page);
+    }
+    QPoint onScreen(const QPoint& inIsland) const { return inIsland + islandArea().topLeft(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        for (const char* tool : {"xdotool", "xclip", "xsetroot", "xeyes", "xmessage"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QSKIP("needs xdotool, xclip, xsetroot, xeyes and xmessage (scripts/install-deps.sh)");
+        }
+        screen = QGuiApplication::primaryScreen()->geometry();
+        QFile latest(QStringLiteral(QUELLIX_TEST_DATA "/tiles/frankfurter_latest.json"));
+        QVERIFY(latest.open(QIODevice::ReadOnly));
+        rates.set(QStringLiteral("/v1/latest"), LocalHttpServer::Answer{200, latest.readAll()});
+        program.env.insert(QStringLiteral("APP_FRANKFURTER_URL"), rates.base().toString());
+
+        // One shortcut, a script in the shortcuts folder.
+        const QString folder = program.appData(QStringLiteral("Kurzbefehle"));
+        QVERIFY(QDir().mkpath(folder));
+        ranMarker = program.data.filePath(QStringLiteral("licht-an"));
+        QFile script(QDir(folder).filePath(QStringLiteral("Licht an")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ntouch '" + ranMarker.toUtf8() + "'\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        {
+            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+            suite.set(QStringLiteral("tiles.on"), Tiles::rawValues(TileSet{TileKind::converter, TileKind::colorPicker,
+                                                                          TileKind::shortcuts, TileKind::quitApps}));
+            suite.set(QStringLiteral("island.converterDraft"), QStringLiteral("100 chf in eur"));
+            QJsonArray buttons{ShortcutButton::make(QStringLiteral("Licht an"), QStringLiteral("bolt.fill")).toJson()};
+            suite.set(QStringLiteral("tiles.shortcuts"), QJsonDocument(buttons).toJson(QJsonDocument::Compact));
+            suite.sync();
+        }
+        run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#FF8000")});
+        QVERIFY(program.start());
+    }
+    void cleanupTestCase() { program.stop(); }
+
+    void converterCopiesTheConversion()
+    {
+        // The line the user typed last time ("island.converterDraft"): the
+        // result from the local rates server, copied by a click on it.
+        QList<QRect> shown = openPage(4);
+        QVERIFY2(shown.size() == 2, qPrintable(describe(shown)));
+        const QRect converter = shown.at(0);
+        QVERIFY(rates.received.size() >= 1);
+        QTest::qWait(500);
+        const QImage page = settled([this] { return grab(); });
+        reference(page, converter, "converter.png");
+        reference(page, shown.at(1), "color_picker_empty.png");
+        // The result line sits above the two caption lines at the bottom.
+        clickAt(onScreen(QPoint(converter.left() + 60, converter.bottom() - 42)));
+        QVERIFY2(waitFor([] { return clipboard() == QStringLiteral("106.25 EUR"); }, 5000), qPrintable(clipboard()));
+    }
+
+    void pickerCopiesTheRootColour()
+    {
+        QVERIFY(program.app.state() == QProcess::Running);
+        QList<QRect> shown = openPage(4);
+        QVERIFY2(shown.size() == 2, qPrintable(describe(shown)));
+        const QRect picker = shown.at(1);
+        clickAt(onScreen(QPoint(picker.left() + 40, picker.bottom() - 24)));
+        QVERIFY(waitFor([] { return !windowsNamed(QStringLiteral("Quellix Farbpipette")).isEmpty(); }, 5000));
+        QTest::qWait(300);
+        clickAt(QPoint(screen.left() + 40, screen.bottom() - 40));
+        QVERIFY(waitFor([] { return clipboard() == QStringLiteral("#FF8000"); }, 5000));
+        shown = openPage(4);
+        QVERIFY2(shown.size() == 2, qPrintable(describe(shown)));
+        reference(settled([this] { return grab(); }), shown.at(1), "color_picker.png");
+    }
+
+    void quitAppsEndsOneAskedAndOneForced()
+    {
+        QProcess eyes, message;
+        eyes.start(QStringLiteral("xeyes"), {});
+        message.start(QStringLiteral("xmessage"), {QStringLiteral("Bleibt")});
+        QVERIFY(eyes.waitForStarted() && message.waitForStarted());
+        QVERIFY(waitFor([] { return !windowsNamed(QStringLiteral("xmessage")).isEmpty(); }, 5000));
+        QTest::qWait(500);
+        // The computer page: shortcuts, then quit apps.
+        const QList<QRect> shown = openPage(2);
+        QVERIFY2(shown.size() == 2, qPrintable(describe(shown)));
+        const QRect quit = shown.at(1);
+        QImage page = settled([this] { return grab(); });
+        reference(page, shown.at(0), "shortcuts.png");
+        reference(page, quit, "quit_apps.png");
+        // Rows by name: xeyes, then xmessage; × then the bolt at the right.
+        const int firstRow = quit.top() + 12 + 20 + 4 + 11;
+        clickAt(onScreen(QPoint(quit.right() - 12 - 22 - 8 - 11, firstRow)));
+        QVERIFY(eyes.waitForFinished(5000));
+        QVERIFY(message.state() == QProcess::Running);
+        QTest::qWait(500);
+        clickAt(onScreen(QPoint(quit.right() - 12 - 11, firstRow)));
+        QVERIFY(waitFor([] { return !windowsNamed(QStringLiteral("Xmessage sofort beenden?")).isEmpty(); }, 5000));
+        QTest::qWait(300);
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY(message.waitForFinished(5000));
+        QCOMPARE(message.exitStatus(), QProcess::CrashExit);
+        QVERIFY(program.app.state() == QProcess::Running);
+    }
+
+    void shortcutButtonRunsItsScript()
+    {
+        const QList<QRect> shown = openPage(2);
+        QVERIFY2(shown.size() == 2, qPrintable(describe(shown)));
+        const QRect shortcuts = shown.at(0);
+        clickAt(onScreen(QPoint(shortcuts.left() + 40, shortcuts.top() + 12 + 20 + 8 + 12)));
+        QVERIFY(waitFor([this] { return QFile::exists(ranMarker); }, 5000));
+    }
+};
+
+QTEST_MAIN(TstToolTilesX11)
+#include "tst_tool_tiles_x11.moc"
