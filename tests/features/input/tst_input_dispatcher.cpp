@@ -263,6 +263,7 @@ private Q_SLOTS:
         const auto r = d.handle(key(K::buttonBack, 1), c);
         QVERIFY(!r.pass);
         QCOMPARE(r.action, ExtraMouseAction::showDesktop);
+        QCOMPARE(r.keys, (QList<TapKey>{{K::leftMeta, true}, {K::d, true}, {K::d, false}, {K::leftMeta, false}}));
         QCOMPARE(run(d, {key(K::buttonForward, 1)}, c), QStringLiteral("p"));
     }
 

@@ -228,6 +228,7 @@ void InputDispatcher::wheel(Outcome& out, const InputRules& rules, quint32 mods)
     if (action != ExtraMouseAction::none) {
         out.pass = false;
         out.action = action;
+        out.keys = actionKeys(action);
         return;
     }
     // Wheels without high resolution count whole steps: the parts of a step
@@ -260,5 +261,23 @@ void InputDispatcher::button(Outcome& out, const InputRules& rules)
     if (action != ExtraMouseAction::none) {
         out.pass = false;
         out.action = action;
+        out.keys = actionKeys(action);
     }
+}
+
+QList<TapKey> InputDispatcher::actionKeys(ExtraMouseAction action) const
+{
+    switch (action) {
+    case ExtraMouseAction::missionControl: {
+        if (modifiers() & TapModifier::command)
+            return {};
+        return {{EvdevKey::leftMeta, true}, {EvdevKey::leftMeta, false}};
+    }
+    case ExtraMouseAction::applicationWindows: return chord(TapModifier::command, EvdevKey::a);
+    case ExtraMouseAction::showDesktop: return chord(TapModifier::command, EvdevKey::d);
+    case ExtraMouseAction::nextSpace: return chord(TapModifier::control | TapModifier::option, EvdevKey::right);
+    case ExtraMouseAction::previousSpace: return chord(TapModifier::control | TapModifier::option, EvdevKey::left);
+    case ExtraMouseAction::none: break;
+    }
+    return {};
 }

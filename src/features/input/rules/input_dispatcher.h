@@ -17,6 +17,7 @@ inline constexpr int equal = 13;
 inline constexpr int q = 16;
 inline constexpr int w = 17;
 inline constexpr int a = 30;
+inline constexpr int d = 32;
 inline constexpr int v = 47;
 inline constexpr int leftCtrl = 29;
 inline constexpr int leftShift = 42;
@@ -126,6 +127,7 @@ public:
         TapEvent event;
         /// Keys sent out before the event (when it passes) or instead of it.
         QList<TapKey> keys;
+        /// The action performed (its keys are in `keys`).
         ExtraMouseAction action = ExtraMouseAction::none;
         bool plainPaste = false;
         /// A toast to show (the quit guard's).
@@ -146,6 +148,11 @@ public:
     /// (TapModifier bits) held around it; modifiers already held are left as
     /// they are.
     QList<TapKey> chord(quint32 modifiers, int key) const;
+
+    /// The desktop's own keys for an action: Super (the overview), Super+A
+    /// (the applications), Super+D (the desktop), Strg+Alt+→/← (the next or
+    /// previous workspace).
+    QList<TapKey> actionKeys(ExtraMouseAction action) const;
 
 private:
     void track(const TapEvent& event);
