@@ -20,7 +20,7 @@ packages=(
   xvfb xauth openbox tint2 xdotool x11-utils trayer socat dbus dbus-x11
   wmctrl x11-apps x11-xserver-utils xfce4-panel
   xclip python3-dbusmock
-  gnome-settings-daemon-common libglib2.0-bin
+  gnome-settings-daemon-common libglib2.0-bin gsettings-desktop-schemas
   dpkg-dev
   pulseaudio pulseaudio-utils sox
   jq diffutils tzdata lsof git procps bc
