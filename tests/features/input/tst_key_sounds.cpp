@@ -61,5 +61,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstKeySounds)
+QTEST_GUILESS_MAIN(TstKeySounds)
 #include "tst_key_sounds.moc"
