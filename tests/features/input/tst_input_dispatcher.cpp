@@ -299,13 +299,16 @@ private Q_SLOTS:
         auto r = d.handle(key(K::v, 1), c);
         QVERIFY(!r.pass);
         QVERIFY(r.plainPaste);
+        // Strg stays held for the paste, Alt and Umschalt go up.
+        QCOMPARE(r.keys, (QList<TapKey>{{K::leftAlt, false}, {K::leftShift, false}}));
+        QCOMPARE(d.modifiers(), TapModifier::control);
         QVERIFY(!d.handle(key(K::v, 2), c).plainPaste);
         QCOMPARE(run(d, {key(K::v, 0)}, c), QStringLiteral("d"));
         c.finder = false;
         QCOMPARE(run(d, {key(K::v, 1), key(K::v, 0)}, c), QStringLiteral("pp"));
         // Strg+V alone is an ordinary paste.
         c.finder = true;
-        QCOMPARE(run(d, {key(K::leftAlt, 0), key(K::leftShift, 0), key(K::v, 1)}, c), QStringLiteral("ppp"));
+        QCOMPARE(run(d, {key(K::leftAlt, 0), key(K::leftShift, 0), key(K::v, 0), key(K::v, 1)}, c), QStringLiteral("pppp"));
     }
 
     void excludedAndPromptsPass()

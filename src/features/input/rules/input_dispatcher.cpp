@@ -206,6 +206,14 @@ InputDispatcher::Outcome InputDispatcher::handle(const TapEvent& event, const Co
         && mods == (TapModifier::control | TapModifier::option | TapModifier::shift)) {
         out = drop(event);
         out.plainPaste = !repeat;
+        // The paste is Strg+V alone: the other modifiers go up now (their
+        // later releases are harmless).
+        for (const int held : QList<int>(m_heldModifiers)) {
+            if (modifierBit(held) != TapModifier::control) {
+                out.keys.append({held, false});
+                m_heldModifiers.removeAll(held);
+            }
+        }
         return out;
     }
     return out;
