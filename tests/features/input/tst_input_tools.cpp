@@ -20,9 +20,9 @@
 
 namespace {
 
-const Shortcut quit{12, Shortcut::control};
-const Shortcut close{13, Shortcut::control};
-const Shortcut plain{9, Shortcut::control | Shortcut::option | Shortcut::shift};
+const Shortcut ctrlQ{12, Shortcut::control};
+const Shortcut ctrlW{13, Shortcut::control};
+const Shortcut plainKeys{9, Shortcut::control | Shortcut::option | Shortcut::shift};
 
 } // namespace
 
@@ -62,11 +62,11 @@ private Q_SLOTS:
         QVERIFY(m_keys->taken.isEmpty()); // both modules off
         m_prefs->set(Module::quitProtection, true);
         m_tools->update();
-        QCOMPARE(m_keys->taken, (QList<Shortcut>{quit, close}));
+        QCOMPARE(m_keys->taken, (QList<Shortcut>{ctrlQ, ctrlW}));
         m_prefs->set(Module::finder, true);
         m_prefs->updateInputRules([](InputRules& r) { r.protectClose = false; });
         m_tools->update();
-        QCOMPARE(m_keys->taken, (QList<Shortcut>{quit, plain}));
+        QCOMPARE(m_keys->taken, (QList<Shortcut>{ctrlQ, plainKeys}));
         m_tools->stop();
         QVERIFY(m_keys->taken.isEmpty());
         m_prefs->setOnboarded(false);
@@ -79,15 +79,15 @@ private Q_SLOTS:
         m_prefs->set(Module::quitProtection, true);
         m_prefs->updateInputRules([](InputRules& r) { r.protectQuit = true; });
         m_tools->update();
-        Q_EMIT m_keys->pressed(quit, false);
-        Q_EMIT m_keys->pressed(quit, true); // held: never confirms
+        Q_EMIT m_keys->pressed(ctrlQ, false);
+        Q_EMIT m_keys->pressed(ctrlQ, true); // held: never confirms
         QVERIFY(m_keys->pressedFor.isEmpty());
         QCOMPARE(m_toasts, QStringList{QStringLiteral("Zum Bestätigen nochmals Strg+Q drücken")});
-        Q_EMIT m_keys->pressed(quit, false);
-        QCOMPARE(m_keys->pressedFor, QList<Shortcut>{quit});
+        Q_EMIT m_keys->pressed(ctrlQ, false);
+        QCOMPARE(m_keys->pressedFor, QList<Shortcut>{ctrlQ});
         // In an excluded application the shortcut goes on at once.
         m_prefs->updateInputRules([this](InputRules& r) { r.excludedApps.insert(m_app); });
-        Q_EMIT m_keys->pressed(quit, false);
+        Q_EMIT m_keys->pressed(ctrlQ, false);
         QCOMPARE(m_keys->pressedFor.size(), 2);
         QCOMPARE(m_toasts.size(), 1);
     }
