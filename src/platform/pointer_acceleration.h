@@ -13,8 +13,12 @@
 class PointerAcceleration {
 public:
     virtual ~PointerAcceleration() = default;
-    /// XInput 2 device properties under X11; elsewhere one without devices.
+    /// GNOME's own mouse setting in a GNOME session, else XInput 2 device
+    /// properties under X11; elsewhere one without devices.
     static std::unique_ptr<PointerAcceleration> create();
+    /// GNOME's setting (org.gnome.desktop.peripherals.mouse accel-profile)
+    /// as one device named "GNOME"; nullptr when its schema is not installed.
+    static std::unique_ptr<PointerAcceleration> gnome();
 
     /// The pointer devices whose profile can be chosen.
     virtual QStringList devices() = 0;

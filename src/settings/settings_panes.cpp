@@ -62,6 +62,8 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::autoQuit, [](PaneContext& c) { return new AutoQuitSettings(c.prefs); }},
         {SettingsPage::keys, [](PaneContext& c) { return new KeysSettings(c.prefs); }},
         {SettingsPage::mouse, [](PaneContext& c) { return new InputToolsSettings(c.prefs); }},
+        {SettingsPage::finder, [](PaneContext& c) { return new InputToolsSettings(c.prefs, Module::finder); }},
+        {SettingsPage::quitProtection, [](PaneContext& c) { return new InputToolsSettings(c.prefs, Module::quitProtection); }},
         {SettingsPage::keepAwakeRules, [](PaneContext& c) { return new KeepAwakeRulesSettings(c.prefs); }},
         {SettingsPage::screenshots, [](PaneContext& c) { return new ScreenshotSettings(c.prefs); }},
         {SettingsPage::processes, [](PaneContext& c) { return new ProcessSettings(c.prefs); }},

@@ -1,30 +1,51 @@
 #pragma once
 
+#include "features/input/rules/input_dispatcher.h"
+#include "platform/input_tap.h"
+
 #include <QObject>
+#include <QString>
 #include <Qt>
 
+#include <functional>
 #include <memory>
 
+class KeyIntercept;
+class PlainPaste;
+class Prefs;
 class SyntheticKeys;
+struct Shortcut;
 
-/// The program's input tweaks and the event tap they share.
-/// The service's work comes with its feature; the shell already starts and
-/// stops it. Main thread only.
+/// The program's input tweaks and the event tap they share. With access to
+/// the input devices the tap takes them over and every tweak works; without
+/// it, the quit guard and plain paste still work through key grabs, and
+/// message() says what the device tweaks need. Main thread only.
 class InputTools final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
 public:
-    static InputTools& shared()
-    {
-        static auto* instance = new InputTools;
-        return *instance;
-    }
+    static InputTools& shared();
+    /// Tools of their own (tests), on the given settings and backends; a null
+    /// tap means the devices cannot be reached.
+    InputTools(Prefs& prefs, std::unique_ptr<KeyIntercept> intercept, std::unique_ptr<InputTap> tap);
+    ~InputTools() override;
 
     /// Brings the input tweaks in line with the settings: pointer
     /// acceleration off while the mouse module and its rule say so (the
-    /// former profile back otherwise). Safe to call any number of times.
+    /// former profile back otherwise), the tap while a device tweak is on,
+    /// the key grabs of the quit guard and plain paste. Safe to call any
+    /// number of times.
     void update();
-    /// Gives every changed device setting back.
+    /// Lets go of the devices and the keys and gives every changed device
+    /// setting back.
     void stop();
+
+    /// What the device tweaks need, in German; empty while nothing is missing.
+    QString message() const { return m_message; }
+    /// The device tap runs.
+    bool tapRunning() const;
+    /// The combinations the key grabs take now.
+    QList<Shortcut> intercepted() const;
 
     /// Presses and releases the key with the modifiers for the focused
     /// window (XTest under X11); skipped where no synthetic keys exist.
@@ -33,10 +54,36 @@ public:
     bool canPostKeys();
     /// Replaces the key backend (tests).
     void setKeysForTesting(std::unique_ptr<SyntheticKeys> keys);
+    /// The focused application as the quit guard and the exclusions name it
+    /// (its window class); tests replace it.
+    void setFocusedAppForTesting(std::function<QString()> focused) { m_focused = std::move(focused); }
+
+    /// The device-access notice.
+    static QString accessNotice();
+
+Q_SIGNALS:
+    void messageChanged();
 
 private:
-    InputTools();
-    ~InputTools() override;
+    struct TapState;
+    void keyPressed(const Shortcut& combination, bool repeat);
+    void setMessage(const QString& text);
+    void followFocus();
+    void stopTap();
+    InputTap::Frame filter(const InputTap::Frame& frame);
+    void apply(const InputDispatcher::Outcome& r, const InputTap::Raw& raw, InputTap::Frame& out);
+    static InputTap::Frame toFrame(const QList<TapKey>& keys);
+    QString focusedApp() const;
     SyntheticKeys& keys();
+
+    Prefs& m_prefs;
+    std::unique_ptr<KeyIntercept> m_intercept;
+    std::unique_ptr<InputTap> m_tap;
     std::unique_ptr<SyntheticKeys> m_keys;
+    std::unique_ptr<TapState> m_state;
+    PlainPaste* m_paste = nullptr;
+    QuitGuard m_quit;
+    QList<Shortcut> m_taken;
+    QString m_message;
+    std::function<QString()> m_focused;
 };

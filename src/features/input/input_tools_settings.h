@@ -1,25 +1,54 @@
 #pragma once
 
+#include "kit/module.h"
+
 #include <QWidget>
 
+class InputTools;
 class Prefs;
 class QCheckBox;
 class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QSlider;
 
-/// The mouse page: pointer acceleration off with the former profile put
-/// back. Disabled while the mouse module is off. Main thread only.
+/// The page of the mouse, the paste and the quit-guard modules: the input
+/// rules of that module, what the device tweaks need when the devices cannot
+/// be reached, and the applications left alone. The controls of the page's
+/// module are disabled while it is off. Main thread only.
 class InputToolsSettings final : public QWidget {
     Q_OBJECT
 public:
-    explicit InputToolsSettings(Prefs& prefs, QWidget* parent = nullptr);
+    explicit InputToolsSettings(Prefs& prefs, Module kind = Module::mouse, QWidget* parent = nullptr);
+    /// The same with the given tools (tests).
+    InputToolsSettings(Prefs& prefs, Module kind, InputTools& tools, QWidget* parent = nullptr);
 
     QCheckBox* accelerationBox() const { return m_acceleration; }
     QGroupBox* behaviour() const { return m_behaviour; }
+    /// The device tweaks (mouse page); disabled while the devices cannot be reached.
+    QWidget* deviceTweaks() const { return m_devices; }
+    /// The switch of a rule by its field name ("protectQuit"); null when the page has none.
+    QCheckBox* box(const QString& field) const;
+    QSlider* speed() const { return m_speed; }
+    QLabel* speedText() const { return m_speedText; }
+    QLabel* message() const { return m_message; }
+    QPlainTextEdit* exclusions() const { return m_exclusions; }
 
 private:
     void refresh();
+    QCheckBox* addSwitch(QLayout* layout, const QString& field, const QString& label);
 
     Prefs& m_prefs;
+    Module m_kind;
+    InputTools& m_tools;
     QGroupBox* m_behaviour = nullptr;
+    QWidget* m_devices = nullptr;
     QCheckBox* m_acceleration = nullptr;
+    QSlider* m_speed = nullptr;
+    QLabel* m_speedText = nullptr;
+    QLabel* m_message = nullptr;
+    QLabel* m_access = nullptr;
+    QPlainTextEdit* m_exclusions = nullptr;
+    QList<QCheckBox*> m_switches;
+    QList<class QComboBox*> m_pickers;
 };

@@ -3,6 +3,7 @@
 #include "core/hot_keys.h"
 #include "core/prefs.h"
 #include "features/input/cleaning_mode.h"
+#include "features/input/key_sounds.h"
 #include "features/input/views/key_label_window.h"
 #include "platform/key_watch.h"
 
@@ -25,6 +26,7 @@ KeyMonitor::KeyMonitor(Prefs& prefs, std::unique_ptr<KeyWatch> watch, std::funct
     : m_prefs(prefs), m_watch(std::move(watch)), m_ignore(std::move(ignore))
 {
     connect(m_watch.get(), &KeyWatch::key, this, &KeyMonitor::key);
+    m_sounds = new KeySounds(this);
     m_hide = new QTimer(this);
     m_hide->setSingleShot(true);
     m_hide->setInterval(hideAfter);
@@ -38,15 +40,21 @@ KeyMonitor::~KeyMonitor()
 
 void KeyMonitor::update()
 {
-    if (m_prefs.modules().contains(Module::keys) && m_prefs.showKeys())
+    const bool on = m_prefs.modules().contains(Module::keys);
+    if (on && (m_prefs.showKeys() || m_prefs.keySounds()))
         m_watch->start();
     else
         stop();
+    if (on && m_prefs.keySounds())
+        m_sounds->prepare(m_prefs.keySoundProfile());
+    else
+        m_sounds->stop();
 }
 
 void KeyMonitor::stop()
 {
     m_watch->stop();
+    m_sounds->stop();
     if (m_label) {
         m_label->close();
         m_label->deleteLater();
@@ -74,8 +82,11 @@ std::optional<QString> KeyMonitor::labelText(quint32 keyCode, quint32 modifiers,
 
 void KeyMonitor::key(quint32 keyCode, quint32 modifiers, bool down, bool repeat)
 {
-    Q_UNUSED(repeat)
-    if (!down || !m_prefs.showKeys() || m_ignore())
+    if (m_ignore())
+        return;
+    if (!repeat && m_prefs.keySounds())
+        m_sounds->play(down, keyCode, m_prefs.keySoundVolume());
+    if (!down || !m_prefs.showKeys())
         return;
     // Modifier keys alone make no label; they show with the key they hold.
     if (keyCode == 0xFFFFFFFFu)

@@ -9,13 +9,15 @@
 #include <optional>
 
 class KeyLabelWindow;
+class KeySounds;
 class KeyWatch;
 class Prefs;
 class QTimer;
 
 /// Shows the shortcuts (or every key) the user presses in other
 /// applications in a small label near the bottom of the screen under the
-/// pointer. Key events are never logged or kept beyond the label's text.
+/// pointer, and plays the typing sounds. Key events are never logged or
+/// kept beyond the label's text.
 /// Main thread only.
 class KeyMonitor final : public QObject {
     Q_OBJECT
@@ -37,6 +39,8 @@ public:
     bool isWatching() const;
     /// The label window once a key was shown.
     KeyLabelWindow* label() const;
+    /// The typing sounds.
+    KeySounds& sounds() const { return *m_sounds; }
 
     /// The label of a key: its modifiers and name ("Strg+Umschalt+A") when
     /// Strg, Alt or Super is held, or always with `showAll`; nothing else.
@@ -58,4 +62,5 @@ private:
     QString m_shown;
     QPointer<KeyLabelWindow> m_label;
     QTimer* m_hide = nullptr;
+    KeySounds* m_sounds = nullptr;
 };

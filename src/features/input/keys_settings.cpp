@@ -4,10 +4,18 @@
 #include "settings/permission_row.h"
 #include "ui/form_text.h"
 
+#include "features/input/rules/key_click.h"
+
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QSlider>
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 KeysSettings::KeysSettings(Prefs& prefs, QWidget* parent) : QWidget(parent), m_prefs(prefs)
 {
@@ -15,6 +23,22 @@ KeysSettings::KeysSettings(Prefs& prefs, QWidget* parent) : QWidget(parent), m_p
     auto* permission = new QGroupBox(QStringLiteral("Berechtigung"));
     (new QVBoxLayout(permission))->addWidget(new PermissionRow(Permission::accessibility));
     layout->addWidget(permission);
+
+    auto* sounds = new QGroupBox(QStringLiteral("Tastengeräusche"));
+    auto* soundLayout = new QFormLayout(sounds);
+    m_sounds = new QCheckBox(QStringLiteral("Geräusch bei jedem Tastendruck"));
+    soundLayout->addRow(m_sounds);
+    m_profile = new QComboBox;
+    // The recorded sets are not shipped on Linux: only the modelled ones.
+    for (const KeySoundProfile p : RawEnum::allCases<KeySoundProfile>()) {
+        if (!KeyClick::isRecorded(p))
+            m_profile->addItem(KeySoundProfiles::title(p), int(p));
+    }
+    soundLayout->addRow(QStringLiteral("Klang"), m_profile);
+    m_volume = new QSlider(Qt::Horizontal);
+    m_volume->setRange(0, 100);
+    soundLayout->addRow(QStringLiteral("Lautstärke"), m_volume);
+    layout->addWidget(sounds);
 
     auto* show = new QGroupBox(QStringLiteral("Tasten anzeigen"));
     auto* inner = new QVBoxLayout(show);
@@ -27,6 +51,13 @@ KeysSettings::KeysSettings(Prefs& prefs, QWidget* parent) : QWidget(parent), m_p
     layout->addWidget(show);
     layout->addStretch(1);
 
+    connect(m_sounds, &QCheckBox::toggled, this, [this](bool on) { m_prefs.setKeySounds(on); });
+    connect(m_profile, &QComboBox::activated, this, [this](int index) {
+        m_prefs.setKeySoundProfile(KeySoundProfile(m_profile->itemData(index).toInt()));
+    });
+    connect(m_volume, &QSlider::valueChanged, this, [this](int v) { m_prefs.setKeySoundVolume(v / 100.0); });
+    connect(&m_prefs, &Prefs::keySoundsChanged, this, &KeysSettings::refresh);
+    connect(&m_prefs, &Prefs::keySoundProfileChanged, this, &KeysSettings::refresh);
     connect(m_show, &QCheckBox::toggled, this, [this](bool on) { m_prefs.setShowKeys(on); });
     connect(m_showAll, &QCheckBox::toggled, this, [this](bool on) { m_prefs.setShowAllKeys(on); });
     connect(&m_prefs, &Prefs::showKeysChanged, this, &KeysSettings::refresh);
@@ -36,6 +67,13 @@ KeysSettings::KeysSettings(Prefs& prefs, QWidget* parent) : QWidget(parent), m_p
 
 void KeysSettings::refresh()
 {
+    m_sounds->setChecked(m_prefs.keySounds());
+    const int profile = m_profile->findData(int(m_prefs.keySoundProfile()));
+    m_profile->setCurrentIndex(profile >= 0 ? profile : m_profile->findData(int(KeySoundProfile::click)));
+    {
+        const QSignalBlocker block(m_volume);
+        m_volume->setValue(int(std::lround(std::clamp(m_prefs.keySoundVolume(), 0.0, 1.0) * 100)));
+    }
     m_show->setChecked(m_prefs.showKeys());
     m_showAll->setChecked(m_prefs.showAllKeys());
     m_showAll->setEnabled(m_prefs.showKeys());

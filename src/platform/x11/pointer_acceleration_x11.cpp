@@ -123,6 +123,12 @@ public:
 
 std::unique_ptr<PointerAcceleration> PointerAcceleration::create()
 {
+    // GNOME sets the profile on every mouse from its own setting and would
+    // undo a device property at the next hot-plug: its setting it is.
+    if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':')).contains(QLatin1String("GNOME"))) {
+        if (auto gnome = PointerAcceleration::gnome())
+            return gnome;
+    }
     if (Xcb::isX11Session())
         return std::make_unique<X11PointerAcceleration>();
     return std::make_unique<NoPointerAcceleration>();

@@ -2,6 +2,7 @@
 #include "core/hot_keys.h"
 #include "core/prefs.h"
 #include "features/input/key_monitor.h"
+#include "features/input/key_sounds.h"
 #include "features/input/keys_settings.h"
 #include "features/input/views/key_label_window.h"
 #include "pane_picture.h"
@@ -11,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QComboBox>
+#include <QSlider>
 #include <QTest>
 
 namespace {
@@ -116,6 +119,29 @@ private Q_SLOTS:
         QVERIFY(m_prefs->showKeys());
         QVERIFY(pane.showAllBox()->isEnabled());
         keepPanePicture(pane, "keys-pane.png");
+    }
+
+    void soundsAloneWatchKeysAndThePaneSetsThem()
+    {
+        m_prefs->set(Module::keys, true);
+        m_prefs->setShowKeys(false);
+        KeysSettings pane(*m_prefs);
+        pane.soundsBox()->click();
+        QVERIFY(m_prefs->keySounds());
+        m_monitor->update();
+        QVERIFY(m_monitor->isWatching());
+        QCOMPARE(m_monitor->sounds().profile(), std::optional(KeySoundProfile::click));
+        // Only the modelled sets are offered; the recorded ones are not shipped.
+        QCOMPARE(pane.profilePicker()->count(), 6);
+        pane.profilePicker()->setCurrentIndex(2);
+        Q_EMIT pane.profilePicker()->activated(2);
+        QCOMPARE(m_prefs->keySoundProfile(), KeySoundProfile::typewriter);
+        pane.volumeSlider()->setValue(80);
+        QCOMPARE(m_prefs->keySoundVolume(), 0.8);
+        m_prefs->setKeySounds(false);
+        m_monitor->update();
+        QVERIFY(!m_monitor->isWatching());
+        QVERIFY(!m_monitor->sounds().profile());
     }
 };
 

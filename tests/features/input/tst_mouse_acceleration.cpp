@@ -4,9 +4,12 @@
 #include "features/input/mouse_acceleration.h"
 #include "pane_picture.h"
 #include "platform/fake/pointer_acceleration_fake.h"
+#include "platform/pointer_acceleration.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -82,6 +85,40 @@ private Q_SLOTS:
         MouseAcceleration::restore(*m_store, m_devices);
         QCOMPARE(m_devices.profiles.value(QStringLiteral("Touchpad")), adaptive3);
         QCOMPARE(m_devices.profiles.value(QStringLiteral("Maus")), adaptive);
+    }
+
+    void gnomeKeepsItsOwnSettingAndGetsItBackAfterAKill()
+    {
+        // GNOME's real schema on the keyfile backend of this test's own
+        // settings folder, read back with the gsettings tool.
+        if (qEnvironmentVariable("GSETTINGS_BACKEND") != QLatin1String("keyfile"))
+            QSKIP("needs GSETTINGS_BACKEND=keyfile");
+        auto gnome = PointerAcceleration::gnome();
+        if (!gnome)
+            QSKIP("needs the schema org.gnome.desktop.peripherals (gsettings-desktop-schemas)");
+        if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty())
+            QSKIP("needs gsettings (libglib2.0-bin)");
+        const auto stored = [] {
+            QProcess p;
+            p.start(QStringLiteral("gsettings"), {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.peripherals.mouse"),
+                                                  QStringLiteral("accel-profile")});
+            p.waitForFinished(5000);
+            return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        };
+        QVERIFY(gnome->setProfile(QStringLiteral("GNOME"), adaptive));
+        QCOMPARE(stored(), QStringLiteral("'adaptive'"));
+        MouseAcceleration::setDisabled(true, *m_store, *gnome);
+        QCOMPARE(stored(), QStringLiteral("'flat'"));
+        reopen();
+        gnome = PointerAcceleration::gnome();
+        MouseAcceleration::setDisabled(false, *m_store, *gnome);
+        QCOMPARE(stored(), QStringLiteral("'adaptive'"));
+        // "default" (nothing chosen) comes back as itself.
+        QVERIFY(gnome->setProfile(QStringLiteral("GNOME"), QByteArray(2, '\0')));
+        MouseAcceleration::setDisabled(true, *m_store, *gnome);
+        QCOMPARE(stored(), QStringLiteral("'flat'"));
+        MouseAcceleration::restore(*m_store, *gnome);
+        QCOMPARE(stored(), QStringLiteral("'default'"));
     }
 
     void mousePaneWritesTheRuleAndIsOffWithTheModule()

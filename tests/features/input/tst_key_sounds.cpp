@@ -1,0 +1,65 @@
+// The typing sounds on a private sound server with a null sink, read back
+// from the sink's monitor with parec as any recorder would.
+
+#include "features/input/key_sounds.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <cstdlib>
+
+class TstKeySounds final : public QObject {
+    Q_OBJECT
+    QProcess m_rec;
+    QByteArray m_heard;
+
+    /// The loudest 16-bit sample heard since the last call.
+    int loudest()
+    {
+        m_heard += m_rec.readAllStandardOutput();
+        int peak = 0;
+        for (qsizetype i = 0; i + 1 < m_heard.size(); i += 2)
+            peak = std::max(peak, std::abs(int(qint16(quint8(m_heard[i]) | (quint8(m_heard[i + 1]) << 8)))));
+        return peak;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            QSKIP("needs the test's own sound server (label pulse)");
+        if (QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty())
+            QSKIP("needs parec (pulseaudio-utils)");
+    }
+    void cleanupTestCase()
+    {
+        m_rec.kill();
+        m_rec.waitForFinished();
+    }
+
+    void aKeyIsHeardOnTheSinkAndSilenceOtherwise()
+    {
+        KeySounds sounds;
+        sounds.prepare(KeySoundProfile::typewriter);
+        QTRY_VERIFY_WITH_TIMEOUT(sounds.isPlaying(), 5000);
+        m_rec.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("quellix_a.monitor"),
+                                              QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
+                                              QStringLiteral("--rate=48000"), QStringLiteral("--latency-msec=10")});
+        QVERIFY(m_rec.waitForStarted());
+        // The open stream alone plays silence.
+        QTRY_VERIFY_WITH_TIMEOUT(m_heard.append(m_rec.readAllStandardOutput()).size() > 9600, 5000);
+        QCOMPARE(loudest(), 0);
+        sounds.play(true, 49, 1.0);
+        QTRY_VERIFY_WITH_TIMEOUT(loudest() > 3000, 5000);
+        // A second preparation of the same profile keeps the stream.
+        sounds.prepare(KeySoundProfile::typewriter);
+        QVERIFY(sounds.isPlaying());
+        sounds.stop();
+        QVERIFY(!sounds.isPlaying());
+        QVERIFY(!sounds.profile());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstKeySounds)
+#include "tst_key_sounds.moc"

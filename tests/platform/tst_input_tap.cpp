@@ -1,0 +1,135 @@
+// The device tap on the kernel's own virtual devices: a keyboard made with
+// uinput is taken over, the filter drops one key, and the program's virtual
+// device sends the rest. Needs read access to /dev/input and write access to
+// /dev/uinput; skipped (naming what is missing) without them.
+
+#include "platform/input_tap.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <libevdev/libevdev-uinput.h>
+#include <libevdev/libevdev.h>
+
+#include <fcntl.h>
+#include <linux/input.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+
+/// The node of the input device with this name; empty when there is none.
+QString nodeNamed(const char* name)
+{
+    for (const QString& entry : QDir(QStringLiteral("/dev/input")).entryList({QStringLiteral("event*")}, QDir::System)) {
+        const QString node = QStringLiteral("/dev/input/") + entry;
+        const int fd = ::open(node.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+        libevdev* dev = nullptr;
+        const bool match = fd >= 0 && libevdev_new_from_fd(fd, &dev) == 0 && qstrcmp(libevdev_get_name(dev), name) == 0;
+        if (dev)
+            libevdev_free(dev);
+        if (fd >= 0)
+            ::close(fd);
+        if (match)
+            return node;
+    }
+    return QString();
+}
+
+} // namespace
+
+class TstInputTap final : public QObject {
+    Q_OBJECT
+    libevdev_uinput* m_source = nullptr;
+
+    void write(int code, int value)
+    {
+        libevdev_uinput_write_event(m_source, EV_KEY, code, value);
+        libevdev_uinput_write_event(m_source, EV_SYN, SYN_REPORT, 0);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString missing = InputTap::missingAccess();
+        if (!missing.isEmpty() && QFileInfo::exists(QStringLiteral("/dev/uinput")))
+            QSKIP(qPrintable(missing));
+        if (!QFileInfo::exists(QStringLiteral("/dev/uinput")))
+            QSKIP("no /dev/uinput on this machine (uinput module not loaded)");
+        libevdev* proto = libevdev_new();
+        libevdev_set_name(proto, "tap test keyboard");
+        libevdev_enable_event_type(proto, EV_KEY);
+        for (int code = KEY_ESC; code <= KEY_SPACE; ++code)
+            libevdev_enable_event_code(proto, EV_KEY, code, nullptr);
+        QCOMPARE(libevdev_uinput_create_from_device(proto, LIBEVDEV_UINPUT_OPEN_MANAGED, &m_source), 0);
+        libevdev_free(proto);
+        QTRY_VERIFY(!nodeNamed("tap test keyboard").isEmpty());
+    }
+    void cleanupTestCase()
+    {
+        if (m_source)
+            libevdev_uinput_destroy(m_source);
+    }
+
+    void filteredKeysLeaveThroughTheVirtualDevice()
+    {
+        auto tap = InputTap::create();
+        QVERIFY(tap);
+        QVERIFY(tap->start([](const InputTap::Frame& frame) {
+            InputTap::Frame out;
+            for (const InputTap::Raw& raw : frame) {
+                if (!(raw.type == EV_KEY && raw.code == KEY_B))
+                    out.append(raw);
+            }
+            out.append({EV_SYN, SYN_REPORT, 0});
+            return out;
+        }));
+        QString node;
+        QTRY_VERIFY(!(node = nodeNamed("Quellix input")).isEmpty());
+        const int fd = ::open(node.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(fd >= 0);
+        write(KEY_B, 1);
+        write(KEY_B, 0);
+        write(KEY_A, 1);
+        write(KEY_A, 0);
+        QList<int> keys;
+        QTRY_VERIFY([&] {
+            input_event ev;
+            while (::read(fd, &ev, sizeof ev) == sizeof ev) {
+                if (ev.type == EV_KEY)
+                    keys << ev.code * 10 + ev.value;
+            }
+            return keys.size() >= 2;
+        }());
+        ::close(fd);
+        QCOMPARE(keys, (QList<int>{KEY_A * 10 + 1, KEY_A * 10}));
+        tap->stop();
+    }
+
+    void aStalledFilterLosesTheDevices()
+    {
+        auto tap = InputTap::create();
+        QVERIFY(tap);
+        QSignalSpy stalled(tap.get(), &InputTap::stalled);
+        QVERIFY(tap->start([](const InputTap::Frame& frame) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            return frame;
+        }));
+        write(KEY_A, 1);
+        // Given back within the limit: the source device can be grabbed again.
+        QTRY_VERIFY_WITH_TIMEOUT(stalled.count() == 1, 1000);
+        const int fd = ::open(nodeNamed("tap test keyboard").toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+        QCOMPARE(::ioctl(fd, EVIOCGRAB, 1), 0);
+        ::ioctl(fd, EVIOCGRAB, 0);
+        ::close(fd);
+        write(KEY_A, 0);
+        tap->stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(TstInputTap)
+#include "tst_input_tap.moc"
