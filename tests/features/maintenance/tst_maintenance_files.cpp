@@ -113,6 +113,26 @@ private Q_SLOTS:
         QVERIFY(link(dir.filePath(QStringLiteral("moved")), item));
         QVERIFY(!MaintenanceFiles::sameItem(*f));
     }
+
+    void trashLandsInTheDataFolderEvenWhenMissing()
+    {
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("not-yet/share"));
+        qputenv("HOME", QFile::encodeName(dir.path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        const QString item = dir.filePath(QStringLiteral("cache/item"));
+        QVERIFY(write(item + QStringLiteral("/a")));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QString error;
+        const std::optional<QString> landed = MaintenanceFiles::moveToTrash(item, &error);
+        QDir::setCurrent(before);
+        QVERIFY2(landed, qPrintable(error));
+        QCOMPARE(*landed, data + QStringLiteral("/Trash/files/item"));
+        QVERIFY(QFileInfo::exists(*landed + QStringLiteral("/a")));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("files"))));
+        QVERIFY(!QFileInfo::exists(item));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMaintenanceFiles)

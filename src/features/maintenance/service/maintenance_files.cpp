@@ -168,17 +168,31 @@ bool isBelow(const QString& path, const QString& folder)
 
 std::optional<QString> moveToTrash(const QString& path, QString* error)
 {
-    QFile file(path);
-    QString inTrash;
-    if (!file.moveToTrash()) {
+    const auto fail = [error](const QString& reason) {
         if (error)
-            *error = file.error() == QFile::NoError || file.errorString().isEmpty()
-                ? QStringLiteral("Der Papierkorb hat das Objekt nicht angenommen.")
-                : QStringLiteral("Der Papierkorb hat das Objekt nicht angenommen (%1).").arg(file.errorString());
+            *error = reason;
         return std::nullopt;
+    };
+    // Without the data folder's Trash in place, the move would land in a
+    // "files" folder below the working directory and still report success.
+    const QString trash = xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/Trash");
+    for (const char* part : {"/files", "/info"}) {
+        if (!QDir().mkpath(trash + QLatin1String(part)))
+            return fail(QStringLiteral("Der Papierkorb lässt sich nicht anlegen."));
     }
-    inTrash = file.fileName();
-    return inTrash.isEmpty() ? path : inTrash;
+    QFile::setPermissions(trash, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile file(path);
+    if (!file.moveToTrash())
+        return fail(file.errorString().isEmpty() || file.error() == QFile::NoError
+                        ? QStringLiteral("Der Papierkorb hat das Objekt nicht angenommen.")
+                        : QStringLiteral("Der Papierkorb hat das Objekt nicht angenommen (%1).").arg(file.errorString()));
+    const QString landed = file.fileName();
+    if (!QFileInfo(landed).isAbsolute()) {
+        // Not in a Trash at all: put it back where it was.
+        QFile::rename(QFileInfo(landed).absoluteFilePath(), path);
+        return fail(QStringLiteral("Der Papierkorb ist nicht erreichbar."));
+    }
+    return landed;
 }
 
 } // namespace MaintenanceFiles
