@@ -7,18 +7,26 @@
 
 namespace MaintenanceAlert {
 
+std::unique_ptr<QMessageBox> box(const QString& title, const QString& text, const QString& proceed)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, title, title, QMessageBox::NoButton,
+                                             QApplication::activeWindow());
+    box->setObjectName(QStringLiteral("maintenanceConfirm"));
+    box->setInformativeText(text);
+    box->setTextFormat(Qt::PlainText);
+    box->addButton(proceed, QMessageBox::AcceptRole);
+    QPushButton* no = box->addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+    box->setDefaultButton(no);
+    box->setEscapeButton(no);
+    return box;
+}
+
 bool ask(const QString& title, const QString& text, const QString& proceed)
 {
-    QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, QApplication::activeWindow());
-    box.setObjectName(QStringLiteral("maintenanceConfirm"));
-    box.setInformativeText(text);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* yes = box.addButton(proceed, QMessageBox::AcceptRole);
-    QPushButton* no = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
+    const std::unique_ptr<QMessageBox> question = box(title, text, proceed);
+    question->exec();
+    const QAbstractButton* clicked = question->clickedButton();
+    return clicked && question->buttonRole(const_cast<QAbstractButton*>(clicked)) == QMessageBox::AcceptRole;
 }
 
 QString withPaths(const QString& text, const QStringList& paths)
