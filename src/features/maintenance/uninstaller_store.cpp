@@ -155,7 +155,7 @@ void UninstallerStore::inspectApp(const QString& path)
                     return;
                 self->m_items = found;
                 self->m_message = QStringLiteral("Nur exakt zur App-ID «") + appID
-                    + QStringLiteral("» passende Pfade. App und Daten einzeln auswählen; Container können Dokumente enthalten.");
+                    + QStringLiteral("» passende Pfade. App und Daten einzeln auswählen; App-Daten können Dokumente enthalten.");
                 self->m_busy = false;
                 Q_EMIT self->changed();
             },
