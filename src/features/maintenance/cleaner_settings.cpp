@@ -76,20 +76,8 @@ void CleanerSettings::refresh()
     m_message->setVisible(m_store.message().has_value());
     m_message->setText(m_store.message().value_or(QString()));
 
-    QList<QString> paths;
-    for (const MaintenanceFile& f : m_store.items())
-        paths.append(f.path);
-    if (paths != m_shown) {
-        MaintenanceRows::clear(m_rows);
-        MaintenanceRows::fill(m_rows, m_store.items(), m_store.selected(), false,
-                              [this](const QString& path, bool checked) { m_store.setSelected(path, checked); });
-        m_shown = paths;
-    } else {
-        for (auto* box : m_found->findChildren<QCheckBox*>()) {
-            const QSignalBlocker quiet(box);
-            box->setChecked(m_store.selected().contains(box->property("path").toString()));
-        }
-    }
+    MaintenanceRows::sync(m_found, m_rows, m_store.items(), m_store.selected(), false, m_shown,
+                          [this](const QString& path, bool checked) { m_store.setSelected(path, checked); });
     m_found->setVisible(!m_store.items().isEmpty());
     m_trash->setEnabled(!busy && !m_store.selected().isEmpty());
     m_revealBox->setVisible(!m_store.trashResults().isEmpty());

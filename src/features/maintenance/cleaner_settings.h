@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 class CleanerStore;
@@ -40,5 +41,5 @@ private:
     QPushButton* m_trash;
     QGroupBox* m_revealBox;
     QPushButton* m_reveal;
-    QList<QString> m_shown;
+    QStringList m_shown;
 };

@@ -1,5 +1,6 @@
 #include "features/maintenance/cleaner_store.h"
 
+#include "features/maintenance/maintenance_rows.h"
 #include "features/maintenance/rules/maintenance_rules.h"
 #include "features/maintenance/trash_moves.h"
 #include "platform/file_manager.h"
@@ -26,13 +27,8 @@ CleanerStore& CleanerStore::shared()
 
 void CleanerStore::setSelected(const QString& path, bool on)
 {
-    if (on == m_selected.contains(path))
-        return;
-    if (on)
-        m_selected.insert(path);
-    else
-        m_selected.remove(path);
-    Q_EMIT changed();
+    if (MaintenanceRows::toggle(m_selected, path, on))
+        Q_EMIT changed();
 }
 
 void CleanerStore::setOlderThanDays(int days)

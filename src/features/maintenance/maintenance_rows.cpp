@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -55,6 +56,35 @@ void clear(QVBoxLayout* layout)
             delete w;
         }
     }
+}
+
+void sync(QWidget* box, QVBoxLayout* into, const QList<MaintenanceFile>& items, const QSet<QString>& selected,
+          bool markIncomplete, QStringList& shown, const std::function<void(const QString& path, bool on)>& toggled)
+{
+    QStringList paths;
+    for (const MaintenanceFile& f : items)
+        paths.append(f.path);
+    if (paths != shown) {
+        clear(into);
+        fill(into, items, selected, markIncomplete, toggled);
+        shown = paths;
+        return;
+    }
+    for (auto* check : box->findChildren<QCheckBox*>()) {
+        const QSignalBlocker quiet(check);
+        check->setChecked(selected.contains(check->property("path").toString()));
+    }
+}
+
+bool toggle(QSet<QString>& selected, const QString& path, bool on)
+{
+    if (on == selected.contains(path))
+        return false;
+    if (on)
+        selected.insert(path);
+    else
+        selected.remove(path);
+    return true;
 }
 
 QWidget* progress(const QString& text)

@@ -28,6 +28,14 @@ void fill(QVBoxLayout* into, const QList<MaintenanceFile>& items, const QSet<QSt
 /// Removes every row added by fill().
 void clear(QVBoxLayout* layout);
 
+/// Brings the rows of `box` (laid out by `into`) to the items: rebuilt when
+/// the list changed (`shown` holds the paths on screen), else only the ticks.
+void sync(QWidget* box, QVBoxLayout* into, const QList<MaintenanceFile>& items, const QSet<QString>& selected,
+          bool markIncomplete, QStringList& shown, const std::function<void(const QString& path, bool on)>& toggled);
+
+/// Adds or removes one path; whether the set changed.
+bool toggle(QSet<QString>& selected, const QString& path, bool on);
+
 /// "Arbeitet…" with an indeterminate bar, hidden until shown.
 QWidget* progress(const QString& text);
 

@@ -67,20 +67,8 @@ void UninstallerSettings::refresh()
     m_message->setText(m_store.message().value_or(QString()));
     m_progress->setVisible(busy);
 
-    QList<QString> paths;
-    for (const MaintenanceFile& f : m_store.items())
-        paths.append(f.path);
-    if (paths != m_shown) {
-        MaintenanceRows::clear(m_rows);
-        MaintenanceRows::fill(m_rows, m_store.items(), m_store.selected(), true,
-                              [this](const QString& path, bool checked) { m_store.setSelected(path, checked); });
-        m_shown = paths;
-    } else {
-        for (auto* box : m_itemsBox->findChildren<QCheckBox*>()) {
-            const QSignalBlocker quiet(box);
-            box->setChecked(m_store.selected().contains(box->property("path").toString()));
-        }
-    }
+    MaintenanceRows::sync(m_itemsBox, m_rows, m_store.items(), m_store.selected(), true, m_shown,
+                          [this](const QString& path, bool checked) { m_store.setSelected(path, checked); });
     const bool listed = !m_store.items().isEmpty();
     m_itemsBox->setVisible(listed);
     findChild<QLabel*>(QStringLiteral("itemsFooter"))->setVisible(listed);

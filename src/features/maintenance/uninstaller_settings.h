@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 class Prefs;
@@ -35,5 +36,5 @@ private:
     QGroupBox* m_itemsBox;
     QVBoxLayout* m_rows;
     QPushButton* m_trash;
-    QList<QString> m_shown;
+    QStringList m_shown;
 };

@@ -1,5 +1,6 @@
 #include "features/maintenance/uninstaller_store.h"
 
+#include "features/maintenance/maintenance_rows.h"
 #include "features/maintenance/rules/maintenance_rules.h"
 #include "features/maintenance/trash_moves.h"
 #include "platform/running_apps.h"
@@ -105,13 +106,8 @@ std::optional<QString> UninstallerStore::desktopIdOf(const QString& appPath)
 
 void UninstallerStore::setSelected(const QString& path, bool on)
 {
-    if (on == m_selected.contains(path))
-        return;
-    if (on)
-        m_selected.insert(path);
-    else
-        m_selected.remove(path);
-    Q_EMIT changed();
+    if (MaintenanceRows::toggle(m_selected, path, on))
+        Q_EMIT changed();
 }
 
 void UninstallerStore::chooseApp()
