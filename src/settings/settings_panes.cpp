@@ -24,6 +24,9 @@
 #include "features/utilities/process_settings.h"
 #include "features/utilities/scratchpad_settings.h"
 #include "features/linara/linara_settings.h"
+#include "features/maintenance/cleaner_settings.h"
+#include "features/maintenance/homebrew_settings.h"
+#include "features/maintenance/uninstaller_settings.h"
 #include "features/notion/notion_settings.h"
 #include "features/systemtools/quick_tools_settings.h"
 #include "features/systemtools/keep_awake_rules_settings.h"
@@ -72,6 +75,9 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::ocr, [](PaneContext& c) { return new OCRSettings(c.prefs); }},
         {SettingsPage::assistant, [](PaneContext& c) { return new AssistantSettings(c.prefs); }},
         {SettingsPage::downloads, [](PaneContext& c) { return new DownloadSettings(c.prefs); }},
+        {SettingsPage::cleaner, [](PaneContext& c) { return new CleanerSettings(c.prefs); }},
+        {SettingsPage::uninstaller, [](PaneContext& c) { return new UninstallerSettings(c.prefs); }},
+        {SettingsPage::homebrew, [](PaneContext& c) { return new HomebrewSettings(c.prefs); }},
     };
     return table;
 }

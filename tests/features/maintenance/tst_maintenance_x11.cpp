@@ -1,0 +1,176 @@
+// The real program on its own X server: the cleaner's page opened from the
+// tray menu, "Alte Ordner suchen", an item ticked, "Auswahl in den
+// Papierkorb…" and the question answered, all by pointer at screen
+// coordinates. The old cache folder ends in the Trash; the folder its link
+// points to, outside the cache, stays whole.
+
+#include "core/defaults.h"
+#include "core/prefs.h"
+#include "core/settings_navigation.h"
+#include "features/maintenance/cleaner_settings.h"
+#include "features/maintenance/cleaner_store.h"
+#include "features/maintenance/maintenance_confirm.h"
+#include "maintenance_tree.h"
+#include "settings/settings_page_view.h"
+#include "settings/settings_root.h"
+#include "tray_session.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace X11Tools;
+using namespace MaintenanceTree;
+
+namespace {
+
+QColor pixelAt(const QPoint& p)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+struct Spots {
+    QPoint scan;
+    QPoint firstRow;
+    QPoint trash;
+    QPoint proceed;
+};
+
+} // namespace
+
+class TstMaintenanceX11 final : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_data;
+    TraySession m_session;
+    QString m_cache;
+    QString m_outside;
+
+    /// Where the pane's controls lie in the settings window after a scan of
+    /// the same folders, from the window's own layout at its first size.
+    static Spots paneSpots()
+    {
+        CleanerStore& store = CleanerStore::shared();
+        store.scan();
+        waitFor([&] { return !store.busy(); }, 10000);
+        Defaults suite(QStringLiteral("maintenance-x11-layout"));
+        const auto prefs = Prefs::makeForTesting(suite);
+        prefs->set(Module::cleaner, true);
+        SettingsNavigation::shared().setPage(SettingsPage::cleaner);
+        SettingsRoot root(SettingsNavigation::shared(), *prefs);
+        root.setAttribute(Qt::WA_DontShowOnScreen);
+        root.resize(SettingsRoot::defaultSize());
+        root.show();
+        QCoreApplication::processEvents();
+        auto* pane = qobject_cast<CleanerSettings*>(root.pageView()->pane());
+        if (!pane)
+            return {};
+        const QList<QCheckBox*> rows = pane->foundBox()->findChildren<QCheckBox*>();
+        if (rows.isEmpty())
+            return {};
+        const auto at = [&root](QWidget* w) { return w->mapTo(&root, w->rect().center()); };
+        Spots spots{at(pane->scanButton()), rows.first()->mapTo(&root, QPoint(8, rows.first()->height() / 2)),
+                    at(pane->trashButton()), {}};
+        const std::unique_ptr<QMessageBox> box = MaintenanceAlert::box(
+            QStringLiteral("1 Cache-/Log-Ordner in den Papierkorb?"),
+            MaintenanceAlert::withPaths(QStringLiteral("Beende betroffene Apps zuerst. Dateien werden nicht endgültig gelöscht."),
+                                        {rows.first()->property("path").toString()}),
+            QStringLiteral("In den Papierkorb"));
+        box->setAttribute(Qt::WA_DontShowOnScreen);
+        box->show();
+        QCoreApplication::processEvents();
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QMessageBox::AcceptRole)
+                spots.proceed = b->mapTo(box.get(), b->rect().center());
+        return spots;
+    }
+
+    void clickWhenDrawn(const QString& window, const QPoint& inside)
+    {
+        const QPoint at = screenRect(window).topLeft() + inside;
+        const QColor background = pixelAt(screenRect(window).topLeft() + QPoint(inside.x(), 4));
+        QVERIFY(waitFor([&] { return pixelAt(at) != background; }, 5000));
+        clickAt(at);
+    }
+
+    static void keep(const QString& window, const char* name)
+    {
+        const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
+        if (folder.isEmpty())
+            return;
+        const QRect r = screenRect(window);
+        QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+            .save(QDir(folder).filePath(QLatin1String(name)));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        for (const char* tool : {"xdotool", "xwininfo", "trayer"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
+        }
+        m_cache = MaintenanceFiles::cleanerRoots().first();
+        m_outside = MaintenanceFiles::home() + QStringLiteral("/Dokumente");
+        QVERIFY(write(m_cache + QStringLiteral("/old-viewer/thumbs.db"), 250000));
+        QVERIFY(write(m_outside + QStringLiteral("/precious.txt"), 4000));
+        QVERIFY(link(m_outside, m_cache + QStringLiteral("/old-viewer/documents")));
+        QVERIFY(age(m_cache + QStringLiteral("/old-viewer"), 30));
+        QVERIFY(write(m_cache + QStringLiteral("/fresh/now.bin"), 400000));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
+        env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("cleaner"));
+        {
+            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+            suite.set(QStringLiteral("onboarded"), true);
+            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("cleaner")});
+            suite.sync();
+        }
+        QVERIFY(m_session.start(env));
+    }
+
+    void cleanupTestCase() { m_session.end(); }
+
+    void scanAndTrashAnOldCacheFolder()
+    {
+        const Spots spots = paneSpots();
+        QVERIFY(!spots.firstRow.isNull() && !spots.proceed.isNull());
+
+        QVERIFY(m_session.pick(2));
+        QString settings;
+        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Bereinigen")).value(0)).isEmpty(), 10'000);
+        QTest::qWait(300);
+        clickWhenDrawn(settings, spots.scan);
+        clickWhenDrawn(settings, spots.firstRow);
+        keep(settings, "cleaner-found.png");
+        clickWhenDrawn(settings, spots.trash);
+
+        const QString title = QStringLiteral("1 Cache-/Log-Ordner in den Papierkorb?");
+        QString question;
+        QTRY_VERIFY_WITH_TIMEOUT(!(question = windowsNamed(title).value(0)).isEmpty(), 5000);
+        QTest::qWait(200);
+        keep(question, "cleaner-confirm.png");
+        clickAt(screenRect(question).topLeft() + spots.proceed);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(m_cache + QStringLiteral("/old-viewer")), 5000);
+
+        const QString trash = MaintenanceFiles::xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"))
+            + QStringLiteral("/Trash/files/old-viewer");
+        QVERIFY(QFileInfo::exists(trash + QStringLiteral("/thumbs.db")));
+        QVERIFY(QFileInfo(trash + QStringLiteral("/documents")).isSymLink());
+        QCOMPARE(QFile(m_outside + QStringLiteral("/precious.txt")).size(), 4000);
+        QVERIFY(QFileInfo::exists(m_cache + QStringLiteral("/fresh/now.bin")));
+        QTest::qWait(300);
+        keep(settings, "cleaner-trashed.png");
+    }
+};
+
+QTEST_MAIN(TstMaintenanceX11)
+#include "tst_maintenance_x11.moc"

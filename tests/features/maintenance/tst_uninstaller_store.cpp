@@ -1,0 +1,179 @@
+// The uninstaller on a written home folder: which AppImages it accepts, the
+// places it lists for an application's id, and what a confirmed removal
+// moves to the Trash, with places that now lead out of the home folder
+// refused and their targets left alone.
+
+#include "features/maintenance/uninstaller_store.h"
+#include "maintenance_tree.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace MaintenanceTree;
+
+namespace {
+const QString id = QStringLiteral("org.example.Foo");
+}
+
+class TestUninstallerStore final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_outside;
+    QStringList m_asked;
+    bool m_answer = true;
+    bool m_running = false;
+
+    QString home(const QString& rest) const { return m_home.path() + QLatin1Char('/') + rest; }
+
+    std::unique_ptr<UninstallerStore> store()
+    {
+        UninstallerStore::Hooks hooks;
+        hooks.confirm = [this](const QString& title, const QString& text, const QString&) {
+            m_asked << title << text;
+            return m_answer;
+        };
+        hooks.running = [this](const QString& app) { return m_running && app == id; };
+        hooks.choose = [] { return std::nullopt; };
+        return std::make_unique<UninstallerStore>(hooks);
+    }
+
+    static bool entry(const QString& file, const QString& exec)
+    {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly)
+            && f.write("[Desktop Entry]\nType=Application\nName=Foo\nExec=" + exec.toUtf8() + " %U\n") > 0;
+    }
+
+    void listed(UninstallerStore& s, const QString& app)
+    {
+        s.inspectApp(app);
+        QVERIFY(s.busy());
+        QTRY_VERIFY(!s.busy());
+    }
+
+    static QStringList paths(const UninstallerStore& s)
+    {
+        QStringList out;
+        for (const MaintenanceFile& f : s.items())
+            out << f.path;
+        return out;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home(QStringLiteral(".local/share"))));
+        for (const QString& d : {m_home.path(), m_outside.path()}) {
+            QDir(d).removeRecursively();
+            QDir().mkpath(d);
+        }
+        m_asked.clear();
+        m_answer = true;
+        m_running = false;
+
+        const QString apps = home(QStringLiteral(".local/share/applications/"));
+        QVERIFY(write(home(QStringLiteral("Applications/Foo.AppImage")), 50000));
+        QVERIFY(entry(apps + id + QStringLiteral(".desktop"), home(QStringLiteral("Applications/Foo.AppImage"))));
+        QVERIFY(write(home(QStringLiteral("Applications/tools/Bar.AppImage"))));
+        QVERIFY(entry(apps + QStringLiteral("org.example.Bar.desktop"), home(QStringLiteral("Applications/tools/Bar.AppImage"))));
+        QVERIFY(write(home(QStringLiteral("Applications/Self.AppImage"))));
+        QVERIFY(entry(apps + QStringLiteral("ch.tarnwick.quellix.desktop"), home(QStringLiteral("Applications/Self.AppImage"))));
+        QVERIFY(write(home(QStringLiteral("Applications/Files.AppImage"))));
+        QVERIFY(entry(apps + QStringLiteral("org.gnome.Nautilus.desktop"), home(QStringLiteral("Applications/Files.AppImage"))));
+        QVERIFY(write(home(QStringLiteral("Applications/Lone.AppImage"))));
+        QVERIFY(write(home(QStringLiteral("Applications/Foo.zip"))));
+        QVERIFY(entry(apps + QStringLiteral("org.example.Zip.desktop"), home(QStringLiteral("Applications/Foo.zip"))));
+        QVERIFY(link(home(QStringLiteral("Applications/Foo.AppImage")), home(QStringLiteral("Applications/Alias.AppImage"))));
+        QVERIFY(entry(apps + QStringLiteral("org.example.Alias.desktop"), home(QStringLiteral("Applications/Alias.AppImage"))));
+
+        // The application's own places: a folder, a link (never listed), and
+        // one whose parent leads out of the home folder.
+        QVERIFY(write(home(QStringLiteral(".config/") + id + QStringLiteral("/settings.ini"))));
+        QVERIFY(write(m_outside.filePath(QStringLiteral("cache-target/data"))));
+        QVERIFY(link(m_outside.filePath(QStringLiteral("cache-target")), home(QStringLiteral(".cache/") + id)));
+        QVERIFY(write(m_outside.filePath(QStringLiteral("state/") + id + QStringLiteral("/log")), 7000));
+        QVERIFY(link(m_outside.filePath(QStringLiteral("state")), home(QStringLiteral(".local/state"))));
+    }
+
+    void refusesWhatIsNotAUserApp_data()
+    {
+        QTest::addColumn<QString>("app");
+        QTest::newRow("in a subfolder") << "Applications/tools/Bar.AppImage";
+        QTest::newRow("the program itself") << "Applications/Self.AppImage";
+        QTest::newRow("a desktop id") << "Applications/Files.AppImage";
+        QTest::newRow("no desktop entry") << "Applications/Lone.AppImage";
+        QTest::newRow("not an AppImage") << "Applications/Foo.zip";
+        QTest::newRow("a link") << "Applications/Alias.AppImage";
+    }
+    void refusesWhatIsNotAUserApp()
+    {
+        QFETCH(QString, app);
+        auto s = store();
+        listed(*s, home(QStringLiteral("Applications/Foo.AppImage")));
+        const QStringList before = paths(*s);
+        s->inspectApp(home(app));
+        QVERIFY(!s->busy());
+        QCOMPARE(*s->message(),
+                 QStringLiteral("Wähle eine andere App direkt in ~/Applications. System-Apps und Quellix sind geschützt."));
+        // The accepted application and its list stay.
+        QCOMPARE(*s->app(), home(QStringLiteral("Applications/Foo.AppImage")));
+        QCOMPARE(paths(*s), before);
+    }
+
+    void listsExactIdPlaces()
+    {
+        auto s = store();
+        listed(*s, home(QStringLiteral("Applications/Foo.AppImage")));
+        QCOMPARE(*s->appID(), id);
+        QCOMPARE(paths(*s), (QStringList{home(QStringLiteral("Applications/Foo.AppImage")),
+                                         home(QStringLiteral(".local/state/") + id),
+                                         home(QStringLiteral(".config/") + id),
+                                         home(QStringLiteral(".local/share/applications/") + id + QStringLiteral(".desktop"))}));
+        QVERIFY(s->selected().isEmpty());
+        QVERIFY(s->message()->contains(QStringLiteral("«") + id + QStringLiteral("»")));
+    }
+
+    void runningAppBlocksRemoval()
+    {
+        auto s = store();
+        listed(*s, home(QStringLiteral("Applications/Foo.AppImage")));
+        m_running = true;
+        s->trashSelected();
+        QVERIFY(m_asked.isEmpty());
+        QCOMPARE(*s->message(), QStringLiteral("Beende die ausgewählte App vor der Deinstallation."));
+    }
+
+    void trashMovesChosenInsideHomeOnly()
+    {
+        auto s = store();
+        listed(*s, home(QStringLiteral("Applications/Foo.AppImage")));
+        for (const QString& p : paths(*s))
+            s->setSelected(p, true);
+        m_answer = false;
+        s->trashSelected();
+        QCOMPARE(m_asked.value(0), QStringLiteral("Ausgewählte App-Bestandteile in den Papierkorb?"));
+        QVERIFY(m_asked.value(1).endsWith(QStringLiteral("\n\n") + paths(*s).join(QLatin1Char('\n'))));
+        QCOMPARE(s->items().size(), 4);
+
+        m_answer = true;
+        s->trashSelected();
+        QCOMPARE(*s->message(),
+                 QStringLiteral("3 Bestandteile im Papierkorb. Nicht verschoben: org.example.Foo wurde verändert"));
+        QCOMPARE(paths(*s), QStringList{home(QStringLiteral(".local/state/") + id)});
+        QCOMPARE(s->selected(), QSet<QString>{home(QStringLiteral(".local/state/") + id)});
+        QVERIFY(!QFileInfo::exists(home(QStringLiteral("Applications/Foo.AppImage"))));
+        QVERIFY(!QFileInfo::exists(home(QStringLiteral(".config/") + id)));
+        QVERIFY(QFileInfo::exists(home(QStringLiteral(".local/share/Trash/files/Foo.AppImage"))));
+        // Nothing outside the home folder was touched.
+        QCOMPARE(QFile(m_outside.filePath(QStringLiteral("state/") + id + QStringLiteral("/log"))).size(), 7000);
+        QVERIFY(QFileInfo::exists(m_outside.filePath(QStringLiteral("cache-target/data"))));
+        QVERIFY(QFileInfo(home(QStringLiteral(".cache/") + id)).isSymLink());
+        QCOMPARE(*s->app(), home(QStringLiteral("Applications/Foo.AppImage")));
+    }
+};
+
+QTEST_MAIN(TestUninstallerStore)
+#include "tst_uninstaller_store.moc"
