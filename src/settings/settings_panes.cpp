@@ -17,6 +17,7 @@
 #include "features/input/input_tools_settings.h"
 #include "features/input/keys_settings.h"
 #include "features/island/island_settings.h"
+#include "features/island/mascot/brisko_settings.h"
 #include "features/mixer/dial_settings.h"
 #include "features/utilities/audio_device_settings.h"
 #include "features/utilities/link_settings.h"
@@ -70,6 +71,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::ocr, [](PaneContext& c) { return new OCRSettings(c.prefs); }},
         {SettingsPage::assistant, [](PaneContext& c) { return new AssistantSettings(c.prefs); }},
         {SettingsPage::downloads, [](PaneContext& c) { return new DownloadSettings(c.prefs); }},
+        {SettingsPage::brisko, [](PaneContext& c) { return new BriskoSettings(c.prefs); }},
     };
     return table;
 }
