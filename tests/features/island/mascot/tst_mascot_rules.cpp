@@ -1,5 +1,6 @@
 #include "features/island/mascot/rules/brisko_cry.h"
 #include "features/island/mascot/rules/mascot_rules.h"
+#include "features/island/rules/brisko_lines.h"
 
 #include <QTest>
 
@@ -225,6 +226,12 @@ private Q_SLOTS:
         QFETCH(bool, speaks);
         QFETCH(QString, said);
         QCOMPARE(BriskoSpeech::line(text, mascot, speaks).value_or(QString()), said);
+    }
+
+    void agentDone()
+    {
+        QCOMPARE(BriskoLines::agentDone(QStringLiteral("  Quellix\n")), QStringLiteral("Quellix ist fertig."));
+        QCOMPARE(BriskoLines::agentDone(QStringLiteral(" \t")), QStringLiteral("Claude ist fertig."));
     }
 
     void rate()
