@@ -23,11 +23,10 @@ using Mood = HangingMascot::Mood;
 
 namespace {
 
-/// The mascot's body colour, near enough for antialiased edges.
-bool pink(QRgb c)
+/// The hearts' pink, also faded over black.
+bool pinkish(QRgb c)
 {
-    const QColor q(c);
-    return qAlpha(c) > 200 && std::abs(q.red() - 210) < 20 && std::abs(q.green() - 55) < 20 && std::abs(q.blue() - 117) < 20;
+    return qRed(c) > 80 && qRed(c) > 2 * qGreen(c) && qBlue(c) > qGreen(c);
 }
 
 int pinkAbove(const QImage& image, int y)
@@ -35,7 +34,7 @@ int pinkAbove(const QImage& image, int y)
     int n = 0;
     for (int row = 0; row < y; ++row)
         for (int x = 0; x < image.width(); ++x)
-            n += pink(image.pixel(x, row));
+            n += pinkish(image.pixel(x, row));
     return n;
 }
 
