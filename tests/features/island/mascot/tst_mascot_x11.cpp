@@ -85,11 +85,11 @@ private Q_SLOTS:
                 if (pink(open.pixel(x, y)))
                     face |= QRect(x, y, 1, 1);
         QVERIFY2(!face.isEmpty(), "no mascot below the island");
-        // Centred 47 pt in from the trailing corner, its lower edge 30 pt
-        // below the bottom (centre 11 below, half the face's 38).
+        // Centred 47 pt in from the trailing corner, the body's lower edge
+        // 27 pt below the bottom (centre 11 below, half the body's 32).
         QVERIFY2(std::abs(face.center().x() - (trailing + 1 - 47)) <= 3,
                  qPrintable(QStringLiteral("face %1, edge %2").arg(face.center().x()).arg(trailing)));
-        QVERIFY2(std::abs(face.bottom() - (bottom + 30)) <= 3,
+        QVERIFY2(std::abs(face.bottom() - (bottom + 27)) <= 3,
                  qPrintable(QStringLiteral("face bottom %1, island bottom %2").arg(face.bottom()).arg(bottom)));
         keep(open, "mascot.png");
 
@@ -115,7 +115,7 @@ private Q_SLOTS:
         const QPoint at(screen.center().x() - 372 + faceX, bottom + 14);
         clickAt(at);
         // Hearts rise over the dark island above the head, for under a second.
-        const int head = face.bottom() - 38;
+        const int head = face.bottom() - 35;
         const QRect above(faceX - 45, head - 44, 90, 38);
         QImage hearts;
         const bool seen = QTest::qWaitFor(

@@ -292,7 +292,7 @@ void HangingMascot::drop(const QSizeF& translation)
 {
     const QPointF saved = HangingRules::dropped({m_prefs.mascotX(), m_prefs.mascotY()}, translation,
                                                 m_model.openWidth(), m_model.openHeight());
-    m_drag = {};
+    m_drag = QSizeF(0, 0);
     m_dragging = false;
     m_prefs.setMascotX(saved.x());
     m_prefs.setMascotY(saved.y());
@@ -325,7 +325,7 @@ void HangingMascot::mouseMoveEvent(QMouseEvent* event)
             return;
         m_sounds.play(BriskoCry::drag);
         m_lastDragSound.start();
-        m_lastDragPoint = {};
+        m_lastDragPoint = QSizeF(0, 0);
         m_dragging = true;
         setCursor(Qt::ClosedHandCursor);
     }

@@ -103,7 +103,7 @@ private:
     BriskoSounds& m_sounds;
     Hooks m_hooks;
 
-    QSizeF m_drag;
+    QSizeF m_drag{0, 0};
     bool m_dragging = false;
     bool m_pressed = false;
     QPointF m_pressAt;
@@ -114,7 +114,7 @@ private:
     double m_burst = 1;
     int m_taps = 0;
     QElapsedTimer m_lastDragSound;
-    QSizeF m_lastDragPoint;
+    QSizeF m_lastDragPoint{0, 0};
     QTimer* m_calm = nullptr;
     QTimer* m_tick = nullptr;
     QRegion m_region;
