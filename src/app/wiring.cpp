@@ -33,6 +33,9 @@
 #include "features/island/island_content_setup.h"
 #include "features/island/island_controller.h"
 #include "features/island/island_model.h"
+#include "features/island/mascot/brisko_sounds.h"
+#include "features/island/mascot/mascot_setup.h"
+#include "features/island/rules/brisko_lines.h"
 #include "features/island/shelf_palette.h"
 #include "features/island/tiles/recent_apps.h"
 #include "features/island/views/island_page_tabs.h"
@@ -124,6 +127,8 @@ IslandFeeds islandFeeds()
         Assistant::shared().model().refresh();
         return new AssistantCard(Assistant::shared());
     };
+    f.hangingFigure = MascotSetup::hangingFigure([](SettingsPage page) { AppActions::openSettings(page); });
+    f.mascotSay = [](const QString& line) { MascotSetup::say(line); };
     f.dueReminder = []() -> std::optional<IslandFeeds::Reminder> {
         const TodayStore& store = TodayStore::shared();
         if (!moduleOn(Module::today) || store.due().isEmpty())
@@ -178,6 +183,7 @@ void connectIsland(ModuleServices& services)
                                                      IslandController::shared().setContent(root);
                                                  }
                                                  IslandController::shared().start();
+                                                 BriskoSounds::shared().prepare();
                                                  SystemStats::shared().startSlow();
                                                  // Live values only while someone can see them.
                                                  static const QMetaObject::Connection live = QObject::connect(
@@ -195,6 +201,7 @@ void connectIsland(ModuleServices& services)
                                                  SystemStats::shared().setLive(false);
                                                  SystemStats::shared().stopSlow();
                                                  IslandController::shared().stop();
+                                                 BriskoSounds::shared().stop();
                                              }});
 }
 
@@ -210,6 +217,9 @@ void connectIslandCallbacks()
     auto& agent = AgentStore::shared();
     agent.onAttention = [] { IslandController::shared().open(std::nullopt, true, true); };
     agent.onPendingEmpty = [] { IslandController::shared().releaseStickyIfIdle(); };
+    agent.onSpeak = [](const QString& text) { MascotSetup::say(text); };
+    agent.onTurnDone = [](const QString& project) { MascotSetup::say(BriskoLines::agentDone(project)); };
+    ZeruModel::shared().services().say = [](const QString& line) { MascotSetup::say(line); };
 
     IslandHooks& hooks = IslandController::shared().hooks();
     hooks.agentPending = [] { return moduleOn(Module::agent) && !AgentStore::shared().pending().isEmpty(); };
@@ -440,10 +450,16 @@ void Wiring::wireCallbacks()
     NotionTaskMirror::shared();
     today.onFocusStarted = [] { FocusMode::shared().began(); };
     today.onFocusEnded = [] { FocusMode::shared().ended(); };
-    today.onFocusDone = [] { toast("checkmark.circle", "Fokus geschafft", false, 6); };
+    today.onFocusDone = [] {
+        toast("checkmark.circle", "Fokus geschafft", false, 6);
+        MascotSetup::say(QStringLiteral("Fokus ist geschafft."));
+    };
     // The island's reminder card reads the due list itself.
     today.onReminder = [](const TaskItem&) { IslandController::shared().open(std::nullopt, true, false); };
-    QuickTimer::shared().onDone = [] { toast("timer", "Timer abgelaufen", true, 8); };
+    QuickTimer::shared().onDone = [] {
+        toast("timer", "Timer abgelaufen", true, 8);
+        MascotSetup::say(QStringLiteral("Der Timer ist abgelaufen."));
+    };
     SystemStats::shared().onNewAlert = [](HealthAlerts::Alert alert) {
         if (const auto t = healthAlertToast(RawEnum::rawValue(alert)))
             Toasts::show(*t, 6);

@@ -17,6 +17,7 @@
 #include "features/input/input_tools_settings.h"
 #include "features/input/keys_settings.h"
 #include "features/island/island_settings.h"
+#include "features/island/mascot/brisko_settings.h"
 #include "features/mixer/dial_settings.h"
 #include "features/utilities/audio_device_settings.h"
 #include "features/utilities/link_settings.h"
@@ -78,6 +79,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::cleaner, [](PaneContext& c) { return new CleanerSettings(c.prefs); }},
         {SettingsPage::uninstaller, [](PaneContext& c) { return new UninstallerSettings(c.prefs); }},
         {SettingsPage::homebrew, [](PaneContext& c) { return new HomebrewSettings(c.prefs); }},
+        {SettingsPage::brisko, [](PaneContext& c) { return new BriskoSettings(c.prefs); }},
     };
     return table;
 }

@@ -126,8 +126,15 @@ void IslandController::applyShape()
     // under it, so the pill itself takes the click.
     if (!m_windows->full() && input.isEmpty() && !m_machine->model().isOpen())
         input = m_panel->shape().boundingRect();
-    const QRegion inputRegion = input.isEmpty() ? QRegion() : QRegion(input.toAlignedRect());
-    const QRegion drawn(m_panel->shape().toFillPolygon().toPolygon());
+    QRegion inputRegion = input.isEmpty() ? QRegion() : QRegion(input.toAlignedRect());
+    QRegion drawn(m_panel->shape().toFillPolygon().toPolygon());
+    // The hanging mascot shows, and takes its clicks, below the outline.
+    if (m_root && m_root->parentWidget() == m_panel) {
+        const QRegion figures = m_root->figureRegion().translated(m_root->pos());
+        drawn += figures;
+        if (!inputRegion.isEmpty())
+            inputRegion += figures;
+    }
     // Without a compositor only the drawn island exists; the input shape
     // then ends at its outline, which only hands the margin to the windows
     // below. While files are dragged the whole panel must catch the drop.
@@ -296,6 +303,7 @@ void IslandController::setContent(QWidget* content)
         return;
     }
     QPointer<IslandRoot> guard(root);
+    m_root = root;
     m_panel->setContent(root, [guard] { return guard ? guard->outline() : QPainterPath(); });
     connect(root, &IslandRoot::outlineChanged, m_panel, &IslandPanel::outlineChanged);
 }

@@ -4,6 +4,7 @@
 #include "features/island/island_model.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 
 #include <memory>
@@ -12,6 +13,7 @@
 class DragWatch;
 class IslandDropCatcher;
 class IslandPanel;
+class IslandRoot;
 class IslandWindowSystem;
 class PointerWatch;
 class SystemIslandClock;
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<DragWatch> m_drag;
     std::unique_ptr<IslandMachine> m_machine;
     IslandPanel* m_panel = nullptr;
+    QPointer<IslandRoot> m_root;
     IslandDropCatcher* m_catcher = nullptr;
     QWidget* m_pendingContent = nullptr;
     QList<QMetaObject::Connection> m_connections;

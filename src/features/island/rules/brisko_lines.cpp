@@ -11,4 +11,10 @@ QString zeruOffer(qsizetype count)
     return QString::number(count) + QStringLiteral(" Dateien liegen bereit. Soll ich sie umwandeln?");
 }
 
+QString agentDone(const QString& project)
+{
+    const QString name = project.trimmed();
+    return (name.isEmpty() ? QStringLiteral("Claude") : name) + QStringLiteral(" ist fertig.");
+}
+
 } // namespace BriskoLines

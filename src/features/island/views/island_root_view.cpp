@@ -74,6 +74,8 @@ IslandRoot::IslandRoot(AgentStore& agent, IslandModel& model, Prefs& prefs, Isla
     m_hanging->figure = m_feeds.hangingFigure;
     m_peeking = new MascotSlot(MascotSlot::Kind::peeking, m_model, m_prefs, this);
     m_peeking->figure = m_feeds.peekingFigure;
+    // The window shows and takes clicks where the hanging figure is, too.
+    connect(m_hanging, &MascotSlot::placed, this, &IslandRoot::outlineChanged);
 
     m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_escape->setContext(Qt::WindowShortcut);
@@ -298,13 +300,19 @@ void IslandRoot::placeMascots()
     // The hanging figure sits below the open island; it keeps clicks only
     // within its own box.
     const QSize hang = m_hanging->sizeHint().expandedTo({1, 1});
-    m_hanging->setGeometry(QRect(QPoint(m_body->geometry().center().x() - hang.width() / 2, m_body->geometry().bottom() + 1), hang));
+    if (!m_hanging->place())
+        m_hanging->setGeometry(QRect(QPoint(m_body->geometry().center().x() - hang.width() / 2, m_body->geometry().bottom() + 1), hang));
     m_hanging->raise();
     const QRect b = m_body->geometry();
     m_peeking->move(b.center().x() - MascotSlots::peekingWidth / 2,
                     b.top() + int(MascotSlots::peekingOffset(m_model.notchSize().height())));
     m_peeking->refresh();
     m_peeking->raise();
+}
+
+QRegion IslandRoot::figureRegion() const
+{
+    return m_hanging->figureRegion();
 }
 
 void IslandRoot::resizeEvent(QResizeEvent* event)

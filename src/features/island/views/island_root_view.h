@@ -6,6 +6,7 @@
 
 #include <QPainterPath>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -52,6 +53,9 @@ public:
 
     /// The island's outline as drawn now, in this view's coordinates.
     QPainterPath outline() const;
+    /// Where the mascot figures show outside the outline, in this view's
+    /// coordinates (empty while none shows).
+    QRegion figureRegion() const;
     /// The rectangle the outline is heading for.
     QRectF targetRect() const { return m_target; }
 

@@ -62,10 +62,38 @@ void MascotSlot::refresh()
         m_figure = figure(this);
         if (m_figure)
             layout()->addWidget(m_figure);
+        if (auto* own = qobject_cast<MascotFigure*>(m_figure))
+            connect(own, &MascotFigure::placeChanged, this, &MascotSlot::place);
     } else if (!show && m_figure) {
         m_figure->deleteLater();
         m_figure = nullptr;
     }
     // Without a figure the slot takes no room and no clicks.
     setVisible(show && m_figure);
+    if (const QRegion now = figureRegion(); now != m_placed) {
+        m_placed = now;
+        Q_EMIT placed();
+    }
+}
+
+QRegion MascotSlot::figureRegion() const
+{
+    if (isHidden() || !m_figure)
+        return {};
+    if (auto* own = qobject_cast<MascotFigure*>(m_figure))
+        return own->drawnRegion().translated(geometry().topLeft() + m_figure->pos());
+    return QRegion(geometry());
+}
+
+bool MascotSlot::place()
+{
+    auto* own = qobject_cast<MascotFigure*>(m_figure);
+    if (!own || !parentWidget())
+        return false;
+    setGeometry(QRect(own->placeIn(parentWidget()->size()), own->sizeHint()));
+    if (const QRegion now = figureRegion(); now != m_placed) {
+        m_placed = now;
+        Q_EMIT placed();
+    }
+    return true;
 }

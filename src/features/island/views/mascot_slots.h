@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -30,6 +31,25 @@ QPointF peekingAnchor(const std::optional<QRectF>& screenFrame, double notchHeig
 
 } // namespace MascotSlots
 
+/// A figure that chooses its own place in the island's view (the hanging
+/// mascot follows its saved offset and a drag) rather than the slot's
+/// default below the island's middle.
+class MascotFigure : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    /// The figure's top-left corner in a container of that size, whose top
+    /// centre holds the open island.
+    virtual QPoint placeIn(const QSize& container) const = 0;
+    /// What the figure draws, in its own coordinates: without a compositor
+    /// the window shows only this much of it.
+    virtual QRegion drawnRegion() const { return QRegion(rect()); }
+
+Q_SIGNALS:
+    /// placeIn() or drawnRegion() gives another answer now.
+    void placeChanged();
+};
+
 /// One mascot slot: shows the figure its factory builds while `shows` holds,
 /// passes every pointer event through, and follows the model and the
 /// mascot setting. Main thread only.
@@ -43,12 +63,23 @@ public:
     std::function<QWidget*(QWidget* parent)> figure;
     bool showing() const;
 
+    /// Puts the slot where its figure wants to be; false when the figure
+    /// leaves that to the island.
+    bool place();
+    /// What the figure draws, in the parent's coordinates; empty while hidden.
+    QRegion figureRegion() const;
+
 public Q_SLOTS:
     void refresh();
+
+Q_SIGNALS:
+    /// The slot moved, appeared or went: the window's shape follows.
+    void placed();
 
 private:
     Kind m_kind;
     IslandModel& m_model;
     Prefs& m_prefs;
     QWidget* m_figure = nullptr;
+    QRegion m_placed;
 };

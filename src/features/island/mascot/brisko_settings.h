@@ -1,0 +1,41 @@
+#pragma once
+
+#include "features/island/mascot/mascot_wake.h"
+
+#include <QWidget>
+
+
+class BriskoSounds;
+class BriskoVoice;
+class Prefs;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+/// The settings page "Brisko": shows the mascot or not, lets it speak,
+/// switches its cries and plays each one, and puts it back in its place.
+/// The wake-phrase section shows only where a listener is given. Every
+/// control writes through at once. Main thread only.
+class BriskoSettings final : public QWidget {
+    Q_OBJECT
+public:
+    explicit BriskoSettings(Prefs& prefs, QWidget* parent = nullptr);
+    BriskoSettings(Prefs& prefs, BriskoVoice& voice, BriskoSounds& sounds, MascotWake wake, QWidget* parent = nullptr);
+
+private:
+    void refresh();
+
+    Prefs& m_prefs;
+    BriskoVoice& m_voice;
+    BriskoSounds& m_sounds;
+    MascotWake m_wake;
+    QCheckBox* m_shown;
+    QCheckBox* m_speaks;
+    QCheckBox* m_sounds_;
+    QList<QPushButton*> m_cries;
+    QGroupBox* m_wakeBox = nullptr;
+    QCheckBox* m_hey = nullptr;
+    QLabel* m_wakeState = nullptr;
+    QPushButton* m_reset;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "kit/settings_page.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+/// How the program builds its mascot: the hanging figure for the island's
+/// slot, on the shared voice, cries and listener. Main thread only.
+namespace MascotSetup {
+
+/// Builds the hanging figure into the given slot.
+std::function<QWidget*(QWidget* slot)> hangingFigure(std::function<void(SettingsPage)> openSettings);
+/// Says a line in the mascot's voice (when it may speak).
+void say(const QString& line);
+
+} // namespace MascotSetup

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "features/island/mascot/rules/mascot_rules.h"
+
+#include <QPointF>
+#include <QSizeF>
+
+class QPainter;
+
+/// Paints the mascot's face: pink body with two ears, a heartbeat line,
+/// eyes that look and blink, and a mouth for the mood. Plain shapes in the
+/// mascot's own colours, whatever the island's palette.
+namespace BriskoFace {
+
+inline constexpr double width = 46;
+inline constexpr double height = 38;
+
+struct Pose {
+    BriskoMascot::Mood mood = BriskoMascot::Mood::normal;
+    QSizeF look;
+    bool blink = false;
+};
+
+/// The face centred on `centre` in the painter's coordinates (y down).
+void paint(QPainter& painter, const QPointF& centre, const Pose& pose);
+
+} // namespace BriskoFace

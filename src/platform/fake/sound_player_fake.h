@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/sound_player.h"
+
+/// Keeps what would have sounded. Main thread only.
+class FakeSoundPlayer final : public SoundPlayer {
+public:
+    struct Played {
+        QList<float> samples;
+        float volume = 0;
+    };
+    void prepare() override { ++prepared; open = true; }
+    void play(const QList<float>& samples, float volume) override
+    {
+        open = true;
+        played.append({samples, volume});
+    }
+    void stop() override { open = false; ++stopped; }
+
+    QList<Played> played;
+    int prepared = 0;
+    int stopped = 0;
+    bool open = false;
+};

@@ -1,0 +1,433 @@
+#include "core/prefs.h"
+#include "features/island/island_model.h"
+#include "features/island/mascot/brisko_settings.h"
+#include "features/island/mascot/brisko_sounds.h"
+#include "features/island/mascot/brisko_voice.h"
+#include "features/island/mascot/views/hanging_mascot.h"
+#include "platform/fake/sound_player_fake.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Mood = HangingMascot::Mood;
+
+namespace {
+
+/// The hearts' pink, also faded over black.
+bool pinkish(QRgb c)
+{
+    return qRed(c) > 80 && qRed(c) > 2 * qGreen(c) && qBlue(c) > qGreen(c);
+}
+
+int pinkAbove(const QImage& image, int y)
+{
+    int n = 0;
+    for (int row = 0; row < y; ++row)
+        for (int x = 0; x < image.width(); ++x)
+            n += pinkish(image.pixel(x, row));
+    return n;
+}
+
+/// A fake speech engine on $PATH: reads the text, then ends with `code`
+/// after `seconds`.
+QString fakeEngine(QTemporaryDir& dir, int code, double seconds)
+{
+    const QString path = dir.filePath(QStringLiteral("espeak-ng"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(QStringLiteral("#!/bin/sh\ncat >/dev/null\nsleep %1\nexit %2\n").arg(seconds).arg(code).toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return dir.path() + QLatin1Char(':') + qEnvironmentVariable("PATH");
+}
+
+} // namespace
+
+class TestMascotViews : public QObject {
+    Q_OBJECT
+private:
+    Prefs& prefs = Prefs::shared();
+    IslandModel model;
+    QTemporaryDir bin;
+
+    struct Rig {
+        FakeSoundPlayer* player;
+        BriskoSounds sounds;
+        BriskoVoice voice;
+        explicit Rig(Prefs& prefs) : player(new FakeSoundPlayer), sounds(std::unique_ptr<SoundPlayer>(player), prefs), voice(prefs) {}
+        /// The cries played so far, by their samples.
+        QList<BriskoCry> cries() const
+        {
+            QList<BriskoCry> out;
+            for (const auto& played : player->played)
+                for (BriskoCry cry : BriskoCries::all())
+                    if (played.samples.size() == BriskoCries::samples(cry, BriskoSounds::sampleRate).size())
+                        out << cry;
+            return out;
+        }
+    };
+
+    void mouse(QWidget& w, QEvent::Type type, const QPoint& local, Qt::MouseButtons buttons)
+    {
+        QMouseEvent e(type, QPointF(local), QPointF(w.mapToGlobal(local)), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&w, &e);
+    }
+    void dragBy(QWidget& w, const QList<QPoint>& steps)
+    {
+        const QPoint start = HangingMascot::faceCentre().toPoint();
+        mouse(w, QEvent::MouseButtonPress, start, Qt::LeftButton);
+        // The figure follows the pointer as it moves: positions are global.
+        const QPoint origin = w.mapToGlobal(start);
+        for (const QPoint& s : steps) {
+            QMouseEvent e(QEvent::MouseMove, QPointF(w.mapFromGlobal(origin + s)), QPointF(origin + s), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&w, &e);
+        }
+        const QPoint end = origin + (steps.isEmpty() ? QPoint() : steps.last());
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(w.mapFromGlobal(end)), QPointF(end), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &up);
+    }
+    QAction* action(QMenu& menu, const QString& title)
+    {
+        for (QAction* a : menu.actions())
+            if (a->text() == title)
+                return a;
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        prefs.setMascot(true);
+        prefs.setMascotSpeaks(false);
+        prefs.setMascotPlaySounds(true);
+        prefs.setMascotHeyBrisko(false);
+        prefs.setMascotX(-24);
+        prefs.setMascotY(30);
+        model.setOpenWidth(648);
+        model.setOpenHeight(172);
+    }
+
+    void cries()
+    {
+        Rig rig(prefs);
+        rig.sounds.play(BriskoCry::tap);
+        QCOMPARE(rig.cries(), QList<BriskoCry>{BriskoCry::tap});
+        QCOMPARE(rig.player->played.first().volume, BriskoSounds::volume);
+        QCOMPARE(rig.player->played.first().samples, BriskoCries::samples(BriskoCry::tap, 44100));
+        // Sounds off: unforced cries stay silent and open nothing; the
+        // pane's forced ones sound.
+        prefs.setMascotPlaySounds(false);
+        Rig quiet(prefs);
+        quiet.sounds.play(BriskoCry::drag);
+        QCOMPARE(quiet.player->prepared + int(quiet.player->played.size()), 0);
+        quiet.sounds.play(BriskoCry::drag, true);
+        QCOMPARE(quiet.cries(), QList<BriskoCry>{BriskoCry::drag});
+        prefs.setMascotPlaySounds(true);
+        prefs.setMascot(false);
+        quiet.sounds.play(BriskoCry::land);
+        QCOMPARE(quiet.player->played.size(), 1);
+        // After stop() the next cry opens the stream again.
+        quiet.sounds.stop();
+        QVERIFY(!quiet.player->open);
+        quiet.sounds.play(BriskoCry::land, true);
+        QVERIFY(quiet.player->open);
+    }
+
+    void voiceEnds_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("spoken to the end") << 0;
+        QTest::newRow("engine fails") << 1;
+    }
+    void voiceEnds()
+    {
+        // A failed line ends the happy face as a finished one does.
+        QFETCH(int, exitCode);
+        QTemporaryDir dir;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", fakeEngine(dir, exitCode, 0.2).toUtf8());
+        Rig rig(prefs);
+        rig.voice.say(QStringLiteral("Ja?"));
+        QVERIFY(!rig.voice.talking()); // speech is off by default
+        prefs.setMascotSpeaks(true);
+        rig.voice.say(QStringLiteral("  Ja?\n"));
+        QVERIFY(rig.voice.talking());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.voice.talking(), 5000);
+        qputenv("PATH", path);
+    }
+
+    void voiceReplaced()
+    {
+        QTemporaryDir dir;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", fakeEngine(dir, 0, 0.6).toUtf8());
+        prefs.setMascotSpeaks(true);
+        Rig rig(prefs);
+        QSignalSpy changed(&rig.voice, &BriskoVoice::talkingChanged);
+        rig.voice.say(QStringLiteral("Eins"));
+        QTest::qWait(300);
+        rig.voice.say(QStringLiteral("Zwei"));
+        QTest::qWait(400); // the first line would have ended by now
+        QVERIFY(rig.voice.talking());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.voice.talking(), 5000);
+        QCOMPARE(changed.size(), 2);
+        // Silenced while speaking: it ends at once.
+        rig.voice.say(QStringLiteral("Drei"));
+        rig.voice.silence();
+        QVERIFY(!rig.voice.talking());
+        qputenv("PATH", path);
+    }
+
+    void placement()
+    {
+        Rig rig(prefs);
+        HangingMascot m(model, prefs, rig.voice, rig.sounds, {});
+        // 47 left of the open content's bottom trailing corner, 11 below.
+        const QPoint topLeft = m.placeIn({1000, 520});
+        QCOMPARE(topLeft + HangingMascot::faceCentre().toPoint(), QPoint(500 + 324 - 47, 172 + 11));
+        QSignalSpy moved(&m, &MascotFigure::placeChanged);
+        prefs.setMascotX(0);
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(m.placeIn({1000, 520}).x() - topLeft.x(), 24);
+    }
+
+    void taps()
+    {
+        Rig rig(prefs);
+        HangingMascot m(model, prefs, rig.voice, rig.sounds, {});
+        m.show();
+        const QPoint face = HangingMascot::faceCentre().toPoint();
+        for (int i = 0; i < 4; ++i) {
+            mouse(m, QEvent::MouseButtonPress, face, Qt::LeftButton);
+            mouse(m, QEvent::MouseButtonRelease, face, Qt::NoButton);
+        }
+        QCOMPARE(m.taps(), 4);
+        QCOMPARE(rig.cries(), QList<BriskoCry>(4, BriskoCry::tap));
+        QCOMPARE(m.shownMood(), Mood::happy);
+        QVERIFY(m.burstProgress() < 0.5);
+        // The happy face lasts 1.1 s after the last tap, then the hearts are gone too.
+        QTest::qWait(700);
+        QCOMPARE(m.shownMood(), Mood::happy);
+        QTRY_COMPARE_WITH_TIMEOUT(m.shownMood(), Mood::normal, 2000);
+        QCOMPARE(m.burstProgress(), 1.0);
+        // Speaking keeps it happy whatever the taps left.
+        rig.voice.setTalking(true);
+        QCOMPARE(m.shownMood(), Mood::happy);
+    }
+
+    void drags_data()
+    {
+        QTest::addColumn<QList<QPoint>>("steps");
+        QTest::addColumn<QList<BriskoCry>>("cries");
+        QTest::addColumn<QPointF>("saved");
+        using C = BriskoCry;
+        QTest::newRow("under 4 pt is a tap") << QList<QPoint>{{2, 1}, {3, 0}} << QList<C>{C::tap} << QPointF(-24, 30);
+        QTest::newRow("8 pt: one drag cry, one landing")
+            << QList<QPoint>{{5, 0}, {8, 0}} << QList<C>{C::drag, C::land} << QPointF(-16, 30);
+        QTest::newRow("far right and down is held at the edge")
+            << QList<QPoint>{{20, 0}, {90, 100}} << QList<C>{C::drag, C::land} << QPointF(8, 36);
+        QTest::newRow("far left") << QList<QPoint>{{-700, 0}} << QList<C>{C::drag, C::land} << QPointF(46 - 648, 30);
+    }
+    void drags()
+    {
+        QFETCH(QList<QPoint>, steps);
+        QFETCH(QList<BriskoCry>, cries);
+        QFETCH(QPointF, saved);
+        Rig rig(prefs);
+        HangingMascot m(model, prefs, rig.voice, rig.sounds, {});
+        m.show();
+        dragBy(m, steps);
+        QCOMPARE(rig.cries(), cries);
+        QCOMPARE(QPointF(prefs.mascotX(), prefs.mascotY()), saved);
+        QVERIFY(!m.dragging());
+    }
+
+    void dragLifts()
+    {
+        Rig rig(prefs);
+        HangingMascot m(model, prefs, rig.voice, rig.sounds, {});
+        m.show();
+        rig.voice.setTalking(true);
+        const QPoint start = HangingMascot::faceCentre().toPoint();
+        mouse(m, QEvent::MouseButtonPress, start, Qt::LeftButton);
+        QSignalSpy moved(&m, &MascotFigure::placeChanged);
+        mouse(m, QEvent::MouseMove, start + QPoint(30, 0), Qt::LeftButton);
+        QVERIFY(m.dragging());
+        QCOMPARE(m.shownMood(), Mood::lifted);
+        QCOMPARE(moved.size(), 1);
+        // The saved place is unchanged until the drop; the figure follows.
+        QCOMPARE(prefs.mascotX(), -24.0);
+        QCOMPARE(m.placeIn({1000, 520}) + HangingMascot::faceCentre().toPoint(), QPoint(500 + 324 - 47 + 30, 172 + 11));
+    }
+
+    void menu()
+    {
+        Rig rig(prefs);
+        QList<SettingsPage> opened;
+        HangingMascot::Hooks hooks;
+        hooks.openSettings = [&](SettingsPage page) { opened << page; };
+        HangingMascot m(model, prefs, rig.voice, rig.sounds, hooks);
+        prefs.setMascotSpeaks(true);
+        rig.voice.setTalking(true);
+        prefs.setMascotX(5);
+        prefs.setMascotY(-40);
+
+        std::unique_ptr<QMenu> menu(m.makeMenu());
+        QStringList titles;
+        for (QAction* a : menu->actions())
+            titles << a->text();
+        QCOMPARE(titles, (QStringList{"Position zurücksetzen", "Brisko verstummen", "Brisko-Einstellungen…",
+                                      "Maskottchen entfernen"}));
+        action(*menu, "Position zurücksetzen")->trigger();
+        QCOMPARE(QPointF(prefs.mascotX(), prefs.mascotY()), QPointF(-24, 30));
+        action(*menu, "Brisko verstummen")->trigger();
+        QVERIFY(!prefs.mascotSpeaks());
+        QVERIFY(!rig.voice.talking());
+        action(*menu, "Brisko-Einstellungen…")->trigger();
+        QCOMPARE(opened, QList<SettingsPage>{SettingsPage::brisko});
+        action(*menu, "Maskottchen entfernen")->trigger();
+        QTRY_VERIFY(!prefs.mascot());
+
+        std::unique_ptr<QMenu> again(m.makeMenu());
+        QVERIFY(action(*again, "Brisko sprechen lassen"));
+        // Without a way to the settings there is no such entry.
+        HangingMascot bare(model, prefs, rig.voice, rig.sounds, {});
+        std::unique_ptr<QMenu> short_(bare.makeMenu());
+        QVERIFY(!action(*short_, "Brisko-Einstellungen…"));
+    }
+
+    void pictures()
+    {
+        Rig rig(prefs);
+        bool listening = false;
+        std::function<void()> changed;
+        HangingMascot::Hooks hooks;
+        hooks.listening = [&] { return listening; };
+        hooks.watchListening = [&](QObject*, std::function<void()> f) { changed = std::move(f); };
+        HangingMascot m(model, prefs, rig.voice, rig.sounds, hooks);
+        m.setAttribute(Qt::WA_DontShowOnScreen);
+        m.show();
+        const int faceTop = int(HangingMascot::faceCentre().y() - 19);
+        auto grab = [&] {
+            QImage image(m.size(), QImage::Format_ARGB32);
+            image.fill(Qt::black);
+            m.render(&image, {}, {}, QWidget::DrawChildren);
+            return image;
+        };
+        // At rest nothing pink shows above the head (the ears lean up by
+        // less than 6 pt); mid-burst the hearts do.
+        QCOMPARE(pinkAbove(grab(), faceTop - 6), 0);
+        m.setBurstProgress(0.4);
+        const QImage hearts = grab();
+        QVERIFY(pinkAbove(hearts, faceTop - 6) > 20);
+
+        // The ear badge comes and goes with the listener.
+        m.setBurstProgress(1);
+        const QRect corner(int(HangingMascot::faceCentre().x()) + 8, faceTop + 23, 15, 15);
+        const QImage before = grab().copy(corner);
+        QVERIFY(!m.earShown());
+        listening = true;
+        QVERIFY(changed);
+        changed();
+        QVERIFY(m.earShown());
+        QCOMPARE(m.accessibleDescription(), QStringLiteral("Brisko hört auf «Hey Brisko» (Beta)"));
+        const QImage badge = grab();
+        QVERIFY(badge.copy(corner) != before);
+        if (const QString dir = qEnvironmentVariable("QUELLIX_MASCOT_SHOTS"); !dir.isEmpty()) {
+            hearts.save(QDir(dir).filePath(QStringLiteral("hearts.png")));
+            badge.save(QDir(dir).filePath(QStringLiteral("ear_badge.png")));
+        }
+    }
+
+    void pane()
+    {
+        Rig rig(prefs);
+        prefs.setMascotSpeaks(true);
+        prefs.setMascotPlaySounds(false);
+        BriskoSettings pane(prefs, rig.voice, rig.sounds, {});
+        if (const QString dir = qEnvironmentVariable("QUELLIX_MASCOT_SHOTS"); !dir.isEmpty()) {
+            pane.resize(560, pane.sizeHint().height());
+            pane.grab().save(QDir(dir).filePath(QStringLiteral("pane.png")));
+        }
+        auto* shown = pane.findChild<QCheckBox*>(QStringLiteral("mascotShown"));
+        // Without a listener there is no wake section.
+        QVERIFY(!pane.findChild<QCheckBox*>(QStringLiteral("heyBrisko")));
+        // The cries play even with the sounds off.
+        for (BriskoCry cry : BriskoCries::all())
+            pane.findChild<QPushButton*>(QStringLiteral("cry-") + BriskoCries::rawValue(cry))->click();
+        QCOMPARE(rig.cries(), BriskoCries::all());
+        prefs.setMascotX(3);
+        pane.findChild<QPushButton*>(QStringLiteral("resetPosition"))->click();
+        QCOMPARE(QPointF(prefs.mascotX(), prefs.mascotY()), QPointF(-24, 30));
+
+        // Off: speaking and the wake phrase go too, a line ends, every other
+        // control is disabled; on again restores neither.
+        prefs.setMascotHeyBrisko(true);
+        rig.voice.setTalking(true);
+        shown->click();
+        QVERIFY(!prefs.mascot());
+        QVERIFY(!prefs.mascotSpeaks());
+        QVERIFY(!prefs.mascotHeyBrisko());
+        QVERIFY(!rig.voice.talking());
+        for (QWidget* w : pane.findChildren<QWidget*>())
+            if ((qobject_cast<QCheckBox*>(w) || qobject_cast<QPushButton*>(w)) && w != shown)
+                QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+        shown->click();
+        QVERIFY(prefs.mascot());
+        QVERIFY(!prefs.mascotSpeaks());
+        QVERIFY(pane.findChild<QPushButton*>(QStringLiteral("cry-tap"))->isEnabled());
+    }
+
+    void paneWake_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("hey");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("listening over a message") << true << "Das Mikrofon für «Hey Brisko» startet nicht." << true
+                                                  << "Hört jetzt zu (Beta). Sag laut «Hey Brisko».";
+        QTest::newRow("a problem") << false << "Spracherkennung ist gerade nicht verfügbar." << true
+                                   << "Spracherkennung ist gerade nicht verfügbar.";
+        QTest::newRow("starting") << false << QString() << true << "Startet das Zuhören…";
+        QTest::newRow("off") << false << QString() << false << QString();
+    }
+    void paneWake()
+    {
+        QFETCH(bool, running);
+        QFETCH(QString, message);
+        QFETCH(bool, hey);
+        QFETCH(QString, line);
+        Rig rig(prefs);
+        int updates = 0;
+        int notices = 0;
+        MascotWake wake;
+        wake.running = [&] { return running; };
+        wake.message = [&] { return message; };
+        wake.update = [&] { ++updates; };
+        wake.announce = [&] { ++notices; };
+        prefs.setMascotHeyBrisko(hey);
+        BriskoSettings pane(prefs, rig.voice, rig.sounds, wake);
+        auto* state = pane.findChild<QLabel*>(QStringLiteral("wakeState"));
+        QCOMPARE(state->text(), line);
+        QCOMPARE(updates + notices, 0); // showing the pane changes nothing
+        auto* box = pane.findChild<QCheckBox*>(QStringLiteral("heyBrisko"));
+        box->click();
+        QCOMPARE(updates, 1);
+        QCOMPARE(notices, hey ? 0 : 1); // the notice only when switched on
+    }
+};
+
+QTEST_MAIN(TestMascotViews)
+#include "tst_mascot_views.moc"
