@@ -20,6 +20,10 @@
 #include "features/usage/service/usage_store.h"
 #include "features/usage/views/usage_tile.h"
 
+#include "features/calendar/calendar_service.h"
+#include "features/island/tiles/next_event_tile.h"
+
+#include <QDesktopServices>
 #include <QWidget>
 
 namespace {
@@ -43,6 +47,11 @@ TileFactory makeStandard()
     });
     f.add(TileKind::weather, [](QWidget* parent) { return new WeatherTile(WeatherService::shared(), parent); });
     f.add(TileKind::usage, [](QWidget* parent) { return new UsageTile(UsageStore::shared(), parent); });
+    f.add(TileKind::nextEvent, [](QWidget* parent) {
+        return new NextEventTile(
+            CalendarService::shared(), [](const QUrl& url) { QDesktopServices::openUrl(url); },
+            [] { return QDateTime::currentDateTime(); }, parent);
+    });
     return f;
 }
 
