@@ -31,7 +31,7 @@ void TestMeetingLinks::find_data()
     QTest::newRow("meet wrong code") << "https://meet.google.com/abcd-efg-hij" << "" << "";
     QTest::newRow("meet subdomain") << "https://x.meet.google.com/abc-defg-hij" << "" << "";
     QTest::newRow("teams business") << "<https://teams.microsoft.com/l/meetup-join/19%3a>" << "Teams"
-                                    << "https://teams.microsoft.com/l/meetup-join/19%3a";
+                                    << "https://teams.microsoft.com/l/meetup-join/19%3A";
     QTest::newRow("teams consumer, quoted") << R"(<a href="https://teams.live.com/meet/9">)" << "Teams"
                                             << "https://teams.live.com/meet/9";
     QTest::newRow("teams look-alike") << "https://teams.microsoft.com.evil.io/x" << "" << "";

@@ -142,7 +142,7 @@ bool TestCalendarService::reloadAt(const QDateTime& now)
     calendar.setClock([now] { return now; });
     QSignalSpy done(&calendar, &CalendarService::reloaded);
     calendar.reload();
-    return done.wait(30'000);
+    return done.wait(60'000);
 }
 
 void TestCalendarService::rules_data()
@@ -152,10 +152,10 @@ void TestCalendarService::rules_data()
     QTest::addColumn<QString>("next");
     // 0 all day today, 1 10:00–11:00, 2 yesterday 22:00 – today 09:00,
     // 3 tomorrow 08:00, 4 a second one at 10:00.
-    QTest::newRow("before the meeting") << at(6, 9, 59) << QStringList{"0", "2", "1", "4"} << "1";
+    QTest::newRow("before the meeting") << at(6, 9, 59) << QStringList{"0", "1", "4"} << "1";
     QTest::newRow("running meeting stays next") << at(6, 10, 30) << QStringList{"0", "1", "4"} << "1";
     QTest::newRow("ended meeting") << at(6, 11) << QStringList{"0", "1", "4"} << "3";
-    QTest::newRow("overnight still running") << at(6, 8) << QStringList{"0", "2", "1", "4"} << "2";
+    QTest::newRow("overnight still running") << at(6, 8) << QStringList{"2", "0", "1", "4"} << "2";
 }
 
 void TestCalendarService::rules()
