@@ -28,6 +28,7 @@ packages=(
   espeak-ng
   gnome-keyring
   libsodium-dev minisign zip
+  libecal2.0-dev evolution-data-server
 )
 
 missing=()

@@ -7,27 +7,33 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
-/// Today's appointments of the user's calendars. The Evolution Data Server
-/// backend publishes into it; until one answers, access stays undecided and
-/// the list empty, which the views show as "no calendar found".
-/// Main thread only.
+class CalendarStore;
+class QTimer;
+
+/// Today's appointments and the next one, from the desktop's calendar store
+/// (Evolution Data Server). Reloads on every change of the store and every
+/// 60 s while started. Main thread only.
 class CalendarService final : public QObject {
     Q_OBJECT
 public:
     /// The calendar permission as the views know it; only fullAccess (3)
-    /// loads events. Here it means a calendar answered.
+    /// loads events. Here it means a calendar answered; restricted that
+    /// none did.
     enum class Access { notDetermined = 0, restricted = 1, denied = 2, fullAccess = 3, writeOnly = 4 };
 
     /// An online meeting found in an event.
     struct Meeting {
+        /// The service's display name ("Zoom", "Google Meet" …).
         QString service;
         QUrl url;
         friend bool operator==(const Meeting&, const Meeting&) = default;
     };
 
     struct Event {
+        /// Calendar, UID and recurrence id: one per occurrence.
         QString id;
         /// "Ohne Titel" when the event has none.
         QString title;
@@ -47,17 +53,25 @@ public:
         friend bool operator==(const Calendar&, const Calendar&) = default;
     };
 
-    static CalendarService& shared()
-    {
-        static auto* instance = new CalendarService;
-        return *instance;
-    }
+    static CalendarService& shared();
 
-    void start() {}
-    void stop() {}
-    /// Re-reads access and today's events.
-    void reload() {}
-    /// Nothing on this desktop can grant access; the backend only reports
+    /// Uses `store` from now on (tests); the desktop's store by default.
+    void setStore(CalendarStore* store);
+    /// The clock the lists are computed against (tests).
+    void setClock(std::function<QDateTime()> now);
+
+    void start();
+    void stop();
+    bool started() const { return m_timer != nullptr; }
+    /// Re-reads access, the calendars and today's events; the answer comes
+    /// later (`reloaded`).
+    void reload();
+    /// Reloads when nothing was loaded yet or the last load is older than a
+    /// minute: views call it when they are shown. The first load waits for
+    /// such a call or the first minute's tick, so that starting the program
+    /// opens no calendar library.
+    void refreshIfStale();
+    /// Nothing on this desktop can grant access; the store only reports
     /// whether a calendar answers.
     void requestAccess() { reload(); }
 
@@ -65,46 +79,48 @@ public:
     bool hasFullAccess() const { return m_access == Access::fullAccess; }
     /// Today's events in start order.
     const QList<Event>& today() const { return m_today; }
-    /// The user's event calendars; filled only with full access.
+    /// The first timed event that has not ended yet (it may lie tomorrow).
+    const std::optional<Event>& next() const { return m_next; }
+    /// The user's event calendars sorted by title; filled only with full
+    /// access.
     const QList<Calendar>& calendars() const { return m_calendars; }
+    /// The meeting the event of `id` carries now, read at the moment of
+    /// asking: a re-linked meeting opens its new link.
+    std::optional<Meeting> meetingOf(const QString& id) const;
 
-    /// What the backend publishes (and tests, in place of a calendar).
-    void setAccess(Access access)
-    {
-        if (m_access == access)
-            return;
-        m_access = access;
-        Q_EMIT accessChanged();
-    }
-    void setCalendars(const QList<Calendar>& calendars)
-    {
-        if (m_calendars == calendars)
-            return;
-        m_calendars = calendars;
-        Q_EMIT calendarsChanged();
-    }
-    void setToday(const QList<Event>& events)
-    {
-        if (m_today == events)
-            return;
-        m_today = events;
-        Q_EMIT todayChanged();
-    }
+    /// What the store publishes (and tests, in place of a calendar). Lists
+    /// are always stored; views hear of them only when an event's id, title
+    /// or start differ.
+    void setAccess(Access access);
+    void setCalendars(const QList<Calendar>& calendars);
+    void setToday(const QList<Event>& events);
+    void setNext(const std::optional<Event>& event);
 
     /// The hint shown wherever the calendar would be, while none answers.
-    static QString noCalendarText()
-    {
-        return QStringLiteral("Kein Kalender gefunden. Richte Evolution oder Online-Konten ein.");
-    }
+    static QString noCalendarText();
 
 Q_SIGNALS:
     void accessChanged();
     void todayChanged();
+    void nextChanged();
     void calendarsChanged();
+    /// A reload finished (whatever it found).
+    void reloaded();
 
 private:
     CalendarService() = default;
+    CalendarStore& store();
+    void load();
+
+    CalendarStore* m_store = nullptr;
+    std::function<QDateTime()> m_now;
+    QTimer* m_timer = nullptr;
+    QMetaObject::Connection m_changes;
+    QDateTime m_loaded;
+    bool m_loading = false;
+    bool m_again = false;
     Access m_access = Access::notDetermined;
     QList<Event> m_today;
+    std::optional<Event> m_next;
     QList<Calendar> m_calendars;
 };

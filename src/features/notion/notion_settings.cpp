@@ -101,7 +101,8 @@ NotionSettings::NotionSettings(NotionService& notion, QWidget* parent) : QWidget
     addPicker(QStringLiteral("Termine"), m_events, m_eventsCaption, NotionService::Kind::events);
     targetsLayout->addRow(FormText::caption(
         QStringLiteral("Neue Aufgaben aus Quellix landen in der Aufgaben-Datenbank; Erledigt, Erinnerung und Löschen "
-                       "werden übernommen. Termine gehen in die Termin-Datenbank.")));
+                       "werden übernommen. Termine gehen in die Termin-Datenbank, ohne Auswahl in den Kalender des "
+                       "Desktops.")));
     layout->addWidget(m_targetsBox);
 
     m_pullBox = new QGroupBox(QStringLiteral("Aus Notion zurück"), this);

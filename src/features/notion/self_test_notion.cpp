@@ -1,6 +1,7 @@
 #include "diagnostics/self_test.h"
 
 #include "features/notion/notion_task_mirror.h"
+#include "features/calendar/calendar_appointments.h"
 #include "features/notion/service/appointments.h"
 #include "features/notion/service/fake_notion.h"
 #include "features/notion/service/notion_service.h"
@@ -131,7 +132,7 @@ void notion()
 
     Appointments::Result result;
     await([&](auto done) {
-        Appointments::add(service, QStringLiteral("Kundentermin"), start, 30, false, [&result, done](const Appointments::Result& r) {
+        Appointments::add(service, CalendarAppointments::saver(), QStringLiteral("Kundentermin"), start, 30, false, [&result, done](const Appointments::Result& r) {
             result = r;
             done();
         });

@@ -407,17 +407,32 @@ private Q_SLOTS:
     void appointments()
     {
         Appointments::Result result;
+        // The desktop calendar as a recorder: only where Notion does not take
+        // the appointment.
+        QStringList calendar;
+        const Appointments::SaveInCalendar saveInCalendar =
+            [&calendar](const QString& title, const QDateTime& start, const QDateTime& end, bool allDay,
+                        std::function<void(const Appointments::Result&)> done) {
+                calendar.append(QStringLiteral("%1 %2 %3 %4")
+                                    .arg(title, start.toString(Qt::ISODate), end.toString(Qt::ISODate))
+                                    .arg(int(allDay)));
+                done({Appointments::Result::Kind::calendar, {}});
+            };
         const auto add = [&](qint64 minutes, bool allDay) {
             bool finished = false;
-            Appointments::add(*m_notion, "Kundentermin", QDateTime(QDate(2030, 5, 6), QTime(12, 0), QTimeZone::utc()),
+            Appointments::add(*m_notion, saveInCalendar, "Kundentermin", QDateTime(QDate(2030, 5, 6), QTime(12, 0), QTimeZone::utc()),
                               minutes, allDay, [&](const Appointments::Result& r) {
                                   result = r;
                                   finished = true;
                               });
             QTRY_VERIFY(finished);
         };
-        add(30, false);
-        QCOMPARE(result.kind, Appointments::Result::Kind::failed);
+        add(3, false);
+        QCOMPARE(result.kind, Appointments::Result::Kind::calendar);
+        add(30, true);
+        QCOMPARE(calendar, (QStringList{"Kundentermin 2030-05-06T12:00:00Z 2030-05-06T12:05:00Z 0",
+                                        "Kundentermin 2030-05-06T12:00:00Z 2030-05-07T12:00:00Z 1"}));
+        calendar.clear();
         await([&](auto done) { m_notion->connect(secret, done); });
         await([&](auto done) { m_notion->choose(NotionKit::Database{"events-db", "Termine"}, NotionService::Kind::events, done); });
         add(3, false);
@@ -435,6 +450,7 @@ private Q_SLOTS:
         m_fake->setAnswer("POST pages", {200, "{}"});
         add(30, false);
         QCOMPARE(result.text, QString("Notion hat den Termin nicht angenommen."));
+        QVERIFY(calendar.isEmpty());
     }
 };
 

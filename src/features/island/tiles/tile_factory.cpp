@@ -20,6 +20,8 @@
 #include "features/usage/service/usage_store.h"
 #include "features/usage/views/usage_tile.h"
 
+#include "features/calendar/calendar_service.h"
+#include "features/island/tiles/next_event_tile.h"
 #include "features/island/island_controller.h"
 #include "features/island/shelf_palette.h"
 #include "features/island/tiles/color_picker_tile.h"
@@ -104,6 +106,11 @@ TileFactory makeStandard()
         actions.airDropReachable = Shelf::airDropReachable;
         actions.airDrop = Shelf::airDrop;
         return new ShelfTile(Shelf::shared(), IslandModel::shared(), std::move(actions), parent);
+    });
+    f.add(TileKind::nextEvent, [](QWidget* parent) {
+        return new NextEventTile(
+            CalendarService::shared(), [](const QUrl& url) { QDesktopServices::openUrl(url); },
+            [] { return QDateTime::currentDateTime(); }, parent);
     });
     return f;
 }

@@ -15,21 +15,17 @@ std::optional<QDateTime> end(const QDateTime& start, qint64 minutes, bool allDay
     return start.addSecs(bounded * 60);
 }
 
-void add(NotionService& notion, const QString& title, const QDateTime& start, qint64 minutes, bool allDay,
-         std::function<void(const Result&)> done)
+void add(NotionService& notion, const SaveInCalendar& calendar, const QString& title, const QDateTime& start,
+         qint64 minutes, bool allDay, std::function<void(const Result&)> done)
 {
     const std::optional<QDateTime> until = end(start, minutes, allDay);
     QPointer<NotionService> service(&notion);
-    notion.whenReady([service, title, start, until, allDay, done] {
+    notion.whenReady([service, calendar, title, start, until, allDay, done] {
         if (!service)
             return;
         const QString refused = QStringLiteral("Notion hat den Termin nicht angenommen.");
         if (!service->syncEvents()) {
-            // The desktop calendar is not offered yet: only Notion takes
-            // appointments.
-            done({Result::Kind::failed,
-                  QStringLiteral("Termine gehen nur in eine Notion-Termin-Datenbank. Wähle sie in den Einstellungen "
-                                 "unter «Notion».")});
+            calendar(title, start, until.value_or(start.addSecs(24 * 3600)), allDay, done);
             return;
         }
         service->createEvent(title, start, until, allDay, [service, refused, done](const std::optional<QString>& page) {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/calendar_store.h"
+
+// The table the Evolution Data Server module hands to the platform library.
+// Every call returns at once; its answer runs later on the module's own
+// thread. Both sides are built together, so the layout only has to agree
+// within one build.
+struct EdsModuleApi {
+    int version;
+    void (*calendars)(CalendarStore::Reply<QList<CalendarSource>> reply);
+    void (*events)(std::optional<QStringList> calendarIds, QDateTime from, QDateTime to,
+                   CalendarStore::Reply<QList<CalendarItem>> reply);
+    void (*addEvent)(QString title, QDateTime start, QDateTime end, bool allDay, CalendarStore::Done done);
+    void (*tasks)(CalendarStore::Reply<QList<CalendarTask>> reply);
+    void (*completeTask)(QString list, QString uid, CalendarStore::Done done);
+    /// Sets the one function told of changes (on the module's thread).
+    void (*watch)(std::function<void()> changed);
+};
+
+inline constexpr int edsModuleVersion = 1;
+inline constexpr const char* edsModuleEntry = "quellix_eds_module";

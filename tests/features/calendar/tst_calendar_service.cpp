@@ -1,0 +1,323 @@
+// Today's appointments and the next one, read from a real Evolution Data
+// Server on the test's own session bus; the pure rules without one.
+#include "core/prefs.h"
+#include "features/calendar/calendar_service.h"
+#include "features/calendar/rules/calendar_rules.h"
+#include "platform/calendar_store.h"
+
+#include "../../support/eds_session.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+
+const QTimeZone zurich("Europe/Zurich");
+
+QDateTime at(int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2030, 5, day), QTime(hour, minute), zurich);
+}
+
+// Monday 6 May 2030 in Zurich (summer time, UTC+2).
+const QByteArray events = R"(BEGIN:VTIMEZONE
+TZID:America/New_York
+BEGIN:DAYLIGHT
+TZOFFSETFROM:-0500
+TZOFFSETTO:-0400
+DTSTART:19700308T020000
+RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU
+END:DAYLIGHT
+BEGIN:STANDARD
+TZOFFSETFROM:-0400
+TZOFFSETTO:-0500
+DTSTART:19701101T020000
+RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU
+END:STANDARD
+END:VTIMEZONE
+BEGIN:VEVENT
+UID:holiday
+SUMMARY:Feiertag
+DTSTART;VALUE=DATE:20300506
+DTEND;VALUE=DATE:20300507
+END:VEVENT
+BEGIN:VEVENT
+UID:daily
+SUMMARY:Kaffee
+DTSTART:20300504T060000Z
+DTEND:20300504T061500Z
+RRULE:FREQ=DAILY;COUNT=5
+EXDATE:20300506T060000Z
+END:VEVENT
+BEGIN:VEVENT
+UID:night
+SUMMARY:Nachtschicht
+DTSTART:20300505T200000Z
+DTEND:20300506T070000Z
+END:VEVENT
+BEGIN:VEVENT
+UID:planning
+SUMMARY:Planung
+DTSTART:20300506T080000Z
+DTEND:20300506T090000Z
+URL:http://zoom.us/j/111
+LOCATION:Raum https://evilzoom.us/j/222 https://firma.zoom.us/j/333?pwd=x
+DESCRIPTION:Notizen https://teams.microsoft.com/l/meetup-join/444
+END:VEVENT
+BEGIN:VEVENT
+UID:newyork
+SUMMARY:Standup New York
+DTSTART;TZID=America/New_York:20300506T050000
+DTEND;TZID=America/New_York:20300506T053000
+END:VEVENT
+BEGIN:VEVENT
+UID:untitled
+DTSTART:20300506T120000Z
+DTEND:20300506T123000Z
+END:VEVENT
+BEGIN:VEVENT
+UID:late
+SUMMARY:Zu spät
+DTSTART:20300507T210000Z
+DTEND:20300507T220000Z
+END:VEVENT
+)";
+
+const QByteArray tasks = R"(BEGIN:VTODO
+UID:open-task
+SUMMARY:Steuererklärung
+STATUS:NEEDS-ACTION
+DUE;VALUE=DATE:20300510
+END:VTODO
+BEGIN:VTODO
+UID:done-task
+SUMMARY:Erledigt
+STATUS:COMPLETED
+PERCENT-COMPLETE:100
+END:VTODO
+)";
+
+QStringList titles(const QList<CalendarService::Event>& list)
+{
+    QStringList out;
+    for (const auto& e : list)
+        out.append(e.title);
+    return out;
+}
+
+} // namespace
+
+class TestCalendarService : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void rules_data();
+    void rules();
+    void titlesSortByNumber();
+    void todayAndNextFromTheStore();
+    void showingOnlyChangesThatViewsSee();
+    void tasksAreListedAndCompleted();
+    void newEventGoesToTheDefaultCalendar();
+
+private:
+    bool reloadAt(const QDateTime& now);
+    QString m_skip;
+};
+
+void TestCalendarService::initTestCase()
+{
+    m_skip = EdsSession::missing();
+    if (m_skip.isEmpty()) {
+        QVERIFY(EdsSession::addSource(QStringLiteral("quellix-work"), QStringLiteral("Arbeit"),
+                                      QStringLiteral("#3465a4"), false, events));
+        QVERIFY(EdsSession::addSource(QStringLiteral("quellix-todo"), QStringLiteral("Pendenzen"),
+                                      QStringLiteral("#4e9a06"), true, tasks));
+    }
+}
+
+bool TestCalendarService::reloadAt(const QDateTime& now)
+{
+    CalendarService& calendar = CalendarService::shared();
+    calendar.setClock([now] { return now; });
+    QSignalSpy done(&calendar, &CalendarService::reloaded);
+    calendar.reload();
+    return done.wait(60'000);
+}
+
+void TestCalendarService::rules_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QStringList>("today");
+    QTest::addColumn<QString>("next");
+    // 0 all day today, 1 10:00–11:00, 2 yesterday 22:00 – today 09:00,
+    // 3 tomorrow 08:00, 4 a second one at 10:00.
+    QTest::newRow("before the meeting") << at(6, 9, 59) << QStringList{"0", "1", "4"} << "1";
+    QTest::newRow("running meeting stays next") << at(6, 10, 30) << QStringList{"0", "1", "4"} << "1";
+    QTest::newRow("ended meeting") << at(6, 11) << QStringList{"0", "1", "4"} << "3";
+    QTest::newRow("overnight still running") << at(6, 8) << QStringList{"2", "0", "1", "4"} << "2";
+}
+
+void TestCalendarService::rules()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QStringList, today);
+    QFETCH(QString, next);
+    const QList<CalendarRules::Span> spans{
+        {at(6, 0), at(7, 0), true},  {at(6, 10), at(6, 11), false}, {at(5, 22), at(6, 9), false},
+        {at(7, 8), at(7, 9), false}, {at(6, 10), at(6, 10, 30), false},
+    };
+    const QList<qsizetype> order = CalendarRules::byStart(spans);
+    QStringList shown;
+    for (qsizetype i : CalendarRules::today(spans, order, now))
+        shown.append(QString::number(i));
+    QCOMPARE(shown, today);
+    const auto first = CalendarRules::next(spans, order, now);
+    QCOMPARE(first ? QString::number(*first) : QString(), next);
+    // At 22:00 the window reaches into tomorrow evening, not further.
+    QCOMPARE(CalendarRules::window(at(6, 22)).until, at(7, 22));
+}
+
+void TestCalendarService::titlesSortByNumber()
+{
+    const QStringList titles{"Team 10", "arbeit", "Team 9", "Privat", "Team 9"};
+    const QList<qsizetype> expected{1, 3, 2, 4, 0};
+    QCOMPARE(CalendarRules::titleOrder(titles), expected);
+}
+
+void TestCalendarService::todayAndNextFromTheStore()
+{
+    if (!m_skip.isEmpty())
+        QSKIP(qPrintable(m_skip));
+    CalendarService& calendar = CalendarService::shared();
+    QVERIFY(reloadAt(at(6, 9, 30)));
+    QCOMPARE(calendar.access(), CalendarService::Access::fullAccess);
+    bool listed = false;
+    for (const auto& c : calendar.calendars())
+        listed = listed || c.title == QLatin1String("Arbeit");
+    QVERIFY(listed);
+
+    // The repeating coffee skips its excluded day, the night shift ended at
+    // 09:00, New York's 05:00 is 11:00 here, tomorrow evening is not loaded.
+    QCOMPARE(titles(calendar.today()),
+             (QStringList{"Feiertag", "Planung", "Standup New York", "Ohne Titel"}));
+    const auto& today = calendar.today();
+    QVERIFY(today.at(0).allDay);
+    QCOMPARE(today.at(0).start, QDateTime(QDate(2030, 5, 6), QTime(0, 0)));
+    QCOMPARE(today.at(0).color.value_or(QColor()), QColor("#3465a4"));
+    QCOMPARE(today.at(2).start, at(6, 11));
+    QCOMPARE(today.at(2).end, at(6, 11, 30));
+
+    // Next: the first timed one still to end. The http link and the
+    // look-alike host are passed over for the company's Zoom address.
+    QVERIFY(calendar.next());
+    QCOMPARE(calendar.next()->title, QStringLiteral("Planung"));
+    QCOMPARE(calendar.next()->start, at(6, 10));
+    QVERIFY(calendar.next()->meeting);
+    QCOMPARE(calendar.next()->meeting->service, QStringLiteral("Zoom"));
+    QCOMPARE(calendar.next()->meeting->url, QUrl("https://firma.zoom.us/j/333?pwd=x"));
+    QVERIFY(calendar.meetingOf(calendar.next()->id) == calendar.next()->meeting);
+
+    // At 08:30 the night shift still runs: today's and next.
+    QVERIFY(reloadAt(at(6, 8, 30)));
+    QCOMPARE(calendar.next()->title, QStringLiteral("Nachtschicht"));
+    QVERIFY(titles(calendar.today()).contains(QStringLiteral("Nachtschicht")));
+
+    // Late in the evening the coffee of tomorrow morning is next, but not
+    // today's; each occurrence has an id of its own.
+    QVERIFY(reloadAt(at(6, 22)));
+    QCOMPARE(calendar.next()->title, QStringLiteral("Kaffee"));
+    QCOMPARE(calendar.next()->start, at(7, 8));
+    QVERIFY(!titles(calendar.today()).contains(QStringLiteral("Kaffee")));
+    QVERIFY(calendar.next()->id.contains(QStringLiteral("20300507")));
+
+    // A selection of calendars that no longer exist shows nothing, not all.
+    Prefs::shared().setSelectedCalendarIDs({QStringLiteral("gone")});
+    QVERIFY(reloadAt(at(6, 9, 30)));
+    QVERIFY(calendar.today().isEmpty());
+    QCOMPARE(calendar.access(), CalendarService::Access::fullAccess);
+    Prefs::shared().setSelectedCalendarIDs({QStringLiteral("quellix-work")});
+    QVERIFY(reloadAt(at(6, 9, 30)));
+    QCOMPARE(calendar.today().size(), 4);
+    Prefs::shared().setSelectedCalendarIDs({});
+}
+
+void TestCalendarService::showingOnlyChangesThatViewsSee()
+{
+    CalendarService& calendar = CalendarService::shared();
+    CalendarService::Event meeting{"a", "Planung", at(6, 10), at(6, 11), false, std::nullopt,
+                                   CalendarService::Meeting{"Zoom", QUrl("https://zoom.us/j/1")}};
+    calendar.setNext(meeting);
+    QSignalSpy spy(&calendar, &CalendarService::nextChanged);
+    // Longer and re-linked: stored, but no redraw …
+    meeting.end = at(6, 12);
+    meeting.meeting->url = QUrl("https://zoom.us/j/2");
+    calendar.setNext(meeting);
+    QCOMPARE(spy.count(), 0);
+    // … and joining opens the link as it is now.
+    QCOMPARE(calendar.meetingOf("a")->url, QUrl("https://zoom.us/j/2"));
+    meeting.start = at(6, 10, 30);
+    calendar.setNext(meeting);
+    QCOMPARE(spy.count(), 1);
+    calendar.setNext(std::nullopt);
+}
+
+void TestCalendarService::tasksAreListedAndCompleted()
+{
+    if (!m_skip.isEmpty())
+        QSKIP(qPrintable(m_skip));
+    CalendarStore& store = CalendarStore::system();
+    auto openTasks = [&store] {
+        QList<CalendarTask> out;
+        bool answered = false;
+        store.tasks([&](const QList<CalendarTask>& list, const QString& error) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            for (const CalendarTask& t : list) {
+                if (t.list == QLatin1String("quellix-todo"))
+                    out.append(t);
+            }
+            answered = true;
+        });
+        if (!QTest::qWaitFor([&] { return answered; }, 30'000))
+            qWarning("no answer");
+        return out;
+    };
+    const QList<CalendarTask> before = openTasks();
+    QCOMPARE(before.size(), 1);
+    QCOMPARE(before.first().title, QStringLiteral("Steuererklärung"));
+    QCOMPARE(before.first().due->date(), QDate(2030, 5, 10));
+
+    QString error = QStringLiteral("unanswered");
+    store.completeTask(QStringLiteral("quellix-todo"), QStringLiteral("open-task"),
+                       [&error](const QString& e) { error = e; });
+    QTRY_VERIFY_WITH_TIMEOUT(error != QLatin1String("unanswered"), 30'000);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(openTasks().isEmpty());
+
+    error = QStringLiteral("unanswered");
+    store.completeTask(QStringLiteral("quellix-todo"), QStringLiteral("no-such-task"),
+                       [&error](const QString& e) { error = e; });
+    QTRY_VERIFY_WITH_TIMEOUT(error != QLatin1String("unanswered"), 30'000);
+    QVERIFY(!error.isEmpty());
+}
+
+void TestCalendarService::newEventGoesToTheDefaultCalendar()
+{
+    if (!m_skip.isEmpty())
+        QSKIP(qPrintable(m_skip));
+    QString error = QStringLiteral("unanswered");
+    CalendarStore::system().addEvent(QStringLiteral("Ausflug"), at(6, 15), {}, true,
+                                     [&error](const QString& e) { error = e; });
+    QTRY_VERIFY_WITH_TIMEOUT(error != QLatin1String("unanswered"), 30'000);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(reloadAt(at(6, 9, 30)));
+    const auto& today = CalendarService::shared().today();
+    const auto trip = std::find_if(today.cbegin(), today.cend(), [](const auto& e) { return e.title == "Ausflug"; });
+    QVERIFY(trip != today.cend());
+    QVERIFY(trip->allDay);
+    QCOMPARE(trip->start.date(), QDate(2030, 5, 6));
+    QCOMPARE(trip->start.secsTo(trip->end), 24 * 3600);
+}
+
+QTEST_GUILESS_MAIN(TestCalendarService)
+#include "tst_calendar_service.moc"
