@@ -100,14 +100,21 @@ private Q_SLOTS:
 
     void systemAudioRecordsTheMonitor()
     {
-        QProcess* player = m_pulse.play(QStringLiteral("Tongenerator"));
+        // A tone on the default sink, written straight from sox.
+        QProcess player;
+        player.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                            QStringLiteral("sox -n -r 16000 -c 1 -b 16 -e signed -t raw - synth 8 sine 440 "
+                                                           "vol 0.5 | pacat --raw --rate=16000 --channels=1 --format=s16le")});
+        QVERIFY(player.waitForStarted());
         Recording rec(AudioCapture::Source::systemAudio);
         rec.capture->start({16000, 1});
         QTRY_VERIFY_WITH_TIMEOUT(rec.loudest > 2000, 5000);
         const QJsonArray outputs = PrivatePulse::json({QStringLiteral("list"), QStringLiteral("source-outputs")}).array();
         QCOMPARE(outputs.size(), 1);
         QCOMPARE(outputs.at(0)[QStringLiteral("sample_specification")].toString(), QStringLiteral("s16le 1ch 16000Hz"));
-        player->kill();
+        rec.capture->stop();
+        player.kill();
+        player.waitForFinished(2000);
     }
 
     // Last: it ends the server.

@@ -99,16 +99,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
         using K = VoskProtocol::Answer::Kind;
-        QTest::newRow("partial") << QByteArray(R"({"partial" : "hallo"})") << int(K::partial) << "hallo";
-        QTest::newRow("result") << QByteArray(R"({"result" : [], "text" : " guten  tag "})") << int(K::result)
+        QTest::newRow("partial") << QByteArray("{\"partial\" : \"hallo\"}") << int(K::partial) << "hallo";
+        QTest::newRow("result") << QByteArray("{\"result\" : [], \"text\" : \" guten  tag \"}") << int(K::result)
                                 << "guten tag";
-        QTest::newRow("empty result") << QByteArray(R"({"text" : ""})") << int(K::result) << "";
+        QTest::newRow("empty result") << QByteArray("{\"text\" : \"\"}") << int(K::result) << "";
         QTest::newRow("controls dropped") << QByteArray("{\"text\" : \"a\\u0007b\\u202Ec\"}") << int(K::result)
                                           << "a b c";
-        QTest::newRow("number") << QByteArray(R"({"text" : 5})") << int(K::none) << "";
-        QTest::newRow("array") << QByteArray(R"(["text"])") << int(K::none) << "";
-        QTest::newRow("broken") << QByteArray(R"({"partial" : "hal)") << int(K::none) << "";
-        QTest::newRow("too long") << (QByteArray(R"({"text" : ")") + QByteArray(VoskProtocol::maxAnswerBytes, 'a') + "\"}")
+        QTest::newRow("number") << QByteArray("{\"text\" : 5}") << int(K::none) << "";
+        QTest::newRow("array") << QByteArray("[\"text\"]") << int(K::none) << "";
+        QTest::newRow("broken") << QByteArray("{\"partial\" : \"hal") << int(K::none) << "";
+        QTest::newRow("too long") << (QByteArray("{\"text\" : \"") + QByteArray(VoskProtocol::maxAnswerBytes, 'a') + "\"}")
                                   << int(K::none) << "";
     }
     void answers()

@@ -1,6 +1,7 @@
 #include "features/assistant/assistant.h"
 
 #include "features/assistant/speech_output.h"
+#include "features/voice/rules/dictation_cleaner.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -169,7 +170,7 @@ Assistant::Turn* Assistant::turn(const QUuid& id)
 
 void Assistant::cleanDictation(const QString& raw, std::function<void(const QString&)> done)
 {
-    const QString fallback = dictationRules ? dictationRules(raw) : raw;
+    const QString fallback = DictationCleaner::clean(raw);
     if (!m_model->state().isAvailable() || !AssistantRules::dictationForModel(raw)) {
         if (done)
             done(fallback);

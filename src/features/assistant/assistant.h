@@ -74,9 +74,6 @@ public:
     void setVisible(bool visible);
     bool conversationActive() const { return m_conversationActive; }
     void setConversationActive(bool active);
-    /// The fixed rules of the dictation cleaner; unset leaves a dictation as
-    /// it is.
-    std::function<QString(const QString&)> dictationRules;
     /// Cleans a dictation for typing: the rules always, then, for one of more
     /// than 12 characters while the model is available, a fresh session of
     /// the model rewrites the raw text. `done` gets the model's trimmed answer,

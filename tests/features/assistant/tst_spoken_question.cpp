@@ -155,19 +155,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer"); // null: the model fails
         QTest::addColumn<bool>("asked");
         QTest::addColumn<QString>("expected");
-        const QString twenty = QStringLiteral("aehm das ist gut ja");  // 19 + "!" below
-        QTest::newRow("12 characters: rules only") << "äh zwölf Ze." << true << "anders" << false << "ÄH ZWÖLF ZE.";
-        QTest::newRow("13 characters: model") << "äh dreizehn Z" << true << " dreizehn Z \n" << true << "dreizehn Z";
-        QTest::newRow("model unavailable") << "ein ganz langes Diktat" << false << "x" << false
-                                           << "EIN GANZ LANGES DIKTAT";
-        QTest::newRow("blank answer") << "ein ganz langes Diktat" << true << " \n\n " << true << "EIN GANZ LANGES DIKTAT";
-        QTest::newRow("model fails") << "ein ganz langes Diktat" << true << QString() << true << "EIN GANZ LANGES DIKTAT";
-        QTest::newRow("40 of 20 accepted") << twenty + "!" << true << QString(40, u'a') << true << QString(40, u'a');
-        QTest::newRow("41 of 20 refused") << twenty + "!" << true << QString(41, u'a') << true
-                                          << (twenty + "!").toUpper();
+        const QString raw = QStringLiteral("ähm ein ganz langes Diktat");
+        const QString rules = QStringLiteral("Ein ganz langes Diktat");
+        const QString twenty = QStringLiteral("ähm das ist gut, ja!");
+        QTest::newRow("12 characters: rules only") << "äh zwölf Ze." << true << "anders" << false << "Zwölf Ze.";
+        // The model's answer is taken as it comes: not cleaned again.
+        QTest::newRow("13 characters: model") << "äh dreizehn Z" << true << " äh dreizehn Z \n" << true << "äh dreizehn Z";
+        QTest::newRow("model unavailable") << raw << false << "x" << false << rules;
+        QTest::newRow("blank answer") << raw << true << " \n\n " << true << rules;
+        QTest::newRow("model fails") << raw << true << QString() << true << rules;
+        QTest::newRow("40 of 20 accepted") << twenty << true << QString(40, u'a') << true << QString(40, u'a');
+        QTest::newRow("41 of 20 refused") << twenty << true << QString(41, u'a') << true << "Das ist gut, ja!";
         QTest::newRow("accents count once") << QStringLiteral("e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301")
                                             << true << "x" << false
-                                            << QStringLiteral("E\u0301E\u0301E\u0301E\u0301E\u0301E\u0301E\u0301");
+                                            << QStringLiteral("E\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301");
     }
     void dictationCleanUp()
     {
@@ -181,8 +182,6 @@ private Q_SLOTS:
         model->current = modelAvailable ? AssistantState::available()
                                         : AssistantState::unavailable(QStringLiteral("nicht da"));
         auto assistant = Assistant::makeForTesting(std::move(owned), {}, {});
-        // A stand-in rule cleaner whose work is easy to see.
-        assistant->dictationRules = [](const QString& text) { return text.toUpper(); };
         std::optional<QString> result;
         assistant->cleanDictation(raw, [&result](const QString& text) { result = text; });
         QCOMPARE(model->sessions.size(), asked ? 1 : 0);
