@@ -4,6 +4,7 @@
 #include "features/assistant/assistant.h"
 #include "platform/audio_capture.h"
 #include "platform/speech_recognizer.h"
+#include "platform/speech_take.h"
 
 namespace {
 
@@ -73,10 +74,8 @@ void SpokenQuestion::toggleTalk()
         return;
     }
     // The engine's last words come before finished().
-    if (m_capture)
-        m_capture->stop();
-    if (m_recognizer)
-        m_recognizer->finish();
+    if (m_take)
+        m_take->finish();
 }
 
 bool SpokenQuestion::begin()
@@ -88,25 +87,22 @@ bool SpokenQuestion::begin()
         handover.take();
     m_said.clear();
     setPartial(QString());
-    m_recognizer = m_makeRecognizer();
-    m_capture = m_makeCapture();
-    if (!m_recognizer || !m_capture) {
+    std::unique_ptr<SpeechRecognizer> recognizer = m_makeRecognizer();
+    std::unique_ptr<AudioCapture> capture = m_makeCapture();
+    if (!recognizer || !capture) {
         fail(SpeechRecognizer::unavailableText());
         return false;
     }
-    SpeechRecognizer* recognizer = m_recognizer.get();
-    connect(recognizer, &SpeechRecognizer::partial, this, [this](const QString& text) { heard(text, false); });
-    connect(recognizer, &SpeechRecognizer::result, this, [this](const QString& text) { heard(text, true); });
-    connect(recognizer, &SpeechRecognizer::finished, this, &SpokenQuestion::complete);
-    connect(recognizer, &SpeechRecognizer::failed, this, &SpokenQuestion::fail);
-    connect(m_capture.get(), &AudioCapture::samples, recognizer, &SpeechRecognizer::feed);
-    connect(m_capture.get(), &AudioCapture::failed, this, &SpokenQuestion::fail);
+    m_take = std::make_unique<SpeechTake>(std::move(capture), std::move(recognizer));
+    SpeechTake* take = m_take.get();
+    connect(take, &SpeechTake::partial, this, [this](const QString& text) { heard(text, false); });
+    connect(take, &SpeechTake::result, this, [this](const QString& text) { heard(text, true); });
+    connect(take, &SpeechTake::finished, this, &SpokenQuestion::complete);
+    connect(take, &SpeechTake::failed, this, &SpokenQuestion::fail);
+    connect(take, &SpeechTake::microphoneFailed, this, &SpokenQuestion::fail);
     setListening(true);
-    recognizer->start(language);
-    AudioCapture* capture = m_capture.get();
-    capture->start({recognizer->sampleRate(), 1});
-    // A capture that fails at once has ended the take already.
-    return m_listening && m_capture.get() == capture;
+    // A microphone that fails at once has ended the take already.
+    return take->start(language) && m_listening;
 }
 
 void SpokenQuestion::heard(const QString& text, bool settled)
@@ -153,15 +149,9 @@ void SpokenQuestion::fail(const QString& reason)
 
 void SpokenQuestion::drop()
 {
-    if (auto recognizer = std::exchange(m_recognizer, nullptr)) {
-        recognizer->disconnect(this);
-        recognizer->cancel();
-        recognizer.release()->deleteLater();
-    }
-    if (auto capture = std::exchange(m_capture, nullptr)) {
-        capture->disconnect();
-        capture->stop();
-        capture.release()->deleteLater();
+    if (auto take = std::exchange(m_take, nullptr)) {
+        take->cancel();
+        take.release()->deleteLater(); // it may be reporting right now
     }
 }
 

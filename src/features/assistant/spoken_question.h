@@ -9,6 +9,7 @@
 class Assistant;
 class AudioCapture;
 class SpeechRecognizer;
+class SpeechTake;
 
 /// A question asked aloud: the microphone's sound goes to the local
 /// recogniser, and the first words it settles on (or everything said when
@@ -75,8 +76,7 @@ private:
     Assistant& m_assistant;
     CaptureMaker m_makeCapture;
     RecognizerMaker m_makeRecognizer;
-    std::unique_ptr<AudioCapture> m_capture;
-    std::unique_ptr<SpeechRecognizer> m_recognizer;
+    std::unique_ptr<SpeechTake> m_take;
     std::unique_ptr<SpeechRecognizer> m_probe;
     QString m_said;
     QString m_partial;

@@ -4,6 +4,7 @@
 #include "features/island/mascot/rules/brisko_wake_phrase.h"
 #include "platform/audio_capture.h"
 #include "platform/speech_recognizer.h"
+#include "platform/speech_take.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -103,31 +104,27 @@ void BriskoWake::start()
     if (m_running || m_paused)
         return;
     m_restart->stop();
-    m_recognizer = m_makeRecognizer();
-    m_capture = m_makeCapture();
-    if (!m_recognizer || !m_capture) {
-        haltEngine();
+    std::unique_ptr<SpeechRecognizer> recognizer = m_makeRecognizer();
+    std::unique_ptr<AudioCapture> capture = m_makeCapture();
+    if (!recognizer || !capture) {
         setMessage(SpeechRecognizer::unavailableText());
         return;
     }
-    SpeechRecognizer* recognizer = m_recognizer.get();
-    connect(recognizer, &SpeechRecognizer::partial, this, [this](const QString& text) { transcript(text, false); });
-    connect(recognizer, &SpeechRecognizer::result, this, [this](const QString& text) { transcript(text, true); });
-    connect(recognizer, &SpeechRecognizer::finished, this, &BriskoWake::restartAfterFailure);
-    connect(recognizer, &SpeechRecognizer::failed, this, [this](const QString& reason) {
+    m_take = std::make_unique<SpeechTake>(std::move(capture), std::move(recognizer));
+    SpeechTake* take = m_take.get();
+    connect(take, &SpeechTake::partial, this, [this](const QString& text) { transcript(text, false); });
+    connect(take, &SpeechTake::result, this, [this](const QString& text) { transcript(text, true); });
+    connect(take, &SpeechTake::finished, this, &BriskoWake::restartAfterFailure);
+    connect(take, &SpeechTake::failed, this, [this](const QString& reason) {
         setMessage(reason);
         restartAfterFailure();
     });
-    connect(m_capture.get(), &AudioCapture::samples, recognizer, &SpeechRecognizer::feed);
-    connect(m_capture.get(), &AudioCapture::failed, this, [this] {
+    connect(take, &SpeechTake::microphoneFailed, this, [this] {
         setMessage(microphoneText());
         restartAfterFailure();
     });
-    recognizer->start(QStringLiteral("de-CH"));
-    // A capture that fails at once has already restarted the listener.
-    AudioCapture* capture = m_capture.get();
-    capture->start({recognizer->sampleRate(), 1});
-    if (m_capture.get() != capture || !capture->isRunning())
+    // A microphone that fails at once has already restarted the listener.
+    if (!take->start(QStringLiteral("de-CH")))
         return;
     setRunning(true);
     setMessage(listeningText());
@@ -178,15 +175,9 @@ void BriskoWake::restartAfterFailure()
 
 void BriskoWake::haltEngine()
 {
-    if (auto recognizer = std::exchange(m_recognizer, nullptr)) {
-        recognizer->disconnect(this);
-        recognizer->cancel();
-        recognizer.release()->deleteLater();
-    }
-    if (auto capture = std::exchange(m_capture, nullptr)) {
-        capture->disconnect();
-        capture->stop();
-        capture.release()->deleteLater();
+    if (auto take = std::exchange(m_take, nullptr)) {
+        take->cancel();
+        take.release()->deleteLater(); // it may be reporting right now
     }
 }
 

@@ -9,6 +9,7 @@
 class AudioCapture;
 class QTimer;
 class SpeechRecognizer;
+class SpeechTake;
 
 /// Listens on the microphone for "Hey Brisko" (beta): the sound goes to the
 /// local recogniser, and a partial or final transcript with the phrase hands
@@ -88,8 +89,7 @@ private:
     CaptureMaker m_makeCapture;
     RecognizerMaker m_makeRecognizer;
     Clock m_clock;
-    std::unique_ptr<AudioCapture> m_capture;
-    std::unique_ptr<SpeechRecognizer> m_recognizer;
+    std::unique_ptr<SpeechTake> m_take;
     QTimer* m_restart;
     QTimer* m_handOff;
     QTimer* m_handOffLimit;
