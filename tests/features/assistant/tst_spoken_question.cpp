@@ -74,7 +74,7 @@ private Q_SLOTS:
         QVERIFY(!f.card->microphoneButton()->isVisibleTo(f.card.get()));
         f.engineAnswers = false;
         f.voice->refresh();
-        QTRY_VERIFY(!f.voice->reason().isEmpty());
+        QTRY_VERIFY(!f.recognizer); // the engine's answer came and the probe went
         QCOMPARE(f.voice->reason(), QStringLiteral("Spracherkennung ist gerade nicht verfügbar."));
         QVERIFY(!f.card->microphoneButton()->isVisibleTo(f.card.get()));
         f.engineAnswers = true;
