@@ -26,6 +26,7 @@ packages=(
   jq diffutils tzdata lsof git procps bc
   libtesseract-dev tesseract-ocr-deu tesseract-ocr-eng libzxing-dev
   espeak-ng
+  qt6-websockets-dev
   gnome-keyring
   libsodium-dev minisign zip
   libecal2.0-dev evolution-data-server

@@ -14,6 +14,7 @@
 #include "features/appgrid/app_grid_controller.h"
 #include "features/appupdate/app_updater.h"
 #include "features/assistant/assistant.h"
+#include "features/assistant/spoken_question.h"
 #include "features/assistant/views/assistant_card.h"
 #include "features/calendar/calendar_service.h"
 #include "features/capture/screen_capture.h"
@@ -32,6 +33,7 @@
 #include "features/input/key_monitor.h"
 #include "features/island/island_content_setup.h"
 #include "features/island/island_controller.h"
+#include "features/island/mascot/brisko_wake.h"
 #include "features/island/island_model.h"
 #include "features/island/mascot/brisko_sounds.h"
 #include "features/island/mascot/mascot_setup.h"
@@ -119,13 +121,15 @@ IslandFeeds islandFeeds()
     f.assistantVisible = [] { return Assistant::shared().visible(); };
     f.assistantCard = [] {
         Assistant::shared().model().refresh();
-        return new AssistantCard(Assistant::shared());
+        SpokenQuestion::shared().refresh();
+        return new AssistantCard(Assistant::shared(), &SpokenQuestion::shared());
     };
     f.pageView = [](const QString& page) -> QWidget* {
         if (page != QLatin1String("assistant"))
             return nullptr;
         Assistant::shared().model().refresh();
-        return new AssistantCard(Assistant::shared());
+        SpokenQuestion::shared().refresh();
+        return new AssistantCard(Assistant::shared(), &SpokenQuestion::shared());
     };
     f.hangingFigure = MascotSetup::hangingFigure([](SettingsPage page) { AppActions::openSettings(page); });
     f.mascotSay = [](const QString& line) { MascotSetup::say(line); };
@@ -195,8 +199,10 @@ void connectIsland(ModuleServices& services)
                                                  Q_UNUSED(live)
                                                  if (QWidget* panel = root->window(); panel != root)
                                                      connectIslandMenu(*panel);
+                                                 BriskoWake::shared().update();
                                              },
                                              [] {
+                                                 BriskoWake::shared().stop();
                                                  ShelfPalette::shared().hide();
                                                  SystemStats::shared().setLive(false);
                                                  SystemStats::shared().stopSlow();
@@ -212,8 +218,24 @@ void connectAgent(ModuleServices& services)
 
 /// A waiting request opens the island on the page it shows, sticky and with
 /// the keyboard; it is let go once nothing waits and the island is idle.
+/// "Hey Brisko" opens the island and hands the microphone to a spoken
+/// question; a question from the card's microphone pauses the listener.
+/// The mascot's cry and "Ja?" join through BriskoWake::reaction.
+void connectWakePhrase()
+{
+    BriskoWake& wake = BriskoWake::shared();
+    wake.reaction.openIsland = [] {
+        IslandController::shared().open(std::nullopt, true, false);
+        Toasts::show(Toast(QStringLiteral("ear"), QStringLiteral("Brisko hört zu (Beta)"), false), 4);
+    };
+    wake.reaction.beginQuestion = [] { return moduleOn(Module::assistant) && SpokenQuestion::shared().begin(); };
+    SpokenQuestion::shared().handover = {[] { BriskoWake::shared().takeMicrophone(); },
+                                         [] { BriskoWake::shared().giveBackMicrophone(); }};
+}
+
 void connectIslandCallbacks()
 {
+    connectWakePhrase();
     auto& agent = AgentStore::shared();
     agent.onAttention = [] { IslandController::shared().open(std::nullopt, true, true); };
     agent.onPendingEmpty = [] { IslandController::shared().releaseStickyIfIdle(); };

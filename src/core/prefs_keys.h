@@ -93,6 +93,7 @@ using CopyFormat = ColorHex::CopyFormat;
     X(bool, assistantCleansDictation, AssistantCleansDictation, "assistant.cleanDictation", PrefsCodec::Flag, true) \
     X(QString, assistantEndpoint, AssistantEndpoint, "assistant.endpoint", PrefsCodec::Text, QStringLiteral("http://127.0.0.1:11434/v1")) \
     X(QString, assistantModel, AssistantModel, "assistant.model", PrefsCodec::Text, QString()) \
+    X(QString, voiceEngine, VoiceEngine, "voice.engine", PrefsCodec::Text, QStringLiteral("ws://127.0.0.1:2700")) \
     X(bool, meetingToNotes, MeetingToNotes, "meeting.notes", PrefsCodec::Flag, false) \
     /* Coding agent and developer bar */ \
     X(bool, agentSound, AgentSound, "agent.sound", PrefsCodec::Flag, true) \

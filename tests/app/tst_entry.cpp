@@ -312,7 +312,8 @@ void TestEntry::startLoadsNoNetworkNorArchiveLibrary()
     const QByteArray loaded = log.readAll();
     QVERIFY(loaded.contains("libquellix_gui"));
     for (const char* library : {"libQt6Network", "libquellix_net", "libzip", "libquellix_zip", "libkrb5", "libproxy", "libcrypto",
-                                "libssl", "libsodium", "libquellix_sign", "libquellix_recording", "libavcodec", "libquellix_eds", "libecal"})
+                                "libssl", "libsodium", "libquellix_sign", "libquellix_recording", "libavcodec", "libquellix_eds", "libecal",
+                                "libquellix_vosk", "libQt6WebSockets"})
         QVERIFY2(!loaded.contains(library), library);
 }
 

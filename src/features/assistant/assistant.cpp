@@ -1,6 +1,7 @@
 #include "features/assistant/assistant.h"
 
 #include "features/assistant/speech_output.h"
+#include "features/voice/rules/dictation_cleaner.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -165,4 +166,32 @@ Assistant::Turn* Assistant::turn(const QUuid& id)
             return &t;
     }
     return nullptr;
+}
+
+void Assistant::cleanDictation(const QString& raw, std::function<void(const QString&)> done)
+{
+    const QString fallback = DictationCleaner::clean(raw);
+    if (!m_model->state().isAvailable() || !AssistantRules::dictationForModel(raw)) {
+        if (done)
+            done(fallback);
+        return;
+    }
+    // Its own session without tools: the conversation is never touched.
+    std::unique_ptr<ModelSession> made = m_model->makeSession(AssistantRules::dictationInstruction(), {});
+    if (!made) {
+        if (done)
+            done(fallback);
+        return;
+    }
+    ModelSession* session = made.release(); // ends itself with its answer
+    auto answer = std::make_shared<QString>();
+    session->respond(
+        raw, [answer](const QString& textSoFar) { *answer = textSoFar; },
+        [session, answer, raw, fallback, done](const std::optional<ModelError>& error) {
+            const std::optional<QString> cleaned =
+                error ? std::nullopt : AssistantRules::acceptedCleanup(raw, *answer);
+            session->deleteLater();
+            if (done)
+                done(cleaned.value_or(fallback));
+        });
 }

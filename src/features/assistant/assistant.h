@@ -74,6 +74,13 @@ public:
     void setVisible(bool visible);
     bool conversationActive() const { return m_conversationActive; }
     void setConversationActive(bool active);
+    /// Cleans a dictation for typing: the rules always, then, for one of more
+    /// than 12 characters while the model is available, a fresh session of
+    /// the model rewrites the raw text. `done` gets the model's trimmed answer,
+    /// or the rules' result whenever the model is not asked, fails, answers
+    /// blank or more than twice as long. Never touches the conversation.
+    void cleanDictation(const QString& raw, std::function<void(const QString&)> done);
+
     /// Whether the island is open, for the conversation mode (the wiring
     /// sets it; unset reads closed).
     std::function<bool()> islandOpen;

@@ -3,9 +3,11 @@
 #include "core/prefs.h"
 #include "features/assistant/assistant.h"
 #include "features/assistant/speech_output.h"
+#include "features/assistant/spoken_question.h"
 #include "features/island/island_controller.h"
 #include "ui/form_text.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -28,12 +30,13 @@ constexpr int rateSteps = 100;
 } // namespace
 
 AssistantSettings::AssistantSettings(Prefs& prefs, QWidget* parent)
-    : AssistantSettings(prefs, Assistant::shared(), Assistant::shared().speech(), parent)
+    : AssistantSettings(prefs, Assistant::shared(), Assistant::shared().speech(), parent, &SpokenQuestion::shared())
 {
 }
 
-AssistantSettings::AssistantSettings(Prefs& prefs, Assistant& assistant, SpeechOutput* speech, QWidget* parent)
-    : QWidget(parent), m_prefs(prefs), m_assistant(assistant)
+AssistantSettings::AssistantSettings(Prefs& prefs, Assistant& assistant, SpeechOutput* speech, QWidget* parent,
+                                     SpokenQuestion* spoken)
+    : QWidget(parent), m_prefs(prefs), m_assistant(assistant), m_spokenQuestion(spoken)
 {
     setObjectName(QStringLiteral("assistantSettings"));
     auto* layout = new QVBoxLayout(this);
@@ -71,7 +74,31 @@ AssistantSettings::AssistantSettings(Prefs& prefs, Assistant& assistant, SpeechO
 
     auto* useBox = new QGroupBox(QStringLiteral("Verwenden"), this);
     auto* useLayout = new QFormLayout(useBox);
+    if (m_spokenQuestion) {
+        m_spoken = FormText::plain(QString(), useBox);
+        m_spoken->setObjectName(QStringLiteral("spokenQuestions"));
+        useLayout->addRow(QStringLiteral("Fragen per Stimme"), m_spoken);
+    }
     useLayout->addRow(QStringLiteral("Fragen per Text"), FormText::plain(QStringLiteral("Sprechblase in der Insel")));
+    if (m_spokenQuestion) {
+        auto* speaks = new QCheckBox(QStringLiteral("Antworten auf gesprochene Fragen vorlesen"), useBox);
+        speaks->setObjectName(QStringLiteral("assistantSpeaks"));
+        speaks->setChecked(m_prefs.assistantSpeaks());
+        connect(speaks, &QCheckBox::toggled, this, [this](bool on) { m_prefs.setAssistantSpeaks(on); });
+        useLayout->addRow(speaks);
+        m_engine = new QLineEdit(m_prefs.voiceEngine(), useBox);
+        m_engine->setObjectName(QStringLiteral("voiceEngine"));
+        m_engine->setPlaceholderText(QStringLiteral("ws://127.0.0.1:2700"));
+        useLayout->addRow(QStringLiteral("Spracherkennung"), m_engine);
+        useLayout->addRow(FormText::caption(QStringLiteral(
+            "Gesprochene Fragen erkennt ein Vosk-Server auf diesem Computer (WebSocket, zum Beispiel mit einem "
+            "deutschen Modell); Quellix bringt keine eigene Spracherkennung mit.")));
+        connect(m_engine, &QLineEdit::editingFinished, this, [this] {
+            m_prefs.setVoiceEngine(m_engine->text().trimmed());
+            m_spokenQuestion->refresh();
+        });
+        connect(m_spokenQuestion, &SpokenQuestion::availableChanged, this, &AssistantSettings::refreshVoice);
+    }
     layout->addWidget(useBox);
 
     auto* voiceBox = new QGroupBox(QStringLiteral("Stimme"), this);
@@ -143,6 +170,16 @@ AssistantSettings::AssistantSettings(Prefs& prefs, Assistant& assistant, SpeechO
     connect(&m_prefs, &Prefs::modulesChanged, this, &AssistantSettings::refresh);
     refresh();
     m_assistant.model().refresh();
+    if (m_spokenQuestion) {
+        refreshVoice();
+        m_spokenQuestion->refresh();
+    }
+}
+
+void AssistantSettings::refreshVoice()
+{
+    m_spoken->setText(m_spokenQuestion->available() ? QStringLiteral("Mikrofon auf der Seite «Fragen»")
+                                                    : QStringLiteral("⚠ ") + m_spokenQuestion->reason());
 }
 
 void AssistantSettings::refresh()

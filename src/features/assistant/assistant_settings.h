@@ -11,6 +11,8 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class SpeechOutput;
+class SpokenQuestion;
+class QCheckBox;
 
 /// The settings page "Assistent": whether the local model answers (and
 /// where it is), how to ask, the voice and its tempo with a sample, and a
@@ -20,19 +22,27 @@ class AssistantSettings final : public QWidget {
     Q_OBJECT
 public:
     explicit AssistantSettings(Prefs& prefs, QWidget* parent = nullptr);
-    AssistantSettings(Prefs& prefs, Assistant& assistant, SpeechOutput* speech, QWidget* parent = nullptr);
+    /// Without `voice` the pane has no rows for spoken questions.
+    AssistantSettings(Prefs& prefs, Assistant& assistant, SpeechOutput* speech, QWidget* parent = nullptr,
+                      SpokenQuestion* voice = nullptr);
 
     QLabel* stateLabel() const { return m_state; }
     QLineEdit* endpointField() const { return m_endpoint; }
     QLineEdit* questionField() const { return m_question; }
     QPushButton* askButton() const { return m_ask; }
     QComboBox* voicePicker() const { return m_voice; }
+    QLabel* spokenLabel() const { return m_spoken; }
+    QLineEdit* engineField() const { return m_engine; }
 
 private:
     void refresh();
+    void refreshVoice();
 
     Prefs& m_prefs;
     Assistant& m_assistant;
+    SpokenQuestion* m_spokenQuestion;
+    QLabel* m_spoken = nullptr;
+    QLineEdit* m_engine = nullptr;
     QLabel* m_state;
     QLineEdit* m_endpoint;
     QLineEdit* m_model;

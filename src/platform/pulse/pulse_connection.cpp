@@ -7,6 +7,7 @@
 
 #include <pulse/error.h>
 #include <pulse/proplist.h>
+#include <pulse/stream.h>
 #include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
 
@@ -145,6 +146,19 @@ bool PulseConnection::withContext(const std::function<void(pa_context*)>& work)
         return false;
     work(m_context);
     return true;
+}
+
+void PulseConnection::releaseStream(pa_stream* stream)
+{
+    if (!stream || !m_loop)
+        return;
+    Locked lock(m_loop);
+    pa_stream_set_read_callback(stream, nullptr, nullptr);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    if (pa_stream_get_state(stream) == PA_STREAM_READY)
+        pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
 }
 
 void PulseConnection::request(const std::function<pa_operation*(pa_context*, pa_context_success_cb_t, void*)>& start,

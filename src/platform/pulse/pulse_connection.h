@@ -8,6 +8,7 @@
 
 #include <functional>
 
+struct pa_stream;
 struct pa_threaded_mainloop;
 class QTimer;
 
@@ -48,6 +49,10 @@ public:
     /// the ready context. Returns false, without calling it, while no context
     /// is ready. `work` must not wait for the server.
     bool withContext(const std::function<void(pa_context*)>& work);
+
+    /// Drops a stream under the loop lock (its callbacks cleared first), also
+    /// after its context is gone, when withContext() refuses. Main thread.
+    void releaseStream(pa_stream* stream);
 
     /// One operation with a success answer (set volume, move, set default):
     /// `start` begins it, passing `onSuccess` and the given user data as its

@@ -1,6 +1,9 @@
 #include "features/assistant/rules/assistant_rules.h"
 
+#include "kit/loopback_host.h"
+
 #include <QLocale>
+#include <QTextBoundaryFinder>
 
 namespace AssistantRules {
 
@@ -85,21 +88,36 @@ bool endpointAllowed(const QUrl& endpoint)
     if (!endpoint.isValid() || (endpoint.scheme() != u"http" && endpoint.scheme() != u"https")
         || !endpoint.userInfo().isEmpty())
         return false;
-    const QString host = endpoint.host();
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (host == u"::1" || host == u"0:0:0:0:0:0:0:1")
-        return true;
-    const QStringList parts = host.split(u'.');
-    if (parts.size() != 4 || parts.constFirst() != u"127")
-        return false;
-    for (const QString& part : parts) {
-        bool ok = false;
-        const int value = part.toInt(&ok);
-        if (!ok || value < 0 || value > 255 || part.size() > 3)
-            return false;
-    }
-    return true;
+    return isLoopbackHost(endpoint.host());
+}
+
+QString dictationInstruction()
+{
+    return QStringLiteral("Schreibe das Diktat als sauberen Text in derselben Sprache. Entferne Füllwörter, "
+                          "Versprecher und Wiederholungen. Ändere den Inhalt nicht, beantworte nichts und füge "
+                          "nichts hinzu. Gib nur den bereinigten Text zurück.");
+}
+
+int characterCount(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+bool dictationForModel(const QString& raw)
+{
+    return characterCount(raw) > dictationModelMinimum;
+}
+
+std::optional<QString> acceptedCleanup(const QString& raw, const QString& answer)
+{
+    const QString trimmed = answer.trimmed();
+    if (trimmed.isEmpty() || characterCount(trimmed) > 2 * characterCount(raw))
+        return std::nullopt;
+    return trimmed;
 }
 
 } // namespace AssistantRules

@@ -44,6 +44,18 @@ QString reason(Unavailable why);
 /// (localhost, 127.0.0.0/8 or ::1): the assistant talks to nothing else.
 bool endpointAllowed(const QUrl& endpoint);
 
+/// The model's instruction for cleaning a dictation.
+QString dictationInstruction();
+/// A dictation longer than this many characters goes to the model.
+inline constexpr int dictationModelMinimum = 12;
+/// User-perceived characters (a letter with its accents counts once).
+int characterCount(const QString& text);
+/// Whether a dictation is long enough to ask the model.
+bool dictationForModel(const QString& raw);
+/// The model's answer to a dictation, trimmed, when it can replace the
+/// rule cleaner's result: not empty and at most twice the dictation's length.
+std::optional<QString> acceptedCleanup(const QString& raw, const QString& answer);
+
 } // namespace AssistantRules
 
 /// Whether the model can be used, and if not, the German reason.

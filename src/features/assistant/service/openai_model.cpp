@@ -70,7 +70,8 @@ private:
         request.url = ChatProtocol::below(m_endpoint, QStringLiteral("chat/completions"));
         request.headers = {{"Content-Type", "application/json"}, {"Accept", "text/event-stream"}};
         const QString model = m_model ? m_model->modelName() : QString();
-        const bool offerTools = m_rounds < OpenAIModel::maxRounds;
+        // A session without tools (the dictation clean-up) offers none.
+        const bool offerTools = m_tools && m_rounds < OpenAIModel::maxRounds;
         request.body = ChatProtocol::chatBody(model, m_messages, offerTools ? ToolRules::tools()
                                                                              : QList<ChatProtocol::Tool>(), true);
         request.timeoutMs = OpenAIModel::silenceMs;

@@ -1,6 +1,7 @@
 #include "features/assistant/views/assistant_card.h"
 
 #include "features/assistant/assistant.h"
+#include "features/assistant/spoken_question.h"
 #include "features/island/views/content_style.h"
 #include "kit/plain_text.h"
 #include "ui/control_action.h"
@@ -35,8 +36,8 @@ void styleInput(QLineEdit* input)
 
 } // namespace
 
-AssistantCard::AssistantCard(Assistant& assistant, QWidget* parent)
-    : SurfaceFrame(IslandSurfaceTone::plain, parent), m_assistant(assistant)
+AssistantCard::AssistantCard(Assistant& assistant, SpokenQuestion* voice, QWidget* parent)
+    : SurfaceFrame(IslandSurfaceTone::plain, parent), m_assistant(assistant), m_voice(voice)
 {
     setObjectName(QStringLiteral("assistantCard"));
     auto* column = new QVBoxLayout(this);
@@ -79,16 +80,18 @@ AssistantCard::AssistantCard(Assistant& assistant, QWidget* parent)
     m_scroll->setWidget(m_list);
     column->addWidget(m_scroll);
 
-    // The spoken conversation's line; the microphone's part of it comes
-    // with the voice input.
+    // What the microphone hears, or the spoken conversation's line.
     m_status = new QWidget(this);
     auto* status = new QHBoxLayout(m_status);
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(8);
-    status->addWidget(ContentStyle::symbol(QStringLiteral("bubble.left.and.bubble.right"), 14, Role::accentText, m_status));
+    m_statusSymbol = ContentStyle::symbol(QStringLiteral("bubble.left.and.bubble.right"), 14, Role::accentText, m_status);
+    status->addWidget(m_statusSymbol);
     m_statusText = ContentStyle::text(QStringLiteral("Gespräch läuft. Sag «Danke», um es zu beenden."),
                                       TypeStyle::islandCaption(), Role::secondary, m_status);
+    m_statusText->setObjectName(QStringLiteral("assistantStatus"));
     m_statusText->setWordWrap(true);
+    m_statusText->setMaximumHeight(m_statusText->fontMetrics().lineSpacing() * 2 + 2);
     status->addWidget(m_statusText, 1);
     auto* end = new IslandIconButton(QStringLiteral("stop.fill"), QStringLiteral("Beenden"), 24, false, m_status);
     end->setObjectName(QStringLiteral("endConversation"));
@@ -97,6 +100,7 @@ AssistantCard::AssistantCard(Assistant& assistant, QWidget* parent)
         m_assistant.stopSpeaking();
     });
     status->addWidget(end);
+    m_end = end;
     column->addWidget(m_status);
 
     auto* input = new QHBoxLayout;
@@ -110,6 +114,28 @@ AssistantCard::AssistantCard(Assistant& assistant, QWidget* parent)
     styleInput(m_input);
     connect(m_input, &QLineEdit::returnPressed, this, &AssistantCard::send);
     input->addWidget(m_input, 1);
+    if (m_voice) {
+        m_mic = new IslandIconButton(QStringLiteral("mic.fill"), QStringLiteral("Sprechen"), 28, false, this);
+        m_mic->setObjectName(QStringLiteral("assistantMicrophone"));
+        ControlAction::onClick(m_mic, [this] { m_voice->toggleTalk(); });
+        input->addWidget(m_mic);
+        connect(m_voice, &SpokenQuestion::listeningChanged, this, &AssistantCard::updateMicrophone);
+        connect(m_voice, &SpokenQuestion::availableChanged, this, &AssistantCard::updateMicrophone);
+        connect(m_voice, &SpokenQuestion::partialChanged, this, &AssistantCard::updateStatus);
+        // A take that ends without a question says why, for a moment.
+        m_problemTimer = new QTimer(this);
+        m_problemTimer->setSingleShot(true);
+        m_problemTimer->setInterval(4000);
+        connect(m_problemTimer, &QTimer::timeout, this, [this] {
+            m_voiceProblem.clear();
+            updateStatus();
+        });
+        connect(m_voice, &SpokenQuestion::failed, this, [this](const QString& reason) {
+            m_voiceProblem = reason;
+            m_problemTimer->start();
+            updateStatus();
+        });
+    }
     m_send = new IslandIconButton(QStringLiteral("arrow.up"), QStringLiteral("Senden"), 28, true, this);
     m_send->setObjectName(QStringLiteral("assistantSend"));
     ControlAction::onClick(m_send, [this] { send(); });
@@ -135,7 +161,7 @@ AssistantCard::AssistantCard(Assistant& assistant, QWidget* parent)
     });
     m_send->setEnabled(!m_assistant.busy());
     rebuild();
-    updateStatus();
+    updateMicrophone();
 }
 
 QString AssistantCard::hintText() const
@@ -264,9 +290,47 @@ void AssistantCard::fit()
     scrollToEnd();
 }
 
+QString AssistantCard::statusText() const
+{
+    return m_status->isVisibleTo(this) ? m_statusText->text() : QString();
+}
+
+void AssistantCard::updateMicrophone()
+{
+    if (m_mic) {
+        const bool listening = m_voice->listening();
+        // No engine answers: no microphone (the assistant pane says why).
+        m_mic->setVisible(m_voice->available() || listening);
+        m_mic->setSymbol(listening ? QStringLiteral("stop.fill") : QStringLiteral("mic.fill"));
+        m_mic->setLabel(listening ? QStringLiteral("Zuhören beenden") : QStringLiteral("Sprechen"));
+        m_mic->setProminent(listening);
+        if (listening) {
+            m_voiceProblem.clear();
+            m_problemTimer->stop();
+        }
+    }
+    updateStatus();
+}
+
 void AssistantCard::updateStatus()
 {
-    m_status->setVisible(m_assistant.conversationActive());
+    const bool listening = m_voice && m_voice->listening();
+    const bool talking = m_assistant.conversationActive();
+    QString text;
+    if (listening)
+        text = m_voice->partial().isEmpty() ? QStringLiteral("Ich höre zu…") : PlainText::visible(m_voice->partial());
+    else if (!m_voiceProblem.isEmpty())
+        text = m_voiceProblem;
+    else if (talking)
+        text = QStringLiteral("Gespräch läuft. Sag «Danke», um es zu beenden.");
+    const QString symbol = listening ? QStringLiteral("waveform") : QStringLiteral("bubble.left.and.bubble.right");
+    if (m_statusSymbol->property("symbol").toString() != symbol) {
+        m_statusSymbol->setProperty("symbol", symbol);
+        ContentStyle::setSymbol(m_statusSymbol, symbol, 14, Role::accentText);
+    }
+    m_statusText->setText(text);
+    m_end->setVisible(talking);
+    m_status->setVisible(!text.isEmpty());
 }
 
 void AssistantCard::scrollToEnd()

@@ -6,6 +6,7 @@
 #include <QUuid>
 
 class Assistant;
+class SpokenQuestion;
 class IslandIconButton;
 class QLabel;
 class QLineEdit;
@@ -23,10 +24,14 @@ class AssistantCard final : public SurfaceFrame {
 public:
     static constexpr int maxListHeight = 220;
 
-    explicit AssistantCard(Assistant& assistant, QWidget* parent = nullptr);
+    /// Without `voice` the card has no microphone.
+    explicit AssistantCard(Assistant& assistant, SpokenQuestion* voice = nullptr, QWidget* parent = nullptr);
 
     QLineEdit* input() const { return m_input; }
     IslandIconButton* sendButton() const { return m_send; }
+    IslandIconButton* microphoneButton() const { return m_mic; }
+    /// The status line's text (listening, conversation or a failed take).
+    QString statusText() const;
     /// The visible text of the empty list (hint or unavailability), or empty.
     QString hintText() const;
     /// The answer labels in turn order (tests and the e2e driver).
@@ -40,16 +45,23 @@ private:
     void rebuild();
     void updateLast();
     void updateStatus();
+    void updateMicrophone();
     void fit();
     void scrollToEnd();
 
     Assistant& m_assistant;
+    SpokenQuestion* m_voice;
     QScrollArea* m_scroll;
     QWidget* m_list;
     QVBoxLayout* m_rows;
     QLabel* m_hint = nullptr;
     QWidget* m_status;
     QLabel* m_statusText;
+    QLabel* m_statusSymbol;
+    QWidget* m_end;
+    IslandIconButton* m_mic = nullptr;
+    QString m_voiceProblem;
+    QTimer* m_problemTimer = nullptr;
     QLineEdit* m_input;
     IslandIconButton* m_send;
     QTimer* m_fit = nullptr;

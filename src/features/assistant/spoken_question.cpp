@@ -1,0 +1,182 @@
+#include "features/assistant/spoken_question.h"
+
+#include "core/prefs.h"
+#include "features/assistant/assistant.h"
+#include "platform/audio_capture.h"
+#include "platform/speech_recognizer.h"
+#include "platform/speech_take.h"
+
+namespace {
+
+QString joined(const QString& a, const QString& b)
+{
+    if (a.isEmpty())
+        return b;
+    return b.isEmpty() ? a : a + u' ' + b;
+}
+
+const QString language = QStringLiteral("de-CH");
+
+} // namespace
+
+SpokenQuestion& SpokenQuestion::shared()
+{
+    static auto* instance = [] {
+        auto* made = new SpokenQuestion(Assistant::shared(),
+                                        [] { return AudioCapture::create(AudioCapture::Source::microphone); },
+                                        [] { return SpeechRecognizer::create(); });
+        made->speakAnswers = [] { return Prefs::shared().assistantSpeaks(); };
+        return made;
+    }();
+    return *instance;
+}
+
+SpokenQuestion::SpokenQuestion(Assistant& assistant, CaptureMaker capture, RecognizerMaker recognizer, QObject* parent)
+    : QObject(parent)
+    , m_assistant(assistant)
+    , m_makeCapture(std::move(capture))
+    , m_makeRecognizer(std::move(recognizer))
+    , m_reason(SpeechRecognizer::unavailableText())
+{
+}
+
+SpokenQuestion::~SpokenQuestion()
+{
+    drop();
+}
+
+void SpokenQuestion::refresh()
+{
+    if (m_listening || m_probe)
+        return;
+    m_probe = m_makeRecognizer();
+    if (!m_probe) {
+        setAvailable(false, SpeechRecognizer::unavailableText());
+        return;
+    }
+    SpeechRecognizer* probe = m_probe.get();
+    auto done = [this, probe](bool answered, const QString& reason) {
+        if (m_probe.get() != probe)
+            return;
+        m_probe.release()->deleteLater();
+        setAvailable(answered, reason);
+    };
+    connect(probe, &SpeechRecognizer::finished, this, [done] { done(true, QString()); });
+    connect(probe, &SpeechRecognizer::failed, this, [done](const QString& reason) { done(false, reason); });
+    probe->start(language);
+    probe->finish();
+}
+
+void SpokenQuestion::toggleTalk()
+{
+    if (!m_listening) {
+        begin();
+        return;
+    }
+    // The engine's last words come before finished().
+    if (m_take)
+        m_take->finish();
+}
+
+bool SpokenQuestion::begin()
+{
+    if (m_listening)
+        return true;
+    m_assistant.stopSpeaking();
+    if (handover.take)
+        handover.take();
+    m_said.clear();
+    setPartial(QString());
+    std::unique_ptr<SpeechRecognizer> recognizer = m_makeRecognizer();
+    std::unique_ptr<AudioCapture> capture = m_makeCapture();
+    if (!recognizer || !capture) {
+        fail(SpeechRecognizer::unavailableText());
+        return false;
+    }
+    m_take = std::make_unique<SpeechTake>(std::move(capture), std::move(recognizer));
+    SpeechTake* take = m_take.get();
+    connect(take, &SpeechTake::partial, this, [this](const QString& text) { heard(text, false); });
+    connect(take, &SpeechTake::result, this, [this](const QString& text) { heard(text, true); });
+    connect(take, &SpeechTake::finished, this, &SpokenQuestion::complete);
+    connect(take, &SpeechTake::failed, this, &SpokenQuestion::fail);
+    connect(take, &SpeechTake::microphoneFailed, this, &SpokenQuestion::fail);
+    setListening(true);
+    // A microphone that fails at once has ended the take already.
+    return take->start(language) && m_listening;
+}
+
+void SpokenQuestion::heard(const QString& text, bool settled)
+{
+    if (!m_listening)
+        return;
+    setAvailable(true, QString());
+    if (!settled) {
+        setPartial(joined(m_said, text));
+        return;
+    }
+    m_said = joined(m_said, text);
+    setPartial(m_said);
+    // The first settled words are the question.
+    if (!m_said.trimmed().isEmpty())
+        complete();
+}
+
+void SpokenQuestion::complete()
+{
+    if (!m_listening)
+        return;
+    const QString question = m_said.trimmed();
+    drop();
+    setListening(false);
+    setPartial(QString());
+    if (!question.isEmpty())
+        m_assistant.ask(question, !speakAnswers || speakAnswers());
+    if (handover.giveBack)
+        handover.giveBack();
+}
+
+void SpokenQuestion::fail(const QString& reason)
+{
+    drop();
+    setListening(false);
+    setPartial(QString());
+    if (reason == SpeechRecognizer::unavailableText())
+        setAvailable(false, reason);
+    Q_EMIT failed(reason);
+    if (handover.giveBack)
+        handover.giveBack();
+}
+
+void SpokenQuestion::drop()
+{
+    if (auto take = std::exchange(m_take, nullptr)) {
+        take->cancel();
+        take.release()->deleteLater(); // it may be reporting right now
+    }
+}
+
+void SpokenQuestion::setListening(bool listening)
+{
+    if (m_listening == listening)
+        return;
+    m_listening = listening;
+    Q_EMIT listeningChanged();
+}
+
+void SpokenQuestion::setPartial(const QString& partial)
+{
+    if (m_partial == partial)
+        return;
+    m_partial = partial;
+    Q_EMIT partialChanged();
+}
+
+void SpokenQuestion::setAvailable(bool available, const QString& reason)
+{
+    const QString why = available ? QString() : reason;
+    if (m_available == available && m_reason == why)
+        return;
+    m_available = available;
+    m_reason = why;
+    Q_EMIT availableChanged();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class Assistant;
+class AudioCapture;
+class SpeechRecognizer;
+class SpeechTake;
+
+/// A question asked aloud: the microphone's sound goes to the local
+/// recogniser, and the first words it settles on (or everything said when
+/// the user ends listening) go to the assistant, answered aloud. While no
+/// engine answers, available() is false with the German reason, and the
+/// card hides its microphone. Main thread only.
+class SpokenQuestion final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool listening READ listening NOTIFY listeningChanged)
+    Q_PROPERTY(QString partial READ partial NOTIFY partialChanged)
+    Q_PROPERTY(bool available READ available NOTIFY availableChanged)
+public:
+    using CaptureMaker = std::function<std::unique_ptr<AudioCapture>()>;
+    using RecognizerMaker = std::function<std::unique_ptr<SpeechRecognizer>()>;
+
+    /// Whoever else listens on the microphone (the wake phrase) steps aside
+    /// for a question and comes back after it.
+    struct Handover {
+        std::function<void()> take;
+        std::function<void()> giveBack;
+    };
+
+    /// The program's: the microphone and "voice.engine", asking Assistant::shared().
+    static SpokenQuestion& shared();
+    SpokenQuestion(Assistant& assistant, CaptureMaker capture, RecognizerMaker recognizer, QObject* parent = nullptr);
+    ~SpokenQuestion() override;
+
+    Handover handover;
+    /// Whether answers to spoken questions are read aloud; unset reads yes.
+    std::function<bool()> speakAnswers;
+
+    /// Asks the engine whether it answers (a take without sound); the
+    /// answer lands in available().
+    void refresh();
+    /// Not listening: silences speech and starts listening for a question.
+    /// Listening: ends listening and hands what was said on.
+    void toggleTalk();
+    /// Starts listening; whether a take began.
+    bool begin();
+
+    bool listening() const { return m_listening; }
+    /// What was recognised so far.
+    QString partial() const { return m_partial; }
+    bool available() const { return m_available; }
+    /// Why no engine can be used, empty while one answers.
+    QString reason() const { return m_reason; }
+
+Q_SIGNALS:
+    void listeningChanged();
+    void partialChanged();
+    void availableChanged();
+    /// A take ended without a question: the German reason.
+    void failed(const QString& reason);
+
+private:
+    void heard(const QString& text, bool settled);
+    void complete();
+    void fail(const QString& reason);
+    void drop();
+    void setListening(bool listening);
+    void setPartial(const QString& partial);
+    void setAvailable(bool available, const QString& reason);
+
+    Assistant& m_assistant;
+    CaptureMaker m_makeCapture;
+    RecognizerMaker m_makeRecognizer;
+    std::unique_ptr<SpeechTake> m_take;
+    std::unique_ptr<SpeechRecognizer> m_probe;
+    QString m_said;
+    QString m_partial;
+    QString m_reason;
+    bool m_listening = false;
+    bool m_available = false;
+};

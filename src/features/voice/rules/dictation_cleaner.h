@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+/// Takes spoken filler words out of dictated text. Pure; any thread.
+namespace DictationCleaner {
+
+/// The text split at blanks, without the pieces that are a filler word
+/// ("ähm", "äh", "ehm", "öhm", "hm", "um", "uh", "erm") once lowered and
+/// stripped of punctuation at both ends, joined with single blanks; a
+/// lower-case first letter becomes upper case. Adds no punctuation.
+QString clean(const QString& text);
+
+} // namespace DictationCleaner

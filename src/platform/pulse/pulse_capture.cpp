@@ -1,0 +1,189 @@
+#include "platform/pulse/pulse_capture.h"
+
+#include "platform/pulse/pulse_connection.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+
+#include <pulse/stream.h>
+
+Q_LOGGING_CATEGORY(lcCapture, "ch.tarnwick.quellix.pulse.capture")
+
+/// What the loop-thread callbacks know of their capture: the take they belong
+/// to and a guarded way back. Lives as long as its stream.
+struct PulseCapture::Tap {
+    QPointer<PulseCapture> owner;
+    quint64 take = 0;
+    quint64 generation = 0;
+    int frameBytes = 2;
+    QByteArray rest;
+
+    void hand(std::function<void(PulseCapture&)> f) const
+    {
+        PulseConnection::shared().post(generation, [owner = owner, take = take, f = std::move(f)] {
+            if (owner && owner->m_take == take && owner->m_running)
+                f(*owner);
+        });
+    }
+
+    static void read(pa_stream* stream, size_t, void* userdata)
+    {
+        auto* tap = static_cast<Tap*>(userdata);
+        QByteArray pcm = std::exchange(tap->rest, {});
+        const void* data = nullptr;
+        size_t bytes = 0;
+        while (pa_stream_readable_size(stream) > 0) {
+            if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
+                break;
+            if (data)
+                pcm.append(static_cast<const char*>(data), qsizetype(bytes));
+            else
+                pcm.append(qsizetype(bytes), '\0'); // a hole: silence
+            pa_stream_drop(stream);
+        }
+        const qsizetype whole = pcm.size() - pcm.size() % tap->frameBytes;
+        tap->rest = pcm.mid(whole);
+        pcm.truncate(whole);
+        if (!pcm.isEmpty())
+            tap->hand([pcm](PulseCapture& capture) { Q_EMIT capture.samples(pcm); });
+    }
+
+    static void state(pa_stream* stream, void* userdata)
+    {
+        const pa_stream_state_t now = pa_stream_get_state(stream);
+        if (now == PA_STREAM_FAILED || now == PA_STREAM_TERMINATED)
+            static_cast<Tap*>(userdata)->hand([](PulseCapture& capture) { capture.lost(); });
+    }
+};
+
+std::unique_ptr<AudioCapture> AudioCapture::create(Source source)
+{
+    return std::make_unique<PulseCapture>(source);
+}
+
+PulseCapture::PulseCapture(Source source)
+    : m_source(source)
+{
+}
+
+PulseCapture::~PulseCapture()
+{
+    release();
+}
+
+QString PulseCapture::failureText(Source source)
+{
+    return source == Source::microphone ? QStringLiteral("Das Mikrofon lässt sich gerade nicht aufnehmen.")
+                                        : QStringLiteral("Der Ton des Computers lässt sich gerade nicht aufnehmen.");
+}
+
+void PulseCapture::start(const Format& format)
+{
+    release();
+    m_format = format;
+    m_running = true;
+    ++m_take;
+    PulseConnection& connection = PulseConnection::shared();
+    if (connection.ready()) {
+        open();
+        return;
+    }
+    // The connection is made on first use: wait a moment for the server.
+    m_wait = new QTimer(this);
+    m_wait->setSingleShot(true);
+    connect(m_wait, &QTimer::timeout, this, [this] {
+        qCDebug(lcCapture) << "no sound server answered";
+        lost();
+    });
+    m_wait->start(connectMs);
+    m_readyWatch = connect(&connection, &PulseConnection::readyChanged, this, [this] {
+        if (PulseConnection::shared().ready() && !m_stream)
+            open();
+    });
+}
+
+void PulseCapture::open()
+{
+    if (m_wait) {
+        m_wait->deleteLater();
+        m_wait = nullptr;
+    }
+    PulseConnection& connection = PulseConnection::shared();
+    QObject::disconnect(m_readyWatch);
+    // From here on a lost server ends the take.
+    m_readyWatch = connect(&connection, &PulseConnection::readyChanged, this, [this] {
+        if (!PulseConnection::shared().ready())
+            lost();
+    });
+    const quint64 take = m_take;
+    bool made = false;
+    connection.withContext([&](pa_context* context) {
+        pa_sample_spec spec{};
+        spec.format = PA_SAMPLE_S16LE;
+        spec.rate = quint32(qBound(8000, m_format.sampleRate, 192000));
+        spec.channels = quint8(qBound(1, m_format.channels, 8));
+        const char* name = m_source == Source::microphone ? "Quellix Spracheingabe" : "Quellix Tonaufnahme";
+        pa_stream* stream = pa_stream_new(context, name, &spec, nullptr);
+        if (!stream)
+            return;
+        auto* tap = new Tap;
+        tap->owner = this;
+        tap->take = take;
+        tap->generation = connection.generation();
+        tap->frameBytes = 2 * spec.channels;
+        pa_stream_set_read_callback(stream, &Tap::read, tap);
+        pa_stream_set_state_callback(stream, &Tap::state, tap);
+        pa_buffer_attr attr{};
+        attr.maxlength = quint32(-1);
+        attr.fragsize = quint32(pa_usec_to_bytes(100 * 1000, &spec));
+        const char* device = m_source == Source::microphone ? "@DEFAULT_SOURCE@" : "@DEFAULT_MONITOR@";
+        if (pa_stream_connect_record(stream, device, &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+            pa_stream_set_read_callback(stream, nullptr, nullptr);
+            pa_stream_set_state_callback(stream, nullptr, nullptr);
+            pa_stream_unref(stream);
+            delete tap;
+            return;
+        }
+        m_stream = stream;
+        m_tap = tap;
+        made = true;
+    });
+    if (!made) {
+        qCDebug(lcCapture) << "record stream did not open";
+        // Report after start() returns, as a server answer would come.
+        QTimer::singleShot(0, this, [this, take] {
+            if (m_take == take && m_running)
+                lost();
+        });
+    }
+}
+
+void PulseCapture::lost()
+{
+    if (!m_running)
+        return;
+    release();
+    Q_EMIT failed(failureText(m_source));
+}
+
+void PulseCapture::stop()
+{
+    release();
+}
+
+void PulseCapture::release()
+{
+    m_running = false;
+    QObject::disconnect(m_readyWatch);
+    if (m_wait) {
+        m_wait->deleteLater();
+        m_wait = nullptr;
+    }
+    pa_stream* stream = std::exchange(m_stream, nullptr);
+    Tap* tap = std::exchange(m_tap, nullptr);
+    if (!stream)
+        return;
+    PulseConnection::shared().releaseStream(stream);
+    delete tap;
+}

@@ -1,0 +1,56 @@
+#include "platform/speech_take.h"
+
+SpeechTake::SpeechTake(std::unique_ptr<AudioCapture> capture, std::unique_ptr<SpeechRecognizer> recognizer,
+                       QObject* parent)
+    : QObject(parent)
+    , m_capture(std::move(capture))
+    , m_recognizer(std::move(recognizer))
+{
+    SpeechRecognizer* r = m_recognizer.get();
+    connect(m_capture.get(), &AudioCapture::samples, r, &SpeechRecognizer::feed);
+    connect(r, &SpeechRecognizer::partial, this, &SpeechTake::partial);
+    connect(r, &SpeechRecognizer::result, this, &SpeechTake::result);
+    connect(r, &SpeechRecognizer::finished, this, [this] {
+        m_capture->stop();
+        m_over = true;
+        Q_EMIT finished();
+    });
+    connect(r, &SpeechRecognizer::failed, this, [this](const QString& reason) {
+        m_capture->stop();
+        m_over = true;
+        Q_EMIT failed(reason);
+    });
+    connect(m_capture.get(), &AudioCapture::failed, this, [this](const QString& reason) {
+        m_recognizer->cancel();
+        m_over = true;
+        Q_EMIT microphoneFailed(reason);
+    });
+}
+
+SpeechTake::~SpeechTake()
+{
+    cancel();
+}
+
+bool SpeechTake::start(const QString& language)
+{
+    m_over = false;
+    m_recognizer->start(language);
+    m_capture->start({m_recognizer->sampleRate(), 1});
+    return !m_over;
+}
+
+void SpeechTake::finish()
+{
+    m_capture->stop();
+    m_recognizer->finish();
+}
+
+void SpeechTake::cancel()
+{
+    m_over = true;
+    m_capture->disconnect(this);
+    m_recognizer->disconnect(this);
+    m_capture->stop();
+    m_recognizer->cancel();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/audio_capture.h"
+#include "platform/speech_recognizer.h"
+
+#include <QObject>
+
+#include <memory>
+
+/// The microphone feeding one recognition take: the capture records in the
+/// recogniser's format and hands every piece on. Whatever ends the take
+/// (finish, cancel, a failure of either side) stops both; one take per
+/// object. Main thread only; signals come on it.
+class SpeechTake final : public QObject {
+    Q_OBJECT
+public:
+    SpeechTake(std::unique_ptr<AudioCapture> capture, std::unique_ptr<SpeechRecognizer> recognizer,
+               QObject* parent = nullptr);
+    ~SpeechTake() override;
+
+    /// Starts recognising and recording; false when the microphone failed
+    /// at once (microphoneFailed() has come).
+    bool start(const QString& language);
+    /// The microphone stops; the engine's last result comes, then finished().
+    void finish();
+    /// Ends at once; no further signals.
+    void cancel();
+
+Q_SIGNALS:
+    void partial(const QString& text);
+    void result(const QString& text);
+    void finished();
+    /// The engine failed: the German reason.
+    void failed(const QString& reason);
+    /// The microphone failed: the German reason.
+    void microphoneFailed(const QString& reason);
+
+private:
+    std::unique_ptr<AudioCapture> m_capture;
+    std::unique_ptr<SpeechRecognizer> m_recognizer;
+    bool m_over = false;
+};

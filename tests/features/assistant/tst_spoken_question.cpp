@@ -1,0 +1,202 @@
+// Questions asked aloud on the card's microphone, on a scripted recogniser
+// and microphone; and the dictation clean-up on a scripted model.
+
+#include "features/assistant/assistant.h"
+#include "features/assistant/spoken_question.h"
+#include "features/assistant/views/assistant_card.h"
+#include "platform/fake/audio_capture_fake.h"
+#include "platform/fake/speech_recognizer_fake.h"
+#include "scripted_model.h"
+#include "ui/island_icon_button.h"
+
+#include <QPointer>
+#include <QtTest>
+
+using Step = SpeechRecognizerFake::Step;
+
+namespace {
+
+struct Fixture {
+    Fixture()
+    {
+        auto owned = std::make_unique<ScriptedModel>();
+        model = owned.get();
+        assistant = Assistant::makeForTesting(std::move(owned), {}, {});
+        voice = std::make_unique<SpokenQuestion>(
+            *assistant,
+            [this] {
+                auto made = std::make_unique<AudioCaptureFake>();
+                capture = made.get();
+                return made;
+            },
+            [this] {
+                auto made = std::make_unique<SpeechRecognizerFake>();
+                made->unavailable = !engineAnswers;
+                made->setScript(script);
+                recognizer = made.get();
+                return made;
+            });
+        voice->handover = {[this] { handovers << QStringLiteral("take"); },
+                           [this] { handovers << QStringLiteral("give back"); }};
+        card = std::make_unique<AssistantCard>(*assistant, voice.get());
+        card->resize(520, 300);
+        card->show();
+    }
+    void click() { QTest::mouseClick(card->microphoneButton(), Qt::LeftButton); }
+    QStringList questions() const
+    {
+        QStringList out;
+        for (const Assistant::Turn& t : assistant->turns())
+            out << t.question;
+        return out;
+    }
+
+    bool engineAnswers = true;
+    QList<Step> script;
+    ScriptedModel* model = nullptr;
+    std::unique_ptr<Assistant> assistant;
+    std::unique_ptr<SpokenQuestion> voice;
+    std::unique_ptr<AssistantCard> card;
+    QPointer<AudioCaptureFake> capture;
+    QPointer<SpeechRecognizerFake> recognizer;
+    QStringList handovers;
+};
+
+} // namespace
+
+class TstSpokenQuestion final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void microphoneShowsOnlyWhileAnEngineAnswers()
+    {
+        Fixture f;
+        QVERIFY(!f.card->microphoneButton()->isVisibleTo(f.card.get()));
+        f.engineAnswers = false;
+        f.voice->refresh();
+        QTRY_VERIFY(!f.recognizer); // the engine's answer came and the probe went
+        QCOMPARE(f.voice->reason(), QStringLiteral("Spracherkennung ist gerade nicht verfügbar."));
+        QVERIFY(!f.card->microphoneButton()->isVisibleTo(f.card.get()));
+        f.engineAnswers = true;
+        f.voice->refresh();
+        QTRY_VERIFY(f.voice->available());
+        QVERIFY(f.card->microphoneButton()->isVisibleTo(f.card.get()));
+        QVERIFY(f.voice->reason().isEmpty());
+        QVERIFY(f.handovers.isEmpty()); // asking the engine takes no microphone
+    }
+
+    void firstSettledWordsAreAskedAloud()
+    {
+        Fixture f;
+        f.voice->refresh();
+        QTRY_VERIFY(f.voice->available());
+        f.script = {{Step::Kind::partial, QStringLiteral("wie spät")},
+                    {Step::Kind::result, QStringLiteral("wie spät ist es")},
+                    {Step::Kind::partial, QStringLiteral("und morgen")}};
+        f.click();
+        QVERIFY(f.voice->listening());
+        QCOMPARE(f.capture->format(), (AudioCapture::Format{16000, 1}));
+        QCOMPARE(f.card->statusText(), QStringLiteral("Ich höre zu…"));
+        QCOMPARE(f.card->microphoneButton()->label(), QStringLiteral("Zuhören beenden"));
+        QVERIFY(f.card->microphoneButton()->prominent());
+        f.capture->push(QByteArray(3200, '\1'));
+        QCOMPARE(f.card->statusText(), QStringLiteral("wie spät"));
+        f.capture->push(QByteArray(3200, '\1'));
+        QVERIFY(!f.voice->listening());
+        QCOMPARE(f.questions(), QStringList{QStringLiteral("wie spät ist es")});
+        QCOMPARE(f.model->last()->prompts, QStringList{QStringLiteral("wie spät ist es")});
+        QCOMPARE(f.card->microphoneButton()->label(), QStringLiteral("Sprechen"));
+        QVERIFY(f.card->statusText().isEmpty());
+        QCOMPARE(f.handovers, (QStringList{"take", "give back"}));
+    }
+
+    void endingListeningHandsTheLastWordsOn()
+    {
+        Fixture f;
+        f.voice->refresh();
+        QTRY_VERIFY(f.voice->available());
+        f.script = {{Step::Kind::partial, QStringLiteral("starte")},
+                    {Step::Kind::result, QStringLiteral("starte einen Timer")}};
+        f.click();
+        f.capture->push(QByteArray(3200, '\1'));
+        QVERIFY(f.voice->listening());
+        f.click(); // "Zuhören beenden": the engine's last result comes
+        QVERIFY(!f.voice->listening());
+        QCOMPARE(f.questions(), QStringList{QStringLiteral("starte einen Timer")});
+
+        // Nothing said: nothing asked.
+        f.script = {};
+        f.model->last()->end();
+        f.click();
+        f.click();
+        QVERIFY(!f.voice->listening());
+        QCOMPARE(f.questions().size(), 1);
+    }
+
+    void aFailedTakeSaysWhyAndHidesTheMicrophone()
+    {
+        Fixture f;
+        f.voice->refresh();
+        QTRY_VERIFY(f.voice->available());
+        f.script = {{Step::Kind::fail, {}}};
+        f.click();
+        f.capture->push(QByteArray(3200, '\1'));
+        QVERIFY(!f.voice->listening());
+        QCOMPARE(f.card->statusText(), QStringLiteral("Spracherkennung ist gerade nicht verfügbar."));
+        QVERIFY(!f.card->microphoneButton()->isVisibleTo(f.card.get()));
+        QVERIFY(f.assistant->turns().isEmpty());
+        QCOMPARE(f.handovers, (QStringList{"take", "give back"}));
+    }
+
+    void dictationCleanUp_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<bool>("modelAvailable");
+        QTest::addColumn<QString>("answer"); // null: the model fails
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("expected");
+        const QString raw = QStringLiteral("ähm ein ganz langes Diktat");
+        const QString rules = QStringLiteral("Ein ganz langes Diktat");
+        const QString twenty = QStringLiteral("ähm das ist gut, ja!");
+        QTest::newRow("12 characters: rules only") << "äh zwölf Ze." << true << "anders" << false << "Zwölf Ze.";
+        // The model's answer is taken as it comes: not cleaned again.
+        QTest::newRow("13 characters: model") << "äh dreizehn Z" << true << " äh dreizehn Z \n" << true << "äh dreizehn Z";
+        QTest::newRow("model unavailable") << raw << false << "x" << false << rules;
+        QTest::newRow("blank answer") << raw << true << " \n\n " << true << rules;
+        QTest::newRow("model fails") << raw << true << QString() << true << rules;
+        QTest::newRow("40 of 20 accepted") << twenty << true << QString(40, u'a') << true << QString(40, u'a');
+        QTest::newRow("41 of 20 refused") << twenty << true << QString(41, u'a') << true << "Das ist gut, ja!";
+        QTest::newRow("accents count once") << QStringLiteral("e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301")
+                                            << true << "x" << false
+                                            << QStringLiteral("E\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301");
+    }
+    void dictationCleanUp()
+    {
+        QFETCH(QString, raw);
+        QFETCH(bool, modelAvailable);
+        QFETCH(QString, answer);
+        QFETCH(bool, asked);
+        QFETCH(QString, expected);
+        auto owned = std::make_unique<ScriptedModel>();
+        ScriptedModel* model = owned.get();
+        model->current = modelAvailable ? AssistantState::available()
+                                        : AssistantState::unavailable(QStringLiteral("nicht da"));
+        auto assistant = Assistant::makeForTesting(std::move(owned), {}, {});
+        std::optional<QString> result;
+        assistant->cleanDictation(raw, [&result](const QString& text) { result = text; });
+        QCOMPARE(model->sessions.size(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(model->lastInstructions.left(30), QStringLiteral("Schreibe das Diktat als sauber"));
+            QCOMPARE(model->last()->prompts, QStringList{raw}); // the raw dictation, not the rules' result
+            QVERIFY(!result);
+            model->last()->snapshot(answer);
+            model->last()->end(answer.isNull() ? std::optional<ModelError>(ModelError{}) : std::nullopt);
+        }
+        QVERIFY(result);
+        QCOMPARE(*result, expected);
+        QVERIFY(assistant->turns().isEmpty());
+    }
+};
+
+QTEST_MAIN(TstSpokenQuestion)
+#include "tst_spoken_question.moc"

@@ -1,0 +1,192 @@
+// A question asked aloud in the real program on its own X server: the private
+// sound server's default source carries an espeak-ng recording of the
+// question, a scripted Vosk-protocol server turns the sound into its words,
+// and the scripted model server answers. A click on the card's microphone at
+// its place on the screen asks the question: the task lands in today.json and
+// the answer shows in the card.
+
+#include "core/defaults.h"
+#include "features/island/rules/island_navigation.h"
+#include "support/private_pulse.h"
+#include "support/vosk_script.h"
+#include "x11_tools.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TstSpokenQuestionX11 final : public QObject {
+    Q_OBJECT
+
+    PrivatePulse m_pulse;
+    VoskScript m_engine;
+    QProcess m_model;
+    QProcess m_speaker;
+    QProcess m_app;
+    QTemporaryDir m_data;
+    QRect m_band;
+
+    QJsonArray tasks() const
+    {
+        QFile f(m_data.filePath(QStringLiteral("appdata/today.json")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("tasks")).toArray();
+    }
+    QImage grab() const
+    {
+        return QGuiApplication::primaryScreen()->grabWindow(0, m_band.x(), m_band.y(), m_band.width(), m_band.height()).toImage();
+    }
+    void keep(const QImage& image, const char* name) const
+    {
+        const QString dir = qEnvironmentVariable("QUELLIX_ISLAND_SHOTS");
+        if (!dir.isEmpty())
+            image.save(QDir(dir).filePath(QLatin1String(name)));
+    }
+    static bool accent(QRgb pixel)
+    {
+        const QColor c(pixel);
+        return c.saturation() > 120 && c.value() > 120;
+    }
+    /// The send button is the card's accent circle furthest right; the
+    /// microphone sits one button (28 + 8) to its left. Null when not found.
+    QPoint microphone(const QImage& image) const
+    {
+        int right = -1;
+        for (int x = image.width() - 1; x >= 0 && right < 0; --x)
+            for (int y = 0; y < image.height(); ++y)
+                if (accent(image.pixel(x, y))) {
+                    right = x;
+                    break;
+                }
+        if (right < 0)
+            return {};
+        int top = image.height(), bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            if (accent(image.pixel(right - 3, y))) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        if (bottom < 0)
+            return {};
+        const QPoint send(right - 14, (top + bottom) / 2);
+        return m_band.topLeft() + send - QPoint(36, 0);
+    }
+    static bool same(QRgb a, QRgb b)
+    {
+        return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 && std::abs(qBlue(a) - qBlue(b)) <= 3;
+    }
+    /// Whether the microphone's face is drawn at the point: the card's
+    /// background on both sides of it (without it the text field reaches up
+    /// to the send button) and something else on it.
+    bool buttonAt(const QImage& image, const QPoint& screenPoint) const
+    {
+        const QPoint p = screenPoint - m_band.topLeft();
+        const QPoint leftGap = p - QPoint(18, 0);
+        const QPoint rightGap = p + QPoint(18, 0);
+        if (!image.rect().contains(leftGap) || !image.rect().contains(rightGap))
+            return false;
+        const QRgb background = image.pixel(rightGap);
+        return same(image.pixel(leftGap), background) && !same(image.pixel(p + QPoint(9, 0)), background);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        for (const char* tool : {"xdotool", "espeak-ng"})
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
+        if (const QString reason = m_pulse.start(); !reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        m_band = QRect(screen.center().x() - 300, screen.top(), 600, 360);
+
+        // The "microphone": the monitor of a sink that speaks the question
+        // over and over.
+        const QString wav = m_data.filePath(QStringLiteral("question.wav"));
+        QCOMPARE(QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("de"), QStringLiteral("-w"),
+                                                                 wav, QStringLiteral("Bitte Aufgabe Milch kaufen hinzu")}),
+                 0);
+        QVERIFY(PrivatePulse::pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                     QStringLiteral("sink_name=quellix_voice")}));
+        QVERIFY(PrivatePulse::pactl({QStringLiteral("set-default-source"), QStringLiteral("quellix_voice.monitor")}));
+        m_speaker.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                               QStringLiteral("while :; do paplay --device=quellix_voice '%1' || exit 1; done").arg(wav)});
+        QVERIFY(m_speaker.waitForStarted());
+
+        QCOMPARE(m_engine.start({QStringLiteral("--after"), QStringLiteral("6400"), QStringLiteral("partial:Bitte Aufgabe"),
+                                 QStringLiteral("text:Bitte Aufgabe Milch kaufen hinzu")}),
+                 QString());
+
+        m_model.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_model.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(QUELLIX_TEST_DATA "/assistant/fake_model_server.py")});
+        QVERIFY(m_model.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_model.canReadLine(), 10000);
+        const int port = m_model.readLine().trimmed().toInt();
+        QVERIFY(port > 0);
+
+        Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+        suite.set(QStringLiteral("onboarded"), true);
+        suite.set(QStringLiteral("modules"),
+                  QStringList{QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("assistant")});
+        suite.set(QStringLiteral("voice.engine"), m_engine.url().toString());
+        suite.set(QStringLiteral("assistant.speaks"), false);
+        IslandNavigation navigation;
+        navigation.order = {QStringLiteral("assistant"), QStringLiteral("home"), QStringLiteral("today")};
+        suite.set(QStringLiteral("island.navigation"), navigation.toData());
+        suite.sync();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
+        env.insert(QStringLiteral("APP_MODEL_URL"), QStringLiteral("http://127.0.0.1:%1/v1").arg(port));
+        m_app.setProcessEnvironment(env);
+        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+        QVERIFY(m_app.waitForStarted());
+        QVERIFY(X11Tools::waitFor([] { return !X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).isEmpty(); }, 10000));
+    }
+
+    void cleanupTestCase() { X11Tools::endAll({&m_app, &m_model, &m_speaker}); }
+
+    void clickOnTheMicrophoneAsksAloud()
+    {
+        X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+i")});
+        QTest::qWait(700);
+        X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+1")});
+        // The microphone shows once the engine has answered.
+        QPoint mic;
+        QVERIFY(X11Tools::waitFor(
+            [&] {
+                const QImage shot = grab();
+                mic = microphone(shot);
+                return !mic.isNull() && buttonAt(shot, mic);
+            },
+            10000));
+        const QImage before = grab();
+        keep(before, "card_microphone.png");
+        QVERIFY(tasks().isEmpty());
+
+        X11Tools::clickAt(mic);
+        QTRY_COMPARE_WITH_TIMEOUT(tasks().size(), 1, 15000);
+        QCOMPARE(tasks().at(0).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("Milch kaufen"));
+        // The spoken question and its answer show in the card.
+        QVERIFY(X11Tools::waitFor([&] { return grab() != before; }, 5000));
+        QTest::qWait(800);
+        keep(grab(), "card_spoken_answer.png");
+    }
+};
+
+QTEST_MAIN(TstSpokenQuestionX11)
+#include "tst_spoken_question_x11.moc"
