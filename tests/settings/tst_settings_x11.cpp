@@ -393,6 +393,15 @@ private Q_SLOTS:
             QVERIFY(darkAt(frame));
             keep(frame, picture);
         }
+        // The usage part at the end of the coding agent's page.
+        openPage(window, QStringLiteral("Claude"), QStringLiteral("Claude Code"));
+        const QRect agentFrame = screenRect(window);
+        xdotool({QStringLiteral("mousemove"), QString::number(agentFrame.center().x()), QString::number(agentFrame.center().y())});
+        xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("40"), QStringLiteral("5")});
+        QTest::qWait(300);
+        QVERIFY(darkAt(agentFrame));
+        keep(agentFrame, "settings-agent-usage.png");
+        openPage(window, QStringLiteral("Wachhalten"), QStringLiteral("Wachhalten mit Regeln"));
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Wachhalten mit Regeln")).isEmpty(), 5000);
     }

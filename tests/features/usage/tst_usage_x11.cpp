@@ -73,25 +73,43 @@ __attribute__((optimize("O2"))) double textMatch(const QImage& picture, const QS
     double tVar = 0;
     for (double v : t)
         tVar += (v - tMean) * (v - tMean);
+    // Σ(t − t̄) is 0, so the cross term needs only the picture's values; its
+    // sums over each place come from summed-area tables.
+    QList<double> centred(t.size());
+    for (qsizetype k = 0; k < t.size(); ++k)
+        centred[k] = t[k] - tMean;
     const QList<double> hay = luminance(picture);
-    const int w = picture.width();
+    const int w = picture.width(), h = picture.height();
+    QList<double> sum(qsizetype(w + 1) * (h + 1), 0), squares(qsizetype(w + 1) * (h + 1), 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const double v = hay[qsizetype(y) * w + x];
+            const qsizetype at = qsizetype(y + 1) * (w + 1) + x + 1, up = qsizetype(y) * (w + 1) + x + 1;
+            sum[at] = v + sum[at - 1] + sum[up] - sum[up - 1];
+            squares[at] = v * v + squares[at - 1] + squares[up] - squares[up - 1];
+        }
+    }
+    const auto box = [&](const QList<double>& table, int x, int y) {
+        const int x1 = x + size.width(), y1 = y + size.height();
+        return table[qsizetype(y1) * (w + 1) + x1] - table[qsizetype(y) * (w + 1) + x1] - table[qsizetype(y1) * (w + 1) + x]
+            + table[qsizetype(y) * (w + 1) + x];
+    };
+    const double n = double(t.size());
     double best = 0;
-    for (int y = 0; y + size.height() <= picture.height(); ++y) {
+    for (int y = 0; y + size.height() <= h; ++y) {
         for (int x = 0; x + size.width() <= w; ++x) {
-            double mean = 0;
-            for (int j = 0; j < size.height(); ++j)
-                for (int i = 0; i < size.width(); ++i)
-                    mean += hay[qsizetype(y + j) * w + x + i];
-            mean /= double(t.size());
-            double cross = 0, var = 0;
+            const double s = box(sum, x, y);
+            const double var = box(squares, x, y) - s * s / n;
+            if (var <= 1)
+                continue;
+            double cross = 0;
             for (int j = 0; j < size.height(); ++j) {
-                for (int i = 0; i < size.width(); ++i) {
-                    const double d = hay[qsizetype(y + j) * w + x + i] - mean;
-                    cross += d * (t[qsizetype(j) * size.width() + i] - tMean);
-                    var += d * d;
-                }
+                const double* row = hay.constData() + qsizetype(y + j) * w + x;
+                const double* stampRow = centred.constData() + qsizetype(j) * size.width();
+                for (int i = 0; i < size.width(); ++i)
+                    cross += row[i] * stampRow[i];
             }
-            const double score = var > 1 ? std::fabs(cross) / std::sqrt(var * tVar) : 0;
+            const double score = std::fabs(cross) / std::sqrt(var * tVar);
             if (score > best) {
                 best = score;
                 if (where)
@@ -150,6 +168,25 @@ private:
         return hook.waitForFinished(10000) && hook.exitCode() == 0;
     }
 
+    /// Turns the open island's pages from the first on until one shows the
+    /// text; the best match and that page's picture.
+    double pageShowing(const QString& text, const QFont& font, QImage* page)
+    {
+        for (int i = 0; i < 4; ++i) {
+            xdotool({QStringLiteral("key"), QStringLiteral("Left")});
+            QTest::qWait(200);
+        }
+        double score = 0;
+        for (int i = 0; i < 6 && score < 0.9; ++i) {
+            QTest::qWait(400);
+            *page = settled([this] { return grab(islandArea()); });
+            score = textMatch(*page, text, font);
+            if (score < 0.9)
+                xdotool({QStringLiteral("key"), QStringLiteral("Right")});
+        }
+        return score;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -187,19 +224,8 @@ private Q_SLOTS:
         const QString figure = TokenUsage::format(3365);
         const QString doubled = TokenUsage::format(4715);
         const QFont font = TypeStyle::islandMicroNumber();
-        for (int i = 0; i < 4; ++i) {
-            xdotool({QStringLiteral("key"), QStringLiteral("Left")});
-            QTest::qWait(200);
-        }
         QImage page;
-        double score = 0;
-        for (int i = 0; i < 6 && score < 0.9; ++i) {
-            QTest::qWait(400);
-            page = settled([this] { return grab(islandArea()); });
-            score = textMatch(page, figure, font);
-            if (score < 0.9)
-                xdotool({QStringLiteral("key"), QStringLiteral("Right")});
-        }
+        const double score = pageShowing(figure, font, &page);
         keep(page, "usage_tile.png");
         if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
             page.save(QStringLiteral(QUELLIX_TEST_DATA "/usage/island_usage_tile.png"));
@@ -296,6 +322,36 @@ private Q_SLOTS:
         if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
             shot.save(QStringLiteral(QUELLIX_TEST_DATA "/usage/agent_window_history.png"));
         QVERIFY(program.app.state() == QProcess::Running);
+    }
+
+    void emptyTileInvitesToStartAnAgent()
+    {
+        // A user whose coding agents have written nothing yet.
+        program.stop();
+        Program fresh;
+        const QString home = fresh.data.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(home));
+        fresh.env.insert(QStringLiteral("HOME"), home);
+        fresh.env.remove(QStringLiteral("CODEX_HOME"));
+        fresh.env.remove(QStringLiteral("CLAUDE_CONFIG_DIR"));
+        QVERIFY(fresh.start());
+        Backdrop backdrop;
+        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        pointTo(screen.center().x(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 5000);
+        pointTo(screen.center().x(), 18);
+        QImage page;
+        const double score = pageShowing(QStringLiteral("Noch keine Daten."), TypeStyle::islandCaption(), &page);
+        keep(page, "usage_tile_empty.png");
+        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
+            page.save(QStringLiteral(QUELLIX_TEST_DATA "/usage/island_usage_tile_empty.png"));
+        QVERIFY2(score >= 0.9, qPrintable(QStringLiteral("best match %1").arg(score)));
+        // No figure of the fixtures' week shows.
+        QVERIFY(textMatch(page, TokenUsage::format(3365), TypeStyle::islandMicroNumber()) < score - 0.2);
+        pointTo(screen.center().x(), 800);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
     }
 };
 
