@@ -10,7 +10,6 @@
 #include "platform/window_system.h"
 
 #include <QLocale>
-#include <QTextBoundaryFinder>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -34,15 +33,6 @@ bool printable(const QString& characters)
             return false;
     }
     return true;
-}
-
-int characterCount(const QString& text)
-{
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (graphemes.toNextBoundary() > 0)
-        ++count;
-    return count;
 }
 
 constexpr quint32 noKey = 0xFFFFFFFFu;
@@ -188,6 +178,6 @@ void SnippetService::expand(const Snippet& snippet)
     const QDateTime now = m_parts.now();
     m_busyUntil = now.addMSecs(busyMs);
     const QString text = SnippetRules::expand(snippet.text, now, QLocale(QStringLiteral("de_CH")), QTimeZone::systemTimeZone());
-    if (!m_parts.insert(text, characterCount(snippet.trigger)))
+    if (!m_parts.insert(text, int(SnippetRules::characterCount(snippet.trigger))))
         m_busyUntil = now;
 }

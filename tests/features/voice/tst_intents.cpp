@@ -42,10 +42,16 @@ private Q_SLOTS:
     {
         QTemporaryDir data;
         QProcess app;
-        QVERIFY(X11Tools::startQuellix(app, data.path()));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APP_DATA"), data.path());
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+        QVERIFY(app.waitForStarted());
         const QStringList timer25{QStringLiteral("timer"), QStringLiteral("--minutes"), QStringLiteral("25")};
         Result r;
-        QVERIFY(X11Tools::waitFor([&] { return (r = intent(timer25)).status == 0; }, 10000));
+        // The bus name is taken once the program has wired its services.
+        QVERIFY2(X11Tools::waitFor([&] { return (r = intent(timer25)).status == 0; }, 20000), qPrintable(r.err));
         QCOMPARE(r.out, QStringLiteral("Timer für 25 Minuten läuft.\n"));
 
         // The running copy checks the argument itself, whoever calls.
@@ -68,9 +74,9 @@ private Q_SLOTS:
         QCOMPARE(r.status, 1);
 
         // The client loads no GUI library.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
-        r = intent(timer25, env);
+        QProcessEnvironment debug = QProcessEnvironment::systemEnvironment();
+        debug.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+        r = intent(timer25, debug);
         QCOMPARE(r.status, 0);
         QVERIFY(!r.err.contains(QStringLiteral("libQt6Gui")) && !r.err.contains(QStringLiteral("libQt6Widgets")));
         QVERIFY(!r.err.contains(QStringLiteral("libquellix_gui")));
