@@ -10,7 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache clang
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev libgl-dev libqt6sql6-sqlite
   libxcb1-dev libxcb-xtest0-dev libxcb-xinput-dev libxcb-shape0-dev libxcb-xfixes0-dev
-  libxcb-keysyms1-dev libxcb-dpms0-dev libxkbcommon-dev libxkbcommon-x11-dev
+  libxcb-keysyms1-dev libxcb-dpms0-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-xkb-dev
   libxcb-ewmh-dev libxcb-icccm4-dev libxcb-res0-dev libxcb-randr0-dev libxcb-composite0-dev libxcb-shm0-dev libglib2.0-dev
   libzip-dev libpulse-dev libevdev-dev
   libvips-dev libexiv2-dev libqpdf-dev
@@ -19,7 +19,7 @@ packages=(
   adwaita-icon-theme fonts-dejavu-core
   xvfb xauth openbox tint2 xdotool x11-utils trayer socat dbus dbus-x11
   wmctrl x11-apps x11-xserver-utils xfce4-panel
-  xclip python3-dbusmock
+  xclip python3-dbusmock xterm
   gnome-settings-daemon-common libglib2.0-bin gsettings-desktop-schemas
   dpkg-dev
   pulseaudio pulseaudio-utils sox

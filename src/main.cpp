@@ -21,6 +21,40 @@ bool set(const char* name)
     return value && *value;
 }
 
+/// Opened lazily: symbols are bound when first called, not all at start.
+/// Next to the executable in the build tree, in ../lib/quellix when
+/// installed; full paths, since some loaders (sanitizer runtimes) ignore the
+/// executable's run path for dlopen.
+void* openLibrary(const std::string& name)
+{
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        self[n] = '\0';
+        std::string dir(self);
+        dir.resize(dir.rfind('/') + 1);
+        for (const std::string& candidate : {name, "../lib/quellix/" + name}) {
+            if (void* library = ::dlopen((dir + candidate).c_str(), RTLD_LAZY | RTLD_GLOBAL))
+                return library;
+        }
+    }
+    return ::dlopen(name.c_str(), RTLD_LAZY | RTLD_GLOBAL);
+}
+
+/// `--intent` talks to the running copy over the session bus: the core
+/// library has D-Bus and no GUI library.
+int runIntent(int argc, char** argv)
+{
+    void* core = openLibrary("libquellix_core.so");
+    using Entry = int (*)(int, char**);
+    auto entry = core ? reinterpret_cast<Entry>(::dlsym(core, "quellix_intent_main")) : nullptr;
+    if (!entry) {
+        std::fprintf(stderr, "quellix: Programmbibliothek fehlt: %s\n", ::dlerror());
+        return 1;
+    }
+    return entry(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,29 +85,13 @@ int main(int argc, char** argv)
                                                              std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY")))
             ::setenv("QT_QPA_PLATFORM", plugin, 1);
         break;
+    case Mode::intent:
+        return runIntent(argc, argv);
     case Mode::selfTest:
     case Mode::action:
         break;
     }
-    // Opened lazily: symbols are bound when first called, not all at start.
-    // Next to the executable in the build tree, in ../lib/quellix when
-    // installed; full paths, since some loaders (sanitizer runtimes) ignore
-    // the executable's run path for dlopen.
-    void* gui = nullptr;
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        self[n] = '\0';
-        std::string dir(self);
-        dir.resize(dir.rfind('/') + 1);
-        for (const char* candidate : {"libquellix_gui.so", "../lib/quellix/libquellix_gui.so"}) {
-            gui = ::dlopen((dir + candidate).c_str(), RTLD_LAZY | RTLD_GLOBAL);
-            if (gui)
-                break;
-        }
-    }
-    if (!gui)
-        gui = ::dlopen("libquellix_gui.so", RTLD_LAZY | RTLD_GLOBAL);
+    void* gui = openLibrary("libquellix_gui.so");
     if (!gui) {
         std::fprintf(stderr, "quellix: Programmbibliothek fehlt: %s\n", ::dlerror());
         return 1;

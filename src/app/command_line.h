@@ -10,7 +10,7 @@
 
 namespace CommandLine {
 
-enum class Mode { hook, help, version, action, selfTest, gallery, app };
+enum class Mode { hook, help, version, action, intent, selfTest, gallery, app };
 
 struct Option {
     const char* name;
@@ -28,6 +28,7 @@ inline constexpr Option options[] = {
     {"--version", nullptr, Mode::version, "zeigt die Version"},
     {"--action", "<Name>", Mode::action,
      "führt eine Aktion in der laufenden Kopie aus (für Tastenkürzel des Desktops); ohne Namen die Liste"},
+    {"--intent", "<Name>", Mode::intent, "ruft einen Intent der laufenden Kopie auf (Timer, Aufgabe …) und zeigt die Antwort; ohne Namen die Liste"},
     {"--selftest", nullptr, Mode::selfTest, "eingebaute Prüfungen gegen einen Datenordner unter /tmp (APP_DATA)"},
     {"--gallery", nullptr, Mode::gallery, "zeigt alle Bausteine der Oberfläche (für Entwickler)"},
 };

@@ -65,6 +65,7 @@
 #include "features/utilities/scratchpad_view.h"
 #include "features/agent/views/agent_panel_view.h"
 #include "features/usage/service/usage_store.h"
+#include "features/voice/intent_service.h"
 #include "features/voice/voice_controller.h"
 #include "features/windowtools/window_tool_preferences.h"
 #include "features/windowtools/window_tools.h"
@@ -478,6 +479,8 @@ void Wiring::wireCallbacks()
     };
     // The island's reminder card reads the due list itself.
     today.onReminder = [](const TaskItem&) { IslandController::shared().open(std::nullopt, true, false); };
+    // Desktop shortcuts reach the intents over the session bus.
+    IntentService::shared().start();
     QuickTimer::shared().onDone = [] {
         toast("timer", "Timer abgelaufen", true, 8);
         MascotSetup::say(QStringLiteral("Der Timer ist abgelaufen."));

@@ -48,6 +48,7 @@ void backup();
 void hooksFile();
 void agent();
 void clipboard();
+void snippets();
 void saveReport();
 void socketLimit();
 void system();

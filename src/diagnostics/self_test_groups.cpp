@@ -25,6 +25,7 @@ const QList<Group>& groups()
         {"screenshots", &screenshots},
         {"capture", &capture},
         {"downloads", &downloads},
+        {"snippets", &snippets},
         {"system", &system},
         {"weather", &weather},
         {"lyrics", &lyrics},

@@ -25,4 +25,10 @@ Q_SIGNALS:
     /// modifier key itself included while down). Keys outside the program's
     /// table are reported with code 0xFFFFFFFF.
     void key(quint32 keyCode, quint32 modifiers, bool down, bool repeat);
+    /// A key went down (or repeats), after key(): the characters it types in
+    /// the session's current keyboard layout (empty for modifiers, arrows,
+    /// function keys). Private to the user: never log or keep them.
+    void typed(quint32 keyCode, quint32 modifiers, const QString& characters);
+    /// A mouse button was pressed (the wheel does not count).
+    void buttonPressed();
 };

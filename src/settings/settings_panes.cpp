@@ -34,6 +34,7 @@
 #include "features/systemtools/system_monitor_settings.h"
 #include "features/today/today_settings.h"
 #include "features/windowtools/window_tools_settings.h"
+#include "features/snippets/snippet_settings.h"
 #include "settings/appearance_settings.h"
 #include "settings/feature_settings.h"
 #include "settings/general_settings.h"
@@ -75,6 +76,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::scratchpad, [](PaneContext& c) { return new ScratchpadSettings(c.prefs); }},
         {SettingsPage::ocr, [](PaneContext& c) { return new OCRSettings(c.prefs); }},
         {SettingsPage::assistant, [](PaneContext& c) { return new AssistantSettings(c.prefs); }},
+        {SettingsPage::snippets, [](PaneContext&) { return new SnippetSettings; }},
         {SettingsPage::downloads, [](PaneContext& c) { return new DownloadSettings(c.prefs); }},
         {SettingsPage::cleaner, [](PaneContext& c) { return new CleanerSettings(c.prefs); }},
         {SettingsPage::uninstaller, [](PaneContext& c) { return new UninstallerSettings(c.prefs); }},

@@ -1,23 +1,75 @@
 #pragma once
 
-#include <QObject>
+#include "features/snippets/rules/snippet_matcher.h"
 
-/// Text snippets expanded while typing.
-/// The service's work comes with its feature; the shell already starts and
-/// stops it. Main thread only.
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class KeyWatch;
+
+/// Text snippets expanded while typing: watches the keys typed in every
+/// application, and when one of the user's triggers has just been typed,
+/// deletes it and types its text in its place. Owns the list and
+/// "snippets.json". Main thread only.
 class SnippetService final : public QObject {
     Q_OBJECT
 public:
-    static SnippetService& shared()
-    {
-        static auto* instance = new SnippetService;
-        return *instance;
-    }
+    /// What the service works with; the shared instance gets the session's.
+    struct Parts {
+        std::unique_ptr<KeyWatch> keys;
+        /// Deletes that many characters, then types the text; false when
+        /// nothing could be typed.
+        std::function<bool(const QString& text, int backspaces)> insert;
+        std::function<QDateTime()> now;
+        /// The path of "snippets.json".
+        QString file;
+    };
 
-    /// Safe to call again: the key monitor is installed once.
-    void start() {}
-    void stop() {}
+    static SnippetService& shared();
+    explicit SnippetService(Parts parts);
+    ~SnippetService() override;
+
+    /// Loads the list once (while it is empty) and starts watching keys.
+    /// Safe to call again: the watch is installed once.
+    void start();
+    /// Stops watching and forgets the typed keys; the list stays.
+    void stop();
+    bool isWatching() const;
+    /// Why snippets cannot expand in this session; empty when they can.
+    QString notice() const;
+
+    /// Adds a snippet (the trigger trimmed and lowered); nothing on success,
+    /// else the German reason, and nothing changes.
+    std::optional<QString> add(const QString& trigger, const QString& text);
+    void remove(const QUuid& id);
+    const QList<Snippet>& snippets() const { return m_snippets; }
+
+    /// The focused window changed: what was typed belongs to another place.
+    void windowChanged();
+
+    /// Keys are ignored this long after an expansion (its own keys among them).
+    static constexpr qint64 busyMs = 800;
+
+Q_SIGNALS:
+    void snippetsChanged();
 
 private:
-    SnippetService() = default;
+    void load();
+    void save();
+    void onKey(quint32 keyCode, quint32 modifiers, const QString& characters);
+    void expand(const Snippet& snippet);
+
+    Parts m_parts;
+    QList<Snippet> m_snippets;
+    SnippetMatcher m_matcher;
+    QDateTime m_busyUntil;
+    bool m_loaded = false;
+    bool m_started = false;
 };

@@ -24,9 +24,9 @@ public:
     /// Ends a listening turn without inserting text.
     void stop() {}
 
-    /// Inserts text into the focused application: puts it on the clipboard,
-    /// marked as transient so the clipboard history never records it, and
-    /// presses Ctrl+V.
+    /// Inserts text into the focused application (TextInsertion): through the
+    /// clipboard, marked so clipboard histories skip it, and Ctrl+V; the
+    /// user's clipboard comes back afterwards.
     void type(const QString& text);
 
     /// The installed application of a spoken or typed name: the first whose

@@ -17,6 +17,21 @@ public:
             Q_EMIT key(keyCode, modifiers, down, repeat);
     }
 
+    /// One keystroke with its characters, as key() and typed() report it.
+    void press(quint32 keyCode, quint32 modifiers, const QString& characters)
+    {
+        if (!m_watching)
+            return;
+        Q_EMIT key(keyCode, modifiers, true, false);
+        Q_EMIT typed(keyCode, modifiers, characters);
+        Q_EMIT key(keyCode, modifiers, false, false);
+    }
+    void click()
+    {
+        if (m_watching)
+            Q_EMIT buttonPressed();
+    }
+
 private:
     bool m_available;
     bool m_watching = false;

@@ -8,6 +8,10 @@
 
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#include <xkbcommon/xkbcommon-x11.h>
 
 #include <QSet>
 
@@ -41,7 +45,8 @@ public:
             xcb_input_event_mask_t head;
             uint32_t bits;
         } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-               XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
+               XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE
+                   | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
         xcb_input_xi_select_events(c, Xcb::rootOf(c), 1, &mask.head);
         m_synthetic = syntheticKeyboards(c);
         xcb_flush(c);
@@ -49,6 +54,7 @@ public:
         m_opcode = ext->major_opcode;
         m_syms = xcb_key_symbols_alloc(c);
         m_mods = 0;
+        setUpLayout();
         m_notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, [this] { drain(); });
         return true;
@@ -65,6 +71,10 @@ public:
         if (m_syms)
             xcb_key_symbols_free(m_syms);
         m_syms = nullptr;
+        dropLayout();
+        if (m_xkbContext)
+            xkb_context_unref(m_xkbContext);
+        m_xkbContext = nullptr;
         xcb_disconnect(m_c);
         m_c = nullptr;
     }
@@ -91,6 +101,61 @@ private:
         return ids;
     }
 
+    /// The live layout through XKB: the core keyboard's keymap, followed by
+    /// the raw key stream, read again whenever the server's map changes
+    /// (setxkbmap, a tool that remaps a spare key code).
+    void setUpLayout()
+    {
+        if (!xkb_x11_setup_xkb_extension(m_c, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                         XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &m_xkbEvent, nullptr))
+            return;
+        m_device = xkb_x11_get_core_keyboard_device_id(m_c);
+        if (m_device < 0)
+            return;
+        const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+        const uint16_t parts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP
+                               | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS
+                               | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+        xcb_xkb_select_events(m_c, XCB_XKB_ID_USE_CORE_KBD, events, 0, events, parts, parts, nullptr);
+        m_xkbContext = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        loadLayout();
+    }
+
+    void loadLayout()
+    {
+        dropLayout();
+        if (!m_xkbContext || m_device < 0)
+            return;
+        m_keymap = xkb_x11_keymap_new_from_device(m_xkbContext, m_c, m_device, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (m_keymap)
+            m_state = xkb_x11_state_new_from_device(m_keymap, m_c, m_device);
+    }
+
+    void dropLayout()
+    {
+        if (m_state)
+            xkb_state_unref(m_state);
+        if (m_keymap)
+            xkb_keymap_unref(m_keymap);
+        m_state = nullptr;
+        m_keymap = nullptr;
+    }
+
+    QString charactersOf(xcb_keycode_t code, bool down)
+    {
+        if (!m_state)
+            return {};
+        QString text;
+        if (down) {
+            char utf8[64];
+            const int n = xkb_state_key_get_utf8(m_state, code, utf8, sizeof utf8);
+            if (n > 0 && n < int(sizeof utf8))
+                text = QString::fromUtf8(utf8, n);
+        }
+        xkb_state_update_key(m_state, code, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+        return text;
+    }
+
     /// The modifier a key is, from its symbol without Shift.
     quint32 modifierOf(xcb_keycode_t code) const
     {
@@ -111,7 +176,20 @@ private:
             xcb_generic_event_t* ev = xcb_poll_for_event(m_c);
             if (!ev)
                 break;
+            if (m_xkbEvent && (ev->response_type & 0x7f) == m_xkbEvent) {
+                std::free(ev);
+                loadLayout();
+                continue;
+            }
             if ((ev->response_type & 0x7f) == XCB_GE_GENERIC) {
+                auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(ev);
+                if (generic->extension == m_opcode && generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
+                    const uint32_t button = reinterpret_cast<xcb_input_raw_button_press_event_t*>(ev)->detail;
+                    std::free(ev);
+                    if (button < 4 || button > 7)
+                        Q_EMIT buttonPressed();
+                    continue;
+                }
                 auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(ev);
                 if (ge->extension == m_opcode
                     && (ge->event_type == XCB_INPUT_RAW_KEY_PRESS || ge->event_type == XCB_INPUT_RAW_KEY_RELEASE)) {
@@ -129,9 +207,12 @@ private:
                                                                    OwnKeyEvents::now());
                     const quint32 stored = HotKeyGrabber::keyCodeForNative(code).value_or(0xFFFFFFFFu);
                     std::free(ev);
+                    const QString characters = charactersOf(code, down);
                     if (own)
                         continue;
                     Q_EMIT key(stored, held, down, repeat);
+                    if (down && m_c)
+                        Q_EMIT typed(stored, held, characters);
                     continue;
                 }
             }
@@ -147,6 +228,11 @@ private:
     quint32 m_mods = 0;
     QSet<quint16> m_synthetic;
     QSocketNotifier* m_notifier = nullptr;
+    uint8_t m_xkbEvent = 0;
+    int32_t m_device = -1;
+    xkb_context* m_xkbContext = nullptr;
+    xkb_keymap* m_keymap = nullptr;
+    xkb_state* m_state = nullptr;
 };
 
 } // namespace

@@ -3,19 +3,6 @@
 #include <QJsonObject>
 #include <QTextBoundaryFinder>
 
-namespace {
-
-qsizetype characters(const QString& text)
-{
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (graphemes.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
-} // namespace
-
 QJsonValue Snippet::toJson() const
 {
     return QJsonObject{{QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper()},
@@ -39,11 +26,20 @@ std::optional<Snippet> Snippet::fromJson(const QJsonValue& json)
     return Snippet{uuid, trigger.toString(), text.toString()};
 }
 
+qsizetype SnippetRules::characterCount(const QString& text)
+{
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (graphemes.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
 bool SnippetRules::isValid(const QString& trigger)
 {
     if (!trigger.startsWith(QChar(prefix)))
         return false;
-    const qsizetype length = characters(trigger);
+    const qsizetype length = characterCount(trigger);
     if (length <= 1 || length > maxTriggerLength)
         return false;
     bool letter = false;

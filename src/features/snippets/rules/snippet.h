@@ -34,6 +34,9 @@ inline constexpr char16_t prefix = u';';
 /// Characters, the prefix included.
 inline constexpr int maxTriggerLength = 24;
 
+/// User-perceived characters (an "ä" written as a plus a combining mark counts once).
+qsizetype characterCount(const QString& text);
+
 /// Starts with ";", has 2 to 24 characters, no whitespace or line break,
 /// and a letter or digit after the ";".
 bool isValid(const QString& trigger);

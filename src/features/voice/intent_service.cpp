@@ -1,0 +1,147 @@
+#include "features/voice/intent_service.h"
+
+#include "features/capture/screen_capture.h"
+#include "features/island/island_controller.h"
+#include "features/linara/window_manager.h"
+#include "features/notion/service/appointments.h"
+#include "features/notion/service/notion_service.h"
+#include "features/today/quick_timer.h"
+#include "features/today/today_store.h"
+#include "features/voice/rules/intent_rules.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QLocale>
+
+IntentService& IntentService::shared()
+{
+    static auto* instance = new IntentService;
+    return *instance;
+}
+
+bool IntentService::start()
+{
+    if (m_registered)
+        return true;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    if (!bus.registerObject(QLatin1String(IntentRules::objectPath), this, QDBusConnection::ExportScriptableSlots))
+        return false;
+    if (!bus.registerService(QLatin1String(IntentRules::serviceName))) {
+        bus.unregisterObject(QLatin1String(IntentRules::objectPath));
+        return false;
+    }
+    m_registered = true;
+    return true;
+}
+
+void IntentService::stop()
+{
+    if (!m_registered)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterService(QLatin1String(IntentRules::serviceName));
+    bus.unregisterObject(QLatin1String(IntentRules::objectPath));
+    m_registered = false;
+}
+
+QString IntentService::refuse(const QString& reason)
+{
+    if (calledFromDBus())
+        sendErrorReply(QLatin1String(IntentRules::invalidArgs), reason);
+    return reason;
+}
+
+QString IntentService::AddTask(const QString& title, qlonglong remindInMinutes)
+{
+    if (const auto bad = IntentRules::checkTitle(title))
+        return refuse(*bad);
+    if (const auto bad = IntentRules::checkRemindMinutes(remindInMinutes))
+        return refuse(*bad);
+    TodayStore& today = TodayStore::shared();
+    const qsizetype before = today.openTasks().size();
+    today.addTask(title);
+    const QList<TaskItem> open = today.openTasks();
+    if (open.size() == before)
+        return refuse(IntentRules::blankTaskDialog());
+    if (remindInMinutes >= 1)
+        today.remindAt(open.constLast(), QDateTime::currentDateTime().addSecs(remindInMinutes * 60));
+    today.saveNow();
+    return IntentRules::taskDialog(title, remindInMinutes);
+}
+
+QString IntentService::AddEvent(const QString& title, const QString& start, qlonglong minutes)
+{
+    if (title.trimmed().isEmpty())
+        return refuse(QStringLiteral("Wie heisst der Termin?"));
+    if (const auto bad = IntentRules::checkTitle(title))
+        return refuse(*bad);
+    if (const auto bad = IntentRules::checkEventMinutes(minutes))
+        return refuse(*bad);
+    const std::optional<QDateTime> at = IntentRules::parseStart(start);
+    if (!at)
+        return refuse(QStringLiteral("«%1» ist kein Zeitpunkt: so geht es: 2026-12-24T18:00.").arg(start));
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    const QString when = QLocale().toString(*at, QStringLiteral("ddd d. MMM, HH:mm"));
+    Appointments::add(NotionService::shared(), title, *at, minutes, false, [call, title, when](const Appointments::Result& result) {
+        const QString dialog = result.kind == Appointments::Result::Kind::failed
+                                   ? result.text
+                                   : IntentRules::eventDialog(title, when, result.kind == Appointments::Result::Kind::notion);
+        QDBusConnection::sessionBus().send(call.createReply(dialog));
+    });
+    return {};
+}
+
+QString IntentService::StartFocus()
+{
+    TodayStore& today = TodayStore::shared();
+    today.startFocus();
+    return IntentRules::focusDialog(today.data().focusMinutes);
+}
+
+QString IntentService::StartTimer(qlonglong minutes)
+{
+    if (const auto bad = IntentRules::checkTimerMinutes(minutes))
+        return refuse(*bad);
+    QuickTimer::shared().start(double(minutes));
+    return IntentRules::timerDialog(minutes);
+}
+
+QString IntentService::OpenIsland()
+{
+    IslandController::shared().open(std::nullopt, true, false);
+    return {};
+}
+
+QString IntentService::ArrangeWindows()
+{
+    WindowManager::shared().arrangeRow();
+    return {};
+}
+
+QString IntentService::TakeScreenshot(const QString& mode, QString& path)
+{
+    std::optional<CaptureMode> chosen;
+    if (mode == QLatin1String("screen"))
+        chosen = CaptureMode::screen;
+    else if (mode == QLatin1String("window"))
+        chosen = CaptureMode::window;
+    else if (mode == QLatin1String("area"))
+        chosen = CaptureMode::area;
+    if (!chosen)
+        return refuse(QStringLiteral("Die Aufnahme ist «screen», «window» oder «area»."));
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    ScreenCapture::shared().capture(*chosen, [call](const ScreenCapture::Outcome& outcome) {
+        using R = IntentRules::ScreenshotResult;
+        const R result = outcome.result == ScreenCapture::Result::saved        ? R::saved
+                         : outcome.result == ScreenCapture::Result::cancelled  ? R::cancelled
+                         : outcome.result == ScreenCapture::Result::notAllowed ? R::notAllowed
+                                                                               : R::failed;
+        QDBusConnection::sessionBus().send(call.createReply(QVariantList{IntentRules::screenshotDialog(result), outcome.path}));
+    });
+    path.clear();
+    return {};
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+/// The desktop intents (`quellix --intent …`, the session bus): their
+/// names, parameter checks and the sentences they answer with. Pure; any
+/// thread.
+namespace IntentRules {
+
+inline constexpr char serviceName[] = "ch.tarnwick.quellix";
+inline constexpr char objectPath[] = "/ch/tarnwick/quellix";
+inline constexpr char interfaceName[] = "ch.tarnwick.quellix.Intents";
+/// The D-Bus error name of a refused argument; its message is German.
+inline constexpr char invalidArgs[] = "ch.tarnwick.quellix.Error.InvalidArgs";
+
+inline constexpr qint64 minTimerMinutes = 1;
+inline constexpr qint64 maxTimerMinutes = 600;
+inline constexpr qsizetype maxTitleLength = 500;
+/// A reminder or appointment further out than a year is refused.
+inline constexpr qint64 maxOffsetMinutes = 366 * 24 * 60;
+
+/// Nothing when the value may be used, else the German reason.
+std::optional<QString> checkTimerMinutes(qint64 minutes);
+std::optional<QString> checkTitle(const QString& title);
+std::optional<QString> checkRemindMinutes(qint64 minutes);
+std::optional<QString> checkEventMinutes(qint64 minutes);
+
+/// An ISO 8601 local date and time ("2026-12-24T18:00"); nothing otherwise.
+std::optional<QDateTime> parseStart(const QString& text);
+
+QString timerDialog(qint64 minutes);
+/// The title as the user gave it; the reminder sentence from 1 minute on.
+QString taskDialog(const QString& title, qint64 remindInMinutes);
+QString blankTaskDialog();
+QString focusDialog(qint64 focusMinutes);
+QString eventDialog(const QString& title, const QString& start, bool notion);
+
+enum class ScreenshotResult { saved, cancelled, notAllowed, failed };
+QString screenshotDialog(ScreenshotResult result);
+
+} // namespace IntentRules

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+/// How typed text reaches another application. Pure; any thread.
+namespace TextInsertionRules {
+
+/// The focused window, by its WM_CLASS class or instance, is a terminal
+/// emulator: those paste with Ctrl+Shift+V, since Ctrl+V is a control key
+/// for the program running in them.
+bool isTerminal(const QString& wmClass, const QString& wmInstance);
+
+} // namespace TextInsertionRules

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <Qt>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QMimeData;
+
+/// What inserting text needs of the desktop besides the clipboard.
+class InsertionKeys {
+public:
+    virtual ~InsertionKeys() = default;
+    /// Synthetic keys reach other applications in this session.
+    virtual bool available() = 0;
+    virtual void post(Qt::Key key, Qt::KeyboardModifiers modifiers) = 0;
+    /// WM_CLASS class and instance of the focused window; empty when unknown.
+    virtual std::pair<QString, QString> focusedClass() = 0;
+};
+
+/// Types text into the focused application the way a user would: the text
+/// goes on the clipboard (marked so clipboard histories skip it), Ctrl+V is
+/// pressed (Ctrl+Shift+V in a terminal), and the clipboard gets back what it
+/// held before, every format of it, once the application has taken the text
+/// or after a while. It is put back only while the clipboard still holds the
+/// typed text: a copy made meanwhile stays. Calls in quick succession share
+/// the first call's saved contents. Main thread only.
+class TextInsertion final : public QObject {
+    Q_OBJECT
+public:
+    struct Timing {
+        /// The least time before the old contents return.
+        int settleMs = 500;
+        /// After the application read the text, how long it may still take.
+        int graceMs = 150;
+        /// When the application never reads the text, the contents return anyway.
+        int giveUpMs = 3000;
+        /// The longest reading the clipboard may take; past it nothing is typed.
+        int readLimitMs = 1000;
+        /// The most bytes of all formats together that are saved; past it nothing is typed.
+        qint64 readCap = 64 * 1024 * 1024;
+    };
+
+    static TextInsertion& shared();
+    TextInsertion(std::unique_ptr<InsertionKeys> keys, Timing timing);
+    ~TextInsertion() override;
+
+    /// Deletes `backspaces` characters before the insertion point (BackSpace
+    /// presses), then pastes the text. False when nothing was typed; the
+    /// user has then been told why.
+    bool type(const QString& text, int backspaces = 0);
+
+    /// A restore is pending.
+    bool busy() const { return m_saved.has_value(); }
+
+Q_SIGNALS:
+    /// The pending restore ended: `restored` is false when the clipboard had
+    /// changed hands meanwhile and was left alone.
+    void finished(bool restored);
+
+private:
+    using Formats = QList<std::pair<QString, QByteArray>>;
+    std::optional<Formats> save(QString* why) const;
+    void served();
+    void check();
+    void finish();
+
+    std::unique_ptr<InsertionKeys> m_keys;
+    Timing m_timing;
+    /// The user's contents while a restore is pending (an empty list: the
+    /// clipboard was empty).
+    std::optional<Formats> m_saved;
+    QPointer<QMimeData> m_ours;
+    QElapsedTimer m_since;
+    bool m_served = false;
+    QTimer m_timer;
+};

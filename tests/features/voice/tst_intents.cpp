@@ -1,0 +1,88 @@
+#include "x11_tools.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Result intent(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList{QStringLiteral("--intent")} + args);
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+class TstIntents final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void withoutTheProgramItSaysSo()
+    {
+        const Result r = intent({QStringLiteral("timer"), QStringLiteral("--minutes"), QStringLiteral("25")});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, QStringLiteral("Quellix läuft nicht: starte das Programm zuerst.\n"));
+    }
+
+    void timerThroughTheRunningCopy()
+    {
+        QTemporaryDir data;
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APP_DATA"), data.path());
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+        QVERIFY(app.waitForStarted());
+        const QStringList timer25{QStringLiteral("timer"), QStringLiteral("--minutes"), QStringLiteral("25")};
+        Result r;
+        // The bus name is taken once the program has wired its services.
+        QVERIFY2(X11Tools::waitFor([&] { return (r = intent(timer25)).status == 0; }, 20000), qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("Timer für 25 Minuten läuft.\n"));
+
+        // The running copy checks the argument itself, whoever calls.
+        r = intent({QStringLiteral("timer"), QStringLiteral("--minutes"), QStringLiteral("0")});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, QStringLiteral("Der Timer läuft 1 bis 600 Minuten.\n"));
+        const QString direct = X11Tools::run(QStringLiteral("gdbus"), {"call", "--session", "--dest", "ch.tarnwick.quellix", "--object-path",
+                                                                      "/ch/tarnwick/quellix", "--method", "ch.tarnwick.quellix.Intents.StartTimer", "601"});
+        QVERIFY2(!direct.contains(QStringLiteral("läuft.")), qPrintable(direct));
+
+        r = intent({QStringLiteral("timer")});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, QStringLiteral("Wie viele Minuten?\n"));
+        r = intent({QStringLiteral("timer"), QStringLiteral("--minutes"), QStringLiteral("zwanzig")});
+        QCOMPARE(r.status, 1);
+
+        r = intent({QStringLiteral("task"), QStringLiteral("--title"), QStringLiteral("Milch kaufen"), QStringLiteral("--remind"), QStringLiteral("20")});
+        QCOMPARE(r.out, QStringLiteral("«Milch kaufen» ist auf der Liste. Ich erinnere dich in 20 Minuten.\n"));
+        r = intent({QStringLiteral("task"), QStringLiteral("--title"), QStringLiteral("   ")});
+        QCOMPARE(r.status, 1);
+
+        // The client loads no GUI library.
+        QProcessEnvironment debug = QProcessEnvironment::systemEnvironment();
+        debug.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+        r = intent(timer25, debug);
+        QCOMPARE(r.status, 0);
+        QVERIFY(!r.err.contains(QStringLiteral("libQt6Gui")) && !r.err.contains(QStringLiteral("libQt6Widgets")));
+        QVERIFY(!r.err.contains(QStringLiteral("libquellix_gui")));
+        X11Tools::endAll({&app});
+    }
+};
+
+QTEST_GUILESS_MAIN(TstIntents)
+#include "tst_intents.moc"
