@@ -36,6 +36,8 @@
 #include "features/island/mascot/brisko_wake.h"
 #include "features/island/island_model.h"
 #include "features/island/mascot/brisko_sounds.h"
+#include "features/island/mascot/brisko_voice.h"
+#include "features/island/mascot/mascot_wake.h"
 #include "features/island/mascot/mascot_setup.h"
 #include "features/island/rules/brisko_lines.h"
 #include "features/island/shelf_palette.h"
@@ -230,6 +232,18 @@ void connectWakePhrase()
         Toasts::show(Toast(QStringLiteral("ear"), QStringLiteral("Brisko hört zu (Beta)"), false), 4);
     };
     wake.reaction.beginQuestion = [] { return moduleOn(Module::assistant) && SpokenQuestion::shared().begin(); };
+    wake.reaction.playTap = [] { BriskoSounds::shared().play(BriskoCry::tap); };
+    wake.reaction.sayYes = [] { BriskoVoice::shared().say(QStringLiteral("Ja?")); };
+    // The mascot's ear badge and its pane's wake section follow the listener.
+    MascotWake& ears = MascotWake::shared();
+    ears.running = [] { return BriskoWake::shared().running(); };
+    ears.message = [] { return BriskoWake::shared().message(); };
+    ears.update = [] { BriskoWake::shared().update(); };
+    ears.watch = [](QObject* context, std::function<void()> changed) {
+        QObject::connect(&BriskoWake::shared(), &BriskoWake::runningChanged, context, changed);
+        QObject::connect(&BriskoWake::shared(), &BriskoWake::messageChanged, context, changed);
+    };
+    ears.announce = [] { Toasts::show(Toast(QStringLiteral("ear"), BriskoWake::listeningText(), false), 4); };
     SpokenQuestion::shared().handover = {[] { BriskoWake::shared().takeMicrophone(); },
                                          [] { BriskoWake::shared().giveBackMicrophone(); }};
 }
