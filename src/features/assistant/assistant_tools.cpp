@@ -17,7 +17,7 @@ AssistantTools& AssistantTools::shared()
         [] { return DesktopEntries::shared().all(); },
         [](const DesktopEntry& entry) { DesktopEntries::shared().launch(entry.id); },
         [](const QString& title, const QDateTime& start, qint64 minutes, bool allDay) {
-            return Appointments::add(title, start, minutes, allDay);
+            return TodayAppointments::add(title, start, minutes, allDay);
         },
         QLocale()});
     return tools;
@@ -86,10 +86,10 @@ QString AssistantTools::addEvent(const QJsonObject& a)
     if (!start)
         return ToolRules::dateNotUnderstood(date, time);
     const bool allDay = ToolRules::allDay(time);
-    const Appointments::Result result = m_context.addAppointment(*title, *start, *duration, allDay);
-    if (result.kind == Appointments::Result::Kind::failed)
+    const TodayAppointments::Result result = m_context.addAppointment(*title, *start, *duration, allDay);
+    if (result.kind == TodayAppointments::Result::Kind::failed)
         return result.message;
-    return ToolRules::eventSaved(*title, *start, allDay, result.kind == Appointments::Result::Kind::notion,
+    return ToolRules::eventSaved(*title, *start, allDay, result.kind == TodayAppointments::Result::Kind::notion,
                                  m_context.locale);
 }
 

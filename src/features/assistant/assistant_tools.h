@@ -29,7 +29,7 @@ public:
         CalendarService& calendar;
         std::function<QList<DesktopEntry>()> installedApps;
         std::function<void(const DesktopEntry&)> openApp;
-        std::function<Appointments::Result(const QString&, const QDateTime&, qint64, bool)> addAppointment;
+        std::function<TodayAppointments::Result(const QString&, const QDateTime&, qint64, bool)> addAppointment;
         QLocale locale;
     };
 

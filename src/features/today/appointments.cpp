@@ -2,7 +2,7 @@
 
 #include "features/calendar/calendar_service.h"
 
-namespace Appointments {
+namespace TodayAppointments {
 
 Result add(const QString& title, const QDateTime& start, qint64 minutes, bool allDay)
 {
@@ -16,4 +16,4 @@ Result add(const QString& title, const QDateTime& start, qint64 minutes, bool al
             QStringLiteral("Der Termin liess sich nicht speichern: Der Kalender nimmt keine neuen Termine an.")};
 }
 
-} // namespace Appointments
+} // namespace TodayAppointments

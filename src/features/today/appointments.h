@@ -6,7 +6,7 @@
 /// New appointments from the assistant and the intents. This build has no
 /// calendar that takes new events and no Notion connection, so every
 /// appointment fails with the reason. Main thread only.
-namespace Appointments {
+namespace TodayAppointments {
 
 struct Result {
     enum class Kind { notion, calendar, failed };
@@ -18,4 +18,4 @@ struct Result {
 /// Saves an appointment of `minutes` (at least 5) from `start`, or all day.
 Result add(const QString& title, const QDateTime& start, qint64 minutes, bool allDay);
 
-} // namespace Appointments
+} // namespace TodayAppointments

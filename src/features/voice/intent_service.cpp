@@ -1,5 +1,6 @@
 #include "features/voice/intent_service.h"
 
+#include "features/calendar/calendar_appointments.h"
 #include "features/capture/screen_capture.h"
 #include "features/island/island_controller.h"
 #include "features/linara/window_manager.h"
@@ -85,7 +86,7 @@ QString IntentService::AddEvent(const QString& title, const QString& start, qlon
     setDelayedReply(true);
     const QDBusMessage call = message();
     const QString when = QLocale().toString(*at, QStringLiteral("ddd d. MMM, HH:mm"));
-    Appointments::add(NotionService::shared(), title, *at, minutes, false, [call, title, when](const Appointments::Result& result) {
+    Appointments::add(NotionService::shared(), CalendarAppointments::saver(), title, *at, minutes, false, [call, title, when](const Appointments::Result& result) {
         const QString dialog = result.kind == Appointments::Result::Kind::failed
                                    ? result.text
                                    : IntentRules::eventDialog(title, when, result.kind == Appointments::Result::Kind::notion);

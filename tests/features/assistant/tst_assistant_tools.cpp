@@ -23,7 +23,7 @@ struct Fixture {
                                         [this](const DesktopEntry& entry) { opened.append(entry.id); },
                                         [this](const QString& title, const QDateTime& start, qint64, bool allDay) {
                                             saved.append({title, start, allDay});
-                                            return Appointments::Result{Appointments::Result::Kind::calendar, {}};
+                                            return TodayAppointments::Result{TodayAppointments::Result::Kind::calendar, {}};
                                         },
                                         QLocale(QLocale::German, QLocale::Switzerland)})
     {

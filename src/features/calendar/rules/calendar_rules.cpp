@@ -50,7 +50,9 @@ std::optional<qsizetype> next(const QList<Span>& spans, const QList<qsizetype>& 
 
 QList<qsizetype> titleOrder(const QStringList& titles)
 {
-    QCollator collator;
+    // The interface's language: the C locale compares code points and has no
+    // numeric mode, which would put "Team 10" before "Team 9".
+    QCollator collator{QLocale(QLocale::German, QLocale::Switzerland)};
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     QList<qsizetype> order;
