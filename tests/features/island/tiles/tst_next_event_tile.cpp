@@ -12,7 +12,7 @@ namespace {
 
 const QDateTime now(QDate(2030, 5, 6), QTime(9, 30));
 
-CalendarService::Event event(const QDateTime& start, std::optional<QUrl> link = std::nullopt)
+CalendarService::Event eventAt(const QDateTime& start, std::optional<QUrl> link = std::nullopt)
 {
     CalendarService::Event e{"work\nplanning\n", "Planung Quartal", start, start.addSecs(3600), false, std::nullopt,
                              std::nullopt};
@@ -60,7 +60,7 @@ private Q_SLOTS:
     {
         QFETCH(int, seconds);
         QFETCH(QString, text);
-        QCOMPARE(NextEventTile::relative(event(now.addSecs(seconds)), now), text);
+        QCOMPARE(NextEventTile::relative(eventAt(now.addSecs(seconds)), now), text);
     }
 
     void faces()
@@ -78,14 +78,14 @@ private Q_SLOTS:
         calendar.setAccess(CalendarService::Access::fullAccess);
         QCOMPARE(text(tile, "message"), QStringLiteral("Heute nichts mehr geplant"));
 
-        calendar.setNext(event(now.addSecs(20 * 60)));
+        calendar.setNext(eventAt(now.addSecs(20 * 60)));
         QCOMPARE(text(tile, "title"), QStringLiteral("Planung Quartal"));
         QCOMPARE(text(tile, "relative"), QStringLiteral("In 20 Min."));
         QCOMPARE(text(tile, "time"), QStringLiteral("09:50"));
         QVERIFY(!join->isVisibleTo(&tile));
         keepReference(tile, "next_event_soon.png");
 
-        calendar.setNext(event(now.addSecs(5 * 60), QUrl("https://firma.zoom.us/j/1")));
+        calendar.setNext(eventAt(now.addSecs(5 * 60), QUrl("https://firma.zoom.us/j/1")));
         QVERIFY(join->isVisibleTo(&tile));
         QVERIFY(text(tile, "time").isEmpty());
         QCOMPARE(join->toolTip(), QStringLiteral("Beitreten · Zoom"));
@@ -93,7 +93,7 @@ private Q_SLOTS:
         keepReference(tile, "next_event_join.png");
 
         // Re-linked since drawn: the press opens the link the event has now.
-        calendar.setNext(event(now.addSecs(5 * 60), QUrl("https://firma.zoom.us/j/2")));
+        calendar.setNext(eventAt(now.addSecs(5 * 60), QUrl("https://firma.zoom.us/j/2")));
         join->click();
         QCOMPARE(opened, QList<QUrl>{QUrl("https://firma.zoom.us/j/2")});
     }
