@@ -4,6 +4,10 @@
 #include "dbus_mock.h"
 #include "platform/freedesktop/idle_inhibitor_dbus.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QProcess>
 #include <QTest>
 
@@ -15,6 +19,22 @@ constexpr int startMs = 10000;
 
 int ourInhibitors() { return DBusMock::logindInhibitors(reason); }
 
+/// The desktop portal's Inhibit, which answers with a request whether or not
+/// anything behind it keeps the screen on.
+class FakeInhibitPortal final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Inhibit")
+public:
+    int calls = 0;
+public Q_SLOTS:
+    QDBusObjectPath Inhibit(const QString&, uint, const QVariantMap&)
+    {
+        ++calls;
+        return QDBusObjectPath(QStringLiteral("/org/freedesktop/portal/desktop/request/1/%1").arg(calls));
+    }
+    void Close() {}
+};
+
 } // namespace
 
 class TstIdleInhibitorDBus final : public QObject {
@@ -24,6 +44,8 @@ private Q_SLOTS:
     void manyTogglesHoldAtMostOneInhibitor();
     void killedHolderLeavesNoInhibitor();
     void holdUntilKilled();
+    void portalOnlyWithSomethingBehindIt_data();
+    void portalOnlyWithSomethingBehindIt();
 
 private:
     QString m_python;
@@ -99,6 +121,40 @@ void TstIdleInhibitorDBus::holdUntilKilled()
     inhibitor.hold(IdleInhibitor::Kind::system);
     QTRY_VERIFY_WITH_TIMEOUT(inhibitor.held(), startMs);
     QTest::qWait(60000); // the parent kills this process long before
+}
+
+void TstIdleInhibitorDBus::portalOnlyWithSomethingBehindIt_data()
+{
+    QTest::addColumn<bool>("sessionManager");
+    QTest::newRow("bare window manager") << false;
+    QTest::newRow("GNOME session") << true;
+}
+
+void TstIdleInhibitorDBus::portalOnlyWithSomethingBehindIt()
+{
+    QFETCH(bool, sessionManager);
+    DBusMock::Service mock;
+    QVERIFY(mock.start(m_python, logind, QStringLiteral("logind"), true));
+    const QString name = QStringLiteral("desktop");
+    QDBusConnection desktop = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    FakeInhibitPortal portal;
+    QVERIFY(desktop.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                   QDBusConnection::ExportAllSlots));
+    QVERIFY(desktop.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    if (sessionManager)
+        QVERIFY(desktop.registerService(QStringLiteral("org.gnome.SessionManager")));
+    {
+        DBusIdleInhibitor inhibitor(reason);
+        inhibitor.hold(IdleInhibitor::Kind::display);
+        QTRY_VERIFY_WITH_TIMEOUT(inhibitor.held(), startMs);
+        // Without a session manager the portal could only pretend: the lock
+        // is logind's.
+        QCOMPARE(portal.calls, sessionManager ? 1 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ourInhibitors(), sessionManager ? 0 : 1, startMs);
+        inhibitor.release();
+        QTRY_COMPARE_WITH_TIMEOUT(ourInhibitors(), 0, startMs);
+    }
+    QDBusConnection::disconnectFromBus(name);
 }
 
 QTEST_GUILESS_MAIN(TstIdleInhibitorDBus)

@@ -1,10 +1,12 @@
 #include "platform/freedesktop/idle_inhibitor_dbus.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QVariantMap>
 
@@ -21,6 +23,21 @@ const QString logindPath = QStringLiteral("/org/freedesktop/login1");
 constexpr int timeoutMs = 5000;
 /// The portal's flag for "the session goes idle"; never 4, suspend.
 constexpr uint portalIdle = 8;
+
+/// The portal's desktop backends keep the screen on through the session
+/// manager or the screen saver; with neither on the bus the portal still
+/// answers "done" while nothing holds the screen. A sandbox sees neither
+/// and has only the portal.
+bool portalCanHold(QDBusConnection& bus)
+{
+    if (QFileInfo::exists(QStringLiteral("/.flatpak-info")))
+        return true;
+    QDBusConnectionInterface* names = bus.interface();
+    if (!names)
+        return false;
+    return names->isServiceRegistered(QStringLiteral("org.gnome.SessionManager")).value()
+        || names->isServiceRegistered(screenSaverService).value();
+}
 
 } // namespace
 
@@ -90,6 +107,10 @@ void DBusIdleInhibitor::ask(QList<Route> remaining, QString lastError)
     QDBusConnection bus = route == Route::logind ? QDBusConnection::systemBus() : QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         ask(std::move(remaining), lastError);
+        return;
+    }
+    if (route == Route::portal && !portalCanHold(bus)) {
+        ask(std::move(remaining), QStringLiteral("Portal ohne Sitzungsverwaltung"));
         return;
     }
     switch (route) {

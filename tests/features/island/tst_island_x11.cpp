@@ -44,6 +44,9 @@ std::optional<QRect> litSwitch(const QImage& image)
 }
 
 const QString fileChooser = QStringLiteral("org.gtk.Settings.FileChooser");
+/// GTK 4 keeps the same switch under a schema of its own; where it is
+/// installed the program reads that one first.
+const QString gtk4FileChooser = QStringLiteral("org.gtk.gtk4.Settings.FileChooser");
 
 QString showHidden()
 {
@@ -140,11 +143,12 @@ private Q_SLOTS:
         }
         // Hidden files are shown before the program starts, so the controls
         // tile shows that switch as the only lit one.
-        hiddenFilesSwitch = run(QStringLiteral("gsettings"), {QStringLiteral("list-schemas")})
-                                .split(QLatin1Char('\n'))
-                                .contains(fileChooser);
-        if (hiddenFilesSwitch)
-            run(QStringLiteral("gsettings"), {QStringLiteral("set"), fileChooser, QStringLiteral("show-hidden"), QStringLiteral("true")});
+        const QStringList schemas = run(QStringLiteral("gsettings"), {QStringLiteral("list-schemas")}).split(QLatin1Char('\n'));
+        hiddenFilesSwitch = schemas.contains(fileChooser);
+        for (const QString& schema : {fileChooser, gtk4FileChooser}) {
+            if (hiddenFilesSwitch && schemas.contains(schema))
+                run(QStringLiteral("gsettings"), {QStringLiteral("set"), schema, QStringLiteral("show-hidden"), QStringLiteral("true")});
+        }
         // The program's system bus is the test's own bus, with logind on it.
         QString why;
         if (const QString python = DBusMock::prepare(why); !python.isEmpty()) {

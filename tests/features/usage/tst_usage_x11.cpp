@@ -168,6 +168,18 @@ private:
         return hook.waitForFinished(10000) && hook.exitCode() == 0;
     }
 
+    /// Opens the island by pointing at the top centre, over a light window
+    /// that shows where the island is not, and keeps the pointer inside it.
+    void openOver(Backdrop& backdrop)
+    {
+        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        pointTo(screen.center().x(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 5000);
+        pointTo(screen.center().x(), 18);
+    }
+
     /// Turns the open island's pages from the first on until one shows the
     /// text; the best match and that page's picture.
     double pageShowing(const QString& text, const QFont& font, QImage* page)
@@ -212,12 +224,9 @@ private Q_SLOTS:
     void tileShowsTheWeeksTokens()
     {
         Backdrop backdrop;
-        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
-        backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
-        pointTo(screen.center().x(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 5000);
-        pointTo(screen.center().x(), 18);
+        openOver(backdrop);
+        if (QTest::currentTestFailed())
+            return;
         // The fixtures give Claude's Sonnet 3,365 tokens in the week: its
         // streamed, re-logged and forked copies of one message count once
         // (4,715 if they did not).
@@ -336,12 +345,9 @@ private Q_SLOTS:
         fresh.env.remove(QStringLiteral("CLAUDE_CONFIG_DIR"));
         QVERIFY(fresh.start());
         Backdrop backdrop;
-        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
-        backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
-        pointTo(screen.center().x(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 5000);
-        pointTo(screen.center().x(), 18);
+        openOver(backdrop);
+        if (QTest::currentTestFailed())
+            return;
         QImage page;
         const double score = pageShowing(QStringLiteral("Noch keine Daten."), TypeStyle::islandCaption(), &page);
         keep(page, "usage_tile_empty.png");
