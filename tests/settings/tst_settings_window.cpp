@@ -131,7 +131,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("switchText");
         QTest::addColumn<bool>("pane");
-        QTest::newRow("module, no pane yet") << "snippets" << "Textbausteine einschalten" << false;
+        QTest::newRow("module, no pane yet") << "voice" << "Stimme einschalten" << false;
         QTest::newRow("today") << "today" << "Heute einschalten" << true;
         QTest::newRow("module with pane") << "clipboard" << "Zwischenablage einschalten" << true;
         QTest::newRow("island navigation") << "island" << "Insel einschalten" << true;

@@ -120,6 +120,7 @@ private Q_SLOTS:
         QVERIFY(!quitPane.box(QStringLiteral("plainPaste")));
         keepPanePicture(quitPane, "quit-pane.png");
 
+        m_prefs->set(Module::finder, true);
         InputToolsSettings pastePane(*m_prefs, Module::finder, *m_tools);
         pastePane.box(QStringLiteral("plainPaste"))->click();
         QVERIFY(m_prefs->inputRules().plainPaste);

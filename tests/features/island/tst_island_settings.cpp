@@ -73,7 +73,7 @@ private Q_SLOTS:
                 titles << box->title();
         }
         // The navigation first; no calendar can be read here, so no calendar section.
-        QCOMPARE(titles, (QStringList{"Navigation über den Kacheln", "Verhalten", "Kacheln", "Wetter"}));
+        QCOMPARE(titles, (QStringList{"Navigation über den Kacheln", "Verhalten", "Kacheln", "Kurzbefehle in der Insel", "Wetter"}));
         QVERIFY(!pane.calendarSection()->isVisibleTo(&pane));
     }
 

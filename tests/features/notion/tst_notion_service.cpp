@@ -414,7 +414,7 @@ private Q_SLOTS:
             [&calendar](const QString& title, const QDateTime& start, const QDateTime& end, bool allDay,
                         std::function<void(const Appointments::Result&)> done) {
                 calendar.append(QStringLiteral("%1 %2 %3 %4")
-                                    .arg(title, start.toString(Qt::ISODate), end.toString(Qt::ISODate))
+                                    .arg(title, start.toUTC().toString(Qt::ISODate), end.toUTC().toString(Qt::ISODate))
                                     .arg(int(allDay)));
                 done({Appointments::Result::Kind::calendar, {}});
             };
