@@ -143,6 +143,7 @@ private Q_SLOTS:
                   QStringList{QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("assistant")});
         suite.set(QStringLiteral("voice.engine"), m_engine.url().toString());
         suite.set(QStringLiteral("assistant.speaks"), false);
+        suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
         IslandNavigation navigation;
         navigation.order = {QStringLiteral("assistant"), QStringLiteral("home"), QStringLiteral("today")};
         suite.set(QStringLiteral("island.navigation"), navigation.toData());

@@ -184,6 +184,7 @@ private Q_SLOTS:
             suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("clipboard")});
             suite.set(QStringLiteral("tiles.on"), QStringList{QStringLiteral("clipboard"), QStringLiteral("recentApps")});
             suite.set(QStringLiteral("clipboard.directPaste"), true);
+            suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
             suite.sync();
         }
         install(QStringLiteral("notizen"), QStringLiteral("Notizen"), notesColour);

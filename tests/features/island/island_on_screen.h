@@ -132,6 +132,9 @@ public:
     QTemporaryDir data;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     QString windowId;
+    /// Brisko hangs below the open island and moves; pictures of the island
+    /// are taken without him unless a test is about him.
+    bool mascot = false;
 
     Program()
     {
@@ -148,6 +151,7 @@ public:
             Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
             suite.set(QStringLiteral("onboarded"), true);
             suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("agent")});
+            suite.set(QStringLiteral("island.mascot"), mascot);
             suite.sync();
         }
         app.setProcessEnvironment(env);

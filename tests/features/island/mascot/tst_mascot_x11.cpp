@@ -49,6 +49,7 @@ private Q_SLOTS:
         if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
             QSKIP("needs the test's own sound server");
         screen = QGuiApplication::primaryScreen()->geometry();
+        program.mascot = true;
         QVERIFY(program.start());
     }
 
