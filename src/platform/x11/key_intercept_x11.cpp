@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -33,6 +34,11 @@ constexpr ModifierKeys modifierKeys[] = {{Shortcut::control, 29 + evdevOffset, 9
 /// Core key grabs on the root window and XTest on a connection of its own.
 /// The server's automatic repeat sends a release and a press with the same
 /// time, which tells a held key from a second press.
+/// How often, and how many times, a passed-on key is looked at until the
+/// hand has let go of it.
+constexpr int releasePollMs = 10;
+constexpr int releaseTries = 50;
+
 class X11KeyIntercept final : public KeyIntercept {
 public:
     X11KeyIntercept()
@@ -85,6 +91,33 @@ public:
         const auto key = HotKeyGrabber::nativeKeyCode(combination.keyCode);
         if (!m_c || !key)
             return;
+        xcb_ungrab_keyboard(m_c, XCB_CURRENT_TIME);
+        xcb_flush(m_c);
+        pressOnceUp(combination, 0);
+    }
+
+private:
+    /// The server drops a press of a key that is still down, so the key is
+    /// passed on once the hand has let go of it (Control may stay down).
+    void pressOnceUp(const Shortcut& combination, int tries)
+    {
+        const auto key = HotKeyGrabber::nativeKeyCode(combination.keyCode);
+        if (!m_c || !key)
+            return;
+        Xcb::Reply<xcb_query_keymap_reply_t> now(xcb_query_keymap_reply(m_c, xcb_query_keymap(m_c), nullptr));
+        const bool held = now && (now->keys[*key / 8] & (1 << (*key % 8)));
+        if (held && tries < releaseTries) {
+            QTimer::singleShot(releasePollMs, this, [this, combination, tries] { pressOnceUp(combination, tries + 1); });
+            return;
+        }
+        pressNow(combination);
+    }
+
+    void pressNow(const Shortcut& combination)
+    {
+        const auto key = HotKeyGrabber::nativeKeyCode(combination.keyCode);
+        if (!m_c || !key)
+            return;
         // End the grab the press of a taken combination started, and let our
         // own key pass our passive grab.
         xcb_ungrab_keyboard(m_c, XCB_CURRENT_TIME);
@@ -114,7 +147,6 @@ public:
         xcb_flush(m_c);
     }
 
-private:
     void fake(quint8 type, quint8 code)
     {
         xcb_test_fake_input(m_c, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
