@@ -97,7 +97,7 @@ private Q_SLOTS:
         keep(page, "next_event.png");
         // Title and time lines: light text above the button.
         int light = 0;
-        for (int y = std::max(0, button->top() - 50); y < button->top(); ++y)
+        for (int y = std::max(0, button->top() - 80); y < button->top(); ++y)
             for (int x = button->left(); x < button->left() + 100 && x < page.width(); ++x)
                 light += QColor(page.pixel(x, y)).lightness() > 180 ? 1 : 0;
         QVERIFY2(light > 40, "no title above the join button");

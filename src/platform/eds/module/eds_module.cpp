@@ -132,7 +132,9 @@ public:
         if (ECalClient* c = m_clients.value(uid))
             return c;
         GError* e = nullptr;
-        EClient* opened = e_cal_client_connect_sync(source, type, 10, nullptr, &e);
+        // Not waiting for a backend to be online: a remote calendar answers
+        // from its cache at once and its view reports what arrives later.
+        EClient* opened = e_cal_client_connect_sync(source, type, guint32(-1), nullptr, &e);
         if (!opened) {
             *error = errorText(e, "Kalender nicht erreichbar");
             g_clear_error(&e);
