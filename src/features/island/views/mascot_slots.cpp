@@ -91,6 +91,10 @@ bool MascotSlot::place()
     if (!own || !parentWidget())
         return false;
     setGeometry(QRect(own->placeIn(parentWidget()->size()), own->sizeHint()));
+    // The figure's box reaches over the island's lower edge, where its
+    // buttons are: only what is drawn takes the pointer.
+    if (const QRegion drawn = own->drawnRegion().translated(m_figure->pos()); !drawn.isEmpty())
+        setMask(drawn);
     if (const QRegion now = figureRegion(); now != m_placed) {
         m_placed = now;
         Q_EMIT placed();

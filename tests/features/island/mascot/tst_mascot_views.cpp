@@ -4,6 +4,7 @@
 #include "features/island/mascot/brisko_sounds.h"
 #include "features/island/mascot/brisko_voice.h"
 #include "features/island/mascot/views/hanging_mascot.h"
+#include "features/island/views/mascot_slots.h"
 #include "platform/fake/sound_player_fake.h"
 
 #include <QAction>
@@ -201,6 +202,39 @@ private Q_SLOTS:
         prefs.setMascotX(0);
         QCOMPARE(moved.size(), 1);
         QCOMPARE(m.placeIn({1000, 520}).x() - topLeft.x(), 24);
+    }
+
+    void pointerOnlyWhereDrawn()
+    {
+        // The figure's box reaches up over the island's lower edge; a button
+        // there still takes the click, the figure only where it is drawn.
+        Rig rig(prefs);
+        QWidget island;
+        island.resize(1000, 520);
+        auto* below = new QPushButton(&island);
+        below->setGeometry(island.rect());
+        MascotSlot slot(MascotSlot::Kind::hanging, model, prefs, &island);
+        slot.figure = [&](QWidget* parent) { return new HangingMascot(model, prefs, rig.voice, rig.sounds, {}, parent); };
+        model.setIsOpen(true);
+        QVERIFY(slot.isVisibleTo(&island));
+        QVERIFY(slot.place());
+        const QRect box = slot.geometry();
+        const QRegion drawn = slot.figureRegion();
+        QVERIFY(!drawn.isEmpty());
+        QVERIFY(box.contains(drawn.boundingRect().center()));
+        QWidget* atFace = island.childAt(drawn.boundingRect().center());
+        QVERIFY(atFace && (atFace == &slot || slot.isAncestorOf(atFace)));
+        bool outsideChecked = false;
+        for (int y = box.top(); y <= box.bottom() && !outsideChecked; y += 4) {
+            for (int x = box.left(); x <= box.right() && !outsideChecked; x += 4) {
+                if (!drawn.contains(QPoint(x, y))) {
+                    QCOMPARE(island.childAt(x, y), below);
+                    outsideChecked = true;
+                }
+            }
+        }
+        QVERIFY(outsideChecked);
+        model.setIsOpen(false);
     }
 
     void taps()
