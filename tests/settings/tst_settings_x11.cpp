@@ -285,6 +285,7 @@ private Q_SLOTS:
             // A user who has been through the welcome window and likes the night.
             Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
             suite.set(QStringLiteral("onboarded"), true);
+            suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
             suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("appGrid"), QStringLiteral("clipboard"),
                                                             QStringLiteral("island"), QStringLiteral("agent"),
                                                             QStringLiteral("systemMonitor")});

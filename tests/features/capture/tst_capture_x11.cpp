@@ -109,6 +109,7 @@ private Q_SLOTS:
         {
             Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
             suite.set(QStringLiteral("onboarded"), true);
+            suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
             suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("screenshots")});
             suite.set(QStringLiteral("downloads.folder"), saveFolder());
             suite.sync();

@@ -82,6 +82,7 @@ class TstRecordingX11 final : public QObject {
         {
             Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
             suite.set(QStringLiteral("onboarded"), true);
+            suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
             suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("screenshots")});
             suite.set(QStringLiteral("downloads.folder"), saveFolder());
             suite.set(QStringLiteral("capture.zoomCursor"), zoom);

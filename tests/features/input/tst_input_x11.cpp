@@ -167,6 +167,7 @@ private Q_SLOTS:
         {
             Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
             suite.set(QStringLiteral("onboarded"), true);
+            suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
             suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("cleaning"), QStringLiteral("keys")});
             suite.set(QStringLiteral("keys.show"), true);
             suite.sync();

@@ -148,6 +148,7 @@ private Q_SLOTS:
         m_screen = QGuiApplication::primaryScreen()->geometry();
         Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
         suite.set(QStringLiteral("onboarded"), true);
+        suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
         suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("today")});
         suite.sync();
         QVERIFY(start());
