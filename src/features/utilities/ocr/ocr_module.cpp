@@ -1,6 +1,7 @@
 // Tesseract and ZXing, loaded only when something is recognised.
 
 #include "features/utilities/service/ocr_backend.h"
+#include "features/utilities/service/ocr_image.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -90,24 +91,9 @@ OcrReading read(const QString& path, qint64 maxPixels, int deadlineMs)
 {
     OcrReading reading;
     QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > maxPixels) {
-        reading.error = QStringLiteral("Das Bild ist zu gross für die Texterkennung (mehr als 64 Megapixel).");
+    const QImage grey = OcrImage::grey(reader, maxPixels, &reading.error);
+    if (grey.isNull())
         return reading;
-    }
-    // Formats that do not tell their size first are checked after decoding,
-    // within the reader's own allocation limit.
-    QImage image = reader.read();
-    if (image.isNull()) {
-        reading.error = reader.errorString();
-        return reading;
-    }
-    if (qint64(image.width()) * image.height() > maxPixels) {
-        reading.error = QStringLiteral("Das Bild ist zu gross für die Texterkennung (mehr als 64 Megapixel).");
-        return reading;
-    }
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
 
     std::lock_guard<std::mutex> hold(engine().lock);
     tesseract::TessBaseAPI* api = engine().ready();
