@@ -81,6 +81,20 @@ bool ReplyOnce::isDone() const
 
 // AgentServer
 
+/// Which file a path names: its inode and when it was made. An inode
+/// number alone is not enough, since a file made right after ours was
+/// removed may get the same number again.
+struct SocketFile {
+    ino_t inode = 0;
+    qint64 madeNs = 0;
+    static SocketFile of(const struct stat& info)
+    {
+        return {info.st_ino, qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
+    }
+    bool made() const { return inode != 0; }
+    friend bool operator==(const SocketFile&, const SocketFile&) = default;
+};
+
 struct AgentServer::State {
     QString path;
     Handler handler;
@@ -90,7 +104,7 @@ struct AgentServer::State {
     /// Guards every field below up to the context lock.
     mutable std::mutex lock;
     int listenFD = -1;
-    ino_t boundInode = 0;
+    SocketFile boundInode;
     int watchFD = -1;
     int waiting = 0;
     int reading = 0;
@@ -161,9 +175,9 @@ void setBlocking(int fd)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
-/// A listening socket bound at the path with mode 0600, and the inode of
+/// A listening socket bound at the path with mode 0600, and the mark of
 /// the file it made; -1 when it cannot be set up.
-int bindSocket(const QString& path, ino_t* inode)
+int bindSocket(const QString& path, SocketFile* inode)
 {
     const auto addr = UnixSocket::address(path);
     if (!addr)
@@ -181,7 +195,7 @@ int bindSocket(const QString& path, ino_t* inode)
     }
     ::chmod(native.constData(), AgentServer::fileMode);
     struct stat info;
-    *inode = ::stat(native.constData(), &info) == 0 ? info.st_ino : 0;
+    *inode = ::stat(native.constData(), &info) == 0 ? SocketFile::of(info) : SocketFile{};
     return fd;
 }
 
@@ -446,7 +460,7 @@ private:
         if (!ours)
             return;
         int listenFD;
-        ino_t bound;
+        SocketFile bound;
         {
             std::lock_guard guard(m_state->lock);
             listenFD = m_state->listenFD;
@@ -456,14 +470,14 @@ private:
             return;
         struct stat info;
         const QByteArray native = m_state->path.toUtf8();
-        if (::stat(native.constData(), &info) == 0 && info.st_ino == bound)
+        if (::stat(native.constData(), &info) == 0 && SocketFile::of(info) == bound)
             return;
         if (::lstat(native.constData(), &info) == 0 && S_ISSOCK(info.st_mode) && foreignListener(m_state->path)) {
             qCWarning(lcAgentSocket) << "another program listens on" << m_state->path;
             lose(listenFD);
             return;
         }
-        ino_t inode = 0;
+        SocketFile inode;
         const int fresh = bindSocket(m_state->path, &inode);
         if (fresh < 0) {
             lose(listenFD);
@@ -485,7 +499,7 @@ private:
             if (m_state->listenFD != listenFD)
                 return;
             m_state->listenFD = -1;
-            m_state->boundInode = 0;
+            m_state->boundInode = {};
         }
         UnixSocket::close(listenFD);
         if (m_state->lost) {
@@ -548,7 +562,7 @@ bool AgentServer::start()
         qCWarning(lcAgentSocket) << "another copy already serves" << s.path;
         return false;
     }
-    ino_t inode = 0;
+    SocketFile inode;
     const int fd = bindSocket(s.path, &inode);
     if (fd < 0)
         return false;
@@ -579,7 +593,7 @@ bool AgentServer::start()
         UnixSocket::close(wake[0]);
         UnixSocket::close(wake[1]);
         s.listenFD = s.watchFD = s.wakeRead = s.wakeWrite = -1;
-        s.boundInode = 0;
+        s.boundInode = {};
         return false;
     }
     return true;
@@ -612,9 +626,9 @@ void AgentServer::stop()
     s.listenFD = s.watchFD = s.wakeRead = s.wakeWrite = -1;
     const QByteArray native = s.path.toUtf8();
     struct stat info;
-    if (s.boundInode != 0 && ::stat(native.constData(), &info) == 0 && info.st_ino == s.boundInode)
+    if (s.boundInode.made() && ::stat(native.constData(), &info) == 0 && SocketFile::of(info) == s.boundInode)
         ::unlink(native.constData());
-    s.boundInode = 0;
+    s.boundInode = {};
 }
 
 bool AgentServer::isListening() const
