@@ -38,7 +38,15 @@ if [ "${QUELLIX_NEEDS_X11:-0}" = 1 ]; then
   read -r -t 20 n <"$fifo" || { echo "Xvfb did not start"; kill "$xvfb" 2>/dev/null; exit 1; }
   display=":$n"
   export DISPLAY="$display"
-  if command -v openbox >/dev/null; then openbox >/dev/null 2>&1 & wm=$!; sleep 0.3; fi
+  if command -v openbox >/dev/null; then
+    openbox >/dev/null 2>&1 & wm=$!
+    # The test starts once the window manager has taken the screen (it
+    # names its own window on the root window then), at most 10 s.
+    for _ in $(seq 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+      sleep 0.1
+    done
+  fi
   "${cmd[@]}"; rc=$?
   [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
   kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null

@@ -63,6 +63,36 @@ inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 3
     return true;
 }
 
+/// The window the running window manager names as its own
+/// (_NET_SUPPORTING_WM_CHECK); empty while none runs.
+inline QString windowManagerCheck()
+{
+    return QRegularExpression(QStringLiteral("window id # (0x[0-9a-f]+)"))
+        .match(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}))
+        .captured(1);
+}
+
+/// Restarts openbox so it reads the monitors again, and returns once the
+/// new instance runs: a window mapped while it restarts is unmapped and
+/// mapped again under the test's hands. The old instance's window is marked
+/// first, as the new one may get the same id.
+inline bool restartWindowManager()
+{
+    if (!waitFor([] { return !windowManagerCheck().isEmpty(); }, 10000))
+        return false;
+    const QString mark = QStringLiteral("QUELLIX_OLD_WM");
+    run(QStringLiteral("xprop"), {QStringLiteral("-id"), windowManagerCheck(), QStringLiteral("-f"), mark,
+                                  QStringLiteral("8s"), QStringLiteral("-set"), mark, QStringLiteral("1")});
+    run(QStringLiteral("openbox"), {QStringLiteral("--restart")});
+    return waitFor(
+        [&mark] {
+            const QString now = windowManagerCheck();
+            return !now.isEmpty() &&
+                   !run(QStringLiteral("xprop"), {QStringLiteral("-id"), now, mark}).contains(QStringLiteral("= "));
+        },
+        10000);
+}
+
 /// The visible windows whose title is exactly the text.
 inline QStringList windowsNamed(const QString& title)
 {

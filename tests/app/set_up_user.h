@@ -19,3 +19,20 @@ inline void setUpUser(const QStringList& modules)
         store.set(QString::fromLatin1(flag), true);
     store.sync();
 }
+
+/// The store that the program a test starts reads when its APP_DATA folder
+/// is named `folder`.
+inline QString programSuite(const QString& folder = QStringLiteral("appdata"))
+{
+    return QStringLiteral("ch.tarnwick.quellix.test.") + folder;
+}
+
+/// A user who went through setup and runs `modules` (the modules that later
+/// versions added still come on at the first start), with Brisko off, as the
+/// pictures are of the island alone. The caller adds its own keys and syncs.
+inline void setUpUser(Defaults& suite, const QStringList& modules)
+{
+    suite.set(QStringLiteral("onboarded"), true);
+    suite.set(QStringLiteral("island.mascot"), false);
+    suite.set(QStringLiteral("modules"), modules);
+}

@@ -4,6 +4,7 @@
 // both monitors black, typing reaching no other window, the mouse still
 // working, three Esc ending the lock.
 
+#include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
 #include "core/settings_navigation.h"
@@ -145,7 +146,7 @@ private Q_SLOTS:
                                        QStringLiteral("1440/381x900/238+1440+0"), QStringLiteral("none")});
         if (!run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")}).contains(QStringLiteral("Monitors: 2")))
             QSKIP("this X server offers no second monitor");
-        run(QStringLiteral("openbox"), {QStringLiteral("--restart")});
+        QVERIFY(X11Tools::restartWindowManager());
 
         m_tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                                                 QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
@@ -165,10 +166,8 @@ private Q_SLOTS:
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
         env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("cleaning"));
         {
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-            suite.set(QStringLiteral("onboarded"), true);
-            suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
-            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("cleaning"), QStringLiteral("keys")});
+            Defaults suite(programSuite());
+            setUpUser(suite, QStringList{QStringLiteral("cleaning"), QStringLiteral("keys")});
             suite.set(QStringLiteral("keys.show"), true);
             suite.sync();
         }

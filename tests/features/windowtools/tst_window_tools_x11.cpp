@@ -3,6 +3,7 @@
 // from outside with xdotool at screen coordinates. The window manager's own
 // account (wmctrl, xprop) says where the windows are.
 
+#include "app/set_up_user.h"
 #include "core/defaults.h"
 
 #include <QDialog>
@@ -127,8 +128,7 @@ private Q_SLOTS:
                                        QStringLiteral("1440/381x900/238+1440+0"), QStringLiteral("none")});
         if (!run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")}).contains(QStringLiteral("Monitors: 2")))
             QSKIP("this X server offers no second monitor");
-        run(QStringLiteral("openbox"), {QStringLiteral("--restart")});
-        QTest::qWait(500);
+        QVERIFY(X11Tools::restartWindowManager());
 
         // Windows at left edges 300, 0 and 800; a dialog that never joins.
         startMessage(QStringLiteral("Fenster B"), QStringLiteral("400x300+300+200"));
@@ -148,10 +148,8 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), data.filePath(QStringLiteral("appdata")));
         {
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-            suite.set(QStringLiteral("onboarded"), true);
-            suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
-            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("linara"), QStringLiteral("windowTools")});
+            Defaults suite(programSuite());
+            setUpUser(suite, QStringList{QStringLiteral("linara"), QStringLiteral("windowTools")});
             suite.set(QStringLiteral("linara.excluded"), QStringList());
             suite.sync();
             Defaults tools(QStringLiteral("ch.tarnwick.quellix.test.windowTools.appdata"));
