@@ -3,6 +3,7 @@
 // field, clicks on the panes' controls, keys, the file dialogs and the
 // question before an import, and the restart after it.
 
+#include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "core/paths.h"
 #include "core/prefs.h"
@@ -283,12 +284,9 @@ private Q_SLOTS:
         env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("appGrid"));
         {
             // A user who has been through the welcome window and likes the night.
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-            suite.set(QStringLiteral("onboarded"), true);
-            suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
-            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("appGrid"), QStringLiteral("clipboard"),
-                                                            QStringLiteral("island"), QStringLiteral("agent"),
-                                                            QStringLiteral("systemMonitor")});
+            Defaults suite(programSuite());
+            setUpUser(suite, QStringList{QStringLiteral("appGrid"), QStringLiteral("clipboard"), QStringLiteral("island"),
+                                         QStringLiteral("agent"), QStringLiteral("systemMonitor")});
             suite.set(QStringLiteral("island.hover"), false);
             suite.set(QStringLiteral("appearance.theme"), QStringLiteral("night"));
             suite.sync();

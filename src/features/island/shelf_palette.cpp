@@ -4,15 +4,13 @@
 #include "features/island/rules/island_geometry.h"
 #include "features/island/views/island_background.h"
 #include "features/island/views/island_panel.h"
+#include "features/island/views/shelf_file_item.h"
 #include "features/today/shelf.h"
 #include "kit/module.h"
 #include "ui/control_action.h"
 #include "ui/island_theme.h"
 
 #include <QCursor>
-#include <QDrag>
-#include <QFileIconProvider>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -28,54 +26,6 @@
 #include <algorithm>
 
 namespace {
-
-/// One parked file: its icon and name; dragging it hands the file out.
-class ShelfCell final : public QWidget {
-public:
-    ShelfCell(const QUrl& url, QWidget* parent) : QWidget(parent), m_url(url)
-    {
-        setFixedWidth(64);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(2);
-        auto* icon = new QLabel(this);
-        icon->setPixmap(QFileIconProvider().icon(QFileInfo(url.toLocalFile())).pixmap(40, 40));
-        icon->setAlignment(Qt::AlignCenter);
-        auto* name = new QLabel(this);
-        // File names are outside text: never read as markup.
-        name->setTextFormat(Qt::PlainText);
-        name->setText(url.fileName());
-        name->setWordWrap(true);
-        name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2);
-        QFont f = name->font();
-        f.setPointSize(10);
-        name->setFont(f);
-        column->addWidget(icon);
-        column->addWidget(name);
-        setAccessibleName(url.fileName());
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override { m_press = e->position().toPoint(); }
-    void mouseMoveEvent(QMouseEvent* e) override
-    {
-        if (!(e->buttons() & Qt::LeftButton) || (e->position().toPoint() - m_press).manhattanLength() < 6)
-            return;
-        // A file moved or deleted since it was parked is not handed on.
-        if (!Shelf::existsLocally(m_url))
-            return;
-        auto* drag = new QDrag(this);
-        auto* data = new QMimeData;
-        data->setUrls({m_url});
-        drag->setMimeData(data);
-        drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
-    }
-
-private:
-    QUrl m_url;
-    QPoint m_press;
-};
 
 class ShelfPaletteView final : public QWidget {
 public:
@@ -180,7 +130,7 @@ private:
         g->setSpacing(8);
         const int columns = std::max(1, static_cast<int>((ShelfPalette::width - 24 + 8) / (64 + 8)));
         for (int i = 0; i < files.size(); ++i)
-            g->addWidget(new ShelfCell(files.at(i), grid), i / columns, i % columns, Qt::AlignHCenter | Qt::AlignTop);
+            g->addWidget(new ShelfFileItem(files.at(i), 64, 2, grid), i / columns, i % columns, Qt::AlignHCenter | Qt::AlignTop);
         scroll->setWidget(grid);
         layout->addWidget(scroll);
     }

@@ -4,6 +4,7 @@
 // it; the command bar calculates and copies the result; the palette opened
 // at the right edge stays on screen.
 
+#include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "x11_tools.h"
 
@@ -94,10 +95,8 @@ private Q_SLOTS:
         }
         screen = QGuiApplication::primaryScreen()->geometry();
         {
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-            suite.set(QStringLiteral("onboarded"), true);
-            suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
-            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("appGrid"), QStringLiteral("quickTools")});
+            Defaults suite(programSuite());
+            setUpUser(suite, QStringList{QStringLiteral("appGrid"), QStringLiteral("quickTools")});
             suite.sync();
         }
         QFile script(data.filePath(QStringLiteral("mark.sh")));

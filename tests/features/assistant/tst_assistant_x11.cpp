@@ -3,6 +3,7 @@
 // assistant card streams its answer into the card, and the model's tool call
 // lands a task in today.json.
 
+#include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "features/island/rules/island_navigation.h"
 #include "x11_tools.h"
@@ -81,11 +82,8 @@ private Q_SLOTS:
         const int port = m_model.readLine().trimmed().toInt();
         QVERIFY(port > 0);
 
-        Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-        suite.set(QStringLiteral("onboarded"), true);
-        suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
-        suite.set(QStringLiteral("modules"),
-                  QStringList{QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("assistant")});
+        Defaults suite(programSuite());
+        setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("assistant")});
         IslandNavigation navigation;
         navigation.order = {QStringLiteral("assistant"), QStringLiteral("home"), QStringLiteral("today")};
         suite.set(QStringLiteral("island.navigation"), navigation.toData());

@@ -5,6 +5,7 @@
 // its place on the screen asks the question: the task lands in today.json and
 // the answer shows in the card.
 
+#include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "features/island/rules/island_navigation.h"
 #include "support/private_pulse.h"
@@ -137,13 +138,10 @@ private Q_SLOTS:
         const int port = m_model.readLine().trimmed().toInt();
         QVERIFY(port > 0);
 
-        Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-        suite.set(QStringLiteral("onboarded"), true);
-        suite.set(QStringLiteral("modules"),
-                  QStringList{QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("assistant")});
+        Defaults suite(programSuite());
+        setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("assistant")});
         suite.set(QStringLiteral("voice.engine"), m_engine.url().toString());
         suite.set(QStringLiteral("assistant.speaks"), false);
-        suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
         IslandNavigation navigation;
         navigation.order = {QStringLiteral("assistant"), QStringLiteral("home"), QStringLiteral("today")};
         suite.set(QStringLiteral("island.navigation"), navigation.toData());

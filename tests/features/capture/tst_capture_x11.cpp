@@ -107,10 +107,8 @@ private Q_SLOTS:
         m_screen = QGuiApplication::primaryScreen()->geometry();
         QVERIFY(QDir().mkpath(saveFolder()));
         {
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-            suite.set(QStringLiteral("onboarded"), true);
-            suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
-            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("screenshots")});
+            Defaults suite(programSuite());
+            setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("screenshots")});
             suite.set(QStringLiteral("downloads.folder"), saveFolder());
             suite.sync();
         }

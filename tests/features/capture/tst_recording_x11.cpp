@@ -2,6 +2,7 @@
 // stopped from outside as a desktop shortcut does, read back with ffprobe
 // and ffmpeg.
 
+#include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "movie_probe.h"
 #include "x11_tools.h"
@@ -80,10 +81,8 @@ class TstRecordingX11 final : public QObject {
     void launch(bool zoom)
     {
         {
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-            suite.set(QStringLiteral("onboarded"), true);
-            suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
-            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("screenshots")});
+            Defaults suite(programSuite());
+            setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("screenshots")});
             suite.set(QStringLiteral("downloads.folder"), saveFolder());
             suite.set(QStringLiteral("capture.zoomCursor"), zoom);
             suite.sync();

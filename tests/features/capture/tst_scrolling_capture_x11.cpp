@@ -3,6 +3,7 @@
 // this test's brought to the front; the program pages it down with its own
 // key presses and stitches one PNG of the whole page.
 
+#include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
 #include "core/settings_navigation.h"
@@ -140,10 +141,8 @@ private Q_SLOTS:
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
         env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("screenshots"));
         {
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-            suite.set(QStringLiteral("onboarded"), true);
-            suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
-            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("screenshots")});
+            Defaults suite(programSuite());
+            setUpUser(suite, QStringList{QStringLiteral("screenshots")});
             suite.set(QStringLiteral("downloads.folder"), saveFolder());
             suite.sync();
         }

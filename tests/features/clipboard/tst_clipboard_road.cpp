@@ -5,6 +5,7 @@
 // a click on an icon brings its window back; with direct paste on, the hot
 // key, a search and Return paste into the window that had the keyboard.
 
+#include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "x11_tools.h"
 #include "ui/island_palette.h"
@@ -179,12 +180,10 @@ private Q_SLOTS:
         screen = QGuiApplication::primaryScreen()->geometry();
         {
             // Onboarded, with the island, the clipboard and its tile.
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-            suite.set(QStringLiteral("onboarded"), true);
-            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("clipboard")});
+            Defaults suite(programSuite());
+            setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("clipboard")});
             suite.set(QStringLiteral("tiles.on"), QStringList{QStringLiteral("clipboard"), QStringLiteral("recentApps")});
             suite.set(QStringLiteral("clipboard.directPaste"), true);
-            suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
             suite.sync();
         }
         install(QStringLiteral("notizen"), QStringLiteral("Notizen"), notesColour);

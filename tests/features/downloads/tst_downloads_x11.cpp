@@ -84,10 +84,8 @@ private Q_SLOTS:
         m_screen = QGuiApplication::primaryScreen()->geometry();
         QVERIFY(QDir().mkpath(saveFolder()));
         {
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-            suite.set(QStringLiteral("onboarded"), true);
-            suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
-            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("downloads")});
+            Defaults suite(programSuite());
+            setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("downloads")});
             suite.set(QStringLiteral("downloads.folder"), saveFolder());
             // The download page comes first, so Ctrl+1 shows it.
             suite.set(QStringLiteral("island.navigation"), QByteArray(R"({"order":["downloads"],"hidden":[]})"));

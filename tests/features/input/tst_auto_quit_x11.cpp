@@ -3,6 +3,7 @@
 // session bus of their own): the one whose last window closes is asked to
 // quit; the one never seen with a window keeps running.
 
+#include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "x11_tools.h"
 
@@ -78,10 +79,8 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
         {
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-            suite.set(QStringLiteral("onboarded"), true);
-            suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
-            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("autoQuit"), QStringLiteral("keys")});
+            Defaults suite(programSuite());
+            setUpUser(suite, QStringList{QStringLiteral("autoQuit"), QStringLiteral("keys")});
             suite.set(QStringLiteral("keys.show"), true);
             suite.set(QStringLiteral("apps.autoQuit"),
                       QStringList{shownId + QStringLiteral(".desktop"), hiddenId + QStringLiteral(".desktop")});

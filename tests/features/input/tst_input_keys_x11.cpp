@@ -3,6 +3,7 @@
 // window from outside: Strg+Q reaches the window only when pressed twice,
 // and Strg+Alt+Umschalt+V pastes the clipboard's text alone.
 
+#include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
 #include "x11_tools.h"
@@ -79,7 +80,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(m_client));
 
         {
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+            Defaults suite(programSuite());
             const auto prefs = Prefs::makeForTesting(suite);
             prefs->setOnboarded(true);
             prefs->set(Module::quitProtection, true);

@@ -4,6 +4,7 @@
 // meets it: starts "quellix" with its own data folder, finds the island's
 // window, moves the pointer and clicks with xdotool, keeps pictures.
 
+#include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "ui/island_palette.h"
 #include "x11_tools.h"
@@ -148,9 +149,8 @@ public:
     bool start()
     {
         {
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-            suite.set(QStringLiteral("onboarded"), true);
-            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("agent")});
+            Defaults suite(programSuite());
+            setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("agent")});
             suite.set(QStringLiteral("island.mascot"), mascot);
             suite.sync();
         }

@@ -137,7 +137,7 @@ private Q_SLOTS:
         screen = QGuiApplication::primaryScreen()->geometry();
         {
             // The system values join the tiles a new user has.
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+            Defaults suite(programSuite());
             suite.set(QStringLiteral("tiles.on"), Tiles::rawValues(TileKind::defaultOn() + TileSet{TileKind::system}));
             suite.sync();
         }

@@ -72,7 +72,7 @@ private Q_SLOTS:
         program.env.remove(QStringLiteral("BROWSER"));
         program.env.remove(QStringLiteral("DEFAULT_BROWSER"));
         {
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+            Defaults suite(programSuite());
             suite.set(QStringLiteral("tiles.on"), Tiles::rawValues(TileSet{TileKind::nextEvent}));
             suite.sync();
         }

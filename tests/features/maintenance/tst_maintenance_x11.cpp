@@ -4,6 +4,7 @@
 // coordinates. The old cache folder ends in the Trash; the folder its link
 // points to, outside the cache, stays whole.
 
+#include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
 #include "core/settings_navigation.h"
@@ -129,10 +130,8 @@ private Q_SLOTS:
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
         env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("cleaner"));
         {
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-            suite.set(QStringLiteral("onboarded"), true);
-            suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
-            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("cleaner")});
+            Defaults suite(programSuite());
+            setUpUser(suite, QStringList{QStringLiteral("cleaner")});
             suite.sync();
         }
         QVERIFY(m_session.start(env));

@@ -4,6 +4,7 @@
 // does; a page that exists in Notion arrives in today.json, and a task typed
 // in "Heute" reaches the server as a new page.
 
+#include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
 #include "core/settings_navigation.h"
@@ -175,10 +176,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("panel")).isEmpty(), 10'000);
 
         {
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-            suite.set(QStringLiteral("onboarded"), true);
-            suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
-            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("today")});
+            Defaults suite(programSuite());
+            setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("today")});
             suite.set(QStringLiteral("notion.apiBase"), m_fake.origin().toString());
             suite.sync();
         }

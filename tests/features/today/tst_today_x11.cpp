@@ -4,6 +4,7 @@
 // focus button work, quitting right after typing keeps the note, and a
 // reminder that passed while the program was off brings up the island.
 
+#include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "x11_tools.h"
 
@@ -146,10 +147,8 @@ private Q_SLOTS:
             || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
             QSKIP("needs xdotool and xwininfo (scripts/install-deps.sh)");
         m_screen = QGuiApplication::primaryScreen()->geometry();
-        Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-        suite.set(QStringLiteral("onboarded"), true);
-        suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
-        suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("today")});
+        Defaults suite(programSuite());
+        setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("today")});
         suite.sync();
         QVERIFY(start());
     }

@@ -213,7 +213,7 @@ private Q_SLOTS:
         program.env.remove(QStringLiteral("CODEX_HOME"));
         program.env.remove(QStringLiteral("CLAUDE_CONFIG_DIR"));
         {
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+            Defaults suite(programSuite());
             suite.set(QStringLiteral("tiles.on"), Tiles::rawValues(TileSet{TileKind::usage}));
             suite.sync();
         }

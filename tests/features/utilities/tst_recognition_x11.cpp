@@ -3,6 +3,7 @@
 // opens the file dialog, the fixture's path typed there is read, and "Text
 // kopieren" puts the German text on the clipboard (xclip reads it).
 
+#include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
 #include "core/settings_navigation.h"
@@ -90,10 +91,8 @@ private Q_SLOTS:
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
         env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("ocr"));
         {
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-            suite.set(QStringLiteral("onboarded"), true);
-            suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
-            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("ocr")});
+            Defaults suite(programSuite());
+            setUpUser(suite, QStringList{QStringLiteral("ocr")});
             suite.sync();
         }
         QVERIFY(m_session.start(env));

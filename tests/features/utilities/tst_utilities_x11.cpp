@@ -7,6 +7,7 @@
 
 #include "utilities_fixture.h"
 
+#include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
 #include "core/settings_navigation.h"
@@ -160,10 +161,8 @@ private Q_SLOTS:
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
         env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("processes"));
         {
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-            suite.set(QStringLiteral("onboarded"), true);
-            suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
-            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("processes"), QStringLiteral("links")});
+            Defaults suite(programSuite());
+            setUpUser(suite, QStringList{QStringLiteral("processes"), QStringLiteral("links")});
             suite.set(QStringLiteral("links.auto"), true);
             suite.sync();
         }

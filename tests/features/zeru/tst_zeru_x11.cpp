@@ -3,6 +3,7 @@
 // conversion zone shows in the converter's panel, and its web preset writes
 // the smaller copy beside the original and says so.
 
+#include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "x11_tools.h"
 
@@ -123,10 +124,8 @@ private Q_SLOTS:
         {
             // A user who has been through the welcome window, with the island
             // and the converter on.
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
-            suite.set(QStringLiteral("onboarded"), true);
-            suite.set(QStringLiteral("island.mascot"), false); // the pictures are of the island alone
-            suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("zeru")});
+            Defaults suite(programSuite());
+            setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("zeru")});
             suite.sync();
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

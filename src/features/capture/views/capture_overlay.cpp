@@ -1,13 +1,13 @@
 #include "features/capture/views/capture_overlay.h"
 
 #include "ui/island_theme.h"
+#include "ui/overlay_finish.h"
 #include "ui/type_style.h"
 
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 CaptureOverlay::CaptureOverlay(CaptureMode mode, QImage frozen, QRect geometry,
                                std::function<QRect(const QPoint&)> windowAt,
@@ -163,17 +163,5 @@ void CaptureOverlay::keyPressEvent(QKeyEvent* event)
 
 void CaptureOverlay::finish(std::optional<QRect> chosen)
 {
-    if (m_finished)
-        return;
-    m_finished = true;
-    releaseKeyboard();
-    hide();
-    // The answer comes after the overlay is off the screen, so nothing of it
-    // can reach a later grab.
-    auto done = std::move(m_done);
-    QTimer::singleShot(0, [done, chosen] {
-        if (done)
-            done(chosen);
-    });
-    close();
+    OverlayFinish::finish(*this, m_finished, m_done, chosen);
 }

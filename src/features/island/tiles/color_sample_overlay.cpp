@@ -1,12 +1,12 @@
 #include "features/island/tiles/color_sample_overlay.h"
 
 #include "features/island/tiles/rules/color_formats.h"
+#include "ui/overlay_finish.h"
 #include "ui/type_style.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 ColorSampleOverlay::ColorSampleOverlay(QImage frozen, QRect geometry, std::function<void(std::optional<QString>)> done)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint | Qt::Tool),
@@ -83,15 +83,5 @@ void ColorSampleOverlay::keyPressEvent(QKeyEvent* event)
 
 void ColorSampleOverlay::finish(std::optional<QString> hex)
 {
-    if (m_finished)
-        return;
-    m_finished = true;
-    releaseKeyboard();
-    hide();
-    auto done = std::move(m_done);
-    QTimer::singleShot(0, [done, hex] {
-        if (done)
-            done(hex.has_value() && hex->isEmpty() ? std::nullopt : hex);
-    });
-    close();
+    OverlayFinish::finish(*this, m_finished, m_done, hex.has_value() && hex->isEmpty() ? std::nullopt : hex);
 }

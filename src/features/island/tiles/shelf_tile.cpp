@@ -4,16 +4,14 @@
 #include "features/island/tiles/tile_buttons.h"
 #include "features/island/tiles/tile_card.h"
 #include "features/island/views/content_style.h"
+#include "features/island/views/shelf_file_item.h"
 #include "features/today/shelf.h"
 #include "ui/card_header.h"
 #include "ui/control_action.h"
 #include "ui/island_theme.h"
 #include "ui/type_style.h"
 
-#include <QDrag>
 #include <QDragEnterEvent>
-#include <QFileIconProvider>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -37,51 +35,6 @@ QList<QUrl> localFiles(const QMimeData* data)
     }
     return out;
 }
-
-/// One parked file: its icon over its name; dragged out as its URL, copied
-/// or linked by the target, never moved.
-class ShelfItem final : public QWidget {
-public:
-    ShelfItem(const QUrl& url, QWidget* parent) : QWidget(parent), m_url(url)
-    {
-        setObjectName(QStringLiteral("shelfItem:") + url.fileName());
-        setAccessibleName(url.fileName());
-        setFixedWidth(60);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(2);
-        auto* icon = new QLabel(this);
-        icon->setFixedSize(40, 40);
-        static QFileIconProvider provider;
-        icon->setPixmap(provider.icon(QFileInfo(url.toLocalFile())).pixmap(40, 40));
-        column->addWidget(icon, 0, Qt::AlignHCenter);
-        QLabel* name = ContentStyle::elided(url.fileName(), TypeStyle::islandMicro(), ContentStyle::Role::primary, 1, this);
-        name->setAlignment(Qt::AlignHCenter);
-        column->addWidget(name);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton)
-            m_pressAt = event->position().toPoint();
-    }
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        if (!(event->buttons() & Qt::LeftButton) ||
-            (event->position().toPoint() - m_pressAt).manhattanLength() < 6 || !Shelf::existsLocally(m_url))
-            return;
-        auto* drag = new QDrag(this);
-        auto* data = new QMimeData;
-        data->setUrls({m_url});
-        drag->setMimeData(data);
-        drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
-    }
-
-private:
-    QUrl m_url;
-    QPoint m_pressAt;
-};
 
 /// The accent border over the card while files hover over the tile.
 class DropBorder final : public QWidget {
@@ -185,7 +138,7 @@ void ShelfTile::refresh()
 
 QWidget* ShelfTile::item(const QUrl& url)
 {
-    auto* item = new ShelfItem(url, m_row);
+    auto* item = new ShelfFileItem(url, 60, 1, m_row);
     item->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(item, &QWidget::customContextMenuRequested, this, [this, item, url](const QPoint& at) {
         QMenu menu(this);

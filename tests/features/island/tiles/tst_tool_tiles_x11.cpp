@@ -146,7 +146,7 @@ private Q_SLOTS:
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         {
-            Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
+            Defaults suite(programSuite());
             suite.set(QStringLiteral("tiles.on"), Tiles::rawValues(TileSet{TileKind::converter, TileKind::colorPicker,
                                                                           TileKind::shortcuts, TileKind::quitApps}));
             suite.set(QStringLiteral("island.converterDraft"), QStringLiteral("100 chf in eur"));
