@@ -68,6 +68,8 @@ void volumeChecks();
 void systemValues();
 void listeningServers();
 void projectGitBranch();
+/// "Tastengeräusch wird erzeugt" and the peaks of every profile.
+void keySounds();
 /// "App-Raster findet …" with an entry the check writes.
 void appGridFindsApps();
 

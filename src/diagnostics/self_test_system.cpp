@@ -11,6 +11,7 @@ void system()
     appGridFindsApps();
     listeningServers();
     projectGitBranch();
+    keySounds();
     linaraReadsWindows();
 }
 

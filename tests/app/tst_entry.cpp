@@ -195,6 +195,7 @@ void TestEntry::selfTestRunsAndReports()
     // The test's own sound server answers.
     QVERIFY(lines.contains("PASS Lautstärke lesen und (gleich) setzen"));
     QVERIFY(lines.contains("PASS Audio-Prozessliste lesbar"));
+    QVERIFY(lines.contains("PASS Alle Tastenklänge hörbar und ohne Übersteuern"));
     QVERIFY2(lines.last().startsWith("SELFTEST PASS "), o.out.constData());
     QVERIFY(!QFile::exists(data + QStringLiteral("/old.txt")));
 }
