@@ -6,8 +6,9 @@
 //
 //     usage_scan_bench [files] [megabytes]      (default 2000 files, 1024 MB)
 //
-// Prints the scan against `cat`, its throughput on one thread, its peak
-// resident memory and the time of an unchanged rescan.
+// Prints the scan against `cat`, its throughput on one thread, an unchanged
+// rescan against `find` listing the same files with sizes and times, and the
+// peak resident memory.
 
 #include "features/usage/service/usage_scan.h"
 
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <sys/resource.h>
@@ -57,6 +59,43 @@ double catSeconds(const QStringList& files)
         ::waitpid(pid, &status, 0);
     }
     return seconds(start);
+}
+
+/// The time of one run of a program with its output thrown away.
+double runSeconds(const std::vector<QByteArray>& command)
+{
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::vector<char*> args;
+        for (const QByteArray& a : command)
+            args.push_back(const_cast<char*>(a.constData()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return seconds(start);
+}
+
+/// `find` listing the week's transcripts with size and time, as one would
+/// to see what changed, less its own start (a run over an empty folder);
+/// the fastest of five.
+double findSeconds(const QString& root, const QString& empty)
+{
+    auto command = [](const QString& folder) {
+        return std::vector<QByteArray>{"find", QFile::encodeName(folder), "-name", "*.jsonl", "-newermt", "-7 days",
+                                       "-printf", "%s %T@ %p\n"};
+    };
+    double best = 1e9;
+    double start = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        best = std::min(best, runSeconds(command(root)));
+        start = std::min(start, runSeconds(command(empty)));
+    }
+    return std::max(best - start, 1e-6);
 }
 
 } // namespace
@@ -109,9 +148,15 @@ int main(int argc, char** argv)
     auto start = Clock::now();
     const UsageReport report = UsageScan::run(input);
     const double scan = seconds(start);
-    start = Clock::now();
-    UsageScan::run(input);
-    const double rescan = seconds(start);
+    // An unchanged rescan, the fastest of twenty.
+    double rescan = 1e9;
+    for (int i = 0; i < 20; ++i) {
+        start = Clock::now();
+        UsageScan::run(input);
+        rescan = std::min(rescan, seconds(start));
+    }
+    QTemporaryDir nothing;
+    const double find = findSeconds(home.filePath(QStringLiteral(".claude/projects")), nothing.path());
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
 
@@ -120,6 +165,8 @@ int main(int argc, char** argv)
                 static_cast<long long>(total), static_cast<long long>(expected), total == expected ? "match" : "MISMATCH");
     std::printf("cat %.3f s, scan %.3f s: %.2fx cat, %.2f GB/s on one thread\n", cat, scan, scan / cat,
                 double(written) / scan / 1e9);
-    std::printf("unchanged rescan %.2f ms, peak RSS %.0f MB\n", rescan * 1000, double(usage.ru_maxrss) / 1024);
+    std::printf("unchanged rescan %.2f ms: %.2fx find listing sizes and times (%.2f ms without its start)\n",
+                rescan * 1000, rescan / find, find * 1000);
+    std::printf("peak RSS %.0f MB\n", double(usage.ru_maxrss) / 1024);
     return total == expected ? 0 : 1;
 }

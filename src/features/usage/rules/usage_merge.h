@@ -4,10 +4,12 @@
 
 #include <functional>
 
-/// One listed log file: its path and content modification date.
+/// One listed log file: its path, content modification date and, when the
+/// listing read it, its size.
 struct ListedFile {
     QString path;
     QDateTime modified;
+    qint64 size = 0;
     friend bool operator==(const ListedFile&, const ListedFile&) = default;
 };
 

@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -14,28 +16,51 @@ namespace UsageFiles {
 
 namespace {
 
-void walk(const QString& folder, int level, int maxLevel, const QDateTime& since, const std::optional<QString>& prefix,
-          QList<ListedFile>& out)
+struct Entry {
+    QString name;
+    struct stat info;
+};
+
+/// Lists the open folder `fd` (closed here) one level, each entry looked at
+/// through the folder itself, never through a link.
+void walk(int fd, const QString& folder, int level, int maxLevel, const QDateTime& since,
+          const std::optional<QString>& prefix, QList<ListedFile>& out)
 {
-    if (level > maxLevel)
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
         return;
-    QDir dir(folder);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
-    for (const QFileInfo& entry : entries) {
-        if (entry.fileName().startsWith(u'.') || entry.isSymLink())
+    }
+    QList<Entry> entries;
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.') // hidden, "." and ".."
             continue;
-        if (entry.isDir()) {
-            walk(entry.filePath(), level + 1, maxLevel, since, prefix, out);
+        Entry entry{QFile::decodeName(e->d_name), {}};
+        if (::fstatat(fd, e->d_name, &entry.info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(entry.info.st_mode))
+            continue;
+        entries.append(std::move(entry));
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    for (const Entry& entry : std::as_const(entries)) {
+        if (S_ISDIR(entry.info.st_mode)) {
+            if (level >= maxLevel)
+                continue;
+            const int child = ::openat(fd, QFile::encodeName(entry.name).constData(),
+                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0)
+                walk(child, folder + u'/' + entry.name, level + 1, maxLevel, since, prefix, out);
             continue;
         }
-        if (entry.suffix() != u"jsonl" || (prefix && !entry.fileName().startsWith(*prefix)) || !entry.isFile())
+        if (!S_ISREG(entry.info.st_mode) || !entry.name.endsWith(u".jsonl") ||
+            (prefix && !entry.name.startsWith(*prefix)))
             continue;
-        const QDateTime modified = entry.lastModified().toUTC();
-        if (!modified.isValid() || modified < since)
+        const qint64 ms = qint64(entry.info.st_mtim.tv_sec) * 1000 + entry.info.st_mtim.tv_nsec / 1000000;
+        const QDateTime modified = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+        if (modified < since)
             continue;
-        out.append({entry.filePath(), modified});
+        out.append({folder + u'/' + entry.name, modified, qint64(entry.info.st_size)});
     }
+    ::closedir(dir);
 }
 
 } // namespace
@@ -43,10 +68,14 @@ void walk(const QString& folder, int level, int maxLevel, const QDateTime& since
 QList<ListedFile> list(const QString& root, int depth, const QDateTime& since, const std::optional<QString>& prefix)
 {
     QList<ListedFile> out;
-    const QFileInfo info(root);
-    if (!info.isDir())
+    // The root itself may be a link (a dotfile folder kept elsewhere).
+    const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return out;
-    walk(root, 1, depth + 1, since, prefix, out);
+    QString folder = root;
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    walk(fd, folder, 1, depth + 1, since, prefix, out);
     sortNewestFirst(out);
     return out;
 }
@@ -104,14 +133,6 @@ bool eachLine(const QString& path, const std::function<void(QByteArrayView)>& li
     if (!skipping && !buffer.isEmpty())
         line(buffer);
     return true;
-}
-
-qint64 size(const QString& path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
-    return qint64(st.st_size);
 }
 
 QString canonical(const QString& path)

@@ -25,9 +25,6 @@ QList<ListedFile> list(const QString& root, int depth, const QDateTime& since,
 /// cannot be opened as one (nothing is called then).
 bool eachLine(const QString& path, const std::function<void(QByteArrayView)>& line);
 
-/// The file's size, 0 when it cannot be read.
-qint64 size(const QString& path);
-
 /// The path made absolute, without "." and "..", links resolved as far as
 /// the path exists.
 QString canonical(const QString& path);

@@ -46,8 +46,11 @@ UsageReport scanCached(AIProvider provider, const QString& root, int depth, cons
     // of a deeper one.
     const QString rootKey = AIProviders::rawValue(provider) + u'|' + UsageFiles::canonical(root) + u'|';
     QSet<QString> live;
-    for (const ListedFile& file : files)
+    QHash<QString, qint64> sizes; // from the listing's own look at each file
+    for (const ListedFile& file : files) {
         live.insert(rootKey + file.path);
+        sizes.insert(file.path, file.size);
+    }
     for (auto it = cache.begin(); it != cache.end();) {
         if (it.key().startsWith(rootKey) && !live.contains(it.key()))
             it = cache.erase(it);
@@ -58,7 +61,7 @@ UsageReport scanCached(AIProvider provider, const QString& root, int depth, cons
         provider, files,
         [&](const QString& path, const QDateTime& modified) {
             const QString key = rootKey + path;
-            const qint64 size = UsageFiles::size(path);
+            const qint64 size = sizes.value(path);
             const auto hit = cache.constFind(key);
             if (hit != cache.constEnd() && hit->size == size && hit->modified == modified)
                 return hit->scan;
