@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <QSet>
+
 #include <cerrno>
+#include <dirent.h>
 #include <csignal>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -30,14 +33,27 @@ QByteArray readTable(const QString& path)
     return file.read(64 << 20);
 }
 
-QString linkTarget(const QString& path)
+/// The inodes of the sockets among a process's descriptors, each link read
+/// through the open folder (no path walk per descriptor).
+QSet<quint64> socketsIn(const QString& fdFolder)
 {
-    char buffer[256];
-    const QByteArray encoded = QFile::encodeName(path);
-    const ssize_t n = ::readlink(encoded.constData(), buffer, sizeof buffer);
-    if (n <= 0 || n == ssize_t(sizeof buffer))
-        return {};
-    return QString::fromLatin1(buffer, n);
+    QSet<quint64> out;
+    DIR* dir = ::opendir(QFile::encodeName(fdFolder).constData());
+    if (!dir)
+        return out;
+    const int fd = ::dirfd(dir);
+    char target[256];
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        const ssize_t n = ::readlinkat(fd, e->d_name, target, sizeof target);
+        if (n <= 0 || n == ssize_t(sizeof target))
+            continue;
+        if (const auto inode = ProcSockets::socketInode(QString::fromLatin1(target, n)))
+            out.insert(*inode);
+    }
+    ::closedir(dir);
+    return out;
 }
 
 std::optional<qint32> pidOf(const QString& name)
@@ -94,24 +110,31 @@ Outcome deliver(qint32 pid, int signal, Check stillSame)
 
 } // namespace
 
-std::optional<ProcSockets::Process> process(qint32 pid, const QString& root)
+namespace {
+
+/// The process with the sockets already read; its start and name only when
+/// it holds any or `always`.
+std::optional<ProcSockets::Process> describe(qint32 pid, const QString& root, bool always)
 {
     const QString base = root + u'/' + QString::number(pid);
-    const QByteArray stat = readSmall(base + QStringLiteral("/stat"));
-    const auto start = ProcSockets::startTime(stat);
+    ProcSockets::Process p;
+    p.sockets = socketsIn(base + QStringLiteral("/fd"));
+    if (p.sockets.isEmpty() && !always)
+        return std::nullopt;
+    const auto start = ProcSockets::startTime(readSmall(base + QStringLiteral("/stat")));
     if (!start)
         return std::nullopt;
-    ProcSockets::Process p;
     p.pid = pid;
     p.startTime = *start;
     p.command = ProcSockets::command(readSmall(base + QStringLiteral("/comm")));
-    const QString fdDir = base + QStringLiteral("/fd");
-    const QStringList fds = QDir(fdDir).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& fd : fds) {
-        if (const auto inode = ProcSockets::socketInode(linkTarget(fdDir + u'/' + fd)))
-            p.sockets.insert(*inode);
-    }
     return p;
+}
+
+} // namespace
+
+std::optional<ProcSockets::Process> process(qint32 pid, const QString& root)
+{
+    return describe(pid, root, true);
 }
 
 Listing servers(const QString& root)
@@ -127,8 +150,8 @@ Listing servers(const QString& root)
         const auto pid = pidOf(entry);
         if (!pid)
             continue;
-        auto p = process(*pid, root);
-        if (!p || p->sockets.isEmpty())
+        auto p = describe(*pid, root, false);
+        if (!p)
             continue;
         processes.append(std::move(*p));
     }
