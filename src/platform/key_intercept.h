@@ -20,9 +20,9 @@ public:
 
     virtual bool available() const = 0;
     /// Takes exactly these combinations (the ones taken before are given
-    /// back); false when another program holds one of them, which is then
-    /// left to it.
-    virtual bool intercept(const QList<Shortcut>& combinations) = 0;
+    /// back); returns those that another program holds, which are left to it
+    /// (all of them when nothing can be taken).
+    virtual QList<Shortcut> intercept(const QList<Shortcut>& combinations) = 0;
     /// Presses and releases the combination for the focused window, past
     /// the program's own grab: modifiers the user still holds beyond it are
     /// let go first, missing ones pressed around the key.

@@ -145,10 +145,28 @@ void InputTools::update()
             combinations << Shortcut{storedV, Shortcut::control | Shortcut::option | Shortcut::shift};
     }
     if (combinations != m_taken) {
-        m_intercept->intercept(combinations);
+        const QList<Shortcut> refused = m_intercept->intercept(combinations);
         m_taken = combinations;
         m_quit.clear();
+        setHeldElsewhere(m_intercept->available() ? refused : QList<Shortcut>());
     }
+}
+
+void InputTools::setHeldElsewhere(const QList<Shortcut>& combinations)
+{
+    QStringList names;
+    for (const Shortcut& s : combinations)
+        names << s.display();
+    QString notice;
+    if (names.size() == 1)
+        notice = names.constFirst() + QStringLiteral(" ist schon von einem anderen Programm belegt und bleibt ihm.");
+    else if (!names.isEmpty())
+        notice = names.join(QStringLiteral(", "))
+            + QStringLiteral(" sind schon von einem anderen Programm belegt und bleiben ihm.");
+    if (notice == m_grabNotice)
+        return;
+    m_grabNotice = notice;
+    Q_EMIT messageChanged();
 }
 
 void InputTools::stop()
@@ -157,6 +175,7 @@ void InputTools::stop()
     if (!m_taken.isEmpty())
         m_intercept->intercept({});
     m_taken.clear();
+    setHeldElsewhere({});
     m_quit.clear();
     MouseAcceleration::restore();
 }

@@ -42,6 +42,9 @@ public:
 
     /// What the device tweaks need, in German; empty while nothing is missing.
     QString message() const { return m_message; }
+    /// Which of the combinations to confirm or paste plainly another program
+    /// holds, in German; empty while all are taken.
+    QString grabNotice() const { return m_grabNotice; }
     /// The device tap runs.
     bool tapRunning() const;
     /// The combinations the key grabs take now.
@@ -68,6 +71,7 @@ private:
     struct TapState;
     void keyPressed(const Shortcut& combination, bool repeat);
     void setMessage(const QString& text);
+    void setHeldElsewhere(const QList<Shortcut>& combinations);
     void followFocus();
     void stopTap();
     InputTap::Frame filter(const InputTap::Frame& frame);
@@ -85,5 +89,6 @@ private:
     QuitGuard m_quit;
     QList<Shortcut> m_taken;
     QString m_message;
+    QString m_grabNotice;
     std::function<QString()> m_focused;
 };

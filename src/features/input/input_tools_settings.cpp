@@ -209,7 +209,11 @@ void InputToolsSettings::refresh()
             "Die Gruppe „input“ lässt jedes Programm dieses Benutzers alle Tasten mitlesen.") : QString());
     }
     // The access notice belongs to the device tweaks only; other messages show on every page.
-    const bool show = !message.isEmpty() && !noDevices;
-    m_message->setVisible(show);
-    m_message->setText(show ? message : QString());
+    QStringList shown;
+    if (!message.isEmpty() && !noDevices)
+        shown << message;
+    if (!m_tools.grabNotice().isEmpty())
+        shown << m_tools.grabNotice();
+    m_message->setVisible(!shown.isEmpty());
+    m_message->setText(shown.join(QLatin1Char('\n')));
 }

@@ -8,14 +8,23 @@ class FakeKeyIntercept final : public KeyIntercept {
 public:
     explicit FakeKeyIntercept(bool available = true) : m_available(available) {}
     bool available() const override { return m_available; }
-    bool intercept(const QList<Shortcut>& combinations) override
+    QList<Shortcut> intercept(const QList<Shortcut>& combinations) override
     {
-        taken = m_available ? combinations : QList<Shortcut>();
-        return m_available;
+        taken.clear();
+        QList<Shortcut> refused;
+        for (const Shortcut& s : combinations) {
+            if (m_available && !heldElsewhere.contains(s))
+                taken.append(s);
+            else
+                refused.append(s);
+        }
+        return refused;
     }
     void press(const Shortcut& combination) override { pressedFor.append(combination); }
 
     QList<Shortcut> taken;
+    /// Combinations another program holds.
+    QList<Shortcut> heldElsewhere;
     QList<Shortcut> pressedFor;
 
 private:

@@ -68,22 +68,22 @@ public:
 
     bool available() const override { return m_c != nullptr; }
 
-    bool intercept(const QList<Shortcut>& combinations) override
+    QList<Shortcut> intercept(const QList<Shortcut>& combinations) override
     {
         if (!m_c)
-            return false;
+            return combinations;
         for (const Shortcut& s : std::as_const(m_taken))
             ungrab(s);
         m_taken.clear();
-        bool all = true;
+        QList<Shortcut> refused;
         for (const Shortcut& s : combinations) {
             if (grab(s))
                 m_taken.append(s);
             else
-                all = false;
+                refused.append(s);
         }
         xcb_flush(m_c);
-        return all;
+        return refused;
     }
 
     void press(const Shortcut& combination) override

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSlider>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -72,6 +73,24 @@ private Q_SLOTS:
         m_prefs->setOnboarded(false);
         m_tools->update();
         QVERIFY(m_keys->taken.isEmpty());
+    }
+
+    void namesTheCombinationsAnotherProgramHolds()
+    {
+        QSignalSpy changed(m_tools.get(), &InputTools::messageChanged);
+        m_keys->heldElsewhere = {ctrlQ};
+        m_prefs->updateInputRules([](InputRules& r) { r.protectQuit = r.protectClose = true; });
+        m_prefs->set(Module::quitProtection, true);
+        m_tools->update();
+        QCOMPARE(m_keys->taken, (QList<Shortcut>{ctrlW}));
+        // The key's name comes from the keyboard layout, which a test has not.
+        QCOMPARE(m_tools->grabNotice(), ctrlQ.display() + QStringLiteral(" ist schon von einem anderen Programm belegt und bleibt ihm."));
+        QCOMPARE(changed.size(), 1);
+        // Once the guard lets go of the combinations, there is nothing to tell.
+        m_prefs->updateInputRules([](InputRules& r) { r.protectQuit = false; });
+        m_tools->update();
+        QVERIFY(m_tools->grabNotice().isEmpty());
+        QCOMPARE(changed.size(), 2);
     }
 
     void quitNeedsASecondPress()
