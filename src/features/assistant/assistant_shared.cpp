@@ -26,8 +26,8 @@ Assistant& Assistant::shared()
             return OpenAIModel::Config{QUrl(endpoint), prefs.assistantModel()};
         });
         auto* assistant = new Assistant(std::move(model), {},
-                                        [](const QString& name, const QString& arguments) {
-                                            return AssistantTools::shared().call(name, arguments);
+                                        [](const QString& name, const QString& arguments, ToolReply reply) {
+                                            AssistantTools::shared().call(name, arguments, reply);
                                         },
                                         speech);
         speech->setParent(assistant);

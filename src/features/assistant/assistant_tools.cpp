@@ -1,7 +1,9 @@
 #include "features/assistant/assistant_tools.h"
 
 #include "features/assistant/rules/tool_rules.h"
+#include "features/calendar/calendar_appointments.h"
 #include "features/calendar/calendar_service.h"
+#include "features/notion/service/notion_service.h"
 #include "features/today/quick_timer.h"
 #include "features/today/today_store.h"
 #include "features/voice/voice_controller.h"
@@ -16,31 +18,33 @@ AssistantTools& AssistantTools::shared()
         TodayStore::shared(), QuickTimer::shared(), CalendarService::shared(),
         [] { return DesktopEntries::shared().all(); },
         [](const DesktopEntry& entry) { DesktopEntries::shared().launch(entry.id); },
-        [](const QString& title, const QDateTime& start, qint64 minutes, bool allDay) {
-            return TodayAppointments::add(title, start, minutes, allDay);
+        [](const QString& title, const QDateTime& start, qint64 minutes, bool allDay,
+           std::function<void(const Appointments::Result&)> done) {
+            Appointments::add(NotionService::shared(), CalendarAppointments::saver(), title, start, minutes, allDay,
+                              std::move(done));
         },
         QLocale()});
     return tools;
 }
 
-QString AssistantTools::call(const QString& name, const QString& arguments)
+void AssistantTools::call(const QString& name, const QString& arguments, const ToolReply& reply)
 {
     const std::optional<QJsonObject> a = ToolRules::arguments(arguments);
     if (!a)
-        return ToolRules::badArguments(name);
+        return reply(ToolRules::badArguments(name));
     if (name == u"addTask")
-        return addTask(*a);
+        return reply(addTask(*a));
     if (name == u"addEvent")
-        return addEvent(*a);
+        return addEvent(*a, reply);
     if (name == u"startTimer")
-        return startTimer(*a);
+        return reply(startTimer(*a));
     if (name == u"startFocus")
-        return startFocus();
+        return reply(startFocus());
     if (name == u"openApp")
-        return openApp(*a);
+        return reply(openApp(*a));
     if (name == u"todayEvents")
-        return todayEvents();
-    return ToolRules::unknownTool(name);
+        return reply(todayEvents());
+    reply(ToolRules::unknownTool(name));
 }
 
 QString AssistantTools::addTask(const QJsonObject& a)
@@ -71,7 +75,7 @@ QString AssistantTools::addTask(const QJsonObject& a)
     return ToolRules::taskAdded(*title, *minutes);
 }
 
-QString AssistantTools::addEvent(const QJsonObject& a)
+void AssistantTools::addEvent(const QJsonObject& a, const ToolReply& reply)
 {
     const std::optional<QString> title = ToolRules::text(a, QStringLiteral("title"));
     const QString date = ToolRules::text(a, QStringLiteral("date")).value_or(QString());
@@ -80,17 +84,20 @@ QString AssistantTools::addEvent(const QJsonObject& a)
         a.contains(QLatin1String("durationMinutes")) ? ToolRules::number(a, QStringLiteral("durationMinutes"))
                                                          : std::optional<qint64>(60);
     if (!title || title->trimmed().isEmpty() || !duration)
-        return ToolRules::badArguments(QStringLiteral("addEvent"));
+        return reply(ToolRules::badArguments(QStringLiteral("addEvent")));
     const QTimeZone zone = m_context.today.timeZone();
     const std::optional<QDateTime> start = ToolRules::parse(date, time, zone);
     if (!start)
-        return ToolRules::dateNotUnderstood(date, time);
+        return reply(ToolRules::dateNotUnderstood(date, time));
     const bool allDay = ToolRules::allDay(time);
-    const TodayAppointments::Result result = m_context.addAppointment(*title, *start, *duration, allDay);
-    if (result.kind == TodayAppointments::Result::Kind::failed)
-        return result.message;
-    return ToolRules::eventSaved(*title, *start, allDay, result.kind == TodayAppointments::Result::Kind::notion,
-                                 m_context.locale);
+    m_context.addAppointment(*title, *start, *duration, allDay,
+                             [reply, title = *title, start = *start, allDay, locale = m_context.locale](
+                                 const Appointments::Result& result) {
+                                 if (result.kind == Appointments::Result::Kind::failed)
+                                     return reply(result.text);
+                                 reply(ToolRules::eventSaved(title, start, allDay,
+                                                             result.kind == Appointments::Result::Kind::notion, locale));
+                             });
 }
 
 QString AssistantTools::startTimer(const QJsonObject& a)

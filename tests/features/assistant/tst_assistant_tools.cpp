@@ -21,9 +21,12 @@ struct Fixture {
                                                 {QStringLiteral("firefox.desktop"), QStringLiteral("Firefox")}};
                                         },
                                         [this](const DesktopEntry& entry) { opened.append(entry.id); },
-                                        [this](const QString& title, const QDateTime& start, qint64, bool allDay) {
+                                        [this](const QString& title, const QDateTime& start, qint64, bool allDay,
+                                               std::function<void(const Appointments::Result&)> done) {
                                             saved.append({title, start, allDay});
-                                            return TodayAppointments::Result{TodayAppointments::Result::Kind::calendar, {}};
+                                            later = [done] { done(Appointments::Result{Appointments::Result::Kind::calendar, {}}); };
+                                            if (answerAtOnce)
+                                                later();
                                         },
                                         QLocale(QLocale::German, QLocale::Switzerland)})
     {
@@ -39,7 +42,18 @@ struct Fixture {
     std::unique_ptr<QuickTimer> timer;
     QStringList opened;
     QList<Saved> saved;
+    /// The calendar answers within the call, or when the test says so.
+    bool answerAtOnce = true;
+    std::function<void()> later;
     AssistantTools tools;
+
+    /// The reply of one call; empty while none came.
+    QString call(const QString& name, const QString& arguments)
+    {
+        QString answer;
+        tools.call(name, arguments, [&answer](const QString& reply) { answer = reply; });
+        return answer;
+    }
 };
 
 } // namespace
@@ -81,7 +95,7 @@ private Q_SLOTS:
         QFETCH(qint64, reminderSeconds);
         Fixture f;
         f.today->addTask(QStringLiteral("Vorher"));
-        QCOMPARE(f.tools.call(QStringLiteral("addTask"), arguments), reply);
+        QCOMPARE(f.call(QStringLiteral("addTask"), arguments), reply);
         const QList<TaskItem> open = f.today->openTasks();
         QCOMPARE(open.size(), 1 + tasks);
         QVERIFY(!open.constFirst().remindAt); // never another task's reminder
@@ -111,7 +125,7 @@ private Q_SLOTS:
         QFETCH(QString, reply);
         QFETCH(double, seconds);
         Fixture f;
-        QCOMPARE(f.tools.call(QStringLiteral("startTimer"), arguments), reply);
+        QCOMPARE(f.call(QStringLiteral("startTimer"), arguments), reply);
         QCOMPARE(f.timer->running(), seconds > 0);
         QCOMPARE(f.timer->remaining(f.now), seconds);
     }
@@ -119,34 +133,34 @@ private Q_SLOTS:
     void focusAndApps()
     {
         Fixture f;
-        QCOMPARE(f.tools.call(QStringLiteral("startFocus"), QStringLiteral(R"({"start":true})")),
+        QCOMPARE(f.call(QStringLiteral("startFocus"), QStringLiteral(R"({"start":true})")),
                  QStringLiteral("Fokus läuft, 25 Minuten."));
         QVERIFY(f.today->focusRunning());
 
-        QCOMPARE(f.tools.call(QStringLiteral("openApp"), QStringLiteral(R"({"name":"firefox"})")),
+        QCOMPARE(f.call(QStringLiteral("openApp"), QStringLiteral(R"({"name":"firefox"})")),
                  QStringLiteral("Firefox wird geöffnet."));
-        QCOMPARE(f.tools.call(QStringLiteral("openApp"), QStringLiteral(R"({"name":"Fire"})")),
+        QCOMPARE(f.call(QStringLiteral("openApp"), QStringLiteral(R"({"name":"Fire"})")),
                  QStringLiteral("Firefox ESR wird geöffnet."));
-        QCOMPARE(f.tools.call(QStringLiteral("openApp"), QStringLiteral(R"({"name":"Safari"})")),
+        QCOMPARE(f.call(QStringLiteral("openApp"), QStringLiteral(R"({"name":"Safari"})")),
                  QStringLiteral("Keine App namens «Safari» gefunden."));
         QCOMPARE(f.opened, (QStringList{QStringLiteral("firefox.desktop"), QStringLiteral("firefox-esr.desktop")}));
-        QCOMPARE(f.tools.call(QStringLiteral("deleteAll"), QStringLiteral("{}")),
+        QCOMPARE(f.call(QStringLiteral("deleteAll"), QStringLiteral("{}")),
                  QStringLiteral("Das Werkzeug «deleteAll» gibt es nicht."));
     }
 
     void addEvent()
     {
         Fixture f;
-        QCOMPARE(f.tools.call(QStringLiteral("addEvent"),
+        QCOMPARE(f.call(QStringLiteral("addEvent"),
                               QStringLiteral(R"({"title":"Zahnarzt","date":"5.3.2026","time":"14:30","durationMinutes":60})")),
                  QStringLiteral("Datum «5.3.2026 14:30» nicht verstanden."));
         QVERIFY(f.saved.isEmpty());
-        const QString timed = f.tools.call(QStringLiteral("addEvent"),
+        const QString timed = f.call(QStringLiteral("addEvent"),
                                            QStringLiteral(R"({"title":"Zahnarzt","date":"2026-03-05","time":"14:30","durationMinutes":60})"));
         QVERIFY2(timed.startsWith(QStringLiteral("Termin «Zahnarzt» am ")) && timed.contains(QStringLiteral(" 14:30 ")),
                  qPrintable(timed));
         QVERIFY(timed.endsWith(QStringLiteral(" im Kalender gespeichert.")));
-        f.tools.call(QStringLiteral("addEvent"), QStringLiteral(R"({"title":"Ferien","date":"2026-03-06","time":" "})"));
+        f.call(QStringLiteral("addEvent"), QStringLiteral(R"({"title":"Ferien","date":"2026-03-06","time":" "})"));
         QCOMPARE(f.saved.size(), 2);
         QCOMPARE(f.saved.at(0).start, QDateTime(QDate(2026, 3, 5), QTime(14, 30), QTimeZone("Europe/Zurich")));
         QVERIFY(!f.saved.at(0).allDay);
@@ -154,16 +168,29 @@ private Q_SLOTS:
         QCOMPARE(f.saved.at(1).start, QDateTime(QDate(2026, 3, 6), QTime(0, 0), QTimeZone("Europe/Zurich")));
     }
 
+    void addEventAnswersOnceTheCalendarHas()
+    {
+        Fixture f;
+        f.answerAtOnce = false;
+        QStringList replies;
+        f.tools.call(QStringLiteral("addEvent"), QStringLiteral(R"({"title":"Zahnarzt","date":"2026-03-05","time":"14:30"})"),
+                     [&replies](const QString& reply) { replies << reply; });
+        QVERIFY(replies.isEmpty());
+        f.later();
+        QCOMPARE(replies.size(), 1);
+        QVERIFY2(replies.constFirst().endsWith(QStringLiteral(" im Kalender gespeichert.")), qPrintable(replies.constFirst()));
+    }
+
     void todayEventsReadsTheCalendarAndTasks()
     {
         Fixture f;
         f.today->addTask(QStringLiteral("Milch kaufen"));
         CalendarService::shared().setAccess(CalendarService::Access::notDetermined);
-        QCOMPARE(f.tools.call(QStringLiteral("todayEvents"), QStringLiteral(R"({"include":true})")),
+        QCOMPARE(f.call(QStringLiteral("todayEvents"), QStringLiteral(R"({"include":true})")),
                  CalendarService::noCalendarText() + QStringLiteral("\nOffene Aufgaben: Milch kaufen"));
         CalendarService::shared().setAccess(CalendarService::Access::fullAccess);
         CalendarService::shared().setToday({});
-        QCOMPARE(f.tools.call(QStringLiteral("todayEvents"), QString()),
+        QCOMPARE(f.call(QStringLiteral("todayEvents"), QString()),
                  QStringLiteral("Heute keine Termine.\nOffene Aufgaben: Milch kaufen"));
         CalendarService::shared().setAccess(CalendarService::Access::notDetermined);
     }

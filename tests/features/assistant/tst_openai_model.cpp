@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -121,10 +122,13 @@ private Q_SLOTS:
         model.refresh([&] { probed = true; });
         QTRY_VERIFY(probed);
         QStringList calls;
-        auto session = model.makeSession(QStringLiteral("Anweisung"), [&](const QString& name, const QString& args) {
+        auto session = model.makeSession(QStringLiteral("Anweisung"), [&](const QString& name, const QString& args,
+                                                                           ToolReply reply) {
             calls.append(name + u' ' + args);
-            return name == u"addTask" ? QStringLiteral("Aufgabe «Milch kaufen» hinzugefügt.")
-                                      : QStringLiteral("Timer für 10 Minuten läuft.");
+            if (name == u"addTask")
+                return reply(QStringLiteral("Aufgabe «Milch kaufen» hinzugefügt."));
+            // This one answers later, as a calendar does.
+            QTimer::singleShot(50, [reply] { reply(QStringLiteral("Timer für 10 Minuten läuft.")); });
         });
         Outcome out;
         ask(*session, QStringLiteral("Milch kaufen und Timer 10"), out);

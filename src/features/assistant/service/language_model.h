@@ -16,9 +16,12 @@ struct ModelError {
     QString detail;
 };
 
+/// Takes the German reply of one tool call for the model.
+using ToolReply = std::function<void(const QString& answer)>;
 /// Runs one tool call of the model on the main thread: the tool's name and
-/// the JSON text of its arguments in, the German reply for the model out.
-using ToolRunner = std::function<QString(const QString& name, const QString& arguments)>;
+/// the JSON text of its arguments in; `reply` is called once, at once or
+/// later (a tool that waits for a calendar), on the main thread.
+using ToolRunner = std::function<void(const QString& name, const QString& arguments, ToolReply reply)>;
 
 /// One conversation with the model: it keeps the messages so far, so a
 /// follow-up question has the earlier ones as context. Main thread only.

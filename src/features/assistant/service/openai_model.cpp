@@ -44,6 +44,7 @@ public:
         m_snapshot = std::move(snapshot);
         m_end = std::move(end);
         m_responding = true;
+        ++m_response;
         m_rounds = 0;
         m_earlier.clear();
         m_messages.append(ChatProtocol::userMessage(prompt));
@@ -55,6 +56,7 @@ public:
     void cancel() override
     {
         m_responding = false;
+        ++m_response;
         m_call.abort();
         m_end = nullptr;
         m_snapshot = nullptr;
@@ -120,20 +122,41 @@ private:
                                                       {QStringLiteral("arguments"), call.arguments}}}});
             }
             m_messages.append(ChatProtocol::assistantToolCalls(stream.content(), calls));
-            for (const ChatStream::ToolCall& call : stream.toolCalls()) {
-                const QString id = call.id.isEmpty() ? QStringLiteral("call_%1").arg(call.index) : call.id;
-                const QString answer = m_tools ? m_tools(call.name, call.arguments) : ToolRules::unknownTool(call.name);
-                if (!m_responding)
-                    return; // a tool ended the conversation
-                m_messages.append(ChatProtocol::toolMessage(id, call.name, answer));
-            }
-            if (!stream.content().isEmpty())
-                m_earlier += stream.content() + u'\n';
-            return round();
+            return runTools(stream.toolCalls(), 0, stream.content());
         }
         m_messages.append(QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")},
                                       {QStringLiteral("content"), stream.content()}});
         end(std::nullopt);
+    }
+
+    /// Runs the round's tool calls one after the other, each answer in the
+    /// conversation before the next call starts, then asks again. A reply
+    /// that comes after the response ended or was cancelled is dropped.
+    void runTools(const QList<ChatStream::ToolCall>& calls, qsizetype next, const QString& content)
+    {
+        if (next == calls.size()) {
+            if (!content.isEmpty())
+                m_earlier += content + u'\n';
+            return round();
+        }
+        const ChatStream::ToolCall& call = calls.at(next);
+        const QString id = call.id.isEmpty() ? QStringLiteral("call_%1").arg(call.index) : call.id;
+        QPointer<QObject> alive(this);
+        const quint64 response = m_response;
+        auto answered = std::make_shared<bool>(false);
+        ToolReply reply = [this, alive, response, answered, calls, next, content, id,
+                           name = call.name](const QString& answer) {
+            // A tool ended the conversation, or a newer question took its place.
+            if (!alive || *answered || !m_responding || response != m_response)
+                return;
+            *answered = true;
+            m_messages.append(ChatProtocol::toolMessage(id, name, answer));
+            runTools(calls, next + 1, content);
+        };
+        if (m_tools)
+            m_tools(call.name, call.arguments, std::move(reply));
+        else
+            reply(ToolRules::unknownTool(call.name));
     }
 
     void fail(const ChatProtocol::Outcome& outcome)
@@ -166,6 +189,8 @@ private:
     Http::Call m_call;
     QString m_earlier;
     int m_rounds = 0;
+    /// Counts the responses, so a late tool reply finds its own ended.
+    quint64 m_response = 0;
     bool m_responding = false;
 };
 
