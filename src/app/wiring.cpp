@@ -42,6 +42,7 @@
 #include "features/island/rules/brisko_lines.h"
 #include "features/island/shelf_palette.h"
 #include "features/island/tiles/recent_apps.h"
+#include "features/island/tiles/reminders_service.h"
 #include "features/island/views/island_page_tabs.h"
 #include "features/island/views/island_root_view.h"
 #include "features/linara/window_manager.h"
@@ -398,6 +399,8 @@ ModuleServices Wiring::services()
     s.tiles.insert(TileKind::nowPlaying, {[] { NowPlaying::shared().start(); }, [] { NowPlaying::shared().stop(); }});
     s.tiles.insert(TileKind::weather, {[] { WeatherService::shared().start(); }, [] { WeatherService::shared().stop(); }});
     s.tiles.insert(TileKind::usage, {[] { UsageStore::shared().start(); }, [] { UsageStore::shared().stop(); }});
+    s.tiles.insert(TileKind::reminders,
+                   {[] { RemindersService::shared().start(); }, [] { RemindersService::shared().stop(); }});
     s.closeClipboardWindow = [] { Windows::close(Kind::clipboard); };
     s.calendar = {[] { CalendarService::shared().start(); }, [] { CalendarService::shared().stop(); }};
     s.updateInputTools = [] { InputTools::shared().update(); };

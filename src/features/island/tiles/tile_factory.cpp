@@ -12,6 +12,8 @@
 #include "features/island/tiles/weather_tile.h"
 #include "features/island/tiles/recent_apps.h"
 #include "features/island/tiles/recent_apps_tile.h"
+#include "features/island/tiles/reminders_service.h"
+#include "features/island/tiles/reminders_tile.h"
 #include "features/systemtools/system_controls.h"
 #include "features/systemtools/system_stats.h"
 #include "features/systemtools/views/controls_tile.h"
@@ -106,6 +108,9 @@ TileFactory makeStandard()
         actions.airDropReachable = Shelf::airDropReachable;
         actions.airDrop = Shelf::airDrop;
         return new ShelfTile(Shelf::shared(), IslandModel::shared(), std::move(actions), parent);
+    });
+    f.add(TileKind::reminders, [](QWidget* parent) {
+        return new RemindersTile(RemindersService::shared(), [] { return QDateTime::currentDateTime(); }, parent);
     });
     f.add(TileKind::nextEvent, [](QWidget* parent) {
         return new NextEventTile(

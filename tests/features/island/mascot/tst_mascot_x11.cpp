@@ -71,11 +71,15 @@ private Q_SLOTS:
         QTest::qWait(500);
         const QImage open = settled([this] { return grab(); });
 
+        keep(open, "mascot.png");
         // The open content's bottom edge in the middle, and its trailing
         // edge well above the rounded corner.
+        // Down to the first of six light rows: the tile strip's thin scroll
+        // bar inside the content does not end it.
         int bottom = 150;
-        while (bottom < open.height() && dark(open.pixel(372, bottom)))
-            ++bottom;
+        for (int light = 0; bottom < open.height() && light < 6; ++bottom)
+            light = dark(open.pixel(372, bottom)) ? 0 : light + 1;
+        bottom -= 6;
         int trailing = open.width() - 1;
         while (trailing > 372 && !dark(open.pixel(trailing, bottom - 60)))
             --trailing;
@@ -92,7 +96,6 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("face %1, edge %2").arg(face.center().x()).arg(trailing)));
         QVERIFY2(std::abs(face.bottom() - (bottom + 27)) <= 3,
                  qPrintable(QStringLiteral("face bottom %1, island bottom %2").arg(face.bottom()).arg(bottom)));
-        keep(open, "mascot.png");
 
         // Listen to the speakers from before the click.
         QProcess listen;

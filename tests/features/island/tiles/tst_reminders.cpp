@@ -1,0 +1,182 @@
+// The reminders tile and its service over a stand-in task store: the order
+// and cap of the list, ticking off (saved, failed, a task gone meanwhile),
+// the due labels, and the tile's faces.
+#include "features/island/tiles/reminders_service.h"
+#include "features/island/tiles/reminders_tile.h"
+#include "features/island/tiles/tile_buttons.h"
+#include "platform/calendar_store.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QTest>
+
+namespace {
+
+const QDateTime now(QDate(2030, 5, 6), QTime(9, 30));
+
+/// Answers from its lists at once; completions fail while `refuse` is set.
+class FakeTasks final : public CalendarStore {
+public:
+    QList<CalendarTask> open;
+    QString error;
+    bool refuse = false;
+    QStringList completed;
+
+    void calendars(Reply<QList<CalendarSource>> reply) override { reply({}, error); }
+    void events(const std::optional<QStringList>&, const QDateTime&, const QDateTime&,
+                Reply<QList<CalendarItem>> reply) override
+    {
+        reply({}, error);
+    }
+    void addEvent(const QString&, const QDateTime&, const QDateTime&, bool, Done done) override { done(error); }
+    void tasks(Reply<QList<CalendarTask>> reply) override { reply(error.isEmpty() ? open : QList<CalendarTask>(), error); }
+    void completeTask(const QString& list, const QString& uid, Done done) override
+    {
+        if (refuse)
+            return done(QStringLiteral("Der Eintrag liess sich nicht speichern."));
+        completed << list + u'/' + uid;
+        open.erase(std::remove_if(open.begin(), open.end(), [&](const CalendarTask& t) { return t.uid == uid; }),
+                   open.end());
+        done({});
+        Q_EMIT changed();
+    }
+};
+
+CalendarTask task(const char* uid, std::optional<QDateTime> due = std::nullopt)
+{
+    return CalendarTask{QStringLiteral("privat"), QLatin1String(uid), QStringLiteral("Aufgabe ") + QLatin1String(uid), due};
+}
+
+QStringList uids(const QList<RemindersService::Item>& items)
+{
+    QStringList out;
+    for (const auto& i : items)
+        out << i.id.section(u'\n', 1);
+    return out;
+}
+
+QStringList shownLabels(QWidget& tile, const char* name)
+{
+    QStringList out;
+    for (QLabel* label : tile.findChildren<QLabel*>(QLatin1String(name)))
+        if (label->isVisibleTo(&tile))
+            out << label->text();
+    return out;
+}
+
+} // namespace
+
+class TestReminders : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland)); }
+
+    void overdueFirstThenByDueUndatedLastAtMostFive()
+    {
+        FakeTasks store;
+        store.open = {task("a"), task("b", now.addDays(3)), task("c", now.addSecs(-60)), task("d", now.addSecs(600)),
+                      task("e"), task("f", now.addDays(-2)), task("g", now.addDays(3))};
+        RemindersService service(&store, [] { return now; });
+        service.start();
+        QVERIFY(!service.hasAccess()); // nothing asked before a tile shows the list
+        service.shown();
+        QVERIFY(service.hasAccess());
+        QCOMPARE(uids(service.items()), (QStringList{"f", "c", "d", "b", "g"}));
+        service.stop();
+        QVERIFY(!service.running());
+    }
+
+    void tickingOff()
+    {
+        FakeTasks store;
+        store.open = {task("a", now), task("b", now.addDays(1))};
+        RemindersService service(&store, [] { return now; });
+        service.reload();
+        service.complete(service.items().at(0));
+        QCOMPARE(store.completed, (QStringList{"privat/a"}));
+        QCOMPARE(uids(service.items()), (QStringList{"b"}));
+        QVERIFY(!service.failed());
+
+        // A task the list no longer has, and a save that fails.
+        service.complete(RemindersService::Item{QStringLiteral("privat\nz"), QStringLiteral("weg"), {}, {}});
+        QCOMPARE(store.completed.size(), 1);
+        store.refuse = true;
+        service.complete(service.items().at(0));
+        QVERIFY(service.failed());
+        QCOMPARE(uids(service.items()), (QStringList{"b"}));
+    }
+
+    void reloadsWhileRunningOnlyOnChanges()
+    {
+        FakeTasks store;
+        RemindersService service(&store, [] { return now; });
+        service.start();
+        service.shown();
+        QVERIFY(service.items().isEmpty());
+        store.open = {task("a")};
+        Q_EMIT store.changed();
+        QCOMPARE(uids(service.items()), (QStringList{"a"}));
+        service.stop();
+        store.open.clear();
+        Q_EMIT store.changed();
+        QCOMPARE(uids(service.items()), (QStringList{"a"}));
+    }
+
+    void dueText_data()
+    {
+        QTest::addColumn<QDateTime>("due");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << QDateTime() << QStringLiteral("irgendwann");
+        QTest::newRow("a minute ago") << now.addSecs(-60) << QStringLiteral("überfällig");
+        QTest::newRow("yesterday") << now.addDays(-1) << QStringLiteral("überfällig");
+        QTest::newRow("now") << now << QStringLiteral("09:30");
+        QTest::newRow("tonight") << QDateTime(now.date(), QTime(23, 59)) << QStringLiteral("23:59");
+        QTest::newRow("tomorrow at midnight") << QDateTime(now.date().addDays(1), QTime(0, 0)) << QStringLiteral("morgen");
+        QTest::newRow("later") << QDateTime(QDate(2030, 5, 9), QTime(8, 0)) << QStringLiteral("9. Mai 2030");
+    }
+    void dueText()
+    {
+        QFETCH(QDateTime, due);
+        QFETCH(QString, text);
+        QCOMPARE(RemindersService::dueText(due.isValid() ? std::optional(due) : std::nullopt, now), text);
+    }
+
+    void tileFaces()
+    {
+        FakeTasks store;
+        store.error = CalendarStore::noCalendarText();
+        RemindersService service(&store, [] { return now; });
+        RemindersTile tile(service, [] { return now; });
+        tile.show();
+        service.reload();
+        QVERIFY(shownLabels(tile, "").join(u' ').contains(QStringLiteral("Keine Aufgabenliste gefunden")));
+        QVERIFY(tile.findChildren<TileTextButton*>().isEmpty());
+
+        store.error.clear();
+        service.reload();
+        QVERIFY(shownLabels(tile, "").contains(QStringLiteral("Nichts fällig")));
+
+        store.open = {task("a", now.addDays(-1)), task("b", now.addSecs(3600)), task("c"), task("d"), task("e")};
+        service.reload();
+        const QList<TileTextButton*> rows = tile.findChildren<TileTextButton*>();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(0)->accessibleName(), QStringLiteral("Aufgabe a erledigen"));
+        QTRY_COMPARE(shownLabels(tile, "due"), (QStringList{"überfällig", "10:30", "irgendwann"}));
+        QCOMPARE(shownLabels(tile, "footer"), (QStringList{"+2 weitere in Erinnerungen"}));
+
+        // A click ticks the first off; the next one moves up.
+        QTest::mouseClick(rows.at(0), Qt::LeftButton);
+        QTRY_COMPARE(store.completed, (QStringList{"privat/a"}));
+        QTRY_COMPARE(shownLabels(tile, "due").value(0), QStringLiteral("10:30"));
+        QTRY_COMPARE(shownLabels(tile, "footer"), (QStringList{"+1 weitere in Erinnerungen"}));
+
+        store.open = {task("b")};
+        service.reload();
+        store.refuse = true;
+        QTest::mouseClick(tile.findChildren<TileTextButton*>().at(0), Qt::LeftButton);
+        QTRY_COMPARE(shownLabels(tile, "footer"), (QStringList{"Konnte nicht sichern"}));
+    }
+};
+
+QTEST_MAIN(TestReminders)
+#include "tst_reminders.moc"
