@@ -346,13 +346,22 @@ void TestAgentServer::stopLeavesForeignSocket()
 {
     AgentServer server(socketPath(), collect());
     QVERIFY(server.start());
-    // Another copy took the path over.
+    // Another copy took the path over and serves it (the file may even get
+    // our old inode back).
     QVERIFY(::unlink(socketPath().toUtf8().constData()) == 0);
-    const ino_t foreign = leaveSocketFile(socketPath());
+    const int other = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const auto addr = UnixSocket::address(socketPath());
+    QVERIFY(other >= 0 && addr);
+    QVERIFY(::bind(other, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) == 0);
+    QVERIFY(::listen(other, 4) == 0);
+    struct stat taken;
+    QVERIFY(::stat(socketPath().toUtf8().constData(), &taken) == 0);
     server.stop();
     struct stat info;
-    QVERIFY(::stat(socketPath().toUtf8().constData(), &info) == 0);
-    QCOMPARE(info.st_ino, foreign);
+    const bool kept = ::stat(socketPath().toUtf8().constData(), &info) == 0;
+    ::close(other);
+    QVERIFY(kept);
+    QCOMPARE(info.st_ino, taken.st_ino);
 }
 
 void TestAgentServer::stopEndsAcceptAndRemovesFile()

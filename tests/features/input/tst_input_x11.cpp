@@ -154,11 +154,12 @@ private Q_SLOTS:
                                                 QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true")});
         QVERIFY(m_tray.waitForStarted());
         const bool trayShown = waitFor([] { return !windowsNamed(QStringLiteral("panel")).isEmpty(); }, 10'000);
-        QVERIFY2(trayShown, qPrintable(QStringLiteral("no tray panel; trayer %1, exit %2: %3")
+        QVERIFY2(trayShown, qPrintable(QStringLiteral("no tray panel; trayer %1, exit %2: %3; windows: %4")
                                        .arg(m_tray.state() == QProcess::Running ? QStringLiteral("runs")
                                                                                 : QStringLiteral("ended"))
                                        .arg(m_tray.exitCode())
-                                       .arg(QString::fromLocal8Bit(m_tray.readAllStandardError()))));
+                                       .arg(QString::fromLocal8Bit(m_tray.readAllStandardError()))
+                                       .arg(run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}))));
 
         // Another application's window with a text field, on the left monitor.
         m_client = new QLineEdit;

@@ -626,7 +626,10 @@ void AgentServer::stop()
     s.listenFD = s.watchFD = s.wakeRead = s.wakeWrite = -1;
     const QByteArray native = s.path.toUtf8();
     struct stat info;
-    if (s.boundInode.made() && ::stat(native.constData(), &info) == 0 && SocketFile::of(info) == s.boundInode)
+    // Ours by inode and time, and nobody listens there: a copy that took the
+    // path over within the same clock tick can get both back.
+    if (s.boundInode.made() && ::stat(native.constData(), &info) == 0 && SocketFile::of(info) == s.boundInode &&
+        !foreignListener(s.path))
         ::unlink(native.constData());
     s.boundInode = {};
 }
