@@ -148,18 +148,28 @@ private Q_SLOTS:
             QSKIP("this X server offers no second monitor");
         QVERIFY(X11Tools::restartWindowManager());
 
-        m_tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                                QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                                                QStringLiteral("--width"), QStringLiteral("48"), QStringLiteral("--height"),
-                                                QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true")});
-        QVERIFY(m_tray.waitForStarted());
-        const bool trayShown = waitFor([] { return !windowsNamed(QStringLiteral("panel")).isEmpty(); }, 10'000);
-        QVERIFY2(trayShown, qPrintable(QStringLiteral("no tray panel; trayer %1, exit %2: %3; windows: %4")
+        const QStringList trayArgs{QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                   QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                                   QStringLiteral("--width"), QStringLiteral("48"), QStringLiteral("--height"),
+                                   QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true")};
+        // The tray host is the test's stand-in for a panel: now and then it
+        // stays unmapped on a busy machine, and a second one is started then.
+        bool trayShown = false;
+        for (int attempt = 0; attempt < 2 && !trayShown; ++attempt) {
+            if (attempt > 0) {
+                m_tray.kill();
+                m_tray.waitForFinished(2000);
+                qInfo("no tray panel after 10 s; windows: %s",
+                      qPrintable(run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})));
+            }
+            m_tray.start(QStringLiteral("trayer"), trayArgs);
+            QVERIFY(m_tray.waitForStarted());
+            trayShown = waitFor([] { return !windowsNamed(QStringLiteral("panel")).isEmpty(); }, 10'000);
+        }
+        QVERIFY2(trayShown, qPrintable(QStringLiteral("no tray panel; trayer %1, exit %2")
                                        .arg(m_tray.state() == QProcess::Running ? QStringLiteral("runs")
                                                                                 : QStringLiteral("ended"))
-                                       .arg(m_tray.exitCode())
-                                       .arg(QString::fromLocal8Bit(m_tray.readAllStandardError()))
-                                       .arg(run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}))));
+                                       .arg(m_tray.exitCode())));
 
         // Another application's window with a text field, on the left monitor.
         m_client = new QLineEdit;
