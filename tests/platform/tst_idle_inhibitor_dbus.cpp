@@ -46,6 +46,7 @@ private Q_SLOTS:
     void holdUntilKilled();
     void portalOnlyWithSomethingBehindIt_data();
     void portalOnlyWithSomethingBehindIt();
+    void availableOnlyWithAServiceThatHolds();
 
 private:
     QString m_python;
@@ -153,6 +154,26 @@ void TstIdleInhibitorDBus::portalOnlyWithSomethingBehindIt()
         QTRY_COMPARE_WITH_TIMEOUT(ourInhibitors(), sessionManager ? 0 : 1, startMs);
         inhibitor.release();
         QTRY_COMPARE_WITH_TIMEOUT(ourInhibitors(), 0, startMs);
+    }
+    QDBusConnection::disconnectFromBus(name);
+}
+
+void TstIdleInhibitorDBus::availableOnlyWithAServiceThatHolds()
+{
+    // A portal alone, with nothing behind it and no logind: nothing can
+    // keep the screen on, so the switch is not offered.
+    const QString name = QStringLiteral("bare");
+    QDBusConnection desktop = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    FakeInhibitPortal portal;
+    QVERIFY(desktop.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                   QDBusConnection::ExportAllSlots));
+    QVERIFY(desktop.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    DBusIdleInhibitor inhibitor(reason);
+    QVERIFY(!inhibitor.available());
+    {
+        DBusMock::Service mock;
+        QVERIFY(mock.start(m_python, logind, QStringLiteral("logind"), true));
+        QVERIFY(inhibitor.available());
     }
     QDBusConnection::disconnectFromBus(name);
 }

@@ -6,6 +6,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QVariantMap>
@@ -203,6 +204,18 @@ void DBusIdleInhibitor::giveBack(Grant& grant)
 
 bool DBusIdleInhibitor::available() const
 {
-    // Every route to an inhibitor goes over a bus.
-    return QDBusConnection::sessionBus().isConnected() || QDBusConnection::systemBus().isConnected();
+    // A route counts only with a service behind it: the portal with a
+    // session manager or screen saver (which is a route of its own), or
+    // logind, running or started on demand.
+    QDBusConnection session = QDBusConnection::sessionBus();
+    if (session.isConnected() && portalCanHold(session))
+        return true;
+    QDBusConnection system = QDBusConnection::systemBus();
+    QDBusConnectionInterface* names = system.isConnected() ? system.interface() : nullptr;
+    if (!names)
+        return false;
+    if (names->isServiceRegistered(logindService).value())
+        return true;
+    const QDBusReply<QStringList> activatable = names->call(QStringLiteral("ListActivatableNames"));
+    return activatable.isValid() && activatable.value().contains(logindService);
 }
