@@ -35,6 +35,26 @@ public Q_SLOTS:
     void Close() {}
 };
 
+/// The portal on a connection of its own, as the desktop would run it;
+/// optionally with a session manager behind it.
+class PortalOnBus {
+public:
+    explicit PortalOnBus(QString name) : m_name(std::move(name)), m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name)) {}
+    ~PortalOnBus() { QDBusConnection::disconnectFromBus(m_name); }
+    bool start(bool sessionManager)
+    {
+        return m_bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                    QDBusConnection::ExportAllSlots)
+            && m_bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))
+            && (!sessionManager || m_bus.registerService(QStringLiteral("org.gnome.SessionManager")));
+    }
+    FakeInhibitPortal portal;
+
+private:
+    QString m_name;
+    QDBusConnection m_bus;
+};
+
 } // namespace
 
 class TstIdleInhibitorDBus final : public QObject {
@@ -136,46 +156,34 @@ void TstIdleInhibitorDBus::portalOnlyWithSomethingBehindIt()
     QFETCH(bool, sessionManager);
     DBusMock::Service mock;
     QVERIFY(mock.start(m_python, logind, QStringLiteral("logind"), true));
-    const QString name = QStringLiteral("desktop");
-    QDBusConnection desktop = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-    FakeInhibitPortal portal;
-    QVERIFY(desktop.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
-                                   QDBusConnection::ExportAllSlots));
-    QVERIFY(desktop.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
-    if (sessionManager)
-        QVERIFY(desktop.registerService(QStringLiteral("org.gnome.SessionManager")));
-    {
-        DBusIdleInhibitor inhibitor(reason);
-        inhibitor.hold(IdleInhibitor::Kind::display);
-        QTRY_VERIFY_WITH_TIMEOUT(inhibitor.held(), startMs);
-        // Without a session manager the portal could only pretend: the lock
-        // is logind's.
-        QCOMPARE(portal.calls, sessionManager ? 1 : 0);
-        QTRY_COMPARE_WITH_TIMEOUT(ourInhibitors(), sessionManager ? 0 : 1, startMs);
-        inhibitor.release();
-        QTRY_COMPARE_WITH_TIMEOUT(ourInhibitors(), 0, startMs);
-    }
-    QDBusConnection::disconnectFromBus(name);
+    PortalOnBus desktop(QStringLiteral("desktop"));
+    QVERIFY(desktop.start(sessionManager));
+    DBusIdleInhibitor inhibitor(reason);
+    inhibitor.hold(IdleInhibitor::Kind::display);
+    QTRY_VERIFY_WITH_TIMEOUT(inhibitor.held(), startMs);
+    // Without a session manager the portal could only pretend: the lock
+    // is logind's.
+    QCOMPARE(desktop.portal.calls, sessionManager ? 1 : 0);
+    QTRY_COMPARE_WITH_TIMEOUT(ourInhibitors(), sessionManager ? 0 : 1, startMs);
+    inhibitor.release();
+    QTRY_COMPARE_WITH_TIMEOUT(ourInhibitors(), 0, startMs);
 }
 
 void TstIdleInhibitorDBus::availableOnlyWithAServiceThatHolds()
 {
     // A portal alone, with nothing behind it and no logind: nothing can
-    // keep the screen on, so the switch is not offered.
-    const QString name = QStringLiteral("bare");
-    QDBusConnection desktop = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-    FakeInhibitPortal portal;
-    QVERIFY(desktop.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
-                                   QDBusConnection::ExportAllSlots));
-    QVERIFY(desktop.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    // keep the screen on, so the switch is not offered. The answer is kept
+    // between asks and follows logind coming and going.
+    PortalOnBus desktop(QStringLiteral("bare"));
+    QVERIFY(desktop.start(false));
     DBusIdleInhibitor inhibitor(reason);
     QVERIFY(!inhibitor.available());
     {
         DBusMock::Service mock;
         QVERIFY(mock.start(m_python, logind, QStringLiteral("logind"), true));
-        QVERIFY(inhibitor.available());
+        QTRY_VERIFY_WITH_TIMEOUT(inhibitor.available(), startMs);
     }
-    QDBusConnection::disconnectFromBus(name);
+    QTRY_VERIFY_WITH_TIMEOUT(!inhibitor.available(), startMs);
 }
 
 QTEST_GUILESS_MAIN(TstIdleInhibitorDBus)

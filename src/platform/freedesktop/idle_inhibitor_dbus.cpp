@@ -7,6 +7,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QVariantMap>
@@ -204,6 +205,39 @@ void DBusIdleInhibitor::giveBack(Grant& grant)
 
 bool DBusIdleInhibitor::available() const
 {
+    // Asked on every refresh of the controls: the answer is kept and only
+    // looked for again once one of the services behind it comes or goes.
+    watchServices();
+    if (!m_available)
+        m_available = lookForService();
+    return *m_available;
+}
+
+void DBusIdleInhibitor::watchServices() const
+{
+    if (m_watching)
+        return;
+    m_watching = true;
+    auto* self = const_cast<DBusIdleInhibitor*>(this);
+    const auto forget = [self] { self->m_available.reset(); };
+    QDBusConnection session = QDBusConnection::sessionBus();
+    if (session.isConnected()) {
+        auto* watcher = new QDBusServiceWatcher(self);
+        watcher->setConnection(session);
+        watcher->setWatchedServices({QStringLiteral("org.gnome.SessionManager"), screenSaverService});
+        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, self, forget);
+    }
+    QDBusConnection system = QDBusConnection::systemBus();
+    if (system.isConnected()) {
+        auto* watcher = new QDBusServiceWatcher(self);
+        watcher->setConnection(system);
+        watcher->setWatchedServices({logindService});
+        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, self, forget);
+    }
+}
+
+bool DBusIdleInhibitor::lookForService() const
+{
     // A route counts only with a service behind it: the portal with a
     // session manager or screen saver (which is a route of its own), or
     // logind, running or started on demand.
@@ -216,6 +250,10 @@ bool DBusIdleInhibitor::available() const
         return false;
     if (names->isServiceRegistered(logindService).value())
         return true;
-    const QDBusReply<QStringList> activatable = names->call(QStringLiteral("ListActivatableNames"));
-    return activatable.isValid() && activatable.value().contains(logindService);
+    // What the bus can start changes only when packages do.
+    if (!m_logindActivatable) {
+        const QDBusReply<QStringList> activatable = names->call(QStringLiteral("ListActivatableNames"));
+        m_logindActivatable = activatable.isValid() && activatable.value().contains(logindService);
+    }
+    return *m_logindActivatable;
 }

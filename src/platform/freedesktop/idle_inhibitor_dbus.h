@@ -35,6 +35,9 @@ private:
         QDBusUnixFileDescriptor fd;
     };
 
+    void watchServices() const;
+    bool lookForService() const;
+
     void settle();
     void ask(QList<Route> routes, QString lastError);
     void granted(Grant grant);
@@ -45,4 +48,8 @@ private:
     Kind m_wantKind = Kind::system;
     bool m_pending = false;
     std::optional<Grant> m_held;
+    /// available()'s last answer, kept until a service behind it comes or goes.
+    mutable std::optional<bool> m_available;
+    mutable std::optional<bool> m_logindActivatable;
+    mutable bool m_watching = false;
 };

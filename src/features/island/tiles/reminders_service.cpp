@@ -15,8 +15,7 @@ RemindersService& RemindersService::shared()
     return *instance;
 }
 
-RemindersService::RemindersService(CalendarStore* store, std::function<QDateTime()> now, QObject* parent)
-    : QObject(parent), m_store(store), m_now(now ? std::move(now) : [] { return QDateTime::currentDateTime(); })
+RemindersService::RemindersService(CalendarStore* store, QObject* parent) : QObject(parent), m_store(store)
 {
 }
 

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class CalendarStore;
@@ -33,9 +32,8 @@ public:
     static constexpr double reloadSeconds = 300;
 
     static RemindersService& shared();
-    /// A service over another store and clock (tests).
-    explicit RemindersService(CalendarStore* store = nullptr, std::function<QDateTime()> now = {},
-                              QObject* parent = nullptr);
+    /// A service over another store (tests).
+    explicit RemindersService(CalendarStore* store = nullptr, QObject* parent = nullptr);
 
     void start();
     void stop();
@@ -61,7 +59,6 @@ private:
     CalendarStore& store();
 
     CalendarStore* m_store;
-    std::function<QDateTime()> m_now;
     QList<Item> m_items;
     /// Every open task of the last reload, by id.
     QHash<QString, Item> m_known;

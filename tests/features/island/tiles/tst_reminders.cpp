@@ -76,7 +76,7 @@ private Q_SLOTS:
         FakeTasks store;
         store.open = {task("a"), task("b", now.addDays(3)), task("c", now.addSecs(-60)), task("d", now.addSecs(600)),
                       task("e"), task("f", now.addDays(-2)), task("g", now.addDays(3))};
-        RemindersService service(&store, [] { return now; });
+        RemindersService service(&store);
         service.start();
         QVERIFY(!service.hasAccess()); // nothing asked before a tile shows the list
         service.shown();
@@ -90,7 +90,7 @@ private Q_SLOTS:
     {
         FakeTasks store;
         store.open = {task("a", now), task("b", now.addDays(1))};
-        RemindersService service(&store, [] { return now; });
+        RemindersService service(&store);
         service.reload();
         service.complete(service.items().at(0));
         QCOMPARE(store.completed, (QStringList{"privat/a"}));
@@ -109,7 +109,7 @@ private Q_SLOTS:
     void reloadsWhileRunningOnlyOnChanges()
     {
         FakeTasks store;
-        RemindersService service(&store, [] { return now; });
+        RemindersService service(&store);
         service.start();
         service.shown();
         QVERIFY(service.items().isEmpty());
@@ -145,7 +145,7 @@ private Q_SLOTS:
     {
         FakeTasks store;
         store.error = CalendarStore::noCalendarText();
-        RemindersService service(&store, [] { return now; });
+        RemindersService service(&store);
         RemindersTile tile(service, [] { return now; });
         tile.show();
         service.reload();
