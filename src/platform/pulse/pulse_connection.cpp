@@ -1,9 +1,13 @@
 #include "platform/pulse/pulse_connection.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <pulse/error.h>
 #include <pulse/proplist.h>
@@ -46,7 +50,6 @@ PulseConnection::PulseConnection()
     instance = this;
     m_retry = new QTimer(this);
     m_retry->setSingleShot(true);
-    m_retry->setInterval(1000);
     connect(m_retry, &QTimer::timeout, this, &PulseConnection::connectContext);
     m_loop = pa_threaded_mainloop_new();
     if (!m_loop || pa_threaded_mainloop_start(m_loop) < 0) {
@@ -58,7 +61,45 @@ PulseConnection::PulseConnection()
 
 void PulseConnection::setRetryInterval(int milliseconds)
 {
-    m_retry->setInterval(milliseconds);
+    m_firstRetryMs = m_nextRetryMs = milliseconds;
+}
+
+void PulseConnection::retryLater()
+{
+    // Without a server nothing is gained by asking every second: the waits
+    // grow, and a socket appearing meanwhile is tried at once.
+    m_retry->start(m_nextRetryMs);
+    m_nextRetryMs = std::min(m_nextRetryMs * 2, std::max(maxRetryMs, m_firstRetryMs));
+    watchForServer();
+}
+
+void PulseConnection::watchForServer()
+{
+    if (m_serverFolder || qEnvironmentVariableIsSet("PULSE_SERVER"))
+        return;
+    // Where libpulse looks for the session's server (PipeWire's included).
+    QString folder = qEnvironmentVariable("PULSE_RUNTIME_PATH");
+    if (folder.isEmpty()) {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty())
+            return;
+        folder = runtime + QStringLiteral("/pulse");
+    }
+    m_serverFolder = new QFileSystemWatcher(this);
+    const QString parent = QFileInfo(folder).absolutePath();
+    const auto look = [this, folder] {
+        if (QFileInfo::exists(folder) && !m_serverFolder->directories().contains(folder))
+            m_serverFolder->addPath(folder);
+        if (m_retry->isActive() && QFileInfo::exists(folder + QStringLiteral("/native"))) {
+            m_retry->stop();
+            connectContext();
+        }
+    };
+    connect(m_serverFolder, &QFileSystemWatcher::directoryChanged, this, look);
+    if (QFileInfo::exists(parent))
+        m_serverFolder->addPath(parent);
+    if (QFileInfo::exists(folder))
+        m_serverFolder->addPath(folder);
 }
 
 void PulseConnection::connectContext()
@@ -87,7 +128,7 @@ void PulseConnection::connectContext()
     // Never start a server of our own: the desktop's is the one that counts.
     if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         qCDebug(lcPulse) << "no sound server:" << pa_strerror(pa_context_errno(m_context));
-        m_retry->start();
+        retryLater();
     }
 }
 
@@ -128,7 +169,9 @@ void PulseConnection::contextState(quint64 generation, pa_context_state_t state)
         for (const Done& done : pending)
             if (done)
                 done(false);
-        m_retry->start();
+        retryLater();
+    } else {
+        m_nextRetryMs = m_firstRetryMs;
     }
     if (ready != m_ready) {
         m_ready = ready;

@@ -11,12 +11,15 @@
 struct pa_stream;
 struct pa_threaded_mainloop;
 class QTimer;
+class QFileSystemWatcher;
 
 /// The program's one libpulse connection: a threaded main loop and one
 /// context, shared by everything that talks to the sound server (the mixer
 /// and device stores, speech capture, key sounds, recorders). It connects on
 /// first use without ever starting a server, and after the server goes away
-/// (a restart, a crash) it connects again every second until one answers.
+/// (a restart, a crash) it connects again after a second, then less and less
+/// often (at most a minute apart) until one answers; a server socket that
+/// appears in the runtime folder meanwhile is tried at once.
 ///
 /// Threads: libpulse calls its callbacks on the loop thread with the loop
 /// lock held. Callbacks only copy what they need and hand it to the main
@@ -80,8 +83,10 @@ public:
     /// The loop-thread callback of request().
     static void onSuccess(pa_context* context, int success, void* userdata);
 
-    /// Reconnect delay after a lost server (tests shorten it).
+    /// First reconnect delay after a lost server (tests shorten it); each
+    /// further try waits twice as long, up to maxRetryMs.
     void setRetryInterval(int milliseconds);
+    static constexpr int maxRetryMs = 60000;
 
 Q_SIGNALS:
     /// ready() changed: a new context is ready, or the current one is gone.
@@ -93,6 +98,8 @@ Q_SIGNALS:
 private:
     PulseConnection();
     void connectContext();
+    void retryLater();
+    void watchForServer();
     void contextState(quint64 generation, pa_context_state_t state);
     static void stateCallback(pa_context* context, void* userdata);
     static void subscribeCallback(pa_context* context, pa_subscription_event_type_t type, quint32 index,
@@ -105,4 +112,7 @@ private:
     quint64 m_nextId = 1;
     QHash<quint64, Done> m_pending;
     QTimer* m_retry = nullptr;
+    int m_firstRetryMs = 1000;
+    int m_nextRetryMs = 1000;
+    QFileSystemWatcher* m_serverFolder = nullptr;
 };
