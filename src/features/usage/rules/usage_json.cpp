@@ -8,7 +8,8 @@ namespace UsageJson {
 std::optional<QJsonObject> object(QByteArrayView line)
 {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(line.toByteArray(), &error);
+    // The parser copies what it keeps; the line itself need not be copied.
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), line.size()), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     return doc.object();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 
 namespace UsageFiles {
 
@@ -91,17 +92,19 @@ bool eachLine(const QString& path, const std::function<void(QByteArrayView)>& li
         ::close(fd);
         return false;
     }
-    constexpr qsizetype chunk = 1 << 20;
+    // One read block per thread for all files: a fresh megabyte per file
+    // costs more in page faults and unmapping than the reading itself.
+    constexpr qsizetype chunk = 256 << 10;
+    thread_local const std::unique_ptr<char[]> block(new char[chunk]);
     QByteArray buffer;
     bool skipping = false; // inside a line that grew past maxLine
-    QByteArray block(chunk, Qt::Uninitialized);
     for (;;) {
-        const ssize_t got = ::read(fd, block.data(), size_t(chunk));
+        const ssize_t got = ::read(fd, block.get(), size_t(chunk));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             break;
-        QByteArrayView data(block.constData(), got);
+        QByteArrayView data(block.get(), got);
         qsizetype start = 0;
         while (start < data.size()) {
             const qsizetype end = data.indexOf('\n', start);
