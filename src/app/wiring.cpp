@@ -42,6 +42,8 @@
 #include "features/island/rules/brisko_lines.h"
 #include "features/island/shelf_palette.h"
 #include "features/island/tiles/recent_apps.h"
+#include "features/island/tiles/mirror_camera.h"
+#include "features/island/tiles/mirror_tile.h"
 #include "features/island/tiles/reminders_service.h"
 #include "features/island/views/island_page_tabs.h"
 #include "features/island/views/island_root_view.h"
@@ -199,6 +201,8 @@ void connectIsland(ModuleServices& services)
                                                      &SystemStats::shared(), [] {
                                                          SystemStats& stats = SystemStats::shared();
                                                          stats.setLive(stats.slowRunning() && IslandModel::shared().isOpen());
+                                                         if (!IslandModel::shared().isOpen())
+                                                             MirrorCamera::shared().stopIfUnused();
                                                      });
                                                  Q_UNUSED(live)
                                                  if (QWidget* panel = root->window(); panel != root)
@@ -208,6 +212,7 @@ void connectIsland(ModuleServices& services)
                                              [] {
                                                  BriskoWake::shared().stop();
                                                  ShelfPalette::shared().hide();
+                                                 MirrorCamera::shared().stop();
                                                  SystemStats::shared().setLive(false);
                                                  SystemStats::shared().stopSlow();
                                                  IslandController::shared().stop();
@@ -571,6 +576,11 @@ void Wiring::install(Coordinator& coordinator)
     Windows::setContent(Kind::imageEditor, [] { return new ImageEditorView; });
     Windows::setContent(Kind::agent, [] { return new AgentPanelView(AgentStore::shared()); });
     Windows::setContent(Kind::scratchpad, [] { return new ScratchpadView(Scratchpad::shared()); });
+    Windows::setContent(Kind::camera, [] { return new CameraPreviewView(MirrorCamera::shared()); });
+    Windows::setClosedHook([](Kind kind) {
+        if (kind == Kind::camera)
+            MirrorCamera::shared().stopIfUnused();
+    });
     coordinator.setServices(services());
     WindowToolPreferences& windowTools = WindowToolPreferences::shared();
     coordinator.watch(&windowTools, &WindowToolPreferences::greenButtonMaximizesChanged);

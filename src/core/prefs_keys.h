@@ -56,6 +56,7 @@ using CopyFormat = ColorHex::CopyFormat;
     X(bool, clockAnalog, ClockAnalog, "island.clockAnalog", PrefsCodec::FlagOff, false) \
     X(QString, noteDraft, NoteDraft, "island.noteDraft", PrefsCodec::Text, QString()) \
     X(QString, converterDraft, ConverterDraft, "island.converterDraft", PrefsCodec::Text, QString()) \
+    X(QString, cameraDevice, CameraDevice, "island.cameraDevice", PrefsCodec::Text, QString()) \
     X(ShortcutButtons, shortcutButtons, ShortcutButtons, "tiles.shortcuts", PrefsCodec::Structured<ShortcutButtons>, ShortcutButtons()) \
     X(CopyFormat, colorCopyFormat, ColorCopyFormat, "colors.format", PrefsCodec::Choice<CopyFormat>, CopyFormat::hex) \
     X(QString, weatherCity, WeatherCity, "weather.city", PrefsCodec::Text, QString()) \

@@ -12,6 +12,8 @@
 #include "features/island/tiles/weather_tile.h"
 #include "features/island/tiles/recent_apps.h"
 #include "features/island/tiles/recent_apps_tile.h"
+#include "features/island/tiles/mirror_camera.h"
+#include "features/island/tiles/mirror_tile.h"
 #include "features/island/tiles/reminders_service.h"
 #include "features/island/tiles/reminders_tile.h"
 #include "features/systemtools/system_controls.h"
@@ -112,6 +114,7 @@ TileFactory makeStandard()
     f.add(TileKind::reminders, [](QWidget* parent) {
         return new RemindersTile(RemindersService::shared(), [] { return QDateTime::currentDateTime(); }, parent);
     });
+    f.add(TileKind::mirror, [](QWidget* parent) { return new MirrorTile(MirrorCamera::shared(), parent); });
     f.add(TileKind::nextEvent, [](QWidget* parent) {
         return new NextEventTile(
             CalendarService::shared(), [](const QUrl& url) { QDesktopServices::openUrl(url); },

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class CameraSource;
+class Prefs;
+
+/// The one camera behind the mirror tile and the camera window: started on
+/// request, stopped once neither the island nor the camera window is open.
+/// Pictures only go to the screen. Main thread only.
+class MirrorCamera final : public QObject {
+    Q_OBJECT
+public:
+    enum class State { off, on, denied, missing };
+
+    /// The program's camera over the desktop's video devices.
+    static MirrorCamera& shared();
+
+    /// `inUse`: the camera window or the island is open.
+    MirrorCamera(std::unique_ptr<CameraSource> source, Prefs& prefs, std::function<bool()> inUse,
+                 QObject* parent = nullptr);
+    ~MirrorCamera() override;
+
+    State state() const { return m_state; }
+    /// The tile's line for the state (German).
+    QString message() const;
+    /// The newest picture, as the camera sees it (views mirror it).
+    const QImage& picture() const { return m_picture; }
+
+    /// Runs the camera (again after denied or missing: looked for afresh).
+    void start();
+    /// Stops a running camera; denied and missing stay.
+    void stop();
+    /// Stops unless the camera window or the island is open.
+    void stopIfUnused();
+
+Q_SIGNALS:
+    void stateChanged();
+    void pictureChanged();
+
+private:
+    void setState(State state);
+
+    std::unique_ptr<CameraSource> m_source;
+    Prefs& m_prefs;
+    std::function<bool()> m_inUse;
+    State m_state = State::off;
+    QImage m_picture;
+};

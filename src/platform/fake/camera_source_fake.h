@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/camera_source.h"
+
+/// A camera for tests: answers start() with `answer` and sends the frames
+/// the test hands it.
+class FakeCameraSource final : public CameraSource {
+    Q_OBJECT
+public:
+    Opened answer = Opened::running;
+    QString reason = QStringLiteral("Keine Kamera gefunden.");
+    int starts = 0;
+    QString lastDevice;
+
+    Opened start(const QString& device) override
+    {
+        ++starts;
+        lastDevice = device;
+        m_running = answer == Opened::running;
+        return answer;
+    }
+    void stop() override { m_running = false; }
+    bool running() const override { return m_running; }
+    QString missingReason() const override { return reason; }
+
+    void send(const QImage& picture)
+    {
+        if (m_running)
+            Q_EMIT frame(picture);
+    }
+    void end()
+    {
+        m_running = false;
+        Q_EMIT ended();
+    }
+
+private:
+    bool m_running = false;
+};
