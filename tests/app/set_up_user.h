@@ -36,3 +36,12 @@ inline void setUpUser(Defaults& suite, const QStringList& modules)
     suite.set(QStringLiteral("island.mascot"), false);
     suite.set(QStringLiteral("modules"), modules);
 }
+
+/// Exactly these tiles on: the tiles that later versions switch on at the
+/// first start count as added already.
+inline void onlyTiles(Defaults& suite, const QStringList& rawValues)
+{
+    suite.set(QStringLiteral("tiles.on"), rawValues);
+    for (const char* flag : {"tiles.added33Migrated", "tiles.added35Migrated", "tiles.added38Migrated"})
+        suite.set(QString::fromLatin1(flag), true);
+}

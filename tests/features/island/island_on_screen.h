@@ -11,10 +11,12 @@
 
 #include <QColor>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -24,6 +26,7 @@ namespace IslandOnScreen {
 using X11Tools::pointTo;
 using X11Tools::run;
 using X11Tools::xdotool;
+using X11Tools::waitFor;
 
 inline void clickAt(const QPoint& p)
 {
@@ -124,6 +127,89 @@ inline void keep(const QImage& image, const char* name)
     if (!dir.isEmpty())
         image.save(QDir(dir).filePath(QLatin1String(name)));
 }
+
+/// The open island's pages of tiles on the primary screen, as a user
+/// reaches them: the pointer at the notch, a click on a page's tab.
+struct TilePages {
+    QRect screen;
+
+    QRect islandArea() const { return {screen.center().x() - 372, 0, 744, 260}; }
+    QImage grab() const
+    {
+        const QRect a = islandArea();
+        return QGuiApplication::primaryScreen()->grabWindow(0, a.x(), a.y(), a.width(), a.height()).toImage();
+    }
+    // The open panel right of the cards: black, where the closed island shows the desktop.
+    bool openShown() const { return QColor(grab().pixel(660, 150)).lightness() < 100; }
+    /// `spacing`: the tabs' pitch, wider when there are few of them.
+    QList<QRect> openPage(int digit, int spacing = 28) const
+    {
+        // The pointer at the notch opens the island (a click when it does
+        // not); a click on a tab picks the page (2 the computer page, 4 the
+        // tools page after KI).
+        if (!openShown()) {
+            pointTo(screen.center().x(), 0);
+            if (!waitFor([this] { return openShown(); }, 3000)) {
+                clickAt(QPoint(screen.center().x(), 2));
+                if (!waitFor([this] { return openShown(); }, 5000)) {
+                    keep(grab(), "not_open.png");
+                    return {};
+                }
+            }
+        }
+        pointTo(screen.center().x(), 18);
+        QTest::qWait(300);
+        // The tabs sit in a row at the top left, from 62 points in.
+        clickAt(onScreen(QPoint(62 + spacing / 2 + (digit - 1) * spacing, 16)));
+        QTest::qWait(600);
+        const QImage page = settled([this] { return grab(); });
+        keep(page, digit == 4 ? "page_tools.png" : "page_computer.png");
+        return cards(page);
+    }
+    QPoint onScreen(const QPoint& inIsland) const { return inIsland + islandArea().topLeft(); }
+
+    /// The island's cards in a picture of the open island, left to right: boxes
+    /// of the cards' grey on the black panel.
+    static QList<QRect> cards(const QImage& image)
+    {
+        const auto isCard = [&](int x, int y) {
+            const QRgb p = image.pixel(x, y);
+            const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+            return std::abs(r - g) < 6 && std::abs(g - b) < 6 && r >= 18 && r <= 70;
+        };
+        QList<QRect> out;
+        // Scan rows from the bottom up: the cards' bottom inset is plain card grey.
+        for (int y = image.height() - 20; y >= 60 && out.isEmpty(); y -= 2) {
+            int start = -1;
+            for (int x = 0; x <= image.width(); ++x) {
+                const bool card = x < image.width() && isCard(x, y);
+                if (card && start < 0)
+                    start = x;
+                if (!card && start >= 0) {
+                    if (x - start >= 100) {
+                        int top = y, bottom = y;
+                        const int mid = (start + x) / 2;
+                        while (top > 0 && isCard(mid - (x - start) / 2 + 4, top - 1))
+                            --top;
+                        while (bottom < image.height() - 1 && isCard(mid - (x - start) / 2 + 4, bottom + 1))
+                            ++bottom;
+                        out.append(QRect(QPoint(start, top), QPoint(x - 1, bottom)));
+                    }
+                    start = -1;
+                }
+            }
+        }
+        return out;
+    }
+
+    static QString describe(const QList<QRect>& boxes)
+    {
+        QStringList out;
+        for (const QRect& r : boxes)
+            out << QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        return QString::number(boxes.size()) + QStringLiteral(" cards: ") + out.join(QStringLiteral("; "));
+    }
+};
 
 /// The real program for a user who has been through the welcome window, with
 /// the island and the coding agent on.

@@ -29,97 +29,21 @@ QString clipboard()
     return run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
 }
 
-/// The island's cards in a picture of the open island, left to right: boxes
-/// of the cards' grey on the black panel.
-QList<QRect> cards(const QImage& image)
-{
-    const auto isCard = [&](int x, int y) {
-        const QRgb p = image.pixel(x, y);
-        const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-        return std::abs(r - g) < 6 && std::abs(g - b) < 6 && r >= 18 && r <= 70;
-    };
-    QList<QRect> out;
-    // Scan rows from the bottom up: the cards' bottom inset is plain card grey.
-    for (int y = image.height() - 20; y >= 60 && out.isEmpty(); y -= 2) {
-        int start = -1;
-        for (int x = 0; x <= image.width(); ++x) {
-            const bool card = x < image.width() && isCard(x, y);
-            if (card && start < 0)
-                start = x;
-            if (!card && start >= 0) {
-                if (x - start >= 100) {
-                    int top = y, bottom = y;
-                    const int mid = (start + x) / 2;
-                    while (top > 0 && isCard(mid - (x - start) / 2 + 4, top - 1))
-                        --top;
-                    while (bottom < image.height() - 1 && isCard(mid - (x - start) / 2 + 4, bottom + 1))
-                        ++bottom;
-                    out.append(QRect(QPoint(start, top), QPoint(x - 1, bottom)));
-                }
-                start = -1;
-            }
-        }
-    }
-    return out;
-}
-
-QString describe(const QList<QRect>& boxes)
-{
-    QStringList out;
-    for (const QRect& r : boxes)
-        out << QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-    return QString::number(boxes.size()) + QStringLiteral(" cards: ") + out.join(QStringLiteral("; "));
-}
-
 } // namespace
 
-class TstToolTilesX11 final : public QObject {
+class TstToolTilesX11 final : public QObject, private TilePages {
     Q_OBJECT
 private:
     Program program;
     LocalHttpServer rates;
-    QRect screen;
     QString ranMarker;
 
-    QRect islandArea() const { return {screen.center().x() - 372, 0, 744, 260}; }
-    QImage grab() const
-    {
-        const QRect a = islandArea();
-        return QGuiApplication::primaryScreen()->grabWindow(0, a.x(), a.y(), a.width(), a.height()).toImage();
-    }
-    // The open panel right of the cards: black, where the closed island shows the desktop.
-    bool openShown() const { return QColor(grab().pixel(660, 150)).lightness() < 100; }
     void reference(const QImage& image, const QRect& card, const char* name)
     {
         keep(image.copy(card), name);
         if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
             image.copy(card).save(QStringLiteral(QUELLIX_TEST_DATA "/tiles/") + QLatin1String(name));
     }
-    QList<QRect> openPage(int digit)
-    {
-        // The pointer at the notch opens the island (a click when it does
-        // not); a click on a tab picks the page (2 the computer page, 4 the
-        // tools page after KI).
-        if (!openShown()) {
-            pointTo(screen.center().x(), 0);
-            if (!waitFor([this] { return openShown(); }, 3000)) {
-                clickAt(QPoint(screen.center().x(), 2));
-                if (!waitFor([this] { return openShown(); }, 5000)) {
-                    keep(grab(), "not_open.png");
-                    return {};
-                }
-            }
-        }
-        pointTo(screen.center().x(), 18);
-        QTest::qWait(300);
-        // The tabs sit in a row at the top left, 28 points apart.
-        clickAt(onScreen(QPoint(70 + (digit - 1) * 28, 16)));
-        QTest::qWait(600);
-        const QImage page = settled([this] { return grab(); });
-        keep(page, digit == 4 ? "page_tools.png" : "page_computer.png");
-        return cards(page);
-    }
-    QPoint onScreen(const QPoint& inIsland) const { return inIsland + islandArea().topLeft(); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -147,8 +71,9 @@ private Q_SLOTS:
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         {
             Defaults suite(programSuite());
-            suite.set(QStringLiteral("tiles.on"), Tiles::rawValues(TileSet{TileKind::converter, TileKind::colorPicker,
-                                                                          TileKind::shortcuts, TileKind::quitApps}));
+            // The usage tile keeps the KI page in its place before the tools page.
+            onlyTiles(suite, Tiles::rawValues(TileSet{TileKind::converter, TileKind::colorPicker, TileKind::shortcuts,
+                                                      TileKind::quitApps, TileKind::usage}));
             suite.set(QStringLiteral("island.converterDraft"), QStringLiteral("100 chf in eur"));
             QJsonArray buttons{ShortcutButton::make(QStringLiteral("Licht an"), QStringLiteral("bolt.fill")).toJson()};
             suite.set(QStringLiteral("tiles.shortcuts"), QJsonDocument(buttons).toJson(QJsonDocument::Compact));

@@ -1,0 +1,132 @@
+// The real program on its own X server with a stand-in ffmpeg that sends a
+// picture red on the camera's left: "Einschalten" on the mirror tile shows
+// it mirrored, the off button and closing the island stop the camera tool.
+
+#include "../island_on_screen.h"
+#include "kit/tile_kind.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QStandardPaths>
+
+using namespace IslandOnScreen;
+using X11Tools::waitFor;
+
+namespace {
+
+bool reddish(QRgb p) { return qRed(p) > 180 && qGreen(p) < 80 && qBlue(p) < 80; }
+bool bluish(QRgb p) { return qBlue(p) > 180 && qRed(p) < 80 && qGreen(p) < 80; }
+
+} // namespace
+
+class TstMirrorX11 final : public QObject, private TilePages {
+    Q_OBJECT
+    Program program;
+    QString pidFile;
+    /// With the mirror the only tile, the tools page follows the start page.
+    static constexpr int toolsPage = 2;
+    /// Six tabs share the row.
+    static constexpr int tabSpacing = 37;
+
+    /// The tool's process while it runs.
+    bool toolRunning() const
+    {
+        QFile f(pidFile);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray pid = f.readAll().trimmed();
+        return !pid.isEmpty() && QFile::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid));
+    }
+    bool mirrored(const QRect& tile) const
+    {
+        const QImage shot = grab();
+        const int y = tile.center().y();
+        return bluish(shot.pixel(tile.left() + tile.width() / 4, y))
+            && reddish(shot.pixel(tile.left() + tile.width() * 3 / 4, y));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        for (const char* tool : {"xdotool", "xsetroot"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QSKIP("needs xdotool and xsetroot (scripts/install-deps.sh)");
+        screen = QGuiApplication::primaryScreen()->geometry();
+
+        // The camera as the tool would deliver it: 320 x 240 RGB, left red.
+        const QString frame = program.data.filePath(QStringLiteral("frame.rgb"));
+        {
+            QImage picture(320, 240, QImage::Format_RGB888);
+            QPainter p(&picture);
+            p.fillRect(0, 0, 160, 240, Qt::red);
+            p.fillRect(160, 0, 160, 240, Qt::blue);
+            p.end();
+            QFile f(frame);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            for (int y = 0; y < 240; ++y)
+                f.write(reinterpret_cast<const char*>(picture.constScanLine(y)), 320 * 3);
+        }
+        const QString bin = program.data.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        pidFile = program.data.filePath(QStringLiteral("ffmpeg.pid"));
+        {
+            QFile tool(bin + QStringLiteral("/ffmpeg"));
+            QVERIFY(tool.open(QIODevice::WriteOnly));
+            tool.write("#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + "'\nwhile :; do cat '" + frame.toUtf8()
+                       + "' || exit 1; sleep 0.1; done\n");
+            tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        program.env.insert(QStringLiteral("PATH"), bin + u':' + program.env.value(QStringLiteral("PATH")));
+        const QString device = program.data.filePath(QStringLiteral("video-test"));
+        QFile(device).open(QIODevice::WriteOnly);
+        {
+            Defaults suite(programSuite());
+            onlyTiles(suite, Tiles::rawValues(TileSet{TileKind::mirror}));
+            suite.set(QStringLiteral("island.cameraDevice"), device);
+            suite.sync();
+        }
+        // A light desktop: the open island is told apart by its black.
+        X11Tools::run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#FF8000")});
+        QVERIFY(program.start());
+    }
+    void cleanupTestCase() { program.stop(); }
+
+    void switchedOnShowsTheMirrorImage()
+    {
+        QList<QRect> shown = openPage(toolsPage, tabSpacing);
+        QVERIFY2(shown.size() == 1, qPrintable(describe(shown)));
+        const QRect card = shown.at(0);
+        // The card's grey, inside the tile's 192 points.
+        QVERIFY2(card.width() > 160 && card.width() <= 192, qPrintable(describe(shown)));
+        keep(grab().copy(card), "mirror_off.png");
+        QVERIFY(!toolRunning());
+        // "Einschalten" at the card's foot.
+        clickAt(onScreen(QPoint(card.left() + 40, card.bottom() - 24)));
+        QVERIFY2(waitFor([&] { return mirrored(card); }, 5000), "the camera's left shows on the right");
+        QVERIFY(toolRunning());
+        keep(grab().copy(card), "mirror_on.png");
+
+        // The round button in the top right corner switches it off.
+        clickAt(onScreen(QPoint(card.right() - 8 - 12, card.top() + 8 + 12)));
+        QVERIFY(waitFor([this] { return !toolRunning(); }, 5000));
+        QVERIFY(waitFor([&] { return cards(grab()).size() == 1 && !mirrored(card); }, 3000));
+    }
+
+    void closingTheIslandStopsTheCamera()
+    {
+        QList<QRect> shown = openPage(toolsPage, tabSpacing);
+        QVERIFY2(shown.size() == 1, qPrintable(describe(shown)));
+        const QRect card = shown.at(0);
+        clickAt(onScreen(QPoint(card.left() + 40, card.bottom() - 24)));
+        QVERIFY(waitFor([&] { return mirrored(card); }, 5000));
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        pointTo(screen.center().x(), screen.bottom() - 10);
+        QVERIFY(waitFor([this] { return !openShown(); }, 5000));
+        QVERIFY2(waitFor([this] { return !toolRunning(); }, 5000), "the camera tool ends with the island");
+    }
+};
+
+QTEST_MAIN(TstMirrorX11)
+#include "tst_mirror_x11.moc"
