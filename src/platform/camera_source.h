@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -12,6 +13,11 @@ class CameraSource : public QObject {
     Q_OBJECT
 public:
     enum class Opened { running, denied, missing };
+    /// A camera that start() can be given.
+    struct Device {
+        QString path;
+        QString name;
+    };
 
     /// Video4Linux devices, read through the ffmpeg tool.
     static std::unique_ptr<CameraSource> create();
@@ -28,6 +34,8 @@ public:
     virtual bool running() const = 0;
     /// Why the last start found nothing to run (German).
     virtual QString missingReason() const = 0;
+    /// The cameras attached now.
+    virtual QList<Device> devices() const = 0;
 
 Q_SIGNALS:
     /// A new picture, as the camera sees it (not mirrored).

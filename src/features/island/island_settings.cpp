@@ -4,6 +4,7 @@
 #include "features/calendar/calendar_service.h"
 #include "features/island/island_navigation_settings.h"
 #include "features/island/rules/island_settings_rules.h"
+#include "features/island/tiles/mirror_camera.h"
 #include "features/island/tiles/shortcut_buttons_settings.h"
 #include "features/island/tiles/shortcut_runner.h"
 #include "features/weather/weather_service.h"
@@ -12,7 +13,9 @@
 #include "ui/symbols.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -44,6 +47,35 @@ public:
         painter->restore();
     }
 };
+
+/// Which camera the mirror shows: the first one found, or one picked.
+QGroupBox* cameraSection(Prefs& prefs, const MirrorCamera& camera)
+{
+    auto* box = new QGroupBox(QStringLiteral("Spiegel"));
+    box->setObjectName(QStringLiteral("camera"));
+    auto* rows = new QVBoxLayout(box);
+    auto* choice = new QComboBox;
+    choice->setObjectName(QStringLiteral("cameraDevice"));
+    choice->setAccessibleName(QStringLiteral("Kamera"));
+    choice->addItem(QStringLiteral("Erste gefundene Kamera"), QString());
+    for (const CameraSource::Device& d : camera.devices())
+        choice->addItem(QStringLiteral("%1 (%2)").arg(d.name, d.path), d.path);
+    const QString chosen = prefs.cameraDevice();
+    if (!chosen.isEmpty() && choice->findData(chosen) < 0)
+        choice->addItem(QStringLiteral("%1 (nicht angeschlossen)").arg(chosen), chosen);
+    choice->setCurrentIndex(std::max(0, choice->findData(chosen)));
+    QObject::connect(choice, &QComboBox::currentIndexChanged, box, [&prefs, choice](int index) {
+        prefs.setCameraDevice(choice->itemData(index).toString());
+    });
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Kamera:")));
+    row->addWidget(choice, 1);
+    rows->addLayout(row);
+    rows->addWidget(FormText::caption(QStringLiteral(
+        "Das Bild geht nur auf den Bildschirm, nichts wird aufgezeichnet. Die Kamera läuft, solange der Spiegel an "
+        "und die Insel oder das Fenster Kamera-Spiegel offen ist. Gelesen über ffmpeg.")));
+    return box;
+}
 
 } // namespace
 
@@ -145,6 +177,7 @@ IslandSettings::IslandSettings(Prefs& prefs, QWidget* parent) : QWidget(parent),
         "eingeschaltete Kachel verschwindet. Ziehen zum Sortieren. In der Insel: Rechtsklick auf eine Kachel für "
         "Reihenfolge und Breite («Breit» macht sie 312 pt breit), oder «Kacheln anordnen» zum Ziehen. Jede Kachel "
         "arbeitet nur, solange sie eingeschaltet ist.")));
+    outer->addWidget(cameraSection(prefs, MirrorCamera::shared()));
     outer->addWidget(new ShortcutButtonsSettings(prefs, [] { return ShortcutRunner::available(); }));
     outer->addWidget(WeatherSettings::makeSection(prefs, WeatherService::shared()));
 }

@@ -22,6 +22,8 @@ public:
     void stop() override { m_running = false; }
     bool running() const override { return m_running; }
     QString missingReason() const override { return reason; }
+    QList<Device> devices() const override { return attached; }
+    QList<Device> attached;
 
     void send(const QImage& picture)
     {

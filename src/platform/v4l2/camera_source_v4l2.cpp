@@ -22,7 +22,8 @@ constexpr int killAfterMs = 1000;
 
 enum class Access { camera, notCamera, denied, gone };
 
-Access probe(const QString& path)
+/// What the device is and, when it is a camera, the name its driver gives.
+Access probe(const QString& path, QString* name = nullptr)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -35,6 +36,9 @@ Access probe(const QString& path)
         const quint32 node = (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;
         if (node & V4L2_CAP_VIDEO_CAPTURE)
             out = Access::camera;
+        if (name)
+            *name = QString::fromUtf8(reinterpret_cast<const char*>(caps.card),
+                                      int(qstrnlen(reinterpret_cast<const char*>(caps.card), sizeof caps.card)));
     }
     ::close(fd);
     return out;
@@ -73,6 +77,17 @@ QStringList V4l2CameraSource::cameras(const QString& deviceFolder)
         // One we may not open is listed, so a start can say why it fails.
         if (const Access a = probe(path); a == Access::camera || a == Access::denied)
             out << path;
+    }
+    return out;
+}
+
+QList<CameraSource::Device> V4l2CameraSource::devices() const
+{
+    QList<Device> out;
+    for (const QString& path : cameras(m_folder)) {
+        QString name;
+        probe(path, &name);
+        out.append({path, name.isEmpty() ? QFileInfo(path).fileName() : name});
     }
     return out;
 }

@@ -26,6 +26,7 @@ public:
     void stop() override;
     bool running() const override { return m_process != nullptr; }
     QString missingReason() const override { return m_missingReason; }
+    QList<Device> devices() const override;
 
     /// The devices of the folder that capture video, in name order.
     static QStringList cameras(const QString& deviceFolder);

@@ -8,6 +8,7 @@
 #include "features/island/rules/island_settings_rules.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -73,7 +74,7 @@ private Q_SLOTS:
                 titles << box->title();
         }
         // The navigation first; no calendar can be read here, so no calendar section.
-        QCOMPARE(titles, (QStringList{"Navigation über den Kacheln", "Verhalten", "Kacheln", "Kurzbefehle in der Insel", "Wetter"}));
+        QCOMPARE(titles, (QStringList{"Navigation über den Kacheln", "Verhalten", "Kacheln", "Spiegel", "Kurzbefehle in der Insel", "Wetter"}));
         QVERIFY(!pane.calendarSection()->isVisibleTo(&pane));
     }
 
@@ -90,6 +91,21 @@ private Q_SLOTS:
         QVERIFY(!analog->isChecked());
         analog->click();
         QVERIFY(prefs.clockAnalog());
+    }
+
+    void cameraChoiceKeepsAnUnpluggedCamera()
+    {
+        // No camera is attached here: the first one found, or the one picked
+        // before, shown as not attached until it is back.
+        Prefs& prefs = fresh();
+        prefs.setCameraDevice(QStringLiteral("/dev/video7"));
+        IslandSettings pane(prefs);
+        auto* choice = pane.findChild<QComboBox*>(QStringLiteral("cameraDevice"));
+        QVERIFY(choice);
+        QCOMPARE(choice->currentText(), QStringLiteral("/dev/video7 (nicht angeschlossen)"));
+        QCOMPARE(choice->itemText(0), QStringLiteral("Erste gefundene Kamera"));
+        choice->setCurrentIndex(0);
+        QCOMPARE(prefs.cameraDevice(), QString());
     }
 
     void tileRowsWriteOnlyTheirSetting()

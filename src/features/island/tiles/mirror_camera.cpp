@@ -45,6 +45,11 @@ QString MirrorCamera::message() const
     return {};
 }
 
+QList<CameraSource::Device> MirrorCamera::devices() const
+{
+    return m_source->devices();
+}
+
 void MirrorCamera::start()
 {
     switch (m_source->start(m_prefs.cameraDevice())) {

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/camera_source.h"
+
 #include <QImage>
 #include <QObject>
 
 #include <functional>
 #include <memory>
 
-class CameraSource;
 class Prefs;
 
 /// The one camera behind the mirror tile and the camera window: started on
@@ -30,6 +31,9 @@ public:
     QString message() const;
     /// The newest picture, as the camera sees it (views mirror it).
     const QImage& picture() const { return m_picture; }
+
+    /// The cameras attached now, for the choice in the settings.
+    QList<CameraSource::Device> devices() const;
 
     /// Runs the camera (again after denied or missing: looked for afresh).
     void start();
