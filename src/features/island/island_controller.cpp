@@ -21,6 +21,17 @@
 #include <QPointer>
 #include <QWindow>
 
+namespace {
+
+/// The panel's focused widget when it is a text field, which then gets the keys.
+bool focusedTextField(const QWidget* panel)
+{
+    QWidget* f = panel ? panel->focusWidget() : nullptr;
+    return qobject_cast<QLineEdit*>(f) || qobject_cast<QTextEdit*>(f) || qobject_cast<QPlainTextEdit*>(f);
+}
+
+} // namespace
+
 IslandController& IslandController::shared()
 {
     static IslandController* controller = new IslandController;
@@ -95,18 +106,21 @@ IslandHost IslandController::makeHost()
     h.giveKeyboard = [this] {
         if (m_panel && m_panel->windowHandle()) {
             m_windows->giveKeyboard(m_panel->windowHandle());
-            m_panel->setFocus(Qt::OtherFocusReason);
+            // A field the user just clicked keeps the keys (it asked for them).
+            if (!focusedTextField(m_panel))
+                m_panel->setFocus(Qt::OtherFocusReason);
         }
     };
     h.resignKeyboard = [this] {
-        if (m_panel && m_panel->windowHandle())
+        if (m_panel && m_panel->windowHandle()) {
             m_windows->resignKeyboard(m_panel->windowHandle());
+            // The next time the keys come, they go to the panel unless a
+            // field is clicked again.
+            m_panel->setFocus(Qt::OtherFocusReason);
+        }
     };
     h.panelIsKey = [this] { return m_panel && m_panel->windowHandle() && m_windows->hasKeyboard(m_panel->windowHandle()); };
-    h.textFieldFocused = [this] {
-        QWidget* f = m_panel ? m_panel->focusWidget() : nullptr;
-        return qobject_cast<QLineEdit*>(f) || qobject_cast<QTextEdit*>(f) || qobject_cast<QPlainTextEdit*>(f);
-    };
+    h.textFieldFocused = [this] { return focusedTextField(m_panel); };
     h.toastTextWidth = [](const QString& text) {
         QFont f = QApplication::font();
         f.setPointSize(11);

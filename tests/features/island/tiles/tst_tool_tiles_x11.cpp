@@ -101,6 +101,22 @@ private Q_SLOTS:
         QVERIFY2(waitFor([] { return clipboard() == QStringLiteral("106.25 EUR"); }, 5000), qPrintable(clipboard()));
     }
 
+    void typedLineConvertsAndReturnCopies()
+    {
+        // Typing into the field as a user does: the answer follows each key,
+        // Return copies it.
+        QList<QRect> shown = openPage(4);
+        QVERIFY2(shown.size() == 2, qPrintable(describe(shown)));
+        const QRect converter = shown.at(0);
+        clickAt(onScreen(QPoint(converter.left() + 60, converter.top() + 38)));
+        QTest::qWait(300);
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("5 km in mi")});
+        keep(settled([this] { return grab(); }).copy(converter), "converter_typed.png");
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY2(waitFor([] { return clipboard() == QStringLiteral("3.107 mi"); }, 5000), qPrintable(clipboard()));
+    }
+
     void pickerCopiesTheRootColour()
     {
         QVERIFY(program.app.state() == QProcess::Running);
