@@ -141,12 +141,34 @@ struct TilePages {
     }
     // The open panel right of the cards: black, where the closed island shows the desktop.
     bool openShown() const { return QColor(grab().pixel(660, 150)).lightness() < 100; }
-    /// `spacing`: the tabs' pitch, wider when there are few of them.
-    QList<QRect> openPage(int digit, int spacing = 28) const
+    /// The centres of the page tabs in a picture of the open island: the
+    /// light symbols in the row at the top left, left to right.
+    static QList<int> tabCentres(const QImage& image)
+    {
+        QList<int> out;
+        int start = -1, last = -1;
+        for (int x = 56; x < std::min(image.width(), 520); ++x) {
+            bool ink = false;
+            for (int y = 8; y < 26 && !ink; ++y)
+                ink = QColor(image.pixel(x, y)).lightness() > 150;
+            if (ink) {
+                if (start < 0 || x - last > 6) {
+                    if (start >= 0)
+                        out << (start + last) / 2;
+                    start = x;
+                }
+                last = x;
+            }
+        }
+        if (start >= 0)
+            out << (start + last) / 2;
+        return out;
+    }
+    QList<QRect> openPage(int digit) const
     {
         // The pointer at the notch opens the island (a click when it does
-        // not); a click on a tab picks the page (2 the computer page, 4 the
-        // tools page after KI).
+        // not); a click on the page's tab picks it (the pages without
+        // switched-on tiles have no tab).
         if (!openShown()) {
             pointTo(screen.center().x(), 0);
             if (!waitFor([this] { return openShown(); }, 3000)) {
@@ -159,14 +181,27 @@ struct TilePages {
         }
         pointTo(screen.center().x(), 18);
         QTest::qWait(300);
-        // The tabs sit in a row at the top left, from 62 points in.
-        clickAt(onScreen(QPoint(62 + spacing / 2 + (digit - 1) * spacing, 16)));
+        const QList<int> tabs = tabCentres(settled([this] { return grab(); }));
+        if (digit < 1 || digit > tabs.size()) {
+            keep(grab(), "no_tab.png");
+            return {};
+        }
+        clickAt(onScreen(QPoint(tabs.at(digit - 1), 16)));
         QTest::qWait(600);
         const QImage page = settled([this] { return grab(); });
-        keep(page, digit == 4 ? "page_tools.png" : "page_computer.png");
+        keep(page, "page.png");
         return cards(page);
     }
     QPoint onScreen(const QPoint& inIsland) const { return inIsland + islandArea().topLeft(); }
+
+    /// A tile's reference picture: kept like any picture, and written to
+    /// tests/data/tiles when QUELLIX_UPDATE_REFERENCE=1.
+    static void reference(const QImage& picture, const char* name)
+    {
+        keep(picture, name);
+        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
+            picture.save(QStringLiteral(QUELLIX_TEST_DATA "/tiles/") + QLatin1String(name));
+    }
 
     /// The island's cards in a picture of the open island, left to right: boxes
     /// of the cards' grey on the black panel.

@@ -16,6 +16,8 @@ namespace {
 
 bool reddish(QRgb p) { return qRed(p) > 180 && qGreen(p) < 80 && qBlue(p) < 80; }
 bool bluish(QRgb p) { return qBlue(p) > 180 && qRed(p) < 80 && qGreen(p) < 80; }
+/// Text in the island's warm colour, where the "off" line is grey.
+bool warm(QRgb p) { return qRed(p) > 150 && qRed(p) - qGreen(p) > 60; }
 
 } // namespace
 
@@ -25,8 +27,6 @@ class TstMirrorX11 final : public QObject, private TilePages {
     QString pidFile;
     /// With the mirror the only tile, the tools page follows the start page.
     static constexpr int toolsPage = 2;
-    /// Six tabs share the row.
-    static constexpr int tabSpacing = 37;
 
     /// The tool's process while it runs.
     bool toolRunning() const
@@ -95,18 +95,18 @@ private Q_SLOTS:
 
     void switchedOnShowsTheMirrorImage()
     {
-        QList<QRect> shown = openPage(toolsPage, tabSpacing);
+        QList<QRect> shown = openPage(toolsPage);
         QVERIFY2(shown.size() == 1, qPrintable(describe(shown)));
         const QRect card = shown.at(0);
         // The card's grey, inside the tile's 192 points.
         QVERIFY2(card.width() > 160 && card.width() <= 192, qPrintable(describe(shown)));
-        keep(grab().copy(card), "mirror_off.png");
+        reference(grab().copy(card), "mirror_off.png");
         QVERIFY(!toolRunning());
         // "Einschalten" at the card's foot.
         clickAt(onScreen(QPoint(card.left() + 40, card.bottom() - 24)));
         QVERIFY2(waitFor([&] { return mirrored(card); }, 5000), "the camera's left shows on the right");
         QVERIFY(toolRunning());
-        keep(grab().copy(card), "mirror_on.png");
+        reference(grab().copy(card), "mirror_on.png");
 
         // The round button in the top right corner switches it off.
         clickAt(onScreen(QPoint(card.right() - 8 - 12, card.top() + 8 + 12)));
@@ -116,7 +116,7 @@ private Q_SLOTS:
 
     void closingTheIslandStopsTheCamera()
     {
-        QList<QRect> shown = openPage(toolsPage, tabSpacing);
+        QList<QRect> shown = openPage(toolsPage);
         QVERIFY2(shown.size() == 1, qPrintable(describe(shown)));
         const QRect card = shown.at(0);
         clickAt(onScreen(QPoint(card.left() + 40, card.bottom() - 24)));
@@ -125,6 +125,36 @@ private Q_SLOTS:
         pointTo(screen.center().x(), screen.bottom() - 10);
         QVERIFY(waitFor([this] { return !openShown(); }, 5000));
         QVERIFY2(waitFor([this] { return !toolRunning(); }, 5000), "the camera tool ends with the island");
+    }
+
+    void withoutACameraSaysSo()
+    {
+        // The chosen camera is not attached: "Einschalten" says so in the
+        // warm colour, and pressing it again looks again.
+        program.stop();
+        {
+            Defaults suite(programSuite());
+            suite.set(QStringLiteral("island.cameraDevice"), QStringLiteral("/nonexistent/video9"));
+            suite.sync();
+        }
+        QVERIFY(program.start());
+        QList<QRect> shown = openPage(toolsPage);
+        QVERIFY2(shown.size() == 1, qPrintable(describe(shown)));
+        const QRect card = shown.at(0);
+        const auto warmText = [&] {
+            const QImage shot = grab();
+            int n = 0;
+            for (int y = card.top() + 28; y < card.top() + 80; ++y)
+                for (int x = card.left() + 8; x < card.right() - 8; ++x)
+                    n += warm(shot.pixel(x, y)) ? 1 : 0;
+            return n;
+        };
+        QCOMPARE(warmText(), 0);
+        clickAt(onScreen(QPoint(card.left() + 40, card.bottom() - 24)));
+        const bool said = waitFor([&] { return warmText() > 20; }, 5000);
+        reference(settled([this] { return grab(); }).copy(card), "mirror_missing.png");
+        QVERIFY2(said, "no warm notice on the tile");
+        QVERIFY(!toolRunning());
     }
 };
 

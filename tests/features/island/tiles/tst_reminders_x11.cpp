@@ -36,8 +36,6 @@ QByteArray task(const QString& uid)
 class TstRemindersX11 final : public QObject, private TilePages {
     Q_OBJECT
     Program program;
-    /// Only the start page's tile: the start tab comes first of five.
-    static constexpr int tabSpacing = 37;
 
 private Q_SLOTS:
     void initTestCase()
@@ -72,7 +70,7 @@ private Q_SLOTS:
     void clickTicksOffTheOverdueTask()
     {
         QVERIFY(task(QStringLiteral("steuern")).contains("NEEDS-ACTION"));
-        QList<QRect> shown = openPage(1, tabSpacing);
+        QList<QRect> shown = openPage(1);
         QVERIFY2(shown.size() == 1, qPrintable(describe(shown)));
         const QRect tile = shown.at(0);
         // The store starts on the bus at the tile's first request: wait for
@@ -88,7 +86,7 @@ private Q_SLOTS:
             return light > 30;
         };
         QVERIFY2(waitFor([&] { return titleIn(1) && titleIn(2); }, 30'000), "no task rows on the tile");
-        keep(settled([this] { return grab(); }).copy(tile), "reminders.png");
+        reference(settled([this] { return grab(); }).copy(tile), "reminders.png");
 
         // The first row is the overdue task; its circle ticks it off.
         clickAt(onScreen(QPoint(tile.left() + 14, tile.top() + 34)));
@@ -97,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(task(QStringLiteral("blumen")).contains("NEEDS-ACTION"));
         // The other task moves up; no second row is left.
         QVERIFY2(waitFor([&] { return titleIn(1) && !titleIn(2); }, 5000), "the ticked task still shows");
-        keep(settled([this] { return grab(); }).copy(tile), "reminders_ticked.png");
+        reference(settled([this] { return grab(); }).copy(tile), "reminders_ticked.png");
         QVERIFY(program.app.state() == QProcess::Running);
     }
 };

@@ -40,9 +40,7 @@ private:
 
     void reference(const QImage& image, const QRect& card, const char* name)
     {
-        keep(image.copy(card), name);
-        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
-            image.copy(card).save(QStringLiteral(QUELLIX_TEST_DATA "/tiles/") + QLatin1String(name));
+        TilePages::reference(image.copy(card), name);
     }
 
 private Q_SLOTS:
