@@ -1,0 +1,126 @@
+// The real program on its own X server: a file dragged from another window
+// to the notch and let go on "Ablegen" is parked on the shelf (the tile
+// shows it) as a copy or link, and stays where it was, even when the source
+// proposes a move.
+
+#include "../island_on_screen.h"
+#include "kit/tile_kind.h"
+
+#include <QDrag>
+#include <QFile>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace IslandOnScreen;
+using X11Tools::waitFor;
+
+class TstShelfX11 final : public QObject, private TilePages {
+    Q_OBJECT
+    Program program;
+    /// With the shelf the only tile, the computer page follows the start page.
+    static constexpr int computerPage = 2;
+
+    /// Light pixels (a file name, an icon) inside the tile below its header.
+    static int ink(const QImage& shot, const QRect& tile)
+    {
+        int n = 0;
+        for (int y = tile.top() + 30; y < tile.bottom() - 6; ++y)
+            for (int x = tile.left() + 6; x < tile.right() - 6; ++x)
+                n += QColor(shot.pixel(x, y)).lightness() > 170 ? 1 : 0;
+        return n;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        for (const char* tool : {"xdotool", "xsetroot"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QSKIP("needs xdotool and xsetroot (scripts/install-deps.sh)");
+        screen = QGuiApplication::primaryScreen()->geometry();
+        {
+            Defaults suite(programSuite());
+            onlyTiles(suite, Tiles::rawValues(TileSet{TileKind::shelf}));
+            suite.sync();
+        }
+        X11Tools::run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#FF8000")});
+        QVERIFY(program.start());
+    }
+    void cleanupTestCase() { program.stop(); }
+
+    void draggedFileIsParkedAndStaysInPlace()
+    {
+        // The window the file comes from, there before the island opens (a
+        // window shown later would take the keyboard and close it).
+        Backdrop source;
+        source.setGeometry(screen.x() + 100, screen.y() + 400, 400, 300);
+        source.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&source));
+        // A click on the notch opens the island with the keyboard: it stays
+        // open while the pointer goes back to the file.
+        clickAt(QPoint(screen.center().x(), 2));
+        QVERIFY(waitFor([this] { return openShown(); }, 5000));
+        QList<QRect> shown = openPage(computerPage);
+        QVERIFY2(shown.size() == 1, qPrintable(describe(shown)));
+        const QRect tile = shown.at(0);
+        const int empty = ink(settled([this] { return grab(); }), tile);
+        reference(grab().copy(tile), "shelf_empty.png");
+
+        QTemporaryDir files;
+        const QString path = files.filePath(QStringLiteral("Angebot.pdf"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n");
+        f.close();
+
+        const QPoint from(screen.x() + 300, screen.y() + 550);
+        const QPoint to = onScreen(tile.center());
+        pointTo(from.x(), from.y());
+        QTest::qWait(200);
+        // The hand travels with the button held to the notch, which opens the
+        // island's drop targets, then down onto "Ablegen", and lets go there.
+        const QPoint notch(screen.center().x(), 10);
+        QString script = QStringLiteral("sleep 0.4; ");
+        for (int i = 0; i < 20; ++i)
+            script += QStringLiteral("xdotool mousemove_relative -- %1 %2; sleep 0.03; ")
+                          .arg((notch.x() - from.x()) / 20)
+                          .arg((notch.y() - from.y()) / 20);
+        script += QStringLiteral("sleep 1.0; ");
+        for (int i = 0; i < 10; ++i)
+            script += QStringLiteral("xdotool mousemove_relative -- %1 %2; sleep 0.03; ")
+                          .arg((to.x() - notch.x()) / 10)
+                          .arg((to.y() - notch.y()) / 10);
+        script += QStringLiteral("sleep 0.5; xdotool mousemove_relative -- 2 0; sleep 0.3; xdotool mouseup 1");
+        Qt::DropAction result = Qt::IgnoreAction;
+        bool finished = false;
+        QImage during;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] { during = grab(); });
+        QTimer::singleShot(100, this, [&] {
+            QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+            auto* drag = new QDrag(&source);
+            auto* data = new QMimeData;
+            data->setUrls({QUrl::fromLocalFile(path)});
+            drag->setMimeData(data);
+            probe.start(200);
+            // A file manager proposes a move; the shelf must not take it.
+            result = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+            finished = true;
+        });
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+        probe.stop();
+        keep(during, "shelf_drop_targets.png");
+        QVERIFY2(result == Qt::CopyAction || result == Qt::LinkAction, qPrintable(QString::number(int(result))));
+        QVERIFY(QFile::exists(path));
+        pointTo(to.x(), to.y() - 40);
+        QVERIFY2(waitFor([&] { return ink(grab(), tile) > empty + 40; }, 5000), "the file does not show on the tile");
+        reference(settled([this] { return grab(); }).copy(tile), "shelf_file.png");
+    }
+};
+
+QTEST_MAIN(TstShelfX11)
+#include "tst_shelf_x11.moc"
