@@ -257,6 +257,8 @@ public:
     /// Brisko hangs below the open island and moves; pictures of the island
     /// are taken without him unless a test is about him.
     bool mascot = false;
+    /// The modules the user runs.
+    QStringList modules{QStringLiteral("island"), QStringLiteral("agent")};
 
     Program()
     {
@@ -271,7 +273,7 @@ public:
     {
         {
             Defaults suite(programSuite());
-            setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("agent")});
+            setUpUser(suite, modules);
             suite.set(QStringLiteral("island.mascot"), mascot);
             suite.sync();
         }
