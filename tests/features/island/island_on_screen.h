@@ -17,6 +17,7 @@
 #include <QPalette>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -305,5 +306,31 @@ public:
         }
     }
 };
+
+/// Why the X server tile tests cannot run here, or empty.
+inline QString tileTestsMissing()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return QStringLiteral("needs an X11 server");
+    for (const char* tool : {"xdotool", "xsetroot"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            return QStringLiteral("needs xdotool and xsetroot (scripts/install-deps.sh)");
+    return {};
+}
+
+/// Starts the program with exactly `tiles` switched on (and the `more`
+/// settings) on a light desktop, where the open island shows as black.
+inline bool startWithTiles(Program& program, const QStringList& tiles, const QVariantMap& more = {})
+{
+    {
+        Defaults suite(programSuite());
+        onlyTiles(suite, tiles);
+        for (auto it = more.constBegin(); it != more.constEnd(); ++it)
+            suite.set(it.key(), it.value());
+        suite.sync();
+    }
+    run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#FF8000")});
+    return program.start();
+}
 
 } // namespace IslandOnScreen

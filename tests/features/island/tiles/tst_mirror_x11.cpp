@@ -48,11 +48,8 @@ class TstMirrorX11 final : public QObject, private TilePages {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        for (const char* tool : {"xdotool", "xsetroot"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                QSKIP("needs xdotool and xsetroot (scripts/install-deps.sh)");
+        if (const QString why = tileTestsMissing(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         screen = QGuiApplication::primaryScreen()->geometry();
 
         // The camera as the tool would deliver it: 320 x 240 RGB, left red.
@@ -81,15 +78,8 @@ private Q_SLOTS:
         program.env.insert(QStringLiteral("PATH"), bin + u':' + program.env.value(QStringLiteral("PATH")));
         const QString device = program.data.filePath(QStringLiteral("video-test"));
         QFile(device).open(QIODevice::WriteOnly);
-        {
-            Defaults suite(programSuite());
-            onlyTiles(suite, Tiles::rawValues(TileSet{TileKind::mirror}));
-            suite.set(QStringLiteral("island.cameraDevice"), device);
-            suite.sync();
-        }
-        // A light desktop: the open island is told apart by its black.
-        X11Tools::run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#FF8000")});
-        QVERIFY(program.start());
+        QVERIFY(startWithTiles(program, Tiles::rawValues(TileSet{TileKind::mirror}),
+                               {{QStringLiteral("island.cameraDevice"), device}}));
     }
     void cleanupTestCase() { program.stop(); }
 

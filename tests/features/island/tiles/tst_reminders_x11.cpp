@@ -40,11 +40,8 @@ class TstRemindersX11 final : public QObject, private TilePages {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        for (const char* tool : {"xdotool", "xsetroot"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                QSKIP("needs xdotool and xsetroot (scripts/install-deps.sh)");
+        if (const QString why = tileTestsMissing(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         if (const QString why = EdsSession::missing(); !why.isEmpty())
             QSKIP(qPrintable(why));
         screen = QGuiApplication::primaryScreen()->geometry();
@@ -56,14 +53,7 @@ private Q_SLOTS:
                                           "BEGIN:VTODO\r\nUID:steuern\r\nSUMMARY:Steuererklärung abgeben\r\n"
                                           "DUE;VALUE=DATE:" + day(today.addDays(-2))
                                           + "\r\nSTATUS:NEEDS-ACTION\r\nEND:VTODO\r\n"));
-        {
-            Defaults suite(programSuite());
-            onlyTiles(suite, Tiles::rawValues(TileSet{TileKind::reminders}));
-            suite.sync();
-        }
-        // A light desktop: the open island is told apart by its black.
-        X11Tools::run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#FF8000")});
-        QVERIFY(program.start());
+        QVERIFY(startWithTiles(program, Tiles::rawValues(TileSet{TileKind::reminders})));
     }
     void cleanupTestCase() { program.stop(); }
 

@@ -35,19 +35,10 @@ class TstShelfX11 final : public QObject, private TilePages {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        for (const char* tool : {"xdotool", "xsetroot"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                QSKIP("needs xdotool and xsetroot (scripts/install-deps.sh)");
+        if (const QString why = tileTestsMissing(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         screen = QGuiApplication::primaryScreen()->geometry();
-        {
-            Defaults suite(programSuite());
-            onlyTiles(suite, Tiles::rawValues(TileSet{TileKind::shelf}));
-            suite.sync();
-        }
-        X11Tools::run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#FF8000")});
-        QVERIFY(program.start());
+        QVERIFY(startWithTiles(program, Tiles::rawValues(TileSet{TileKind::shelf})));
     }
     void cleanupTestCase() { program.stop(); }
 
