@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -53,9 +54,21 @@ void RemindersService::stop()
 void RemindersService::reload()
 {
     QPointer<RemindersService> self(this);
-    store().tasks([self](const QList<CalendarTask>& tasks, const QString& error) {
-        if (!self)
+    const quint64 number = ++m_asked;
+    store().tasks([self, number](const QList<CalendarTask>& tasks, const QString& error) {
+        if (!self || number <= self->m_applied)
             return;
+        self->m_applied = number;
+        // A task ticked off after this reload was asked for is done already.
+        QSet<QString> ticked;
+        for (auto it = self->m_ticked.begin(); it != self->m_ticked.end();) {
+            if (it.value() >= number) {
+                ticked.insert(it.key());
+                ++it;
+            } else {
+                it = self->m_ticked.erase(it);
+            }
+        }
         if (!error.isEmpty()) {
             // The last answer wins; without a store nothing is shown.
             self->m_access = false;
@@ -66,6 +79,8 @@ void RemindersService::reload()
         QList<Item> all;
         QHash<QString, Item> known;
         for (const CalendarTask& t : tasks) {
+            if (ticked.contains(t.list + u'\n' + t.uid))
+                continue;
             Item item{t.list + u'\n' + t.uid, t.title.trimmed().isEmpty() ? QStringLiteral("Ohne Titel") : t.title,
                       t.due && t.due->isValid() ? t.due : std::nullopt, t.list};
             known.insert(item.id, item);
@@ -99,6 +114,7 @@ void RemindersService::complete(const Item& item)
         if (!error.isEmpty()) {
             self->m_failed = true;
         } else {
+            self->m_ticked.insert(id, self->m_asked);
             self->m_items.erase(std::remove_if(self->m_items.begin(), self->m_items.end(),
                                                [&id](const Item& i) { return i.id == id; }),
                                 self->m_items.end());

@@ -69,4 +69,11 @@ private:
     bool m_loaded = false;
     /// A tile has been on screen.
     bool m_wanted = false;
+    /// Reloads asked for and the newest one applied: an older answer that
+    /// arrives late is dropped.
+    quint64 m_asked = 0;
+    quint64 m_applied = 0;
+    /// Tasks ticked off, with the newest reload asked for at that moment:
+    /// an answer to that reload or an older one may still list them.
+    QHash<QString, quint64> m_ticked;
 };

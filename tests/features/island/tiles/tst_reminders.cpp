@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 const QDateTime now(QDate(2030, 5, 6), QTime(9, 30));
@@ -29,7 +31,19 @@ public:
         reply({}, error);
     }
     void addEvent(const QString&, const QDateTime&, const QDateTime&, bool, Done done) override { done(error); }
-    void tasks(Reply<QList<CalendarTask>> reply) override { reply(error.isEmpty() ? open : QList<CalendarTask>(), error); }
+    /// While set, answers wait in `held` (with the list as it was when asked)
+    /// until the test gives them, in any order.
+    bool hold = false;
+    QList<std::function<void()>> held;
+
+    void tasks(Reply<QList<CalendarTask>> reply) override
+    {
+        const QList<CalendarTask> now = error.isEmpty() ? open : QList<CalendarTask>();
+        if (hold)
+            held.append([reply, now, e = error] { reply(now, e); });
+        else
+            reply(now, error);
+    }
     void completeTask(const QString& list, const QString& uid, Done done) override
     {
         if (refuse)
@@ -104,6 +118,31 @@ private Q_SLOTS:
         service.complete(service.items().at(0));
         QVERIFY(service.failed());
         QCOMPARE(uids(service.items()), (QStringList{"b"}));
+    }
+
+    void lateAnswersNeverBringBackATickedTask()
+    {
+        FakeTasks store;
+        store.open = {task("a", now), task("b", now.addDays(1))};
+        RemindersService service(&store);
+        service.reload();
+        // Two reloads in flight, both asked while "a" was still open; "a" is
+        // ticked off meanwhile.
+        store.hold = true;
+        service.reload();
+        service.reload();
+        service.complete(service.items().at(0));
+        QCOMPARE(uids(service.items()), (QStringList{"b"}));
+        // The newer answer first, then the older one late: neither lists "a".
+        store.held.at(1)();
+        QCOMPARE(uids(service.items()), (QStringList{"b"}));
+        store.held.at(0)();
+        QCOMPARE(uids(service.items()), (QStringList{"b"}));
+        // A reload asked after the tick reads the store as it is.
+        store.hold = false;
+        store.open.append(task("c"));
+        service.reload();
+        QCOMPARE(uids(service.items()), (QStringList{"b", "c"}));
     }
 
     void reloadsWhileRunningOnlyOnChanges()
