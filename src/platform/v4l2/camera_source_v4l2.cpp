@@ -94,15 +94,17 @@ QList<CameraSource::Device> V4l2CameraSource::devices() const
 
 QStringList V4l2CameraSource::arguments(const QString& device)
 {
-    const QString fill = QStringLiteral("scale=%1:%2:force_original_aspect_ratio=increase,crop=%1:%2")
+    // Pictures are dropped to the rate first, so only those shown are scaled.
+    const QString fill = QStringLiteral("fps=%3,scale=%1:%2:force_original_aspect_ratio=increase,crop=%1:%2")
                              .arg(frameWidth)
-                             .arg(frameHeight);
+                             .arg(frameHeight)
+                             .arg(frameRate);
     return {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
             QStringLiteral("-nostdin"),     QStringLiteral("-f"),        QStringLiteral("v4l2"),
             QStringLiteral("-i"),           device,                      QStringLiteral("-an"),
-            QStringLiteral("-vf"),          fill,                        QStringLiteral("-r"),
-            QString::number(frameRate),     QStringLiteral("-pix_fmt"),  QStringLiteral("rgb24"),
-            QStringLiteral("-f"),           QStringLiteral("rawvideo"),  QStringLiteral("pipe:1")};
+            QStringLiteral("-vf"),          fill,                        QStringLiteral("-pix_fmt"),
+            QStringLiteral("rgb24"),        QStringLiteral("-f"),        QStringLiteral("rawvideo"),
+            QStringLiteral("pipe:1")};
 }
 
 CameraSource::Opened V4l2CameraSource::start(const QString& device)
