@@ -1,11 +1,19 @@
 // The camera mirror's work next to GStreamer doing the same: a camera of
 // 640 × 480 at 30 pictures a second brought to 320 × 240 at 15, mirrored
-// and made ready for the screen. No camera is needed: both read generated
-// colour bars (ffmpeg's smptebars through the mirror's own tool arguments,
-// only the input swapped; GStreamer's videotestsrc, whose default they are).
+// and made ready for the screen. No camera is needed; two cases:
+//
+// - A YUYV camera (most are), read from the driver's buffers: both read the
+//   same YUYV picture from a file 30 times a second (ours in place of the
+//   driver handing over a buffer; GStreamer's multifilesrc) and take it from
+//   there, ours through the source's own rate gate and conversion into the
+//   preview.
+// - Any other camera, read through ffmpeg: ffmpeg's smptebars through the
+//   mirror's own tool arguments (only the input swapped) against
+//   GStreamer's videotestsrc.
+//
 // Ours draws every picture into the preview; GStreamer converts to the
-// screen's format (fakesink, so it draws nothing). Both start one process; CPU seconds of everything involved
-// over the same wall time.
+// screen's format (fakesink, so it draws nothing). CPU seconds of
+// everything involved over the same wall time.
 //
 //     QT_QPA_PLATFORM=offscreen camera_bench [seconds]      (default 10)
 
@@ -13,23 +21,30 @@
 #include "core/prefs.h"
 #include "features/island/tiles/mirror_camera.h"
 #include "features/island/tiles/mirror_tile.h"
+#include "platform/fake/camera_source_fake.h"
 #include "platform/v4l2/camera_source_v4l2.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QEventLoop>
 
+#include <functional>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr int cameraWidth = 640;
+constexpr int cameraHeight = 480;
+constexpr int cameraRate = 30;
 
 double cpu(const rusage& u)
 {
@@ -66,6 +81,25 @@ QString wrapper(const QString& folder, const QString& ffmpeg)
     return path;
 }
 
+/// A YUYV picture of colour ramps, as a camera's driver hands it over.
+QString yuyvPicture(const QString& folder)
+{
+    QByteArray data(cameraWidth * cameraHeight * 2, Qt::Uninitialized);
+    for (int y = 0; y < cameraHeight; ++y)
+        for (int x = 0; x < cameraWidth; x += 2) {
+            char* at = data.data() + (y * cameraWidth + x) * 2;
+            at[0] = char(16 + x * 219 / cameraWidth);
+            at[1] = char(16 + y * 224 / cameraHeight);
+            at[2] = char(16 + (x + 1) * 219 / cameraWidth);
+            at[3] = char(240 - y * 224 / cameraHeight);
+        }
+    const QString path = folder + QStringLiteral("/frame.yuyv");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+        return {};
+    return path;
+}
+
 /// Runs the event loop for a while.
 void wait(int ms)
 {
@@ -74,64 +108,50 @@ void wait(int ms)
     loop.exec();
 }
 
-} // namespace
+struct Measured {
+    double cpu = 0;
+    double wall = 0;
+    int drawn = 0;
+    double share() const { return cpu / wall; }
+};
 
-int main(int argc, char** argv)
+/// The preview as the camera window shows it, drawn for every picture the
+/// camera gives while `run` keeps it going.
+Measured ours(CameraSource* source, const QString& device, const std::function<void()>& run)
 {
-    QApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty()) {
-        std::printf("camera: ffmpeg not installed, no measurement\n");
-        return 0;
-    }
-    QTemporaryDir dir;
-    const QString tool = wrapper(dir.path(), ffmpeg);
-    const QString device = dir.filePath(QStringLiteral("video0"));
-    QFile(device).open(QIODevice::WriteOnly);
-
-    // Ours: the mirror's source, camera and preview as the window shows them.
     Defaults store(QStringLiteral("camera-bench"));
     store.removePersistentDomain();
     auto prefs = Prefs::makeForTesting(store);
     prefs->setCameraDevice(device);
-    auto* source = new V4l2CameraSource(dir.path(), tool);
     MirrorCamera camera(std::unique_ptr<CameraSource>(source), *prefs, [] { return true; });
     MirrorPreview preview(camera);
     preview.resize(360, 270);
     preview.show();
-    int drawn = 0;
+    Measured m;
     QObject::connect(&camera, &MirrorCamera::pictureChanged, &preview, [&] {
         preview.repaint();
-        ++drawn;
+        ++m.drawn;
     });
     const double selfBefore = usage(RUSAGE_SELF);
     const double childrenBefore = usage(RUSAGE_CHILDREN);
     QElapsedTimer wall;
     wall.start();
     camera.start();
-    wait(seconds * 1000);
-    const double oursWall = wall.elapsed() / 1000.0;
-    const double selfCpu = usage(RUSAGE_SELF) - selfBefore;
+    run();
+    m.wall = wall.elapsed() / 1000.0;
+    const double self = usage(RUSAGE_SELF) - selfBefore;
     camera.stop();
-    // The tool's time counts once it has ended and been collected.
+    // A tool's time counts once it has ended and been collected.
     wait(1500);
-    const double toolCpu = usage(RUSAGE_CHILDREN) - childrenBefore;
-    const double ours = selfCpu + toolCpu;
-    std::printf("camera, ours: %d pictures drawn in %.1f s, CPU %.2f s (preview %.2f s, ffmpeg %.2f s) = %.1f%% of one core\n",
-                drawn, oursWall, ours, selfCpu, toolCpu, 100 * ours / oursWall);
+    m.cpu = self + usage(RUSAGE_CHILDREN) - childrenBefore;
+    return m;
+}
 
-    const QString gst = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
-    if (gst.isEmpty()) {
-        std::printf("camera: gst-launch-1.0 not installed (gstreamer1.0-tools), no comparison\n");
-        return 0;
-    }
-    const QByteArray pipeline =
-        "videotestsrc is-live=true ! video/x-raw,width=640,height=480,framerate=30/1 ! videoscale ! "
-        "video/x-raw,width=320,height=240 ! videorate ! video/x-raw,framerate=15/1 ! videoflip method=horizontal-flip ! "
-        "videoconvert ! video/x-raw,format=BGRx ! fakesink sync=true";
-    QElapsedTimer gstWall;
-    gstWall.start();
+/// gst-launch-1.0 running `pipeline` for `seconds`.
+Measured gst(const QString& tool, const QByteArray& pipeline, int seconds)
+{
+    QElapsedTimer wall;
+    wall.start();
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -141,7 +161,7 @@ int main(int argc, char** argv)
         for (QByteArray& w : words)
             args.push_back(w.data());
         args.push_back(nullptr);
-        execv(gst.toLocal8Bit().constData(), args.data());
+        execv(tool.toLocal8Bit().constData(), args.data());
         _exit(127);
     }
     wait(seconds * 1000);
@@ -149,11 +169,82 @@ int main(int argc, char** argv)
     int status = 0;
     rusage u {};
     wait4(pid, &status, 0, &u);
-    const double theirsWall = gstWall.elapsed() / 1000.0;
-    const double theirs = cpu(u);
-    std::printf("camera, gst-launch-1.0 (%s): CPU %.2f s in %.1f s = %.1f%% of one core\n", pipeline.constData(), theirs,
-                theirsWall, 100 * theirs / theirsWall);
-    std::printf("camera: CPU ours / gst-launch = %.2f (ours also draws every picture)\n",
-                (ours / oursWall) / (theirs / theirsWall));
+    Measured m;
+    m.wall = wall.elapsed() / 1000.0;
+    m.cpu = cpu(u);
+    return m;
+}
+
+void report(const char* what, const Measured& mine, const QByteArray& pipeline, const Measured& theirs)
+{
+    std::printf("camera, %s, ours: %d pictures drawn in %.1f s, CPU %.2f s = %.1f%% of one core\n", what, mine.drawn,
+                mine.wall, mine.cpu, 100 * mine.share());
+    std::printf("camera, %s, gst-launch-1.0 (%s): CPU %.2f s in %.1f s = %.1f%% of one core\n", what,
+                pipeline.constData(), theirs.cpu, theirs.wall, 100 * theirs.share());
+    std::printf("camera, %s: CPU ours / gst-launch = %.2f (ours also draws every picture)\n", what,
+                mine.share() / theirs.share());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
+    const QString gstTool = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
+    if (gstTool.isEmpty())
+        std::printf("camera: gst-launch-1.0 not installed (gstreamer1.0-tools), no comparison\n");
+    QTemporaryDir dir;
+
+    // A YUYV camera: a buffer arrives 30 times a second.
+    const QString picture = yuyvPicture(dir.path());
+    const int fd = ::open(QFile::encodeName(picture).constData(), O_RDONLY | O_CLOEXEC);
+    QByteArray buffer(cameraWidth * cameraHeight * 2, Qt::Uninitialized);
+    auto* driver = new FakeCameraSource;
+    V4l2CameraSource::RateGate gate;
+    const Measured direct = ours(driver, QString(), [&] {
+        QTimer camera;
+        camera.setTimerType(Qt::PreciseTimer);
+        QElapsedTimer clock;
+        clock.start();
+        QObject::connect(&camera, &QTimer::timeout, [&] {
+            if (::pread(fd, buffer.data(), buffer.size(), 0) != buffer.size() || !gate.due(clock.elapsed()))
+                return;
+            driver->send(V4l2CameraSource::fromYuyv(reinterpret_cast<const uchar*>(buffer.constData()), buffer.size(),
+                                                    cameraWidth, cameraHeight, cameraWidth * 2));
+        });
+        camera.start(1000 / cameraRate);
+        wait(seconds * 1000);
+    });
+    ::close(fd);
+    if (!gstTool.isEmpty()) {
+        const QByteArray pipeline =
+            "multifilesrc location=" + QFile::encodeName(picture)
+            + " loop=true ! rawvideoparse width=640 height=480 format=yuy2 framerate=30/1 ! videorate ! "
+              "video/x-raw,framerate=15/1 ! videoscale ! video/x-raw,width=320,height=240 ! "
+              "videoflip method=horizontal-flip ! videoconvert ! video/x-raw,format=BGRx ! fakesink sync=true";
+        report("YUYV camera", direct, pipeline, gst(gstTool, pipeline, seconds));
+    }
+
+    // Any other camera: through ffmpeg.
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty()) {
+        std::printf("camera: ffmpeg not installed, no measurement of other cameras\n");
+        return 0;
+    }
+    const QString tool = wrapper(dir.path(), ffmpeg);
+    const QString device = dir.filePath(QStringLiteral("video0"));
+    QFile(device).open(QIODevice::WriteOnly);
+    auto* source = new V4l2CameraSource(dir.path(), tool);
+    const Measured throughTool = ours(source, device, [&] {
+        wait(seconds * 1000);
+    });
+    if (!gstTool.isEmpty()) {
+        const QByteArray pipeline =
+            "videotestsrc is-live=true ! video/x-raw,width=640,height=480,framerate=30/1 ! videoscale ! "
+            "video/x-raw,width=320,height=240 ! videorate ! video/x-raw,framerate=15/1 ! "
+            "videoflip method=horizontal-flip ! videoconvert ! video/x-raw,format=BGRx ! fakesink sync=true";
+        report("other camera through ffmpeg", throughTool, pipeline, gst(gstTool, pipeline, seconds));
+    }
     return 0;
 }

@@ -19,7 +19,7 @@ public:
         QString name;
     };
 
-    /// Video4Linux devices, read through the ffmpeg tool.
+    /// Video4Linux devices, read from the driver or through the ffmpeg tool.
     static std::unique_ptr<CameraSource> create();
 
     explicit CameraSource(QObject* parent = nullptr) : QObject(parent) {}

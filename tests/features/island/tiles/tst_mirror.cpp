@@ -1,6 +1,7 @@
 // The camera mirror: the camera's states over a stand-in camera, the tile's
 // faces (the picture drawn mirrored, the off button, the messages), and the
-// Video4Linux source reading pictures from a stand-in ffmpeg.
+// Video4Linux source: YUYV buffers turned into pictures, the rate kept, and
+// pictures read from a stand-in ffmpeg.
 #include "core/prefs.h"
 #include "features/island/tiles/mirror_camera.h"
 #include "features/island/tiles/mirror_tile.h"
@@ -211,13 +212,103 @@ private Q_SLOTS:
         QVERIFY(ended.isEmpty());
     }
 
+    void yuyvPictures_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("padding");
+        QTest::addColumn<QSize>("shown");
+        QTest::addRow("640 x 480 halved") << QSize(640, 480) << 0 << QSize(320, 240);
+        QTest::addRow("rows with padding") << QSize(640, 480) << 64 << QSize(320, 240);
+        QTest::addRow("320 x 240 kept") << QSize(320, 240) << 0 << QSize(320, 240);
+        QTest::addRow("1280 x 720 by three") << QSize(1280, 720) << 0 << QSize(426, 240);
+        QTest::addRow("odd width") << QSize(641, 480) << 0 << QSize(0, 0);
+    }
+
+    void yuyvPictures()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, padding);
+        QFETCH(QSize, shown);
+        // Columns of white, red, green, blue, black (BT.601 studio range);
+        // every second row of the lower half dark, which the mean turns grey.
+        struct Yuv {
+            int y, u, v;
+        };
+        const Yuv bars[] = {{235, 128, 128}, {81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {16, 128, 128}};
+        const int stride = (size.width() + size.width() % 2) * 2 + padding;
+        QByteArray data(qsizetype(stride) * size.height(), '\x7f');
+        for (int y = 0; y < size.height(); ++y) {
+            uchar* row = reinterpret_cast<uchar*>(data.data()) + qsizetype(y) * stride;
+            for (int x = 0; x + 1 < size.width(); x += 2) {
+                Yuv c = bars[std::min(4, x * 5 / size.width())];
+                if (y >= size.height() / 2 && y % 2 && c.y == 235)
+                    c.y = 16;
+                row[2 * x] = uchar(c.y);
+                row[2 * x + 1] = uchar(c.u);
+                row[2 * x + 2] = uchar(c.y);
+                row[2 * x + 3] = uchar(c.v);
+            }
+        }
+        const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+        const QImage got = V4l2CameraSource::fromYuyv(bytes, data.size(), size.width(), size.height(), stride);
+        QCOMPARE(got.size(), shown);
+        if (shown.isEmpty())
+            return;
+        // Data shorter than its rows say is refused.
+        QVERIFY(V4l2CameraSource::fromYuyv(bytes, data.size() - 1, size.width(), size.height(), stride).isNull());
+
+        const auto near = [](QRgb pixel, QColor want) {
+            const QColor c(pixel);
+            return std::abs(c.red() - want.red()) <= 3 && std::abs(c.green() - want.green()) <= 3
+                   && std::abs(c.blue() - want.blue()) <= 3;
+        };
+        const QColor want[] = {Qt::white, Qt::red, Qt::green, Qt::blue, Qt::black};
+        const int w = got.width();
+        for (int bar = 0; bar < 5; ++bar) {
+            const QRgb at = got.pixel(w * bar / 5 + w / 10, got.height() / 4);
+            QVERIFY2(near(at, want[bar]), qPrintable(QStringLiteral("bar %1: %2").arg(bar).arg(QColor(at).name())));
+        }
+        const QColor lower(got.pixel(w / 10, got.height() * 3 / 4));
+        if (shown == size)
+            QVERIFY(lower == QColor(Qt::white) || lower == QColor(Qt::black));
+        else
+            QVERIFY2(std::abs(lower.red() - 128) <= 3, qPrintable(lower.name()));
+    }
+
+    void rateGate_data()
+    {
+        QTest::addColumn<int>("cameraRate");
+        QTest::addColumn<int>("shown");
+        QTest::addRow("30 halved") << 30 << V4l2CameraSource::frameRate;
+        QTest::addRow("60 quartered") << 60 << V4l2CameraSource::frameRate;
+        QTest::addRow("15 kept") << 15 << 15;
+        QTest::addRow("10 kept") << 10 << 10;
+    }
+
+    void rateGate()
+    {
+        QFETCH(int, cameraRate);
+        QFETCH(int, shown);
+        V4l2CameraSource::RateGate gate;
+        int passed = 0;
+        // Two seconds of pictures, each a little late or early.
+        for (int i = 0; i < 2 * cameraRate; ++i)
+            passed += gate.due(1000 + qint64(i) * 1000 / cameraRate + (i % 3 ? 2 : -2)) ? 1 : 0;
+        QVERIFY2(std::abs(passed - 2 * shown) <= 1, qPrintable(QString::number(passed)));
+    }
+
     void v4l2SourceWithoutTheTool()
     {
         QTemporaryDir dir;
         V4l2CameraSource source(dir.path(), QString());
+        QCOMPARE(source.start(QString()), Opened::missing);
+        QCOMPARE(source.missingReason(), QStringLiteral("Keine Kamera gefunden."));
+        // A device the driver path cannot read goes to the tool.
+        const QString device = dir.filePath(QStringLiteral("video0"));
+        QFile(device).open(QIODevice::WriteOnly);
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", dir.path().toUtf8());
-        const Opened opened = source.start(QString());
+        const Opened opened = source.start(device);
         qputenv("PATH", path);
         QCOMPARE(opened, Opened::missing);
         QCOMPARE(source.missingReason(), QStringLiteral("Für das Kamerabild fehlt ffmpeg (Paket ffmpeg)."));
