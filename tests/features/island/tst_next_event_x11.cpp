@@ -95,6 +95,9 @@ private Q_SLOTS:
         pointTo(screen.center().x(), 18);
         const QImage page = settled([this] { return grab(); });
         keep(page, "next_event.png");
+        const QList<QRect> cards = TilePages::cards(page);
+        QVERIFY2(!cards.isEmpty(), qPrintable(TilePages::describe(cards)));
+        TilePages::reference(page.copy(cards.at(0)), "next_event_join.png");
         // Title and time lines: light text above the button.
         int light = 0;
         for (int y = std::max(0, button->top() - 80); y < button->top(); ++y)

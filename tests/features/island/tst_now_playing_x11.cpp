@@ -1,11 +1,17 @@
 // The real program with a media player on its session bus: hovering opens
 // the island, its first page shows what plays, and a click on the tile's
-// play/pause button pauses the player.
+// play/pause button pauses the player. Once with a stand-in player that
+// records the calls, once with mpv playing a song whose synced lyrics come
+// from a local lyrics server, checked with playerctl.
 
 #include "features/island/island_on_screen.h"
 #include "support/fake_media_player.h"
+#include "support/local_http_server.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -29,6 +35,34 @@ std::optional<QPoint> lightRun(const QImage& image, int length)
         }
     }
     return std::nullopt;
+}
+
+/// The lyric line: a short bar of accent-coloured text (the lyric is a row
+/// of blocks), unlike the round button and the thin progress bar.
+std::optional<QRect> lyricLine(const QImage& image)
+{
+    for (const QRect& r : accentAreas(image)) {
+        if (r.width() >= 30 && r.height() >= 6 && r.height() <= 16)
+            return r;
+    }
+    return std::nullopt;
+}
+
+/// The mpv plugin that puts it on the bus, or empty.
+QString mprisPlugin()
+{
+    for (const char* path : {"/usr/lib/mpv-mpris/mpris.so", "/etc/mpv/scripts/mpris.so"})
+        if (QFile::exists(QString::fromLatin1(path)))
+            return QString::fromLatin1(path);
+    return {};
+}
+
+QString playerctl(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("playerctl"), QStringList{QStringLiteral("--player=mpv")} + args);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
 /// The prominent round button: an accent-filled box of about 32 points.
@@ -71,16 +105,16 @@ private Q_SLOTS:
         if (!QDBusConnection::sessionBus().isConnected())
             QSKIP("needs a session bus");
         screen = QGuiApplication::primaryScreen()->geometry();
+    }
+    void cleanup() { program.stop(); }
+
+    void tileShowsTrackAndPausesThePlayer()
+    {
         player = std::make_unique<FakeMediaPlayer>(QStringLiteral("testplayer"));
         player->play(FakeMediaPlayer::track(blockTitle, QStringList{QStringLiteral("Band")}, QStringLiteral("Platte"), 240),
                      QStringLiteral("Playing"), 30);
         QVERIFY(player->appear());
         QVERIFY(program.start());
-    }
-    void cleanupTestCase() { program.stop(); }
-
-    void tileShowsTrackAndPausesThePlayer()
-    {
         Backdrop backdrop;
         backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
         backdrop.show();
@@ -113,7 +147,85 @@ private Q_SLOTS:
         keep(grab(), "now_playing_paused.png");
         player.reset();
         QTRY_VERIFY_WITH_TIMEOUT(!lightRun(grab(), 60), 5000);
-        keep(settledGrab(), "now_playing_none.png");
+        const QImage none = settledGrab();
+        keep(none, "now_playing_none.png");
+        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
+            none.save(QStringLiteral(QUELLIX_TEST_DATA "/nowplaying/island_now_playing_none.png"));
+    }
+
+    void mpvWithSyncedLyrics()
+    {
+        for (const char* tool : {"mpv", "playerctl", "ffmpeg"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QSKIP("needs mpv, mpv-mpris, playerctl and ffmpeg (scripts/install-deps.sh)");
+        const QString plugin = mprisPlugin();
+        if (plugin.isEmpty())
+            QSKIP("needs mpv-mpris (scripts/install-deps.sh)");
+        QTemporaryDir dir;
+        const QString song = dir.filePath(QStringLiteral("song.ogg"));
+        QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"),
+                                   {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                                    QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                    QStringLiteral("sine=frequency=440:duration=240"), QStringLiteral("-metadata"),
+                                    QString(QStringLiteral("title=") + blockTitle), QStringLiteral("-metadata"),
+                                    QStringLiteral("artist=Band"), QStringLiteral("-c:a"), QStringLiteral("libvorbis"),
+                                    song}),
+                 0);
+        // The whole song has one lyric line: a shorter row of blocks.
+        LocalHttpServer lyrics;
+        QJsonObject answer{{QStringLiteral("trackName"), blockTitle},
+                           {QStringLiteral("artistName"), QStringLiteral("Band")},
+                           {QStringLiteral("duration"), 240},
+                           {QStringLiteral("instrumental"), false},
+                           {QStringLiteral("syncedLyrics"), QString(QStringLiteral("[00:00.00] ") + QString(6, QChar(0x2588))
+                                                                        + QStringLiteral("\n[03:59.00] Ende"))}};
+        lyrics.set(QStringLiteral("/api/get"), {200, QJsonDocument(answer).toJson(QJsonDocument::Compact)});
+
+        QProcess mpv;
+        mpv.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        mpv.start(QStringLiteral("mpv"), {QStringLiteral("--no-config"), QString(QStringLiteral("--script=") + plugin),
+                                          QStringLiteral("--ao=null"), QStringLiteral("--vo=null"),
+                                          QStringLiteral("--no-terminal"), song});
+        QVERIFY(mpv.waitForStarted());
+        const auto quit = qScopeGuard([&] {
+            mpv.kill();
+            mpv.waitForFinished(3000);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 10'000);
+
+        {
+            Defaults suite(programSuite());
+            suite.set(QStringLiteral("music.lyrics"), true);
+            suite.sync();
+        }
+        program.env.insert(QStringLiteral("APP_LRCLIB_URL"), lyrics.base().toString());
+        QVERIFY(program.start());
+        Backdrop backdrop;
+        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        pointTo(screen.center().x(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 5000);
+        pointTo(screen.center().x(), 18);
+
+        // The title, and between it and the buttons the lyric line once the
+        // lyrics are in.
+        QTRY_VERIFY_WITH_TIMEOUT(lyricLine(grab()), 10'000);
+        QVERIFY(lyrics.requests.join().contains("/api/get"));
+        const QImage page = settledGrab();
+        keep(page, "now_playing_lyrics.png");
+        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
+            page.save(QStringLiteral(QUELLIX_TEST_DATA "/nowplaying/island_now_playing_lyrics.png"));
+        const auto title = lightRun(page, 60);
+        QVERIFY2(title, "no title on the open island");
+        const auto button = roundButton(page);
+        QVERIFY2(button, "no play/pause button on the open island");
+        const auto lyric = lyricLine(page);
+        QVERIFY2(lyric && lyric->top() > title->y() && lyric->bottom() < button->top(),
+                 "the lyric line is not between the title and the buttons");
+        clickAt(button->center() + QPoint(screen.center().x() - 372, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Paused"), 5000);
+        QVERIFY(program.app.state() == QProcess::Running);
     }
 };
 

@@ -1,0 +1,109 @@
+// The start page's weather and clock on the real program: the city's
+// weather from a local forecast server with its curve of the coming hours,
+// the notice when that server fails, and the clock with and without its
+// watch face; and the coding agent's tile while no agent runs.
+
+#include "../island_on_screen.h"
+#include "kit/tile_kind.h"
+#include "support/local_http_server.h"
+
+#include <QFile>
+
+using namespace IslandOnScreen;
+
+namespace {
+
+QByteArray fixture(const QString& name)
+{
+    QFile f(QStringLiteral(QUELLIX_TEST_DATA "/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+/// Light pixels (text, hands) in a part of a picture.
+int lightIn(const QImage& image, const QRect& area)
+{
+    int light = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            light += QColor(image.pixel(x, y)).lightness() > 200 ? 1 : 0;
+    return light;
+}
+
+} // namespace
+
+class TstStartTilesX11 final : public QObject, private TilePages {
+    Q_OBJECT
+    LocalHttpServer server;
+    std::unique_ptr<Program> program;
+
+    /// The program with the weather of Zürich and the clock, the two cards
+    /// of the first page, left to right.
+    QList<QRect> start(bool watchFace, const TileSet& tiles = TileSet{TileKind::weather, TileKind::clock})
+    {
+        program = std::make_unique<Program>();
+        program->env.insert(QStringLiteral("APP_OPEN_METEO_URL"), server.base().toString());
+        if (!startWithTiles(*program, Tiles::rawValues(tiles),
+                            {{QStringLiteral("weather.city"), QStringLiteral("Zürich")},
+                             {QStringLiteral("island.clockAnalog"), watchFace}}))
+            return {};
+        return openPage(1);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (const QString why = tileTestsMissing(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        screen = QGuiApplication::primaryScreen()->geometry();
+        server.set(QStringLiteral("/v1/search"), {200, fixture(QStringLiteral("weather/search_zurich.json"))});
+        server.set(QStringLiteral("/v1/forecast"), {200, fixture(QStringLiteral("weather/forecast_zurich.json"))});
+    }
+    void cleanup() { program.reset(); }
+
+    void weatherWithItsCurveAndTheClock()
+    {
+        const QList<QRect> shown = start(false);
+        QVERIFY2(shown.size() == 2, qPrintable(describe(shown)));
+        const QRect weather = shown.at(0);
+        const QRect clock = shown.at(1);
+        // The curve of the coming hours is drawn in the accent colour once
+        // the forecast is in.
+        QVERIFY2(waitFor([&] { return !accentAreas(grab().copy(weather)).isEmpty(); }, 10'000), "no weather curve");
+        QVERIFY(server.requests.join().contains("/v1/forecast"));
+        const QImage page = settled([this] { return grab(); });
+        reference(page.copy(weather), "weather.png");
+        reference(page.copy(clock), "clock.png");
+        // Without the watch the time starts at the card's left.
+        QVERIFY(lightIn(page, QRect(clock.left(), clock.top(), 60, 60)) > 80);
+    }
+
+    void weatherNoticeAndTheWatchFace()
+    {
+        server.set(QStringLiteral("/v1/forecast"), {500, QByteArrayLiteral("{}")});
+        const QList<QRect> shown = start(true);
+        QVERIFY2(shown.size() == 2, qPrintable(describe(shown)));
+        const QRect weather = shown.at(0);
+        const QRect clock = shown.at(1);
+        QVERIFY(waitFor([&] { return server.requests.join().contains("/v1/forecast"); }, 10'000));
+        const QImage page = settled([this] { return grab(); });
+        // No curve, the notice's text instead.
+        QVERIFY(accentAreas(page.copy(weather)).isEmpty());
+        QVERIFY(lightIn(page, weather) > 40);
+        reference(page.copy(weather), "weather_error.png");
+        reference(page.copy(clock), "clock_watch.png");
+        // The watch stands where the time began; only its hands are light.
+        QVERIFY(lightIn(page, QRect(clock.left(), clock.top(), 60, 60)) < 80);
+    }
+
+    void agentTileWhileNoAgentRuns()
+    {
+        const QList<QRect> shown = start(false, TileSet{TileKind::agent});
+        QVERIFY2(shown.size() == 1, qPrintable(describe(shown)));
+        const QImage page = settled([this] { return grab(); });
+        QVERIFY(lightIn(page, shown.at(0)) > 40);
+        reference(page.copy(shown.at(0)), "agent.png");
+    }
+};
+
+QTEST_MAIN(TstStartTilesX11)
+#include "tst_start_tiles_x11.moc"
