@@ -11,11 +11,15 @@
 //   mirror's own tool arguments (only the input swapped) against
 //   GStreamer's videotestsrc.
 //
-// Ours draws every picture into the preview; GStreamer converts to the
-// screen's format (fakesink, so it draws nothing). CPU seconds of
-// everything involved over the same wall time.
+// Both show every picture: on an X server ours in the camera window's
+// preview, GStreamer in its own window (ximagesink, what autovideosink
+// picks there); without one ours draws off screen and GStreamer only
+// converts to the screen's format (fakesink). CPU seconds of everything
+// involved over the same wall time (the X server's own work counts for
+// neither).
 //
-//     QT_QPA_PLATFORM=offscreen camera_bench [seconds]      (default 10)
+//     camera_bench [seconds]      (default 10; with DISPLAY set, or
+//                                  QT_QPA_PLATFORM=offscreen)
 
 #include "core/defaults.h"
 #include "core/prefs.h"
@@ -165,9 +169,12 @@ Measured gst(const QString& tool, const QByteArray& pipeline, int seconds)
         _exit(127);
     }
     wait(seconds * 1000);
-    kill(pid, SIGINT);
     int status = 0;
     rusage u {};
+    // A pipeline that could not run has ended by now: no measurement.
+    if (wait4(pid, &status, WNOHANG, &u) == pid)
+        return {};
+    kill(pid, SIGINT);
     wait4(pid, &status, 0, &u);
     Measured m;
     m.wall = wall.elapsed() / 1000.0;
@@ -175,13 +182,26 @@ Measured gst(const QString& tool, const QByteArray& pipeline, int seconds)
     return m;
 }
 
+/// Where GStreamer shows the pictures: a window when there is a screen.
+QByteArray sink()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") ? QByteArrayLiteral("ximagesink sync=true")
+                                                                     : QByteArrayLiteral("fakesink sync=true");
+}
+
 void report(const char* what, const Measured& mine, const QByteArray& pipeline, const Measured& theirs)
 {
+    if (theirs.wall <= 0) {
+        std::printf("camera, %s: gst-launch-1.0 could not run %s (gstreamer1.0-x, gstreamer1.0-plugins-base?), no "
+                    "comparison\n",
+                    what, pipeline.constData());
+        return;
+    }
     std::printf("camera, %s, ours: %d pictures drawn in %.1f s, CPU %.2f s = %.1f%% of one core\n", what, mine.drawn,
                 mine.wall, mine.cpu, 100 * mine.share());
     std::printf("camera, %s, gst-launch-1.0 (%s): CPU %.2f s in %.1f s = %.1f%% of one core\n", what,
                 pipeline.constData(), theirs.cpu, theirs.wall, 100 * theirs.share());
-    std::printf("camera, %s: CPU ours / gst-launch = %.2f (ours also draws every picture)\n", what,
+    std::printf("camera, %s: CPU ours / gst-launch = %.2f\n", what,
                 mine.share() / theirs.share());
 }
 
@@ -222,7 +242,7 @@ int main(int argc, char** argv)
             "multifilesrc location=" + QFile::encodeName(picture)
             + " loop=true ! rawvideoparse width=640 height=480 format=yuy2 framerate=30/1 ! videorate ! "
               "video/x-raw,framerate=15/1 ! videoscale ! video/x-raw,width=320,height=240 ! "
-              "videoflip method=horizontal-flip ! videoconvert ! video/x-raw,format=BGRx ! fakesink sync=true";
+              "videoflip method=horizontal-flip ! videoconvert ! video/x-raw,format=BGRx ! " + sink();
         report("YUYV camera", direct, pipeline, gst(gstTool, pipeline, seconds));
     }
 
@@ -243,7 +263,7 @@ int main(int argc, char** argv)
         const QByteArray pipeline =
             "videotestsrc is-live=true ! video/x-raw,width=640,height=480,framerate=30/1 ! videoscale ! "
             "video/x-raw,width=320,height=240 ! videorate ! video/x-raw,framerate=15/1 ! "
-            "videoflip method=horizontal-flip ! videoconvert ! video/x-raw,format=BGRx ! fakesink sync=true";
+            "videoflip method=horizontal-flip ! videoconvert ! video/x-raw,format=BGRx ! " + sink();
         report("other camera through ffmpeg", throughTool, pipeline, gst(gstTool, pipeline, seconds));
     }
     return 0;

@@ -6,6 +6,8 @@
 #include "features/clipboard/clipboard_history.h"
 #include "features/nowplaying/now_playing.h"
 #include "features/island/island_model.h"
+#include "features/agent/agent_store.h"
+#include "features/island/tiles/agent_tile.h"
 #include "features/island/tiles/clipboard_tile.h"
 #include "features/island/tiles/clock_tile.h"
 #include "features/island/tiles/now_playing_tile.h"
@@ -115,6 +117,9 @@ TileFactory makeStandard()
         return new RemindersTile(RemindersService::shared(), [] { return QDateTime::currentDateTime(); }, parent);
     });
     f.add(TileKind::mirror, [](QWidget* parent) { return new MirrorTile(MirrorCamera::shared(), parent); });
+    f.add(TileKind::agent, [](QWidget* parent) {
+        return new AgentTile(AgentStore::shared(), [] { Windows::show(Windows::Kind::agent); }, parent);
+    });
     f.add(TileKind::nextEvent, [](QWidget* parent) {
         return new NextEventTile(
             CalendarService::shared(), [](const QUrl& url) { QDesktopServices::openUrl(url); },

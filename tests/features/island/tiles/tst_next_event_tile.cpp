@@ -24,7 +24,8 @@ CalendarService::Event eventAt(const QDateTime& start, std::optional<QUrl> link 
 QString text(QWidget& tile, const char* name)
 {
     auto* label = tile.findChild<QLabel*>(QLatin1String(name));
-    return label && label->isVisibleTo(&tile) ? label->text() : QString();
+    // A title laid out on two lines reads as one.
+    return label && label->isVisibleTo(&tile) ? QString(label->text()).replace(QLatin1Char('\n'), QLatin1Char(' ')) : QString();
 }
 
 void keepReference(QWidget& tile, const char* name)

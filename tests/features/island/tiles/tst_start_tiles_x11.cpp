@@ -7,7 +7,9 @@
 #include "kit/tile_kind.h"
 #include "support/local_http_server.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 
 using namespace IslandOnScreen;
 
@@ -37,8 +39,8 @@ class TstStartTilesX11 final : public QObject, private TilePages {
     std::unique_ptr<Program> program;
 
     /// The program with the weather of Zürich and the clock, the two cards
-    /// of the first page, left to right.
-    QList<QRect> start(bool watchFace, const TileSet& tiles = TileSet{TileKind::weather, TileKind::clock})
+    /// of the first page, left to right (or other tiles, on page `page`).
+    QList<QRect> start(bool watchFace, const TileSet& tiles = TileSet{TileKind::weather, TileKind::clock}, int page = 1)
     {
         program = std::make_unique<Program>();
         program->env.insert(QStringLiteral("APP_OPEN_METEO_URL"), server.base().toString());
@@ -46,7 +48,7 @@ class TstStartTilesX11 final : public QObject, private TilePages {
                             {{QStringLiteral("weather.city"), QStringLiteral("Zürich")},
                              {QStringLiteral("island.clockAnalog"), watchFace}}))
             return {};
-        return openPage(1);
+        return openPage(page);
     }
 
 private Q_SLOTS:
@@ -95,13 +97,52 @@ private Q_SLOTS:
         QVERIFY(lightIn(page, QRect(clock.left(), clock.top(), 60, 60)) < 80);
     }
 
-    void agentTileWhileNoAgentRuns()
+    void agentTileConnectsAndShowsTheSession()
     {
-        const QList<QRect> shown = start(false, TileSet{TileKind::agent});
+        // The agent's settings file, where the test's environment puts it.
+        const QString settings = qEnvironmentVariable("APP_CLAUDE_SETTINGS",
+                                                      QDir::home().filePath(QStringLiteral(".claude/settings.json")));
+        QFile::remove(settings);
+        // Its page "KI" follows the start page.
+        const QList<QRect> shown = start(false, TileSet{TileKind::agent}, 2);
         QVERIFY2(shown.size() == 1, qPrintable(describe(shown)));
-        const QImage page = settled([this] { return grab(); });
-        QVERIFY(lightIn(page, shown.at(0)) > 40);
-        reference(page.copy(shown.at(0)), "agent.png");
+        const QRect tile = shown.at(0);
+        // Not connected yet: "Verbinden", the accent pill (the link "Panel"
+        // is accent text, much lower).
+        const auto button = [&]() -> std::optional<QRect> {
+            for (const QRect& r : accentAreas(grab().copy(tile)))
+                if (r.height() >= 18 && r.width() > 2 * r.height())
+                    return r;
+            return std::nullopt;
+        };
+        QVERIFY(waitFor([&] { return button().has_value(); }, 5000));
+        reference(settled([this] { return grab(); }).copy(tile), "agent_connect.png");
+        clickAt(onScreen(button()->center() + tile.topLeft()));
+        QVERIFY(waitFor([&] { return !button(); }, 5000));
+        QFile written(settings);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains("--hook"));
+        const QImage waiting = settled([this] { return grab(); });
+        reference(waiting.copy(tile), "agent_waiting.png");
+
+        // The agent starts working in a project: the tile names it.
+        for (const QByteArray& event :
+             {QByteArrayLiteral(R"({"session_id":"e2e-1","cwd":"/home/anna/shop","hook_event_name":"UserPromptSubmit","prompt":"Baue den Warenkorb"})"),
+              QByteArrayLiteral(R"({"session_id":"e2e-1","cwd":"/home/anna/shop","hook_event_name":"PreToolUse","tool_name":"Read","tool_input":{"file_path":"/home/anna/shop/cart.ts"}})")}) {
+            QProcess hook;
+            hook.setProcessEnvironment(program->env);
+            hook.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--hook")});
+            QVERIFY(hook.waitForStarted());
+            hook.write(event);
+            hook.closeWriteChannel();
+            QVERIFY(hook.waitForFinished(10'000));
+        }
+        // The project's name in bold white below the header, where the
+        // waiting tile has nothing.
+        const QRect title(tile.left(), tile.top() + 26, tile.width() / 2, 16);
+        QCOMPARE(lightIn(waiting, title), 0);
+        QVERIFY2(waitFor([&] { return lightIn(grab(), title) > 20; }, 10'000), "no session on the tile");
+        reference(settled([this] { return grab(); }).copy(tile), "agent_session.png");
     }
 };
 
