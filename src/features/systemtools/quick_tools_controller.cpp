@@ -4,6 +4,7 @@
 #include "core/prefs.h"
 #include "features/appgrid/app_grid_controller.h"
 #include "features/clipboard/clipboard_history.h"
+#include "features/systemtools/command_search.h"
 #include "features/systemtools/quick_tools_store.h"
 #include "features/systemtools/rules/quick_tools_rules.h"
 #include "features/systemtools/views/quick_tools_view.h"
@@ -93,7 +94,8 @@ void QuickToolsController::open(Mode mode)
         close();
     };
     const QList<AppEntry> apps = mode == Mode::command ? AppGridController::installedApps() : QList<AppEntry>();
-    auto* view = new QuickToolsView(mode, QuickToolsStore::shared(), Prefs::shared(), &ClipboardHistory::shared(), apps,
+    auto* view = new QuickToolsView(mode, QuickToolsStore::shared(), Prefs::shared(), &ClipboardHistory::shared(),
+                                    mode == Mode::command ? &CommandSearch::shared() : nullptr, apps,
                                     std::move(actions));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -137,6 +139,9 @@ void QuickToolsController::close()
     QPointer<QWidget> panel = m_panel;
     m_panel = nullptr;
     static_cast<QuickToolsPanel*>(panel.data())->dropping = true;
+    // Nothing searches for a command bar that is gone.
+    if (m_mode == Mode::command)
+        CommandSearch::shared().stop();
     panel->hide();
     panel->deleteLater();
     emit panelChanged();

@@ -30,7 +30,8 @@ QuickToolsSettings::QuickToolsSettings(QuickToolsStore& store, QWidget* parent) 
     buttons->addStretch(1);
     openLayout->addLayout(buttons);
     openLayout->addWidget(FormText::caption(QStringLiteral(
-        "Die Befehlsleiste sucht Favoriten, Apps und die Zwischenablage und rechnet lokal. Schnellpalette und "
+        "Die Befehlsleiste sucht Favoriten, Apps, Dateien, Fenster und die Zwischenablage und rechnet lokal. "
+        "Schnellpalette und "
         "Radialmenü öffnen am Zeiger. Das Radialmenü zeigt die ersten acht Favoriten.")));
     layout->addWidget(openBox);
 

@@ -1,8 +1,9 @@
 // The real program on its own X server, driven from outside: the launcher's
 // hot key covers the screen, typing filters, Return starts the entry (its
 // program leaves a marker file) and Escape or a click on the backdrop close
-// it; the command bar calculates and copies the result; the palette opened
-// at the right edge stays on screen.
+// it; the command bar calculates and copies the result and brings a
+// minimised window back by its title; the palette opened at the right edge
+// stays on screen.
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
@@ -171,6 +172,30 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(), 3000);
         QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}),
                                   QStringLiteral("14"), 3000);
+    }
+
+    void commandBarRaisesAMinimisedWindow()
+    {
+        QProcess client;
+        client.start(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("Fensterziel Zebra")});
+        QVERIFY(client.waitForStarted());
+        const auto quit = qScopeGuard([&] {
+            client.kill();
+            client.waitForFinished(3000);
+        });
+        QString window;
+        QVERIFY(waitFor([&] { return !(window = windowNamed(QStringLiteral("Fensterziel Zebra"))).isEmpty(); }, 10'000));
+        xdotool({QStringLiteral("windowminimize"), window});
+        QVERIFY(waitFor([&] { return windowNamed(QStringLiteral("Fensterziel Zebra")).isEmpty(); }, 5000));
+
+        const QString bar = openWith(commandBarKey, QStringLiteral("Befehlsleiste"));
+        QVERIFY(!bar.isEmpty());
+        QTest::qWait(300);
+        type(QStringLiteral("zebra"));
+        QTest::qWait(300);
+        key(QStringLiteral("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(), 3000);
+        QVERIFY(waitFor([&] { return !windowNamed(QStringLiteral("Fensterziel Zebra")).isEmpty(); }, 5000));
     }
 
     void paletteStaysOnScreen()

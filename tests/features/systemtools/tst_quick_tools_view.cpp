@@ -75,7 +75,7 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         auto s = store({QStringLiteral("Bericht"), QStringLiteral("42")});
         Recorder r;
-        QuickToolsView view(Mode::command, *s, Prefs::shared(), nullptr, apps(2, QStringLiteral("Browser")), r.actions());
+        QuickToolsView view(Mode::command, *s, Prefs::shared(), nullptr, nullptr, apps(2, QStringLiteral("Browser")), r.actions());
         view.query()->setText(query);
         QCOMPARE(view.rowTexts(), rows);
         // The empty state shows exactly when no row does.
@@ -89,7 +89,7 @@ private Q_SLOTS:
     {
         auto s = store({QStringLiteral("42"), QStringLiteral("Browser-Notiz")});
         Recorder r;
-        QuickToolsView view(Mode::command, *s, Prefs::shared(), nullptr, apps(30, QStringLiteral("Browser")), r.actions());
+        QuickToolsView view(Mode::command, *s, Prefs::shared(), nullptr, nullptr, apps(30, QStringLiteral("Browser")), r.actions());
         // A calculation wins over a favourite of the same text.
         view.query()->setText(QStringLiteral("42"));
         QTest::keyClick(view.query(), Qt::Key_Return);
@@ -118,7 +118,7 @@ private Q_SLOTS:
     {
         auto s = store({QStringLiteral("Browser-Notiz")});
         Recorder r;
-        QuickToolsView view(Mode::palette, *s, Prefs::shared(), nullptr, apps(3, QStringLiteral("Browser")), r.actions());
+        QuickToolsView view(Mode::palette, *s, Prefs::shared(), nullptr, nullptr, apps(3, QStringLiteral("Browser")), r.actions());
         view.query()->setText(QStringLiteral("Bro"));
         QCOMPARE(view.rowTexts(), QStringList{"Browser-Notiz"});
         view.query()->setText(QStringLiteral("1,5*2"));
@@ -129,7 +129,7 @@ private Q_SLOTS:
     {
         auto s = store({QStringLiteral("Eins"), QStringLiteral("Zwei"), QStringLiteral("Drei")});
         Recorder r;
-        QuickToolsView view(Mode::radial, *s, Prefs::shared(), nullptr, {}, r.actions());
+        QuickToolsView view(Mode::radial, *s, Prefs::shared(), nullptr, nullptr, {}, r.actions());
         view.resize(QuickToolsController::size(Mode::radial));
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -2,11 +2,13 @@
 
 #include "core/prefs.h"
 #include "features/clipboard/clipboard_history.h"
+#include "features/systemtools/command_search.h"
 #include "features/systemtools/quick_tools_store.h"
 #include "kit/safe_calculator.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,9 +58,10 @@ QString oneLine(const QString& text)
 
 } // namespace
 
-QuickToolsView::QuickToolsView(Mode mode, QuickToolsStore& store, Prefs& prefs, ClipboardHistory* clipboard, QList<AppEntry> apps,
-                               Actions actions, QWidget* parent)
+QuickToolsView::QuickToolsView(Mode mode, QuickToolsStore& store, Prefs& prefs, ClipboardHistory* clipboard,
+                               CommandSearch* search, QList<AppEntry> apps, Actions actions, QWidget* parent)
     : QWidget(parent), m_mode(mode), m_store(store), m_prefs(prefs), m_clipboard(clipboard),
+      m_search(mode == Mode::command ? search : nullptr),
       m_apps(mode == Mode::command ? std::move(apps) : QList<AppEntry>()), m_actions(std::move(actions))
 {
     auto* layout = new QVBoxLayout(this);
@@ -66,7 +69,7 @@ QuickToolsView::QuickToolsView(Mode mode, QuickToolsStore& store, Prefs& prefs, 
     layout->setSpacing(12);
     if (mode != Mode::radial) {
         m_query = new QLineEdit;
-        m_query->setPlaceholderText(mode == Mode::command ? QStringLiteral("Apps, Favoriten, Zwischenablage oder rechnen")
+        m_query->setPlaceholderText(mode == Mode::command ? QStringLiteral("Apps, Dateien, Fenster, Favoriten oder rechnen")
                                                           : QStringLiteral("Favoriten suchen"));
         layout->addWidget(m_query);
         auto* scroll = new QScrollArea;
@@ -79,7 +82,11 @@ QuickToolsView::QuickToolsView(Mode mode, QuickToolsStore& store, Prefs& prefs, 
         m_rows->setSpacing(8);
         scroll->setWidget(m_content);
         layout->addWidget(scroll, 1);
-        connect(m_query, &QLineEdit::textChanged, this, &QuickToolsView::rebuild);
+        connect(m_query, &QLineEdit::textChanged, this, [this](const QString& text) {
+            if (m_search)
+                m_search->search(text);
+            rebuild();
+        });
         connect(m_query, &QLineEdit::returnPressed, this, &QuickToolsView::submit);
     } else {
         m_content = new QWidget;
@@ -109,6 +116,10 @@ QuickToolsView::QuickToolsView(Mode mode, QuickToolsStore& store, Prefs& prefs, 
     if (m_clipboard && m_mode == Mode::command)
         connect(m_clipboard, &ClipboardHistory::listChanged, this, refresh);
     connect(&m_prefs, &Prefs::modulesChanged, this, refresh);
+    if (m_search) {
+        m_search->stop();
+        connect(m_search, &CommandSearch::changed, this, refresh);
+    }
     refresh();
 }
 
@@ -160,6 +171,8 @@ QuickToolsRules::Submit QuickToolsView::submitAction() const
     c.calculation = calculation().has_value();
     c.favorites = !matchingFavorites().isEmpty();
     c.apps = !matchedApps().isEmpty();
+    c.files = m_search && !m_search->files().isEmpty();
+    c.windows = m_search && !m_search->windows().isEmpty();
     return QuickToolsRules::submit(c);
 }
 
@@ -177,7 +190,11 @@ void QuickToolsView::submit()
         m_actions.startApp(matchedApps().constFirst());
         break;
     case S::file:
+        m_search->openFile(m_search->files().constFirst(), m_actions.close);
+        break;
     case S::window:
+        m_search->focusWindow(m_search->windows().constFirst(), m_actions.close);
+        break;
     case S::nothing:
         break;
     }
@@ -209,7 +226,10 @@ void QuickToolsView::rebuild()
     const QList<FavoriteToolAction> favorites = matchingFavorites();
     const QList<AppEntry> apps = matchedApps();
     const QList<ClipItem> clipItems = clips();
-    if (!any && favorites.isEmpty() && apps.isEmpty() && clipItems.isEmpty()) {
+    const QList<CommandSearch::FileResult> files = m_search ? m_search->files() : QList<CommandSearch::FileResult>();
+    const QList<CommandSearch::WindowResult> windows =
+        m_search ? m_search->windows() : QList<CommandSearch::WindowResult>();
+    if (!any && favorites.isEmpty() && apps.isEmpty() && clipItems.isEmpty() && files.isEmpty() && windows.isEmpty()) {
         auto* empty = new QWidget;
         auto* box = new QVBoxLayout(empty);
         box->setContentsMargins(0, 24, 0, 0);
@@ -221,7 +241,7 @@ void QuickToolsView::rebuild()
         title->setAlignment(Qt::AlignCenter);
         box->addWidget(title);
         auto* description = FormText::caption(
-            QStringLiteral("Favoriten unter Einstellungen hinzufügen oder nach einer App oder Rechnung suchen."));
+            QStringLiteral("Favoriten unter Einstellungen hinzufügen oder nach einer App, Datei oder Rechnung suchen."));
         description->setAlignment(Qt::AlignCenter);
         box->addWidget(description);
         m_rows->addWidget(empty);
@@ -230,8 +250,18 @@ void QuickToolsView::rebuild()
         m_rows->addWidget(row(symbolOf(f.kind), f.title, true, [this, f] { m_store.perform(f); }));
     for (const AppEntry& app : apps)
         m_rows->addWidget(row(QStringLiteral("app"), app.name, true, [this, app] { m_actions.startApp(app); }));
+    for (const CommandSearch::FileResult& file : files)
+        m_rows->addWidget(row(QStringLiteral("doc"), QFileInfo(file.path).fileName(), true,
+                              [this, file] { m_search->openFile(file, m_actions.close); }));
+    for (const CommandSearch::WindowResult& window : windows)
+        m_rows->addWidget(row(QStringLiteral("macwindow"), window.source.name + QStringLiteral(" · ") + window.title, true,
+                              [this, window] { m_search->focusWindow(window, m_actions.close); }));
     for (const ClipItem& clip : clipItems)
         m_rows->addWidget(row(QStringLiteral("doc.on.clipboard"), oneLine(clip.text), true, [this, clip] { m_actions.copyClip(clip); }));
+    if (m_search && m_search->working())
+        m_rows->addWidget(FormText::caption(QStringLiteral("Sucht Dateien…")));
+    if (m_search && !m_search->message().isEmpty())
+        m_rows->addWidget(FormText::caption(m_search->message()));
     m_rows->addStretch(1);
     m_message->setText(m_store.message());
     m_message->setVisible(!m_store.message().isEmpty());

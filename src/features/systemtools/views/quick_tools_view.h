@@ -11,6 +11,7 @@
 #include <optional>
 
 class ClipboardHistory;
+class CommandSearch;
 struct ClipItem;
 class Prefs;
 class QLabel;
@@ -37,10 +38,11 @@ public:
         std::function<void(const ClipItem&)> copyClip;
     };
 
-    /// `clipboard` may be null; `apps` are the installed applications (the
-    /// command bar reads them once per opening, the others get none).
+    /// `clipboard` and `search` may be null; `apps` are the installed
+    /// applications (the command bar reads them once per opening, the others
+    /// get none). Only the command bar searches files and windows.
     QuickToolsView(QuickToolsController::Mode mode, QuickToolsStore& store, Prefs& prefs, ClipboardHistory* clipboard,
-                   QList<AppEntry> apps, Actions actions, QWidget* parent = nullptr);
+                   CommandSearch* search, QList<AppEntry> apps, Actions actions, QWidget* parent = nullptr);
 
     /// Called once the panel is on screen: the command bar's field takes the
     /// keyboard.
@@ -68,6 +70,7 @@ private:
     QuickToolsStore& m_store;
     Prefs& m_prefs;
     ClipboardHistory* m_clipboard;
+    CommandSearch* m_search;
     QList<AppEntry> m_apps;
     Actions m_actions;
     QLineEdit* m_query = nullptr;

@@ -1,0 +1,234 @@
+#include "features/systemtools/command_search.h"
+
+#include "features/appgrid/rules/app_entry.h"
+#include "features/utilities/rules/proc_sockets.h"
+#include "platform/window_system.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+#include <unistd.h>
+
+namespace {
+
+/// What plocate may print for one search before the rest is ignored.
+constexpr qint64 outputCap = 4 << 20;
+/// Paths looked at per search; the newest of them are kept.
+constexpr int candidates = 100;
+
+/// The longest part of the text without glob characters: plocate reads
+/// those as a pattern, the search wants the plain text.
+QString plainPart(const QString& text)
+{
+    QString best;
+    QString run;
+    for (const QChar c : text) {
+        if (c == u'*' || c == u'?' || c == u'[' || c == u']' || c == u'\\') {
+            run.clear();
+            continue;
+        }
+        run += c;
+        if (run.size() > best.size())
+            best = run;
+    }
+    return best;
+}
+
+} // namespace
+
+CommandSearch& CommandSearch::shared()
+{
+    static CommandSearch* search = new CommandSearch(&WindowSystem::shared(), QDir::homePath(), QString(),
+                                                     [](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    return *search;
+}
+
+CommandSearch::CommandSearch(WindowSystem* windows, QString home, QString database, Open open, QObject* parent)
+    : QObject(parent), m_windowSystem(windows), m_home(QDir::cleanPath(std::move(home))), m_database(std::move(database)),
+      m_open(std::move(open))
+{
+}
+
+CommandSearch::~CommandSearch() { stop(); }
+
+quint64 CommandSearch::startTimeOf(qint64 pid)
+{
+    if (pid <= 0)
+        return 0;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    return ProcSockets::startTime(stat.read(4096)).value_or(0);
+}
+
+void CommandSearch::search(const QString& text)
+{
+    stop();
+    setMessage({});
+    const QString query = text.trimmed();
+    if (query.size() < minQuery || query.size() > maxQuery) {
+        Q_EMIT changed();
+        return;
+    }
+    m_query = query;
+    startFiles(query);
+    findWindows(query);
+    Q_EMIT changed();
+}
+
+void CommandSearch::stop()
+{
+    if (QProcess* process = m_process) {
+        m_process = nullptr;
+        process->disconnect(this);
+        process->kill();
+        process->waitForFinished(1000);
+        process->deleteLater();
+    }
+    m_query.clear();
+    const bool had = !m_files.isEmpty() || !m_windows.isEmpty() || m_working;
+    m_files.clear();
+    m_windows.clear();
+    m_working = false;
+    if (had)
+        Q_EMIT changed();
+}
+
+void CommandSearch::startFiles(const QString& text)
+{
+    const QString fragment = plainPart(text);
+    if (fragment.size() < minQuery)
+        return;
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("plocate"));
+    if (tool.isEmpty()) {
+        setMessage(QStringLiteral("Die lokale Dateisuche konnte nicht gestartet werden (plocate fehlt)."));
+        return;
+    }
+    auto* process = new QProcess(this);
+    QStringList args{QStringLiteral("--ignore-case"), QStringLiteral("--basename"), QStringLiteral("--limit"),
+                     QString::number(4 * candidates)};
+    if (!m_database.isEmpty())
+        args << QStringLiteral("--database") << m_database;
+    // The typed text is never an option.
+    args << QStringLiteral("--") << fragment;
+    process->setProgram(tool);
+    process->setArguments(args);
+    process->setStandardInputFile(QProcess::nullDevice());
+    connect(process, &QProcess::finished, this, [this, process] { readFiles(process); });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart && m_process == process) {
+            m_process = nullptr;
+            process->deleteLater();
+            m_working = false;
+            setMessage(QStringLiteral("Die lokale Dateisuche konnte nicht gestartet werden."));
+            Q_EMIT changed();
+        }
+    });
+    m_process = process;
+    m_working = true;
+    process->start();
+}
+
+void CommandSearch::readFiles(QProcess* process)
+{
+    process->deleteLater();
+    if (m_process != process)
+        return;
+    m_process = nullptr;
+    m_working = false;
+    const QByteArray out = process->read(outputCap);
+    const QByteArray errors = process->readAllStandardError();
+    // No match ends with 1 and says nothing; a missing database says why.
+    if (process->exitStatus() != QProcess::NormalExit || (process->exitCode() != 0 && !errors.trimmed().isEmpty())) {
+        setMessage(QStringLiteral("Die lokale Dateisuche ist nicht bereit: es gibt noch keine Dateiliste "
+                                  "(«sudo updatedb» legt sie an)."));
+        Q_EMIT changed();
+        return;
+    }
+    struct Found {
+        QString path;
+        QDateTime changed;
+    };
+    QList<Found> found;
+    const QString prefix = m_home + u'/';
+    for (const QByteArray& line : out.split('\n')) {
+        if (found.size() >= candidates)
+            break;
+        const QString path = QFile::decodeName(line);
+        if (!path.startsWith(prefix) || !TextMatch::contains(QFileInfo(path).fileName(), m_query))
+            continue;
+        const QFileInfo info(path);
+        // The list is made once a day; what has gone since is left out.
+        if (!info.exists())
+            continue;
+        found.append({path, info.lastModified()});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.changed > b.changed; });
+    m_files.clear();
+    for (const Found& f : std::as_const(found)) {
+        if (m_files.size() >= maxFiles)
+            break;
+        m_files.append({f.path});
+    }
+    Q_EMIT changed();
+}
+
+void CommandSearch::findWindows(const QString& text)
+{
+    if (!m_windowSystem || !m_windowSystem->available())
+        return;
+    const qint64 own = ::getpid();
+    const QList<ClientWindow> clients = m_windowSystem->clients();
+    for (int i = 0; i < clients.size() && m_windows.size() < maxWindows; ++i) {
+        const ClientWindow& w = clients.at(i);
+        if (w.title.isEmpty() || w.pid == own || !w.isTaskbarWindow())
+            continue;
+        const QString name = w.wmClass.isEmpty() ? QStringLiteral("App") : w.wmClass;
+        if (!TextMatch::contains(name + u' ' + w.title, text))
+            continue;
+        m_windows.append({CommandAppIdentity{w.pid, startTimeOf(w.pid), name}, i, w.id, w.title});
+    }
+}
+
+void CommandSearch::setMessage(const QString& text)
+{
+    if (m_message == text)
+        return;
+    m_message = text;
+    Q_EMIT changed();
+}
+
+void CommandSearch::openFile(const FileResult& file, const std::function<void()>& close)
+{
+    if (!QFileInfo(file.path).exists()) {
+        setMessage(QStringLiteral("Diese Datei ist nicht mehr vorhanden."));
+        return;
+    }
+    close();
+    m_open(QUrl::fromLocalFile(file.path));
+}
+
+void CommandSearch::focusWindow(const WindowResult& window, const std::function<void()>& close)
+{
+    // A process number given to another program since the search is not the
+    // same application.
+    if (!m_windowSystem || !m_windowSystem->available()
+        || (window.source.pid > 0 && startTimeOf(window.source.pid) != window.source.started)) {
+        setMessage(QStringLiteral("Das Fenster ist nicht mehr verfügbar."));
+        return;
+    }
+    const std::optional<ClientWindow> now = m_windowSystem->client(window.window);
+    if (!now || now->title != window.title || now->pid != window.source.pid) {
+        setMessage(QStringLiteral("Dieses Fenster hat sich geändert. Bitte erneut suchen."));
+        return;
+    }
+    close();
+    m_windowSystem->activate(window.window);
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QProcess;
+class WindowSystem;
+
+/// An application as the command bar met it: its process, told apart from a
+/// later process with the same number by its start time.
+struct CommandAppIdentity {
+    qint64 pid = 0;
+    /// Clock ticks since boot, from /proc/<pid>/stat; 0 when unknown.
+    quint64 started = 0;
+    /// The window's class ("Firefox", "XTerm"), "App" when it has none.
+    QString name;
+
+    friend bool operator==(const CommandAppIdentity&, const CommandAppIdentity&) = default;
+};
+
+/// The command bar's search of files and windows for the typed text: files
+/// of the home folder whose name contains it (from the plocate database,
+/// the newest first) and the desktop's windows whose application name and
+/// title contain it. Results replace each other with every search; an
+/// action either fails with a German message (the command bar stays open)
+/// or closes the command bar and acts. Main thread only.
+class CommandSearch final : public QObject {
+    Q_OBJECT
+public:
+    struct FileResult {
+        QString path;
+        friend bool operator==(const FileResult&, const FileResult&) = default;
+    };
+    struct WindowResult {
+        CommandAppIdentity source;
+        /// The window's place in the list of windows at search time.
+        int index = 0;
+        quint32 window = 0;
+        QString title;
+        friend bool operator==(const WindowResult&, const WindowResult&) = default;
+    };
+    static constexpr int maxFiles = 20;
+    static constexpr int maxWindows = 20;
+    static constexpr int minQuery = 2;
+    static constexpr int maxQuery = 200;
+    using Open = std::function<bool(const QUrl&)>;
+
+    static CommandSearch& shared();
+
+    /// `windows` is the desktop's window list (null: windows are not
+    /// searched); `home` the folder whose files are found; `database` the
+    /// plocate database (empty: the system's); `open` hands a file to its
+    /// application.
+    CommandSearch(WindowSystem* windows, QString home, QString database, Open open, QObject* parent = nullptr);
+    ~CommandSearch() override;
+
+    /// Restarts the search for the text; fewer than 2 or more than 200
+    /// characters (blanks at the ends not counted) search nothing.
+    void search(const QString& text);
+    /// Ends the search and empties the results; the message stays.
+    void stop();
+
+    /// Opens the file unless it has gone; `close` closes the command bar first.
+    void openFile(const FileResult& file, const std::function<void()>& close);
+    /// Brings the window to the front unless it or its process changed.
+    void focusWindow(const WindowResult& window, const std::function<void()>& close);
+
+    const QList<FileResult>& files() const { return m_files; }
+    const QList<WindowResult>& windows() const { return m_windows; }
+    /// True while the file search runs.
+    bool working() const { return m_working; }
+    /// The last failure, German; empty when none.
+    const QString& message() const { return m_message; }
+
+    /// The start time of a process, 0 when it has gone.
+    static quint64 startTimeOf(qint64 pid);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void startFiles(const QString& text);
+    void readFiles(QProcess* process);
+    void findWindows(const QString& text);
+    void setMessage(const QString& text);
+
+    WindowSystem* m_windowSystem;
+    QString m_home;
+    QString m_database;
+    Open m_open;
+    QList<FileResult> m_files;
+    QList<WindowResult> m_windows;
+    bool m_working = false;
+    QString m_message;
+    QString m_query;
+    QPointer<QProcess> m_process;
+};
