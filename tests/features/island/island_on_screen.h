@@ -70,6 +70,24 @@ protected:
     }
 };
 
+/// Opens the island by pointing at the top centre of `screen`, over the
+/// backdrop across the top that shows where the island is not; the pointer
+/// then rests on the band below the notch, where no card lights up. False
+/// when `openShown` never agrees.
+template<typename Shown>
+bool openOver(Backdrop& backdrop, const QRect& screen, Shown openShown)
+{
+    backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
+    backdrop.show();
+    if (!QTest::qWaitForWindowExposed(&backdrop))
+        return false;
+    pointTo(screen.center().x(), 0);
+    if (!QTest::qWaitFor(openShown, 5000))
+        return false;
+    pointTo(screen.center().x(), 18);
+    return true;
+}
+
 /// What `grab` shows once springs, fades and layout have finished: three
 /// grabs in a row, 150 ms apart, that agree.
 template<typename Grab>

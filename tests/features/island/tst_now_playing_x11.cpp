@@ -116,13 +116,7 @@ private Q_SLOTS:
         QVERIFY(player->appear());
         QVERIFY(program.start());
         Backdrop backdrop;
-        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
-        backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
-        pointTo(screen.center().x(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 5000);
-        // Stays over the band below the notch, where no card lights up.
-        pointTo(screen.center().x(), 18);
+        QVERIFY(openOver(backdrop, screen, [this] { return openShown(); }));
 
         const QImage page = settledGrab();
         keep(page, "now_playing.png");
@@ -201,12 +195,7 @@ private Q_SLOTS:
         program.env.insert(QStringLiteral("APP_LRCLIB_URL"), lyrics.base().toString());
         QVERIFY(program.start());
         Backdrop backdrop;
-        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
-        backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
-        pointTo(screen.center().x(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 5000);
-        pointTo(screen.center().x(), 18);
+        QVERIFY(openOver(backdrop, screen, [this] { return openShown(); }));
 
         // The title, and between it and the buttons the lyric line once the
         // lyrics are in.

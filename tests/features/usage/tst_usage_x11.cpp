@@ -168,17 +168,7 @@ private:
         return hook.waitForFinished(10000) && hook.exitCode() == 0;
     }
 
-    /// Opens the island by pointing at the top centre, over a light window
-    /// that shows where the island is not, and keeps the pointer inside it.
-    void openOver(Backdrop& backdrop)
-    {
-        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
-        backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
-        pointTo(screen.center().x(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 5000);
-        pointTo(screen.center().x(), 18);
-    }
+    void openOver(Backdrop& backdrop) { QVERIFY(IslandOnScreen::openOver(backdrop, screen, [this] { return openShown(); })); }
 
     /// Turns the open island's pages from the first on until one shows the
     /// text; the best match and that page's picture.
