@@ -201,8 +201,9 @@ void connectIsland(ModuleServices& services)
                                                      &SystemStats::shared(), [] {
                                                          SystemStats& stats = SystemStats::shared();
                                                          stats.setLive(stats.slowRunning() && IslandModel::shared().isOpen());
-                                                         if (!IslandModel::shared().isOpen())
-                                                             MirrorCamera::shared().stopIfUnused();
+                                                         if (MirrorCamera* camera = MirrorCamera::sharedIfMade();
+                                                             camera && !IslandModel::shared().isOpen())
+                                                             camera->stopIfUnused();
                                                      });
                                                  Q_UNUSED(live)
                                                  if (QWidget* panel = root->window(); panel != root)
@@ -212,7 +213,8 @@ void connectIsland(ModuleServices& services)
                                              [] {
                                                  BriskoWake::shared().stop();
                                                  ShelfPalette::shared().hide();
-                                                 MirrorCamera::shared().stop();
+                                                 if (MirrorCamera* camera = MirrorCamera::sharedIfMade())
+                                                     camera->stop();
                                                  SystemStats::shared().setLive(false);
                                                  SystemStats::shared().stopSlow();
                                                  IslandController::shared().stop();
@@ -578,8 +580,8 @@ void Wiring::install(Coordinator& coordinator)
     Windows::setContent(Kind::scratchpad, [] { return new ScratchpadView(Scratchpad::shared()); });
     Windows::setContent(Kind::camera, [] { return new CameraPreviewView(MirrorCamera::shared()); });
     Windows::setClosedHook([](Kind kind) {
-        if (kind == Kind::camera)
-            MirrorCamera::shared().stopIfUnused();
+        if (MirrorCamera* camera = MirrorCamera::sharedIfMade(); camera && kind == Kind::camera)
+            camera->stopIfUnused();
     });
     coordinator.setServices(services());
     WindowToolPreferences& windowTools = WindowToolPreferences::shared();

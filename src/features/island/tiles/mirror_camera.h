@@ -20,6 +20,9 @@ public:
 
     /// The program's camera over the desktop's video devices.
     static MirrorCamera& shared();
+    /// The shared camera once something has asked for it, else null: what
+    /// was never made needs no stopping.
+    static MirrorCamera* sharedIfMade();
 
     /// `inUse`: the camera window or the island is open.
     MirrorCamera(std::unique_ptr<CameraSource> source, Prefs& prefs, std::function<bool()> inUse,

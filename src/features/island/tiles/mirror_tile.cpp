@@ -27,7 +27,6 @@ constexpr int tileHeight = 128;
 MirrorPreview::MirrorPreview(MirrorCamera& camera, QWidget* parent) : QWidget(parent), m_camera(camera)
 {
     setObjectName(QStringLiteral("mirrorPreview"));
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
     connect(&m_camera, &MirrorCamera::pictureChanged, this, qOverload<>(&QWidget::update));
 }
 
