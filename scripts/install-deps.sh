@@ -30,7 +30,7 @@ packages=(
   gnome-keyring
   libsodium-dev minisign zip
   libecal2.0-dev evolution-data-server
-  mpv mpv-mpris playerctl plocate
+  mpv mpv-mpris playerctl plocate at-spi2-core
 )
 
 missing=()

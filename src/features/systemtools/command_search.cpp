@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -50,10 +52,23 @@ CommandSearch& CommandSearch::shared()
     return *search;
 }
 
-CommandSearch::CommandSearch(WindowSystem* windows, QString home, QString database, Open open, QObject* parent)
+CommandSearch::CommandSearch(WindowSystem* windows, QString home, QString database, Open open, ConnectMenus connectMenus,
+                             QObject* parent)
     : QObject(parent), m_windowSystem(windows), m_home(QDir::cleanPath(std::move(home))), m_database(std::move(database)),
-      m_open(std::move(open))
+      m_open(std::move(open)), m_connectMenus(std::move(connectMenus)),
+      m_generation(std::make_shared<QAtomicInteger<quint64>>(0))
 {
+}
+
+std::optional<CommandAppIdentity> CommandSearch::frontmost(WindowSystem& windows)
+{
+    if (!windows.available())
+        return std::nullopt;
+    const std::optional<ClientWindow> active = windows.client(windows.activeWindow());
+    if (!active || active->pid <= 0 || active->pid == ::getpid())
+        return std::nullopt;
+    return CommandAppIdentity{active->pid, startTimeOf(active->pid),
+                              active->wmClass.isEmpty() ? QStringLiteral("App") : active->wmClass};
 }
 
 CommandSearch::~CommandSearch() { stop(); }
@@ -80,11 +95,13 @@ void CommandSearch::search(const QString& text)
     m_query = query;
     startFiles(query);
     findWindows(query);
+    walkMenus(query);
     Q_EMIT changed();
 }
 
 void CommandSearch::stop()
 {
+    m_generation->fetchAndAddOrdered(1);
     if (QProcess* process = m_process) {
         m_process = nullptr;
         process->disconnect(this);
@@ -93,10 +110,12 @@ void CommandSearch::stop()
         process->deleteLater();
     }
     m_query.clear();
-    const bool had = !m_files.isEmpty() || !m_windows.isEmpty() || m_working;
+    const bool had = !m_files.isEmpty() || !m_windows.isEmpty() || !m_menus.isEmpty() || m_working || m_walking;
     m_files.clear();
     m_windows.clear();
+    m_menus.clear();
     m_working = false;
+    m_walking = false;
     if (had)
         Q_EMIT changed();
 }
@@ -194,6 +213,57 @@ void CommandSearch::findWindows(const QString& text)
         if (!TextMatch::contains(name + u' ' + w.title, text))
             continue;
         m_windows.append({CommandAppIdentity{w.pid, startTimeOf(w.pid), name}, i, w.id, w.title});
+    }
+}
+
+void CommandSearch::walkMenus(const QString& text)
+{
+    if (!m_source || !m_connectMenus)
+        return;
+    m_walking = true;
+    const CommandAppIdentity source = *m_source;
+    const quint64 generation = m_generation->loadAcquire();
+    const std::shared_ptr<QAtomicInteger<quint64>> current = m_generation;
+    const QPointer<CommandSearch> self(this);
+    const ConnectMenus connect = m_connectMenus;
+    // A worker with its own connection: applications may answer slowly.
+    QThreadPool::globalInstance()->start([=] {
+        const auto stale = [&] { return current->loadAcquire() != generation; };
+        QList<AppMenus::Item> items;
+        if (const std::unique_ptr<AppMenus> menus = connect(); menus && !stale())
+            items = menus->search(source.pid, text, stale);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, current, generation, source, items] {
+                if (!self || current->loadAcquire() != generation)
+                    return;
+                self->m_menus.clear();
+                for (const AppMenus::Item& item : items)
+                    self->m_menus.append({source, item});
+                self->m_walking = false;
+                Q_EMIT self->changed();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CommandSearch::performMenu(const MenuResult& menu, const std::function<void()>& close)
+{
+    const std::unique_ptr<AppMenus> menus = menu.item.enabled && m_connectMenus ? m_connectMenus() : nullptr;
+    if (!menus || startTimeOf(menu.source.pid) != menu.source.started) {
+        setMessage(QStringLiteral("Der Menübefehl ist nicht mehr verfügbar."));
+        return;
+    }
+    // Checked once before the command bar goes, pressed after: the press
+    // walks the path again.
+    switch (menus->press(menu.source.pid, menu.item)) {
+    case AppMenus::Pressed::pressed:
+        close();
+        return;
+    case AppMenus::Pressed::noMenuBar: setMessage(QStringLiteral("Das App-Menü ist nicht erreichbar.")); return;
+    case AppMenus::Pressed::changed: setMessage(QStringLiteral("Das Menü hat sich geändert. Bitte erneut suchen.")); return;
+    case AppMenus::Pressed::unavailable: setMessage(QStringLiteral("Dieser Befehl ist jetzt nicht verfügbar.")); return;
+    case AppMenus::Pressed::failed: setMessage(QStringLiteral("Der Menübefehl konnte nicht ausgeführt werden.")); return;
     }
 }
 

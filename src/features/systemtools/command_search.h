@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/app_menus.h"
+
+#include <QAtomicInteger>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -7,6 +10,8 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QProcess;
 class WindowSystem;
@@ -23,12 +28,13 @@ struct CommandAppIdentity {
     friend bool operator==(const CommandAppIdentity&, const CommandAppIdentity&) = default;
 };
 
-/// The command bar's search of files and windows for the typed text: files
-/// of the home folder whose name contains it (from the plocate database,
-/// the newest first) and the desktop's windows whose application name and
-/// title contain it. Results replace each other with every search; an
-/// action either fails with a German message (the command bar stays open)
-/// or closes the command bar and acts. Main thread only.
+/// The command bar's search for the typed text: files of the home folder
+/// whose name contains it (from the plocate database, the newest first),
+/// the desktop's windows whose application name and title contain it, and
+/// the menu commands of the application that was in front (through the
+/// accessibility bus, on a worker). Results replace each other with every
+/// search; an action either fails with a German message (the command bar
+/// stays open) or closes the command bar and acts. Main thread only.
 class CommandSearch final : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +50,12 @@ public:
         QString title;
         friend bool operator==(const WindowResult&, const WindowResult&) = default;
     };
+    struct MenuResult {
+        CommandAppIdentity source;
+        AppMenus::Item item;
+        friend bool operator==(const MenuResult&, const MenuResult&) = default;
+    };
+    using ConnectMenus = std::function<std::unique_ptr<AppMenus>()>;
     static constexpr int maxFiles = 20;
     static constexpr int maxWindows = 20;
     static constexpr int minQuery = 2;
@@ -56,7 +68,8 @@ public:
     /// searched); `home` the folder whose files are found; `database` the
     /// plocate database (empty: the system's); `open` hands a file to its
     /// application.
-    CommandSearch(WindowSystem* windows, QString home, QString database, Open open, QObject* parent = nullptr);
+    CommandSearch(WindowSystem* windows, QString home, QString database, Open open,
+                  ConnectMenus connectMenus = &AppMenus::connect, QObject* parent = nullptr);
     ~CommandSearch() override;
 
     /// Restarts the search for the text; fewer than 2 or more than 200
@@ -69,11 +82,23 @@ public:
     void openFile(const FileResult& file, const std::function<void()>& close);
     /// Brings the window to the front unless it or its process changed.
     void focusWindow(const WindowResult& window, const std::function<void()>& close);
+    /// Presses the menu command if it is still there and enabled.
+    void performMenu(const MenuResult& menu, const std::function<void()>& close);
+
+    /// The application whose menus are searched: the one in front when the
+    /// command bar opened (not Quellix). Set before searching.
+    void setSource(const std::optional<CommandAppIdentity>& source) { m_source = source; }
+    const std::optional<CommandAppIdentity>& source() const { return m_source; }
+    /// The application of the active window, unless it is Quellix.
+    static std::optional<CommandAppIdentity> frontmost(WindowSystem& windows);
 
     const QList<FileResult>& files() const { return m_files; }
     const QList<WindowResult>& windows() const { return m_windows; }
+    const QList<MenuResult>& menus() const { return m_menus; }
     /// True while the file search runs.
     bool working() const { return m_working; }
+    /// True while the menus are being walked.
+    bool walkingMenus() const { return m_walking; }
     /// The last failure, German; empty when none.
     const QString& message() const { return m_message; }
 
@@ -87,6 +112,7 @@ private:
     void startFiles(const QString& text);
     void readFiles(QProcess* process);
     void findWindows(const QString& text);
+    void walkMenus(const QString& text);
     void setMessage(const QString& text);
 
     WindowSystem* m_windowSystem;
@@ -95,7 +121,13 @@ private:
     Open m_open;
     QList<FileResult> m_files;
     QList<WindowResult> m_windows;
+    QList<MenuResult> m_menus;
     bool m_working = false;
+    bool m_walking = false;
+    ConnectMenus m_connectMenus;
+    std::optional<CommandAppIdentity> m_source;
+    /// Drawn anew by every stop(): a walk may publish only under its own.
+    std::shared_ptr<QAtomicInteger<quint64>> m_generation;
     QString m_message;
     QString m_query;
     QPointer<QProcess> m_process;

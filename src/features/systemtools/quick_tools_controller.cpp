@@ -8,6 +8,7 @@
 #include "features/systemtools/quick_tools_store.h"
 #include "features/systemtools/rules/quick_tools_rules.h"
 #include "features/systemtools/views/quick_tools_view.h"
+#include "platform/window_system.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -94,6 +95,10 @@ void QuickToolsController::open(Mode mode)
         close();
     };
     const QList<AppEntry> apps = mode == Mode::command ? AppGridController::installedApps() : QList<AppEntry>();
+    // The application in front before the command bar takes the keys: its
+    // menus are searched.
+    if (mode == Mode::command)
+        CommandSearch::shared().setSource(CommandSearch::frontmost(WindowSystem::shared()));
     auto* view = new QuickToolsView(mode, QuickToolsStore::shared(), Prefs::shared(), &ClipboardHistory::shared(),
                                     mode == Mode::command ? &CommandSearch::shared() : nullptr, apps,
                                     std::move(actions));

@@ -30,7 +30,7 @@ QuickToolsSettings::QuickToolsSettings(QuickToolsStore& store, QWidget* parent) 
     buttons->addStretch(1);
     openLayout->addLayout(buttons);
     openLayout->addWidget(FormText::caption(QStringLiteral(
-        "Die Befehlsleiste sucht Favoriten, Apps, Dateien, Fenster und die Zwischenablage und rechnet lokal. "
+        "Die Befehlsleiste sucht Favoriten, Apps, Dateien, Fenster, Menüs und die Zwischenablage und rechnet lokal. "
         "Schnellpalette und "
         "Radialmenü öffnen am Zeiger. Das Radialmenü zeigt die ersten acht Favoriten.")));
     layout->addWidget(openBox);

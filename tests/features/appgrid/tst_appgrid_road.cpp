@@ -1,14 +1,17 @@
 // The real program on its own X server, driven from outside: the launcher's
 // hot key covers the screen, typing filters, Return starts the entry (its
 // program leaves a marker file) and Escape or a click on the backdrop close
-// it; the command bar calculates and copies the result and brings a
-// minimised window back by its title; the palette opened at the right edge
-// stays on screen.
+// it; the command bar calculates and copies the result, brings a minimised
+// window back by its title and presses a menu command of the application
+// in front; the palette opened at the right edge stays on screen.
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "x11_tools.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -196,6 +199,47 @@ private Q_SLOTS:
         key(QStringLiteral("Return"));
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(), 3000);
         QVERIFY(waitFor([&] { return !windowNamed(QStringLiteral("Fensterziel Zebra")).isEmpty(); }, 5000));
+    }
+
+    void commandBarPressesAMenuCommand()
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("needs a session bus");
+        // Accessibility switched on, as a user does for menu search.
+        QDBusMessage on = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        on << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(on, QDBus::Block, 10'000);
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            QSKIP("needs at-spi2-core (scripts/install-deps.sh)");
+        QProcess menus;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        menus.setProcessEnvironment(env);
+        menus.start(QStringLiteral(QUELLIX_BIN_DIR "/menu_app"), {data.path()});
+        QVERIFY(menus.waitForStarted());
+        const auto quit = qScopeGuard([&] {
+            menus.kill();
+            menus.waitForFinished(3000);
+        });
+        QString window;
+        QVERIFY(waitFor([&] { return !(window = windowNamed(QStringLiteral("Menüprobe"))).isEmpty(); }, 10'000));
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        QTest::qWait(1000);
+
+        const QString bar = openWith(commandBarKey, QStringLiteral("Befehlsleiste"));
+        QVERIFY(!bar.isEmpty());
+        QTest::qWait(300);
+        type(QStringLiteral("exportieren"));
+        // The walk runs on a worker; the item is the only row, reached
+        // from the field by Tab and pressed with the space bar.
+        QTest::qWait(3000);
+        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(QUELLIX_TEST_DATA "/systemtools/command_bar_menu.png"));
+        key(QStringLiteral("Tab"));
+        key(QStringLiteral("space"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data.filePath(QStringLiteral("exported"))), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(), 3000);
     }
 
     void paletteStaysOnScreen()

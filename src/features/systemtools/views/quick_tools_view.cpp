@@ -69,7 +69,7 @@ QuickToolsView::QuickToolsView(Mode mode, QuickToolsStore& store, Prefs& prefs, 
     layout->setSpacing(12);
     if (mode != Mode::radial) {
         m_query = new QLineEdit;
-        m_query->setPlaceholderText(mode == Mode::command ? QStringLiteral("Apps, Dateien, Fenster, Favoriten oder rechnen")
+        m_query->setPlaceholderText(mode == Mode::command ? QStringLiteral("Apps, Dateien, Fenster, Menüs oder rechnen")
                                                           : QStringLiteral("Favoriten suchen"));
         layout->addWidget(m_query);
         auto* scroll = new QScrollArea;
@@ -229,7 +229,9 @@ void QuickToolsView::rebuild()
     const QList<CommandSearch::FileResult> files = m_search ? m_search->files() : QList<CommandSearch::FileResult>();
     const QList<CommandSearch::WindowResult> windows =
         m_search ? m_search->windows() : QList<CommandSearch::WindowResult>();
-    if (!any && favorites.isEmpty() && apps.isEmpty() && clipItems.isEmpty() && files.isEmpty() && windows.isEmpty()) {
+    const QList<CommandSearch::MenuResult> menus = m_search ? m_search->menus() : QList<CommandSearch::MenuResult>();
+    if (!any && favorites.isEmpty() && apps.isEmpty() && clipItems.isEmpty() && files.isEmpty() && windows.isEmpty()
+        && menus.isEmpty()) {
         auto* empty = new QWidget;
         auto* box = new QVBoxLayout(empty);
         box->setContentsMargins(0, 24, 0, 0);
@@ -256,13 +258,33 @@ void QuickToolsView::rebuild()
     for (const CommandSearch::WindowResult& window : windows)
         m_rows->addWidget(row(QStringLiteral("macwindow"), window.source.name + QStringLiteral(" · ") + window.title, true,
                               [this, window] { m_search->focusWindow(window, m_actions.close); }));
+    for (const CommandSearch::MenuResult& menu : menus) {
+        const QString& crumbs = menu.item.breadcrumb;
+        QWidget* button = row(QStringLiteral("menubar.rectangle"),
+                              crumbs.isEmpty() ? menu.item.title : crumbs + QStringLiteral(" › ") + menu.item.title, true,
+                              [this, menu] { m_search->performMenu(menu, m_actions.close); });
+        button->setEnabled(menu.item.enabled);
+        m_rows->addWidget(button);
+    }
     for (const ClipItem& clip : clipItems)
         m_rows->addWidget(row(QStringLiteral("doc.on.clipboard"), oneLine(clip.text), true, [this, clip] { m_actions.copyClip(clip); }));
-    if (m_search && m_search->working())
+    if (m_search && m_search->walkingMenus())
+        m_rows->addWidget(FormText::caption(QStringLiteral("Sucht Fenster und Menüs…")));
+    else if (m_search && m_search->working())
         m_rows->addWidget(FormText::caption(QStringLiteral("Sucht Dateien…")));
     if (m_search && !m_search->message().isEmpty())
         m_rows->addWidget(FormText::caption(m_search->message()));
     m_rows->addStretch(1);
+    // Tab goes from the field through the rows, in the order shown, before
+    // the buttons below the list.
+    QWidget* previous = m_query;
+    for (int i = 0; i < m_rows->count(); ++i) {
+        QWidget* w = m_rows->itemAt(i)->widget();
+        if (w && w->focusPolicy() & Qt::TabFocus) {
+            QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    }
     m_message->setText(m_store.message());
     m_message->setVisible(!m_store.message().isEmpty());
 }
