@@ -7,11 +7,9 @@
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
+#include "support/accessibility_bus.h"
 #include "x11_tools.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -206,11 +204,7 @@ private Q_SLOTS:
         if (!QDBusConnection::sessionBus().isConnected())
             QSKIP("needs a session bus");
         // Accessibility switched on, as a user does for menu search.
-        QDBusMessage on = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-        on << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(on, QDBus::Block, 10'000);
-        if (reply.type() != QDBusMessage::ReplyMessage)
+        if (!AccessibilityBus::switchOn())
             QSKIP("needs at-spi2-core (scripts/install-deps.sh)");
         QProcess menus;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

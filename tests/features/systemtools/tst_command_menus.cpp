@@ -2,10 +2,9 @@
 // real Qt application's menu bar is walked (items, their path, a disabled
 // one, a nested level) and a found item is pressed.
 #include "features/systemtools/command_search.h"
+#include "support/accessibility_bus.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -40,13 +39,7 @@ private Q_SLOTS:
             QSKIP("needs a session bus");
         if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
             QSKIP("needs at-spi2-core (scripts/install-deps.sh)");
-        // The desktop's accessibility switch, as a user turns it on.
-        QDBusMessage on = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                         QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                         QStringLiteral("Set"));
-        on << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(on, QDBus::Block, 10'000);
-        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+        QVERIFY(AccessibilityBus::switchOn());
         QTRY_VERIFY_WITH_TIMEOUT(AppMenus::enabled(), 5000);
 
         m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/menu_app"), {m_folder.path()});
