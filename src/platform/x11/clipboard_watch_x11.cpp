@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QMimeData>
 #include <QThread>
+#include <QTimer>
 
 #include <xcb/xfixes.h>
 
@@ -142,10 +143,48 @@ void X11ClipboardWatch::stop()
     xcb_flush(m_c);
 }
 
+namespace {
+
+QMimeData* copyOf(const QMimeData& data)
+{
+    auto* copy = new QMimeData;
+    for (const QString& format : data.formats())
+        copy->setData(format, data.data(format));
+    return copy;
+}
+
+} // namespace
+
+xcb_window_t X11ClipboardWatch::owner()
+{
+    Owned<xcb_get_selection_owner_reply_t> r(
+        xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, m_clipboard), nullptr));
+    return r ? r->owner : xcb_window_t(XCB_WINDOW_NONE);
+}
+
 void X11ClipboardWatch::write(QMimeData* data)
 {
+    // Qt stamps its claim with the time of the last X event it has handled.
+    // When the change of owner that brought the text being replaced has not
+    // reached it yet, that time is older than the change and the server
+    // refuses the claim; a moment later Qt has seen it.
+    const xcb_window_t replaced = m_c ? owner() : xcb_window_t(XCB_WINDOW_NONE);
+    std::shared_ptr<const QMimeData> kept(copyOf(*data));
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
     m_hasContent = true;
+    if (m_c && m_ownMask != 0 && replaced != XCB_WINDOW_NONE && (replaced & ~m_ownMask) != m_ownBase)
+        claimAgain(std::move(kept), replaced, 3);
+}
+
+void X11ClipboardWatch::claimAgain(std::shared_ptr<const QMimeData> kept, xcb_window_t replaced, int left)
+{
+    QTimer::singleShot(60, this, [this, kept, replaced, left] {
+        // Taken by us, or by someone newer whose copy must stay.
+        if (left <= 0 || owner() != replaced)
+            return;
+        QGuiApplication::clipboard()->setMimeData(copyOf(*kept), QClipboard::Clipboard);
+        claimAgain(kept, replaced, left - 1);
+    });
 }
 
 void X11ClipboardWatch::clear()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/clipboard_watch.h"
 
 #include <QHash>
@@ -51,6 +53,11 @@ private:
     /// m_newer. Nothing on timeout or stop.
     xcb_generic_event_t* waitFor(const std::function<bool(xcb_generic_event_t*)>& wanted, qint64 deadline);
     bool noteIfSelectionEvent(xcb_generic_event_t* event);
+    /// The clipboard's owner now (main thread too: xcb is thread-safe).
+    xcb_window_t owner();
+    /// Claims the clipboard again with a copy of `kept` while the owner is
+    /// still `replaced`: the server refused the claim.
+    void claimAgain(std::shared_ptr<const QMimeData> kept, xcb_window_t replaced, int left);
     QByteArray atomName(xcb_atom_t atom);
     xcb_atom_t internAtom(const char* name);
 
