@@ -43,9 +43,12 @@ public:
     static bool enabled();
 
     virtual ~AppMenus() = default;
-    /// The menu items of the process's menu bar whose names, joined by
-    /// spaces, contain `query`; in menu order, within the limits above.
-    virtual QList<Item> search(qint64 pid, const QString& query, const std::function<bool()>& cancelled) = 0;
+    /// Whether the names from the menu bar down to an item, joined by
+    /// spaces, are what is looked for.
+    using Matches = std::function<bool(const QString& names)>;
+    /// The menu items of the process's menu bar whose names match; in menu
+    /// order, within the limits above.
+    virtual QList<Item> search(qint64 pid, const Matches& matches, const std::function<bool()>& cancelled) = 0;
     /// Walks the steps again and presses the item if it is still the same
     /// and enabled.
     virtual Pressed press(qint64 pid, const Item& item) = 0;

@@ -231,7 +231,8 @@ void CommandSearch::walkMenus(const QString& text)
         const auto stale = [&] { return current->loadAcquire() != generation; };
         QList<AppMenus::Item> items;
         if (const std::unique_ptr<AppMenus> menus = connect(); menus && !stale())
-            items = menus->search(source.pid, text, stale);
+            items = menus->search(
+                source.pid, [&text](const QString& names) { return TextMatch::contains(names, text); }, stale);
         QMetaObject::invokeMethod(
             qApp,
             [self, current, generation, source, items] {

@@ -1,7 +1,5 @@
 #include "platform/app_menus.h"
 
-#include "features/appgrid/rules/app_entry.h"
-
 #include <QAtomicInteger>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -44,7 +42,7 @@ public:
     explicit AtspiMenus(QDBusConnection bus) : m_bus(std::move(bus)) {}
     ~AtspiMenus() override { QDBusConnection::disconnectFromBus(m_bus.name()); }
 
-    QList<Item> search(qint64 pid, const QString& query, const std::function<bool()>& cancelled) override
+    QList<Item> search(qint64 pid, const Matches& matches, const std::function<bool()>& cancelled) override
     {
         QList<Item> out;
         const auto bar = menuBar(pid);
@@ -52,7 +50,7 @@ public:
             return out;
         const QDeadlineTimer deadline(deadlineMs);
         int visits = 0;
-        walk(*bar, {}, {}, 0, query, cancelled, deadline, visits, out);
+        walk(childrenOf(*bar), {}, {}, 0, matches, cancelled, deadline, visits, out);
         return out;
     }
 
@@ -170,15 +168,17 @@ private:
         return std::nullopt;
     }
 
-    void walk(const Ref& at, const QList<Step>& steps, const QStringList& names, int depth, const QString& query,
-              const std::function<bool()>& cancelled, const QDeadlineTimer& deadline, int& visits, QList<Item>& out) const
+    /// Walks the children of one element (read once by the caller, which
+    /// needs them to tell a menu from an item).
+    void walk(const QList<Ref>& children, const QList<Step>& steps, const QStringList& names, int depth,
+              const Matches& matches, const std::function<bool()>& cancelled, const QDeadlineTimer& deadline, int& visits,
+              QList<Item>& out) const
     {
         const auto over = [&] {
             return visits >= maxVisits || out.size() >= maxItems || cancelled() || deadline.hasExpired();
         };
         if (depth > maxDepth || over())
             return;
-        const QList<Ref> children = childrenOf(at);
         for (int i = 0; i < children.size(); ++i) {
             if (over())
                 return;
@@ -191,12 +191,12 @@ private:
             // A menu often bears the name of the bar item that opens it.
             if (!title.isEmpty() && (childNames.isEmpty() || childNames.last() != title))
                 childNames.append(title);
-            if (!childrenOf(child).isEmpty()) {
-                walk(child, childSteps, childNames, depth + 1, query, cancelled, deadline, visits, out);
+            if (const QList<Ref> below = childrenOf(child); !below.isEmpty()) {
+                walk(below, childSteps, childNames, depth + 1, matches, cancelled, deadline, visits, out);
                 continue;
             }
             const QString role = roleOf(child);
-            if (title.isEmpty() || !TextMatch::contains(childNames.join(u' '), query)
+            if (title.isEmpty() || !matches(childNames.join(u' '))
                 || (role != QLatin1String("menu item") && role != QLatin1String("check menu item")
                     && role != QLatin1String("radio menu item")))
                 continue;

@@ -75,6 +75,16 @@ class TstAppGridRoad final : public QObject {
         return window;
     }
 
+    /// Opens the command bar by its hot key and types into its field.
+    bool typeInCommandBar(const QString& text)
+    {
+        if (openWith(commandBarKey, QStringLiteral("Befehlsleiste")).isEmpty())
+            return false;
+        QTest::qWait(300);
+        type(text);
+        return true;
+    }
+
     void install(const QString& id, const QString& name, const QString& word)
     {
         const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
@@ -162,10 +172,7 @@ private Q_SLOTS:
 
     void commandBarCalculates()
     {
-        const QString bar = openWith(commandBarKey, QStringLiteral("Befehlsleiste"));
-        QVERIFY(!bar.isEmpty());
-        QTest::qWait(300);
-        type(QStringLiteral("2+3*4"));
+        QVERIFY(typeInCommandBar(QStringLiteral("2+3*4")));
         QTest::qWait(300);
         if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
             QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(QUELLIX_TEST_DATA "/systemtools/command_bar.png"));
@@ -189,10 +196,7 @@ private Q_SLOTS:
         xdotool({QStringLiteral("windowminimize"), window});
         QVERIFY(waitFor([&] { return windowNamed(QStringLiteral("Fensterziel Zebra")).isEmpty(); }, 5000));
 
-        const QString bar = openWith(commandBarKey, QStringLiteral("Befehlsleiste"));
-        QVERIFY(!bar.isEmpty());
-        QTest::qWait(300);
-        type(QStringLiteral("zebra"));
+        QVERIFY(typeInCommandBar(QStringLiteral("zebra")));
         QTest::qWait(300);
         key(QStringLiteral("Return"));
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(), 3000);
@@ -221,10 +225,7 @@ private Q_SLOTS:
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
         QTest::qWait(1000);
 
-        const QString bar = openWith(commandBarKey, QStringLiteral("Befehlsleiste"));
-        QVERIFY(!bar.isEmpty());
-        QTest::qWait(300);
-        type(QStringLiteral("exportieren"));
+        QVERIFY(typeInCommandBar(QStringLiteral("exportieren")));
         // The walk runs on a worker; the item is the only row, reached
         // from the field by Tab and pressed with the space bar.
         QTest::qWait(3000);

@@ -48,6 +48,15 @@ std::optional<QRect> lyricLine(const QImage& image)
     return std::nullopt;
 }
 
+/// A picture of the open island: kept like any picture, and written to
+/// tests/data/nowplaying as `file` when QUELLIX_UPDATE_REFERENCE=1.
+void reference(const QImage& page, const char* name, const char* file)
+{
+    keep(page, name);
+    if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
+        page.save(QStringLiteral(QUELLIX_TEST_DATA "/nowplaying/") + QLatin1String(file));
+}
+
 /// The mpv plugin that puts it on the bus, or empty.
 QString mprisPlugin()
 {
@@ -119,9 +128,7 @@ private Q_SLOTS:
         QVERIFY(openOver(backdrop, screen, [this] { return openShown(); }));
 
         const QImage page = settledGrab();
-        keep(page, "now_playing.png");
-        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
-            page.save(QStringLiteral(QUELLIX_TEST_DATA "/nowplaying/island_now_playing.png"));
+        reference(page, "now_playing.png", "island_now_playing.png");
         // The title, right of the cover, above the round play/pause button.
         const auto title = lightRun(page, 60);
         QVERIFY2(title, "no title on the open island");
@@ -142,9 +149,7 @@ private Q_SLOTS:
         player.reset();
         QTRY_VERIFY_WITH_TIMEOUT(!lightRun(grab(), 60), 5000);
         const QImage none = settledGrab();
-        keep(none, "now_playing_none.png");
-        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
-            none.save(QStringLiteral(QUELLIX_TEST_DATA "/nowplaying/island_now_playing_none.png"));
+        reference(none, "now_playing_none.png", "island_now_playing_none.png");
     }
 
     void mpvWithSyncedLyrics()
@@ -202,9 +207,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(lyricLine(grab()), 10'000);
         QVERIFY(lyrics.requests.join().contains("/api/get"));
         const QImage page = settledGrab();
-        keep(page, "now_playing_lyrics.png");
-        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
-            page.save(QStringLiteral(QUELLIX_TEST_DATA "/nowplaying/island_now_playing_lyrics.png"));
+        reference(page, "now_playing_lyrics.png", "island_now_playing_lyrics.png");
         const auto title = lightRun(page, 60);
         QVERIFY2(title, "no title on the open island");
         const auto button = roundButton(page);
