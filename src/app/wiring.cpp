@@ -311,6 +311,9 @@ void connectIslandCallbacks()
     hooks.focusRunning = [] { return moduleOn(Module::today) && TodayStore::shared().focusRunning(); };
     hooks.quickTimerRunning = [] { return QuickTimer::shared().running(); };
     hooks.assistantCardVisible = [] { return moduleOn(Module::assistant) && Assistant::shared().visible(); };
+    hooks.voiceTakeRunning = [] {
+        return SpokenQuestion::shared().listening() || VoiceController::shared().listening().has_value();
+    };
     // Closing the island ends a spoken conversation.
     QObject::connect(&IslandModel::shared(), &IslandModel::isOpenChanged, &Assistant::shared(), [] {
         if (!IslandModel::shared().isOpen())

@@ -31,4 +31,7 @@ Q_SIGNALS:
     void typed(quint32 keyCode, quint32 modifiers, const QString& characters);
     /// A mouse button was pressed (the wheel does not count).
     void buttonPressed();
+    /// A modifier key went down or up: the modifiers held now (after the
+    /// change), in the bits of Shortcut.
+    void modifiersChanged(quint32 held);
 };

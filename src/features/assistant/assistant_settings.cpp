@@ -178,7 +178,9 @@ AssistantSettings::AssistantSettings(Prefs& prefs, Assistant& assistant, SpeechO
 
 void AssistantSettings::refreshVoice()
 {
-    m_spoken->setText(m_spokenQuestion->available() ? QStringLiteral("Mikrofon auf der Seite «Fragen»")
+    // The chord works while voice control runs.
+    const QString chord = m_prefs.modules().contains(Module::voice) ? QStringLiteral(" oder Strg+Umschalt halten") : QString();
+    m_spoken->setText(m_spokenQuestion->available() ? QStringLiteral("Mikrofon auf der Seite «Fragen»") + chord
                                                     : QStringLiteral("⚠ ") + m_spokenQuestion->reason());
 }
 

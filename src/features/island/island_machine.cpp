@@ -152,7 +152,8 @@ void IslandMachine::releaseStickyIfIdle()
     if (!m_model.isOpen() || !m_model.sticky())
         return;
     if (query(m_hooks.agentPending) || query(m_hooks.reminderDue) || query(m_hooks.screenshotShown)
-        || query(m_hooks.zeruFilesWaiting) || query(m_hooks.assistantCardVisible))
+        || query(m_hooks.zeruFilesWaiting) || query(m_hooks.assistantCardVisible)
+        || query(m_hooks.voiceTakeRunning))
         return;
     if (IslandGeom::contains(openRect(), pointer()))
         m_model.setSticky(false);

@@ -56,6 +56,8 @@ struct IslandHooks {
     std::function<bool()> zeruFilesWaiting;
     /// The assistant card is visible while the assistant module is on.
     std::function<bool()> assistantCardVisible;
+    /// A voice take (spoken question or chord) is listening.
+    std::function<bool()> voiceTakeRunning;
     // Wings.
     /// Status name of the coding agent's headline session ("working",
     /// "needsPermission", "asking", "waiting", "ended"); empty without one.

@@ -1,6 +1,364 @@
 #include "features/voice/voice_controller.h"
 
+#include "core/prefs.h"
+#include "core/toasts.h"
+#include "features/assistant/assistant.h"
+#include "features/island/island_controller.h"
+#include "features/island/island_model.h"
+#include "features/island/mascot/brisko_wake.h"
+#include "features/systemtools/system_controls.h"
+#include "features/today/today_store.h"
+#include "features/voice/rules/dictation_cleaner.h"
+#include "features/voice/rules/voice_command.h"
 #include "features/voice/text_insertion.h"
+#include "platform/audio_capture.h"
+#include "platform/key_watch.h"
+#include "platform/speech_recognizer.h"
+#include "platform/speech_take.h"
+
+#include <QDesktopServices>
+
+namespace {
+
+const QString language = QStringLiteral("de-CH");
+const QString symbol = QStringLiteral("waveform");
+
+QString joined(const QString& a, const QString& b)
+{
+    if (a.isEmpty())
+        return b;
+    return b.isEmpty() ? a : a + u' ' + b;
+}
+
+bool assistantOn()
+{
+    return Prefs::shared().modules().contains(Module::assistant);
+}
+
+} // namespace
+
+VoiceController& VoiceController::shared()
+{
+    static auto* instance = [] {
+        Parts parts;
+        parts.keys = KeyWatch::create();
+        parts.take = []() -> std::unique_ptr<SpeechTake> {
+            std::unique_ptr<SpeechRecognizer> recognizer = SpeechRecognizer::create();
+            std::unique_ptr<AudioCapture> capture = AudioCapture::create(AudioCapture::Source::microphone);
+            if (!recognizer || !capture)
+                return nullptr;
+            return std::make_unique<SpeechTake>(std::move(capture), std::move(recognizer));
+        };
+        parts.toast = [](const Toast& toast, double seconds) { Toasts::show(toast, seconds); };
+        parts.clearToast = [] { IslandModel::shared().setToast(std::nullopt); };
+        parts.assistantOn = assistantOn;
+        parts.cleansDictation = [] { return Prefs::shared().assistantCleansDictation(); };
+        parts.cleanWithModel = [](const QString& raw, std::function<void(const QString&)> done) {
+            Assistant::shared().cleanDictation(raw, std::move(done));
+        };
+        parts.type = [](const QString& text) { TextInsertion::shared().type(text); };
+        parts.takeMicrophone = [] { BriskoWake::shared().takeMicrophone(); };
+        parts.giveBackMicrophone = [] { BriskoWake::shared().giveBackMicrophone(); };
+        parts.actions.installedApps = [] { return DesktopEntries::shared().all(); };
+        parts.actions.launch = [](const DesktopEntry& entry) { return DesktopEntries::shared().launch(entry.id); };
+        parts.actions.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+        parts.actions.addTask = [](const QString& title) { TodayStore::shared().addTask(title); };
+        parts.actions.setDarkMode = [](bool on) { SystemControls::shared().setDarkMode(on); };
+        parts.actions.startFocus = [] { TodayStore::shared().startFocus(); };
+        parts.actions.assistantReady = [] { return assistantOn() && Assistant::state().isAvailable(); };
+        parts.actions.ask = &VoiceController::askAssistant;
+        return new VoiceController(std::move(parts));
+    }();
+    return *instance;
+}
+
+VoiceController::VoiceController(Parts parts, QObject* parent) : QObject(parent), m_parts(std::move(parts))
+{
+    m_lastWords.setSingleShot(true);
+    m_lastWords.setInterval(lastWordsMs);
+    connect(&m_lastWords, &QTimer::timeout, this, &VoiceController::complete);
+    m_released.setSingleShot(true);
+    m_released.setInterval(releaseWaitMs);
+    connect(&m_released, &QTimer::timeout, this, [this] {
+        if (m_onRelease)
+            std::exchange(m_onRelease, {})();
+    });
+    connect(m_parts.keys.get(), &KeyWatch::modifiersChanged, this, &VoiceController::onModifiers);
+    connect(m_parts.keys.get(), &KeyWatch::key, this,
+            [this](quint32 keyCode, quint32, bool down, bool repeat) { onKey(keyCode, down, repeat); });
+}
+
+VoiceController::~VoiceController()
+{
+    if (m_take)
+        m_take->cancel();
+}
+
+void VoiceController::start()
+{
+    if (!m_parts.keys->isWatching())
+        m_refused = !m_parts.keys->start();
+}
+
+void VoiceController::stop()
+{
+    m_parts.keys->stop();
+    finish(false);
+}
+
+bool VoiceController::isWatching() const
+{
+    return m_parts.keys->isWatching();
+}
+
+QString VoiceController::notice() const
+{
+    if (!m_refused)
+        return {};
+    return tr("Diktieren und Sprachbefehle brauchen eine X11-Sitzung.");
+}
+
+void VoiceController::onModifiers(quint32 held)
+{
+    m_held = held;
+    if (!VoiceChords::anyHeld(held) && m_onRelease) {
+        m_released.stop();
+        std::exchange(m_onRelease, {})();
+    }
+    if (!m_listening) {
+        if (const std::optional<Mode> mode = VoiceChords::chord(held, m_parts.assistantOn()))
+            begin(*mode);
+        return;
+    }
+    if (VoiceChords::ends(held))
+        finish(true);
+}
+
+void VoiceController::onKey(quint32 keyCode, bool down, bool repeat)
+{
+    // Modifier keys come with the code of no key. Any other key while
+    // nothing was heard yet is a desktop shortcut (Ctrl+Alt+T), not a take.
+    constexpr quint32 noKey = 0xFFFFFFFFu;
+    if (!m_listening || !down || repeat || keyCode == noKey)
+        return;
+    if (m_partial.trimmed().isEmpty())
+        finish(false);
+}
+
+void VoiceController::begin(Mode mode)
+{
+    if (m_listening || m_finishing)
+        return;
+    std::unique_ptr<SpeechTake> take = m_parts.take ? m_parts.take() : nullptr;
+    if (!take) {
+        report(SpeechRecognizer::unavailableText());
+        return;
+    }
+    if (m_parts.takeMicrophone)
+        m_parts.takeMicrophone();
+    m_take = std::move(take);
+    SpeechTake* t = m_take.get();
+    connect(t, &SpeechTake::partial, this, [this](const QString& text) { heard(text, false); });
+    connect(t, &SpeechTake::result, this, [this](const QString& text) { heard(text, true); });
+    connect(t, &SpeechTake::finished, this, [this] {
+        if (m_finishing)
+            complete();
+    });
+    connect(t, &SpeechTake::failed, this, &VoiceController::takeFailed);
+    connect(t, &SpeechTake::microphoneFailed, this, &VoiceController::microphoneFailed);
+    m_said.clear();
+    m_failure.clear();
+    setPartial(QString());
+    setListening(mode);
+    m_parts.toast(Toast(symbol, VoiceChords::listeningText(mode), false), 30);
+    // A microphone that fails at once has told why and ended the take.
+    t->start(language);
+}
+
+void VoiceController::heard(const QString& text, bool settled)
+{
+    if (!m_listening && !m_finishing)
+        return;
+    if (settled) {
+        m_said = joined(m_said, text);
+        setPartial(m_said);
+    } else {
+        setPartial(joined(m_said, text));
+    }
+}
+
+void VoiceController::takeFailed(const QString& reason)
+{
+    // Once words were heard, a failure of the engine does not hide them.
+    if (m_partial.trimmed().isEmpty())
+        m_failure = reason;
+    // The take is over; the failure is told when the chord is let go.
+    if (m_take)
+        m_take.release()->deleteLater();
+    if (m_finishing)
+        complete();
+}
+
+void VoiceController::microphoneFailed(const QString& reason)
+{
+    if (m_take) {
+        m_take.release()->deleteLater();
+    }
+    const bool wasListening = m_listening.has_value() || m_finishing.has_value();
+    m_finishing.reset();
+    m_lastWords.stop();
+    setListening(std::nullopt);
+    if (!wasListening)
+        return;
+    m_parts.clearToast();
+    if (m_parts.giveBackMicrophone)
+        m_parts.giveBackMicrophone();
+    report(reason.isEmpty() ? tr("Das Mikrofon lässt sich nicht starten.") : reason);
+}
+
+void VoiceController::finish(bool use)
+{
+    if (!m_listening)
+        return;
+    const Mode mode = *m_listening;
+    m_finishing = std::make_pair(mode, use);
+    setListening(std::nullopt);
+    if (!m_take) {
+        complete();
+        return;
+    }
+    // The microphone stops now; the recogniser's last words still count.
+    m_lastWords.start();
+    m_take->finish();
+}
+
+void VoiceController::complete()
+{
+    if (!m_finishing)
+        return;
+    const auto [mode, use] = *m_finishing;
+    m_finishing.reset();
+    m_lastWords.stop();
+    if (m_take) {
+        m_take->cancel();
+        m_take.release()->deleteLater();
+    }
+    const QString text = m_partial.trimmed();
+    const QString failure = std::exchange(m_failure, QString());
+    m_parts.clearToast();
+    if (m_parts.giveBackMicrophone)
+        m_parts.giveBackMicrophone();
+    switch (VoiceChords::outcome(use, text, !failure.isEmpty())) {
+    case VoiceChords::Outcome::act: act(mode, text); break;
+    case VoiceChords::Outcome::reportFailure: report(failure); break;
+    case VoiceChords::Outcome::nothingHeard: report(VoiceChords::nothingHeardText()); break;
+    case VoiceChords::Outcome::nothing: break;
+    }
+}
+
+void VoiceController::act(Mode mode, const QString& text)
+{
+    switch (mode) {
+    case Mode::dictate:
+        if (m_parts.cleansDictation() && m_parts.assistantOn()) {
+            m_parts.cleanWithModel(text, [this](const QString& cleaned) { typeOnRelease(cleaned); });
+            return;
+        }
+        typeOnRelease(DictationCleaner::clean(text));
+        return;
+    case Mode::command: perform(text); return;
+    case Mode::ask: m_parts.actions.ask(text); return;
+    }
+}
+
+void VoiceController::typeOnRelease(const QString& text)
+{
+    // Ctrl is up, but Alt may still be on its way up: a paste now would
+    // reach the application as Ctrl+Alt+V.
+    if (!VoiceChords::anyHeld(m_held)) {
+        m_parts.type(text);
+        return;
+    }
+    if (m_onRelease)
+        std::exchange(m_onRelease, {})();
+    m_onRelease = [this, text] { m_parts.type(text); };
+    m_released.start();
+}
+
+void VoiceController::perform(const QString& text)
+{
+    const Actions& a = m_parts.actions;
+    const std::optional<VoiceCommand> command = VoiceCommand::parse(text);
+    if (!command) {
+        if (a.assistantReady())
+            a.ask(text);
+        else
+            report(tr("Nicht verstanden: «%1»").arg(text));
+        return;
+    }
+    switch (command->kind) {
+    case VoiceCommand::Kind::openApp: {
+        const std::optional<DesktopEntry> app = findApp(command->text, a.installedApps());
+        if (!app) {
+            report(tr("Keine App «%1» gefunden").arg(command->text));
+            return;
+        }
+        a.launch(*app);
+        report(tr("Öffne %1").arg(app->name));
+        return;
+    }
+    case VoiceCommand::Kind::searchYouTube:
+    case VoiceCommand::Kind::searchWeb:
+        if (const std::optional<QUrl> url = command->url())
+            a.openUrl(*url);
+        return;
+    case VoiceCommand::Kind::addTask:
+        a.addTask(command->text);
+        report(tr("Zur Liste: %1").arg(command->text));
+        return;
+    case VoiceCommand::Kind::darkMode: a.setDarkMode(command->on); return;
+    case VoiceCommand::Kind::startFocus:
+        a.startFocus();
+        report(tr("Fokus gestartet"));
+        return;
+    }
+}
+
+void VoiceController::askAssistant(const QString& text)
+{
+    Assistant& assistant = Assistant::shared();
+    if (Assistant::isGoodbye(text)) {
+        assistant.setConversationActive(false);
+        assistant.say(QStringLiteral("Gern geschehen."));
+        return;
+    }
+    Prefs& prefs = Prefs::shared();
+    if (prefs.conversationMode())
+        assistant.setConversationActive(true);
+    assistant.ask(text, prefs.conversationMode() || prefs.assistantSpeaks());
+    IslandController::shared().open(std::nullopt, true, false);
+}
+
+void VoiceController::report(const QString& text)
+{
+    m_parts.toast(Toast(symbol, text, false), 4);
+}
+
+void VoiceController::setListening(std::optional<Mode> mode)
+{
+    if (m_listening == mode)
+        return;
+    m_listening = mode;
+    Q_EMIT listeningChanged();
+}
+
+void VoiceController::setPartial(const QString& text)
+{
+    if (m_partial == text)
+        return;
+    m_partial = text;
+    Q_EMIT partialChanged();
+}
 
 void VoiceController::type(const QString& text)
 {

@@ -17,6 +17,14 @@ public:
             Q_EMIT key(keyCode, modifiers, down, repeat);
     }
 
+    /// The held modifiers change to `held`, as a modifier key's press or
+    /// release reports it.
+    void hold(quint32 held)
+    {
+        if (m_watching)
+            Q_EMIT modifiersChanged(held);
+    }
+
     /// One keystroke with its characters, as key() and typed() report it.
     void press(quint32 keyCode, quint32 modifiers, const QString& characters)
     {

@@ -25,6 +25,13 @@ void SpeechRecognizerFake::finish()
 {
     if (!m_active)
         return;
+    if (finishDelayMs > 0) {
+        QTimer::singleShot(finishDelayMs, this, [this] {
+            finishDelayMs = 0;
+            finish();
+        });
+        return;
+    }
     while (m_active && m_next < m_script.size()) {
         const Step step = m_script.at(m_next++);
         if (step.kind != Step::Kind::partial)

@@ -18,6 +18,9 @@ public:
 
     void setScript(QList<Step> steps) { m_script = std::move(steps); }
     bool unavailable = false;
+    /// finish() gives its last results and finished() only after this
+    /// long, as a busy engine does; 0 gives them at once.
+    int finishDelayMs = 0;
 
     void start(const QString& language) override;
     void feed(const QByteArray& pcm) override;

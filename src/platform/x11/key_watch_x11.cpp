@@ -213,6 +213,8 @@ private:
                     Q_EMIT key(stored, held, down, repeat);
                     if (down && m_c)
                         Q_EMIT typed(stored, held, characters);
+                    if (modifier && !repeat && m_c)
+                        Q_EMIT modifiersChanged(m_mods);
                     continue;
                 }
             }

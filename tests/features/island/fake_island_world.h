@@ -100,6 +100,7 @@ struct FakeIslandWorld {
         k.screenshotShown = flag("screenshotShown");
         k.zeruFilesWaiting = flag("zeruFilesWaiting");
         k.assistantCardVisible = flag("assistantCardVisible");
+        k.voiceTakeRunning = flag("voiceTakeRunning");
         k.headlineStatus = [this] { return headline; };
         k.meetingCountdownOn = [this] { return !flags.value(QStringLiteral("meetingOff")); };
         k.nextMeetingStart = [this] { return meeting; };

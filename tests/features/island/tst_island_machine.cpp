@@ -275,6 +275,7 @@ private Q_SLOTS:
         QTest::newRow("screenshot") << "screenshotShown" << false << true << true;
         QTest::newRow("zeru files") << "zeruFilesWaiting" << false << true << true;
         QTest::newRow("assistant card") << "assistantCardVisible" << false << true << true;
+        QTest::newRow("voice take") << "voiceTakeRunning" << false << true << true;
         QTest::newRow("idle, pointer away") << "" << false << false << false;
         QTest::newRow("idle, pointer over it") << "" << true << true << false;
     }

@@ -1,0 +1,208 @@
+// Typing into other programs in the real program on its own X server: a
+// snippet trigger typed with xdotool expands in a Qt line edit (and the
+// clipboard it borrowed comes back, every format byte for byte) and in an
+// xterm (which pastes with Ctrl+Shift+V); holding Ctrl+Alt while the private
+// sound server's microphone speaks types what a scripted recogniser heard,
+// and Ctrl+Super runs it as a command.
+
+#include "app/set_up_user.h"
+#include "core/defaults.h"
+#include "support/private_pulse.h"
+#include "support/vosk_script.h"
+#include "x11_tools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString address = QStringLiteral("Bahnhofstrasse 1, 8001 Zürich");
+const QString spoken = QStringLiteral("Füge zur Liste hinzu: Milch kaufen");
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+/// The clipboard's formats with their bytes, as another program reads them.
+QMap<QString, QByteArray> clipboard()
+{
+    QMap<QString, QByteArray> out;
+    const QString targets = X11Tools::run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                                                   QStringLiteral("-o"), QStringLiteral("-t"), QStringLiteral("TARGETS")});
+    for (const QString& target : targets.split(u'\n', Qt::SkipEmptyParts)) {
+        // What the selection protocol itself answers differs per owner.
+        if (target == QLatin1String("TARGETS") || target == QLatin1String("MULTIPLE") || target == QLatin1String("TIMESTAMP")
+            || target == QLatin1String("SAVE_TARGETS"))
+            continue;
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
+                                              QStringLiteral("-t"), target});
+        xclip.waitForFinished(3000);
+        out.insert(target, xclip.readAllStandardOutput());
+    }
+    return out;
+}
+
+} // namespace
+
+class TstTypingX11 final : public QObject {
+    Q_OBJECT
+
+    PrivatePulse m_pulse;
+    VoskScript m_engine;
+    QProcess m_speaker;
+    QProcess m_app;
+    QProcess m_target;
+    QTemporaryDir m_data;
+
+    QString typed() const { return QString::fromUtf8(readAll(m_data.filePath(QStringLiteral("typed.txt")))); }
+    QJsonArray tasks() const
+    {
+        return QJsonDocument::fromJson(readAll(m_data.filePath(QStringLiteral("appdata/today.json"))))
+            .object()
+            .value(QStringLiteral("tasks"))
+            .toArray();
+    }
+    static void focus(const QString& window)
+    {
+        X11Tools::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        QTest::qWait(200);
+    }
+    QString targetWindow() const
+    {
+        const QStringList ids = X11Tools::windowsNamed(QStringLiteral("Tippziel"));
+        return ids.isEmpty() ? QString() : ids.first();
+    }
+    /// Empties the line edit with the keyboard.
+    void clearTarget()
+    {
+        focus(targetWindow());
+        X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("shift+Home"), QStringLiteral("BackSpace")});
+        QTRY_VERIFY(typed().isEmpty());
+    }
+    /// Holds the chord while the microphone speaks, then lets go.
+    static void holdWhileSpeaking(const QString& chord)
+    {
+        X11Tools::xdotool({QStringLiteral("keydown"), chord});
+        QTest::qWait(2500);
+        X11Tools::xdotool({QStringLiteral("keyup"), chord});
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        for (const char* tool : {"xdotool", "xclip", "xterm", "espeak-ng"})
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
+        if (const QString reason = m_pulse.start(); !reason.isEmpty())
+            QSKIP(qPrintable(reason));
+
+        // The "microphone": the monitor of a sink that says the words over and over.
+        const QString wav = m_data.filePath(QStringLiteral("spoken.wav"));
+        QCOMPARE(QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("de"), QStringLiteral("-w"), wav, spoken}),
+                 0);
+        QVERIFY(PrivatePulse::pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                     QStringLiteral("sink_name=quellix_voice")}));
+        QVERIFY(PrivatePulse::pactl({QStringLiteral("set-default-source"), QStringLiteral("quellix_voice.monitor")}));
+        m_speaker.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                               QStringLiteral("while :; do paplay --device=quellix_voice '%1' || exit 1; done").arg(wav)});
+        QVERIFY(m_speaker.waitForStarted());
+        QCOMPARE(m_engine.start({QStringLiteral("--after"), QStringLiteral("6400"), QStringLiteral("partial:Füge zur"),
+                                 QStringLiteral("text:") + spoken}),
+                 QString());
+
+        Defaults suite(programSuite());
+        setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("voice"), QStringLiteral("snippets")});
+        suite.set(QStringLiteral("voice.engine"), m_engine.url().toString());
+        suite.sync();
+        QDir().mkpath(m_data.filePath(QStringLiteral("appdata")));
+        QFile snippets(m_data.filePath(QStringLiteral("appdata/snippets.json")));
+        QVERIFY(snippets.open(QIODevice::WriteOnly));
+        snippets.write(QJsonDocument(QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("6C1F3A52-8D0B-4E55-9F6B-2E8C3D1A7B90")},
+                                                            {QStringLiteral("trigger"), QStringLiteral(";adr")},
+                                                            {QStringLiteral("text"), address}}})
+                           .toJson());
+        snippets.close();
+
+        m_target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_target.start(QStringLiteral(QUELLIX_BIN_DIR "/typing_target"), {m_data.filePath(QStringLiteral("typed.txt"))});
+        QVERIFY(m_target.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_target.canReadLine(), 10000);
+        QVERIFY(X11Tools::waitFor([this] { return !targetWindow().isEmpty(); }, 10000));
+        QVERIFY(X11Tools::startQuellix(m_app, m_data.filePath(QStringLiteral("appdata"))));
+        QTest::qWait(500);
+    }
+
+    void cleanupTestCase() { X11Tools::endAll({&m_app, &m_target, &m_speaker}); }
+
+    void snippetExpandsAndTheClipboardComesBackWhole()
+    {
+        const QMap<QString, QByteArray> before = clipboard();
+        QVERIFY(before.contains(QStringLiteral("application/x-quellix-probe")));
+        QCOMPARE(before.value(QStringLiteral("text/html")), QByteArray("<i>Vorher</i> kopiert"));
+        clearTarget();
+        X11Tools::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Weg: ;adr")});
+        QTRY_COMPARE_WITH_TIMEOUT(typed(), QStringLiteral("Weg: ") + address, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(clipboard(), before, 5000);
+    }
+
+    void snippetExpandsInATerminal()
+    {
+        const QString line = m_data.filePath(QStringLiteral("terminal.txt"));
+        QProcess xterm;
+        xterm.start(QStringLiteral("xterm"),
+                    {QStringLiteral("-title"), QStringLiteral("Terminalziel"), QStringLiteral("-xrm"),
+                     QStringLiteral("XTerm*VT100.translations: #override Ctrl Shift <Key>V: insert-selection(CLIPBOARD)"),
+                     QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("read line; printf %s \"$line\" > '%1'").arg(line)});
+        QVERIFY(xterm.waitForStarted());
+        QString window;
+        QVERIFY(X11Tools::waitFor(
+            [&] {
+                const QStringList ids = X11Tools::windowsNamed(QStringLiteral("Terminalziel"));
+                window = ids.isEmpty() ? QString() : ids.first();
+                return !window.isEmpty();
+            },
+            10000));
+        focus(window);
+        QTest::qWait(300);
+        X11Tools::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral(";adr")});
+        // The paste lands before the line ends.
+        QTest::qWait(1500);
+        X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readAll(line)), address, 5000);
+        X11Tools::endAll({&xterm});
+    }
+
+    void ctrlAltTypesWhatWasHeard()
+    {
+        clearTarget();
+        holdWhileSpeaking(QStringLiteral("ctrl+alt"));
+        QTRY_COMPARE_WITH_TIMEOUT(typed(), spoken, 8000);
+        QVERIFY(tasks().isEmpty());
+    }
+
+    void ctrlSuperRunsItAsACommand()
+    {
+        clearTarget();
+        holdWhileSpeaking(QStringLiteral("ctrl+super"));
+        QTRY_COMPARE_WITH_TIMEOUT(tasks().size(), 1, 8000);
+        QCOMPARE(tasks().at(0).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("Milch kaufen"));
+        QVERIFY(typed().isEmpty());
+    }
+};
+
+QTEST_MAIN(TstTypingX11)
+#include "tst_typing_x11.moc"
