@@ -384,6 +384,7 @@ private Q_SLOTS:
             {QStringLiteral("Entwicklerleiste"), QStringLiteral("Entwicklerleiste"), "settings-dev-bar.png"},
             {QStringLiteral("Wachhalten"), QStringLiteral("Wachhalten mit Regeln"), "settings-keep-awake.png"},
             {QStringLiteral("Textbausteine"), QStringLiteral("Textbausteine"), "settings-snippets.png"},
+            {QStringLiteral("Diktieren"), QStringLiteral("Stimme"), "settings-voice.png"},
         };
         for (const auto& [query, title, picture] : pages) {
             openPage(window, query, title);
