@@ -6,6 +6,8 @@
 #include "platform/speech_recognizer.h"
 #include "platform/speech_take.h"
 
+#include <QDeadlineTimer>
+
 namespace {
 
 QString joined(const QString& a, const QString& b)
@@ -38,6 +40,9 @@ SpokenQuestion::SpokenQuestion(Assistant& assistant, CaptureMaker capture, Recog
     , m_makeRecognizer(std::move(recognizer))
     , m_reason(SpeechRecognizer::unavailableText())
 {
+    nowMs = [] { return QDeadlineTimer::current().deadline(); };
+    m_silence.setInterval(checkEveryMs);
+    connect(&m_silence, &QTimer::timeout, this, &SpokenQuestion::checkSilence);
 }
 
 SpokenQuestion::~SpokenQuestion()
@@ -101,6 +106,8 @@ bool SpokenQuestion::begin()
     connect(take, &SpeechTake::failed, this, &SpokenQuestion::fail);
     connect(take, &SpeechTake::microphoneFailed, this, &SpokenQuestion::fail);
     setListening(true);
+    m_startedAt = m_lastHeard = nowMs();
+    m_silence.start();
     // A microphone that fails at once has ended the take already.
     return take->start(language) && m_listening;
 }
@@ -110,8 +117,11 @@ void SpokenQuestion::heard(const QString& text, bool settled)
     if (!m_listening)
         return;
     setAvailable(true, QString());
+    const QString before = m_partial;
     if (!settled) {
         setPartial(joined(m_said, text));
+        if (m_partial != before)
+            m_lastHeard = nowMs();
         return;
     }
     m_said = joined(m_said, text);
@@ -125,7 +135,8 @@ void SpokenQuestion::complete()
 {
     if (!m_listening)
         return;
-    const QString question = m_said.trimmed();
+    // Words the engine never settled still count.
+    const QString question = (m_said.trimmed().isEmpty() ? m_partial : m_said).trimmed();
     drop();
     setListening(false);
     setPartial(QString());
@@ -147,8 +158,35 @@ void SpokenQuestion::fail(const QString& reason)
         handover.giveBack();
 }
 
+void SpokenQuestion::checkSilence()
+{
+    if (!m_listening) {
+        m_silence.stop();
+        return;
+    }
+    const qint64 now = nowMs();
+    if (!m_partial.trimmed().isEmpty()) {
+        // A pause after words: the engine settles them, then they are asked.
+        if (now - m_lastHeard > pauseMs && m_take) {
+            m_silence.stop();
+            m_take->finish();
+        }
+        return;
+    }
+    if (now - m_startedAt > nothingMs) {
+        // Nobody speaks: the microphone closes without a word.
+        m_assistant.setConversationActive(false);
+        drop();
+        setListening(false);
+        setPartial(QString());
+        if (handover.giveBack)
+            handover.giveBack();
+    }
+}
+
 void SpokenQuestion::drop()
 {
+    m_silence.stop();
     if (auto take = std::exchange(m_take, nullptr)) {
         take->cancel();
         take.release()->deleteLater(); // it may be reporting right now

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -40,6 +41,19 @@ public:
     Handover handover;
     /// Whether answers to spoken questions are read aloud; unset reads yes.
     std::function<bool()> speakAnswers;
+    /// Milliseconds of a steady clock, for the silence check.
+    std::function<qint64()> nowMs;
+
+    /// Once words were heard, this long without a change ends listening
+    /// and asks them.
+    static constexpr qint64 pauseMs = 1300;
+    /// With nothing heard this long, listening ends without a word and
+    /// the conversation is over.
+    static constexpr qint64 nothingMs = 7000;
+    /// How often the silence is checked while listening.
+    static constexpr int checkEveryMs = 250;
+    /// The check the timer runs while listening.
+    void checkSilence();
 
     /// Asks the engine whether it answers (a take without sound); the
     /// answer lands in available().
@@ -81,6 +95,9 @@ private:
     QString m_said;
     QString m_partial;
     QString m_reason;
+    QTimer m_silence;
+    qint64 m_startedAt = 0;
+    qint64 m_lastHeard = 0;
     bool m_listening = false;
     bool m_available = false;
 };

@@ -133,6 +133,44 @@ private Q_SLOTS:
         QCOMPARE(f.questions().size(), 1);
     }
 
+    void silenceEndsAHandsFreeQuestion()
+    {
+        Fixture f;
+        qint64 now = 0;
+        f.voice->nowMs = [&now] { return now; };
+        f.voice->refresh();
+        QTRY_VERIFY(f.voice->available());
+        f.script = {{Step::Kind::partial, QStringLiteral("wie spät")}, {Step::Kind::result, QStringLiteral("wie spät ist es")}};
+        f.click();
+        now = 5000;
+        f.capture->push(QByteArray(3200, '\1'));
+        now += SpokenQuestion::pauseMs;
+        f.voice->checkSilence();
+        QVERIFY(f.voice->listening()); // the pause must be longer
+        ++now;
+        f.voice->checkSilence();
+        QVERIFY(!f.voice->listening());
+        QCOMPARE(f.questions(), QStringList{QStringLiteral("wie spät ist es")});
+
+        // Nothing heard: the microphone closes quietly and the conversation ends.
+        f.model->last()->end();
+        f.assistant->setConversationActive(true);
+        f.handovers.clear();
+        QSignalSpy failed(f.voice.get(), &SpokenQuestion::failed);
+        f.script = {};
+        f.click();
+        now += SpokenQuestion::nothingMs;
+        f.voice->checkSilence();
+        QVERIFY(f.voice->listening());
+        ++now;
+        f.voice->checkSilence();
+        QVERIFY(!f.voice->listening());
+        QCOMPARE(f.questions().size(), 1);
+        QVERIFY(!f.assistant->conversationActive());
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(f.handovers, (QStringList{"take", "give back"}));
+    }
+
     void aFailedTakeSaysWhyAndHidesTheMicrophone()
     {
         Fixture f;
