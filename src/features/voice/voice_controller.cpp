@@ -77,6 +77,12 @@ VoiceController::VoiceController(Parts parts, QObject* parent) : QObject(parent)
     m_lastWords.setSingleShot(true);
     m_lastWords.setInterval(lastWordsMs);
     connect(&m_lastWords, &QTimer::timeout, this, &VoiceController::complete);
+    m_chordHeld.setSingleShot(true);
+    m_chordHeld.setInterval(m_parts.chordHoldMs);
+    connect(&m_chordHeld, &QTimer::timeout, this, [this] {
+        if (const std::optional<Mode> mode = std::exchange(m_chord, std::nullopt))
+            begin(*mode);
+    });
     m_released.setSingleShot(true);
     m_released.setInterval(releaseWaitMs);
     connect(&m_released, &QTimer::timeout, this, [this] {
@@ -103,6 +109,8 @@ void VoiceController::start()
 void VoiceController::stop()
 {
     m_parts.keys->stop();
+    m_chord.reset();
+    m_chordHeld.stop();
     finish(false);
 }
 
@@ -126,8 +134,19 @@ void VoiceController::onModifiers(quint32 held)
         std::exchange(m_onRelease, {})();
     }
     if (!m_listening) {
-        if (const std::optional<Mode> mode = VoiceChords::chord(held, m_parts.assistantOn()))
-            begin(*mode);
+        const std::optional<Mode> mode = VoiceChords::chord(held, m_parts.assistantOn());
+        if (mode == m_chord && mode)
+            return;
+        m_chord = mode;
+        m_chordHeld.stop();
+        if (!mode)
+            return;
+        if (m_parts.chordHoldMs > 0) {
+            m_chordHeld.start();
+            return;
+        }
+        m_chord.reset();
+        begin(*mode);
         return;
     }
     if (VoiceChords::ends(held))
@@ -139,7 +158,14 @@ void VoiceController::onKey(quint32 keyCode, bool down, bool repeat)
     // Modifier keys come with the code of no key. Any other key while
     // nothing was heard yet is a desktop shortcut (Ctrl+Alt+T), not a take.
     constexpr quint32 noKey = 0xFFFFFFFFu;
-    if (!m_listening || !down || repeat || keyCode == noKey)
+    if (!down || repeat || keyCode == noKey)
+        return;
+    if (m_chord) {
+        m_chord.reset();
+        m_chordHeld.stop();
+        return;
+    }
+    if (!m_listening)
         return;
     if (m_partial.trimmed().isEmpty())
         finish(false);

@@ -63,6 +63,10 @@ public:
         std::function<void()> takeMicrophone;
         std::function<void()> giveBackMicrophone;
         Actions actions;
+        /// How long a chord is held before the take starts: a shortcut
+        /// such as Ctrl+Alt+Super+I passes the chord on its way and opens
+        /// no microphone. 0 starts at once.
+        int chordHoldMs = 200;
     };
 
     static VoiceController& shared();
@@ -143,6 +147,9 @@ private:
     /// recogniser's last words are in.
     std::optional<std::pair<Mode, bool>> m_finishing;
     QTimer m_lastWords;
+    /// The chord that starts a take once it has been held long enough.
+    std::optional<Mode> m_chord;
+    QTimer m_chordHeld;
     /// Typing that waits until no modifier is held.
     std::function<void()> m_onRelease;
     QTimer m_released;

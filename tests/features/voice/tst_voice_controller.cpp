@@ -23,7 +23,7 @@ constexpr quint32 super = C::command;
 constexpr quint32 shift = C::shift;
 
 struct Fixture {
-    Fixture()
+    explicit Fixture(int chordHoldMs = 0)
     {
         auto owned = std::make_unique<FakeKeyWatch>();
         keys = owned.get();
@@ -65,6 +65,7 @@ struct Fixture {
         parts.actions.startFocus = [this] { done << QStringLiteral("focus"); };
         parts.actions.assistantReady = [this] { return assistantReady; };
         parts.actions.ask = [this](const QString& text) { done << QStringLiteral("ask ") + text; };
+        parts.chordHoldMs = chordHoldMs;
         voice = std::make_unique<VoiceController>(std::move(parts));
         voice->start();
     }
@@ -198,6 +199,23 @@ private Q_SLOTS:
         QCOMPARE(f.done.last(), QStringLiteral("type model: äh morgen"));
     }
 
+    void aShortcutPassingTheChordOpensNoMicrophone()
+    {
+        // Ctrl+Alt+Super+I: Ctrl+Alt is held on the way, briefly.
+        Fixture f(60);
+        f.hold({ctrl, ctrl | alt, ctrl | alt | super});
+        f.keys->type(34, ctrl | alt | super, true);
+        f.hold({ctrl | alt, ctrl});
+        QTest::qWait(120);
+        QVERIFY(!f.voice->listening());
+        QVERIFY(f.toasts.isEmpty());
+        QVERIFY(f.done.isEmpty());
+        // Held a little longer, the chord starts the take.
+        f.hold({ctrl | alt});
+        QVERIFY(!f.voice->listening());
+        QTRY_COMPARE(modeName(f.voice->listening()), QStringLiteral("dictate"));
+    }
+
     void keyBeforeAnyWordEndsSilently()
     {
         // Ctrl+Alt+T opens a terminal: no microphone line, no complaint.
@@ -266,6 +284,7 @@ private Q_SLOTS:
         parts.clearToast = [] {};
         parts.assistantOn = [] { return false; };
         parts.giveBackMicrophone = [&] { ++giveBacks; };
+        parts.chordHoldMs = 0;
         VoiceController voice(std::move(parts));
         voice.start();
         k->hold(ctrl);
