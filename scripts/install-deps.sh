@@ -31,6 +31,7 @@ packages=(
   libsodium-dev minisign zip
   libecal2.0-dev evolution-data-server
   mpv mpv-mpris playerctl plocate at-spi2-core
+  libtracker-sparql-3.0-dev tracker
 )
 
 missing=()

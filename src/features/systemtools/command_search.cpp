@@ -2,6 +2,7 @@
 
 #include "features/appgrid/rules/app_entry.h"
 #include "features/utilities/rules/proc_sockets.h"
+#include "platform/file_index.h"
 #include "platform/window_system.h"
 
 #include <QDateTime>
@@ -122,6 +123,11 @@ void CommandSearch::stop()
 
 void CommandSearch::startFiles(const QString& text)
 {
+    // The desktop's live index when it runs; else the daily file list.
+    if (FileIndex::running()) {
+        findIndexed(text);
+        return;
+    }
     const QString fragment = plainPart(text);
     if (fragment.size() < minQuery)
         return;
@@ -171,20 +177,27 @@ void CommandSearch::readFiles(QProcess* process)
         Q_EMIT changed();
         return;
     }
+    QStringList paths;
+    for (const QByteArray& line : out.split('\n'))
+        paths.append(QFile::decodeName(line));
+    publishFiles(paths);
+}
+
+void CommandSearch::publishFiles(const QStringList& paths)
+{
     struct Found {
         QString path;
         QDateTime changed;
     };
     QList<Found> found;
     const QString prefix = m_home + u'/';
-    for (const QByteArray& line : out.split('\n')) {
+    for (const QString& path : paths) {
         if (found.size() >= candidates)
             break;
-        const QString path = QFile::decodeName(line);
         if (!path.startsWith(prefix) || !TextMatch::contains(QFileInfo(path).fileName(), m_query))
             continue;
         const QFileInfo info(path);
-        // The list is made once a day; what has gone since is left out.
+        // The daily list, and the index for a moment, still know what has gone.
         if (!info.exists())
             continue;
         found.append({path, info.lastModified()});
@@ -197,6 +210,36 @@ void CommandSearch::readFiles(QProcess* process)
         m_files.append({f.path});
     }
     Q_EMIT changed();
+}
+
+void CommandSearch::findIndexed(const QString& text)
+{
+    m_working = true;
+    const quint64 generation = m_generation->loadAcquire();
+    const std::shared_ptr<QAtomicInteger<quint64>> current = m_generation;
+    const QPointer<CommandSearch> self(this);
+    const QString home = m_home;
+    QThreadPool::globalInstance()->start([=] {
+        QString why;
+        const std::optional<QList<FileIndex::File>> found = FileIndex::find(text, home, candidates, &why);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, current, generation, found, why] {
+                if (!self || current->loadAcquire() != generation)
+                    return;
+                self->m_working = false;
+                if (!found) {
+                    self->setMessage(why);
+                    Q_EMIT self->changed();
+                    return;
+                }
+                QStringList paths;
+                for (const FileIndex::File& file : *found)
+                    paths.append(file.path);
+                self->publishFiles(paths);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void CommandSearch::findWindows(const QString& text)

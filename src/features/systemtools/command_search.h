@@ -29,7 +29,8 @@ struct CommandAppIdentity {
 };
 
 /// The command bar's search for the typed text: files of the home folder
-/// whose name contains it (from the plocate database, the newest first),
+/// whose name contains it (from the desktop's live index when it runs, else
+/// the plocate database; the newest first),
 /// the desktop's windows whose application name and title contain it, and
 /// the menu commands of the application that was in front (through the
 /// accessibility bus, on a worker). Results replace each other with every
@@ -111,6 +112,8 @@ Q_SIGNALS:
 private:
     void startFiles(const QString& text);
     void readFiles(QProcess* process);
+    void findIndexed(const QString& text);
+    void publishFiles(const QStringList& paths);
     void findWindows(const QString& text);
     void walkMenus(const QString& text);
     void setMessage(const QString& text);
