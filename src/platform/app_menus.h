@@ -47,8 +47,12 @@ public:
     /// spaces, are what is looked for.
     using Matches = std::function<bool(const QString& names)>;
     /// The menu items of the process's menu bar whose names match; in menu
-    /// order, within the limits above.
-    virtual QList<Item> search(qint64 pid, const Matches& matches, const std::function<bool()>& cancelled) = 0;
+    /// order, within the limits above and at most `limit` items.
+    virtual QList<Item> search(qint64 pid, const Matches& matches, const std::function<bool()>& cancelled,
+                               int limit = maxItems) = 0;
+    /// The names that search() matches for an item: from the menu bar down
+    /// to the item, joined by spaces.
+    static QString names(const Item& item);
     /// Walks the steps again and presses the item if it is still the same
     /// and enabled.
     virtual Pressed press(qint64 pid, const Item& item) = 0;

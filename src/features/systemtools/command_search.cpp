@@ -259,36 +259,71 @@ void CommandSearch::findWindows(const QString& text)
     }
 }
 
-void CommandSearch::walkMenus(const QString& text)
+void CommandSearch::setSource(const std::optional<CommandAppIdentity>& source)
+{
+    m_opening->fetchAndAddOrdered(1);
+    m_source = source;
+    m_menuItems.reset();
+    m_reading = false;
+}
+
+void CommandSearch::walkMenus(const QString&)
 {
     if (!m_source || !m_connectMenus)
         return;
+    if (m_menuItems) {
+        filterMenus();
+        return;
+    }
+    // Read once per opening; the search that is current then filters.
     m_walking = true;
+    if (m_reading)
+        return;
+    m_reading = true;
     const CommandAppIdentity source = *m_source;
-    const quint64 generation = m_generation->loadAcquire();
-    const std::shared_ptr<QAtomicInteger<quint64>> current = m_generation;
+    const quint64 opening = m_opening->loadAcquire();
+    const std::shared_ptr<QAtomicInteger<quint64>> current = m_opening;
     const QPointer<CommandSearch> self(this);
     const ConnectMenus connect = m_connectMenus;
     // A worker with its own connection: applications may answer slowly.
     QThreadPool::globalInstance()->start([=] {
-        const auto stale = [&] { return current->loadAcquire() != generation; };
+        const auto stale = [&] { return current->loadAcquire() != opening; };
         QList<AppMenus::Item> items;
         if (const std::unique_ptr<AppMenus> menus = connect(); menus && !stale())
-            items = menus->search(
-                source.pid, [&text](const QString& names) { return TextMatch::contains(names, text); }, stale);
+            items = menus->search(source.pid, [](const QString&) { return true; }, stale, AppMenus::maxVisits);
         QMetaObject::invokeMethod(
             qApp,
-            [self, current, generation, source, items] {
-                if (!self || current->loadAcquire() != generation)
+            [self, current, opening, items] {
+                if (!self || current->loadAcquire() != opening)
                     return;
-                self->m_menus.clear();
-                for (const AppMenus::Item& item : items)
-                    self->m_menus.append({source, item});
+                self->m_reading = false;
+                // No menus yet (the application is still starting): the next search asks again.
+                if (!items.isEmpty())
+                    self->m_menuItems = items;
+                if (!self->m_walking)
+                    return; // the command bar was closed meanwhile
                 self->m_walking = false;
+                self->m_menus.clear();
+                if (self->m_menuItems)
+                    self->filterMenus();
                 Q_EMIT self->changed();
             },
             Qt::QueuedConnection);
     });
+}
+
+void CommandSearch::filterMenus()
+{
+    m_walking = false;
+    m_menus.clear();
+    if (!m_source || !m_menuItems || m_query.isEmpty())
+        return;
+    for (const AppMenus::Item& item : std::as_const(*m_menuItems)) {
+        if (m_menus.size() >= AppMenus::maxItems)
+            break;
+        if (TextMatch::contains(AppMenus::names(item), m_query))
+            m_menus.append({*m_source, item});
+    }
 }
 
 void CommandSearch::performMenu(const MenuResult& menu, const std::function<void()>& close)

@@ -88,7 +88,9 @@ public:
 
     /// The application whose menus are searched: the one in front when the
     /// command bar opened (not Quellix). Set before searching.
-    void setSource(const std::optional<CommandAppIdentity>& source) { m_source = source; }
+    /// Each opening reads the menus anew, once; the searches of that opening
+    /// filter what was read.
+    void setSource(const std::optional<CommandAppIdentity>& source);
     const std::optional<CommandAppIdentity>& source() const { return m_source; }
     /// The application of the active window, unless it is Quellix.
     static std::optional<CommandAppIdentity> frontmost(WindowSystem& windows);
@@ -116,6 +118,7 @@ private:
     void publishFiles(const QStringList& paths);
     void findWindows(const QString& text);
     void walkMenus(const QString& text);
+    void filterMenus();
     void setMessage(const QString& text);
 
     WindowSystem* m_windowSystem;
@@ -129,6 +132,12 @@ private:
     bool m_walking = false;
     ConnectMenus m_connectMenus;
     std::optional<CommandAppIdentity> m_source;
+    /// Every item of the source's menus, once read in this opening.
+    std::optional<QList<AppMenus::Item>> m_menuItems;
+    /// The walk that reads them, running.
+    bool m_reading = false;
+    /// Drawn anew by every setSource(): a walk may fill only its own opening.
+    std::shared_ptr<QAtomicInteger<quint64>> m_opening = std::make_shared<QAtomicInteger<quint64>>(0);
     /// Drawn anew by every stop(): a walk may publish only under its own.
     std::shared_ptr<QAtomicInteger<quint64>> m_generation;
     QString m_message;

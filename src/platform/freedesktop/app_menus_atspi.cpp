@@ -42,7 +42,7 @@ public:
     explicit AtspiMenus(QDBusConnection bus) : m_bus(std::move(bus)) {}
     ~AtspiMenus() override { QDBusConnection::disconnectFromBus(m_bus.name()); }
 
-    QList<Item> search(qint64 pid, const Matches& matches, const std::function<bool()>& cancelled) override
+    QList<Item> search(qint64 pid, const Matches& matches, const std::function<bool()>& cancelled, int limit) override
     {
         QList<Item> out;
         const auto bar = menuBar(pid);
@@ -50,7 +50,7 @@ public:
             return out;
         const QDeadlineTimer deadline(deadlineMs);
         int visits = 0;
-        walk(childrenOf(*bar), {}, {}, 0, matches, cancelled, deadline, visits, out);
+        walk(childrenOf(*bar), {}, {}, 0, matches, cancelled, deadline, visits, limit, out);
         return out;
     }
 
@@ -172,10 +172,10 @@ private:
     /// needs them to tell a menu from an item).
     void walk(const QList<Ref>& children, const QList<Step>& steps, const QStringList& names, int depth,
               const Matches& matches, const std::function<bool()>& cancelled, const QDeadlineTimer& deadline, int& visits,
-              QList<Item>& out) const
+              int limit, QList<Item>& out) const
     {
         const auto over = [&] {
-            return visits >= maxVisits || out.size() >= maxItems || cancelled() || deadline.hasExpired();
+            return visits >= maxVisits || out.size() >= limit || cancelled() || deadline.hasExpired();
         };
         if (depth > maxDepth || over())
             return;
@@ -192,7 +192,7 @@ private:
             if (!title.isEmpty() && (childNames.isEmpty() || childNames.last() != title))
                 childNames.append(title);
             if (const QList<Ref> below = childrenOf(child); !below.isEmpty()) {
-                walk(below, childSteps, childNames, depth + 1, matches, cancelled, deadline, visits, out);
+                walk(below, childSteps, childNames, depth + 1, matches, cancelled, deadline, visits, limit, out);
                 continue;
             }
             const QString role = roleOf(child);
@@ -209,6 +209,13 @@ private:
 };
 
 } // namespace
+
+QString AppMenus::names(const Item& item)
+{
+    QStringList parts = item.breadcrumb.isEmpty() ? QStringList() : item.breadcrumb.split(QStringLiteral(" › "));
+    parts.append(item.title);
+    return parts.join(u' ');
+}
 
 bool AppMenus::enabled() { return sessionProperty(QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled")).toBool(); }
 

@@ -30,6 +30,28 @@ bool touch(const QString& path, int ageSeconds)
     return ::utime(QFile::encodeName(path).constData(), &times) == 0;
 }
 
+/// Menus of a made-up application; counts how often they are read.
+class CountedMenus final : public AppMenus {
+public:
+    explicit CountedMenus(std::shared_ptr<QAtomicInt> reads) : m_reads(std::move(reads)) {}
+    QList<Item> search(qint64, const Matches& matches, const std::function<bool()>&, int limit) override
+    {
+        m_reads->fetchAndAddOrdered(1);
+        QList<Item> out;
+        const QList<Item> all{{{{0, QStringLiteral("Datei")}, {0, QStringLiteral("Neu")}}, QStringLiteral("Neu"), QStringLiteral("Datei"), true},
+                              {{{0, QStringLiteral("Datei")}, {1, QStringLiteral("Exportieren")}}, QStringLiteral("Exportieren"), QStringLiteral("Datei"), true},
+                              {{{1, QStringLiteral("Bild")}, {0, QStringLiteral("Exponieren")}}, QStringLiteral("Exponieren"), QStringLiteral("Bild"), false}};
+        for (const Item& item : all)
+            if (out.size() < limit && matches(AppMenus::names(item)))
+                out.append(item);
+        return out;
+    }
+    Pressed press(qint64, const Item&) override { return Pressed::failed; }
+
+private:
+    std::shared_ptr<QAtomicInt> m_reads;
+};
+
 QStringList names(const QList<CommandSearch::FileResult>& files)
 {
     QStringList out;
@@ -162,6 +184,35 @@ private Q_SLOTS:
         QCOMPARE(closed, 1);
         QCOMPARE(desktop.activations, QList<quint32>{mail});
         QVERIFY(!desktop.find(mail)->minimized);
+    }
+
+    void menusAreReadOncePerOpening()
+    {
+        auto reads = std::make_shared<QAtomicInt>(0);
+        CommandSearch search(nullptr, m_home, m_database, opener(), [reads] { return std::make_unique<CountedMenus>(reads); });
+        const CommandAppIdentity app{::getpid(), CommandSearch::startTimeOf(::getpid()), QStringLiteral("Zeichner")};
+        const auto titles = [&search] {
+            QStringList out;
+            for (const CommandSearch::MenuResult& m : search.menus())
+                out << m.item.breadcrumb + u'/' + m.item.title;
+            return out;
+        };
+        search.setSource(app);
+        search.search(QStringLiteral("ex"));
+        search.search(QStringLiteral("exp")); // typed on while the menus are read
+        QTRY_VERIFY(!search.walkingMenus());
+        QCOMPARE(titles(), (QStringList{QStringLiteral("Datei/Exportieren"), QStringLiteral("Bild/Exponieren")}));
+        search.search(QStringLiteral("datei ex"));
+        QVERIFY(!search.walkingMenus());
+        QCOMPARE(titles(), QStringList{QStringLiteral("Datei/Exportieren")});
+        QCOMPARE(reads->loadAcquire(), 1);
+        // The next opening reads them anew.
+        search.stop();
+        search.setSource(app);
+        search.search(QStringLiteral("neu"));
+        QTRY_VERIFY(!search.walkingMenus());
+        QCOMPARE(titles(), QStringList{QStringLiteral("Datei/Neu")});
+        QCOMPARE(reads->loadAcquire(), 2);
     }
 };
 
