@@ -1,5 +1,7 @@
 #include "features/systemtools/quick_tools_controller.h"
 
+#include "features/snippets/snippet_service.h"
+
 #include "app/windows.h"
 #include "core/prefs.h"
 #include "features/appgrid/app_grid_controller.h"
@@ -99,7 +101,7 @@ void QuickToolsController::open(Mode mode)
     // menus are searched.
     if (mode == Mode::command)
         CommandSearch::shared().setSource(CommandSearch::frontmost(WindowSystem::shared()));
-    auto* view = new QuickToolsView(mode, QuickToolsStore::shared(), Prefs::shared(), &ClipboardHistory::shared(),
+    auto* view = new QuickToolsView(mode, QuickToolsStore::shared(), Prefs::shared(), &ClipboardHistory::shared(), &SnippetService::shared(),
                                     mode == Mode::command ? &CommandSearch::shared() : nullptr, apps,
                                     std::move(actions));
     auto* layout = new QVBoxLayout(panel);

@@ -1,5 +1,7 @@
 #include "core/prefs.h"
+#include "features/snippets/snippet_service.h"
 #include "features/systemtools/quick_tools_settings.h"
+#include "platform/fake/key_watch_fake.h"
 #include "features/systemtools/quick_tools_store.h"
 #include "features/systemtools/views/quick_tools_view.h"
 
@@ -75,7 +77,7 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         auto s = store({QStringLiteral("Bericht"), QStringLiteral("42")});
         Recorder r;
-        QuickToolsView view(Mode::command, *s, Prefs::shared(), nullptr, nullptr, apps(2, QStringLiteral("Browser")), r.actions());
+        QuickToolsView view(Mode::command, *s, Prefs::shared(), nullptr, nullptr, nullptr, apps(2, QStringLiteral("Browser")), r.actions());
         view.query()->setText(query);
         QCOMPARE(view.rowTexts(), rows);
         // The empty state shows exactly when no row does.
@@ -89,7 +91,7 @@ private Q_SLOTS:
     {
         auto s = store({QStringLiteral("42"), QStringLiteral("Browser-Notiz")});
         Recorder r;
-        QuickToolsView view(Mode::command, *s, Prefs::shared(), nullptr, nullptr, apps(30, QStringLiteral("Browser")), r.actions());
+        QuickToolsView view(Mode::command, *s, Prefs::shared(), nullptr, nullptr, nullptr, apps(30, QStringLiteral("Browser")), r.actions());
         // A calculation wins over a favourite of the same text.
         view.query()->setText(QStringLiteral("42"));
         QTest::keyClick(view.query(), Qt::Key_Return);
@@ -114,11 +116,43 @@ private Q_SLOTS:
                             [](const QLabel* l) { return l->text() == QLatin1String("Die Datei ist nicht mehr vorhanden."); }));
     }
 
+    void snippetRowsCopyTheirText()
+    {
+        auto s = store({});
+        Recorder r;
+        SnippetService snippets({std::make_unique<FakeKeyWatch>(), [](const QString&, int) { return true; },
+                                 [] { return QDateTime::currentDateTime(); }, dir.filePath(QStringLiteral("snippets.json"))});
+        QVERIFY(!snippets.add(QStringLiteral(";adr"), QStringLiteral("Bahnhofstrasse 1, Zürich")));
+        QVERIFY(!snippets.add(QStringLiteral(";gr"), QStringLiteral("Grüezi mitenand")));
+        const ModuleSet before = Prefs::shared().modules();
+        ModuleSet on = before;
+        on.insert(Module::snippets);
+        Prefs::shared().setModules(on);
+        QuickToolsView view(Mode::command, *s, Prefs::shared(), nullptr, &snippets, nullptr, {}, r.actions());
+        // Trigger or text, capitals and accents aside.
+        view.query()->setText(QStringLiteral("zurich"));
+        QCOMPARE(view.rowTexts(), QStringList{";adr · Bahnhofstrasse 1, Zürich"});
+        view.query()->setText(QStringLiteral(";G"));
+        QCOMPARE(view.rowTexts(), QStringList{";gr · Grüezi mitenand"});
+        QPushButton* row = nullptr;
+        for (QPushButton* b : view.findChildren<QPushButton*>())
+            if (b->text().startsWith(QLatin1String(";gr")))
+                row = b;
+        QVERIFY(row);
+        QTest::mouseClick(row, Qt::LeftButton);
+        QCOMPARE(r.copied, QStringList{"Grüezi mitenand"});
+        // Without the snippets module the rows go.
+        Prefs::shared().setModules(before - ModuleSet{Module::snippets});
+        view.query()->setText(QStringLiteral("zurich"));
+        QVERIFY(view.rowTexts().isEmpty());
+        Prefs::shared().setModules(before);
+    }
+
     void paletteListsFavouritesOnly()
     {
         auto s = store({QStringLiteral("Browser-Notiz")});
         Recorder r;
-        QuickToolsView view(Mode::palette, *s, Prefs::shared(), nullptr, nullptr, apps(3, QStringLiteral("Browser")), r.actions());
+        QuickToolsView view(Mode::palette, *s, Prefs::shared(), nullptr, nullptr, nullptr, apps(3, QStringLiteral("Browser")), r.actions());
         view.query()->setText(QStringLiteral("Bro"));
         QCOMPARE(view.rowTexts(), QStringList{"Browser-Notiz"});
         view.query()->setText(QStringLiteral("1,5*2"));
@@ -129,7 +163,7 @@ private Q_SLOTS:
     {
         auto s = store({QStringLiteral("Eins"), QStringLiteral("Zwei"), QStringLiteral("Drei")});
         Recorder r;
-        QuickToolsView view(Mode::radial, *s, Prefs::shared(), nullptr, nullptr, {}, r.actions());
+        QuickToolsView view(Mode::radial, *s, Prefs::shared(), nullptr, nullptr, nullptr, {}, r.actions());
         view.resize(QuickToolsController::size(Mode::radial));
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

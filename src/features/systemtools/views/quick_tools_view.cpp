@@ -2,6 +2,7 @@
 
 #include "core/prefs.h"
 #include "features/clipboard/clipboard_history.h"
+#include "features/snippets/snippet_service.h"
 #include "features/systemtools/command_search.h"
 #include "features/systemtools/quick_tools_store.h"
 #include "kit/safe_calculator.h"
@@ -23,6 +24,7 @@ using Mode = QuickToolsController::Mode;
 
 constexpr int maxApps = 12;
 constexpr int maxClips = 8;
+constexpr int maxSnippets = 8;
 constexpr int ringSlots = 8;
 
 QString symbolOf(FavoriteToolAction::Kind kind)
@@ -59,8 +61,9 @@ QString oneLine(const QString& text)
 } // namespace
 
 QuickToolsView::QuickToolsView(Mode mode, QuickToolsStore& store, Prefs& prefs, ClipboardHistory* clipboard,
-                               CommandSearch* search, QList<AppEntry> apps, Actions actions, QWidget* parent)
-    : QWidget(parent), m_mode(mode), m_store(store), m_prefs(prefs), m_clipboard(clipboard),
+                               SnippetService* snippets, CommandSearch* search, QList<AppEntry> apps, Actions actions,
+                               QWidget* parent)
+    : QWidget(parent), m_mode(mode), m_store(store), m_prefs(prefs), m_clipboard(clipboard), m_snippets(snippets),
       m_search(mode == Mode::command ? search : nullptr),
       m_apps(mode == Mode::command ? std::move(apps) : QList<AppEntry>()), m_actions(std::move(actions))
 {
@@ -115,6 +118,8 @@ QuickToolsView::QuickToolsView(Mode mode, QuickToolsStore& store, Prefs& prefs, 
     connect(&m_store, &QuickToolsStore::messageChanged, this, refresh);
     if (m_clipboard && m_mode == Mode::command)
         connect(m_clipboard, &ClipboardHistory::listChanged, this, refresh);
+    if (m_snippets && m_mode == Mode::command)
+        connect(m_snippets, &SnippetService::snippetsChanged, this, refresh);
     connect(&m_prefs, &Prefs::modulesChanged, this, refresh);
     if (m_search) {
         m_search->stop();
@@ -163,6 +168,22 @@ QList<ClipItem> QuickToolsView::clips() const
         || !m_prefs.modules().contains(Module::clipboard))
         return {};
     return m_clipboard->list().visible(m_query->text()).mid(0, maxClips);
+}
+
+QList<Snippet> QuickToolsView::snippetRows() const
+{
+    if (m_mode != Mode::command || !m_snippets || !m_query || m_query->text().size() < 2
+        || !m_prefs.modules().contains(Module::snippets))
+        return {};
+    const QString query = m_query->text();
+    QList<Snippet> out;
+    for (const Snippet& s : m_snippets->snippets()) {
+        if (out.size() >= maxSnippets)
+            break;
+        if (TextMatch::contains(s.trigger, query) || TextMatch::contains(s.text, query))
+            out.append(s);
+    }
+    return out;
 }
 
 QuickToolsRules::Submit QuickToolsView::submitAction() const
@@ -268,6 +289,9 @@ void QuickToolsView::rebuild()
     }
     for (const ClipItem& clip : clipItems)
         m_rows->addWidget(row(QStringLiteral("doc.on.clipboard"), oneLine(clip.text), true, [this, clip] { m_actions.copyClip(clip); }));
+    for (const Snippet& snippet : snippetRows())
+        m_rows->addWidget(row(QStringLiteral("text.insert"), oneLine(snippet.trigger + QStringLiteral(" · ") + snippet.text), true,
+                              [this, text = snippet.text] { m_actions.copy(text); }));
     if (m_search && m_search->walkingMenus())
         m_rows->addWidget(FormText::caption(QStringLiteral("Sucht Fenster und Menüs…")));
     else if (m_search && m_search->working())

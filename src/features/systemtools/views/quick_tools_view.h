@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/appgrid/rules/app_entry.h"
+#include "features/snippets/rules/snippet.h"
 #include "features/systemtools/quick_tools_controller.h"
 #include "features/systemtools/rules/favorite_tool_action.h"
 #include "features/systemtools/rules/quick_tools_rules.h"
@@ -11,6 +12,7 @@
 #include <optional>
 
 class ClipboardHistory;
+class SnippetService;
 class CommandSearch;
 struct ClipItem;
 class Prefs;
@@ -38,11 +40,11 @@ public:
         std::function<void(const ClipItem&)> copyClip;
     };
 
-    /// `clipboard` and `search` may be null; `apps` are the installed
+    /// `clipboard`, `snippets` and `search` may be null; `apps` are the installed
     /// applications (the command bar reads them once per opening, the others
     /// get none). Only the command bar searches files and windows.
     QuickToolsView(QuickToolsController::Mode mode, QuickToolsStore& store, Prefs& prefs, ClipboardHistory* clipboard,
-                   CommandSearch* search, QList<AppEntry> apps, Actions actions, QWidget* parent = nullptr);
+                   SnippetService* snippets, CommandSearch* search, QList<AppEntry> apps, Actions actions, QWidget* parent = nullptr);
 
     /// Called once the panel is on screen: the command bar's field takes the
     /// keyboard.
@@ -62,6 +64,8 @@ private:
     QList<FavoriteToolAction> matchingFavorites() const;
     QList<AppEntry> matchedApps() const;
     QList<ClipItem> clips() const;
+    /// The snippets whose trigger or text contains the query (command bar).
+    QList<Snippet> snippetRows() const;
     void rebuild();
     void rebuildRing();
     QWidget* row(const QString& symbol, const QString& text, bool bordered, std::function<void()> action);
@@ -70,6 +74,7 @@ private:
     QuickToolsStore& m_store;
     Prefs& m_prefs;
     ClipboardHistory* m_clipboard;
+    SnippetService* m_snippets;
     CommandSearch* m_search;
     QList<AppEntry> m_apps;
     Actions m_actions;
