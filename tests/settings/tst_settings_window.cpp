@@ -131,7 +131,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("switchText");
         QTest::addColumn<bool>("pane");
-        QTest::newRow("module, no pane yet") << "voice" << "Stimme einschalten" << false;
+        QTest::newRow("module, no pane yet") << "appUpdates" << "App-Updates einschalten" << false;
+        QTest::newRow("voice") << "voice" << "Stimme einschalten" << true;
         QTest::newRow("today") << "today" << "Heute einschalten" << true;
         QTest::newRow("module with pane") << "clipboard" << "Zwischenablage einschalten" << true;
         QTest::newRow("island navigation") << "island" << "Insel einschalten" << true;
