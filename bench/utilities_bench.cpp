@@ -157,7 +157,8 @@ void recognition()
     const QString codePath = dir.filePath(QStringLiteral("code.png"));
     code.save(codePath);
     OcrReading reading;
-    const double oursCode = medianMs([&] { reading = backend->read(codePath, OcrLimits::maxPixels, OcrLimits::deadlineMs); });
+    // The same work as zbarimg: the codes alone, without the text.
+    const double oursCode = medianMs([&] { reading = backend->readCodes(codePath, OcrLimits::maxPixels); });
     std::printf("QR code in 800 x 300: ours %.1f ms, found %lld\n", oursCode, qlonglong(reading.codes.size()));
     if (!QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) {
         const double tool = toolMs(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), codePath},

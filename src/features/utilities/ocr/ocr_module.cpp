@@ -87,6 +87,29 @@ QString lines(tesseract::TessBaseAPI& api)
     return out.join(u'\n');
 }
 
+void findCodes(const QImage& grey, OcrReading& reading)
+{
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    hints.setTryHarder(true);
+    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                                int(grey.bytesPerLine()));
+    for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
+        if (result.isValid())
+            reading.codes.append(QString::fromStdString(result.text()));
+    }
+}
+
+OcrReading readCodes(const QString& path, qint64 maxPixels)
+{
+    OcrReading reading;
+    QImageReader reader(path);
+    const QImage grey = OcrImage::grey(reader, maxPixels, &reading.error);
+    if (!grey.isNull())
+        findCodes(grey, reading);
+    return reading;
+}
+
 OcrReading read(const QString& path, qint64 maxPixels, int deadlineMs)
 {
     OcrReading reading;
@@ -113,20 +136,11 @@ OcrReading read(const QString& path, qint64 maxPixels, int deadlineMs)
     }
     reading.text = lines(*api);
     api->Clear();
-
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setTryHarder(true);
-    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                                int(grey.bytesPerLine()));
-    for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
-        if (result.isValid())
-            reading.codes.append(QString::fromStdString(result.text()));
-    }
+    findCodes(grey, reading);
     return reading;
 }
 
-const OcrBackend backend{OcrBackend::version, &read};
+const OcrBackend backend{OcrBackend::version, &read, &readCodes};
 
 } // namespace
 

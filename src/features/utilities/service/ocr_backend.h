@@ -17,13 +17,15 @@ struct OcrReading {
 /// start that recognises nothing loads neither. Any thread; readings are
 /// taken one at a time.
 struct OcrBackend {
-    static constexpr int version = 1;
+    static constexpr int version = 2;
     int abi = version;
 
     /// German and English text (one line per recognised line) and QR codes
     /// of the image file. Images over `maxPixels` are refused before they
     /// are decoded; Tesseract stops after `deadlineMs`.
     OcrReading (*read)(const QString& path, qint64 maxPixels, int deadlineMs);
+    /// The QR codes of the image file alone, without reading its text.
+    OcrReading (*readCodes)(const QString& path, qint64 maxPixels);
 
     /// The loaded library, or nothing with a German reason in `error` that
     /// names the package to install.
