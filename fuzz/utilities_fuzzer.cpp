@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     (void)ProcSockets::startTime(bytes);
-    (void)ProcSockets::socketInode(text);
+    (void)ProcSockets::socketInode(bytes);
     (void)InlineMarkdown::toHtml(text);
     const QJsonDocument json = QJsonDocument::fromJson(bytes);
     if (!json.isNull())

@@ -179,7 +179,7 @@ void TestUtilityRules::procDescriptorsAndStat()
 {
     QFETCH(QString, link);
     QFETCH(std::optional<quint64>, inode);
-    QCOMPARE(ProcSockets::socketInode(link), inode);
+    QCOMPARE(ProcSockets::socketInode(link.toUtf8()), inode);
 
     // A command with blanks and a ")" of its own must not shift the fields.
     const QByteArray stat = "4711 (my ) srv) S 1 4711 4711 0 -1 4194560 500 0 0 0 3 1 0 0 20 0 1 0 987654 "

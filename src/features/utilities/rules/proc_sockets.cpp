@@ -74,11 +74,11 @@ QList<Listener> listeners(QByteArrayView table)
     return out;
 }
 
-std::optional<quint64> socketInode(QStringView linkTarget)
+std::optional<quint64> socketInode(QByteArrayView linkTarget)
 {
-    if (!linkTarget.startsWith(u"socket:[") || !linkTarget.endsWith(u']'))
+    if (!linkTarget.startsWith("socket:[") || !linkTarget.endsWith(']'))
         return std::nullopt;
-    return decimal(linkTarget.mid(8, linkTarget.size() - 9).toLatin1());
+    return decimal(linkTarget.sliced(8, linkTarget.size() - 9));
 }
 
 std::optional<quint64> startTime(QByteArrayView stat)

@@ -37,7 +37,7 @@ QList<Listener> listeners(QByteArrayView table);
 
 /// The inode of a descriptor link target "socket:[12345]"; nothing for any
 /// other target.
-std::optional<quint64> socketInode(QStringView linkTarget);
+std::optional<quint64> socketInode(QByteArrayView linkTarget);
 
 /// The start time of /proc/<pid>/stat; the command name may hold blanks and
 /// parentheses, so the fields are counted after the last ")".

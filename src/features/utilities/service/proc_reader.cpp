@@ -5,7 +5,11 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
+#include <thread>
+#include <vector>
 #include <dirent.h>
 #include <csignal>
 #include <sys/syscall.h>
@@ -33,8 +37,23 @@ QByteArray readTable(const QString& path)
     return file.read(64 << 20);
 }
 
+/// The socket inodes among the descriptors `names[from, to)` of the open
+/// folder `fd`.
+void readLinks(int fd, const std::vector<std::string>& names, size_t from, size_t to, QSet<quint64>& out)
+{
+    char target[256];
+    for (size_t i = from; i < to; ++i) {
+        const ssize_t n = ::readlinkat(fd, names[i].c_str(), target, sizeof target);
+        if (n <= 0 || n == ssize_t(sizeof target))
+            continue;
+        if (const auto inode = ProcSockets::socketInode(QByteArrayView(target, n)))
+            out.insert(*inode);
+    }
+}
+
 /// The inodes of the sockets among a process's descriptors, each link read
-/// through the open folder (no path walk per descriptor).
+/// through the open folder (no path walk per descriptor). A process with
+/// thousands of descriptors (a server, a build) is read by several threads.
 QSet<quint64> socketsIn(const QString& fdFolder)
 {
     QSet<quint64> out;
@@ -42,15 +61,25 @@ QSet<quint64> socketsIn(const QString& fdFolder)
     if (!dir)
         return out;
     const int fd = ::dirfd(dir);
-    char target[256];
+    std::vector<std::string> names;
     while (const dirent* e = ::readdir(dir)) {
-        if (e->d_name[0] == '.')
-            continue;
-        const ssize_t n = ::readlinkat(fd, e->d_name, target, sizeof target);
-        if (n <= 0 || n == ssize_t(sizeof target))
-            continue;
-        if (const auto inode = ProcSockets::socketInode(QString::fromLatin1(target, n)))
-            out.insert(*inode);
+        if (e->d_name[0] != '.')
+            names.emplace_back(e->d_name);
+    }
+    constexpr size_t perThread = 1024;
+    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), names.size() / perThread);
+    if (threads <= 1) {
+        readLinks(fd, names, 0, names.size(), out);
+    } else {
+        std::vector<QSet<quint64>> parts(threads);
+        std::vector<std::thread> workers;
+        const size_t share = (names.size() + threads - 1) / threads;
+        for (size_t t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] { readLinks(fd, names, t * share, std::min(names.size(), (t + 1) * share), parts[t]); });
+        for (std::thread& w : workers)
+            w.join();
+        for (const QSet<quint64>& part : parts)
+            out.unite(part);
     }
     ::closedir(dir);
     return out;
