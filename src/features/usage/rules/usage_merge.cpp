@@ -4,23 +4,12 @@
 
 #include <algorithm>
 
-UsageReport merge(AIProvider provider, const QList<ListedFile>& files,
-                  const std::function<FileScan(const QString&, const QDateTime&)>& scan, const QDateTime& now)
+MergedUsage accumulate(const QList<ListedFile>& files,
+                       const std::function<FileScan(const QString&, const QDateTime&)>& scan)
 {
-    struct Entry {
-        qint64 tokens = 0;
-        QDateTime last = FileScan::distantPast();
-    };
-    QHash<QString, Entry> models;
-    QStringList order;
-    struct Activity {
-        QDateTime when;
-        QString detail;
-        std::optional<bool> live;
-    };
-    std::optional<Activity> activity;
+    MergedUsage merged;
+    QHash<QString, qsizetype> index; // model name → place in merged.models
     QDateTime quotaStamp = FileScan::distantPast();
-    QList<UsageQuota> quotas;
     QSet<QString> counted;
 
     for (const ListedFile& file : files) {
@@ -38,33 +27,45 @@ UsageReport merge(AIProvider provider, const QList<ListedFile>& files,
         for (auto it = tokens.constBegin(); it != tokens.constEnd(); ++it) {
             // A model seen only in repeated messages was already counted with
             // its first file; it still exists in this one.
-            if (!models.contains(it.key()))
-                order.append(it.key());
-            Entry& e = models[it.key()];
+            auto at = index.constFind(it.key());
+            if (at == index.constEnd()) {
+                at = index.insert(it.key(), merged.models.size());
+                merged.models.append({it.key(), 0, FileScan::distantPast()});
+            }
+            MergedUsage::Model& e = merged.models[*at];
             e.tokens = saturatingAdd(e.tokens, it.value());
             e.last = std::max(e.last, time);
         }
-        if (s.newest && (!activity || *s.newest > activity->when))
-            activity = Activity{*s.newest, s.detail, s.activityLive};
+        if (s.newest && (!merged.activity || *s.newest > merged.activity->when))
+            merged.activity = MergedUsage::Activity{*s.newest, s.detail, s.activityLive};
         if (s.quotaStamp > quotaStamp) {
             quotaStamp = s.quotaStamp;
-            quotas = s.quotas;
+            merged.quotas = s.quotas;
         }
     }
+    return merged;
+}
 
+UsageReport reportOf(AIProvider provider, const MergedUsage& merged, const QDateTime& now)
+{
     UsageReport report;
-    for (const QString& name : std::as_const(order)) {
-        const Entry& e = models[name];
+    for (const MergedUsage::Model& e : merged.models) {
         if (e.tokens <= 0)
             continue;
-        report.models.append({provider, provider == AIProvider::claude ? shortName(name) : name, e.tokens, e.last});
+        report.models.append({provider, provider == AIProvider::claude ? shortName(e.name) : e.name, e.tokens, e.last});
     }
-    if (activity) {
+    if (const auto& activity = merged.activity) {
         const bool live = activity->live.value_or(activity->when.msecsTo(now) < liveSeconds * 1000);
         report.activity.append({provider, activity->detail, activity->when, live});
     }
-    report.quotas = quotas;
+    report.quotas = merged.quotas;
     return report;
+}
+
+UsageReport merge(AIProvider provider, const QList<ListedFile>& files,
+                  const std::function<FileScan(const QString&, const QDateTime&)>& scan, const QDateTime& now)
+{
+    return reportOf(provider, accumulate(files, scan), now);
 }
 
 void sortNewestFirst(QList<ListedFile>& files)

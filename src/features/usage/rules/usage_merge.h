@@ -16,6 +16,31 @@ struct ListedFile {
 /// Activity less than this many seconds old counts as live.
 inline constexpr qint64 liveSeconds = 120;
 
+/// The listed files folded together, before the moment of the report
+/// decides what is live.
+struct MergedUsage {
+    struct Model {
+        QString name;
+        qint64 tokens = 0;
+        QDateTime last;
+    };
+    /// In the order the models were first seen.
+    QList<Model> models;
+    struct Activity {
+        QDateTime when;
+        QString detail;
+        std::optional<bool> live;
+    };
+    std::optional<Activity> activity;
+    QList<UsageQuota> quotas;
+};
+
+/// The first step of merge(): the files folded together.
+MergedUsage accumulate(const QList<ListedFile>& files,
+                       const std::function<FileScan(const QString& path, const QDateTime& modified)>& scan);
+/// The second step of merge(): the provider's report at `now`.
+UsageReport reportOf(AIProvider provider, const MergedUsage& merged, const QDateTime& now);
+
 /// Folds the scans of the listed files (newest first) into one provider's
 /// report. scan is called once per file, in order. A message identity that
 /// an earlier file already counted adds nothing again. now decides whether

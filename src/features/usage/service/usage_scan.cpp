@@ -26,6 +26,13 @@ struct Cached {
 // Kept for the life of the program; one scan at a time holds the lock.
 QMutex cacheLock;
 QHash<QString, Cached> cache;
+/// Per root, the last listing and what its files added up to: an unchanged
+/// listing is not folded again.
+struct Folded {
+    QList<ListedFile> files;
+    MergedUsage merged;
+};
+QHash<QString, Folded> folded;
 QAtomicInteger<qint64> readCount;
 
 using Reader = std::function<FileScan(const QString& path, const QDateTime& modified)>;
@@ -45,6 +52,8 @@ UsageReport scanCached(AIProvider provider, const QString& root, int depth, cons
     // The "|" after the root keeps a shallower root from claiming the keys
     // of a deeper one.
     const QString rootKey = AIProviders::rawValue(provider) + u'|' + UsageFiles::canonical(root) + u'|';
+    if (const auto last = folded.constFind(rootKey); last != folded.constEnd() && last->files == files)
+        return reportOf(provider, last->merged, input.now);
     QSet<QString> live;
     QHash<QString, qint64> sizes; // from the listing's own look at each file
     for (const ListedFile& file : files) {
@@ -57,8 +66,8 @@ UsageReport scanCached(AIProvider provider, const QString& root, int depth, cons
         else
             ++it;
     }
-    return merge(
-        provider, files,
+    MergedUsage merged = accumulate(
+        files,
         [&](const QString& path, const QDateTime& modified) {
             const QString key = rootKey + path;
             const qint64 size = sizes.value(path);
@@ -69,8 +78,9 @@ UsageReport scanCached(AIProvider provider, const QString& root, int depth, cons
             FileScan scan = read(path, modified);
             cache.insert(key, {size, modified, scan});
             return scan;
-        },
-        input.now);
+        });
+    folded.insert(rootKey, {files, merged});
+    return reportOf(provider, merged, input.now);
 }
 
 void append(UsageReport& into, const UsageReport& from, bool quotas)
