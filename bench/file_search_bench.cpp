@@ -7,6 +7,7 @@
 //
 //     file_search_bench [files]      (default 100000)
 
+#include "bench_process.h"
 #include "features/systemtools/command_search.h"
 
 #include <QCoreApplication>
@@ -25,11 +26,7 @@
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using Bench::median;
 
 const char* words[] = {"bericht", "foto", "notiz", "projekt", "liste", "brief", "entwurf", "tabelle", "vortrag", "skizze"};
 

@@ -8,6 +8,8 @@
 #include "core/run.h"
 #include "features/agent/service/agent_server.h"
 
+#include "bench_process.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -42,22 +44,10 @@ double timeRun(const std::vector<std::string>& argv, const QByteArray& input)
         return -1;
     ::close(pipeFds[1]);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid;
-    const int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = Bench::spawn(argv, nullptr, pipeFds[0]);
     ::close(pipeFds[0]);
-    if (rc != 0)
+    if (pid < 0)
         return -1;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -7,6 +7,8 @@
 //
 //     start_bench [idle seconds] [runs]      (defaults 60 and 5)
 
+#include "bench_process.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -40,46 +42,14 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using Bench::Clock;
+using Bench::end;
+using Bench::msSince;
+using Bench::median;
 
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-void end(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    ::kill(pid, SIGTERM);
-    for (int i = 0; i < 300; ++i) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    return Bench::spawn(argv, &env);
 }
 
 bool accepting(const std::string& path)
@@ -146,9 +116,9 @@ struct Start {
     pid_t pid = -1;
 };
 
-class Bench {
+class Starter {
 public:
-    Bench(xcb_connection_t* c, std::string display) : m_c(c), m_display(std::move(display))
+    Starter(xcb_connection_t* c, std::string display) : m_c(c), m_display(std::move(display))
     {
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -210,12 +180,6 @@ private:
     std::string m_display;
 };
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
 } // namespace
 
 /// The settings of a user who went through setup with the default modules,
@@ -264,7 +228,7 @@ int main(int argc, char** argv)
         end(server);
         return 1;
     }
-    Bench bench(c, display);
+    Starter bench(c, display);
     QTemporaryDir dir;
 
     struct Program {

@@ -6,6 +6,7 @@
 // of the tests. Needs an X server with a window manager, xdotool, and the
 // program built beside it.
 
+#include "bench_process.h"
 #include "core/defaults.h"
 
 #include <QApplication>
@@ -32,11 +33,7 @@ namespace {
 const QString text = QStringLiteral("Anna Muster, Bahnhofstrasse 12, 8001 Zuerich, anna.muster@example.ch");
 const QString trigger = QStringLiteral(";adr");
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using Bench::median;
 
 /// Waits until the line edit holds `want`; the milliseconds from `start`
 /// (the moment `from` held) to then, or -1 after 5 s.
