@@ -7,6 +7,7 @@
 // server with a window manager and xdotool; rofi by hand (apt-get install rofi).
 
 #include "bench_process.h"
+#include "bench_x11.h"
 #include "core/defaults.h"
 
 #include <QCoreApplication>
@@ -41,16 +42,7 @@ using Bench::median;
 using Bench::msSince;
 using Bench::spawn;
 
-QByteArray windowName(xcb_connection_t* c, xcb_window_t w)
-{
-    const xcb_get_property_cookie_t cookie = xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
-    if (!reply)
-        return {};
-    const QByteArray name(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
-    std::free(reply);
-    return name;
-}
+using Bench::windowName;
 
 /// Whether the window, or a window inside it within two levels (the window
 /// manager's frame holds the program's window), is named `title`.

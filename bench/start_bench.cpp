@@ -8,6 +8,7 @@
 //     start_bench [idle seconds] [runs]      (defaults 60 and 5)
 
 #include "bench_process.h"
+#include "bench_x11.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -64,16 +65,7 @@ bool accepting(const std::string& path)
     return ok;
 }
 
-QByteArray windowName(xcb_connection_t* c, xcb_window_t w)
-{
-    const xcb_get_property_cookie_t cookie = xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
-    if (!reply)
-        return {};
-    const QByteArray name(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
-    std::free(reply);
-    return name;
-}
+using Bench::windowName;
 
 /// Context switches so far of each thread of the process, by thread id.
 std::map<QString, long long> contextSwitches(pid_t pid)

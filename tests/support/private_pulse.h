@@ -107,6 +107,24 @@ public:
         return p;
     }
 
+    /// Makes the default source a microphone that says `words` (German,
+    /// espeak-ng) over and over: the monitor of a sink it is played into.
+    /// Empty when it speaks; else why not.
+    QString speakIntoMicrophone(const QString& words)
+    {
+        const QString wav = m_dir.filePath(QStringLiteral("spoken.wav"));
+        if (QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("de"), QStringLiteral("-w"), wav, words}) != 0)
+            return QStringLiteral("espeak-ng does not speak");
+        if (!pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=quellix_voice")})
+            || !pactl({QStringLiteral("set-default-source"), QStringLiteral("quellix_voice.monitor")}))
+            return QStringLiteral("no microphone sink");
+        auto* p = new QProcess;
+        p->start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                        QStringLiteral("while :; do paplay --device=quellix_voice '%1' || exit 1; done").arg(wav)});
+        m_players << p;
+        return p->waitForStarted(3000) ? QString() : QStringLiteral("paplay does not start");
+    }
+
     /// `pactl --format=json <args>` parsed; an empty document when it fails.
     static QJsonDocument json(const QStringList& args)
     {

@@ -32,7 +32,6 @@ class TstSpokenQuestionX11 final : public QObject {
     PrivatePulse m_pulse;
     VoskScript m_engine;
     QProcess m_model;
-    QProcess m_speaker;
     QProcess m_app;
     QTemporaryDir m_data;
     QRect m_band;
@@ -114,18 +113,8 @@ private Q_SLOTS:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         m_band = QRect(screen.center().x() - 300, screen.top(), 600, 360);
 
-        // The "microphone": the monitor of a sink that speaks the question
-        // over and over.
-        const QString wav = m_data.filePath(QStringLiteral("question.wav"));
-        QCOMPARE(QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("de"), QStringLiteral("-w"),
-                                                                 wav, QStringLiteral("Bitte Aufgabe Milch kaufen hinzu")}),
-                 0);
-        QVERIFY(PrivatePulse::pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                                     QStringLiteral("sink_name=quellix_voice")}));
-        QVERIFY(PrivatePulse::pactl({QStringLiteral("set-default-source"), QStringLiteral("quellix_voice.monitor")}));
-        m_speaker.start(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                               QStringLiteral("while :; do paplay --device=quellix_voice '%1' || exit 1; done").arg(wav)});
-        QVERIFY(m_speaker.waitForStarted());
+        // The "microphone" speaks the question over and over.
+        QCOMPARE(m_pulse.speakIntoMicrophone(QStringLiteral("Bitte Aufgabe Milch kaufen hinzu")), QString());
 
         QCOMPARE(m_engine.start({QStringLiteral("--after"), QStringLiteral("6400"), QStringLiteral("partial:Bitte Aufgabe"),
                                  QStringLiteral("text:Bitte Aufgabe Milch kaufen hinzu")}),
@@ -157,7 +146,7 @@ private Q_SLOTS:
         QVERIFY(X11Tools::waitFor([] { return !X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).isEmpty(); }, 10000));
     }
 
-    void cleanupTestCase() { X11Tools::endAll({&m_app, &m_model, &m_speaker}); }
+    void cleanupTestCase() { X11Tools::endAll({&m_app, &m_model}); }
 
     void clickOnTheMicrophoneAsksAloud()
     {

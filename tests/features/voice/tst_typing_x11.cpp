@@ -60,7 +60,6 @@ class TstTypingX11 final : public QObject {
 
     PrivatePulse m_pulse;
     VoskScript m_engine;
-    QProcess m_speaker;
     QProcess m_app;
     QProcess m_target;
     QTemporaryDir m_data;
@@ -109,16 +108,7 @@ private Q_SLOTS:
         if (const QString reason = m_pulse.start(); !reason.isEmpty())
             QSKIP(qPrintable(reason));
 
-        // The "microphone": the monitor of a sink that says the words over and over.
-        const QString wav = m_data.filePath(QStringLiteral("spoken.wav"));
-        QCOMPARE(QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("de"), QStringLiteral("-w"), wav, spoken}),
-                 0);
-        QVERIFY(PrivatePulse::pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                                     QStringLiteral("sink_name=quellix_voice")}));
-        QVERIFY(PrivatePulse::pactl({QStringLiteral("set-default-source"), QStringLiteral("quellix_voice.monitor")}));
-        m_speaker.start(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                               QStringLiteral("while :; do paplay --device=quellix_voice '%1' || exit 1; done").arg(wav)});
-        QVERIFY(m_speaker.waitForStarted());
+        QCOMPARE(m_pulse.speakIntoMicrophone(spoken), QString());
         QCOMPARE(m_engine.start({QStringLiteral("--after"), QStringLiteral("6400"), QStringLiteral("partial:Füge zur"),
                                  QStringLiteral("text:") + spoken}),
                  QString());
@@ -145,7 +135,7 @@ private Q_SLOTS:
         QTest::qWait(500);
     }
 
-    void cleanupTestCase() { X11Tools::endAll({&m_app, &m_target, &m_speaker}); }
+    void cleanupTestCase() { X11Tools::endAll({&m_app, &m_target}); }
 
     void snippetExpandsAndTheClipboardComesBackWhole()
     {
