@@ -11,6 +11,7 @@
 #include "features/assistant/assistant.h"
 #include "features/assistant/service/openai_model.h"
 #include "features/assistant/views/assistant_card.h"
+#include "ui/type_style.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -80,7 +81,10 @@ void cardPerSnapshot(int words)
     }
     const double ours = t.nsecsElapsed() / 1e6;
 
+    // The same text in the same font and width as the card's answer.
     QLabel label;
+    label.setTextFormat(Qt::PlainText);
+    label.setFont(TypeStyle::islandBody());
     label.setWordWrap(true);
     label.resize(496, 400);
     label.show();

@@ -234,7 +234,6 @@ void AssistantCard::rebuild()
         auto* answer = ContentStyle::text(QString(), TypeStyle::islandBody(), Role::primary, block);
         answer->setObjectName(QStringLiteral("answer"));
         answer->setWordWrap(true);
-        answer->setTextInteractionFlags(Qt::TextSelectableByMouse);
         rows->addWidget(answer);
         auto* progress = new QProgressBar(block);
         progress->setObjectName(QStringLiteral("answerProgress"));
@@ -246,6 +245,7 @@ void AssistantCard::rebuild()
         m_blocks.append(block);
         const bool started = !t.answer.isEmpty() || t.done;
         answer->setText(PlainText::visible(t.answer));
+        selectable(answer, t.done);
         ContentStyle::tint(answer, t.failed ? Role::warm : Role::primary);
         answer->setVisible(started);
         progress->setVisible(!started);
@@ -253,6 +253,14 @@ void AssistantCard::rebuild()
     m_lastAnswer.clear();
     m_lastDone = !turns.constLast().done;
     updateLast();
+}
+
+void AssistantCard::selectable(QLabel* answer, bool done)
+{
+    // A selectable label keeps its text in a rich text document and builds
+    // it anew on every change: far too slow for an answer that grows word by
+    // word. The answer can be selected once it is complete.
+    answer->setTextInteractionFlags(done ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
 }
 
 void AssistantCard::updateLast()
@@ -269,6 +277,8 @@ void AssistantCard::updateLast()
     const bool started = !t.answer.isEmpty() || t.done;
     if (t.answer != m_lastAnswer)
         answer->setText(PlainText::visible(t.answer));
+    if (t.done != m_lastDone)
+        selectable(answer, t.done);
     if (t.failed != m_lastFailed)
         ContentStyle::tint(answer, t.failed ? Role::warm : Role::primary);
     answer->setVisible(started);

@@ -44,6 +44,7 @@ private:
     void send();
     void rebuild();
     void updateLast();
+    static void selectable(QLabel* answer, bool done);
     void updateStatus();
     void updateMicrophone();
     void fit();
