@@ -2,6 +2,7 @@
 
 #include "core/prefs.h"
 #include "features/assistant/assistant.h"
+#include "features/voice/rules/speech_text.h"
 #include "platform/audio_capture.h"
 #include "platform/speech_recognizer.h"
 #include "platform/speech_take.h"
@@ -9,13 +10,6 @@
 #include <QDeadlineTimer>
 
 namespace {
-
-QString joined(const QString& a, const QString& b)
-{
-    if (a.isEmpty())
-        return b;
-    return b.isEmpty() ? a : a + u' ' + b;
-}
 
 const QString language = QStringLiteral("de-CH");
 
@@ -119,12 +113,12 @@ void SpokenQuestion::heard(const QString& text, bool settled)
     setAvailable(true, QString());
     const QString before = m_partial;
     if (!settled) {
-        setPartial(joined(m_said, text));
+        setPartial(SpeechText::joined(m_said, text));
         if (m_partial != before)
             m_lastHeard = nowMs();
         return;
     }
-    m_said = joined(m_said, text);
+    m_said = SpeechText::joined(m_said, text);
     setPartial(m_said);
     // The first settled words are the question.
     if (!m_said.trimmed().isEmpty())

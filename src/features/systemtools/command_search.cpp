@@ -124,7 +124,10 @@ void CommandSearch::stop()
 void CommandSearch::startFiles(const QString& text)
 {
     // The desktop's live index when it runs; else the daily file list.
-    if (FileIndex::running()) {
+    // Asked once per opening: the answer is a call to the bus.
+    if (!m_indexRunning)
+        m_indexRunning = FileIndex::running();
+    if (*m_indexRunning) {
         findIndexed(text);
         return;
     }
@@ -262,6 +265,7 @@ void CommandSearch::findWindows(const QString& text)
 void CommandSearch::setSource(const std::optional<CommandAppIdentity>& source)
 {
     m_opening->fetchAndAddOrdered(1);
+    m_indexRunning.reset();
     m_source = source;
     m_menuItems.reset();
     m_reading = false;

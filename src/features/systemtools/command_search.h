@@ -134,6 +134,8 @@ private:
     std::optional<CommandAppIdentity> m_source;
     /// Every item of the source's menus, once read in this opening.
     std::optional<QList<AppMenus::Item>> m_menuItems;
+    /// Whether the desktop's file index runs, once asked in this opening.
+    std::optional<bool> m_indexRunning;
     /// The walk that reads them, running.
     bool m_reading = false;
     /// Drawn anew by every setSource(): a walk may fill only its own opening.

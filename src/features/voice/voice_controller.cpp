@@ -9,6 +9,7 @@
 #include "features/systemtools/system_controls.h"
 #include "features/today/today_store.h"
 #include "features/voice/rules/dictation_cleaner.h"
+#include "features/voice/rules/speech_text.h"
 #include "features/voice/rules/voice_command.h"
 #include "features/voice/text_insertion.h"
 #include "platform/audio_capture.h"
@@ -22,13 +23,6 @@ namespace {
 
 const QString language = QStringLiteral("de-CH");
 const QString symbol = QStringLiteral("waveform");
-
-QString joined(const QString& a, const QString& b)
-{
-    if (a.isEmpty())
-        return b;
-    return b.isEmpty() ? a : a + u' ' + b;
-}
 
 bool assistantOn()
 {
@@ -206,10 +200,10 @@ void VoiceController::heard(const QString& text, bool settled)
     if (!m_listening && !m_finishing)
         return;
     if (settled) {
-        m_said = joined(m_said, text);
+        m_said = SpeechText::joined(m_said, text);
         setPartial(m_said);
     } else {
-        setPartial(joined(m_said, text));
+        setPartial(SpeechText::joined(m_said, text));
     }
 }
 

@@ -36,3 +36,10 @@ qsizetype SpeechText::graphemeOffset(const QString& text, qsizetype count)
         at = graphemes.toNextBoundary();
     return at < 0 ? text.size() : at;
 }
+
+QString SpeechText::joined(const QString& a, const QString& b)
+{
+    if (a.isEmpty())
+        return b;
+    return b.isEmpty() ? a : a + u' ' + b;
+}

@@ -12,6 +12,9 @@ enum class Trim {
     whitespaceAndPunctuation,
 };
 
+/// Two pieces of heard text with one blank between; either may be empty.
+QString joined(const QString& a, const QString& b);
+
 /// `text` without the characters of `what` at both ends.
 QString trimmed(const QString& text, Trim what);
 
