@@ -69,7 +69,7 @@ void SnippetService::start()
         load();
     m_matcher.snippets = m_snippets;
     if (!m_parts.keys->isWatching())
-        m_parts.keys->start();
+        m_refused = !m_parts.keys->start();
 }
 
 void SnippetService::stop()
@@ -85,7 +85,7 @@ bool SnippetService::isWatching() const
 
 QString SnippetService::notice() const
 {
-    if (isWatching())
+    if (!m_refused)
         return {};
     return tr("Das Erweitern von Textbausteinen braucht eine X11-Sitzung.");
 }

@@ -42,7 +42,8 @@ public:
     /// Stops watching and forgets the typed keys; the list stays.
     void stop();
     bool isWatching() const;
-    /// Why snippets cannot expand in this session; empty when they can.
+    /// Why snippets cannot expand in this session (known once start() was
+    /// refused); empty otherwise.
     QString notice() const;
 
     /// Adds a snippet (the trigger trimmed and lowered); nothing on success,
@@ -72,4 +73,5 @@ private:
     QDateTime m_busyUntil;
     bool m_loaded = false;
     bool m_started = false;
+    bool m_refused = false;
 };
