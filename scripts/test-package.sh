@@ -17,7 +17,7 @@ for path in ./usr/bin/quellix \
             ./usr/lib/quellix/libquellix_kit.so ./usr/lib/quellix/libquellix_core.so \
             ./usr/lib/quellix/libquellix_platform.so ./usr/lib/quellix/libquellix_gui.so \
             ./usr/lib/quellix/libquellix_zip.so ./usr/lib/quellix/libquellix_net.so \
-            ./usr/lib/quellix/libquellix_sign.so \
+            ./usr/lib/quellix/libquellix_sign.so ./usr/lib/quellix/libquellix_resample.so \
             ./usr/share/applications/quellix.desktop \
             ./usr/share/icons/hicolor/scalable/apps/quellix.svg \
             ./usr/share/icons/hicolor/symbolic/apps/quellix-symbolic.svg; do

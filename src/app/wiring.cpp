@@ -58,7 +58,9 @@
 #include "features/systemtools/quick_tools_controller.h"
 #include "features/systemtools/system_controls.h"
 #include "features/systemtools/system_stats.h"
+#include "core/paths.h"
 #include "kit/raw_enum.h"
+#include "features/meeting/meeting_service.h"
 #include "features/notion/notion_task_mirror.h"
 #include "features/today/focus_mode.h"
 #include "features/today/quick_timer.h"
@@ -80,6 +82,7 @@
 #include "platform/hot_key_grabber.h"
 #include "ui/theme_controller.h"
 
+#include <QDir>
 #include <QMenu>
 #include <QTimer>
 
@@ -587,6 +590,11 @@ void Wiring::install(Coordinator& coordinator)
             camera->stopIfUnused();
     });
     coordinator.setServices(services());
+    // A meeting that a crash cut short is saved once the program runs.
+    QTimer::singleShot(0, [] {
+        if (QDir(Paths::dataFile(QStringLiteral("meetings"))).exists())
+            MeetingService::shared().recover();
+    });
     WindowToolPreferences& windowTools = WindowToolPreferences::shared();
     coordinator.watch(&windowTools, &WindowToolPreferences::greenButtonMaximizesChanged);
     coordinator.watch(&windowTools, &WindowToolPreferences::modifierDragEnabledChanged);

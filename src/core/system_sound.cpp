@@ -1,6 +1,7 @@
 #include "core/system_sound.h"
 
 #include "core/run.h"
+#include "core/sound_gate.h"
 
 #include <QFileInfo>
 #include <QMap>
@@ -27,7 +28,7 @@ QString freedesktopName(const QString& name)
 void play(const QString& name)
 {
     const QString id = freedesktopName(name);
-    if (id.isEmpty())
+    if (id.isEmpty() || SoundGate::quiet())
         return;
     const QString player = Run::which(QStringLiteral("canberra-gtk-play"));
     if (!player.isEmpty()) {

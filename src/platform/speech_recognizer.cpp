@@ -51,6 +51,7 @@ public:
             }
             m_inner.reset(api->create(engine));
             m_engine = engine;
+            connect(m_inner.get(), &SpeechRecognizer::ready, this, &SpeechRecognizer::ready);
             connect(m_inner.get(), &SpeechRecognizer::partial, this, &SpeechRecognizer::partial);
             connect(m_inner.get(), &SpeechRecognizer::result, this, &SpeechRecognizer::result);
             connect(m_inner.get(), &SpeechRecognizer::finished, this, &SpeechRecognizer::finished);

@@ -36,6 +36,8 @@ public:
     virtual int sampleRate() const { return 16000; }
 
 Q_SIGNALS:
+    /// The engine answered the start: sound fed from now on is heard.
+    void ready();
     /// The engine's current guess for the words since the last result.
     void partial(const QString& text);
     /// Words the engine settled on; later partials start after them.

@@ -35,6 +35,7 @@
 #include "features/today/today_settings.h"
 #include "features/windowtools/window_tools_settings.h"
 #include "features/snippets/snippet_settings.h"
+#include "features/meeting/meeting_settings.h"
 #include "features/voice/voice_settings.h"
 #include "settings/appearance_settings.h"
 #include "settings/feature_settings.h"
@@ -79,6 +80,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::assistant, [](PaneContext& c) { return new AssistantSettings(c.prefs); }},
         {SettingsPage::snippets, [](PaneContext&) { return new SnippetSettings; }},
         {SettingsPage::voice, [](PaneContext&) { return new VoiceSettings; }},
+        {SettingsPage::meeting, [](PaneContext& c) { return new MeetingSettings(c.prefs); }},
         {SettingsPage::downloads, [](PaneContext& c) { return new DownloadSettings(c.prefs); }},
         {SettingsPage::cleaner, [](PaneContext& c) { return new CleanerSettings(c.prefs); }},
         {SettingsPage::uninstaller, [](PaneContext& c) { return new UninstallerSettings(c.prefs); }},

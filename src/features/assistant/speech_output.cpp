@@ -1,9 +1,11 @@
 #include "features/assistant/speech_output.h"
 
 #include "core/run.h"
+#include "core/sound_gate.h"
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +56,11 @@ QStringList SpeechOutput::arguments(const Utterance& utterance) const
 void SpeechOutput::speak(const QString& text)
 {
     stop();
+    if (SoundGate::quiet()) {
+        // Said silently: whoever waits for the end of the answer goes on.
+        QTimer::singleShot(0, this, &SpeechOutput::finished);
+        return;
+    }
     QString why;
     if (!available(&why)) {
         m_lastError = why;

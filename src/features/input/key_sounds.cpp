@@ -1,5 +1,7 @@
 #include "features/input/key_sounds.h"
 
+#include "core/sound_gate.h"
+
 #include "features/input/rules/key_click.h"
 #include "platform/pulse/key_sound_stream.h"
 #include "platform/pulse/pulse_connection.h"
@@ -38,7 +40,7 @@ bool KeySounds::isPlaying() const
 
 void KeySounds::play(bool down, quint32 keyCode, double volume)
 {
-    if (!m_stream)
+    if (!m_stream || SoundGate::quiet())
         return;
     if (down)
         m_stream->play(KeyClick::variantFor(keyCode), float(volume));

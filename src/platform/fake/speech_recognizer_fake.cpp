@@ -10,6 +10,11 @@ void SpeechRecognizerFake::start(const QString& language)
     m_active = !unavailable;
     if (unavailable)
         QTimer::singleShot(0, this, [this] { Q_EMIT failed(unavailableText()); });
+    else
+        QTimer::singleShot(0, this, [this, take = m_starts] {
+            if (m_active && take == m_starts)
+                Q_EMIT ready();
+        });
 }
 
 void SpeechRecognizerFake::feed(const QByteArray& pcm)

@@ -75,6 +75,7 @@ void VoskRecognizer::connected()
         m_socket->sendTextMessage(QString::fromLatin1(VoskProtocol::eofMessage()));
         m_deadline->start(finalMs);
     }
+    Q_EMIT ready();
 }
 
 void VoskRecognizer::feed(const QByteArray& pcm)

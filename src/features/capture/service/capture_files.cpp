@@ -21,7 +21,7 @@ QString CaptureFiles::freeURL(const QString& folder, const QString& name)
 }
 
 std::optional<QString> CaptureFiles::saveNew(const QString& folder, const QString& name, const QByteArray& bytes,
-                                             QString* error)
+                                             QString* error, bool privateFile)
 {
     const auto fail = [error](const QString& reason) -> std::optional<QString> {
         if (error)
@@ -36,8 +36,9 @@ std::optional<QString> CaptureFiles::saveNew(const QString& folder, const QStrin
     if (temp.write(bytes) != bytes.size() || !temp.flush())
         return fail(QStringLiteral("Die Datei liess sich nicht vollständig schreiben."));
     // A screenshot is an ordinary document of the user, readable as others are.
-    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                        | QFileDevice::ReadOther);
+    temp.setPermissions(privateFile ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                    : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                          | QFileDevice::ReadOther);
     temp.close();
     // Bounded: a folder that reports every name as taken is broken.
     for (int attempt = 0; attempt < 1000; ++attempt) {

@@ -19,8 +19,9 @@ QString freeURL(const QString& folder, const QString& name);
 /// missing), then renames it to the free name for `name` without replacing
 /// anything; a name taken in between moves on to the next free one. Returns
 /// the final path, or nothing with a German reason in `error`; no
-/// temporary is left behind.
+/// temporary is left behind. `privateFile` leaves it readable by its owner
+/// only (a transcript), else by everyone as documents are.
 std::optional<QString> saveNew(const QString& folder, const QString& name, const QByteArray& bytes,
-                               QString* error = nullptr);
+                               QString* error = nullptr, bool privateFile = false);
 
 } // namespace CaptureFiles

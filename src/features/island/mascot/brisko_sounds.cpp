@@ -1,6 +1,7 @@
 #include "features/island/mascot/brisko_sounds.h"
 
 #include "core/prefs.h"
+#include "core/sound_gate.h"
 #include "platform/sound_player.h"
 
 BriskoSounds& BriskoSounds::shared()
@@ -27,7 +28,7 @@ void BriskoSounds::prepare()
 
 void BriskoSounds::play(BriskoCry cry, bool force)
 {
-    if (!force && (!m_prefs.mascot() || !m_prefs.mascotPlaySounds()))
+    if ((!force && (!m_prefs.mascot() || !m_prefs.mascotPlaySounds())) || SoundGate::quiet())
         return;
     prepare();
     if (m_player && m_buffers.contains(cry))

@@ -41,6 +41,8 @@
 #include "features/island/tiles/shortcuts_tile.h"
 #include "features/island/tiles/timer_tile.h"
 #include "features/island/tiles/todo_tile.h"
+#include "features/meeting/meeting_service.h"
+#include "features/meeting/meeting_tile.h"
 #include "features/today/quick_timer.h"
 #include "features/today/shelf.h"
 #include "features/today/today_store.h"
@@ -117,6 +119,9 @@ TileFactory makeStandard()
         return new RemindersTile(RemindersService::shared(), [] { return QDateTime::currentDateTime(); }, parent);
     });
     f.add(TileKind::mirror, [](QWidget* parent) { return new MirrorTile(MirrorCamera::shared(), parent); });
+    f.add(TileKind::meeting, [](QWidget* parent) {
+        return new MeetingTile(MeetingService::shared(), FileManager::showItems, parent);
+    });
     f.add(TileKind::agent, [](QWidget* parent) {
         return new AgentTile(AgentStore::shared(), [] { Windows::show(Windows::Kind::agent); }, parent);
     });
