@@ -385,6 +385,7 @@ private Q_SLOTS:
             {QStringLiteral("Wachhalten"), QStringLiteral("Wachhalten mit Regeln"), "settings-keep-awake.png"},
             {QStringLiteral("Textbausteine"), QStringLiteral("Textbausteine"), "settings-snippets.png"},
             {QStringLiteral("Diktieren"), QStringLiteral("Stimme"), "settings-voice.png"},
+            {QStringLiteral("Besprechung"), QStringLiteral("Besprechung"), "settings-meeting.png"},
         };
         for (const auto& [query, title, picture] : pages) {
             openPage(window, query, title);
