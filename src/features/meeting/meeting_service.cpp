@@ -5,6 +5,7 @@
 #include "core/sound_gate.h"
 #include "features/capture/service/capture_files.h"
 #include "features/meeting/service/meeting_apps.h"
+#include "platform/audio_server.h"
 #include "platform/desktop_entries.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,10 @@ MeetingService& MeetingService::shared()
             const auto entry = DesktopEntries::shared().byId(app->desktopId);
             return entry && !entry->name.isEmpty() ? entry->name : app->name;
         };
+        parts.defaultOutput = [] { return AudioServer::shared().defaultSink(); };
+        parts.watchOutput = [](QObject* receiver, std::function<void()> changed) {
+            QObject::connect(&AudioServer::shared(), &AudioServer::changed, receiver, std::move(changed));
+        };
         auto* s = new MeetingService(std::move(parts), qApp);
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, s, &MeetingService::finishForQuit);
         return s;
@@ -57,7 +62,23 @@ MeetingService& MeetingService::shared()
     return *service;
 }
 
-MeetingService::MeetingService(Parts parts, QObject* parent) : QObject(parent), m_parts(std::move(parts)) {}
+MeetingService::MeetingService(Parts parts, QObject* parent) : QObject(parent), m_parts(std::move(parts))
+{
+    if (m_parts.watchOutput)
+        m_parts.watchOutput(this, [this] { outputMayHaveChanged(); });
+}
+
+void MeetingService::outputMayHaveChanged()
+{
+    if (!m_audioSink || !m_parts.defaultOutput)
+        return;
+    const QString output = m_parts.defaultOutput();
+    if (output == m_output)
+        return;
+    // The monitor of the new output: the record stream follows it.
+    m_output = output;
+    m_audioSink->restart();
+}
 
 MeetingService::~MeetingService()
 {
@@ -144,6 +165,7 @@ void MeetingService::startSystemAudio(quint64 run)
             return;
         m_audioSink = new SystemAudioSink(m_parts.capture(AudioCapture::Source::systemAudio), this);
         connect(m_audioSink, &SystemAudioSink::failed, this, &MeetingService::systemAudioLost);
+        m_output = m_parts.defaultOutput ? m_parts.defaultOutput() : QString();
         m_audioSink->start(m_system);
         read(m_system, QStringLiteral("Andere"));
         becomeRunning(run);

@@ -38,6 +38,10 @@ public:
         std::function<bool()> notesWanted;
         /// The name of a running meeting application.
         std::function<std::optional<QString>()> runningApp;
+        /// The sound server's default output, and a way to hear of its
+        /// changes: what the computer plays is recorded from its monitor.
+        std::function<QString()> defaultOutput;
+        std::function<void(QObject* receiver, std::function<void()> changed)> watchOutput;
         QString language = QStringLiteral("de-DE");
     };
     /// A volatile reading not revised for this long is written.
@@ -97,6 +101,7 @@ private:
     void failStart(const QString& message);
     void microphoneLost(const QString& reason);
     void systemAudioLost();
+    void outputMayHaveChanged();
     Reader* read(SpeechChannel* channel, const QString& speaker);
     void onPiece(Reader* reader, const SpeechChannel::Piece& piece);
     void onEnded(Reader* reader);
@@ -129,4 +134,5 @@ private:
     SystemAudioSink* m_audioSink = nullptr;
     QList<Reader*> m_readers;
     QFile m_recovery;
+    QString m_output;
 };

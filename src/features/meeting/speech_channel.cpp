@@ -127,3 +127,11 @@ void MicrophoneTap::stop()
     m_channel = nullptr;
     m_capture->stop();
 }
+
+void MicrophoneTap::restart()
+{
+    if (!m_channel)
+        return;
+    m_capture->stop();
+    m_capture->start(m_format);
+}

@@ -97,6 +97,8 @@ public:
     /// microphone cannot be recorded.
     void start(SpeechChannel* channel, Gate gate = {});
     void stop();
+    /// Records anew from the source's current device (the default output changed).
+    void restart();
     bool isRunning() const { return m_channel != nullptr; }
 
 Q_SIGNALS:

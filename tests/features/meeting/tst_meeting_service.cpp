@@ -42,6 +42,8 @@ struct Meeting {
     bool systemEngineMissing = false;
     bool microphoneRefused = false;
     bool notes = false;
+    QString output = QStringLiteral("lautsprecher");
+    std::function<void()> outputChanged;
     std::unique_ptr<MeetingService> service;
 
     Meeting() { make(); }
@@ -65,6 +67,8 @@ struct Meeting {
         parts.recoveryFolder = dir.filePath(QStringLiteral("data/meetings"));
         parts.now = [this] { return now; };
         parts.notesWanted = [this] { return notes; };
+        parts.defaultOutput = [this] { return output; };
+        parts.watchOutput = [this](QObject*, std::function<void()> changed) { outputChanged = std::move(changed); };
         service = std::make_unique<MeetingService>(std::move(parts));
     }
 
@@ -255,6 +259,23 @@ private slots:
         QCOMPARE(m.engines.size(), 2);
         m.service->toggle();
         QVERIFY(!m.service->isRunning());
+    }
+
+    void aNewOutputIsFollowed()
+    {
+        Meeting m;
+        QVERIFY(m.start());
+        AudioCaptureFake* monitor = m.captures.at(1);
+        QCOMPARE(monitor->starts(), 1);
+        m.outputChanged(); // something else changed on the server
+        QCOMPARE(monitor->starts(), 1);
+        m.output = QStringLiteral("kopfhoerer");
+        m.outputChanged();
+        QCOMPARE(monitor->starts(), 2);
+        QVERIFY(monitor->isRunning());
+        m.stop();
+        m.outputChanged();
+        QCOMPARE(monitor->starts(), 2);
     }
 
     void quitSavesTheMeeting()
