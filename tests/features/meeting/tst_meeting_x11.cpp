@@ -57,6 +57,12 @@ class TstMeetingX11 final : public QObject, private TilePages {
             .filePath(QStringLiteral("Quellix Besprechungen"));
     }
     QStringList transcripts() const { return QDir(folder()).entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name); }
+    /// The file saved last.
+    QString newest() const
+    {
+        const QStringList byTime = QDir(folder()).entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Time);
+        return byTime.isEmpty() ? QString() : byTime.first();
+    }
     QString transcript(const QString& name) const
     {
         QFile f(QDir(folder()).filePath(name));
@@ -185,12 +191,28 @@ private Q_SLOTS:
 
         QVERIFY(program.start());
         QVERIFY(waitFor([this] { return transcripts().size() == 2; }, 10000));
-        QVERIFY(transcript(transcripts().last()).contains(QStringLiteral("Guten Morgen zusammen")));
+        QVERIFY(transcript(newest()).contains(QStringLiteral("Guten Morgen zusammen")));
         QVERIFY(QDir(recovery).entryList(QDir::Files).isEmpty());
         const QRect again = tile();
         QVERIFY(again.isValid());
         // The tile says what happened.
         QVERIFY(waitFor([&] { return warmPixels(again) > 10; }, 3000));
+    }
+
+    void quittingDuringAMeetingSavesIt()
+    {
+        const QRect card = tile();
+        QVERIFY(card.isValid());
+        const qsizetype before = transcripts().size();
+        pressMain(card);
+        const QString recovery = program.appData(QStringLiteral("meetings"));
+        QVERIFY(waitFor([&] { return !QDir(recovery).entryList(QDir::Files).isEmpty(); }, 10000));
+        QTest::qWait(6000);
+        program.stop();
+        QCOMPARE(transcripts().size(), before + 1);
+        QVERIFY(transcript(newest()).contains(QStringLiteral("Ich: Guten Morgen zusammen")));
+        QVERIFY(QDir(recovery).entryList(QDir::Files).isEmpty());
+        QVERIFY(program.start());
     }
 
     void aFolderThatCannotBeWrittenLosesNothing()
