@@ -15,4 +15,18 @@ void* symbol(const char* file, const char* name, QString* error);
 /// arguments that hands out its table: that table, or nullptr.
 const void* table(const char* file, const char* name, QString* error);
 
+/// The table of a module built with this program: one whose `version`
+/// field is `version`, else nullptr (with the reason in `error`).
+template<typename Api>
+const Api* api(const char* file, const char* name, int version, QString* error)
+{
+    const auto* found = static_cast<const Api*>(table(file, name, error));
+    if (found && found->version != version) {
+        if (error)
+            *error = QStringLiteral("%1 is not of this build").arg(QLatin1String(file));
+        return nullptr;
+    }
+    return found;
+}
+
 } // namespace ModuleLibrary

@@ -11,15 +11,12 @@ namespace {
 
 const ResampleModuleApi* resampleModule()
 {
-    static const ResampleModuleApi* api = []() -> const ResampleModuleApi* {
+    static const ResampleModuleApi* api = [] {
         QString error;
-        using Entry = const ResampleModuleApi* (*)();
-        auto entry = reinterpret_cast<Entry>(ModuleLibrary::symbol("libquellix_resample.so", resampleModuleEntry, &error));
-        const ResampleModuleApi* table = entry ? entry() : nullptr;
-        if (!table || table->version != resampleModuleVersion) {
-            qCWarning(lcResample) << "resampling module missing or not of this build:" << error;
-            return nullptr;
-        }
+        const auto* table =
+            ModuleLibrary::api<ResampleModuleApi>("libquellix_resample.so", resampleModuleEntry, resampleModuleVersion, &error);
+        if (!table)
+            qCWarning(lcResample) << "resampling module missing:" << error;
         return table;
     }();
     return api;

@@ -14,15 +14,11 @@ namespace {
 
 const VoskModuleApi* voskModule()
 {
-    static const VoskModuleApi* api = [] () -> const VoskModuleApi* {
+    static const VoskModuleApi* api = [] {
         QString error;
-        using Entry = const VoskModuleApi* (*)();
-        auto entry = reinterpret_cast<Entry>(ModuleLibrary::symbol("libquellix_vosk.so", voskModuleEntry, &error));
-        const VoskModuleApi* table = entry ? entry() : nullptr;
-        if (!table || table->version != voskModuleVersion) {
-            qCWarning(lcSpeechInput) << "recognition module missing or not of this build:" << error;
-            return nullptr;
-        }
+        const auto* table = ModuleLibrary::api<VoskModuleApi>("libquellix_vosk.so", voskModuleEntry, voskModuleVersion, &error);
+        if (!table)
+            qCWarning(lcSpeechInput) << "recognition module missing:" << error;
         return table;
     }();
     return api;
