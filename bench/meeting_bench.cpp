@@ -1,18 +1,33 @@
-// Converting what the computer plays (48 kHz stereo) into the recogniser's
-// 16 kHz mono, piece by piece as the meeting's channel does, against
-// `sox <in> -r 16000 -c 1` on the same sound. sox reads a WAV file and
-// writes raw samples to /dev/null; its process start is measured on a
-// tenth of a second of the same sound and subtracted. Prints the times for
-// one hour of sound, the ratio (sox / ours, higher is better for us) and
-// how many times faster than real time ours runs. Never part of the tests;
-// needs sox.
+// Two measures of a meeting's sound path; never part of the tests.
+//
+// 1. Converting what the computer plays (48 kHz stereo) into the
+//    recogniser's 16 kHz mono, piece by piece as the meeting's channel does,
+//    against `sox <in> -r 16000 -c 1` on the same sound. sox reads a WAV
+//    file and writes raw samples to /dev/null; its process start is measured
+//    on a tenth of a second of the same sound and subtracted. Prints the
+//    times for one hour of sound, the ratio (sox / ours, higher is better
+//    for us) and how many times faster than real time ours runs. Needs sox.
+// 2. The memory of a two-hour meeting whose engine keeps up with only 0.8
+//    of real time: the real recogniser's WebSocket to a stand-in engine on
+//    127.0.0.1 that reads at that pace (time runs 200 times faster than in
+//    a meeting). Prints the growth of the resident set.
 
 #include "bench_process.h"
 #include "features/meeting/speech_channel.h"
 #include "platform/fake/speech_recognizer_fake.h"
 
+#include "core/module_library.h"
+#include "platform/vosk/vosk_module_api.h"
+
 #include <QCoreApplication>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -75,11 +90,115 @@ double soxMs(const QString& wav)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Bench::msSince(start) : -1;
 }
 
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+/// An engine slower than the sound: a WebSocket server that answers
+/// nothing, behind a relay that passes on only `bytesPerTick` of what the
+/// recogniser sends every 10 ms. What is not passed on stays with the
+/// sender once the kernel's buffers are full.
+class SlowEngine final : public QObject {
+public:
+    explicit SlowEngine(qint64 bytesPerTick) : m_server(QString(), QWebSocketServer::NonSecureMode), m_perTick(bytesPerTick)
+    {
+        if (!m_server.listen(QHostAddress::LocalHost) || !m_relay.listen(QHostAddress::LocalHost))
+            std::printf("the stand-in engine cannot listen\n");
+        connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
+            QWebSocket* socket = m_server.nextPendingConnection();
+            connect(socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& m) { heard += m.size(); });
+        });
+        connect(&m_relay, &QTcpServer::newConnection, this, [this] {
+            m_in = m_relay.nextPendingConnection();
+            m_in->setReadBufferSize(64 * 1024);
+            m_out = new QTcpSocket(this);
+            m_out->connectToHost(QHostAddress::LocalHost, m_server.serverPort());
+            connect(m_out, &QTcpSocket::readyRead, this, [this] { m_in->write(m_out->readAll()); });
+        });
+        connect(&m_tick, &QTimer::timeout, this, [this] {
+            if (!m_in || !m_out || m_out->state() != QAbstractSocket::ConnectedState)
+                return;
+            if (!m_clock.isValid())
+                m_clock.start();
+            // Paced by the clock, not by the ticks, which come late under load.
+            const qint64 allowed = m_clock.elapsed() * m_perTick / 10 - m_passed;
+            if (allowed > 0)
+                m_passed += m_out->write(m_in->read(allowed));
+        });
+        m_tick.start(10);
+    }
+    quint16 port() const { return m_relay.serverPort(); }
+    qint64 heard = 0;
+
+private:
+    QWebSocketServer m_server;
+    QTcpServer m_relay;
+    QTcpSocket* m_in = nullptr;
+    QTcpSocket* m_out = nullptr;
+    qint64 m_perTick;
+    qint64 m_passed = 0;
+    QElapsedTimer m_clock;
+    QTimer m_tick;
+};
+
+/// Two hours of 16 kHz mono through the real recogniser to an engine at
+/// 0.8 of real time, 200 times faster than a meeting.
+void memoryOfALongMeeting()
+{
+    QString error;
+    const auto* vosk = ModuleLibrary::api<VoskModuleApi>("libquellix_vosk.so", voskModuleEntry, voskModuleVersion, &error);
+    if (!vosk) {
+        std::printf("no recognition module: %s\n", qPrintable(error));
+        return;
+    }
+    constexpr qint64 perSecond = 16000 * 2;
+    constexpr int speedUp = 200;
+    constexpr qint64 meetingSeconds = 2 * 3600;
+    SlowEngine engine(perSecond * speedUp * 8 / 10 / 100);
+    SpeechChannel channel(std::unique_ptr<SpeechRecognizer>(
+        vosk->create(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(engine.port())))));
+    channel.open(QStringLiteral("de-DE"));
+    const QByteArray piece = sound(1600).left(3200); // 100 ms in the engine's format, as the capture hands it on
+    const qint64 before = residentKb();
+    qint64 fed = 0;
+    QTimer feed;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        // A millisecond of the bench is 200 ms of the meeting, by the clock.
+        const qint64 due = std::min(clock.elapsed() * speedUp * perSecond / 1000, meetingSeconds * perSecond);
+        while (fed + piece.size() <= due) {
+            channel.append(PcmBuffer{{16000, 1}, piece});
+            fed += piece.size();
+        }
+        if (fed + piece.size() > meetingSeconds * perSecond)
+            loop.quit();
+    });
+    feed.start(10);
+    loop.exec();
+    const qint64 after = residentKb();
+    std::printf("two hours at an engine of 0.8 x real time: resident set %+.1f MB (%.1f MB of sound fed, %.1f MB read "
+                "by the engine)\n",
+                double(after - before) / 1024, double(fed) / 1e6, double(engine.heard) / 1e6);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--memory") == 0) {
+        memoryOfALongMeeting();
+        return 0;
+    }
     if (QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty()) {
         std::printf("needs sox\n");
         return 1;
@@ -118,5 +237,6 @@ int main(int argc, char** argv)
                 3600000.0 / oursMs);
     std::printf("  sox -r 16000 -c 1:            %8.0f ms (its start, %.1f ms, subtracted)\n", soxWork, soxStart);
     std::printf("  ratio sox / ours: %.2f (goal >= 1; real time goal >= 100 x)\n", soxWork / oursMs);
+    memoryOfALongMeeting();
     return 0;
 }

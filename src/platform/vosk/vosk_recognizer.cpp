@@ -54,7 +54,7 @@ void VoskRecognizer::start(const QString& language)
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError error) {
         if (socket != m_socket)
             return;
-        qCDebug(lcVosk) << "engine connection error" << error;
+        qCDebug(lcVosk) << "engine connection error" << error << socket->errorString();
         fail();
     });
     socket->setMaxAllowedIncomingMessageSize(VoskProtocol::maxAnswerBytes);
