@@ -48,7 +48,7 @@ const std::array<ModuleInfo, Module::count> catalogue{{
     {"uninstaller", "Apps entfernen", "Apps und genau zugeordnete Reste prüfen und entfernen", "trash", G::mac, false},
     {"homebrew", "Homebrew", "Pakete suchen, installieren, entfernen und aktualisieren", "shippingbox", G::mac, false},
     {"appUpdates", "App-Updates", "Paketupdates prüfen und die Softwareverwaltung öffnen", "arrow.down.app", G::mac, false},
-    {"diskInstaller", "DMG-Installation", "App aus einem Disk-Image in Programme installieren", "externaldrive", G::mac, false},
+    {"diskInstaller", "Disk-Image-Installation", "AppImage aus einem Disk-Image (ISO, IMG) installieren", "externaldrive", G::mac, false},
     {"systemMonitor", "Systemmonitor", "CPU, RAM, Laufwerk, Netzwerk, Strom und Wärmezustand. Keine GPU-Gradzahlen.", "gauge.with.dots.needle.50percent", G::mac, false},
     {"keepAwakeRules", "Wachhalten mit Regeln", "Timer, Apps, Stromquelle und externe Bildschirme", "cup.and.saucer", G::mac, false},
     {"quickTools", "Schnellwerkzeuge", "Befehlsleiste, Palette und Radialmenü mit Favoriten", "command", G::mac, false},

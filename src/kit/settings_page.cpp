@@ -20,7 +20,7 @@ const std::array<PageInfo, SettingsPage::count> pages{{
     {"uninstaller", "Apps entfernen", "trash", true, G::tools},
     {"homebrew", "Homebrew", "shippingbox", true, G::tools},
     {"appUpdates", "App-Updates", "arrow.down.app", true, G::tools},
-    {"diskInstaller", "DMG-Installation", "externaldrive", true, G::tools},
+    {"diskInstaller", "Disk-Image-Installation", "externaldrive", true, G::tools},
     {"systemMonitor", "Systemmonitor", "gauge.with.dots.needle.50percent", true, G::tools},
     {"keepAwakeRules", "Wachhalten mit Regeln", "cup.and.saucer", true, G::tools},
     {"quickTools", "Schnellwerkzeuge", "command", true, G::tools},

@@ -26,6 +26,7 @@
 #include "features/utilities/scratchpad_settings.h"
 #include "features/linara/linara_settings.h"
 #include "features/maintenance/cleaner_settings.h"
+#include "features/maintenance/disk_installer_settings.h"
 #include "features/maintenance/homebrew_settings.h"
 #include "features/maintenance/uninstaller_settings.h"
 #include "features/notion/notion_settings.h"
@@ -83,6 +84,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::meeting, [](PaneContext& c) { return new MeetingSettings(c.prefs); }},
         {SettingsPage::downloads, [](PaneContext& c) { return new DownloadSettings(c.prefs); }},
         {SettingsPage::cleaner, [](PaneContext& c) { return new CleanerSettings(c.prefs); }},
+        {SettingsPage::diskInstaller, [](PaneContext& c) { return new DiskInstallerSettings(c.prefs); }},
         {SettingsPage::uninstaller, [](PaneContext& c) { return new UninstallerSettings(c.prefs); }},
         {SettingsPage::homebrew, [](PaneContext& c) { return new HomebrewSettings(c.prefs); }},
         {SettingsPage::brisko, [](PaneContext& c) { return new BriskoSettings(c.prefs); }},
