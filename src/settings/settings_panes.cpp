@@ -25,6 +25,7 @@
 #include "features/utilities/process_settings.h"
 #include "features/utilities/scratchpad_settings.h"
 #include "features/linara/linara_settings.h"
+#include "features/maintenance/app_update_settings.h"
 #include "features/maintenance/cleaner_settings.h"
 #include "features/maintenance/disk_installer_settings.h"
 #include "features/maintenance/homebrew_settings.h"
@@ -85,6 +86,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::downloads, [](PaneContext& c) { return new DownloadSettings(c.prefs); }},
         {SettingsPage::cleaner, [](PaneContext& c) { return new CleanerSettings(c.prefs); }},
         {SettingsPage::diskInstaller, [](PaneContext& c) { return new DiskInstallerSettings(c.prefs); }},
+        {SettingsPage::appUpdates, [](PaneContext& c) { return new AppUpdateSettings(c.prefs); }},
         {SettingsPage::uninstaller, [](PaneContext& c) { return new UninstallerSettings(c.prefs); }},
         {SettingsPage::homebrew, [](PaneContext& c) { return new HomebrewSettings(c.prefs); }},
         {SettingsPage::brisko, [](PaneContext& c) { return new BriskoSettings(c.prefs); }},

@@ -131,7 +131,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("switchText");
         QTest::addColumn<bool>("pane");
-        QTest::newRow("module, no pane yet") << "appUpdates" << "App-Updates einschalten" << false;
+        QTest::newRow("module, switch only") << "zeru" << "Zeru einschalten" << false;
+        QTest::newRow("app updates") << "appUpdates" << "App-Updates einschalten" << true;
         QTest::newRow("voice") << "voice" << "Stimme einschalten" << true;
         QTest::newRow("today") << "today" << "Heute einschalten" << true;
         QTest::newRow("module with pane") << "clipboard" << "Zwischenablage einschalten" << true;

@@ -386,6 +386,7 @@ private Q_SLOTS:
             {QStringLiteral("Textbausteine"), QStringLiteral("Textbausteine"), "settings-snippets.png"},
             {QStringLiteral("Diktieren"), QStringLiteral("Stimme"), "settings-voice.png"},
             {QStringLiteral("Besprechung"), QStringLiteral("Besprechung"), "settings-meeting.png"},
+            {QStringLiteral("App-Updates"), QStringLiteral("App-Updates"), "settings-app-updates.png"},
         };
         for (const auto& [query, title, picture] : pages) {
             openPage(window, query, title);

@@ -5,6 +5,7 @@
 #include "core/prefs.h"
 #include "features/maintenance/cleaner_settings.h"
 #include "features/maintenance/cleaner_store.h"
+#include "features/maintenance/app_update_settings.h"
 #include "features/maintenance/homebrew_settings.h"
 #include "features/maintenance/homebrew_store.h"
 #include "features/maintenance/maintenance_rows.h"
@@ -216,6 +217,46 @@ private Q_SLOTS:
         QVERIFY(!store.busy());
         QVERIFY(!pane.installedBox()->isEnabled());
         QVERIFY(pane.logView()->isEnabled());
+    }
+
+    void appUpdatesPage()
+    {
+        if (HomebrewStore::executable())
+            QSKIP("a real Linuxbrew is installed for every user");
+        HomebrewStore store([](const QString&, const QString&, const QString&) { return true; });
+        bool brew = false;
+        {
+            // No software centre: no button for it; without Homebrew nothing to check.
+            AppUpdateSettings pane(prefs({Module::appUpdates}), store, std::nullopt, [&] { return brew; });
+            QVERIFY(!pane.centreButton()->isVisibleTo(&pane));
+            QVERIFY(!pane.checkButton()->isEnabled());
+            QVERIFY(!pane.listBox()->isVisibleTo(&pane));
+        }
+        QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral(".linuxbrew/bin"))));
+        QVERIFY(QFile::link(QStringLiteral(QUELLIX_TEST_DATA "/maintenance/brew/brew"),
+                            m_home.filePath(QStringLiteral(".linuxbrew/bin/brew"))));
+        brew = true;
+        AppUpdateSettings pane(prefs({Module::appUpdates}), store,
+                               AppUpdateSettings::SoftwareCentre{QStringLiteral("/bin/true"), {}}, [&] { return brew; });
+        QVERIFY(pane.centreButton()->isVisibleTo(&pane));
+        // Opening the page checks nothing.
+        QVERIFY(!store.busy());
+        pane.checkButton()->click();
+        QVERIFY(!pane.checkButton()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!store.busy(), 10000);
+        QVERIFY(pane.listBox()->isVisibleTo(&pane));
+        QCOMPARE(pane.listBox()->findChildren<QPushButton*>(QStringLiteral("upgrade")).size(), 3);
+        QStringList versions;
+        for (QLabel* label : pane.listBox()->findChildren<QLabel*>())
+            if (label->text().contains(QStringLiteral(" → ")))
+                versions << label->text();
+        QCOMPARE(versions.first(), QStringLiteral("1.7 → 1.7.1"));
+        keep(pane, "app-updates.png");
+
+        // Off: the section and the list are inert.
+        m_prefs->set(Module::appUpdates, false);
+        QVERIFY(!pane.centreButton()->isEnabled());
+        QVERIFY(!pane.listBox()->isEnabled());
     }
 };
 
