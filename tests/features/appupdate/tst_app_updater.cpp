@@ -348,6 +348,11 @@ private Q_SLOTS:
         pane.checkButton()->click();
         QTRY_COMPARE(pane.statusLabel()->text(), QStringLiteral("Quellix 2.0 ist bereit."));
         QVERIFY(pane.installButton()->isVisible());
+        // A picture for people, written only when asked for.
+        if (const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS"); !folder.isEmpty()) {
+            pane.resize(640, pane.sizeHint().height());
+            pane.grab().save(QDir(folder).filePath(QStringLiteral("about.png")));
+        }
         pane.installButton()->click();
         QCOMPARE(m_asked, 1);
 
