@@ -6,9 +6,9 @@
 //
 //     usage_scan_bench [files] [megabytes]      (default 2000 files, 1024 MB)
 //
-// Prints the scan against `cat`, its throughput on one thread, an unchanged
-// rescan against `find` listing the same files with sizes and times, and the
-// peak resident memory.
+// Prints the scan against `cat`, its throughput (files are read on one
+// thread per core), an unchanged rescan against `find` listing the same
+// files with sizes and times, and the peak resident memory.
 
 #include "features/usage/service/usage_scan.h"
 
@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -163,8 +164,8 @@ int main(int argc, char** argv)
     const qint64 total = report.total();
     std::printf("files %d, %.0f MB; tokens %lld (manifest %lld) %s\n", fileCount, double(written) / 1e6,
                 static_cast<long long>(total), static_cast<long long>(expected), total == expected ? "match" : "MISMATCH");
-    std::printf("cat %.3f s, scan %.3f s: %.2fx cat, %.2f GB/s on one thread\n", cat, scan, scan / cat,
-                double(written) / scan / 1e9);
+    std::printf("cat %.3f s, scan %.3f s: %.2fx cat, %.2f GB/s with %d reading threads\n", cat, scan, scan / cat,
+                double(written) / scan / 1e9, QThread::idealThreadCount());
     std::printf("unchanged rescan %.2f ms: %.2fx find listing sizes and times (%.2f ms without its start)\n",
                 rescan * 1000, rescan / find, find * 1000);
     std::printf("peak RSS %.0f MB\n", double(usage.ru_maxrss) / 1024);

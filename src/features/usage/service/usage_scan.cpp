@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 
@@ -37,6 +39,14 @@ QAtomicInteger<qint64> readCount;
 
 using Reader = std::function<FileScan(const QString& path, const QDateTime& modified)>;
 
+/// The threads that read transcripts: one per core, apart from the pool the
+/// scan itself runs on.
+QThreadPool& readers()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
 template <typename R>
 FileScan readLines(const QString& path, R reader)
 {
@@ -55,30 +65,34 @@ UsageReport scanCached(AIProvider provider, const QString& root, int depth, cons
     if (const auto last = folded.constFind(rootKey); last != folded.constEnd() && last->files == files)
         return reportOf(provider, last->merged, input.now);
     QSet<QString> live;
-    QHash<QString, qint64> sizes; // from the listing's own look at each file
-    for (const ListedFile& file : files) {
+    for (const ListedFile& file : files)
         live.insert(rootKey + file.path);
-        sizes.insert(file.path, file.size);
-    }
     for (auto it = cache.begin(); it != cache.end();) {
         if (it.key().startsWith(rootKey) && !live.contains(it.key()))
             it = cache.erase(it);
         else
             ++it;
     }
-    MergedUsage merged = accumulate(
-        files,
-        [&](const QString& path, const QDateTime& modified) {
-            const QString key = rootKey + path;
-            const qint64 size = sizes.value(path);
-            const auto hit = cache.constFind(key);
-            if (hit != cache.constEnd() && hit->size == size && hit->modified == modified)
-                return hit->scan;
+    // Files not read before, or changed since, are read on several threads;
+    // the fold below takes every file in listing order, so the report is
+    // the same as from one thread.
+    QList<ListedFile> unread;
+    for (const ListedFile& file : files) {
+        const auto hit = cache.constFind(rootKey + file.path);
+        if (hit == cache.constEnd() || hit->size != file.size || hit->modified != file.modified)
+            unread.append(file);
+    }
+    const QList<FileScan> scans = QtConcurrent::blockingMapped<QList<FileScan>>(
+        &readers(), unread, [&read](const ListedFile& file) {
             readCount.fetchAndAddRelaxed(1);
-            FileScan scan = read(path, modified);
-            cache.insert(key, {size, modified, scan});
-            return scan;
+            return read(file.path, file.modified);
         });
+    for (qsizetype i = 0; i < unread.size(); ++i)
+        cache.insert(rootKey + unread.at(i).path, {unread.at(i).size, unread.at(i).modified, scans.at(i)});
+    MergedUsage merged = accumulate(files, [&](const QString& path, const QDateTime& modified) {
+        const auto hit = cache.constFind(rootKey + path);
+        return hit != cache.constEnd() ? hit->scan : read(path, modified);
+    });
     folded.insert(rootKey, {files, merged});
     return reportOf(provider, merged, input.now);
 }
