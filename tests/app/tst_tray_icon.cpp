@@ -102,10 +102,11 @@ private Q_SLOTS:
         QProcess tint2;
         tint2.start(QStringLiteral("tint2"), {QStringLiteral("-c"), config});
         QVERIFY(tint2.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10'000);
+        // A loaded machine can take a while to start the panel.
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 30'000);
         QScreen* screen = QGuiApplication::primaryScreen();
         const auto strip = [screen] { return screen->grabWindow(0, 0, 0, screen->size().width(), 32).toImage(); };
-        QTRY_VERIFY(QColor(strip().pixel(screen->size().width() / 2, 16)) == QColor(panel));
+        QTRY_VERIFY_WITH_TIMEOUT(QColor(strip().pixel(screen->size().width() / 2, 16)) == QColor(panel), 30'000);
         QCOMPARE(contrastingPixels(strip(), lightPanel), 0);
 
         QProcess app;
