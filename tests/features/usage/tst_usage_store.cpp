@@ -10,7 +10,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -111,6 +113,38 @@ private slots:
         QVERIFY(files[0].path.endsWith("new.jsonl"));
         QVERIFY(files[1].path.endsWith("old.jsonl"));
         QVERIFY(UsageFiles::list(root.filePath("missing"), 2, now).isEmpty());
+    }
+
+    void listingOnSeveralThreadsKeepsWalkOrder()
+    {
+        // Many folders and few distinct times: ties must come out in walk
+        // order however the folders are shared out among the threads.
+        QTemporaryDir root;
+        QStringList expected;
+        for (int p = 0; p < 40; ++p) {
+            const QString project = root.filePath(QStringLiteral("p%1").arg(p, 2, 10, QChar(u'0')));
+            for (int s = 0; s < 3; ++s) {
+                write(project + QStringLiteral("/s%1.jsonl").arg(s), "{}\n", now.addSecs(-60 * ((p + s) % 3)));
+                expected << project + QStringLiteral("/s%1.jsonl").arg(s);
+            }
+            write(project + "/sub/t.jsonl", "{}\n", now.addSecs(-60 * (p % 3)));
+            expected << project + "/sub/t.jsonl";
+            write(project + "/sub/deeper/u.jsonl", "{}\n"); // below the depth
+            write(project + "/.hidden/h.jsonl", "{}\n");
+        }
+        QVERIFY(QFile::link(root.filePath("p00"), root.filePath("p00-link")));
+        std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+            return QFileInfo(a).lastModified() > QFileInfo(b).lastModified();
+        });
+        QThreadPool pool;
+        pool.setMaxThreadCount(4);
+        const auto serial = UsageFiles::list(root.path(), 2, now.addDays(-7));
+        QStringList paths;
+        for (const ListedFile& f : serial)
+            paths << f.path;
+        QCOMPARE(paths, expected);
+        for (int run = 0; run < 5; ++run)
+            QCOMPARE(UsageFiles::list(root.path(), 2, now.addDays(-7), std::nullopt, &pool), serial);
     }
 
     void linesAreBoundedAndStreamed()

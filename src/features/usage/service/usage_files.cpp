@@ -8,77 +8,190 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <limits>
 #include <memory>
+#include <numeric>
+#include <string_view>
 
 namespace UsageFiles {
 
 namespace {
 
-struct Entry {
+/// One entry a folder listing keeps, in name order: a log file with its
+/// size and time, or a folder to walk next.
+struct Item {
     QString name;
-    struct stat info;
+    QByteArray rawName; // folders only: opened by the bytes the folder gave
+    qint64 ms = 0;
+    qint64 size = 0;
+    qsizetype folder = -1; // the walk's index of the folder; -1 for a file
 };
 
-/// Lists the open folder `fd` (closed here) one level, each entry looked at
-/// through the folder itself, never through a link.
-void walk(int fd, const QString& folder, int level, int maxLevel, const QDateTime& since,
-          const std::optional<QString>& prefix, QList<ListedFile>& out)
+/// One folder of the walk: where it lies below the root and what it holds.
+struct Folder {
+    QByteArray relative; // empty for the root itself
+    QString path;
+    int level = 1;
+    QList<Item> items;
+};
+
+/// What every folder of one listing is held to.
+struct Rules {
+    int maxLevel = 1;
+    qint64 sinceMs = 0;
+    const std::optional<QString>* prefix = nullptr;
+};
+
+constexpr std::string_view logSuffix = ".jsonl";
+
+/// Opens a folder below the root without following any link on the way.
+int openBelow(int rootFd, const QByteArray& relative)
 {
+    static std::atomic<bool> noOpenat2{false};
+    if (!noOpenat2.load(std::memory_order_relaxed)) {
+        open_how how{};
+        how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_SYMLINKS;
+        const long fd = ::syscall(SYS_openat2, rootFd, relative.constData(), &how, sizeof how);
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
+            return int(fd);
+        // An older kernel, or a sandbox that refuses the call.
+        noOpenat2.store(true, std::memory_order_relaxed);
+    }
+    int fd = rootFd;
+    for (const QByteArray& part : relative.split('/')) {
+        const int next = ::openat(fd, part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd != rootFd)
+            ::close(fd);
+        if (next < 0)
+            return -1;
+        fd = next;
+    }
+    return fd;
+}
+
+/// Lists one folder: each entry looked at through the folder itself, never
+/// through a link; a file's time and size are only looked up when its name
+/// can be a log.
+void read(int rootFd, Folder& folder, const Rules& rules)
+{
+    const int fd = folder.relative.isEmpty() ? ::dup(rootFd) : openBelow(rootFd, folder.relative);
+    if (fd < 0)
+        return;
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
         ::close(fd);
         return;
     }
-    QList<Entry> entries;
+    const bool descend = folder.level < rules.maxLevel;
     while (const dirent* e = ::readdir(dir)) {
         if (e->d_name[0] == '.') // hidden, "." and ".."
             continue;
-        Entry entry{QFile::decodeName(e->d_name), {}};
-        if (::fstatat(fd, e->d_name, &entry.info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(entry.info.st_mode))
+        const std::string_view name(e->d_name);
+        const bool unknown = e->d_type == DT_UNKNOWN;
+        const bool log = (unknown || e->d_type == DT_REG) && name.ends_with(logSuffix);
+        const bool sub = descend && (unknown || e->d_type == DT_DIR);
+        if (!log && !sub)
             continue;
-        entries.append(std::move(entry));
-    }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    for (const Entry& entry : std::as_const(entries)) {
-        if (S_ISDIR(entry.info.st_mode)) {
-            if (level >= maxLevel)
-                continue;
-            const int child = ::openat(fd, QFile::encodeName(entry.name).constData(),
-                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0)
-                walk(child, folder + u'/' + entry.name, level + 1, maxLevel, since, prefix, out);
+        struct stat info {};
+        if ((log || unknown) && ::fstatat(fd, e->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (sub && (!unknown || S_ISDIR(info.st_mode))) {
+            folder.items.append({QFile::decodeName(e->d_name), QByteArray(e->d_name), 0, 0, -2});
             continue;
         }
-        if (!S_ISREG(entry.info.st_mode) || !entry.name.endsWith(u".jsonl") ||
-            (prefix && !entry.name.startsWith(*prefix)))
+        if (!log || !S_ISREG(info.st_mode))
             continue;
-        const qint64 ms = qint64(entry.info.st_mtim.tv_sec) * 1000 + entry.info.st_mtim.tv_nsec / 1000000;
-        const QDateTime modified = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-        if (modified < since)
+        const qint64 ms = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+        if (ms < rules.sinceMs)
             continue;
-        out.append({folder + u'/' + entry.name, modified, qint64(entry.info.st_size)});
+        QString decoded = QFile::decodeName(e->d_name);
+        if (*rules.prefix && !decoded.startsWith(**rules.prefix))
+            continue;
+        folder.items.append({std::move(decoded), {}, ms, qint64(info.st_size), -1});
     }
     ::closedir(dir);
+    std::sort(folder.items.begin(), folder.items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
+}
+
+/// The files of folder `at` and of the folders below it, in walk order.
+void collect(const std::vector<Folder>& folders, qsizetype at, QList<ListedFile>& out, std::vector<qint64>& times)
+{
+    const Folder& folder = folders[size_t(at)];
+    for (const Item& item : folder.items) {
+        if (item.folder >= 0) {
+            collect(folders, item.folder, out, times);
+        } else if (item.folder == -1) {
+            out.append({folder.path + u'/' + item.name, QDateTime::fromMSecsSinceEpoch(item.ms, Qt::UTC), item.size});
+            times.push_back(item.ms);
+        }
+    }
 }
 
 } // namespace
 
-QList<ListedFile> list(const QString& root, int depth, const QDateTime& since, const std::optional<QString>& prefix)
+QList<ListedFile> list(const QString& root, int depth, const QDateTime& since, const std::optional<QString>& prefix,
+                       QThreadPool* pool)
 {
     QList<ListedFile> out;
     // The root itself may be a link (a dotfile folder kept elsewhere).
-    const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const int rootFd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0)
         return out;
-    QString folder = root;
-    while (folder.size() > 1 && folder.endsWith(u'/'))
-        folder.chop(1);
-    walk(fd, folder, 1, depth + 1, since, prefix, out);
-    sortNewestFirst(out);
-    return out;
+    QString path = root;
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    const Rules rules{depth + 1, since.isValid() ? since.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(),
+                      &prefix};
+    // Level by level: the folders of one level are listed side by side,
+    // each folder's entries kept in name order, and the files are put
+    // together in walk order afterwards, so the order does not depend on
+    // which folder finished first.
+    std::vector<Folder> folders;
+    folders.push_back({{}, path, 1, {}});
+    for (size_t begin = 0; begin < folders.size();) {
+        const size_t end = folders.size();
+        auto one = [&](Folder& folder) { read(rootFd, folder, rules); };
+        if (pool && end - begin > 1)
+            QtConcurrent::blockingMap(pool, folders.begin() + qsizetype(begin), folders.begin() + qsizetype(end), one);
+        else
+            std::for_each(folders.begin() + qsizetype(begin), folders.begin() + qsizetype(end), one);
+        for (size_t f = begin; f < end; ++f) {
+            for (Item& item : folders[f].items) {
+                if (item.folder != -2)
+                    continue;
+                item.folder = qsizetype(folders.size());
+                Folder child;
+                child.relative = folders[f].relative.isEmpty() ? item.rawName : folders[f].relative + '/' + item.rawName;
+                child.path = folders[f].path + u'/' + item.name;
+                child.level = folders[f].level + 1;
+                folders.push_back(std::move(child));
+            }
+        }
+        begin = end;
+    }
+    ::close(rootFd);
+    std::vector<qint64> times;
+    collect(folders, 0, out, times);
+    // Newest first, equal times in walk order.
+    std::vector<qsizetype> order(size_t(out.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&times](qsizetype a, qsizetype b) { return times[size_t(a)] > times[size_t(b)]; });
+    QList<ListedFile> sorted;
+    sorted.reserve(out.size());
+    for (const qsizetype i : order)
+        sorted.append(std::move(out[i]));
+    return sorted;
 }
 
 bool eachLine(const QString& path, const std::function<void(QByteArrayView)>& line)

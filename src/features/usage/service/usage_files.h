@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class QThreadPool;
+
 /// Reading the agents' log folders and files: bounded, regular files only,
 /// no links followed. Any thread; blocks on the file system.
 namespace UsageFiles {
@@ -18,8 +20,10 @@ inline constexpr qsizetype maxLine = qsizetype(64) << 20;
 /// level counts 1 for a file directly in root; files deeper than depth + 1
 /// are not taken and the walk does not go further. Hidden entries and
 /// folder links are skipped; prefix, when given, must start the file name.
+/// With a pool, the folders of each level are listed on it side by side;
+/// the result is the same as without.
 QList<ListedFile> list(const QString& root, int depth, const QDateTime& since,
-                       const std::optional<QString>& prefix = std::nullopt);
+                       const std::optional<QString>& prefix = std::nullopt, QThreadPool* pool = nullptr);
 
 /// Streams the lines of a regular file in bounded chunks; false when it
 /// cannot be opened as one (nothing is called then).

@@ -58,7 +58,7 @@ FileScan readLines(const QString& path, R reader)
 UsageReport scanCached(AIProvider provider, const QString& root, int depth, const std::optional<QString>& prefix,
                        const Input& input, const Reader& read)
 {
-    const QList<ListedFile> files = UsageFiles::list(root, depth, input.since, prefix);
+    const QList<ListedFile> files = UsageFiles::list(root, depth, input.since, prefix, &readers());
     // The "|" after the root keeps a shallower root from claiming the keys
     // of a deeper one.
     const QString rootKey = AIProviders::rawValue(provider) + u'|' + UsageFiles::canonical(root) + u'|';
