@@ -27,6 +27,7 @@ packages=(
   libtesseract-dev tesseract-ocr-deu tesseract-ocr-eng libzxing-dev
   espeak-ng
   qt6-websockets-dev
+  qt6-webengine-dev
   gnome-keyring
   libsodium-dev minisign zip
   libecal2.0-dev evolution-data-server

@@ -365,7 +365,7 @@ ModuleServices Wiring::services()
                                      Assistant::shared().setVisible(false);
                                  }});
     m.insert(Module::screenshots, {[] { ScreenshotShelf::shared().start(); }, [] { ScreenshotShelf::shared().stop(); }});
-    m.insert(Module::downloads, {{}, [] { Downloads::shared().cancelAll(); }});
+    m.insert(Module::downloads, {[] { Downloads::clearLeftovers(); }, [] { Downloads::shared().cancelAll(); }});
     m.insert(Module::snippets, {[] { SnippetService::shared().start(); }, [] { SnippetService::shared().stop(); }});
     m.insert(Module::today, {[] { TodayStore::shared().start(); }, [] { TodayStore::shared().stop(); }});
     m.insert(Module::zeru, {{}, [] { ZeruModel::shared().clear(); }});

@@ -3,6 +3,7 @@
 #include "core/prefs.h"
 #include "core/run.h"
 #include "features/downloads/downloads.h"
+#include "features/downloads/instagram_login.h"
 #include "ui/control_action.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
@@ -124,16 +125,56 @@ DownloadSettings::DownloadSettings(Prefs& prefs, QWidget* parent) : QWidget(pare
                        "Musikdateien gehen ohne yt-dlp.")));
     layout->addWidget(tools);
 
+    auto* login = new QGroupBox(QStringLiteral("Mit meinem Login laden"));
+    login->setObjectName(QStringLiteral("login"));
+    auto* loginForm = new QFormLayout(login);
+    {
+        auto* value = new QWidget;
+        auto* row = new QHBoxLayout(value);
+        row->setContentsMargins(0, 0, 0, 0);
+        m_signInMark = new QLabel;
+        row->addWidget(m_signInMark);
+        m_signInState = secondary();
+        m_signInState->setObjectName(QStringLiteral("signInState"));
+        row->addWidget(m_signInState, 1);
+        loginForm->addRow(QStringLiteral("Instagram"), value);
+    }
+    {
+        auto* buttons = new QWidget;
+        auto* row = new QHBoxLayout(buttons);
+        row->setContentsMargins(0, 0, 0, 0);
+        m_signIn = new QPushButton;
+        m_signIn->setObjectName(QStringLiteral("signIn"));
+        ControlAction::onClick(m_signIn, [this] {
+            InstagramLogin::shared().open();
+            refresh();
+        });
+        row->addWidget(m_signIn);
+        m_signOut = new QPushButton(QStringLiteral("Abmelden"));
+        m_signOut->setObjectName(QStringLiteral("signOut"));
+        ControlAction::onClick(m_signOut, [] { InstagramLogin::shared().signOut(); });
+        row->addWidget(m_signOut);
+        row->addStretch(1);
+        loginForm->addRow(buttons);
+    }
+    m_signInMissing = FormText::plain(QString());
+    m_signInMissing->setObjectName(QStringLiteral("signInMissing"));
+    loginForm->addRow(m_signInMissing);
+    loginForm->addRow(FormText::caption(QStringLiteral(
+        "Die Anmeldung läuft auf der echten Instagram-Seite, dein Passwort bleibt bei Instagram. Beim Laden eines "
+        "Instagram-Links gibt Quellix die Anmeldung an yt-dlp weiter und löscht die Kopie gleich danach. Du siehst nur, "
+        "was dein Konto sieht. Storys zeigen dich als Betrachter. Viele Downloads in kurzer Zeit können zu einer Sperre "
+        "deines Kontos führen.")));
+    layout->addWidget(login);
+
     auto* fair = new QGroupBox(QStringLiteral("Fair laden"));
     auto* fairLayout = new QVBoxLayout(fair);
     fairLayout->addWidget(FormText::plain(
         QStringLiteral("Lade nur, was dir gehört, was frei lizenziert ist oder wofür du die Erlaubnis hast. Viele "
                        "Plattformen verbieten das Herunterladen in ihren Nutzungsbedingungen.")));
-    auto* rules = secondary(QStringLiteral(
-        "Quellix umgeht keinen Kopierschutz (DRM): Spotify, Netflix, Apple Music und ähnliche Dienste werden "
-        "abgelehnt. Inhalte hinter einer Anmeldung lädt Quellix nicht. Geladen wird direkt von der Quelle auf deinen "
-        "Computer, ohne Umweg über einen Server."));
-    fairLayout->addWidget(rules);
+    m_fairRules = secondary();
+    m_fairRules->setObjectName(QStringLiteral("fairRules"));
+    fairLayout->addWidget(m_fairRules);
     layout->addWidget(fair);
     layout->addStretch(1);
 
@@ -143,6 +184,7 @@ DownloadSettings::DownloadSettings(Prefs& prefs, QWidget* parent) : QWidget(pare
     connect(&m_prefs, &Prefs::downloadQualityChanged, this, &DownloadSettings::refresh);
     connect(&m_prefs, &Prefs::downloadAudioChanged, this, &DownloadSettings::refresh);
     connect(&Downloads::shared(), &Downloads::toolsChanged, this, &DownloadSettings::refresh);
+    connect(&InstagramLogin::shared(), &InstagramLogin::changed, this, &DownloadSettings::refresh);
     refresh();
 }
 
@@ -150,6 +192,7 @@ void DownloadSettings::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     readVersion();
+    InstagramLogin::shared().refresh();
 }
 
 void DownloadSettings::chooseFolder()
@@ -199,6 +242,27 @@ void DownloadSettings::refresh()
     };
     mark(m_ytDlpMark, downloads.ytDlp());
     mark(m_ffmpegMark, downloads.ffmpeg());
+
+    const InstagramLogin& login = InstagramLogin::shared();
+    const bool signedIn = login.signedIn();
+    const bool offered = login.unavailable().isEmpty();
+    m_signInMark->setPixmap(Symbols::pixmap(signedIn ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle"),
+                                            14, palette().color(signedIn ? QPalette::Highlight : QPalette::PlaceholderText),
+                                            devicePixelRatioF()));
+    m_signInState->setText(signedIn ? QStringLiteral("Angemeldet") : QStringLiteral("Nicht angemeldet"));
+    m_signIn->setText(signedIn ? QStringLiteral("Neu anmelden…") : QStringLiteral("Bei Instagram anmelden…"));
+    m_signIn->setVisible(offered);
+    // Signing out needs no web engine: it removes the profile.
+    m_signOut->setVisible(signedIn);
+    m_signInMissing->setText(login.unavailable());
+    m_signInMissing->setVisible(!offered);
+    m_fairRules->setText(QStringLiteral("Quellix umgeht keinen Kopierschutz (DRM): Spotify, Netflix, Apple Music und "
+                                        "ähnliche Dienste werden abgelehnt. ")
+                         + (offered ? QStringLiteral("Inhalte hinter einer Anmeldung lädt Quellix nur mit deinem "
+                                                     "eigenen Instagram-Login. ")
+                                    : QStringLiteral("Inhalte hinter einer Anmeldung lädt Quellix nicht. "))
+                         + QStringLiteral("Geladen wird direkt von der Quelle auf deinen Computer, ohne Umweg über "
+                                          "einen Server."));
     m_ytDlp->setText(downloads.ytDlp().value_or(QStringLiteral("nicht gefunden")));
     m_ffmpeg->setText(downloads.ffmpeg().value_or(QStringLiteral("nicht gefunden")));
     m_ytDlpName->setText(m_version ? QStringLiteral("yt-dlp\nVersion ") + *m_version : QStringLiteral("yt-dlp"));

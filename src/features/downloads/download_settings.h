@@ -11,7 +11,7 @@ class QPushButton;
 
 /// The "Herunterladen" page: where downloads are saved, in which quality and
 /// audio format, whether yt-dlp and ffmpeg were found and how to install
-/// them, and the rules of fair use. Main thread only.
+/// them, the user's Instagram sign-in, and the rules of fair use. Main thread only.
 class DownloadSettings final : public QWidget {
     Q_OBJECT
 public:
@@ -40,4 +40,10 @@ private:
     QLabel* m_ffmpeg = nullptr;
     QLabel* m_ffmpegMark = nullptr;
     QWidget* m_install = nullptr;
+    QLabel* m_signInMark = nullptr;
+    QLabel* m_signInState = nullptr;
+    QPushButton* m_signIn = nullptr;
+    QPushButton* m_signOut = nullptr;
+    QLabel* m_signInMissing = nullptr;
+    QLabel* m_fairRules = nullptr;
 };

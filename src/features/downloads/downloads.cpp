@@ -6,8 +6,10 @@
 #include "core/safe_file.h"
 #include "core/toasts.h"
 #include "features/downloads/service/direct_transfer.h"
+#include "features/downloads/instagram_login.h"
 #include "features/downloads/service/download_files.h"
 #include "features/downloads/service/line_process.h"
+#include "features/downloads/service/sign_in_files.h"
 #include "features/island/island_controller.h"
 
 #include <QClipboard>
@@ -111,6 +113,11 @@ std::optional<QUrl> Downloads::clipboardLink()
 QString Downloads::freeURL(const QString& path)
 {
     return DownloadFiles::freeConvertedPath(path);
+}
+
+void Downloads::clearLeftovers()
+{
+    SignInFiles::sweep();
 }
 
 void Downloads::findTools()
@@ -401,11 +408,36 @@ void Downloads::platform(DownloadItem* item, bool asImage)
         return;
     }
     item->setState(DownloadItem::State::preparing());
-    run(*m_ytDlp, item, format, audio);
+    // The sign-in is read again for every Instagram run: after a restart it
+    // is known only once the profile has been read.
+    InstagramLogin& login = InstagramLogin::shared();
+    if (!DownloadPlan::isInstagram(item->link()) || !login.maySignIn()) {
+        run(*m_ytDlp, item, format, audio, std::nullopt);
+        return;
+    }
+    const QString tool = *m_ytDlp;
+    QPointer<DownloadItem> weak(item);
+    QPointer<Downloads> store(this);
+    auto dropped = std::make_shared<bool>(false);
+    item->cancelAction = [dropped] { *dropped = true; };
+    login.cookieFolder(item, [weak, store, dropped, tool, format, audio](const std::optional<QString>& cookies) {
+        if (!weak || !store || *dropped || !weak->active()) {
+            if (cookies)
+                SignInFiles::removeCookieFolder(*cookies);
+            return;
+        }
+        store->run(tool, weak, format, audio, cookies);
+    });
 }
 
-void Downloads::run(const QString& tool, DownloadItem* item, DownloadFormat format, AudioFormat audio)
+void Downloads::run(const QString& tool, DownloadItem* item, DownloadFormat format, AudioFormat audio,
+                    const std::optional<QString>& cookieFolder)
 {
+    // The cookie folder is this run's from here on: it goes on every road out.
+    auto dropCookies = qScopeGuard([cookieFolder] {
+        if (cookieFolder)
+            SignInFiles::removeCookieFolder(*cookieFolder);
+    });
     const QString saveFolder = folder();
     // Each run loads into a fresh folder of its own, so that a file of the
     // same name in the save folder is never taken for this run's result.
@@ -414,8 +446,10 @@ void Downloads::run(const QString& tool, DownloadItem* item, DownloadFormat form
         fail(item, DirectTransfer::folderFailure(saveFolder));
         return;
     }
+    const std::optional<QString> cookies =
+        cookieFolder ? std::optional<QString>(SignInFiles::cookieFile(*cookieFolder)) : std::nullopt;
     const QStringList arguments = DownloadPlan::ytDlpArguments(item->link(), format, audio, *runFolder, m_ffmpeg,
-                                                               std::nullopt, Prefs::shared().downloadQuality());
+                                                               cookies, Prefs::shared().downloadQuality());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PATH"),
                        DownloadPlan::toolPath(QDir::homePath(), environment.value(QStringLiteral("PATH"))));
@@ -450,9 +484,12 @@ void Downloads::run(const QString& tool, DownloadItem* item, DownloadFormat form
             },
             Qt::QueuedConnection);
     };
-    const auto onExit = [lines, weak, store, format, runFolder = *runFolder, saveFolder](int status,
-                                                                                          const QString& errors) {
-        Exit exit{status, errors, {}, {}, format, runFolder, saveFolder};
+    const auto onExit = [lines, weak, store, format, runFolder = *runFolder, saveFolder,
+                         cookieFolder](int status, const QString& errors) {
+        // The sign-in's copy goes first, before anything else can fail.
+        if (cookieFolder)
+            SignInFiles::removeCookieFolder(*cookieFolder);
+        Exit exit{status, errors, {}, {}, format, runFolder, saveFolder, cookieFolder.has_value()};
         {
             std::lock_guard guard(lines->lock);
             exit.lastFile = lines->lastFile;
@@ -472,7 +509,10 @@ void Downloads::run(const QString& tool, DownloadItem* item, DownloadFormat form
             Qt::QueuedConnection);
     };
     QString why;
-    if (!process->run(onLine, onExit, &why)) {
+    const bool started = process->run(onLine, onExit, &why);
+    if (started)
+        dropCookies.dismiss();
+    if (!started) {
         qCWarning(lcDownloads) << "yt-dlp did not start:" << why;
         DownloadFiles::removeRunFolder(*runFolder);
         fail(item, QStringLiteral("yt-dlp liess sich nicht starten"));
@@ -519,10 +559,25 @@ void Downloads::exited(DownloadItem* item, const Exit& exit)
             return;
         }
     }
-    const QString reason = DownloadPlan::reason(exit.errors);
-    if (DownloadPlan::mayUsePageImage(exit.format, exit.errors)) {
+    QString reason = DownloadPlan::reason(exit.errors);
+    if (!exit.login && DownloadPlan::mayUsePageImage(exit.format, exit.errors)) {
         pageImage(item, reason);
         return;
+    }
+    const QString signIn = QStringLiteral(". Anmelden: Einstellungen › Herunterladen › Bei Instagram anmelden");
+    // The way to sign in is named only where the sign-in window can open.
+    const bool offered = InstagramLogin::shared().unavailable().isEmpty();
+    if (exit.login && exit.errors.toLower().contains(QLatin1String("failed to parse json"))) {
+        reason = QStringLiteral("Instagram hat die Anmeldung nicht angenommen: Einstellungen › Herunterladen › Neu anmelden");
+    } else if (DownloadPlan::isInstagram(item->link())) {
+        if (DownloadPlan::needsLogin(exit.errors)) {
+            if (exit.login)
+                reason += QStringLiteral(". Auch dein Konto sieht diesen Beitrag nicht");
+            else if (offered)
+                reason += signIn;
+        } else if (!exit.login && offered && DownloadPlan::isInstagramStoryLike(item->link())) {
+            reason += signIn;
+        }
     }
     fail(item, reason);
 }

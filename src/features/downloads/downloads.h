@@ -37,6 +37,9 @@ public:
     static std::optional<QUrl> clipboardLink();
     /// The free path the converted video takes ("Clip (2).mp4" …).
     static QString freeURL(const QString& path);
+    /// Removes the sign-in's cookie copies that an earlier run of the program
+    /// left behind (killed during a download); run at start.
+    static void clearLeftovers();
 
     const QList<DownloadItem*>& items() const { return m_items; }
     std::optional<QString> ytDlp() const { return m_ytDlp; }
@@ -73,7 +76,8 @@ private:
     void direct(DownloadItem* item, const QUrl& url, bool fallback);
     void pageImage(DownloadItem* item, const QString& otherwise);
     void platform(DownloadItem* item, bool asImage);
-    void run(const QString& tool, DownloadItem* item, DownloadFormat format, AudioFormat audio);
+    void run(const QString& tool, DownloadItem* item, DownloadFormat format, AudioFormat audio,
+             const std::optional<QString>& cookieFolder);
     struct Exit {
         int status = 0;
         QString errors;
@@ -82,6 +86,8 @@ private:
         DownloadFormat format = DownloadFormat::video;
         QString runFolder;
         QString folder;
+        /// Whether the run had the user's sign-in.
+        bool login = false;
     };
     void exited(DownloadItem* item, const Exit& exit);
     void images(DownloadItem* item, const QList<QUrl>& urls);

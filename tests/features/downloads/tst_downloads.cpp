@@ -1,6 +1,10 @@
+#include "cookie_db_fixture.h"
 #include "core/prefs.h"
+#include "core/single_instance.h"
 #include "core/toasts.h"
 #include "features/downloads/downloads.h"
+#include "features/downloads/instagram_login.h"
+#include "features/downloads/service/sign_in_files.h"
 #include "support/local_http_server.h"
 
 #include <QDir>
@@ -256,6 +260,59 @@ private slots:
         }
         QCOMPARE(read(outside), QByteArray("alt"));
         QVERIFY(!entries().join(' ').contains(".quellix"));
+    }
+
+    void instagramRunsWithTheSignIn_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("state"); // "done:<name>" or the failure
+        QTest::newRow("signed in") << true << "https://www.instagram.com/reel/video" << "done:Ein Film.mp4";
+        QTest::newRow("sign-in refused") << true << "https://www.instagram.com/p/jsonfail"
+                                         << "Instagram hat die Anmeldung nicht angenommen: Einstellungen › Herunterladen "
+                                            "› Neu anmelden";
+        QTest::newRow("a story without sign-in")
+            << false << "https://www.instagram.com/stories/jemand/unbekannt"
+            << "Diesen Link kennt yt-dlp nicht. Anmelden: Einstellungen › Herunterladen › Bei Instagram anmelden";
+    }
+    void instagramRunsWithTheSignIn()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, link);
+        QFETCH(QString, state);
+        const QString profile = SignInFiles::profileFolder();
+        SignInFiles::removeProfile(profile);
+        // A session valid for another hour, in the web engine's count (µs since 1601).
+        if (signedIn)
+            QVERIFY(CookieDbFixture::write(
+                profile, QStringLiteral("(1, '.instagram.com', 'sessionid', 's3cret', x'', '/', %1, 1)")
+                             .arg((QDateTime::currentSecsSinceEpoch() + 3600 + 11644473600LL) * 1000000)));
+        QTemporaryDir dir;
+        qputenv("FAKE_YTDLP_LOG", dir.filePath("args").toUtf8());
+        qputenv("FAKE_YTDLP_COOKIES", dir.filePath("cookies").toUtf8());
+        DownloadItem* item = store->start(QUrl(link), DownloadFormat::video);
+        QCOMPARE(item->state().kind, Kind::preparing);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(item), 10000);
+        qunsetenv("FAKE_YTDLP_LOG");
+        qunsetenv("FAKE_YTDLP_COOKIES");
+        if (state.startsWith("done:"))
+            QCOMPARE(item->state(), DownloadItem::State::done(folder->filePath(state.mid(5))));
+        else
+            QCOMPARE(item->state(), DownloadItem::State::failed(state));
+        QCOMPARE(InstagramLogin::shared().signedIn(), signedIn);
+        const QStringList args = QString::fromUtf8(read(dir.filePath("args"))).split('\n', Qt::SkipEmptyParts);
+        const qsizetype at = args.indexOf("--cookies");
+        QCOMPARE(at >= 0, signedIn);
+        if (signedIn) {
+            // yt-dlp had the session, and its copy is gone with the run.
+            QVERIFY(args.value(at + 1).startsWith(SingleInstance::runtimeDirectory() + "/Quellix-login-"));
+            QVERIFY(read(dir.filePath("cookies")).contains("\tsessionid\ts3cret\n"));
+            QVERIFY(!QFileInfo::exists(args.value(at + 1)));
+        }
+        QCOMPARE(QDir(SingleInstance::runtimeDirectory()).entryList({"Quellix-login-*"}, QDir::Dirs), QStringList());
+        SignInFiles::removeProfile(profile);
+        InstagramLogin::shared().refresh();
+        QTRY_VERIFY(!InstagramLogin::shared().signedIn());
     }
 
     void sameTitleKeepsTheFirstFile()

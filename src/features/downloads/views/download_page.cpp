@@ -2,6 +2,7 @@
 
 #include "core/prefs.h"
 #include "features/downloads/downloads.h"
+#include "features/downloads/instagram_login.h"
 #include "features/downloads/views/download_row.h"
 #include "features/downloads/views/format_chip.h"
 #include "features/island/views/content_style.h"
@@ -139,6 +140,7 @@ DownloadPage::DownloadPage(Downloads& downloads, Prefs& prefs, QWidget* parent)
 
     connect(&m_downloads, &Downloads::itemsChanged, this, &DownloadPage::rebuildList);
     connect(&m_downloads, &Downloads::toolsChanged, this, &DownloadPage::refreshInput);
+    connect(&InstagramLogin::shared(), &InstagramLogin::changed, this, &DownloadPage::refreshInput);
     connect(&m_prefs, &Prefs::downloadAudioChanged, this, &DownloadPage::rebuildChips);
     rebuildChips();
     rebuildList();
@@ -148,6 +150,8 @@ void DownloadPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_downloads.findTools();
+    if (InstagramLogin::shared().maySignIn())
+        InstagramLogin::shared().refresh();
     if (m_field->text().isEmpty()) {
         if (const auto link = Downloads::clipboardLink())
             m_field->setText(link->toString());
@@ -157,9 +161,8 @@ void DownloadPage::showEvent(QShowEvent* event)
 
 DownloadPlan::Hint DownloadPage::hint() const
 {
-    // Sign-in to Instagram is not offered, so no load runs "with your login".
     return DownloadPlan::hint(m_field->text(), m_format, m_downloads.ytDlp().has_value(),
-                              m_downloads.ffmpeg().has_value(), false, folderName());
+                              m_downloads.ffmpeg().has_value(), InstagramLogin::shared().signedIn(), folderName());
 }
 
 void DownloadPage::load()

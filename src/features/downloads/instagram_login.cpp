@@ -1,0 +1,180 @@
+#include "features/downloads/instagram_login.h"
+
+#include "core/module_library.h"
+#include "core/toasts.h"
+#include "features/downloads/service/sign_in_files.h"
+#include "features/downloads/sign_in_module_api.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSignIn, "ch.tarnwick.quellix.downloads.signin")
+
+QString key(const DownloadPlan::Cookie& c)
+{
+    return c.domain + QLatin1Char('\t') + c.path + QLatin1Char('\t') + c.name;
+}
+
+} // namespace
+
+InstagramLogin& InstagramLogin::shared()
+{
+    static auto* instance = new InstagramLogin;
+    return *instance;
+}
+
+bool InstagramLogin::maySignIn() const
+{
+    return m_signedIn || m_windowOpen || QFileInfo::exists(SignInFiles::profileFolder());
+}
+
+QUrl InstagramLogin::loginPage()
+{
+    const QUrl seam(qEnvironmentVariable("APP_INSTAGRAM_LOGIN_URL"));
+    if (seam.isValid() && DownloadPlan::isInstagram(seam)
+        && (seam.scheme() == QLatin1String("http") || seam.scheme() == QLatin1String("https")))
+        return seam;
+    return QUrl(QStringLiteral("https://www.instagram.com/accounts/login/"));
+}
+
+const SignInModuleApi* InstagramLogin::module()
+{
+    if (m_module || !m_unavailable.isEmpty())
+        return m_module;
+    QString why;
+    m_module = ModuleLibrary::api<SignInModuleApi>("libquellix_signin.so", signInModuleEntry, signInModuleVersion, &why);
+    if (!m_module) {
+        qCWarning(lcSignIn) << "sign-in module not loaded:" << why;
+        m_unavailable = QStringLiteral("Die Anmeldung braucht Qt WebEngine: im Terminal "
+                                       "«sudo apt install libqt6webenginewidgets6»");
+        emit changed();
+    }
+    return m_module;
+}
+
+void InstagramLogin::setSignedIn(bool value)
+{
+    if (m_signedIn == value)
+        return;
+    m_signedIn = value;
+    emit changed();
+}
+
+void InstagramLogin::open()
+{
+    const SignInModuleApi* api = module();
+    if (!api)
+        return;
+    m_windowOpen = true;
+    SignInEvents events;
+    events.finished = [this](const QUrl& url) { pageFinished(url); };
+    events.closed = [this] {
+        m_windowOpen = false;
+        refresh();
+    };
+    api->open(SignInFiles::profileFolder(), loginPage(), std::move(events));
+}
+
+void InstagramLogin::pageFinished(const QUrl& url)
+{
+    refresh([this, url] {
+        if (!m_signedIn || !m_windowOpen)
+            return;
+        // Still on the login or a challenge page: the user is not done.
+        const QString path = url.path();
+        if (path.startsWith(QLatin1String("/accounts/")) || path.startsWith(QLatin1String("/challenge")))
+            return;
+        if (m_module)
+            m_module->close();
+        Toasts::show(Toast(QStringLiteral("person.crop.circle.badge.checkmark"), QStringLiteral("Bei Instagram angemeldet")),
+                     4);
+    });
+}
+
+void InstagramLogin::cookies(std::function<void(const QList<DownloadPlan::Cookie>&)> done)
+{
+    const QString folder = SignInFiles::profileFolder();
+    // The database is read off the main thread; what the open profile
+    // changed since (not yet saved by the engine) is laid over it after.
+    QThreadPool::globalInstance()->start([this, folder, done = std::move(done)] {
+        auto stored = SignInFiles::storedCookies(folder);
+        QMetaObject::invokeMethod(
+            this,
+            [this, stored = std::move(stored), done] {
+                QList<DownloadPlan::Cookie> merged = stored;
+                if (m_module && !m_signingOut) {
+                    for (const SignInChange& change : m_module->changes()) {
+                        const QString k = key(change.cookie);
+                        merged.removeIf([&k](const DownloadPlan::Cookie& c) { return key(c) == k; });
+                        if (!change.removed)
+                            merged << change.cookie;
+                    }
+                }
+                if (m_signingOut)
+                    merged.clear();
+                done(merged);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void InstagramLogin::refresh(std::function<void()> done)
+{
+    cookies([this, done = std::move(done)](const QList<DownloadPlan::Cookie>& list) {
+        setSignedIn(DownloadPlan::hasSession(list, QDateTime::currentDateTimeUtc()));
+        if (done)
+            done();
+    });
+}
+
+void InstagramLogin::signOut(std::function<void()> done)
+{
+    m_signingOut = true;
+    m_windowOpen = false;
+    setSignedIn(false);
+    const auto finish = [this, done = std::move(done)] {
+        const QString folder = SignInFiles::profileFolder();
+        QThreadPool::globalInstance()->start([this, folder, done] {
+            const bool gone = SignInFiles::removeProfile(folder);
+            QMetaObject::invokeMethod(
+                this,
+                [this, gone, done] {
+                    if (!gone)
+                        qCWarning(lcSignIn) << "the sign-in profile could not be removed";
+                    m_signingOut = false;
+                    refresh(done);
+                },
+                Qt::QueuedConnection);
+        });
+    };
+    if (m_module)
+        m_module->release(finish);
+    else
+        finish();
+}
+
+void InstagramLogin::cookieFolder(QObject* context, std::function<void(const std::optional<QString>&)> done)
+{
+    QPointer<QObject> guard(context);
+    cookies([this, guard, done = std::move(done)](const QList<DownloadPlan::Cookie>& list) {
+        if (!DownloadPlan::hasSession(list, QDateTime::currentDateTimeUtc())) {
+            setSignedIn(false);
+            if (guard)
+                done(std::nullopt);
+            return;
+        }
+        setSignedIn(true);
+        // Small and private: written here, removed by the run that owns it.
+        const auto folder = SignInFiles::writeCookieFolder(list);
+        if (!guard) {
+            if (folder)
+                SignInFiles::removeCookieFolder(*folder);
+            return;
+        }
+        done(folder);
+    });
+}

@@ -1,0 +1,137 @@
+#include "features/downloads/service/sign_in_files.h"
+
+#include "core/paths.h"
+#include "core/single_instance.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace SignInFiles {
+
+namespace {
+
+const QLatin1String folderPrefix("Quellix-login-");
+
+/// Chromium counts cookie expiry in microseconds since 1601-01-01 UTC.
+constexpr qint64 chromiumEpochOffsetSeconds = 11644473600;
+
+bool isCookieFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    const QString base = SingleInstance::runtimeDirectory();
+    return !base.isEmpty() && info.fileName().startsWith(folderPrefix) && info.absolutePath() == QDir(base).absolutePath();
+}
+
+} // namespace
+
+QString profileFolder()
+{
+    Paths::ensureDataDirectory();
+    return QDir(Paths::dataDirectory()).filePath(QStringLiteral("instagram-profile"));
+}
+
+QList<DownloadPlan::Cookie> storedCookies(const QString& profileFolder)
+{
+    QList<DownloadPlan::Cookie> cookies;
+    const QString file = QDir(profileFolder).filePath(QStringLiteral("Cookies"));
+    if (!QFileInfo(file).isFile())
+        return cookies;
+    const QString connection = QStringLiteral("signin-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(file);
+        // Read only, and never waiting long on the web engine's own writes.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("SELECT host_key, path, is_secure, expires_utc, name, value FROM cookies"))) {
+                while (query.next()) {
+                    DownloadPlan::Cookie c;
+                    c.domain = query.value(0).toString();
+                    if (!c.domain.toLower().endsWith(QLatin1String("instagram.com")))
+                        continue;
+                    c.path = query.value(1).toString();
+                    c.secure = query.value(2).toInt() != 0;
+                    if (const qint64 micro = query.value(3).toLongLong(); micro > 0)
+                        c.expires = QDateTime::fromSecsSinceEpoch(micro / 1000000 - chromiumEpochOffsetSeconds, Qt::UTC);
+                    c.name = query.value(4).toString();
+                    c.value = query.value(5).toString();
+                    cookies << c;
+                }
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return cookies;
+}
+
+bool removeProfile(const QString& profileFolder)
+{
+    QDir(profileFolder).removeRecursively();
+    return !QFileInfo::exists(profileFolder);
+}
+
+std::optional<QString> writeCookieFolder(const QList<DownloadPlan::Cookie>& cookies)
+{
+    const QString base = SingleInstance::runtimeDirectory();
+    if (base.isEmpty())
+        return std::nullopt;
+    const QString folder =
+        QDir(base).filePath(folderPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    if (::mkdir(nativeFolder.constData(), 0700) != 0) {
+        QDir(folder).removeRecursively();
+        return std::nullopt;
+    }
+    const QByteArray text = DownloadPlan::netscapeCookies(cookies).toUtf8();
+    const QByteArray nativeFile = QFile::encodeName(cookieFile(folder));
+    const int fd = ::open(nativeFile.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool written = fd >= 0;
+    for (qsizetype done = 0; written && done < text.size();) {
+        const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        done += n > 0 ? n : 0;
+    }
+    if (fd >= 0 && ::close(fd) != 0)
+        written = false;
+    if (!written) {
+        QDir(folder).removeRecursively();
+        return std::nullopt;
+    }
+    return folder;
+}
+
+QString cookieFile(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("cookies.txt"));
+}
+
+void removeCookieFolder(const QString& folder)
+{
+    if (isCookieFolder(folder))
+        QDir(folder).removeRecursively();
+}
+
+void sweep()
+{
+    const QString base = SingleInstance::runtimeDirectory();
+    if (base.isEmpty())
+        return;
+    const QDir dir(base);
+    for (const QString& name : dir.entryList({folderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
+        QDir(dir.filePath(name)).removeRecursively();
+}
+
+} // namespace SignInFiles

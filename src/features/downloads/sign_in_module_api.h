@@ -1,0 +1,46 @@
+#pragma once
+
+#include "features/downloads/rules/download_plan.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+// The table the sign-in module (the web engine's window) hands to the
+// downloads. Main thread only. Both sides are built together, so the layout
+// only has to agree within one build.
+
+struct SignInEvents {
+    /// After each page that finished loading, with its address.
+    std::function<void(const QUrl&)> finished;
+    /// After the window closed, by the user or by close().
+    std::function<void()> closed;
+};
+
+/// A cookie the profile set (`removed` false) or dropped since it was opened
+/// in this process.
+struct SignInChange {
+    DownloadPlan::Cookie cookie;
+    bool removed = false;
+};
+
+struct SignInModuleApi {
+    int version;
+    /// Shows the sign-in window on `page` with the web profile kept in
+    /// `profileFolder`, or raises the one that is open.
+    void (*open)(const QString& profileFolder, const QUrl& page, SignInEvents events);
+    /// Closes the window when it is open.
+    void (*close)();
+    /// The Instagram cookies set or dropped since the profile was opened, in
+    /// order; none while no profile is open.
+    QList<SignInChange> (*changes)();
+    /// Closes the window, clears the profile's cookies and cache and lets the
+    /// profile go; `done` runs once the web engine no longer writes into the
+    /// profile's folder.
+    void (*release)(std::function<void()> done);
+};
+
+inline constexpr int signInModuleVersion = 1;
+inline constexpr const char* signInModuleEntry = "quellix_sign_in_module";
