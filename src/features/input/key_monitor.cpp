@@ -4,8 +4,10 @@
 #include "core/prefs.h"
 #include "features/input/cleaning_mode.h"
 #include "features/input/key_sounds.h"
+#include "features/input/prompt_focus.h"
 #include "features/input/views/key_label_window.h"
 #include "platform/key_watch.h"
+#include "platform/window_system.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -14,10 +16,12 @@
 
 KeyMonitor& KeyMonitor::shared()
 {
+    static PromptFocus prompt(WindowSystem::shared());
     static auto* instance = new KeyMonitor(Prefs::shared(), KeyWatch::create(), [] {
-        // Keys typed into the program's own windows are the program's, and
-        // the cleaning lock's keys go nowhere.
-        return QGuiApplication::focusWindow() != nullptr || CleaningMode::shared().active();
+        // Keys typed into the program's own windows are the program's, the
+        // cleaning lock's keys go nowhere, and what goes into a password
+        // prompt is neither shown nor sounded.
+        return QGuiApplication::focusWindow() != nullptr || CleaningMode::shared().active() || prompt.focused();
     });
     return *instance;
 }

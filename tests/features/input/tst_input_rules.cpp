@@ -1,6 +1,7 @@
 #include "features/input/rules/auto_quit_tracker.h"
 #include "features/input/rules/cleaning_lock.h"
 #include "features/input/rules/input_debounce.h"
+#include "features/input/rules/secure_prompt.h"
 #include "kit/input_rules.h"
 
 #include <QTest>
@@ -137,6 +138,39 @@ private Q_SLOTS:
         QVERIFY(!t.hasSeenWindow(8));
         QVERIFY(t.pass({W{7, 0}, W{8, 0}}, 6).isEmpty());
         QCOMPARE(t.pass({W{7, 0}, W{8, 0}}, 8), QList<qint64>{7});
+    }
+
+    void securePrompt_data()
+    {
+        QTest::addColumn<QString>("wmClass");
+        QTest::addColumn<QString>("wmInstance");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("prompt");
+        QTest::newRow("pinentry-gtk-2 by class") << "Pinentry-gtk-2" << "pinentry-gtk-2" << "" << true;
+        QTest::newRow("pinentry-qt by program only") << "" << "" << "pinentry-qt" << true;
+        QTest::newRow("bare pinentry") << "" << "" << "pinentry" << true;
+        QTest::newRow("gcr prompter") << "Gcr-prompter" << "gcr-prompter" << "gcr-prompter" << true;
+        QTest::newRow("polkit gnome") << "Polkit-gnome-authentication-agent-1" << "" << "" << true;
+        QTest::newRow("polkit kde, reverse domain")
+            << "org.kde.polkit-kde-authentication-agent-1" << "" << "" << true;
+        QTest::newRow("lxpolkit by program") << "Lxpolkit" << "lxpolkit" << "lxpolkit" << true;
+        QTest::newRow("ssh-askpass") << "Ssh-askpass" << "" << "" << true;
+        QTest::newRow("ksshaskpass") << "" << "" << "ksshaskpass" << true;
+        QTest::newRow("xscreensaver unlock") << "" << "" << "xscreensaver-auth" << true;
+        QTest::newRow("i3lock, padded") << "" << " i3lock " << "" << true;
+        // Names that only look alike must not switch the tweaks off.
+        QTest::newRow("terminal") << "XTerm" << "xterm" << "xterm" << false;
+        QTest::newRow("polkit settings tool") << "" << "" << "polkit-explorer" << false;
+        QTest::newRow("askpass in the middle") << "" << "" << "askpass-config" << false;
+        QTest::newRow("nothing known") << "" << "" << "" << false;
+    }
+
+    void securePrompt()
+    {
+        QFETCH(QString, wmClass);
+        QFETCH(QString, wmInstance);
+        QFETCH(QString, program);
+        QTEST(SecurePrompt::matches(wmClass, wmInstance, program), "prompt");
     }
 };
 

@@ -240,6 +240,48 @@ private Q_SLOTS:
         X11Tools::pointTo(700, 400);
     }
 
+    void labelStaysEmptyWhileAPasswordPromptHasTheFocus()
+    {
+        // A stand-in for a key agent's passphrase dialog: a text field whose
+        // window class is pinentry's.
+        QLineEdit prompt;
+        prompt.setWindowTitle(QStringLiteral("Passphrase eingeben"));
+        prompt.setEchoMode(QLineEdit::Password);
+        prompt.setGeometry(200, 500, 400, 40);
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        const QString id = QString::number(prompt.window()->winId());
+        xdotool({QStringLiteral("set_window"), QStringLiteral("--class"), QStringLiteral("Pinentry-gtk-2"),
+                 QStringLiteral("--classname"), QStringLiteral("pinentry-gtk-2"), id});
+        const auto brightInLabel = [] {
+            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, 1440 + 540, 748, 360, 72).toImage();
+            int bright = 0;
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x)
+                    bright += QColor(shot.pixel(x, y)).lightness() > 200;
+            }
+            return bright;
+        };
+        X11Tools::pointTo(2000, 400);
+        run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("Passphrase eingeben")});
+        QTRY_VERIFY_WITH_TIMEOUT(brightInLabel() == 0, 5000);
+        for (int i = 0; i < 3; ++i) {
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+            QTest::qWait(250);
+            QCOMPARE(brightInLabel(), 0);
+        }
+        // The same keys in an ordinary window show again.
+        run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("Testfenster")});
+        QVERIFY(waitFor(
+            [&] {
+                xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+                QTest::qWait(200);
+                return brightInLabel() > 50;
+            },
+            5000));
+        X11Tools::pointTo(700, 400);
+    }
+
     void lockBlacksBothMonitorsSwallowsKeysAndEndsAtThreeEscapes()
     {
         // Typing reaches the test window before the lock.

@@ -5,8 +5,10 @@
 #include "features/input/key_sounds.h"
 #include "features/input/keys_settings.h"
 #include "features/input/views/key_label_window.h"
+#include "features/input/prompt_focus.h"
 #include "pane_picture.h"
 #include "platform/fake/key_watch_fake.h"
+#include "platform/fake/window_system_fake.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -106,6 +108,38 @@ private Q_SLOTS:
         m_prefs->set(Module::keys, true);
         m_monitor->update();
         QVERIFY(m_monitor->isWatching());
+    }
+
+    void promptFocusFollowsTheActiveWindow()
+    {
+        FakeWindowSystem windows;
+        const quint32 editor = windows.add(QStringLiteral("Gedit"), QStringLiteral("Notiz"), QRect(0, 0, 400, 300), 10);
+        // A prompt told only by its program (an unnamed GTK dialog).
+        const quint32 prompt = windows.add(QString(), QStringLiteral("Passphrase"), QRect(0, 0, 300, 200), 20);
+        // Another machine's window whose pid happens to be a local pinentry.
+        const quint32 remote = windows.add(QStringLiteral("XTerm"), QStringLiteral("ssh"), QRect(0, 0, 300, 200), 20);
+        windows.find(remote)->machine = QStringLiteral("anderer-rechner.example");
+        QList<qint64> asked;
+        PromptFocus focus(windows, [&](qint64 pid) {
+            asked << pid;
+            return pid == 20 ? QStringLiteral("pinentry-gnome3") : QStringLiteral("gedit");
+        });
+        QVERIFY(!focus.focused());
+        windows.active = editor;
+        QVERIFY(!focus.focused());
+        windows.active = prompt;
+        QVERIFY(focus.focused());
+        QVERIFY(focus.focused());
+        QCOMPARE(asked, (QList<qint64>{10, 20}));
+        windows.active = remote;
+        QVERIFY(!focus.focused());
+        QCOMPARE(asked.size(), 2);
+        // The prompt closed while active: nothing is held.
+        windows.active = prompt;
+        QVERIFY(focus.focused());
+        windows.windows.removeIf([&](const ClientWindow& w) { return w.id == prompt; });
+        windows.active = 0x999;
+        QVERIFY(!focus.focused());
     }
 
     void paneGreysOutAllKeysWhileTheLabelIsOff()
