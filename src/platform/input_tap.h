@@ -34,13 +34,16 @@ public:
     static QString missingAccess();
 
     /// Grabs every mouse and keyboard and starts the tap's thread; false when
-    /// no device could be taken.
+    /// no device could be taken. Mice and keyboards plugged in while it runs
+    /// are taken too; one unplugged is let go (with the keys it held).
     virtual bool start(Filter filter) = 0;
     /// Gives the devices back and ends the thread.
     virtual void stop() = 0;
     virtual bool running() const = 0;
     /// Sends events through the virtual device (any thread).
     virtual void send(const Frame& frame) = 0;
+    /// How many devices the tap holds now (any thread).
+    virtual int deviceCount() const = 0;
 
     /// A filter that does not return within this time loses the devices.
     static constexpr int stallLimitMs = 200;

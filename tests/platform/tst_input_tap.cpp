@@ -110,6 +110,52 @@ private Q_SLOTS:
         tap->stop();
     }
 
+    void devicesPluggedInWhileRunningAreTakenAndLetGo()
+    {
+        auto tap = InputTap::create();
+        QVERIFY(tap);
+        QVERIFY(tap->start([](const InputTap::Frame& frame) { return frame; }));
+        const int before = tap->deviceCount();
+        QString node;
+        QTRY_VERIFY(!(node = nodeNamed("Quellix input")).isEmpty());
+        const int out = ::open(node.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(out >= 0);
+
+        libevdev* proto = libevdev_new();
+        libevdev_set_name(proto, "tap test keyboard later");
+        libevdev_enable_event_type(proto, EV_KEY);
+        for (int code = KEY_ESC; code <= KEY_SPACE; ++code)
+            libevdev_enable_event_code(proto, EV_KEY, code, nullptr);
+        libevdev_uinput* later = nullptr;
+        QCOMPARE(libevdev_uinput_create_from_device(proto, LIBEVDEV_UINPUT_OPEN_MANAGED, &later), 0);
+        libevdev_free(proto);
+        QTRY_COMPARE_WITH_TIMEOUT(tap->deviceCount(), before + 1, 5000);
+        // Taken: nobody else can grab it now.
+        const int fd = ::open(nodeNamed("tap test keyboard later").toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(fd >= 0);
+        QVERIFY(::ioctl(fd, EVIOCGRAB, 1) < 0);
+        ::close(fd);
+
+        // A key held while the keyboard is pulled out comes up.
+        libevdev_uinput_write_event(later, EV_KEY, KEY_A, 1);
+        libevdev_uinput_write_event(later, EV_SYN, SYN_REPORT, 0);
+        QList<int> keys;
+        const auto readKeys = [&] {
+            input_event ev;
+            while (::read(out, &ev, sizeof ev) == sizeof ev) {
+                if (ev.type == EV_KEY)
+                    keys << ev.code * 10 + ev.value;
+            }
+        };
+        QTRY_VERIFY((readKeys(), keys.contains(KEY_A * 10 + 1)));
+        libevdev_uinput_destroy(later);
+        QTRY_COMPARE_WITH_TIMEOUT(tap->deviceCount(), before, 5000);
+        QTRY_VERIFY((readKeys(), keys.contains(KEY_A * 10)));
+        QVERIFY(tap->running());
+        ::close(out);
+        tap->stop();
+    }
+
     void aStalledFilterLosesTheDevices()
     {
         auto tap = InputTap::create();

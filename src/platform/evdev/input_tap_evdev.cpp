@@ -9,12 +9,15 @@
 #include <fcntl.h>
 #include <linux/input.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -22,12 +25,14 @@ namespace {
 
 const char* const deviceName = "Quellix input";
 
+const char* const inputFolder = "/dev/input";
+
 QStringList eventNodes()
 {
     QStringList nodes;
-    const QStringList names = QDir(QStringLiteral("/dev/input")).entryList({QStringLiteral("event*")}, QDir::System);
+    const QStringList names = QDir(QLatin1String(inputFolder)).entryList({QStringLiteral("event*")}, QDir::System);
     for (const QString& name : names)
-        nodes << QStringLiteral("/dev/input/") + name;
+        nodes << QLatin1String(inputFolder) + QLatin1Char('/') + name;
     return nodes;
 }
 
@@ -60,27 +65,19 @@ public:
         if (m_running)
             return true;
         m_filter = std::move(filter);
+        std::vector<Device> found;
         for (const QString& node : eventNodes()) {
-            const int fd = ::open(node.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0)
-                continue;
-            libevdev* dev = nullptr;
-            if (libevdev_new_from_fd(fd, &dev) < 0 || !isPointerOrKeyboard(dev)) {
-                if (dev)
-                    libevdev_free(dev);
-                ::close(fd);
-                continue;
-            }
-            m_devices.push_back({fd, dev});
+            if (auto d = openDevice(node))
+                found.push_back(*d);
         }
+        m_devices = std::move(found);
         if (m_devices.empty() || !makeVirtualDevice()) {
             release();
             return false;
         }
         for (auto it = m_devices.begin(); it != m_devices.end();) {
             if (libevdev_grab(it->dev, LIBEVDEV_GRAB) < 0) {
-                libevdev_free(it->dev);
-                ::close(it->fd);
+                closeDevice(*it);
                 it = m_devices.erase(it);
             } else {
                 ++it;
@@ -90,7 +87,15 @@ public:
             release();
             return false;
         }
+        // Devices plugged in later: udev creates the node, then gives it its
+        // group and rights; either may be the moment it can be opened.
+        m_watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_watch >= 0 && ::inotify_add_watch(m_watch, inputFolder, IN_CREATE | IN_ATTRIB) < 0) {
+            ::close(m_watch);
+            m_watch = -1;
+        }
         m_stop = false;
+        m_stalled = false;
         m_busySince = 0;
         m_running = true;
         m_reader = std::thread([this] { read(); });
@@ -118,15 +123,52 @@ public:
         std::lock_guard guard(m_writeLock);
         if (!m_uinput)
             return;
-        for (const Raw& raw : frame)
+        for (const Raw& raw : frame) {
             libevdev_uinput_write_event(m_uinput, raw.type, raw.code, raw.value);
+            if (raw.type == EV_KEY) {
+                if (raw.value)
+                    m_down.insert(raw.code);
+                else
+                    m_down.erase(raw.code);
+            }
+        }
+    }
+
+    int deviceCount() const override
+    {
+        std::lock_guard guard(m_devicesLock);
+        return int(m_devices.size());
     }
 
 private:
     struct Device {
         int fd;
         libevdev* dev;
+        QString node;
     };
+
+    /// The device at the node when it is a mouse or keyboard to take.
+    static std::optional<Device> openDevice(const QString& node)
+    {
+        const int fd = ::open(node.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return std::nullopt;
+        libevdev* dev = nullptr;
+        if (libevdev_new_from_fd(fd, &dev) < 0 || !isPointerOrKeyboard(dev)) {
+            if (dev)
+                libevdev_free(dev);
+            ::close(fd);
+            return std::nullopt;
+        }
+        return Device{fd, dev, node};
+    }
+
+    static void closeDevice(const Device& d)
+    {
+        libevdev_grab(d.dev, LIBEVDEV_UNGRAB);
+        libevdev_free(d.dev);
+        ::close(d.fd);
+    }
 
     bool makeVirtualDevice()
     {
@@ -141,6 +183,13 @@ private:
                 }
             }
         }
+        // A keyboard or mouse plugged in later has the usual keys and buttons
+        // (the joystick and tablet button ranges stay out, or the desktop
+        // would take the device for one).
+        for (unsigned code = KEY_ESC; code <= KEY_MICMUTE; ++code)
+            libevdev_enable_event_code(proto, EV_KEY, code, nullptr);
+        for (unsigned code = BTN_LEFT; code <= BTN_TASK; ++code)
+            libevdev_enable_event_code(proto, EV_KEY, code, nullptr);
         // The keys the tweaks send, whatever the devices have.
         for (unsigned code : {KEY_ESC, KEY_LEFTCTRL, KEY_LEFTALT, KEY_LEFTMETA, KEY_LEFTSHIFT, KEY_LEFT, KEY_RIGHT, KEY_A,
                               KEY_D, KEY_V, KEY_Q, KEY_W, BTN_LEFT, BTN_RIGHT, BTN_MIDDLE})
@@ -157,18 +206,22 @@ private:
 
     void release()
     {
-        for (const Device& d : m_devices) {
-            libevdev_grab(d.dev, LIBEVDEV_UNGRAB);
-            libevdev_free(d.dev);
-            ::close(d.fd);
+        {
+            std::lock_guard guard(m_devicesLock);
+            for (const Device& d : m_devices)
+                closeDevice(d);
+            m_devices.clear();
         }
-        m_devices.clear();
         {
             std::lock_guard guard(m_writeLock);
             if (m_uinput)
                 libevdev_uinput_destroy(m_uinput);
             m_uinput = nullptr;
+            m_down.clear();
         }
+        if (m_watch >= 0)
+            ::close(m_watch);
+        m_watch = -1;
         for (int& fd : m_wake) {
             if (fd >= 0)
                 ::close(fd);
@@ -176,21 +229,96 @@ private:
         }
     }
 
+    /// A node appeared or changed its rights: take it when it is a new
+    /// mouse or keyboard. Reader thread.
+    void added(const QString& node, std::vector<Frame>& frames)
+    {
+        for (const Device& d : m_devices) {
+            if (d.node == node)
+                return;
+        }
+        auto d = openDevice(node);
+        if (!d)
+            return;
+        // Taken only while the devices are the tap's; after a stall the
+        // session keeps them.
+        if (m_stalled || libevdev_grab(d->dev, LIBEVDEV_GRAB) < 0) {
+            closeDevice(*d);
+            return;
+        }
+        std::lock_guard guard(m_devicesLock);
+        m_devices.push_back(*d);
+        frames.emplace_back();
+    }
+
+    /// The device at `index` is gone: keys it held through the virtual
+    /// device are let go, or they would stay down. Reader thread.
+    void removed(size_t index, std::vector<Frame>& frames)
+    {
+        const Device gone = m_devices[index];
+        {
+            std::lock_guard guard(m_devicesLock);
+            m_devices.erase(m_devices.begin() + qsizetype(index));
+        }
+        frames.erase(frames.begin() + qsizetype(index));
+        Frame up;
+        std::set<int> down;
+        {
+            std::lock_guard guard(m_writeLock);
+            down.insert(m_down.begin(), m_down.end());
+        }
+        for (int code : down) {
+            if (!libevdev_get_event_value(gone.dev, EV_KEY, unsigned(code)))
+                continue;
+            bool heldElsewhere = false;
+            for (const Device& d : m_devices)
+                heldElsewhere = heldElsewhere || libevdev_get_event_value(d.dev, EV_KEY, unsigned(code));
+            if (!heldElsewhere)
+                up.append({EV_KEY, quint16(code), 0});
+        }
+        if (!up.isEmpty()) {
+            up.append({EV_SYN, SYN_REPORT, 0});
+            send(up);
+        }
+        libevdev_free(gone.dev);
+        ::close(gone.fd);
+    }
+
+    /// The names inotify reports for the input folder. Reader thread.
+    QStringList changedNodes()
+    {
+        QStringList nodes;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(m_watch, buffer, sizeof buffer)) > 0) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* ev = reinterpret_cast<const inotify_event*>(p);
+                if (ev->len > 0 && qstrncmp(ev->name, "event", 5) == 0)
+                    nodes << QLatin1String(inputFolder) + QLatin1Char('/') + QString::fromLocal8Bit(ev->name);
+                p += sizeof(inotify_event) + ev->len;
+            }
+        }
+        nodes.removeDuplicates();
+        return nodes;
+    }
+
     void read()
     {
-        std::vector<pollfd> fds;
-        for (const Device& d : m_devices)
-            fds.push_back({d.fd, POLLIN, 0});
-        fds.push_back({m_wake[0], POLLIN, 0});
         std::vector<Frame> frames(m_devices.size());
+        std::vector<pollfd> fds;
         while (!m_stop) {
+            fds.clear();
+            for (const Device& d : m_devices)
+                fds.push_back({d.fd, POLLIN, 0});
+            fds.push_back({m_wake[0], POLLIN, 0});
+            fds.push_back({m_watch, POLLIN, 0});
             if (::poll(fds.data(), nfds_t(fds.size()), -1) < 0)
                 continue;
-            for (size_t i = 0; i < m_devices.size(); ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLERR | POLLHUP)))
+            std::vector<size_t> gone;
+            const size_t count = m_devices.size();
+            for (size_t i = 0; i < count; ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)))
                     continue;
-                if (fds[i].revents & (POLLERR | POLLHUP))
-                    fds[i].fd = -1; // unplugged: poll no more
                 input_event ev;
                 int rc;
                 while ((rc = libevdev_next_event(m_devices[i].dev, LIBEVDEV_READ_FLAG_NORMAL, &ev)) >= 0) {
@@ -208,6 +336,15 @@ private:
                         frames[i].append({ev.type, ev.code, ev.value});
                     }
                 }
+                // Unplugged: the kernel says so on the read or on the poll.
+                if (rc == -ENODEV || (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)))
+                    gone.push_back(i);
+            }
+            for (auto it = gone.rbegin(); it != gone.rend(); ++it)
+                removed(*it, frames);
+            if (m_watch >= 0 && (fds.back().revents & POLLIN)) {
+                for (const QString& node : changedNodes())
+                    added(node, frames);
             }
         }
     }
@@ -233,6 +370,7 @@ private:
             const qint64 since = m_busySince;
             if (since && !m_stalled && nowMs() - since > stallLimitMs - 50) {
                 m_stalled = true;
+                std::lock_guard guard(m_devicesLock);
                 for (const Device& d : m_devices)
                     ::ioctl(d.fd, EVIOCGRAB, 0);
                 QMetaObject::invokeMethod(this, [this] { Q_EMIT stalled(); }, Qt::QueuedConnection);
@@ -241,10 +379,15 @@ private:
     }
 
     Filter m_filter;
+    // Changed by the reader thread only (and by start and stop while it does
+    // not run); the lock is for the watchdog and deviceCount().
     std::vector<Device> m_devices;
+    mutable std::mutex m_devicesLock;
     libevdev_uinput* m_uinput = nullptr;
-    std::mutex m_writeLock;
+    std::mutex m_writeLock; // guards m_uinput and m_down
+    std::set<int> m_down;   // keys the virtual device holds down
     int m_wake[2] = {-1, -1};
+    int m_watch = -1; // inotify on the input folder
     std::thread m_reader;
     std::thread m_watchdog;
     std::atomic_bool m_stop{false};
