@@ -17,7 +17,7 @@ inline QString title(KeySoundProfile p)
 {
     static constexpr std::array<const char*, 9> titles{
         "Weich", "Klick", "Schreibmaschine", "Thock (linear)", "Blauer Schalter",
-        "Blubb", "Echte Aufnahme (Cherry)", "Klick (Pellwin)", "Tick (Pellwin)"};
+        "Blubb", "Cherry (nachgebildet)", "Klick (Pellwin)", "Tick (Pellwin)"};
     return QString::fromUtf8(titles[static_cast<size_t>(p)]);
 }
 } // namespace KeySoundProfiles

@@ -46,6 +46,14 @@ Outcome runQuellix(const QStringList& args, const QProcessEnvironment& env, cons
 
 QString agentSocket() { return Paths::dataFile(QStringLiteral("agent.sock")); }
 
+/// The agent socket listens from the first moment, before the windows come
+/// up; the activation socket only once the event loop runs the start.
+bool started()
+{
+    return UnixSocket::probe(SingleInstance::runtimeDirectory() + QStringLiteral("/activate.sock"), 1)
+        == UnixSocket::Probe::live;
+}
+
 QProcess* startApplication(QObject* parent, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     auto* p = new QProcess(parent);
@@ -196,6 +204,9 @@ void TestEntry::selfTestRunsAndReports()
     QVERIFY(lines.contains("PASS Lautstärke lesen und (gleich) setzen"));
     QVERIFY(lines.contains("PASS Audio-Prozessliste lesbar"));
     QVERIFY(lines.contains("PASS Alle Tastenklänge hörbar und ohne Übersteuern"));
+    // The rendered key sounds are found where the program is installed.
+    QVERIFY(lines.contains("PASS Nachgebildete Cherry-Tastenklänge (CC0) sind im Paket"));
+    QVERIFY(lines.contains("PASS Pellwin-Klicks (CC0) sind im Paket"));
     QVERIFY2(lines.last().startsWith("SELFTEST PASS "), o.out.constData());
     QVERIFY(!QFile::exists(data + QStringLiteral("/old.txt")));
 }
@@ -306,6 +317,7 @@ void TestEntry::startLoadsNoNetworkNorArchiveLibrary()
     SingleInstance probe;
     QTRY_VERIFY_WITH_TIMEOUT(probe.otherCopyIsRunning(), 15'000);
     QTRY_COMPARE_WITH_TIMEOUT(UnixSocket::probe(agentSocket(), 1), UnixSocket::Probe::live, 15'000);
+    QTRY_VERIFY_WITH_TIMEOUT(started(), 15'000);
     const qint64 pid = app->processId();
     quit(app);
     QFile log(logs.filePath(QStringLiteral("ld.%1").arg(pid)));
@@ -328,6 +340,7 @@ void TestEntry::staleSettingsLockDoesNotHoldUpTheStart()
     QProcess* app = startApplication(this);
     QVERIFY(app->waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(UnixSocket::probe(agentSocket(), 1), UnixSocket::Probe::live, 15'000);
+    QTRY_VERIFY_WITH_TIMEOUT(started(), 15'000);
     // A prompt is answered at once by a main thread that runs; one stuck
     // behind the lock leaves the hook to give up after 2 s.
     QElapsedTimer clock;

@@ -1,5 +1,6 @@
 #include "diagnostics/self_test.h"
 
+#include "features/input/key_sounds.h"
 #include "features/input/rules/key_click.h"
 #include "kit/key_sound_profile.h"
 
@@ -30,9 +31,17 @@ void keySounds()
         }
     }
 
-    // The recorded sets are not shipped here; their profiles play the click.
-    skip(QStringLiteral("Echte Tastenaufnahmen (CC0) sind im App-Paket: nicht mitgeliefert, «Cherry» spielt den Klick"));
-    skip(QStringLiteral("Pellwin-Klicks (CC0) sind im App-Paket: nicht mitgeliefert, sie spielen den Klick"));
+    // The recorded sets as installed (rendered by scripts/render-key-sounds.py).
+    const QString folder = KeySounds::recordingsFolder();
+    const QList<QVector<float>> cherry = KeySounds::recordings(folder, QStringLiteral("cherry"));
+    check(QStringLiteral("Nachgebildete Cherry-Tastenklänge (CC0) sind im Paket"),
+          cherry.size() == 32
+              && std::all_of(cherry.cbegin(), cherry.cend(), [](const QVector<float>& s) { return s.size() > 4000; }),
+          QString::number(cherry.size()) + QStringLiteral(" Dateien"));
+    const qsizetype clicks = KeySounds::recordings(folder, QStringLiteral("pclick")).size();
+    const qsizetype ticks = KeySounds::recordings(folder, QStringLiteral("ptick")).size();
+    check(QStringLiteral("Pellwin-Klicks (CC0) sind im Paket"), clicks == 5 && ticks == 3,
+          QStringLiteral("%1 Klicks, %2 Ticks").arg(clicks).arg(ticks));
 
     const auto [low, high] = std::minmax_element(peaks.cbegin(), peaks.cend());
     check(QStringLiteral("Alle Tastenklänge hörbar und ohne Übersteuern"),
