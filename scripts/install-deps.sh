@@ -22,7 +22,7 @@ packages=(
   xclip python3-dbusmock xterm
   gnome-settings-daemon-common libglib2.0-bin gsettings-desktop-schemas
   dpkg-dev
-  pulseaudio pulseaudio-utils sox
+  pulseaudio pulseaudio-utils sox xinput
   jq diffutils tzdata lsof git procps bc
   libtesseract-dev tesseract-ocr-deu tesseract-ocr-eng libzxing-dev
   espeak-ng

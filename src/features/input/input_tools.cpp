@@ -6,10 +6,13 @@
 #include "features/input/monotonic_clock.h"
 #include "features/input/mouse_acceleration.h"
 #include "features/input/plain_paste.h"
+#include "features/input/prompt_focus.h"
 #include "platform/input_tap.h"
 #include "platform/key_intercept.h"
 #include "platform/synthetic_keys.h"
 #include "platform/window_system.h"
+
+#include <QTimer>
 
 #include <linux/input-event-codes.h>
 
@@ -25,7 +28,7 @@ constexpr quint32 storedV = 9;
 /// Whether a device tweak is switched on (only these need the tap).
 bool wantsDevices(const InputRules& r)
 {
-    return r.linearScroll || r.rightControlSuperKey || r.invertVertical || r.invertHorizontal
+    return r.smoothScroll || r.linearScroll || r.rightControlSuperKey || r.invertVertical || r.invertHorizontal
         || r.shiftScrollsSideways || r.scrollMultiplier != 1.0 || r.sideButtonsNavigate || r.debounceKeys
         || r.debounceClicks || r.extraButton5 != ExtraMouseAction::none || r.extraButton6 != ExtraMouseAction::none
         || r.tiltLeft != ExtraMouseAction::none || r.tiltRight != ExtraMouseAction::none;
@@ -49,6 +52,11 @@ InputTools& InputTools::shared()
 InputTools::InputTools(Prefs& prefs, std::unique_ptr<KeyIntercept> intercept, std::unique_ptr<InputTap> tap)
     : m_prefs(prefs), m_intercept(std::move(intercept)), m_tap(std::move(tap)), m_state(std::make_unique<TapState>())
 {
+    m_prompt = std::make_unique<PromptFocus>(WindowSystem::shared());
+    m_glide = new QTimer(this);
+    m_glide->setInterval(1000 / SmoothScroll::framesPerSecond);
+    m_glide->setTimerType(Qt::PreciseTimer);
+    connect(m_glide, &QTimer::timeout, this, &InputTools::glide);
     m_paste = new PlainPaste([this] { m_intercept->press(Shortcut{storedV, Shortcut::control}); }, this);
     connect(m_intercept.get(), &KeyIntercept::pressed, this, &InputTools::keyPressed);
     if (!m_tap)
@@ -123,9 +131,12 @@ void InputTools::update()
         m_state->context.quitProtection = quit;
     }
     if (devices && m_tap && !m_tap->running()) {
+        const QString app = focusedApp();
+        const bool secure = m_prompt->focused();
         {
             std::lock_guard guard(m_state->lock);
-            m_state->context.app = focusedApp();
+            m_state->context.app = app;
+            m_state->context.secure = secure;
         }
         if (m_tap->start([this](const InputTap::Frame& frame) { return filter(frame); }))
             setMessage(QString());
@@ -180,8 +191,33 @@ void InputTools::stop()
     MouseAcceleration::restore();
 }
 
+void InputTools::glide()
+{
+    std::optional<SmoothScroll::Step> step;
+    {
+        std::lock_guard guard(m_state->lock);
+        step = m_state->dispatcher.scrollFrame(m_state->context);
+    }
+    if (!step || !tapRunning()) {
+        m_glide->stop();
+        return;
+    }
+    InputTap::Frame frame;
+    if (step->vertical)
+        frame.append({EV_REL, REL_WHEEL_HI_RES, step->vertical});
+    if (step->horizontal)
+        frame.append({EV_REL, REL_HWHEEL_HI_RES, step->horizontal});
+    if (step->verticalLines)
+        frame.append({EV_REL, REL_WHEEL, step->verticalLines});
+    if (step->horizontalLines)
+        frame.append({EV_REL, REL_HWHEEL, step->horizontalLines});
+    frame.append({EV_SYN, SYN_REPORT, 0});
+    m_tap->send(frame);
+}
+
 void InputTools::stopTap()
 {
+    m_glide->stop();
     if (!m_tap)
         return;
     QList<TapKey> keys;
@@ -199,12 +235,15 @@ void InputTools::followFocus()
     if (!tapRunning())
         return;
     const QString app = focusedApp();
+    const bool secure = m_prompt->focused();
     QList<TapKey> keys;
     {
         std::lock_guard guard(m_state->lock);
-        if (app == m_state->context.app)
+        if (app == m_state->context.app && secure == m_state->context.secure)
             return;
         m_state->context.app = app;
+        // A password prompt gets every event as the devices send it.
+        m_state->context.secure = secure;
         // Right Ctrl's modifiers never follow the user into another window.
         keys = m_state->dispatcher.reset();
     }
@@ -285,6 +324,12 @@ void InputTools::apply(const InputDispatcher::Outcome& r, const InputTap::Raw& r
     }
     if (r.pass && raw.type == EV_KEY)
         out.append(raw);
+    if (r.smoothScroll) {
+        QMetaObject::invokeMethod(this, [this] {
+            if (!m_glide->isActive())
+                m_glide->start();
+        }, Qt::QueuedConnection);
+    }
     if (r.plainPaste || !r.toast.isEmpty()) {
         const bool paste = r.plainPaste;
         const QString toast = r.toast;
@@ -300,7 +345,7 @@ void InputTools::apply(const InputDispatcher::Outcome& r, const InputTap::Raw& r
 void InputTools::keyPressed(const Shortcut& combination, bool repeat)
 {
     const QString app = focusedApp();
-    if (m_prefs.inputRules().excludedApps.contains(app)) {
+    if (m_prefs.inputRules().excludedApps.contains(app) || m_prompt->focused()) {
         m_intercept->press(combination);
         return;
     }

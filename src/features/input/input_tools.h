@@ -12,6 +12,8 @@
 
 class KeyIntercept;
 class PlainPaste;
+class PromptFocus;
+class QTimer;
 class Prefs;
 class SyntheticKeys;
 struct Shortcut;
@@ -74,6 +76,7 @@ private:
     void setHeldElsewhere(const QList<Shortcut>& combinations);
     void followFocus();
     void stopTap();
+    void glide();
     InputTap::Frame filter(const InputTap::Frame& frame);
     void apply(const InputDispatcher::Outcome& r, const InputTap::Raw& raw, InputTap::Frame& out);
     static InputTap::Frame toFrame(const QList<TapKey>& keys);
@@ -85,7 +88,9 @@ private:
     std::unique_ptr<InputTap> m_tap;
     std::unique_ptr<SyntheticKeys> m_keys;
     std::unique_ptr<TapState> m_state;
+    std::unique_ptr<PromptFocus> m_prompt;
     PlainPaste* m_paste = nullptr;
+    QTimer* m_glide = nullptr;
     QuitGuard m_quit;
     QList<Shortcut> m_taken;
     QString m_message;

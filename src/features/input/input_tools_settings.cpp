@@ -81,6 +81,7 @@ InputToolsSettings::InputToolsSettings(Prefs& prefs, Module kind, InputTools& to
         m_devices = new QWidget;
         auto* devices = new QVBoxLayout(m_devices);
         devices->setContentsMargins(0, 0, 0, 0);
+        addSwitch(devices, QStringLiteral("smoothScroll"), QStringLiteral("Mausrad weich auslaufen lassen"));
         addSwitch(devices, QStringLiteral("linearScroll"), QStringLiteral("Gleiche Schrittweite pro Mausrad-Ereignis"));
         addSwitch(devices, QStringLiteral("rightControlSuperKey"),
                   QStringLiteral("Rechte Strg-Taste als Strg+Alt+Super nutzen, Antippen als Esc"));

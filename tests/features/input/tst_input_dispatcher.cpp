@@ -323,6 +323,73 @@ private Q_SLOTS:
         c.rules.excludedApps.insert(c.app);
         QCOMPARE(run(d, {key(K::q, 0), key(K::q, 1), key(K::buttonSide, 0), key(K::buttonSide, 1)}, c), QStringLiteral("pppp"));
     }
+
+    void smoothScrollGlidesOutTheWholeDistance()
+    {
+        InputDispatcher d;
+        auto c = allOn();
+        c.rules.smoothScroll = true;
+        c.rules.tiltRight = ExtraMouseAction::nextSpace;
+        // Two detents down, a tilt to the right: nothing goes on at once, and
+        // the tilt fires no action.
+        auto r = d.handle(step(-1, 0, -120), c);
+        QVERIFY(!r.pass && r.smoothScroll);
+        r = d.handle(step(-1, 0), c);
+        QVERIFY(!r.pass);
+        r = d.handle(step(0, 1), c);
+        QVERIFY(!r.pass && r.keys.isEmpty() && r.action == ExtraMouseAction::none);
+        QList<int> steps;
+        int total = 0, lines = 0, sideways = 0;
+        while (const auto s = d.scrollFrame(c)) {
+            steps << s->vertical;
+            total += s->vertical;
+            lines += s->verticalLines;
+            sideways += s->horizontal;
+            QVERIFY(steps.size() < 60);
+        }
+        // An ease-out: the first frame moves most, each later one no more.
+        QVERIFY(steps.size() > 5);
+        QCOMPARE(steps.first(), -72);
+        for (qsizetype i = 1; i < steps.size(); ++i)
+            QVERIFY(std::abs(steps[i]) <= std::abs(steps[i - 1]));
+        QVERIFY(std::abs(total + 240) <= 2);
+        QCOMPARE(lines, -2);
+        QVERIFY(std::abs(sideways - 120) <= 2);
+        QVERIFY(!d.gliding());
+    }
+
+    void smoothScrollEndsWithTheFocusAPromptOrTheSwitch_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("another app") << 0;
+        QTest::newRow("a password prompt") << 1;
+        QTest::newRow("switched off") << 2;
+        QTest::newRow("mouse module off") << 3;
+        QTest::newRow("focus moved (reset)") << 4;
+    }
+
+    void smoothScrollEndsWithTheFocusAPromptOrTheSwitch()
+    {
+        QFETCH(int, change);
+        InputDispatcher d;
+        auto c = allOn();
+        c.rules.smoothScroll = true;
+        d.handle(step(3, 0, 360), c);
+        QVERIFY(d.scrollFrame(c));
+        switch (change) {
+        case 0: c.app = QStringLiteral("org.example.Browser"); break;
+        case 1: c.secure = true; break;
+        case 2: c.rules.smoothScroll = false; break;
+        case 3: c.mouse = false; break;
+        default: d.reset(); break;
+        }
+        QVERIFY(!d.scrollFrame(c));
+        QVERIFY(!d.gliding());
+        // The rest was dropped, not kept for later.
+        c = allOn();
+        c.rules.smoothScroll = true;
+        QVERIFY(!d.scrollFrame(c));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstInputDispatcher)

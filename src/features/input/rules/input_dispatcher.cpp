@@ -111,6 +111,7 @@ QList<TapKey> InputDispatcher::reset(bool devices)
     m_superHeld = false;
     m_superUsed = false;
     m_quit.clear();
+    m_smooth.stop();
     if (devices) {
         m_heldModifiers.clear();
         m_dropRelease.clear();
@@ -164,7 +165,7 @@ InputDispatcher::Outcome InputDispatcher::handle(const TapEvent& event, const Co
 
     if (event.kind == TapEvent::Kind::wheel) {
         if (context.mouse)
-            wheel(out, rules, mods);
+            wheel(out, context, mods);
         return out;
     }
     if (event.value == 0)
@@ -219,8 +220,9 @@ InputDispatcher::Outcome InputDispatcher::handle(const TapEvent& event, const Co
     return out;
 }
 
-void InputDispatcher::wheel(Outcome& out, const InputRules& rules, quint32 mods)
+void InputDispatcher::wheel(Outcome& out, const Context& context, quint32 mods)
 {
+    const InputRules& rules = context.rules;
     const TapEvent& in = out.event;
     double v = in.verticalHiRes ? in.verticalHiRes / 120.0 : in.vertical;
     double h = in.horizontalHiRes ? in.horizontalHiRes / 120.0 : in.horizontal;
@@ -231,6 +233,13 @@ void InputDispatcher::wheel(Outcome& out, const InputRules& rules, quint32 mods)
         h = sign(in.horizontal);
     }
     const WheelDelta d = rules.scroll(v, h, (mods & TapModifier::shift) != 0);
+    if (rules.smoothScroll) {
+        // The glide sends the distance; a tilt never fires while it is on.
+        out.pass = false;
+        out.smoothScroll = true;
+        m_smooth.add(d.vertical * 120, d.horizontal * 120, context.app);
+        return;
+    }
     const int tilt = TiltWheel::direction(d.vertical, d.horizontal, false);
     const ExtraMouseAction action = tilt > 0 ? rules.tiltRight : tilt < 0 ? rules.tiltLeft : ExtraMouseAction::none;
     if (action != ExtraMouseAction::none) {
@@ -271,6 +280,13 @@ void InputDispatcher::button(Outcome& out, const InputRules& rules)
         out.action = action;
         out.keys = actionKeys(action);
     }
+}
+
+std::optional<SmoothScroll::Step> InputDispatcher::scrollFrame(const Context& context)
+{
+    const bool allowed = context.mouse && context.rules.smoothScroll && !context.secure
+        && !context.rules.excludedApps.contains(context.app);
+    return m_smooth.frame(allowed, context.app);
 }
 
 QList<TapKey> InputDispatcher::actionKeys(ExtraMouseAction action) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/input/rules/input_debounce.h"
+#include "features/input/rules/smooth_scroll.h"
 #include "kit/input_rules.h"
 
 #include <QList>
@@ -132,9 +133,17 @@ public:
         bool plainPaste = false;
         /// A toast to show (the quit guard's).
         QString toast;
+        /// The wheel's distance went to the glide: its frames must run.
+        bool smoothScroll = false;
     };
 
     Outcome handle(const TapEvent& event, const Context& context);
+    /// One frame of the smooth glide (SmoothScroll::framesPerSecond times a
+    /// second while it runs): the wheel movement to send, or nothing when
+    /// the glide is over or ended (its switch or the mouse module off, a
+    /// prompt, another app).
+    std::optional<SmoothScroll::Step> scrollFrame(const Context& context);
+    bool gliding() const { return m_smooth.running(); }
     /// Right Ctrl's modifiers let go and the quit guard's wait forgotten (the
     /// focus moved, the tap stops): the keys to send so that nothing stays
     /// held. With `devices` also the keys the devices hold (they are gone).
@@ -156,7 +165,7 @@ public:
 
 private:
     void track(const TapEvent& event);
-    void wheel(Outcome& out, const InputRules& rules, quint32 mods);
+    void wheel(Outcome& out, const Context& context, quint32 mods);
     void button(Outcome& out, const InputRules& rules);
     Outcome drop(const TapEvent& event);
 
@@ -169,4 +178,5 @@ private:
     InputDebounce m_keys;
     InputDebounce m_clicks;
     QuitGuard m_quit;
+    SmoothScroll m_smooth;
 };
