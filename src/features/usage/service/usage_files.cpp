@@ -2,16 +2,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QtConcurrent/QtConcurrentMap>
-
 #include <linux/openat2.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,7 +17,6 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
-#include <numeric>
 #include <string_view>
 
 namespace UsageFiles {
@@ -33,7 +30,7 @@ struct Item {
     QByteArray rawName; // folders only: opened by the bytes the folder gave
     qint64 ms = 0;
     qint64 size = 0;
-    qsizetype folder = -1; // the walk's index of the folder; -1 for a file
+    qsizetype folder = -1; // the walk's index of the folder, -2 until it has one; -1 for a file
 };
 
 /// One folder of the walk: where it lies below the root and what it holds.
@@ -87,53 +84,64 @@ void read(int rootFd, Folder& folder, const Rules& rules)
     const int fd = folder.relative.isEmpty() ? ::dup(rootFd) : openBelow(rootFd, folder.relative);
     if (fd < 0)
         return;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
+    // The entries straight from the folder into one buffer per thread: a
+    // fresh directory stream per folder costs more than the listing.
+    constexpr size_t bufferSize = 32 << 10;
+    thread_local const std::unique_ptr<char[]> buffer(new char[bufferSize]);
     const bool descend = folder.level < rules.maxLevel;
-    while (const dirent* e = ::readdir(dir)) {
-        if (e->d_name[0] == '.') // hidden, "." and ".."
-            continue;
-        const std::string_view name(e->d_name);
-        const bool unknown = e->d_type == DT_UNKNOWN;
-        const bool log = (unknown || e->d_type == DT_REG) && name.ends_with(logSuffix);
-        const bool sub = descend && (unknown || e->d_type == DT_DIR);
-        if (!log && !sub)
-            continue;
-        struct stat info {};
-        if ((log || unknown) && ::fstatat(fd, e->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (sub && (!unknown || S_ISDIR(info.st_mode))) {
-            folder.items.append({QFile::decodeName(e->d_name), QByteArray(e->d_name), 0, 0, -2});
-            continue;
+    for (;;) {
+        const ssize_t got = ::getdents64(fd, buffer.get(), bufferSize);
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buffer.get() + at);
+            at += e->d_reclen;
+            if (e->d_name[0] == '.') // hidden, "." and ".."
+                continue;
+            const std::string_view name(e->d_name);
+            const bool unknown = e->d_type == DT_UNKNOWN;
+            const bool log = (unknown || e->d_type == DT_REG) && name.ends_with(logSuffix);
+            const bool sub = descend && (unknown || e->d_type == DT_DIR);
+            if (!log && !sub)
+                continue;
+            struct stat info {};
+            if ((log || unknown) && ::fstatat(fd, e->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (sub && (!unknown || S_ISDIR(info.st_mode))) {
+                folder.items.append({QFile::decodeName(e->d_name), QByteArray(e->d_name), 0, 0, -2});
+                continue;
+            }
+            if (!log || !S_ISREG(info.st_mode))
+                continue;
+            const qint64 ms = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+            if (ms < rules.sinceMs)
+                continue;
+            QString decoded = QFile::decodeName(e->d_name);
+            if (*rules.prefix && !decoded.startsWith(**rules.prefix))
+                continue;
+            folder.items.append({std::move(decoded), {}, ms, qint64(info.st_size), -1});
         }
-        if (!log || !S_ISREG(info.st_mode))
-            continue;
-        const qint64 ms = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-        if (ms < rules.sinceMs)
-            continue;
-        QString decoded = QFile::decodeName(e->d_name);
-        if (*rules.prefix && !decoded.startsWith(**rules.prefix))
-            continue;
-        folder.items.append({std::move(decoded), {}, ms, qint64(info.st_size), -1});
     }
-    ::closedir(dir);
+    ::close(fd);
     std::sort(folder.items.begin(), folder.items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
 }
 
+/// One listed file before its path is put together.
+struct Found {
+    qint64 ms;
+    const Folder* folder;
+    const Item* item;
+};
+
 /// The files of folder `at` and of the folders below it, in walk order.
-void collect(const std::vector<Folder>& folders, qsizetype at, QList<ListedFile>& out, std::vector<qint64>& times)
+void collect(const std::vector<Folder>& folders, qsizetype at, std::vector<Found>& out)
 {
     const Folder& folder = folders[size_t(at)];
     for (const Item& item : folder.items) {
-        if (item.folder >= 0) {
-            collect(folders, item.folder, out, times);
-        } else if (item.folder == -1) {
-            out.append({folder.path + u'/' + item.name, QDateTime::fromMSecsSinceEpoch(item.ms, Qt::UTC), item.size});
-            times.push_back(item.ms);
-        }
+        if (item.folder >= 0)
+            collect(folders, item.folder, out);
+        else if (item.folder == -1)
+            out.push_back({item.ms, &folder, &item});
     }
 }
 
@@ -165,33 +173,29 @@ QList<ListedFile> list(const QString& root, int depth, const QDateTime& since, c
             QtConcurrent::blockingMap(pool, folders.begin() + qsizetype(begin), folders.begin() + qsizetype(end), one);
         else
             std::for_each(folders.begin() + qsizetype(begin), folders.begin() + qsizetype(end), one);
+        std::vector<Folder> next;
         for (size_t f = begin; f < end; ++f) {
+            const Folder& parent = folders[f];
             for (Item& item : folders[f].items) {
                 if (item.folder != -2)
                     continue;
-                item.folder = qsizetype(folders.size());
-                Folder child;
-                child.relative = folders[f].relative.isEmpty() ? item.rawName : folders[f].relative + '/' + item.rawName;
-                child.path = folders[f].path + u'/' + item.name;
-                child.level = folders[f].level + 1;
-                folders.push_back(std::move(child));
+                item.folder = qsizetype(end + next.size());
+                next.push_back({parent.relative.isEmpty() ? item.rawName : parent.relative + '/' + item.rawName,
+                                parent.path + u'/' + item.name, parent.level + 1, {}});
             }
         }
+        folders.insert(folders.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
         begin = end;
     }
     ::close(rootFd);
-    std::vector<qint64> times;
-    collect(folders, 0, out, times);
+    std::vector<Found> found;
+    collect(folders, 0, found);
     // Newest first, equal times in walk order.
-    std::vector<qsizetype> order(size_t(out.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&times](qsizetype a, qsizetype b) { return times[size_t(a)] > times[size_t(b)]; });
-    QList<ListedFile> sorted;
-    sorted.reserve(out.size());
-    for (const qsizetype i : order)
-        sorted.append(std::move(out[i]));
-    return sorted;
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.ms > b.ms; });
+    out.reserve(qsizetype(found.size()));
+    for (const Found& f : found)
+        out.append({f.folder->path + u'/' + f.item->name, QDateTime::fromMSecsSinceEpoch(f.ms, Qt::UTC), f.item->size});
+    return out;
 }
 
 bool eachLine(const QString& path, const std::function<void(QByteArrayView)>& line)
