@@ -1,0 +1,176 @@
+// The Instagram sign-in in the real program on its own X server, driven from
+// outside: "Bei Instagram anmelden…" clicked in the settings, the web
+// engine's window on a page of our own served as Instagram's host, closing
+// by itself once the page set the session; "Abmelden" then removes the
+// profile from the data folder.
+
+#include "app/set_up_user.h"
+#include "cookie_db_fixture.h"
+#include "core/defaults.h"
+#include "core/prefs.h"
+#include "core/settings_navigation.h"
+#include "features/downloads/download_settings.h"
+#include "features/downloads/instagram_login.h"
+#include "features/downloads/service/sign_in_files.h"
+#include "settings/settings_page_view.h"
+#include "settings/settings_root.h"
+#include "support/local_http_server.h"
+#include "tray_session.h"
+#include "x11_tools.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace X11Tools;
+using Answer = LocalHttpServer::Answer;
+
+namespace {
+
+QColor pixelAt(const QPoint& p)
+{
+    return QColor(QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage().pixel(0, 0));
+}
+
+Answer page(const QByteArray& body)
+{
+    Answer a{200, "<!doctype html><html><body>" + body + "</body></html>"};
+    a.contentType = "text/html; charset=utf-8";
+    return a;
+}
+
+/// Wheel steps that take any settings page to its end.
+constexpr int wheelToEnd = 40;
+
+} // namespace
+
+class TstSignInX11 final : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_data;
+    TraySession m_session;
+    LocalHttpServer m_server;
+
+    QString profile() const { return m_data.filePath(QStringLiteral("appdata/instagram-profile")); }
+
+    /// Where a button of the pane lies in the settings window at its first
+    /// size, scrolled to the end, from the window's own layout.
+    static QPoint spot(const QString& button)
+    {
+        Defaults store(QStringLiteral("sign-in-x11-layout"));
+        const auto prefs = Prefs::makeForTesting(store);
+        prefs->set(Module::downloads, true);
+        SettingsNavigation::shared().setPage(SettingsPage::downloads);
+        SettingsRoot root(SettingsNavigation::shared(), *prefs);
+        root.setAttribute(Qt::WA_DontShowOnScreen);
+        root.resize(SettingsRoot::defaultSize());
+        root.show();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        auto* pane = qobject_cast<DownloadSettings*>(root.pageView()->pane());
+        auto* target = pane ? pane->findChild<QPushButton*>(button) : nullptr;
+        if (!target || !target->isVisible())
+            return {};
+        for (QWidget* w = pane; w; w = w->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(w))
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        return target->mapTo(&root, target->rect().center());
+    }
+
+    QString settingsWindow() const { return windowsNamed(QStringLiteral("Herunterladen")).value(0); }
+
+    void scrollToEnd(const QString& window)
+    {
+        pointTo(screenRect(window).center() + QPoint(100, 0));
+        for (int i = 0; i < wheelToEnd; ++i)
+            xdotool({QStringLiteral("click"), QStringLiteral("5")});
+        QTest::qWait(300);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 server");
+        for (const char* tool : {"xdotool", "xwininfo", "trayer"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
+        }
+        m_server.set(QStringLiteral("/accounts/login/"),
+                     page("<p>Anmelden</p><script>setTimeout(function () { location.href = '/'; }, 500);</script>"));
+        Answer home = page("<p>Startseite</p>");
+        home.headers << std::pair<QByteArray, QByteArray>{
+            "Set-Cookie", "sessionid=99%3Axyz%3A1; Domain=.instagram.com; Path=/; Max-Age=86400; HttpOnly"};
+        m_server.set(QStringLiteral("/"), home);
+        m_server.set(QStringLiteral("/favicon.ico"), Answer{404, ""});
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
+        env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("downloads"));
+        env.insert(QStringLiteral("APP_INSTAGRAM_LOGIN_URL"), QStringLiteral("http://www.instagram.com/accounts/login/"));
+        // Instagram's web host is the local server; the X server has no GPU.
+        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                   QStringLiteral("--disable-gpu \"--host-resolver-rules=MAP www.instagram.com 127.0.0.1:%1\"")
+                       .arg(m_server.base().port()));
+        {
+            Defaults suite(programSuite());
+            setUpUser(suite, QStringList{QStringLiteral("downloads")});
+            suite.sync();
+        }
+        QVERIFY(m_session.start(env));
+    }
+
+    void cleanupTestCase() { m_session.end(); }
+
+    void signInThenSignOut()
+    {
+        const QPoint signIn = spot(QStringLiteral("signIn"));
+        QVERIFY(!signIn.isNull());
+        // The same pane signed in shows "Abmelden" beside "Neu anmelden…".
+        QVERIFY(CookieDbFixture::write(SignInFiles::profileFolder(),
+                                       QStringLiteral("(1, '.instagram.com', 'sessionid', 'v', x'', '/', 0, 1)")));
+        bool read = false;
+        InstagramLogin::shared().refresh([&] { read = true; });
+        QTRY_VERIFY(read);
+        QVERIFY(InstagramLogin::shared().signedIn());
+        const QPoint signOut = spot(QStringLiteral("signOut"));
+        QVERIFY(!signOut.isNull());
+
+        QVERIFY(m_session.pick(2));
+        QString settings;
+        QTRY_VERIFY_WITH_TIMEOUT(!(settings = settingsWindow()).isEmpty(), 10'000);
+        QTest::qWait(500);
+        scrollToEnd(settings);
+        const QPoint at = screenRect(settings).topLeft() + signIn;
+        const QColor background = pixelAt(screenRect(settings).topLeft() + QPoint(signIn.x(), 4));
+        QVERIFY(waitFor([&] { return pixelAt(at) != background; }, 5000));
+        clickAt(at);
+
+        // The web engine's window opens on the login page and closes by
+        // itself on the first page after it, signed in.
+        QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("Bei Instagram anmelden")).isEmpty(), 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(QStringLiteral("Bei Instagram anmelden")).isEmpty(), 30'000);
+        QStringList pages;
+        for (const auto& r : std::as_const(m_server.received))
+            if (r.target.path() != QLatin1String("/favicon.ico"))
+                pages << r.target.path();
+        QCOMPARE(pages, (QStringList{"/accounts/login/", "/"}));
+        QVERIFY(QFileInfo(profile()).isDir());
+
+        // Signed in, the pane offers "Abmelden"; it removes the profile.
+        const QPoint out = screenRect(settings).topLeft() + signOut;
+        QVERIFY(waitFor([&] { return pixelAt(out) != background; }, 5000));
+        clickAt(out);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(profile()), 15'000);
+    }
+};
+
+QTEST_MAIN(TstSignInX11)
+#include "tst_sign_in_x11.moc"
