@@ -2,6 +2,12 @@
 // from the sink's monitor with parec as any recorder would.
 
 #include "features/input/key_sounds.h"
+#include "features/input/rules/key_recording.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -58,6 +64,43 @@ private Q_SLOTS:
         sounds.stop();
         QVERIFY(!sounds.isPlaying());
         QVERIFY(!sounds.profile());
+    }
+
+    void theCherryProfilePlaysItsRenderedFiles()
+    {
+        // Broken files and files of another format beside the set are left out.
+        QTemporaryDir folder;
+        const QDir shipped(KeySounds::recordingsFolder());
+        for (const QString& name : shipped.entryList({QStringLiteral("cherry-0*.wav")}))
+            QVERIFY(QFile::copy(shipped.filePath(name), folder.filePath(name)));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 9);
+        QFile broken(folder.filePath(QStringLiteral("cherry-50.wav")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("RIFF\x10\x00\x00\x00WAVEfmt ");
+        broken.close();
+        QFile wide(folder.filePath(QStringLiteral("cherry-51.wav")));
+        QVERIFY(wide.open(QIODevice::WriteOnly));
+        wide.write(KeyRecording::wav16(QVector<float>(4800, 0.5f), 48000, 2));
+        wide.close();
+        QCOMPARE(KeySounds::recordings(folder.path(), QStringLiteral("cherry")).size(), 9);
+
+        KeySounds sounds(nullptr, folder.path());
+        QSignalSpy loaded(&sounds, &KeySounds::recordingsLoaded);
+        sounds.prepare(KeySoundProfile::cherry);
+        QTRY_VERIFY_WITH_TIMEOUT(sounds.isPlaying(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 5000);
+        QCOMPARE(sounds.recordedCount(), 9);
+        m_heard.clear();
+        loudest();
+        QTest::qWait(200);
+        m_heard.clear();
+        QCOMPARE(loudest(), 0);
+        sounds.play(true, 3, 1.0);
+        QTRY_VERIFY_WITH_TIMEOUT(loudest() > 3000, 5000);
+        // A synthesized profile afterwards plays no recording.
+        sounds.prepare(KeySoundProfile::soft);
+        QCOMPARE(sounds.recordedCount(), 0);
+        sounds.stop();
     }
 };
 
