@@ -315,6 +315,26 @@ private slots:
         QTRY_VERIFY(!InstagramLogin::shared().signedIn());
     }
 
+    void cancelWhileReadingTheSignIn()
+    {
+        const QString profile = SignInFiles::profileFolder();
+        QVERIFY(CookieDbFixture::write(profile, QStringLiteral("(1, '.instagram.com', 'sessionid', 's3cret', x'', '/', 0, 1)")));
+        QTemporaryDir dir;
+        qputenv("FAKE_YTDLP_LOG", dir.filePath("args").toUtf8());
+        DownloadItem* item = store->start(QUrl("https://www.instagram.com/reel/video"), DownloadFormat::video);
+        QCOMPARE(item->state().kind, Kind::preparing);
+        store->cancel(item);
+        QCOMPARE(item->state().kind, Kind::cancelled);
+        // The sign-in is read and its copy made after the cancel: it goes,
+        // and yt-dlp never starts.
+        QTest::qWait(1000);
+        qunsetenv("FAKE_YTDLP_LOG");
+        QVERIFY(!QFileInfo::exists(dir.filePath("args")));
+        QCOMPARE(QDir(SingleInstance::runtimeDirectory()).entryList({"Quellix-login-*"}, QDir::Dirs), QStringList());
+        QVERIFY(toasts.isEmpty());
+        SignInFiles::removeProfile(profile);
+    }
+
     void sameTitleKeepsTheFirstFile()
     {
         DownloadItem* first = store->start(QUrl("https://vimeo.com/same"), DownloadFormat::audio);
