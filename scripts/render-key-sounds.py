@@ -79,20 +79,21 @@ def cherry(index):
     return normalised(out)
 
 
-def pclick(index):
-    pitch = 1.0 + 0.04 * (index - 2)
-    out = [0.0] * int(RATE * 0.045)
-    strike(out, 0, [(2900 * pitch, 240, 0.5), (1450 * pitch, 170, 0.4)], 0.45, 320, 0.35, 0.6,
+def short_click(index, centre, length, modes, noise_mix, noise_decay, tick):
+    """A short click or tick: `modes` scaled by a pitch that steps per file."""
+    pitch = 1.0 + 0.045 * (index - centre)
+    out = [0.0] * int(RATE * length)
+    strike(out, 0, [(f * pitch, d, a) for f, d, a in modes], noise_mix, noise_decay, tick, 0.6,
            index * 7919 + 305419896)
     return normalised(out)
+
+
+def pclick(index):
+    return short_click(index, 2, 0.045, [(2900, 240, 0.5), (1450, 170, 0.4)], 0.45, 320, 0.35)
 
 
 def ptick(index):
-    pitch = 1.0 + 0.05 * (index - 1)
-    out = [0.0] * int(RATE * 0.028)
-    strike(out, 0, [(4800 * pitch, 520, 0.45), (2400 * pitch, 380, 0.2)], 0.3, 900, 0.6, 0.6,
-           index * 7919 + 305419896)
-    return normalised(out)
+    return short_click(index, 1, 0.028, [(4800, 520, 0.45), (2400, 380, 0.2)], 0.3, 900, 0.6)
 
 
 def write(path, samples):

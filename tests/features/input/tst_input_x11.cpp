@@ -51,6 +51,23 @@ bool blackAt(const QList<QPoint>& spots)
     return true;
 }
 
+/// How many pixels of the picture are near white (the label's text).
+int brightPixels(const QImage& shot)
+{
+    int bright = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x)
+            bright += QColor(shot.pixel(x, y)).lightness() > 200;
+    }
+    return bright;
+}
+
+/// The label's place on the right monitor.
+QImage labelArea()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, 1440 + 540, 748, 360, 72).toImage();
+}
+
 } // namespace
 
 class TstInputX11 final : public QObject {
@@ -227,13 +244,8 @@ private Q_SLOTS:
         QCOMPARE(screenRect(label), QRect(1440 + 720 - 180, 900 - 80 - 72, 360, 72));
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")});
         QTest::qWait(100);
-        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, 1440 + 540, 748, 360, 72).toImage();
-        int bright = 0;
-        for (int y = 0; y < shot.height(); ++y) {
-            for (int x = 0; x < shot.width(); ++x)
-                bright += QColor(shot.pixel(x, y)).lightness() > 200;
-        }
-        QVERIFY2(bright > 50, "the label shows no text");
+        const QImage shot = labelArea();
+        QVERIFY2(brightPixels(shot) > 50, "the label shows no text");
         const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
         if (!folder.isEmpty())
             shot.save(QDir(folder).filePath(QStringLiteral("label.png")));
@@ -253,15 +265,7 @@ private Q_SLOTS:
         const QString id = QString::number(prompt.window()->winId());
         xdotool({QStringLiteral("set_window"), QStringLiteral("--class"), QStringLiteral("Pinentry-gtk-2"),
                  QStringLiteral("--classname"), QStringLiteral("pinentry-gtk-2"), id});
-        const auto brightInLabel = [] {
-            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, 1440 + 540, 748, 360, 72).toImage();
-            int bright = 0;
-            for (int y = 0; y < shot.height(); ++y) {
-                for (int x = 0; x < shot.width(); ++x)
-                    bright += QColor(shot.pixel(x, y)).lightness() > 200;
-            }
-            return bright;
-        };
+        const auto brightInLabel = [] { return brightPixels(labelArea()); };
         X11Tools::pointTo(2000, 400);
         run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("Passphrase eingeben")});
         QTRY_VERIFY_WITH_TIMEOUT(brightInLabel() == 0, 5000);
