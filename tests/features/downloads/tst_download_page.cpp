@@ -1,7 +1,10 @@
+#include "cookie_db_fixture.h"
 #include "core/prefs.h"
 #include "core/toasts.h"
 #include "features/downloads/download_settings.h"
 #include "features/downloads/downloads.h"
+#include "features/downloads/instagram_login.h"
+#include "features/downloads/service/sign_in_files.h"
 #include "features/downloads/views/download_page.h"
 #include "features/downloads/views/download_row.h"
 #include "features/downloads/views/format_chip.h"
@@ -120,6 +123,45 @@ private slots:
         }
         QCOMPARE(hintOf(page), hint);
         QCOMPARE(page.hint().warm, warm);
+    }
+
+    void signInShowsOnThePageAndThePane()
+    {
+        DownloadSettings pane(Prefs::shared());
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        const auto text = [&pane](const char* name) {
+            auto* w = pane.findChild<QWidget*>(name);
+            if (auto* b = qobject_cast<QPushButton*>(w))
+                return b->isVisibleTo(&pane) ? b->text() : QString();
+            auto* l = qobject_cast<QLabel*>(w);
+            return l && l->isVisibleTo(&pane) ? l->text() : QString();
+        };
+        QTRY_COMPARE(text("signInState"), QStringLiteral("Nicht angemeldet"));
+        QCOMPARE(text("signIn"), QStringLiteral("Bei Instagram anmelden…"));
+        QCOMPARE(text("signOut"), QString());
+        QVERIFY(ControlAction::visibleWithoutAction(&pane).isEmpty());
+
+        const QString profile = SignInFiles::profileFolder();
+        QVERIFY(CookieDbFixture::write(profile, QStringLiteral("(1, '.instagram.com', 'sessionid', 'v', x'', '/', 0, 1)")));
+        // Showing the page reads the sign-in: an Instagram load says it uses it.
+        DownloadPage page(Downloads::shared(), Prefs::shared());
+        page.field()->setText(QStringLiteral("https://www.instagram.com/p/x"));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::mouseClick(chip(page, "Bild"), Qt::LeftButton);
+        QTRY_COMPARE(hintOf(page), QStringLiteral("Lädt die Bilder des Beitrags (Karussell: alle). Mit deinem Login."));
+        QTRY_COMPARE(text("signInState"), QStringLiteral("Angemeldet"));
+        QCOMPARE(text("signIn"), QStringLiteral("Neu anmelden…"));
+        QCOMPARE(text("signOut"), QStringLiteral("Abmelden"));
+        QVERIFY(text("fairRules").contains(QStringLiteral("nur mit deinem eigenen Instagram-Login")));
+        QVERIFY(ControlAction::visibleWithoutAction(&pane).isEmpty());
+
+        // Signing out without the window removes the profile all the same.
+        QTest::mouseClick(pane.findChild<QPushButton*>("signOut"), Qt::LeftButton);
+        QTRY_COMPARE(text("signInState"), QStringLiteral("Nicht angemeldet"));
+        QTRY_VERIFY(!QFileInfo::exists(profile));
+        QTRY_COMPARE(hintOf(page), QStringLiteral("Lädt die Bilder des Beitrags (Karussell: alle)."));
     }
 
     void audioChipsWriteTheSetting()
