@@ -33,6 +33,7 @@ packages=(
   libecal2.0-dev evolution-data-server
   mpv mpv-mpris playerctl plocate at-spi2-core
   libtracker-sparql-3.0-dev tracker
+  weston xwayland libweston-10-dev qt6-wayland
 )
 
 missing=()

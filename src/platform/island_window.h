@@ -22,7 +22,9 @@ public:
     /// (Wayland): it then opens on click and hot key only.
     virtual bool full() const = 0;
     /// Marks a window as an island panel: above, sticky, no task-bar or pager
-    /// entry, no focus. Call once after the window is created and shown.
+    /// entry, no focus. Call after the window is created and again once it is
+    /// shown; only a call before it is first shown lets the panel go past a
+    /// window manager that would neither place it nor keep it above.
     virtual void makePanel(QWindow* window) = 0;
     /// The part of the window (window coordinates, device-independent pixels)
     /// that takes the pointer; the rest passes clicks to the windows below.

@@ -100,6 +100,12 @@ void ScrimController::show(const QRect& screen, QWidget* below)
     tint->strength = look.strength;
     w->setGeometry(screen);
     if (!w->isVisible()) {
+        // Declared before it is mapped as well: only then may it go past a
+        // window manager that would place it itself.
+        if (windowSystem) {
+            w->winId();
+            windowSystem->makePanel(w->windowHandle());
+        }
         w->show();
         if (windowSystem && w->windowHandle()) {
             windowSystem->makePanel(w->windowHandle());

@@ -15,6 +15,7 @@
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -62,13 +63,59 @@ using IslandX11::atom;
 
 // ---- window system -----------------------------------------------------------
 
+KeyboardStandIn::KeyboardStandIn()
+{
+    setFlags(Qt::Window | Qt::FramelessWindowHint);
+    setTitle(QStringLiteral("Quellix Tastatur"));
+    resize(1, 1);
+}
+
+bool KeyboardStandIn::event(QEvent* event)
+{
+    // The panel's focus widget gets them as if the panel had the keyboard;
+    // unhandled keys climb to the panel itself (Escape closes it there).
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && panel)
+        return QCoreApplication::sendEvent(panel, event);
+    return QWindow::event(event);
+}
+
 X11IslandWindowSystem::X11IslandWindowSystem(xcb_connection_t* connection)
     : m_c(connection), m_root(rootOf(connection))
 {
+    // Under XWayland a window manager that cannot keep a window above others
+    // (weston's) also places every window itself. A panel it manages would sit
+    // where it puts new windows, below whatever the user clicked last; past it,
+    // XWayland shows the panel where it asked to be, above the desktop's
+    // windows. An X11 session keeps its window manager in charge.
+    m_bypass = Xcb::isWaylandSession() && !windowManagerKeepsAbove();
+    if (m_bypass)
+        qCInfo(lcIslandX11) << "the X window manager cannot keep panels above: they bypass it";
+}
+
+bool X11IslandWindowSystem::windowManagerKeepsAbove() const
+{
+    Reply<xcb_get_property_reply_t> check(xcb_get_property_reply(
+        m_c, xcb_get_property(m_c, 0, m_root, atom(m_c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr));
+    // No window manager (yet): nothing to go past, and one that comes later
+    // may well keep panels above.
+    if (!check || xcb_get_property_value_length(check.p) < 4)
+        return true;
+    Reply<xcb_get_property_reply_t> supported(xcb_get_property_reply(
+        m_c, xcb_get_property(m_c, 0, m_root, atom(m_c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 1024), nullptr));
+    if (!supported || supported->format != 32)
+        return false;
+    const xcb_atom_t above = atom(m_c, "_NET_WM_STATE_ABOVE");
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported.p));
+    const int count = xcb_get_property_value_length(supported.p) / 4;
+    return std::find(atoms, atoms + count, above) != atoms + count;
 }
 
 void X11IslandWindowSystem::makePanel(QWindow* window)
 {
+    // Only a window not yet mapped can change sides: a managed one is
+    // reparented into the manager's frame.
+    if (m_bypass && !window->isVisible())
+        window->setFlag(Qt::BypassWindowManagerHint, true);
     const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
     const xcb_atom_t state = atom(m_c, "_NET_WM_STATE");
     const xcb_atom_t above = atom(m_c, "_NET_WM_STATE_ABOVE");
@@ -160,6 +207,20 @@ void X11IslandWindowSystem::activate(xcb_window_t window)
 
 void X11IslandWindowSystem::giveKeyboard(QWindow* window)
 {
+    if (window->flags() & Qt::BypassWindowManagerHint) {
+        // No window manager hands such a window the keyboard, and weston's
+        // takes the focus back from any X client that sets it: a window it
+        // manages takes the keys in the panel's stead.
+        if (!m_standIn)
+            m_standIn = std::make_unique<KeyboardStandIn>();
+        m_standIn->panel = window;
+        m_standIn->show();
+        sendToRoot(m_c, m_root, static_cast<xcb_window_t>(m_standIn->winId()), atom(m_c, "_NET_WM_STATE"),
+                   {1, atom(m_c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(m_c, "_NET_WM_STATE_SKIP_PAGER"), 1});
+        m_standIn->requestActivate();
+        xcb_flush(m_c);
+        return;
+    }
     const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
     const xcb_window_t before = activeWindow();
     if (before != w)
@@ -173,6 +234,15 @@ void X11IslandWindowSystem::giveKeyboard(QWindow* window)
 
 void X11IslandWindowSystem::resignKeyboard(QWindow* window)
 {
+    if (window->flags() & Qt::BypassWindowManagerHint) {
+        // Unmapped, it hands the keyboard back: the window manager gives it
+        // to the window the user had before.
+        if (m_standIn && m_standIn->panel == window) {
+            m_standIn->hide();
+            m_standIn->panel = nullptr;
+        }
+        return;
+    }
     const bool had = hasKeyboard(window);
     window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     setInputHint(window, false);
@@ -184,6 +254,8 @@ void X11IslandWindowSystem::resignKeyboard(QWindow* window)
 
 bool X11IslandWindowSystem::hasKeyboard(QWindow* window) const
 {
+    if (m_standIn && m_standIn->panel == window)
+        return QGuiApplication::focusWindow() == m_standIn.get();
     return QGuiApplication::focusWindow() == window;
 }
 

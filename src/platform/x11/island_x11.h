@@ -6,7 +6,11 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QPointer>
+#include <QWindow>
 #include <QSet>
+
+#include <memory>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -19,6 +23,17 @@ namespace IslandX11 {
 xcb_connection_t* qtConnection();
 xcb_atom_t atom(xcb_connection_t* c, const char* name);
 }
+
+/// A window of ours that a window manager hands the keyboard to when it is
+/// mapped, for a panel that bypasses the manager: its keys go to that panel.
+class KeyboardStandIn final : public QWindow {
+public:
+    KeyboardStandIn();
+    QPointer<QWindow> panel;
+
+protected:
+    bool event(QEvent* event) override;
+};
 
 class X11IslandWindowSystem final : public IslandWindowSystem {
 public:
@@ -33,6 +48,7 @@ public:
     bool hasKeyboard(QWindow* window) const override;
 
 private:
+    bool windowManagerKeepsAbove() const;
     void shape(QWindow* window, quint8 kind, const QRegion& region);
     void setInputHint(QWindow* window, bool input);
     void activate(xcb_window_t window);
@@ -40,6 +56,9 @@ private:
     xcb_connection_t* m_c;
     xcb_window_t m_root;
     xcb_window_t m_previousActive = XCB_WINDOW_NONE;
+    // Panels go past the window manager (see windowManagerKeepsAbove).
+    bool m_bypass = false;
+    std::unique_ptr<KeyboardStandIn> m_standIn;
 };
 
 /// Raw input events of the root window on a connection of its own, so Qt's

@@ -1,0 +1,292 @@
+// The real program in a Wayland login: a headless weston with XWayland, a
+// native Wayland window over the whole screen, and the session variables a
+// Wayland desktop hands every program. What the user sees is read from the
+// compositor's own screenshots; the pointer is a seat of the compositor, so a
+// click lands on whatever is on top there.
+
+#include "app/set_up_user.h"
+#include "x11_tools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int screenWidth = 1280;
+constexpr int screenHeight = 800;
+const QColor nativeColour(0, 200, 0);
+constexpr int escapeKey = 1; // the evdev code
+
+QString tool(const char* name)
+{
+    return QStandardPaths::findExecutable(QLatin1String(name));
+}
+
+/// The native window, also where the open island's dim lies over it: the
+/// island itself is black and grey.
+bool isNative(QRgb pixel)
+{
+    return qRed(pixel) < 10 && qBlue(pixel) < 10 && qGreen(pixel) > 60;
+}
+
+/// The native window as it is, not dimmed.
+bool isBright(QRgb pixel)
+{
+    return isNative(pixel) && qAbs(qGreen(pixel) - nativeColour.green()) < 8;
+}
+
+/// The island as the picture shows it: from the top edge down, the run of
+/// pixels that are not the native window around the middle of each line,
+/// until a line whose middle is the native window. Whatever else lies on
+/// that window (the pointer, a window somewhere else) is left out.
+QRect notNative(const QImage& shot)
+{
+    QRect box;
+    const int middle = shot.width() / 2;
+    for (int y = 0; y < shot.height() && !isNative(shot.pixel(middle, y)); ++y) {
+        int left = middle;
+        int right = middle;
+        while (left > 0 && !isNative(shot.pixel(left - 1, y)))
+            --left;
+        while (right + 1 < shot.width() && !isNative(shot.pixel(right + 1, y)))
+            ++right;
+        box |= QRect(left, y, right - left + 1, 1);
+    }
+    return box;
+}
+
+} // namespace
+
+class TstWaylandSession final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QProcess m_weston;
+    QProcess m_app;
+    QProcess m_native;
+    QByteArray m_westonLog;
+    QFile m_input;
+    QProcessEnvironment m_wayland;
+    QRect m_closed;
+    bool m_opened = false;
+
+    QString path(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
+
+    void send(const QString& command)
+    {
+        m_input.write(command.toUtf8() + '\n');
+        m_input.flush();
+    }
+
+    void moveTo(const QPoint& p) { send(QStringLiteral("move %1 %2").arg(p.x()).arg(p.y())); }
+
+    /// Where XWayland has the pointer: it follows only over X windows.
+    static QPoint xPointer()
+    {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("x:(-?\\d+) y:(-?\\d+)"))
+                                              .match(X11Tools::run(tool("xdotool"), {QStringLiteral("getmouselocation")}));
+        return m.hasMatch() ? QPoint(m.captured(1).toInt(), m.captured(2).toInt()) : QPoint(-1, -1);
+    }
+
+    /// What the compositor shows now; a null picture when it cannot say.
+    QImage screenshot()
+    {
+        const QString folder = path("shots");
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QProcess shooter;
+        shooter.setProcessEnvironment(m_wayland);
+        shooter.setWorkingDirectory(folder);
+        shooter.start(tool("weston-screenshooter"), QStringList());
+        if (!shooter.waitForFinished(10000)) {
+            shooter.kill();
+            shooter.waitForFinished();
+            return {};
+        }
+        const QStringList files = QDir(folder).entryList({QStringLiteral("*.png")});
+        return files.isEmpty() ? QImage() : QImage(QDir(folder).filePath(files.first())).convertToFormat(QImage::Format_RGB32);
+    }
+
+    /// Polls the screen until `shows` agrees with a picture; that picture,
+    /// or the last one when time ran out.
+    QImage waitForScreen(const std::function<bool(const QImage&)>& shows, int milliseconds = 15000)
+    {
+        QImage shot;
+        X11Tools::waitFor([&] { return !(shot = screenshot()).isNull() && shows(shot); }, milliseconds);
+        return shot;
+    }
+
+    QString island() const { return X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).value(0); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        for (const char* name : {"weston", "Xwayland", "weston-screenshooter", "xdotool", "xwininfo", "xprop"}) {
+            if (tool(name).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(name))));
+        }
+        if (!QFile::exists(QStringLiteral(QUELLIX_WESTON_SEAT)))
+            QSKIP("needs libweston-10-dev at build time for the compositor's test seat");
+        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqwayland-generic.so")))
+            QSKIP("needs qt6-wayland for the native test window");
+        QVERIFY(m_dir.isValid());
+        // XWayland's sockets live there; a system without an X server may
+        // not have the folder yet.
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix"))) {
+            QVERIFY(QDir().mkpath(QStringLiteral("/tmp/.X11-unix")));
+            ::chmod("/tmp/.X11-unix", 01777);
+        }
+
+        QFile ini(path("weston.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        // No panel across the top, where the island hangs; nothing fades in.
+        ini.write("[core]\nidle-time=0\n[shell]\npanel-position=none\nbackground-color=0xff202080\nbackground-image=\n"
+                  "animation=none\nstartup-animation=none\nfocus-animation=none\nclose-animation=none\n");
+        ini.close();
+        QVERIFY(::mkfifo(qPrintable(path("input")), 0600) == 0);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        QProcessEnvironment compositor = env;
+        compositor.insert(QStringLiteral("QUELLIX_WESTON_INPUT"), path("input"));
+        m_weston.setProcessEnvironment(compositor);
+        m_weston.setProcessChannelMode(QProcess::MergedChannels);
+        connect(&m_weston, &QProcess::readyRead, this, [this] { m_westonLog += m_weston.readAll(); });
+        // The pixman renderer draws into memory (the headless default draws
+        // nothing, so no screenshot); --debug lets the screenshot tool in.
+        m_weston.start(tool("weston"), {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--use-pixman"),
+                                        QStringLiteral("--xwayland"), QStringLiteral("--debug"),
+                                        QStringLiteral("--socket=quellix-test"),
+                                        QStringLiteral("--width=%1").arg(screenWidth),
+                                        QStringLiteral("--height=%1").arg(screenHeight),
+                                        QStringLiteral("--config=") + path("weston.ini"),
+                                        QStringLiteral("--modules=" QUELLIX_WESTON_SEAT)});
+        QVERIFY(m_weston.waitForStarted());
+        const QRegularExpression listening(QStringLiteral("xserver listening on display (:\\d+)"));
+        QTRY_VERIFY2_WITH_TIMEOUT(listening.match(QString::fromUtf8(m_westonLog)).hasMatch(), m_westonLog.constData(), 20000);
+        QVERIFY2(m_westonLog.contains("test seat: reading"), m_westonLog.constData());
+        m_input.setFileName(path("input"));
+        QVERIFY(m_input.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+
+        const QString display = listening.match(QString::fromUtf8(m_westonLog)).captured(1);
+        qputenv("DISPLAY", display.toLocal8Bit());
+        // The first X client starts XWayland; a desktop's X window manager
+        // runs before the programs of the login start.
+        QVERIFY2(X11Tools::waitFor([] { return !X11Tools::windowManagerCheck().isEmpty(); }, 20000),
+                 m_westonLog.constData());
+
+        m_wayland = env;
+        m_wayland.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("quellix-test"));
+        m_wayland.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+
+        setUpUser({QStringLiteral("island")});
+        {
+            Defaults suite(Prefs::suiteName());
+            // Only the click may open it: the pointer rests on the pill first.
+            suite.set(QStringLiteral("island.hover"), false);
+            // The pictures are of the island alone.
+            suite.set(QStringLiteral("island.mascot"), false);
+            suite.sync();
+        }
+        // What a Wayland login hands every program; no platform of our choosing.
+        QProcessEnvironment session = m_wayland;
+        session.insert(QStringLiteral("DISPLAY"), display);
+        session.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+        m_app.setProcessEnvironment(session);
+        m_app.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+        QVERIFY(m_app.waitForStarted());
+        // The island runs on XWayland, so the X server lists it.
+        QVERIFY(X11Tools::waitFor([this] { return !island().isEmpty(); }, 20000));
+
+        // The native window comes after the island: the newest window, with
+        // the keyboard, where a window manager puts the windows it manages.
+        QProcessEnvironment native = m_wayland;
+        native.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        m_native.setProcessEnvironment(native);
+        m_native.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_native.start(QStringLiteral(QUELLIX_BIN_DIR "/wayland_window"), {nativeColour.name()});
+        QVERIFY(m_native.waitForStarted());
+    }
+
+    void cleanupTestCase() { X11Tools::endAll({&m_native, &m_app, &m_weston}); }
+
+    void islandHangsAtTheTopCentreAboveTheNativeWindow()
+    {
+        // Out of the way, on the native window: a click there makes it the
+        // window the user works in.
+        moveTo({screenWidth / 2, screenHeight - 100});
+        send(QStringLiteral("button 1"));
+        send(QStringLiteral("button 0"));
+        const QImage shot = waitForScreen([](const QImage& s) {
+            const QRect box = notNative(s);
+            return isBright(s.pixel(0, 0)) && isBright(s.pixel(screenWidth - 1, screenHeight - 1)) && !box.isEmpty()
+                && box.bottom() < screenHeight / 2;
+        });
+        QVERIFY(!shot.isNull());
+        m_closed = notNative(shot);
+        QVERIFY2(isBright(shot.pixel(0, 0)) && !m_closed.isEmpty(), qPrintable(QStringLiteral("island at %1,%2 %3x%4")
+                                                                                   .arg(m_closed.x()).arg(m_closed.y())
+                                                                                   .arg(m_closed.width()).arg(m_closed.height())));
+        // Hanging from the top edge, its middle on the screen's middle.
+        QCOMPARE(m_closed.top(), 0);
+        QVERIFY2(qAbs(m_closed.left() + m_closed.right() + 1 - screenWidth) <= 2,
+                 qPrintable(QStringLiteral("from x %1 to %2").arg(m_closed.left()).arg(m_closed.right())));
+        QVERIFY(m_closed.width() > 40 && m_closed.height() < 120);
+        // Those pixels are the X window's: XWayland shows it where the X
+        // server has it.
+        QVERIFY(X11Tools::screenRect(island()).contains(m_closed));
+    }
+
+    void clickOnThePillOpensIt()
+    {
+        QVERIFY(!m_closed.isEmpty());
+        const QPoint pill(screenWidth / 2, m_closed.top() + m_closed.height() / 2);
+        moveTo(pill);
+        // Over the island's surface the compositor hands the pointer to
+        // XWayland; only then does the click reach it.
+        QVERIFY(X11Tools::waitFor([&] { return (xPointer() - pill).manhattanLength() <= 1; }, 5000));
+        send(QStringLiteral("button 1"));
+        send(QStringLiteral("button 0"));
+        const QImage shot = waitForScreen([this](const QImage& s) {
+            const QRect box = notNative(s);
+            return box.top() == 0 && box.height() > m_closed.height() + 60;
+        });
+        const QRect open = notNative(shot);
+        QVERIFY2(open.height() > m_closed.height() + 60,
+                 qPrintable(QStringLiteral("%1x%2 after the click").arg(open.width()).arg(open.height())));
+        QVERIFY(qAbs(open.left() + open.right() + 1 - screenWidth) <= 2);
+        // The dim around the open island covers the whole screen, down to
+        // the far corner.
+        QVERIFY(!isBright(waitForScreen([](const QImage& s) { return !isBright(s.pixel(2, screenHeight - 2)); })
+                              .pixel(2, screenHeight - 2)));
+        m_opened = true;
+    }
+
+    void escapeThroughTheCompositorClosesIt()
+    {
+        // The click handed the open island the keyboard; the native window
+        // had it before and must not keep it.
+        QVERIFY(m_opened);
+        send(QStringLiteral("key %1 1").arg(escapeKey));
+        send(QStringLiteral("key %1 0").arg(escapeKey));
+        const QImage shot = waitForScreen([this](const QImage& s) { return notNative(s).height() < m_closed.height() + 30; });
+        const QRect after = notNative(shot);
+        QVERIFY2(after.height() < m_closed.height() + 30,
+                 qPrintable(QStringLiteral("%1x%2 after Escape").arg(after.width()).arg(after.height())));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstWaylandSession)
+#include "tst_wayland_session.moc"
