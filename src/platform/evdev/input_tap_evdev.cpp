@@ -251,8 +251,9 @@ private:
         frames.emplace_back();
     }
 
-    /// The device at `index` is gone: keys it held through the virtual
-    /// device are let go, or they would stay down. Reader thread.
+    /// The device at `index` is gone: the keys it held are let go, as if
+    /// released, or they would stay down (and what the filter made of them,
+    /// such as a key held for right Ctrl, with them). Reader thread.
     void removed(size_t index, std::vector<Frame>& frames)
     {
         const Device gone = m_devices[index];
@@ -262,26 +263,36 @@ private:
         }
         frames.erase(frames.begin() + qsizetype(index));
         Frame up;
-        std::set<int> down;
-        {
-            std::lock_guard guard(m_writeLock);
-            down.insert(m_down.begin(), m_down.end());
-        }
-        for (int code : down) {
-            if (!libevdev_get_event_value(gone.dev, EV_KEY, unsigned(code)))
+        for (unsigned code = 1; code <= KEY_MAX; ++code) {
+            if (!libevdev_get_event_value(gone.dev, EV_KEY, code))
                 continue;
             bool heldElsewhere = false;
             for (const Device& d : m_devices)
-                heldElsewhere = heldElsewhere || libevdev_get_event_value(d.dev, EV_KEY, unsigned(code));
+                heldElsewhere = heldElsewhere || libevdev_get_event_value(d.dev, EV_KEY, code);
             if (!heldElsewhere)
                 up.append({EV_KEY, quint16(code), 0});
         }
-        if (!up.isEmpty()) {
-            up.append({EV_SYN, SYN_REPORT, 0});
-            send(up);
-        }
         libevdev_free(gone.dev);
         ::close(gone.fd);
+        if (up.isEmpty())
+            return;
+        if (!m_stalled) {
+            deliver(up);
+            return;
+        }
+        // The filter is out of the way: only what the virtual device holds.
+        Frame direct;
+        {
+            std::lock_guard guard(m_writeLock);
+            for (const Raw& raw : up) {
+                if (m_down.count(raw.code))
+                    direct.append(raw);
+            }
+        }
+        if (!direct.isEmpty()) {
+            direct.append({EV_SYN, SYN_REPORT, 0});
+            send(direct);
+        }
     }
 
     /// The names inotify reports for the input folder. Reader thread.
