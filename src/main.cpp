@@ -7,6 +7,7 @@
 #include "features/agent/service/hook_cli.h"
 #include "features/appupdate/service/app_install.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -55,6 +56,23 @@ int runIntent(int argc, char** argv)
     return entry(argc, argv);
 }
 
+/// Takes the one-copy lock and starts listening on the agent socket before
+/// the GUI library is opened (see core/early_start.h). Until the application
+/// installs its handlers, SIGTERM and SIGINT wait: a stop asked for while the
+/// windows come up then ends the program through its ordinary quit path.
+void claimStart()
+{
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    ::sigprocmask(SIG_BLOCK, &stops, nullptr);
+    void* core = openLibrary("libquellix_core.so");
+    using Claim = bool (*)();
+    if (auto claim = core ? reinterpret_cast<Claim>(::dlsym(core, "quellix_claim_start")) : nullptr)
+        claim();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -84,6 +102,8 @@ int main(int argc, char** argv)
         if (const char* plugin = CommandLine::platformPlugin(std::getenv("QT_QPA_PLATFORM"), std::getenv("XDG_SESSION_TYPE"),
                                                              std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY")))
             ::setenv("QT_QPA_PLATFORM", plugin, 1);
+        if (mode == Mode::app)
+            claimStart();
         break;
     case Mode::intent:
         return runIntent(argc, argv);

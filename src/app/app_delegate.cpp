@@ -13,6 +13,7 @@
 #include "core/single_instance.h"
 #include "core/toasts.h"
 #include "diagnostics/self_test.h"
+#include "features/agent/service/agent_server.h"
 #include "features/agent/service/hook_cli.h"
 #include "features/capture/screen_recorder.h"
 #include "features/island/island_controller.h"
@@ -46,8 +47,6 @@ void AppDelegate::didFinishLaunching()
         SelfTest::run();
         return;
     }
-    m_tray = new TrayIcon(this);
-    m_tray->show();
     if (m_instance->tryAcquire()) {
         startNormally();
         return;
@@ -103,10 +102,24 @@ void AppDelegate::startNormally()
     });
     Wiring::install(Coordinator::shared());
     Coordinator::shared().start();
+    // The agent socket listened since the first moment (core/early_start.h);
+    // with the agent on it now has its server, otherwise it goes.
+    AgentServer::releaseEarly();
     // What the foundation found wrong with the user's files while loading,
     // told where the user looks now; later findings follow the same way.
     Notices::setPresenter([this](const QString& text) { presentNotice(text); });
+    // The tray icon follows once the island is on its way to the screen.
+    QTimer::singleShot(0, this, [this] { tray(); });
     Q_EMIT startedNormally();
+}
+
+TrayIcon* AppDelegate::tray()
+{
+    if (!m_tray && !m_terminated) {
+        m_tray = new TrayIcon(this);
+        m_tray->show();
+    }
+    return m_tray;
 }
 
 void AppDelegate::presentNotice(const QString& text)
@@ -121,8 +134,8 @@ void AppDelegate::presentNotice(const QString& text)
         Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), text, true), noticeSeconds);
         return;
     }
-    if (m_tray)
-        m_tray->showMessage(text);
+    if (TrayIcon* icon = tray())
+        icon->showMessage(text);
 }
 
 void AppDelegate::willTerminate()
@@ -131,5 +144,6 @@ void AppDelegate::willTerminate()
         return;
     m_terminated = true;
     Notices::setPresenter({});
+    AgentServer::releaseEarly();
     Coordinator::shared().stopAll();
 }

@@ -40,6 +40,9 @@ private:
     /// In the welcome window while it is open, else on the island, else as a
     /// message of the tray icon.
     void presentNotice(const QString& text);
+    /// The tray icon, made when first needed: it asks the session bus about
+    /// tray hosts, which the island's first appearance need not wait for.
+    TrayIcon* tray();
     QStringList m_arguments;
     SingleInstance* m_instance;
     TrayIcon* m_tray = nullptr;

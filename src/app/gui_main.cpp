@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -33,6 +34,13 @@ void onSignal(int)
 /// SIGTERM and SIGINT end the application through the same path as Quit.
 void installTerminationSignals(QApplication& app)
 {
+    // The executable holds them back while it starts (main.cpp); one that
+    // came meanwhile is delivered once this returns, to the handler.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    const auto release = qScopeGuard([&stops] { ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr); });
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);

@@ -33,6 +33,10 @@ int openLock(const QString& dir)
     return ::open(QFile::encodeName(lockPath(dir)).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
+/// The lock claimed before the application came up, until tryAcquire()
+/// takes it over.
+int g_claimedLock = -1;
+
 bool samePeerUser(int fd)
 {
     ucred credentials{};
@@ -94,33 +98,49 @@ QString SingleInstance::runtimeDirectory()
     return {};
 }
 
-bool SingleInstance::anotherServes() const
+bool SingleInstance::anotherServes(const QStringList& served)
 {
-    for (const QString& path : m_served) {
+    for (const QString& path : served) {
         if (UnixSocket::probe(path, 0.5) == UnixSocket::Probe::live)
             return true;
     }
     return false;
 }
 
+int SingleInstance::takeLock(const QStringList& served)
+{
+    const int fd = openLock(runtimeDirectory());
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    // A copy started with another runtime folder holds a lock of its own;
+    // the socket it serves tells.
+    if (anotherServes(served)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SingleInstance::claimEarly(const QStringList& servedSockets)
+{
+    if (g_claimedLock < 0)
+        g_claimedLock = takeLock(servedSockets);
+    return g_claimedLock >= 0;
+}
+
 bool SingleInstance::tryAcquire()
 {
     if (m_fd >= 0)
         return true;
-    const QString dir = runtimeDirectory();
-    const int fd = openLock(dir);
+    // Claimed before the sockets this process serves came up: asking them
+    // now would find this very process.
+    const int fd = g_claimedLock >= 0 ? std::exchange(g_claimedLock, -1) : takeLock(m_served);
     if (fd < 0)
         return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
-    // A copy started with another runtime folder holds a lock of its own;
-    // the socket it serves tells.
-    if (anotherServes()) {
-        ::close(fd);
-        return false;
-    }
     m_fd = fd;
     listen();
     return true;
@@ -137,7 +157,7 @@ bool SingleInstance::otherCopyIsRunning()
         if (held)
             return true;
     }
-    return anotherServes();
+    return anotherServes(m_served);
 }
 
 bool SingleInstance::activateOther(int timeoutMs) { return sendLine("activate", timeoutMs); }

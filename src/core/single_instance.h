@@ -21,8 +21,14 @@ public:
     ~SingleInstance() override;
 
     /// Takes the lock when it is free and no served socket answers; true when
-    /// this copy now holds it and may run.
+    /// this copy now holds it and may run. A lock claimed early by this
+    /// process is taken over without asking again.
     bool tryAcquire();
+    /// Takes the lock before the application object exists, so that the
+    /// program may serve its sockets before anything else is set up; the
+    /// first tryAcquire() of the process takes it over. Same rules as
+    /// tryAcquire(); true when this process now holds it.
+    static bool claimEarly(const QStringList& servedSockets);
     bool holds() const { return m_fd >= 0; }
     /// True while another process holds the lock or serves one of the sockets.
     bool otherCopyIsRunning();
@@ -52,7 +58,8 @@ Q_SIGNALS:
 
 private:
     static bool sendLine(const char* line, int timeoutMs);
-    bool anotherServes() const;
+    static int takeLock(const QStringList& served);
+    static bool anotherServes(const QStringList& served);
     void listen();
     void accept();
     QStringList m_served;

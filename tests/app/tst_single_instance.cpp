@@ -1,9 +1,11 @@
 // One copy per user: copies started together leave exactly one running, and a
 // copy that finds the other gone takes over.
 
+#include "core/early_start.h"
 #include "core/paths.h"
 #include "core/single_instance.h"
 #include "core/unix_socket.h"
+#include "features/agent/service/agent_server.h"
 #include "set_up_user.h"
 
 #include <QDir>
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void foreignRuntimeFolderIsRefused_data();
     void foreignRuntimeFolderIsRefused();
     void copyWithAnotherRuntimeFolderHandsOver();
+    void earlyClaimKeepsTheSocketFromASecondCopy();
 
 private:
     QByteArray m_runtime = qgetenv("XDG_RUNTIME_DIR");
@@ -222,6 +225,33 @@ void TestSingleInstance::copyWithAnotherRuntimeFolderHandsOver()
     QCOMPARE(UnixSocket::probe(socket, 1), UnixSocket::Probe::live);
     first->terminate();
     QVERIFY(first->waitForFinished(5000));
+}
+
+void TestSingleInstance::earlyClaimKeepsTheSocketFromASecondCopy()
+{
+    // What the executable does first: the lock, then the agent socket.
+    setUpUser({QStringLiteral("agent")});
+    const QString socket = Paths::dataFile(QStringLiteral("agent.sock"));
+    QVERIFY(quellix_claim_start());
+    QCOMPARE(UnixSocket::probe(socket, 1), UnixSocket::Probe::live);
+    const ino_t bound = statOf(socket).st_ino;
+    // The holder takes the claim over: the socket that answers is its own.
+    SingleInstance holder({socket});
+    QVERIFY(holder.tryAcquire());
+    bool asked = false;
+    connect(&holder, &SingleInstance::activationRequested, this, [&] { asked = true; });
+
+    QProcess* second = startCopy(this);
+    QVERIFY(second->waitForStarted());
+    QVERIFY(second->waitForFinished(10'000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QTRY_VERIFY(asked);
+    QCOMPARE(statOf(socket).st_ino, bound);
+    QCOMPARE(UnixSocket::probe(socket, 1), UnixSocket::Probe::live);
+
+    AgentServer::releaseEarly();
+    QVERIFY(!QFileInfo::exists(socket));
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

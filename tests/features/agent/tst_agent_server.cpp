@@ -65,6 +65,13 @@ ino_t leaveSocketFile(const QString& path)
     return info.st_ino;
 }
 
+ino_t statOf(const QString& path)
+{
+    struct stat info {};
+    ::stat(path.toUtf8().constData(), &info);
+    return info.st_ino;
+}
+
 bool exists(const QString& path)
 {
     struct stat info;
@@ -94,6 +101,8 @@ private slots:
     void waitingLimit();
     void staleSocketReplaced();
     void liveSocketIsNotTaken();
+    void earlySocketServesWhatCameBeforeTheServer();
+    void earlySocketUnusedIsReleased();
     void stopLeavesForeignSocket();
     void stopEndsAcceptAndRemovesFile();
     void flood();
@@ -340,6 +349,61 @@ void TestAgentServer::liveSocketIsNotTaken()
     QVERIFY(UnixSocket::writeLine(fd, requestLine(false)));
     UnixSocket::close(fd);
     QTRY_COMPARE(m_seen.size(), 1);
+}
+
+void TestAgentServer::earlySocketServesWhatCameBeforeTheServer()
+{
+    // The program listens before its windows come up: a hook that calls then
+    // waits in the queue and gets the answer the server gives later.
+    QVERIFY(AgentServer::listenEarly(socketPath()));
+    const ino_t bound = ::statOf(socketPath());
+    const int waiting = UnixSocket::connect(socketPath(), 5);
+    QVERIFY(waiting >= 0);
+    QVERIFY(UnixSocket::writeLine(waiting, requestLine(true, QStringLiteral("early"))));
+    const int told = UnixSocket::connect(socketPath(), 5);
+    QVERIFY(UnixSocket::writeLine(told, requestLine(false, QStringLiteral("told"))));
+    UnixSocket::close(told);
+
+    AgentServer server(socketPath(), collect());
+    QVERIFY(server.start());
+    QCOMPARE(::statOf(socketPath()), bound); // taken over, not bound anew
+    QTRY_COMPARE(m_seen.size(), 2);
+    QTRY_COMPARE(m_held.size(), 1);
+    QCOMPARE(m_held[0].request.id, QStringLiteral("ID-early"));
+    m_held[0].reply(HookReply{HookReply::Action::allow});
+    const Received r = receive(waiting);
+    UnixSocket::close(waiting);
+    QCOMPARE(r.line, std::optional<QByteArray>(QByteArray(R"({"action":"allow"})" "\n")));
+    AgentServer::releaseEarly(); // nothing left to release: the server keeps it
+    QVERIFY(server.isListening());
+    QCOMPARE(UnixSocket::probe(socketPath(), 1), UnixSocket::Probe::live);
+}
+
+void TestAgentServer::earlySocketUnusedIsReleased()
+{
+    {
+        // A path another copy serves is left to it.
+        AgentServer serving(socketPath(), collect());
+        QVERIFY(serving.start());
+        QVERIFY(!AgentServer::listenEarly(socketPath()));
+        QVERIFY(serving.isListening());
+    }
+    // The agent is off: clients queued meanwhile see the end without a word,
+    // and the file goes.
+    QVERIFY(AgentServer::listenEarly(socketPath()));
+    const int fd = UnixSocket::connect(socketPath(), 5);
+    QVERIFY(UnixSocket::writeLine(fd, requestLine(true)));
+    AgentServer::releaseEarly();
+    const Received r = receive(fd);
+    UnixSocket::close(fd);
+    QCOMPARE(r.line, std::nullopt);
+    QVERIFY(!exists(socketPath()));
+    AgentServer::releaseEarly();
+
+    // A later server binds its own socket as usual.
+    AgentServer server(socketPath(), collect());
+    QVERIFY(server.start());
+    QVERIFY(exists(socketPath()));
 }
 
 void TestAgentServer::stopLeavesForeignSocket()

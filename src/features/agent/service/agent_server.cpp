@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcAgentSocket, "ch.tarnwick.quellix.agent")
@@ -207,6 +208,40 @@ bool foreignListener(const QString& path)
         return false;
     UnixSocket::close(fd);
     return true;
+}
+
+/// Only a socket nobody answers on is ours to replace: one that answers
+/// belongs to another running copy, which would lose its hooks for good.
+bool servedElsewhere(const QString& path)
+{
+    if (UnixSocket::probe(path, 0.5) != UnixSocket::Probe::live)
+        return false;
+    qCWarning(lcAgentSocket) << "another copy already serves" << path;
+    return true;
+}
+
+/// The socket listenEarly() bound, until a server takes it over.
+struct EarlySocket {
+    QString path;
+    int fd = -1;
+    SocketFile file;
+};
+EarlySocket g_early;
+
+/// The early socket when it is bound at `path` and its file is still the
+/// one it made; -1 otherwise (a file replaced meanwhile is bound anew).
+int takeEarly(const QString& path, SocketFile* file)
+{
+    if (g_early.fd < 0 || g_early.path != path)
+        return -1;
+    EarlySocket early = std::exchange(g_early, {});
+    struct stat info;
+    if (::stat(path.toUtf8().constData(), &info) != 0 || SocketFile::of(info) != early.file) {
+        UnixSocket::close(early.fd);
+        return -1;
+    }
+    *file = early.file;
+    return early.fd;
 }
 
 /// The poll loop of one server: accepting, reading request lines, watching
@@ -556,14 +591,13 @@ bool AgentServer::start()
     // already uses MSG_NOSIGNAL, and nothing else in it wants the signal.
     std::signal(SIGPIPE, SIG_IGN);
 
-    // Only a socket nobody answers on is ours to replace: one that answers
-    // belongs to another running copy, which would lose its hooks for good.
-    if (UnixSocket::probe(s.path, 0.5) == UnixSocket::Probe::live) {
-        qCWarning(lcAgentSocket) << "another copy already serves" << s.path;
-        return false;
-    }
     SocketFile inode;
-    const int fd = bindSocket(s.path, &inode);
+    int fd = takeEarly(s.path, &inode);
+    if (fd < 0) {
+        if (servedElsewhere(s.path))
+            return false;
+        fd = bindSocket(s.path, &inode);
+    }
     if (fd < 0)
         return false;
     int wake[2];
@@ -597,6 +631,32 @@ bool AgentServer::start()
         return false;
     }
     return true;
+}
+
+bool AgentServer::listenEarly(const QString& path)
+{
+    if (g_early.fd >= 0)
+        return g_early.path == path;
+    if (!UnixSocket::address(path) || servedElsewhere(path))
+        return false;
+    SocketFile file;
+    const int fd = bindSocket(path, &file);
+    if (fd < 0)
+        return false;
+    g_early = {path, fd, file};
+    return true;
+}
+
+void AgentServer::releaseEarly()
+{
+    if (g_early.fd < 0)
+        return;
+    const EarlySocket early = std::exchange(g_early, {});
+    UnixSocket::close(early.fd);
+    const QByteArray native = early.path.toUtf8();
+    struct stat info;
+    if (::stat(native.constData(), &info) == 0 && SocketFile::of(info) == early.file)
+        ::unlink(native.constData());
 }
 
 void AgentServer::stop()

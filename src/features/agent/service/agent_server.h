@@ -96,6 +96,16 @@ public:
     /// answers on the path (its socket stays), or when the socket cannot be
     /// set up.
     bool start();
+    /// Listens on `path` before the program is up, with the same checks as
+    /// start(): the kernel queues the connections of hook clients that come
+    /// meanwhile, and the first server started on that path takes the socket
+    /// over and serves them. Call once, before any server runs, on the main
+    /// thread. True when listening.
+    static bool listenEarly(const QString& path);
+    /// Closes a socket of listenEarly() that no server took over (the agent
+    /// is off) and removes its file; queued clients see the connection end
+    /// without a word. Does nothing otherwise.
+    static void releaseEarly();
     /// Closes the listening socket, waits for the loop thread to end and
     /// removes the socket file when it is still the one this server bound; a
     /// file that another process has put there since stays. Does nothing when
