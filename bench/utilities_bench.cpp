@@ -3,12 +3,16 @@
 // 1. Listing the listening TCP servers with their processes, with
 //    `listeners` servers among 10,000 open descriptors in this process,
 //    against `lsof -nP -iTCP -sTCP:LISTEN -Fpcn` and `ss -Hltnp`; each tool's
-//    launch (measured as `lsof -v` / `ss -V`) is subtracted.
+//    launch (measured as `lsof -v` / `ss -V`) is subtracted. Beside it, the
+//    least any tool must ask of the kernel for the same answer, on one
+//    thread: the listening sockets by socket diagnostics, then one link read
+//    per open descriptor of every process, with its parts, and the link
+//    reads again spread over the cores (what ours does).
 // 2. Reading an 800 × 300 picture of text against the `tesseract` tool, and
 //    one with a QR code against `zbarimg`, where those tools are installed;
 //    the library is loaded and warmed once first, the tools load their data
-//    on every run as they do for a user. Ours reads text and codes in every
-//    run, so the QR comparison counts a text pass on our side too.
+//    on every run as they do for a user. The QR comparison reads the codes
+//    alone, as zbarimg does.
 // Prints ratios ours ÷ theirs (below 1 means faster) and the goal beside
 // each: lsof 0.1, ss 1, tesseract and zbarimg 0.5.
 
@@ -22,20 +26,31 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -68,6 +83,112 @@ double toolMs(const QString& program, const QStringList& args, const QStringList
     return std::max(whole - start, 0.01);
 }
 
+/// The bare system calls of a listing on one thread, timed in parts: the
+/// socket dumps, listing the fd folders, reading every descriptor's link.
+struct Floor {
+    double dump = 0;
+    double list = 0;
+    double links = 0;
+    long descriptors = 0;
+    double spreadLinks = 0; ///< the link reads again, on every core
+    double total() const { return dump + list + links; }
+};
+
+Floor kernelFloor()
+{
+    Floor floor;
+    QElapsedTimer t;
+    t.start();
+    for (const int family : {AF_INET, AF_INET6}) {
+        const int s = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+        struct {
+            nlmsghdr header;
+            inet_diag_req_v2 request;
+        } ask{};
+        ask.header.nlmsg_len = sizeof ask;
+        ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+        ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+        ask.request.sdiag_family = quint8(family);
+        ask.request.sdiag_protocol = IPPROTO_TCP;
+        ask.request.idiag_states = 1u << 10;
+        ::send(s, &ask, sizeof ask, 0);
+        alignas(nlmsghdr) static char buffer[64 << 10];
+        for (bool done = false; !done;) {
+            ssize_t n = ::recv(s, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, n); h = NLMSG_NEXT(h, n))
+                done = done || h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR;
+        }
+        ::close(s);
+    }
+    floor.dump = t.nsecsElapsed() / 1e6;
+    struct Folder {
+        int dir;
+        std::vector<std::string> names;
+    };
+    std::vector<Folder> folders;
+    t.restart();
+    DIR* proc = ::opendir("/proc");
+    while (const dirent* e = ::readdir(proc)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9')
+            continue;
+        const int dir = ::openat(::dirfd(proc), (std::string(e->d_name) + "/fd").c_str(), O_RDONLY | O_DIRECTORY);
+        if (dir < 0)
+            continue;
+        Folder f{dir, {}};
+        alignas(8) static char buffer[64 << 10];
+        for (long n; (n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer)) > 0;) {
+            for (long at = 0; at < n;) {
+                const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
+                at += d->d_reclen;
+                if (d->d_name[0] != '.')
+                    f.names.emplace_back(d->d_name);
+            }
+        }
+        folders.push_back(std::move(f));
+    }
+    ::closedir(proc);
+    floor.list = t.nsecsElapsed() / 1e6;
+    t.restart();
+    char target[64];
+    for (const Folder& f : folders) {
+        for (const std::string& name : f.names) {
+            ::readlinkat(f.dir, name.c_str(), target, sizeof target);
+            ++floor.descriptors;
+        }
+    }
+    floor.links = t.nsecsElapsed() / 1e6;
+    // The same link reads spread over the cores, in shares of 512 taken as
+    // each thread gets free: how far the kernel lets the reads of one
+    // process go faster on more threads.
+    std::vector<std::pair<const Folder*, size_t>> shares;
+    for (const Folder& f : folders) {
+        for (size_t from = 0; from < f.names.size(); from += 512)
+            shares.push_back({&f, from});
+    }
+    std::atomic<size_t> next{0};
+    auto reader = [&] {
+        char link[64];
+        for (size_t i; (i = next.fetch_add(1)) < shares.size();) {
+            const auto [f, from] = shares[i];
+            for (size_t k = from; k < std::min(f->names.size(), from + 512); ++k)
+                ::readlinkat(f->dir, f->names[k].c_str(), link, sizeof link);
+        }
+    };
+    t.restart();
+    std::vector<std::thread> threads;
+    for (int i = 1; i < QThread::idealThreadCount(); ++i)
+        threads.emplace_back(reader);
+    reader();
+    for (std::thread& thread : threads)
+        thread.join();
+    floor.spreadLinks = t.nsecsElapsed() / 1e6;
+    for (const Folder& f : folders)
+        ::close(f.dir);
+    return floor;
+}
+
 void listing(int listeners)
 {
     rlimit limit{};
@@ -94,14 +215,24 @@ void listing(int listeners)
     }
     qsizetype found = 0;
     const double ours = medianMs([&] { found = ProcReader::servers().servers.size(); });
-    std::printf("listing: %lld servers among %lld descriptors: ours %.1f ms\n", qlonglong(found), qlonglong(fds.size()),
-                ours);
+    std::printf("listing: %lld servers among %lld descriptors: ours %.1f ms on %d threads\n", qlonglong(found),
+                qlonglong(fds.size()), ours, QThread::idealThreadCount());
+    QList<Floor> floors;
+    for (int i = 0; i < 5; ++i)
+        floors.append(kernelFloor());
+    std::sort(floors.begin(), floors.end(), [](const Floor& a, const Floor& b) { return a.total() < b.total(); });
+    const Floor floor = floors.at(2);
+    std::printf("  bare system calls on one thread: %.1f ms (socket dumps %.1f, fd folders listed %.1f, "
+                "%ld links read %.1f); the link reads alone on %d threads %.1f\n",
+                floor.total(), floor.dump, floor.list, floor.descriptors, floor.links, QThread::idealThreadCount(),
+                floor.spreadLinks);
     if (!QStandardPaths::findExecutable(QStringLiteral("lsof")).isEmpty()) {
         const double lsof = toolMs(QStringLiteral("lsof"),
                                    {QStringLiteral("-nP"), QStringLiteral("-iTCP"), QStringLiteral("-sTCP:LISTEN"),
                                     QStringLiteral("-Fpcn")},
                                    {QStringLiteral("-v")});
-        std::printf("  lsof %.1f ms: ours / lsof = %.3f (goal 0.1 or less)\n", lsof, ours / lsof);
+        std::printf("  lsof %.1f ms: ours / lsof = %.3f (goal 0.1 or less); bare calls / lsof = %.3f\n", lsof,
+                    ours / lsof, floor.total() / lsof);
     }
     if (!QStandardPaths::findExecutable(QStringLiteral("ss")).isEmpty()) {
         const double ss = toolMs(QStringLiteral("ss"), {QStringLiteral("-Hltnp")}, {QStringLiteral("-V")});

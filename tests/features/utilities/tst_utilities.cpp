@@ -34,7 +34,12 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -168,6 +173,109 @@ private Q_SLOTS:
         // Both see each process of the shared port, and the dual-stack one once.
         QCOMPARE(read.size(), 5);
         QVERIFY(read.contains(serverOf(second)) && second.port == first.port);
+    }
+
+    void procReaderFindsListenersAmongThousandsOfDescriptors()
+    {
+        // This process holds 5,000 descriptors, so they are shared out over
+        // the threads by number: listeners on the first, in the middle, at
+        // the last, beside a hole, and one far above the rest.
+        rlimit limit{};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
+        const rlimit before = limit;
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 30000);
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &limit) == 0);
+        if (limit.rlim_cur < 6000)
+            QSKIP("needs a descriptor limit of 6,000 or more");
+        auto listener = [] {
+            const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t size = sizeof address;
+            if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(s, 1) != 0
+                || ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+                return std::pair{s, qint64(0)};
+            return std::pair{s, qint64(ntohs(address.sin_port))};
+        };
+        QList<int> fds;
+        QSet<qint64> expected;
+        auto keep = [&](std::pair<int, qint64> l) {
+            fds.append(l.first);
+            expected.insert(l.second);
+        };
+        keep(listener());
+        while (fds.size() < 5000) {
+            if (fds.size() == 2500) {
+                keep(listener());
+                ::close(fds.takeAt(fds.size() - 10)); // a hole just before it
+            }
+            fds.append(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        }
+        keep(listener());
+        const auto far = listener();
+        const int farFd = int(limit.rlim_cur) - 1;
+        QVERIFY(::dup2(far.first, farFd) == farFd);
+        ::close(far.first);
+        fds.append(farFd);
+        expected.insert(far.second);
+        QVERIFY(!expected.contains(0) && !fds.contains(-1));
+
+        QSet<qint64> listed;
+        const ProcReader::Listing listing = ProcReader::servers();
+        for (const ListeningPorts::Server& s : listing.servers) {
+            if (s.pid == qint32(::getpid()))
+                listed.insert(s.port);
+        }
+        for (const int fd : std::as_const(fds))
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &before);
+        QCOMPARE(listed, expected);
+        QVERIFY(listing.startTimes.value(qint32(::getpid())) > 0);
+    }
+
+    void procReaderReadsATreeLaidOutLikeProc()
+    {
+        // Where the kernel's socket diagnostics do not answer for the tree,
+        // its text tables do, and its fd folders are listed. 4711 holds 3,000
+        // descriptors with its listener last; 4712 holds no socket; 4713 a
+        // connected socket and the IPv6 listener.
+        QTemporaryDir root;
+        QDir dir(root.path());
+        QVERIFY(dir.mkpath(QStringLiteral("net")));
+        const QByteArray head = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
+        auto write = [&](const QString& name, const QByteArray& text) {
+            QFile f(dir.filePath(name));
+            return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+        };
+        QVERIFY(write(QStringLiteral("net/tcp"),
+                      head + "   0: 0100007F:1F40 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 900001 1 0\n"
+                             "   1: 0100007F:1F40 0100007F:D2F0 01 00000000:00000000 00:00000000 00000000  1000        0 900003 1 0\n"));
+        QVERIFY(write(QStringLiteral("net/tcp6"),
+                      head + "   0: 00000000000000000000000000000000:01BB 00000000000000000000000000000000:0000 0A "
+                             "00000000:00000000 00:00000000 00000000     0        0 900002 1\n"));
+        auto process = [&](int pid, const QByteArray& comm, const QList<QByteArray>& links) {
+            const QString base = QString::number(pid);
+            bool ok = dir.mkpath(base + QStringLiteral("/fd"))
+                && write(base + QStringLiteral("/comm"), comm + '\n')
+                && write(base + QStringLiteral("/stat"), QByteArray::number(pid) + " (" + comm
+                                                            + ") S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 "
+                                                            + QByteArray::number(pid * 10) + " 0 0\n");
+            for (qsizetype i = 0; i < links.size(); ++i)
+                ok = ok && QFile::link(QString::fromLatin1(links.at(i)), dir.filePath(base + QStringLiteral("/fd/") + QString::number(i)));
+            return ok;
+        };
+        QList<QByteArray> many(2999, QByteArrayLiteral("/dev/null"));
+        many.append("socket:[900001]");
+        QVERIFY(process(4711, "my srv", many));
+        QVERIFY(process(4712, "bash", {"/dev/pts/0", "pipe:[12]"}));
+        QVERIFY(process(4713, "curl", {"socket:[900003]", "socket:[900002]"}));
+        QVERIFY(dir.mkpath(QStringLiteral("self")));
+
+        const ProcReader::Listing listing = ProcReader::servers(root.path());
+        const QList<ListeningPorts::Server> expected{{4713, QStringLiteral("curl"), 443}, {4711, QStringLiteral("my srv"), 8000}};
+        QCOMPARE(listing.servers, expected);
+        QCOMPARE(listing.startTimes, (QHash<qint32, quint64>{{4711, 47110}, {4713, 47130}}));
     }
 
     void neverSignalsInitOrItself_data()

@@ -1,23 +1,50 @@
 #include "features/utilities/service/proc_reader.h"
 
-#include <QDir>
 #include <QFile>
-
-#include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
 #include <cerrno>
-#include <string>
-#include <thread>
-#include <vector>
-#include <dirent.h>
+#include <charconv>
+#include <condition_variable>
 #include <csignal>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/magic.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace ProcReader {
 
 namespace {
+
+/// A descriptor closed when it leaves scope.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 QByteArray readSmall(const QString& path)
 {
@@ -37,72 +64,295 @@ QByteArray readTable(const QString& path)
     return file.read(64 << 20);
 }
 
-/// The socket inodes among the descriptors `names[from, to)` of the open
-/// folder `fd`.
-void readLinks(int fd, const std::vector<std::string>& names, size_t from, size_t to, QSet<quint64>& out)
+/// The listening TCP sockets of one address family through the kernel's
+/// socket diagnostics: binary records, without the text tables' formatting
+/// and parsing (about a tenth of the time with a thousand listeners).
+/// Nothing when the kernel refuses the request.
+std::optional<QList<ProcSockets::Listener>> diagListeners(int family)
 {
-    char target[256];
-    for (size_t i = from; i < to; ++i) {
-        const ssize_t n = ::readlinkat(fd, names[i].c_str(), target, sizeof target);
-        if (n <= 0 || n == ssize_t(sizeof target))
-            continue;
-        if (const auto inode = ProcSockets::socketInode(QByteArrayView(target, n)))
-            out.insert(*inode);
-    }
-}
-
-/// The inodes of the sockets among a process's descriptors, each link read
-/// through the open folder (no path walk per descriptor). A process with
-/// thousands of descriptors (a server, a build) is read by several threads.
-QSet<quint64> socketsIn(const QString& fdFolder)
-{
-    QSet<quint64> out;
-    DIR* dir = ::opendir(QFile::encodeName(fdFolder).constData());
-    if (!dir)
-        return out;
-    const int fd = ::dirfd(dir);
-    std::vector<std::string> names;
-    while (const dirent* e = ::readdir(dir)) {
-        if (e->d_name[0] != '.')
-            names.emplace_back(e->d_name);
-    }
-    constexpr size_t perThread = 1024;
-    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), names.size() / perThread);
-    if (threads <= 1) {
-        readLinks(fd, names, 0, names.size(), out);
-    } else {
-        std::vector<QSet<quint64>> parts(threads);
-        std::vector<std::thread> workers;
-        const size_t share = (names.size() + threads - 1) / threads;
-        for (size_t t = 0; t < threads; ++t)
-            workers.emplace_back([&, t] { readLinks(fd, names, t * share, std::min(names.size(), (t + 1) * share), parts[t]); });
-        for (std::thread& w : workers)
-            w.join();
-        for (const QSet<quint64>& part : parts)
-            out.unite(part);
-    }
-    ::closedir(dir);
-    return out;
-}
-
-std::optional<qint32> pidOf(const QString& name)
-{
-    bool ok = false;
-    const int pid = name.toInt(&ok);
-    if (!ok || pid <= 0)
+    const Fd sock(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (sock.fd < 0)
         return std::nullopt;
-    return pid;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } ask{};
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    ask.request.sdiag_family = quint8(family);
+    ask.request.sdiag_protocol = IPPROTO_TCP;
+    ask.request.idiag_states = 1u << 10; // TCP_LISTEN
+    if (::send(sock.fd, &ask, sizeof ask, 0) != ssize_t(sizeof ask))
+        return std::nullopt;
+    QList<ProcSockets::Listener> out;
+    alignas(nlmsghdr) static thread_local char buffer[64 << 10];
+    for (;;) {
+        ssize_t n = ::recv(sock.fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, n); h = NLMSG_NEXT(h, n)) {
+            if (h->nlmsg_type == NLMSG_DONE)
+                return out;
+            if (h->nlmsg_type == NLMSG_ERROR || h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+                return std::nullopt;
+            const auto* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+            if (m->idiag_state == 10 && m->idiag_inode != 0)
+                out.append({m->idiag_inode, qint64(ntohs(m->id.idiag_sport))});
+        }
+    }
+}
+
+bool onProcfs(int fd)
+{
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+/// Every listening TCP socket (IPv4 and IPv6). A real /proc is asked through
+/// the socket diagnostics, with its text tables where the kernel refuses;
+/// a tree laid out like /proc (tests) through its tables.
+QList<ProcSockets::Listener> listenersOf(const QString& root, bool procfs)
+{
+    QList<ProcSockets::Listener> all;
+    for (const auto& [family, table] : {std::pair{AF_INET, "/net/tcp"}, std::pair{AF_INET6, "/net/tcp6"}}) {
+        auto listed = procfs ? diagListeners(family) : std::nullopt;
+        if (!listed)
+            listed = ProcSockets::listeners(readTable(root + QLatin1String(table)));
+        all += *listed;
+    }
+    return all;
+}
+
+struct LinuxDirent {
+    quint64 ino;
+    qint64 off;
+    quint16 reclen;
+    quint8 type;
+    char name[1];
+};
+
+/// The descriptor numbers listed in the open fd folder from its current
+/// position on.
+std::vector<int> listDescriptors(int dir)
+{
+    std::vector<int> out;
+    alignas(8) static thread_local char buffer[64 << 10];
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+        if (n <= 0)
+            return out;
+        for (long at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const LinuxDirent*>(buffer + at);
+            at += e->reclen;
+            const char* end = e->name + std::strlen(e->name);
+            int fd = 0;
+            if (std::from_chars(e->name, end, fd).ptr == end && e->name != end)
+                out.push_back(fd);
+        }
+    }
+}
+
+/// The socket inodes a listing is after, for a quick test per descriptor.
+class Wanted {
+public:
+    explicit Wanted(const QList<ProcSockets::Listener>& listeners)
+    {
+        m_inodes.reserve(size_t(listeners.size()));
+        for (const auto& l : listeners)
+            m_inodes.push_back(l.inode);
+        std::sort(m_inodes.begin(), m_inodes.end());
+    }
+    /// With `all`, every socket counts (one process read for its check).
+    static Wanted all() { return Wanted(); }
+    bool contains(quint64 inode) const
+    {
+        return m_all || std::binary_search(m_inodes.begin(), m_inodes.end(), inode);
+    }
+
+private:
+    Wanted() : m_all(true) {}
+    std::vector<quint64> m_inodes;
+    bool m_all = false;
+};
+
+/// Reads the link of descriptor `fd` in the fd folder `dir`: false when it
+/// is not open; a wanted socket's inode goes to `out`.
+bool readLink(int dir, int fd, const Wanted& wanted, std::vector<quint64>& out)
+{
+    char name[16];
+    *std::to_chars(name, name + sizeof name - 1, fd).ptr = '\0';
+    char target[64];
+    const ssize_t n = ::readlinkat(dir, name, target, sizeof target);
+    if (n <= 0)
+        return false;
+    if (n < ssize_t(sizeof target)) {
+        const auto inode = ProcSockets::socketInode(QByteArrayView(target, n));
+        if (inode && wanted.contains(*inode))
+            out.push_back(*inode);
+    }
+    return true;
+}
+
+/// The processes with more descriptors than this have them read by several
+/// threads, in shares of `shareSize`.
+constexpr qint64 largeFolder = 2048;
+constexpr int shareSize = 512;
+
+/// The threads that read descriptors.
+QThreadPool& readers()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
+/// Runs `work(i)` once for every i below `count`, on the reading threads
+/// and the caller's, each taking the next index as it gets free. Returns
+/// when all are done; a thread that starts only after that finds nothing to
+/// do and touches nothing of the caller's. Called from a reading thread
+/// (a large process found while processes are read), its indices are taken
+/// by the threads that run out of processes, and by the caller alone when
+/// none do.
+void inParallel(size_t count, std::function<void(size_t)> work)
+{
+    struct Run {
+        std::function<void(size_t)> work;
+        size_t count = 0;
+        std::atomic<size_t> next{0};
+        std::atomic<size_t> finished{0};
+        std::mutex lock;
+        std::condition_variable allDone;
+        void drain()
+        {
+            size_t did = 0;
+            for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count; ++did)
+                work(i);
+            if (did > 0 && finished.fetch_add(did, std::memory_order_acq_rel) + did == count) {
+                const std::lock_guard<std::mutex> hold(lock);
+                allDone.notify_all();
+            }
+        }
+    };
+    if (count == 0)
+        return;
+    auto run = std::make_shared<Run>();
+    run->work = std::move(work);
+    run->count = count;
+    const size_t helpers = std::min<size_t>(size_t(std::max(1, readers().maxThreadCount())), count) - 1;
+    for (size_t i = 0; i < helpers; ++i)
+        readers().start([run] { run->drain(); });
+    run->drain();
+    std::unique_lock<std::mutex> hold(run->lock);
+    run->allDone.wait(hold, [&] { return run->finished.load(std::memory_order_acquire) == count; });
+}
+
+/// Reads `end` descriptors of the open fd folder `dir` in shares over the
+/// threads: those `listed`, or else the numbers below `end`. `left` counts
+/// the open descriptors not found yet: probing stops once it reaches 0.
+void readShares(int dir, int end, const std::vector<int>* listed, std::atomic<qint64>& left, const Wanted& wanted,
+                std::vector<quint64>& found)
+{
+    std::vector<std::vector<quint64>> parts(size_t((end + shareSize - 1) / shareSize));
+    inParallel(parts.size(), [&](size_t k) {
+        const int from = int(k) * shareSize;
+        const int to = std::min(end, from + shareSize);
+        qint64 open = 0;
+        for (int i = from; i < to; ++i) {
+            if ((i - from) % 64 == 0) {
+                const qint64 counted = std::exchange(open, 0);
+                if (left.fetch_sub(counted, std::memory_order_relaxed) - counted <= 0)
+                    return;
+            }
+            if (readLink(dir, listed ? (*listed)[size_t(i)] : i, wanted, parts[k]))
+                ++open;
+        }
+        left.fetch_sub(open, std::memory_order_relaxed);
+    });
+    for (const auto& part : parts)
+        found.insert(found.end(), part.begin(), part.end());
+}
+
+int openFolder(int rootDir, qint32 pid)
+{
+    char path[24];
+    std::strcpy(std::to_chars(path, path + 12, pid).ptr, "/fd");
+    return ::openat(rootDir, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+/// The wanted socket inodes among a process's descriptors, read through its
+/// open fd folder (no path walk per descriptor).
+std::vector<quint64> socketsOf(qint32 pid, int rootDir, const Wanted& wanted, bool procfs)
+{
+    std::vector<quint64> found;
+    const Fd dir(openFolder(rootDir, pid));
+    if (dir.fd < 0)
+        return found;
+    struct stat st {};
+    if (procfs && ::fstat(dir.fd, &st) == 0 && st.st_size > largeFolder) {
+        // A real fd folder's size is its count of open descriptors (Linux
+        // 6.2 and later). Descriptors are numbered from the lowest free one
+        // up, so a large process is read by probing the numbers below its
+        // count, spread over the threads, without listing the folder first.
+        // As many lie above as there are holes below (or the count changed
+        // meanwhile): the folder lists them from there on (its position is
+        // the descriptor number plus 2).
+        const int count = int(std::min<qint64>(st.st_size, 1 << 30));
+        std::atomic<qint64> left{count};
+        readShares(dir.fd, count, nullptr, left, wanted, found);
+        if (left.load() > 0 && ::lseek(dir.fd, count + 2, SEEK_SET) >= 0) {
+            std::vector<int> above = listDescriptors(dir.fd);
+            std::erase_if(above, [count](int fd) { return fd < count; });
+            readShares(dir.fd, int(above.size()), &above, left, wanted, found);
+        }
+        return found;
+    }
+    const std::vector<int> listed = listDescriptors(dir.fd);
+    if (qint64(listed.size()) > largeFolder) {
+        std::atomic<qint64> left{qint64(listed.size())};
+        readShares(dir.fd, int(listed.size()), &listed, left, wanted, found);
+    } else {
+        for (const int fd : listed)
+            readLink(dir.fd, fd, wanted, found);
+    }
+    return found;
+}
+
+/// The socket inodes (those `wanted`) held by each process under `rootDir`,
+/// by pid. Processes are taken one to a thread; the descriptors of a large
+/// one are shared out by number, since one process may hold nearly all.
+std::vector<std::pair<qint32, std::vector<quint64>>> walk(int rootDir, bool procfs, const Wanted& wanted)
+{
+    std::vector<std::pair<qint32, std::vector<quint64>>> processes;
+    for (const int pid : listDescriptors(rootDir)) {
+        if (pid > 0)
+            processes.push_back({pid, {}});
+    }
+    inParallel(processes.size(), [&](size_t i) { processes[i].second = socketsOf(processes[i].first, rootDir, wanted, procfs); });
+    return processes;
+}
+
+std::optional<ProcSockets::Process> described(qint32 pid, const QString& root, QSet<quint64> sockets)
+{
+    const QString base = root + u'/' + QString::number(pid);
+    const auto start = ProcSockets::startTime(readSmall(base + QStringLiteral("/stat")));
+    if (!start)
+        return std::nullopt;
+    ProcSockets::Process p;
+    p.pid = pid;
+    p.startTime = *start;
+    p.command = ProcSockets::command(readSmall(base + QStringLiteral("/comm")));
+    p.sockets = std::move(sockets);
+    return p;
 }
 
 bool listensOn(const ProcSockets::Process& process, qint64 port)
 {
-    QList<ProcSockets::Listener> all = ProcSockets::listeners(readTable(QStringLiteral("/proc/net/tcp")));
-    all += ProcSockets::listeners(readTable(QStringLiteral("/proc/net/tcp6")));
-    for (const auto& listener : std::as_const(all)) {
-        if (listener.port == port && process.sockets.contains(listener.inode))
-            return true;
-    }
-    return false;
+    const QList<ProcSockets::Listener> all = listenersOf(QStringLiteral("/proc"), true);
+    return std::any_of(all.cbegin(), all.cend(), [&](const ProcSockets::Listener& l) {
+        return l.port == port && process.sockets.contains(l.inode);
+    });
 }
 
 bool sameProcess(const std::optional<ProcSockets::Process>& now, quint64 startTime)
@@ -139,50 +389,39 @@ Outcome deliver(qint32 pid, int signal, Check stillSame)
 
 } // namespace
 
-namespace {
-
-/// The process with the sockets already read; its start and name only when
-/// it holds any or `always`.
-std::optional<ProcSockets::Process> describe(qint32 pid, const QString& root, bool always)
-{
-    const QString base = root + u'/' + QString::number(pid);
-    ProcSockets::Process p;
-    p.sockets = socketsIn(base + QStringLiteral("/fd"));
-    if (p.sockets.isEmpty() && !always)
-        return std::nullopt;
-    const auto start = ProcSockets::startTime(readSmall(base + QStringLiteral("/stat")));
-    if (!start)
-        return std::nullopt;
-    p.pid = pid;
-    p.startTime = *start;
-    p.command = ProcSockets::command(readSmall(base + QStringLiteral("/comm")));
-    return p;
-}
-
-} // namespace
-
 std::optional<ProcSockets::Process> process(qint32 pid, const QString& root)
 {
-    return describe(pid, root, true);
+    const Fd dir(::open(QFile::encodeName(root + u'/' + QString::number(pid) + QStringLiteral("/fd")).constData(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QSet<quint64> sockets;
+    if (dir.fd >= 0) {
+        std::vector<quint64> found;
+        const Wanted any = Wanted::all();
+        for (const int fd : listDescriptors(dir.fd))
+            readLink(dir.fd, fd, any, found);
+        sockets = QSet<quint64>(found.begin(), found.end());
+    }
+    return described(pid, root, std::move(sockets));
 }
 
 Listing servers(const QString& root)
 {
-    QList<ProcSockets::Listener> listeners = ProcSockets::listeners(readTable(root + QStringLiteral("/net/tcp")));
-    listeners += ProcSockets::listeners(readTable(root + QStringLiteral("/net/tcp6")));
     Listing listing;
+    const Fd rootDir(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (rootDir.fd < 0)
+        return listing;
+    const bool procfs = onProcfs(rootDir.fd);
+    const QList<ProcSockets::Listener> listeners = listenersOf(root, procfs);
     if (listeners.isEmpty())
         return listing;
+    // Start time and command are read only for the processes that hold a
+    // listener.
     QList<ProcSockets::Process> processes;
-    const QStringList entries = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        const auto pid = pidOf(entry);
-        if (!pid)
+    for (const auto& [pid, sockets] : walk(rootDir.fd, procfs, Wanted(listeners))) {
+        if (sockets.empty())
             continue;
-        auto p = describe(*pid, root, false);
-        if (!p)
-            continue;
-        processes.append(std::move(*p));
+        if (auto p = described(pid, root, QSet<quint64>(sockets.begin(), sockets.end())))
+            processes.append(std::move(*p));
     }
     listing.servers = ProcSockets::join(listeners, processes);
     for (const auto& p : std::as_const(processes))
