@@ -24,7 +24,7 @@ packages=(
   dpkg-dev
   pulseaudio pulseaudio-utils sox xinput
   jq diffutils tzdata lsof git procps bc
-  libtesseract-dev tesseract-ocr-deu tesseract-ocr-eng libzxing-dev
+  libtesseract-dev tesseract-ocr-deu tesseract-ocr-eng libzxing-dev tesseract-ocr zbar-tools
   espeak-ng
   qt6-websockets-dev
   qt6-webengine-dev
