@@ -67,10 +67,14 @@ void PulseConnection::setRetryInterval(int milliseconds)
 void PulseConnection::retryLater()
 {
     // Without a server nothing is gained by asking every second: the waits
-    // grow, and a socket appearing meanwhile is tried at once.
-    m_retry->start(m_nextRetryMs);
-    m_nextRetryMs = std::min(m_nextRetryMs * 2, std::max(maxRetryMs, m_firstRetryMs));
+    // grow, and a socket appearing meanwhile is tried at once. Where that
+    // folder is watched, the timed tries only catch a server the watch cannot
+    // see, so they thin out faster: a resting program without a sound server
+    // then wakes once in its first minute, not five times.
     watchForServer();
+    m_retry->start(m_nextRetryMs);
+    const int growth = m_serverFolder ? 8 : 2;
+    m_nextRetryMs = std::min(m_nextRetryMs * growth, std::max(maxRetryMs, m_firstRetryMs));
 }
 
 void PulseConnection::watchForServer()

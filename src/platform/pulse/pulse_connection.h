@@ -84,7 +84,8 @@ public:
     static void onSuccess(pa_context* context, int success, void* userdata);
 
     /// First reconnect delay after a lost server (tests shorten it); each
-    /// further try waits twice as long, up to maxRetryMs.
+    /// further try waits twice as long (eight times while the server's folder
+    /// is watched), up to maxRetryMs.
     void setRetryInterval(int milliseconds);
     static constexpr int maxRetryMs = 60000;
 
