@@ -3,6 +3,7 @@
 // socket accepting and exec → island window mapped, next to a minimal Qt
 // Widgets program with a local socket (bench/minimal_widgets_app.cpp); then
 // counts the context switches of all threads of each over an idle period.
+// Both run with the same private session bus, as in a desktop session.
 // Prints medians and ratios; never part of the tests.
 //
 //     start_bench [idle seconds] [runs]      (defaults 60 and 5)
@@ -110,7 +111,8 @@ struct Start {
 
 class Starter {
 public:
-    Starter(xcb_connection_t* c, std::string display) : m_c(c), m_display(std::move(display))
+    Starter(xcb_connection_t* c, std::string display, std::string bus)
+        : m_c(c), m_display(std::move(display)), m_bus(std::move(bus))
     {
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -136,6 +138,8 @@ public:
                 env.push_back(entry);
         }
         const std::string h = home.toStdString();
+        if (!m_bus.empty())
+            env.push_back("DBUS_SESSION_BUS_ADDRESS=" + m_bus);
         env.insert(env.end(), {"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb", "HOME=" + h,
                                "XDG_CONFIG_HOME=" + h + "/config", "XDG_DATA_HOME=" + h + "/data",
                                "XDG_CACHE_HOME=" + h + "/cache", "XDG_RUNTIME_DIR=" + h + "/run",
@@ -170,6 +174,38 @@ public:
 private:
     xcb_connection_t* m_c;
     std::string m_display;
+    std::string m_bus;
+};
+
+/// A session bus of the bench's own, as every desktop session has one:
+/// without it the first D-Bus call of a program starts a bus of its own
+/// through X11 (dbus-launch), which no user's start pays. Both programs
+/// share it. Empty address when dbus-daemon is missing.
+struct SessionBus {
+    pid_t pid = -1;
+    std::string address;
+
+    explicit SessionBus(const QString& folder)
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            return;
+        const std::string socket = (folder + QStringLiteral("/bus")).toStdString();
+        pid = spawn({daemon.toStdString(), "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket},
+                    {"PATH=/usr/bin:/bin"});
+        for (int i = 0; i < 250 && pid > 0; ++i) {
+            if (accepting(socket)) {
+                address = "unix:path=" + socket;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~SessionBus()
+    {
+        if (pid > 0)
+            end(pid);
+    }
 };
 
 } // namespace
@@ -220,8 +256,11 @@ int main(int argc, char** argv)
         end(server);
         return 1;
     }
-    Starter bench(c, display);
     QTemporaryDir dir;
+    const SessionBus bus(dir.path());
+    if (bus.address.empty())
+        std::printf("start: no dbus-daemon, the programs run without a session bus\n");
+    Starter bench(c, display, bus.address);
 
     struct Program {
         const char* name;
