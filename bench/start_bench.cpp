@@ -3,8 +3,8 @@
 // socket accepting and exec → island window mapped, next to a minimal Qt
 // Widgets program with a local socket (bench/minimal_widgets_app.cpp); then
 // counts the context switches of all threads of each over an idle period.
-// Both run with the same private session bus, as in a desktop session.
-// Prints medians and ratios; never part of the tests.
+// Both run with the same private session bus, as in a desktop session, and
+// take turns run by run. Prints medians and ratios; never part of the tests.
 //
 //     start_bench [idle seconds] [runs]      (defaults 60 and 5)
 
@@ -273,10 +273,14 @@ int main(int argc, char** argv)
     double socketMedian[2] = {-1, -1};
     double mappedMedian[2] = {-1, -1};
     double wakeups[2] = {-1, -1};
-    for (int p = 0; p < 2; ++p) {
-        const Program& program = programs[p];
-        std::vector<double> socketMs, mappedMs;
-        for (int run = 0; run <= runs; ++run) {
+    // The two programs take turns run by run, so that both see the same load
+    // on a shared machine; the ratio of each pair is kept as well.
+    std::vector<double> socketMs[2], mappedMs[2], socketRatios, mappedRatios;
+    pid_t resting[2] = {-1, -1};
+    for (int run = 0; run <= runs; ++run) {
+        Start started[2];
+        for (int p = 0; p < 2; ++p) {
+            const Program& program = programs[p];
             const QString home = dir.filePath(QStringLiteral("%1-%2").arg(p).arg(run));
             const std::string socket = program.quellix ? (home + QStringLiteral("/app/agent.sock")).toStdString()
                                                        : (home + QStringLiteral("/minimal.sock")).toStdString();
@@ -285,28 +289,44 @@ int main(int argc, char** argv)
                 writeSetUpUser(home);
             const std::vector<std::string> args =
                 program.quellix ? std::vector<std::string>{} : std::vector<std::string>{socket};
-            const Start s = bench.start(program.path, args, home, socket, program.title);
-            // The first start fills the caches; the idle count uses the last.
-            if (run > 0 && s.socketMs >= 0 && s.mappedMs >= 0) {
-                socketMs.push_back(s.socketMs);
-                mappedMs.push_back(s.mappedMs);
+            started[p] = bench.start(program.path, args, home, socket, program.title);
+            // The first start fills the caches; the last ones stay for the idle count.
+            if (run > 0 && started[p].socketMs >= 0 && started[p].mappedMs >= 0) {
+                socketMs[p].push_back(started[p].socketMs);
+                mappedMs[p].push_back(started[p].mappedMs);
             }
-            if (run == runs) {
-                std::this_thread::sleep_for(std::chrono::seconds(2));
-                const auto before = contextSwitches(s.pid);
-                std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-                wakeups[p] = static_cast<double>(switchesBetween(before, contextSwitches(s.pid))) * 60.0 / idleSeconds;
-            }
-            end(s.pid);
+            if (run == runs)
+                resting[p] = started[p].pid;
+            else
+                end(started[p].pid);
         }
-        socketMedian[p] = median(socketMs);
-        mappedMedian[p] = median(mappedMs);
+        if (run > 0 && started[0].socketMs > 0 && started[1].socketMs > 0 && started[0].mappedMs > 0
+            && started[1].mappedMs > 0) {
+            socketRatios.push_back(started[1].socketMs / started[0].socketMs);
+            mappedRatios.push_back(started[1].mappedMs / started[0].mappedMs);
+        }
+    }
+    for (int p = 0; p < 2; ++p) {
+        socketMedian[p] = median(socketMs[p]);
+        mappedMedian[p] = median(mappedMs[p]);
         std::printf("start, %s: exec -> socket accepting %.1f ms, exec -> island mapped %.1f ms (median of %zu)\n",
-                    program.name, socketMedian[p], mappedMedian[p], socketMs.size());
+                    programs[p].name, socketMedian[p], mappedMedian[p], socketMs[p].size());
     }
     if (socketMedian[0] > 0 && socketMedian[1] > 0)
-        std::printf("start: socket accepting quellix / minimal = %.2f, island mapped quellix / minimal = %.2f\n",
-                    socketMedian[1] / socketMedian[0], mappedMedian[1] / mappedMedian[0]);
+        std::printf("start: socket accepting quellix / minimal = %.2f, island mapped quellix / minimal = %.2f"
+                    " (medians of the pairs: %.2f, %.2f)\n",
+                    socketMedian[1] / socketMedian[0], mappedMedian[1] / mappedMedian[0], median(socketRatios),
+                    median(mappedRatios));
+    // Both rest side by side from 2 s after their start.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::map<QString, long long> before[2];
+    for (int p = 0; p < 2; ++p)
+        before[p] = contextSwitches(resting[p]);
+    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+    for (int p = 0; p < 2; ++p) {
+        wakeups[p] = static_cast<double>(switchesBetween(before[p], contextSwitches(resting[p]))) * 60.0 / idleSeconds;
+        end(resting[p]);
+    }
     std::printf("idle over %d s, context switches of all threads per minute: quellix %.1f, minimal %.1f\n",
                 idleSeconds, wakeups[1], wakeups[0]);
     xcb_disconnect(c);
