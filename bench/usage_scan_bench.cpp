@@ -6,9 +6,9 @@
 //
 //     usage_scan_bench [files] [megabytes]      (default 2000 files, 1024 MB)
 //
-// Prints the scan against `cat`, its throughput (files are read on one
-// thread per core), an unchanged rescan against `find` listing the same
-// files with sizes and times, and the peak resident memory.
+// Prints the scan against `cat`, its throughput (folders are listed and
+// files read on one thread per core), an unchanged rescan against `find`
+// listing the same files with sizes and times, and the peak resident memory.
 
 #include "features/usage/service/usage_scan.h"
 

@@ -147,6 +147,31 @@ private slots:
             QCOMPARE(UsageFiles::list(root.path(), 2, now.addDays(-7), std::nullopt, &pool), serial);
     }
 
+    void listingSeesChangesInFoldersLeftAlone()
+    {
+        // Folders that have not changed for a while are not read again; what
+        // changes in them and beside them must still show.
+        QTemporaryDir root;
+        write(root.filePath("p/a.jsonl"), "{}\n");
+        write(root.filePath("p/b.jsonl"), "{}\n", now.addSecs(-60));
+        write(root.filePath("q/c.jsonl"), "{}\n", now.addSecs(-120));
+        QTest::qSleep(2100);
+        auto listed = [&] {
+            QStringList out;
+            for (const ListedFile& f : UsageFiles::list(root.path(), 2, now.addDays(-7)))
+                out << QDir(root.path()).relativeFilePath(f.path) + u' ' + QString::number(f.size);
+            return out;
+        };
+        const QStringList before{"p/a.jsonl 3", "p/b.jsonl 3", "q/c.jsonl 3"};
+        QCOMPARE(listed(), before);
+        QCOMPARE(listed(), before);
+        write(root.filePath("p/b.jsonl"), "{}\n{}\n", now.addSecs(10)); // grown in place
+        QVERIFY(QFile::remove(root.filePath("q/c.jsonl")));
+        write(root.filePath("q/d.jsonl"), "{}\n", now.addSecs(-30));
+        write(root.filePath("r/e.jsonl"), "{}\n", now.addSecs(-90));
+        QCOMPARE(listed(), (QStringList{"p/b.jsonl 6", "p/a.jsonl 3", "q/d.jsonl 3", "r/e.jsonl 3"}));
+    }
+
     void linesAreBoundedAndStreamed()
     {
         QTemporaryDir root;

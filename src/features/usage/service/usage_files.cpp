@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <dirent.h>
@@ -9,6 +11,7 @@
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,12 +36,44 @@ struct Item {
     qsizetype folder = -1; // the walk's index of the folder, -2 until it has one; -1 for a file
 };
 
+/// A name a folder holds that a listing may take: a folder, a possible log,
+/// or an entry whose kind the file system did not tell.
+struct Entry {
+    QString name;
+    QByteArray rawName;
+    unsigned char type = DT_UNKNOWN;
+    bool log = false; // the name ends like a log
+};
+
+/// A folder's entries as last read, in name order. While the folder is the
+/// same one with the same change and modification times, it holds the same
+/// names, so a rescan only looks at the files. A folder changed less than
+/// two seconds before it was read may have changed again within the same
+/// tick of the file system's clock; it is read again next time.
+struct Snapshot {
+    bool taken = false;
+    bool settled = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{};
+    timespec modified{};
+    QList<Entry> entries;
+};
+using Snapshots = QHash<QByteArray, Snapshot>; // by the folder's path below the root
+
+QMutex snapshotLock;
+QHash<QString, Snapshots> snapshots; // by root
+constexpr qsizetype keptRoots = 16;
+
+bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
 /// One folder of the walk: where it lies below the root and what it holds.
 struct Folder {
     QByteArray relative; // empty for the root itself
     QString path;
     int level = 1;
     QList<Item> items;
+    Snapshot snapshot;
 };
 
 /// What every folder of one listing is held to.
@@ -76,19 +111,23 @@ int openBelow(int rootFd, const QByteArray& relative)
     return fd;
 }
 
-/// Lists one folder: each entry looked at through the folder itself, never
-/// through a link; a file's time and size are only looked up when its name
-/// can be a log.
-void read(int rootFd, Folder& folder, const Rules& rules)
+/// The entries of the open folder fd, whose own details are self.
+Snapshot readEntries(int fd, const struct stat& self)
 {
-    const int fd = folder.relative.isEmpty() ? ::dup(rootFd) : openBelow(rootFd, folder.relative);
-    if (fd < 0)
-        return;
+    Snapshot snapshot;
+    snapshot.taken = true;
+    snapshot.device = self.st_dev;
+    snapshot.inode = self.st_ino;
+    snapshot.changed = self.st_ctim;
+    snapshot.modified = self.st_mtim;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    snapshot.settled = ns(now) - ns(self.st_ctim) >= qint64(2) * 1000000000;
     // The entries straight from the folder into one buffer per thread: a
     // fresh directory stream per folder costs more than the listing.
     constexpr size_t bufferSize = 32 << 10;
     thread_local const std::unique_ptr<char[]> buffer(new char[bufferSize]);
-    const bool descend = folder.level < rules.maxLevel;
     for (;;) {
         const ssize_t got = ::getdents64(fd, buffer.get(), bufferSize);
         if (got <= 0)
@@ -98,32 +137,57 @@ void read(int rootFd, Folder& folder, const Rules& rules)
             at += e->d_reclen;
             if (e->d_name[0] == '.') // hidden, "." and ".."
                 continue;
-            const std::string_view name(e->d_name);
-            const bool unknown = e->d_type == DT_UNKNOWN;
-            const bool log = (unknown || e->d_type == DT_REG) && name.ends_with(logSuffix);
-            const bool sub = descend && (unknown || e->d_type == DT_DIR);
-            if (!log && !sub)
-                continue;
-            struct stat info {};
-            if ((log || unknown) && ::fstatat(fd, e->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            if (sub && (!unknown || S_ISDIR(info.st_mode))) {
-                folder.items.append({QFile::decodeName(e->d_name), QByteArray(e->d_name), 0, 0, -2});
-                continue;
-            }
-            if (!log || !S_ISREG(info.st_mode))
-                continue;
-            const qint64 ms = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-            if (ms < rules.sinceMs)
-                continue;
-            QString decoded = QFile::decodeName(e->d_name);
-            if (*rules.prefix && !decoded.startsWith(**rules.prefix))
-                continue;
-            folder.items.append({std::move(decoded), {}, ms, qint64(info.st_size), -1});
+            const bool log = std::string_view(e->d_name).ends_with(logSuffix);
+            if (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN || (e->d_type == DT_REG && log))
+                snapshot.entries.append({QFile::decodeName(e->d_name), QByteArray(e->d_name), e->d_type, log});
         }
     }
+    std::sort(snapshot.entries.begin(), snapshot.entries.end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return snapshot;
+}
+
+/// Lists one folder: each entry looked at through the folder itself, never
+/// through a link; a file's time and size are only looked up when its name
+/// can be a log. previous holds the entries of the last listing.
+void read(int rootFd, Folder& folder, const Rules& rules, const Snapshots& previous)
+{
+    const int fd = folder.relative.isEmpty() ? ::dup(rootFd) : openBelow(rootFd, folder.relative);
+    if (fd < 0)
+        return;
+    struct stat self {};
+    if (::fstat(fd, &self) != 0) {
+        ::close(fd);
+        return;
+    }
+    const auto last = previous.constFind(folder.relative);
+    if (last != previous.constEnd() && last->settled && last->device == self.st_dev && last->inode == self.st_ino &&
+        last->changed == self.st_ctim && last->modified == self.st_mtim)
+        folder.snapshot = *last;
+    else
+        folder.snapshot = readEntries(fd, self);
+    const bool descend = folder.level < rules.maxLevel;
+    for (const Entry& e : std::as_const(folder.snapshot.entries)) {
+        const bool unknown = e.type == DT_UNKNOWN;
+        const bool log = (unknown || e.type == DT_REG) && e.log;
+        const bool sub = descend && (unknown || e.type == DT_DIR);
+        if (!log && !sub)
+            continue;
+        struct stat info {};
+        if ((log || unknown) && ::fstatat(fd, e.rawName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (sub && (!unknown || S_ISDIR(info.st_mode))) {
+            folder.items.append({e.name, e.rawName, 0, 0, -2});
+            continue;
+        }
+        if (!log || !S_ISREG(info.st_mode))
+            continue;
+        const qint64 ms = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+        if (ms < rules.sinceMs || (*rules.prefix && !e.name.startsWith(**rules.prefix)))
+            continue;
+        folder.items.append({e.name, {}, ms, qint64(info.st_size), -1});
+    }
     ::close(fd);
-    std::sort(folder.items.begin(), folder.items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
 }
 
 /// One listed file before its path is put together.
@@ -164,11 +228,16 @@ QList<ListedFile> list(const QString& root, int depth, const QDateTime& since, c
     // each folder's entries kept in name order, and the files are put
     // together in walk order afterwards, so the order does not depend on
     // which folder finished first.
+    Snapshots previous;
+    {
+        QMutexLocker lock(&snapshotLock);
+        previous = snapshots.take(path);
+    }
     std::vector<Folder> folders;
-    folders.push_back({{}, path, 1, {}});
+    folders.push_back({{}, path, 1, {}, {}});
     for (size_t begin = 0; begin < folders.size();) {
         const size_t end = folders.size();
-        auto one = [&](Folder& folder) { read(rootFd, folder, rules); };
+        auto one = [&](Folder& folder) { read(rootFd, folder, rules, previous); };
         if (pool && end - begin > 1)
             QtConcurrent::blockingMap(pool, folders.begin() + qsizetype(begin), folders.begin() + qsizetype(end), one);
         else
@@ -181,7 +250,7 @@ QList<ListedFile> list(const QString& root, int depth, const QDateTime& since, c
                     continue;
                 item.folder = qsizetype(end + next.size());
                 next.push_back({parent.relative.isEmpty() ? item.rawName : parent.relative + '/' + item.rawName,
-                                parent.path + u'/' + item.name, parent.level + 1, {}});
+                                parent.path + u'/' + item.name, parent.level + 1, {}, {}});
             }
         }
         folders.insert(folders.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
@@ -195,6 +264,15 @@ QList<ListedFile> list(const QString& root, int depth, const QDateTime& since, c
     out.reserve(qsizetype(found.size()));
     for (const Found& f : found)
         out.append({f.folder->path + u'/' + f.item->name, QDateTime::fromMSecsSinceEpoch(f.ms, Qt::UTC), f.item->size});
+    // Folders gone since the last listing drop out here.
+    Snapshots kept;
+    for (Folder& folder : folders)
+        if (folder.snapshot.taken)
+            kept.insert(folder.relative, std::move(folder.snapshot));
+    QMutexLocker lock(&snapshotLock);
+    if (snapshots.size() >= keptRoots)
+        snapshots.clear();
+    snapshots.insert(path, std::move(kept));
     return out;
 }
 

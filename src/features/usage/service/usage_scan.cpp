@@ -55,13 +55,15 @@ FileScan readLines(const QString& path, R reader)
     return reader.finish();
 }
 
-UsageReport scanCached(AIProvider provider, const QString& root, int depth, const std::optional<QString>& prefix,
-                       const Input& input, const Reader& read)
+/// root is read as given; canonicalRoot (the same folder, canonical) keys
+/// the cache.
+UsageReport scanCached(AIProvider provider, const QString& root, const QString& canonicalRoot, int depth,
+                       const std::optional<QString>& prefix, const Input& input, const Reader& read)
 {
     const QList<ListedFile> files = UsageFiles::list(root, depth, input.since, prefix, &readers());
     // The "|" after the root keeps a shallower root from claiming the keys
     // of a deeper one.
-    const QString rootKey = AIProviders::rawValue(provider) + u'|' + UsageFiles::canonical(root) + u'|';
+    const QString rootKey = AIProviders::rawValue(provider) + u'|' + canonicalRoot + u'|';
     if (const auto last = folded.constFind(rootKey); last != folded.constEnd() && last->files == files)
         return reportOf(provider, last->merged, input.now);
     QSet<QString> live;
@@ -164,14 +166,14 @@ UsageReport run(const Input& input)
             continue;
         claudeSeen.insert(key);
         append(all,
-               scanCached(AIProvider::claude, root, 2, std::nullopt, input,
+               scanCached(AIProvider::claude, root, key, 2, std::nullopt, input,
                           [](const QString& path, const QDateTime&) { return readLines(path, ClaudeUsageReader()); }),
                false);
     }
 
     for (const auto& home : resolvedCodexHomes(input.home, input.environmentCodexHome, input.codexHomes)) {
-        UsageReport codex = scanCached(AIProvider::codex, home.sessions, 4, QStringLiteral("rollout-"), input,
-                                       [](const QString& path, const QDateTime& modified) {
+        UsageReport codex = scanCached(AIProvider::codex, home.sessions, home.sessions, 4, QStringLiteral("rollout-"),
+                                       input, [](const QString& path, const QDateTime& modified) {
                                            return readLines(path, CodexUsageReader(modified));
                                        });
         for (UsageQuota& quota : codex.quotas)
@@ -180,9 +182,9 @@ UsageReport run(const Input& input)
     }
 
     if (input.includeCopilot) {
+        const QString root = input.home + QStringLiteral("/.copilot/session-state");
         append(all,
-               scanCached(AIProvider::copilot, input.home + QStringLiteral("/.copilot/session-state"), 3,
-                          QStringLiteral("events"), input,
+               scanCached(AIProvider::copilot, root, UsageFiles::canonical(root), 3, QStringLiteral("events"), input,
                           [](const QString& path, const QDateTime& modified) {
                               return readLines(path, CopilotUsageReader(modified));
                           }),
