@@ -83,7 +83,7 @@ double runSeconds(const std::vector<QByteArray>& command)
 
 /// `find` listing the week's transcripts with size and time, as one would
 /// to see what changed, less its own start (a run over an empty folder);
-/// the fastest of five.
+/// the fastest of ten.
 double findSeconds(const QString& root, const QString& empty)
 {
     auto command = [](const QString& folder) {
@@ -92,7 +92,7 @@ double findSeconds(const QString& root, const QString& empty)
     };
     double best = 1e9;
     double start = 1e9;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 10; ++i) {
         best = std::min(best, runSeconds(command(root)));
         start = std::min(start, runSeconds(command(empty)));
     }
