@@ -337,6 +337,10 @@ private slots:
         QVERIFY(!hasSession({{"i.com", "/", true, now.addSecs(-1), "sessionid", "v"}}, now));
         QVERIFY(!hasSession({{"i.com", "/", true, std::nullopt, "sessionid", ""}}, now));
         QVERIFY(hasSession({{"i.com", "/", true, std::nullopt, "sessionid", "v"}}, now));
+        for (const char* own : {".instagram.com", "instagram.com", "www.Instagram.com"})
+            QVERIFY2(isInstagramCookieDomain(QString::fromLatin1(own)), own);
+        for (const char* other : {".evilinstagram.com", "instagram.com.example.org", ""})
+            QVERIFY2(!isInstagramCookieDomain(QString::fromLatin1(other)), other);
     }
 
     void instagramRules()

@@ -736,6 +736,14 @@ bool hasSession(const QList<Cookie>& cookies, const QDateTime& now)
     return false;
 }
 
+bool isInstagramCookieDomain(const QString& domain)
+{
+    QString d = domain.toLower();
+    if (d.startsWith(QLatin1Char('.')))
+        d.remove(0, 1);
+    return d == QLatin1String("instagram.com") || d.endsWith(QLatin1String(".instagram.com"));
+}
+
 bool isInstagram(const QUrl& url)
 {
     return host(url, instagramHosts());

@@ -146,6 +146,8 @@ struct Cookie {
 
 QString netscapeCookies(const QList<Cookie>& cookies);
 bool hasSession(const QList<Cookie>& cookies, const QDateTime& now);
+/// Whether a cookie of that domain is Instagram's own ("evilinstagram.com" is not).
+bool isInstagramCookieDomain(const QString& domain);
 bool isInstagram(const QUrl& url);
 bool isInstagramStoryLike(const QUrl& url);
 bool needsLogin(const QString& error);

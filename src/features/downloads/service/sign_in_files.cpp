@@ -57,7 +57,7 @@ QList<DownloadPlan::Cookie> storedCookies(const QString& profileFolder)
                 while (query.next()) {
                     DownloadPlan::Cookie c;
                     c.domain = query.value(0).toString();
-                    if (!c.domain.toLower().endsWith(QLatin1String("instagram.com")))
+                    if (!DownloadPlan::isInstagramCookieDomain(c.domain))
                         continue;
                     c.path = query.value(1).toString();
                     c.secure = query.value(2).toInt() != 0;

@@ -80,11 +80,6 @@ State& state()
     return s;
 }
 
-bool isInstagramDomain(const QString& domain)
-{
-    return domain.toLower().endsWith(QLatin1String("instagram.com"));
-}
-
 DownloadPlan::Cookie toCookie(const QNetworkCookie& c)
 {
     DownloadPlan::Cookie out;
@@ -111,11 +106,11 @@ QWebEngineProfile* profileFor(const QString& folder)
     profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     QWebEngineCookieStore* store = profile->cookieStore();
     QObject::connect(store, &QWebEngineCookieStore::cookieAdded, store, [](const QNetworkCookie& c) {
-        if (isInstagramDomain(c.domain()))
+        if (DownloadPlan::isInstagramCookieDomain(c.domain()))
             state().changes << SignInChange{toCookie(c), false};
     });
     QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, store, [](const QNetworkCookie& c) {
-        if (isInstagramDomain(c.domain()))
+        if (DownloadPlan::isInstagramCookieDomain(c.domain()))
             state().changes << SignInChange{toCookie(c), true};
     });
     s.profile = profile;
