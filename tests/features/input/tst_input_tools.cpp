@@ -19,7 +19,33 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
+
+/// A tap without devices: the test hands the filter what a mouse sends and
+/// reads what would leave through the virtual device.
+class StandInTap final : public InputTap {
+public:
+    bool start(Filter filter) override
+    {
+        m_filter = std::move(filter);
+        return true;
+    }
+    void stop() override { m_filter = {}; }
+    bool running() const override { return bool(m_filter); }
+    void send(const Frame& frame) override { sent << frame; }
+    int deviceCount() const override { return running() ? 1 : 0; }
+    Frame feed(const Frame& frame) { return m_filter(frame); }
+    QList<Frame> sent;
+
+private:
+    Filter m_filter;
+};
+
+constexpr quint16 evRel = 2;
+constexpr quint16 relWheel = 8;
+constexpr quint16 relWheelHiRes = 11;
 
 const Shortcut ctrlQ{12, Shortcut::control};
 const Shortcut ctrlW{13, Shortcut::control};
@@ -109,6 +135,38 @@ private Q_SLOTS:
         Q_EMIT m_keys->pressed(ctrlQ, false);
         QCOMPARE(m_keys->pressedFor.size(), 2);
         QCOMPARE(m_toasts.size(), 1);
+    }
+
+    void smoothScrollingGlidesThroughTheVirtualDevice()
+    {
+        auto tap = std::make_unique<StandInTap>();
+        StandInTap* device = tap.get();
+        InputTools tools(*m_prefs, std::make_unique<FakeKeyIntercept>(), std::move(tap));
+        tools.setFocusedAppForTesting([this] { return m_app; });
+        m_prefs->set(Module::mouse, true);
+        m_prefs->updateInputRules([](InputRules& r) { r.smoothScroll = true; });
+        tools.update();
+        QVERIFY(tools.tapRunning());
+        // One detent of a high-resolution wheel: nothing leaves at once.
+        const InputTap::Frame out = device->feed({{evRel, relWheel, 1}, {evRel, relWheelHiRes, 120}});
+        QVERIFY(std::none_of(out.cbegin(), out.cend(), [](const InputTap::Raw& r) { return r.type == evRel; }));
+        int hiRes = 0, steps = 0, frames = 0;
+        const auto count = [&] {
+            hiRes = steps = frames = 0;
+            for (const InputTap::Frame& f : device->sent) {
+                ++frames;
+                for (const InputTap::Raw& r : f) {
+                    hiRes += r.code == relWheelHiRes ? r.value : 0;
+                    steps += r.code == relWheel ? r.value : 0;
+                }
+            }
+            return hiRes;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(count(), 120, 3000);
+        QCOMPARE(steps, 1);
+        QVERIFY(frames > 3);
+        tools.stop();
+        QVERIFY(!tools.tapRunning());
     }
 
     void withoutDevicesTheMousePageSaysWhatIsMissing()
