@@ -141,6 +141,7 @@ IslandFeeds islandFeeds()
         return new AssistantCard(Assistant::shared(), &SpokenQuestion::shared());
     };
     f.hangingFigure = MascotSetup::hangingFigure([](SettingsPage page) { AppActions::openSettings(page); });
+    f.peekingFigure = MascotSetup::peekingFigure();
     f.mascotSay = [](const QString& line) { MascotSetup::say(line); };
     f.dueReminder = []() -> std::optional<IslandFeeds::Reminder> {
         const TodayStore& store = TodayStore::shared();

@@ -142,12 +142,13 @@ void IslandController::applyShape()
         input = m_panel->shape().boundingRect();
     QRegion inputRegion = input.isEmpty() ? QRegion() : QRegion(input.toAlignedRect());
     QRegion drawn(m_panel->shape().toFillPolygon().toPolygon());
-    // The hanging mascot shows, and takes its clicks, below the outline.
+    // The mascot shows below the outline; the hanging one takes its clicks,
+    // the face below the closed notch lets them through.
     if (m_root && m_root->parentWidget() == m_panel) {
         const QRegion figures = m_root->figureRegion().translated(m_root->pos());
         drawn += figures;
         if (!inputRegion.isEmpty())
-            inputRegion += figures;
+            inputRegion += figures - m_root->passThroughRegion().translated(m_root->pos());
     }
     // Without a compositor only the drawn island exists; the input shape
     // then ends at its outline, which only hands the margin to the windows

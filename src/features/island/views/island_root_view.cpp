@@ -74,8 +74,10 @@ IslandRoot::IslandRoot(AgentStore& agent, IslandModel& model, Prefs& prefs, Isla
     m_hanging->figure = m_feeds.hangingFigure;
     m_peeking = new MascotSlot(MascotSlot::Kind::peeking, m_model, m_prefs, this);
     m_peeking->figure = m_feeds.peekingFigure;
-    // The window shows and takes clicks where the hanging figure is, too.
+    // The window shows (and for the hanging figure takes clicks) where a
+    // figure is, too.
     connect(m_hanging, &MascotSlot::placed, this, &IslandRoot::outlineChanged);
+    connect(m_peeking, &MascotSlot::placed, this, &IslandRoot::outlineChanged);
 
     m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_escape->setContext(Qt::WindowShortcut);
@@ -312,7 +314,12 @@ void IslandRoot::placeMascots()
 
 QRegion IslandRoot::figureRegion() const
 {
-    return m_hanging->figureRegion();
+    return m_hanging->figureRegion() + m_peeking->figureRegion();
+}
+
+QRegion IslandRoot::passThroughRegion() const
+{
+    return m_peeking->figureRegion();
 }
 
 void IslandRoot::resizeEvent(QResizeEvent* event)

@@ -56,6 +56,9 @@ public:
     /// Where the mascot figures show outside the outline, in this view's
     /// coordinates (empty while none shows).
     QRegion figureRegion() const;
+    /// The part of figureRegion() that lets the pointer through (the face
+    /// below the closed notch).
+    QRegion passThroughRegion() const;
     /// The rectangle the outline is heading for.
     QRectF targetRect() const { return m_target; }
 

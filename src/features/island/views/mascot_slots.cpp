@@ -3,7 +3,10 @@
 #include "core/prefs.h"
 #include "features/island/island_model.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace MascotSlots {
 
@@ -58,18 +61,44 @@ bool MascotSlot::showing() const
 void MascotSlot::refresh()
 {
     const bool show = showing();
-    if (show && !m_figure && figure) {
+    if (show && !m_figure && m_leaving) {
+        // Wanted again before it had gone: it turns back.
+        m_figure = std::exchange(m_leaving, nullptr);
+        ++m_exits;
+        if (auto* own = qobject_cast<MascotFigure*>(m_figure))
+            own->enter();
+    } else if (show && !m_figure && figure) {
         m_figure = figure(this);
         if (m_figure)
             layout()->addWidget(m_figure);
-        if (auto* own = qobject_cast<MascotFigure*>(m_figure))
+        if (auto* own = qobject_cast<MascotFigure*>(m_figure)) {
             connect(own, &MascotFigure::placeChanged, this, &MascotSlot::place);
+            own->enter();
+        }
     } else if (!show && m_figure) {
-        m_figure->deleteLater();
-        m_figure = nullptr;
+        auto* own = qobject_cast<MascotFigure*>(m_figure);
+        const int exitMs = own ? own->leave() : 0;
+        QWidget* going = std::exchange(m_figure, nullptr);
+        if (exitMs > 0) {
+            m_leaving = going;
+            QTimer::singleShot(exitMs, going, [this, going, exit = ++m_exits] {
+                if (m_leaving != going || m_exits != exit)
+                    return;
+                m_leaving = nullptr;
+                going->deleteLater();
+                refresh();
+            });
+        } else {
+            going->deleteLater();
+        }
     }
     // Without a figure the slot takes no room and no clicks.
-    setVisible(show && m_figure);
+    setVisible(shown() != nullptr);
+    noteRegion();
+}
+
+void MascotSlot::noteRegion()
+{
     if (const QRegion now = figureRegion(); now != m_placed) {
         m_placed = now;
         Q_EMIT placed();
@@ -78,26 +107,32 @@ void MascotSlot::refresh()
 
 QRegion MascotSlot::figureRegion() const
 {
-    if (isHidden() || !m_figure)
+    QWidget* figure = shown();
+    if (isHidden() || !figure)
         return {};
-    if (auto* own = qobject_cast<MascotFigure*>(m_figure))
-        return own->drawnRegion().translated(geometry().topLeft() + m_figure->pos());
+    if (auto* own = qobject_cast<MascotFigure*>(figure)) {
+        const QRegion drawn = own->drawnRegion().translated(geometry().topLeft() + figure->pos());
+        // The peeking box cuts off what slides in over its edge.
+        return m_kind == Kind::peeking ? drawn.intersected(geometry()) : drawn;
+    }
     return QRegion(geometry());
 }
 
 bool MascotSlot::place()
 {
-    auto* own = qobject_cast<MascotFigure*>(m_figure);
+    auto* own = qobject_cast<MascotFigure*>(shown());
     if (!own || !parentWidget())
         return false;
+    if (m_kind == Kind::peeking) {
+        // Its box is cut off at its edges, and only what shows is drawn.
+        noteRegion();
+        return false;
+    }
     setGeometry(QRect(own->placeIn(parentWidget()->size()), own->sizeHint()));
     // The figure's box reaches over the island's lower edge, where its
     // buttons are: only what is drawn takes the pointer.
     if (const QRegion drawn = own->drawnRegion().translated(m_figure->pos()); !drawn.isEmpty())
         setMask(drawn);
-    if (const QRegion now = figureRegion(); now != m_placed) {
-        m_placed = now;
-        Q_EMIT placed();
-    }
+    noteRegion();
     return true;
 }

@@ -44,6 +44,11 @@ public:
     /// What the figure draws, in its own coordinates: without a compositor
     /// the window shows only this much of it.
     virtual QRegion drawnRegion() const { return QRegion(rect()); }
+    /// The slot shows the figure (again): it may make its entrance.
+    virtual void enter() {}
+    /// The slot no longer wants the figure: it may make its exit, and says
+    /// how many milliseconds that takes; the slot removes it then.
+    virtual int leave() { return 0; }
 
 Q_SIGNALS:
     /// placeIn() or drawnRegion() gives another answer now.
@@ -64,7 +69,7 @@ public:
     bool showing() const;
 
     /// Puts the slot where its figure wants to be; false when the figure
-    /// leaves that to the island.
+    /// leaves that to the island (the peeking box sits where the island puts it).
     bool place();
     /// What the figure draws, in the parent's coordinates; empty while hidden.
     QRegion figureRegion() const;
@@ -77,9 +82,15 @@ Q_SIGNALS:
     void placed();
 
 private:
+    /// The figure on show: the wanted one, else the one making its exit.
+    QWidget* shown() const { return m_figure ? m_figure : m_leaving; }
+    void noteRegion();
+
     Kind m_kind;
     IslandModel& m_model;
     Prefs& m_prefs;
     QWidget* m_figure = nullptr;
+    QWidget* m_leaving = nullptr;
+    int m_exits = 0;
     QRegion m_placed;
 };

@@ -4,8 +4,11 @@
 #include "features/island/mascot/brisko_sounds.h"
 #include "features/island/mascot/brisko_voice.h"
 #include "features/island/mascot/views/hanging_mascot.h"
+#include "features/island/mascot/views/peeking_mascot.h"
 #include "features/island/views/mascot_slots.h"
 #include "platform/fake/sound_player_fake.h"
+#include "ui/island_theme.h"
+#include "ui/motion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using Mood = HangingMascot::Mood;
 
@@ -235,6 +239,146 @@ private Q_SLOTS:
         }
         QVERIFY(outsideChecked);
         model.setIsOpen(false);
+    }
+
+    void peekingFace()
+    {
+        Rig rig(prefs);
+        bool listening = false;
+        std::function<void()> changed;
+        QPointF pointer(960, 1000);
+        PeekingMascot::Hooks hooks;
+        hooks.anchor = [] { return QPointF(960, 1000); };
+        hooks.pointer = [&] { return pointer; };
+        hooks.listening = [&] { return listening; };
+        hooks.watchListening = [&](QObject*, std::function<void()> f) { changed = std::move(f); };
+        PeekingMascot face(rig.voice, hooks);
+        face.setAttribute(Qt::WA_DontShowOnScreen);
+        face.show();
+        auto grab = [&] {
+            QImage image(face.size(), QImage::Format_ARGB32);
+            image.fill(Qt::black);
+            face.render(&image, {}, {}, QWidget::DrawChildren);
+            return image;
+        };
+        // The eyes aim from the island's anchor for the face (y up).
+        QCOMPARE(face.look(), QSizeF(0, 0));
+        pointer = QPointF(1020, 1000);
+        QCOMPARE(face.look(), QSizeF(0.5, 0));
+        pointer = QPointF(960, 500);
+        QCOMPARE(face.look(), QSizeF(0, 1));
+        // It smiles while the mascot speaks.
+        QCOMPARE(face.shownMood(), Mood::normal);
+        rig.voice.setTalking(true);
+        QCOMPARE(face.shownMood(), Mood::happy);
+        rig.voice.setTalking(false);
+        QCOMPARE(face.shownMood(), Mood::normal);
+
+        // It slides in from the top edge of its box: nothing drawn before,
+        // cut off at that edge on the way, all of the face once in.
+        face.setEntrance(0);
+        QVERIFY(face.drawnRegion().isEmpty());
+        QCOMPARE(pinkAbove(grab(), face.height()), 0);
+        QSignalSpy moved(&face, &MascotFigure::placeChanged);
+        face.setEntrance(0.5);
+        QVERIFY(moved.size() >= 1);
+        const QRect half = face.drawnRegion().boundingRect();
+        QCOMPARE(half.top(), 0);
+        QVERIFY2(half.bottom() < 22, qPrintable(QString::number(half.bottom())));
+        face.setEntrance(1);
+        const QRect whole = face.drawnRegion().boundingRect();
+        QVERIFY(face.rect().contains(whole));
+        QVERIFY(whole.bottom() >= 34);
+        const QImage in = grab();
+        QVERIFY(pinkish(in.pixel(40, 19)));
+        QVERIFY(pinkAbove(in, face.height()) > 400);
+
+        // The ear badge comes and goes with the listener.
+        const QRect corner(34, 26, 12, 12);
+        const QColor accent = IslandTheme::shared().palette().accentText;
+        auto badgeInk = [&](const QImage& image) {
+            int n = 0;
+            for (int y = corner.top(); y <= corner.bottom(); ++y)
+                for (int x = corner.left(); x <= corner.right(); ++x) {
+                    const QColor c(image.pixel(x, y));
+                    n += std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green())
+                             + std::abs(c.blue() - accent.blue())
+                         < 60;
+                }
+            return n;
+        };
+        listening = true;
+        QVERIFY(changed);
+        changed();
+        QVERIFY(face.earShown());
+        const QImage badge = grab();
+        QVERIFY(badge.copy(corner) != in.copy(corner));
+        QVERIFY(badgeInk(badge) > badgeInk(in) + 3);
+        QVERIFY(face.drawnRegion().contains(QPoint(40, 32)));
+        listening = false;
+        changed();
+        QVERIFY(!face.drawnRegion().contains(QPoint(44, 36)));
+        if (const QString dir = qEnvironmentVariable("QUELLIX_MASCOT_SHOTS"); !dir.isEmpty())
+            badge.save(QDir(dir).filePath(QStringLiteral("peeking_ear_badge.png")));
+    }
+
+    void peekingSlot()
+    {
+        // The face below the closed notch: it comes while the pointer rests
+        // on the notch, lets every click through, slides out and goes
+        // (nothing keeps ticking), and turns back when wanted again.
+        Rig rig(prefs);
+        QWidget island;
+        island.resize(400, 200);
+        auto* below = new QPushButton(&island);
+        below->setGeometry(island.rect());
+        MascotSlot slot(MascotSlot::Kind::peeking, model, prefs, &island);
+        int built = 0;
+        slot.figure = [&](QWidget* parent) {
+            ++built;
+            return new PeekingMascot(rig.voice, {}, parent);
+        };
+        slot.move(177, 31);
+        island.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&island));
+        QSignalSpy placed(&slot, &MascotSlot::placed);
+        model.setIsOpen(false);
+        model.setNear(true);
+        QVERIFY(slot.isVisible());
+        auto* face = slot.findChild<PeekingMascot*>();
+        QVERIFY(face);
+        QTRY_COMPARE(face->entrance(), 1.0);
+        QVERIFY(placed.size() >= 1);
+        const QRegion drawn = slot.figureRegion();
+        QVERIFY(!drawn.isEmpty());
+        QVERIFY(slot.geometry().contains(drawn.boundingRect()));
+        QCOMPARE(island.childAt(drawn.boundingRect().center()), below);
+
+        model.setNear(false);
+        if (!Motion::reduceMotion())
+            QVERIFY(slot.isVisible());
+        QTRY_VERIFY(!slot.isVisible());
+        QTRY_VERIFY(!slot.findChild<PeekingMascot*>());
+        QVERIFY(slot.figureRegion().isEmpty());
+        for (const QTimer* timer : island.findChildren<QTimer*>())
+            QVERIFY(!timer->isActive());
+
+        model.setNear(true);
+        QTRY_VERIFY(!slot.figureRegion().isEmpty());
+        QCOMPARE(built, 2);
+        model.setNear(false);
+        model.setNear(true);
+        QCOMPARE(built, Motion::reduceMotion() ? 3 : 2);
+        // Opening the island takes it away; so does the setting.
+        model.setIsOpen(true);
+        QTRY_VERIFY(!slot.isVisible());
+        model.setIsOpen(false);
+        QVERIFY(slot.isVisible());
+        prefs.setMascot(false);
+        QTRY_VERIFY(!slot.isVisible());
+        prefs.setMascot(true);
+        model.setNear(false);
+        QTRY_VERIFY(!slot.isVisible());
     }
 
     void taps()

@@ -1,6 +1,7 @@
-// Starts the real program on its own X server and sound server, opens the
-// island and meets the mascot as a user does: where it hangs, and that a
-// click on it cries on the speakers and sends up hearts.
+// Starts the real program on its own X server and sound server and meets
+// the mascot as a user does: the face that peeks out below the closed notch
+// while the pointer rests on it; then, with the island open, where it hangs,
+// and that a click on it cries on the speakers and sends up hearts.
 
 #include "features/island/island_on_screen.h"
 
@@ -54,6 +55,64 @@ private Q_SLOTS:
     }
 
     void cleanupTestCase() { program.stop(); }
+
+    void faceBelowClosedNotch()
+    {
+        Backdrop backdrop;
+        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 320);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        // Where the face can show: the middle below the notch.
+        const QRect below(372 - 40, 20, 80, 70);
+        auto pinkBox = [&](const QImage& image) {
+            QRect box;
+            for (int y = below.top(); y <= below.bottom(); ++y)
+                for (int x = below.left(); x <= below.right(); ++x)
+                    if (pink(image.pixel(x, y)))
+                        box |= QRect(x, y, 1, 1);
+            return box;
+        };
+        pointTo(screen.center().x() - 300, 200);
+        QTest::qWait(400);
+        QVERIFY(pinkBox(grab()).isEmpty());
+
+        // The pointer rests on the notch, below the edge that opens the
+        // island: the face slides out below it and the island stays closed.
+        pointTo(screen.center().x(), 12);
+        QImage peek;
+        QVERIFY2(QTest::qWaitFor([&] { return pinkBox(grab()).width() >= 36; }, 3000), "no face below the notch");
+        QTest::qWait(500);
+        peek = grab();
+        keep(peek, "peeking.png");
+        const QRect face = pinkBox(peek);
+        QVERIFY2(std::abs(face.center().x() - 372) <= 2, qPrintable(QStringLiteral("face at x %1").arg(face.center().x())));
+        QVERIFY2(face.width() >= 36 && face.width() <= 46, qPrintable(QString::number(face.width())));
+        // Its box starts 7 pt below the notch, one above the lower edge of
+        // the pill (which grows by 8 under the pointer), and is 38 high; the
+        // body ends 3 above the box's lower edge, give or take its bob.
+        int pillBottom = 0;
+        while (pillBottom < 40 && dark(peek.pixel(372 - 30, pillBottom)))
+            ++pillBottom;
+        const int boxTop = pillBottom - 1;
+        QVERIFY2(face.top() >= boxTop - 1 && std::abs(face.bottom() - (boxTop + 35)) <= 2,
+                 qPrintable(QStringLiteral("pill ends at %1, face %2…%3").arg(pillBottom).arg(face.top()).arg(face.bottom())));
+        QVERIFY(!dark(peek.pixel(372, 150)));
+
+        // The pointer leaves: the face goes, the desktop shows again.
+        pointTo(screen.center().x() - 300, 200);
+        auto bare = [&](const QImage& image) {
+            for (int y = boxTop + 2; y < boxTop + 38; ++y)
+                for (int x = 372 - 23; x < 372 + 23; ++x)
+                    if (!isBackdrop(image.pixel(x, y)))
+                        return false;
+            return true;
+        };
+        const bool gone = QTest::qWaitFor([&] { return bare(grab()); }, 3000);
+        keep(grab(), "peeking_gone.png");
+        QVERIFY2(gone, "the face stays");
+        QVERIFY(pinkBox(grab()).isEmpty());
+        QCOMPARE(backdrop.presses, 0);
+    }
 
     void clickCriesAndSendsHearts()
     {

@@ -134,4 +134,30 @@ void paint(QPainter& p, const QPointF& c, const Pose& pose)
     p.restore();
 }
 
+QPainterPath silhouette(const QPointF& c)
+{
+    QPainterPath face;
+    face.addRoundedRect(QRectF(c.x() - 20, c.y() - 16, 40, 32), 16, 16);
+    face.addRect(QRectF(c.x() - 22, c.y() - 22, 44, 10));
+    QPainterPath bobbed = face.translated(0, -1.5);
+    bobbed.addPath(face.translated(0, 1.5));
+    return bobbed;
+}
+
+QPainterPath earGlyph(const QRectF& r)
+{
+    QPainterPath path;
+    path.moveTo(r.left() + r.width() * 0.25, r.top() + r.height() * 0.35);
+    path.cubicTo(r.left() + r.width() * 0.25, r.top(), r.right(), r.top(), r.right() - r.width() * 0.1,
+                 r.top() + r.height() * 0.45);
+    path.cubicTo(r.right() - r.width() * 0.2, r.top() + r.height() * 0.7, r.center().x(), r.top() + r.height() * 0.7,
+                 r.center().x(), r.bottom() - r.height() * 0.1);
+    path.cubicTo(r.center().x(), r.bottom(), r.left() + r.width() * 0.2, r.bottom(), r.left() + r.width() * 0.2,
+                 r.bottom() - r.height() * 0.2);
+    path.moveTo(r.left() + r.width() * 0.45, r.top() + r.height() * 0.4);
+    path.cubicTo(r.left() + r.width() * 0.45, r.top() + r.height() * 0.2, r.right() - r.width() * 0.3,
+                 r.top() + r.height() * 0.25, r.right() - r.width() * 0.35, r.top() + r.height() * 0.5);
+    return path;
+}
+
 } // namespace BriskoFace

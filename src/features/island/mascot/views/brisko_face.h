@@ -2,6 +2,7 @@
 
 #include "features/island/mascot/rules/mascot_rules.h"
 
+#include <QPainterPath>
 #include <QPointF>
 #include <QSizeF>
 
@@ -23,5 +24,13 @@ struct Pose {
 
 /// The face centred on `centre` in the painter's coordinates (y down).
 void paint(QPainter& painter, const QPointF& centre, const Pose& pose);
+
+/// Where body and ears can show, wherever the bob takes them: the part of a
+/// window that must be drawn for a face centred on `centre`.
+QPainterPath silhouette(const QPointF& centre);
+
+/// The ear badge's glyph (rim and fold of an ear, open to the left) filling
+/// `box`, to be stroked.
+QPainterPath earGlyph(const QRectF& box);
 
 } // namespace BriskoFace

@@ -32,23 +32,6 @@ constexpr int boxHeight = 120;
 constexpr int calmMs = 1100;
 constexpr double dragStart = 4;
 
-QPainterPath earGlyph(const QRectF& r)
-{
-    // The outer rim and the inner fold of an ear, open to the left.
-    QPainterPath path;
-    path.moveTo(r.left() + r.width() * 0.25, r.top() + r.height() * 0.35);
-    path.cubicTo(r.left() + r.width() * 0.25, r.top(), r.right(), r.top(), r.right() - r.width() * 0.1,
-                 r.top() + r.height() * 0.45);
-    path.cubicTo(r.right() - r.width() * 0.2, r.top() + r.height() * 0.7, r.center().x(), r.top() + r.height() * 0.7,
-                 r.center().x(), r.bottom() - r.height() * 0.1);
-    path.cubicTo(r.center().x(), r.bottom(), r.left() + r.width() * 0.2, r.bottom(), r.left() + r.width() * 0.2,
-                 r.bottom() - r.height() * 0.2);
-    path.moveTo(r.left() + r.width() * 0.45, r.top() + r.height() * 0.4);
-    path.cubicTo(r.left() + r.width() * 0.45, r.top() + r.height() * 0.2, r.right() - r.width() * 0.3,
-                 r.top() + r.height() * 0.25, r.right() - r.width() * 0.35, r.top() + r.height() * 0.5);
-    return path;
-}
-
 } // namespace
 
 HangingMascot::HangingMascot(IslandModel& model, Prefs& prefs, BriskoVoice& voice, BriskoSounds& sounds, Hooks hooks,
@@ -161,12 +144,7 @@ void HangingMascot::reshape()
     // The body and ears wherever the bob takes them, the badge, and while
     // they fly the hearts' box.
     const QPointF c = faceCentre() + QPointF(0, m_hop);
-    QPainterPath face;
-    face.addRoundedRect(QRectF(c.x() - 20, c.y() - 16, 40, 32), 16, 16);
-    face.addRect(QRectF(c.x() - 22, c.y() - 22, 44, 10));
-    QPainterPath bobbed = face.translated(0, -1.5);
-    bobbed.addPath(face.translated(0, 1.5));
-    QRegion region(faceTransform().map(bobbed).toFillPolygon().toPolygon(), Qt::WindingFill);
+    QRegion region(faceTransform().map(BriskoFace::silhouette(c)).toFillPolygon().toPolygon(), Qt::WindingFill);
     if (earShown())
         region += QRegion(QRect(int(c.x() + 23 - 16), int(c.y() + 19 - 16), 17, 17), QRegion::Ellipse);
     if (m_burst < 1)
@@ -435,6 +413,6 @@ void HangingMascot::paintEvent(QPaintEvent*)
         p.drawEllipse(circle);
         p.setPen(QPen(palette.accentText, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
-        p.drawPath(earGlyph(circle.adjusted(4, 3, -4, -3)));
+        p.drawPath(BriskoFace::earGlyph(circle.adjusted(4, 3, -4, -3)));
     }
 }
