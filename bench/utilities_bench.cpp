@@ -213,31 +213,52 @@ void listing(int listeners)
             break;
         fds.append(fd);
     }
-    qsizetype found = 0;
-    const double ours = medianMs([&] { found = ProcReader::servers().servers.size(); });
-    std::printf("listing: %lld servers among %lld descriptors: ours %.1f ms on %d threads\n", qlonglong(found),
-                qlonglong(fds.size()), ours, QThread::idealThreadCount());
+    // The machine may be busy with other work: each round times ours, the
+    // bare calls and both tools one after the other, and the ratios are
+    // taken per round, so that a load that comes and goes falls on all.
+    const bool haveLsof = !QStandardPaths::findExecutable(QStringLiteral("lsof")).isEmpty();
+    const bool haveSs = !QStandardPaths::findExecutable(QStringLiteral("ss")).isEmpty();
+    const QStringList lsofArgs{QStringLiteral("-nP"), QStringLiteral("-iTCP"), QStringLiteral("-sTCP:LISTEN"),
+                               QStringLiteral("-Fpcn")};
+    auto once = [](const std::function<void()>& work) { return medianMs(work, 1); };
+    auto median = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.at(v.size() / 2);
+    };
+    qsizetype found = ProcReader::servers().servers.size();
+    QList<double> ours, lsof, ss, toLsof, toSs, floorToLsof;
     QList<Floor> floors;
-    for (int i = 0; i < 5; ++i)
+    for (int round = 0; round < 9; ++round) {
+        ours.append(once([&] { found = ProcReader::servers().servers.size(); }));
         floors.append(kernelFloor());
+        if (haveLsof) {
+            lsof.append(std::max(once([&] { runTool(QStringLiteral("lsof"), lsofArgs); })
+                                     - once([&] { runTool(QStringLiteral("lsof"), {QStringLiteral("-v")}); }),
+                                 0.01));
+            toLsof.append(ours.last() / lsof.last());
+            floorToLsof.append(floors.last().total() / lsof.last());
+        }
+        if (haveSs) {
+            ss.append(std::max(once([&] { runTool(QStringLiteral("ss"), {QStringLiteral("-Hltnp")}); })
+                                   - once([&] { runTool(QStringLiteral("ss"), {QStringLiteral("-V")}); }),
+                               0.01));
+            toSs.append(ours.last() / ss.last());
+        }
+    }
     std::sort(floors.begin(), floors.end(), [](const Floor& a, const Floor& b) { return a.total() < b.total(); });
-    const Floor floor = floors.at(2);
+    const Floor floor = floors.at(floors.size() / 2);
+    std::printf("listing: %lld servers among %lld descriptors: ours %.1f ms on %d threads (median of 9 rounds)\n",
+                qlonglong(found), qlonglong(fds.size()), median(ours), QThread::idealThreadCount());
     std::printf("  bare system calls on one thread: %.1f ms (socket dumps %.1f, fd folders listed %.1f, "
                 "%ld links read %.1f); the link reads alone on %d threads %.1f\n",
                 floor.total(), floor.dump, floor.list, floor.descriptors, floor.links, QThread::idealThreadCount(),
                 floor.spreadLinks);
-    if (!QStandardPaths::findExecutable(QStringLiteral("lsof")).isEmpty()) {
-        const double lsof = toolMs(QStringLiteral("lsof"),
-                                   {QStringLiteral("-nP"), QStringLiteral("-iTCP"), QStringLiteral("-sTCP:LISTEN"),
-                                    QStringLiteral("-Fpcn")},
-                                   {QStringLiteral("-v")});
-        std::printf("  lsof %.1f ms: ours / lsof = %.3f (goal 0.1 or less); bare calls / lsof = %.3f\n", lsof,
-                    ours / lsof, floor.total() / lsof);
+    if (haveLsof) {
+        std::printf("  lsof %.1f ms: ours / lsof = %.3f (goal 0.1 or less); bare calls on one thread / lsof = %.3f\n",
+                    median(lsof), median(toLsof), median(floorToLsof));
     }
-    if (!QStandardPaths::findExecutable(QStringLiteral("ss")).isEmpty()) {
-        const double ss = toolMs(QStringLiteral("ss"), {QStringLiteral("-Hltnp")}, {QStringLiteral("-V")});
-        std::printf("  ss %.1f ms: ours / ss = %.3f (goal 1 or less)\n", ss, ours / ss);
-    }
+    if (haveSs)
+        std::printf("  ss %.1f ms: ours / ss = %.3f (goal 1 or less)\n", median(ss), median(toSs));
     for (const int fd : std::as_const(fds))
         ::close(fd);
 }
