@@ -1,8 +1,10 @@
 #include "features/assistant/assistant.h"
+#include "features/assistant/views/answer_label.h"
 #include "features/assistant/views/assistant_card.h"
 #include "features/island/views/content_style.h"
 #include "scripted_model.h"
 #include "ui/island_icon_button.h"
+#include "ui/type_style.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,22 @@ struct Fixture {
 QColor textColor(QLabel* label)
 {
     return label->palette().color(QPalette::WindowText);
+}
+
+QImage picture(QWidget& widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    widget.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
+QString words(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("Wort%1 ").arg(i * 7 % 97);
+    return text;
 }
 
 } // namespace
@@ -68,8 +86,10 @@ private Q_SLOTS:
         QCOMPARE(answer->text(), QStringLiteral("<b>Sieben</b>"));
         QCOMPARE(answer->textFormat(), Qt::PlainText);
         QVERIFY(!answer->isHidden() && progress->isHidden());
+        QVERIFY(!(answer->textInteractionFlags() & Qt::TextSelectableByMouse));
         f.model->last()->end();
         QVERIFY(f.card->sendButton()->isEnabled());
+        QVERIFY(answer->textInteractionFlags() & Qt::TextSelectableByMouse);
         QCOMPARE(textColor(answer), ContentStyle::color(ContentStyle::Role::primary));
 
         // While the next answer is produced Return still hands the text on,
@@ -80,6 +100,77 @@ private Q_SLOTS:
         QTest::keyClick(f.card->input(), Qt::Key_Return);
         QVERIFY(f.card->input()->text().isEmpty());
         QCOMPARE(f.card->answerLabels().size(), 2);
+    }
+
+    void answerShowsLikePlainLabel_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::newRow("one line") << QStringLiteral("Sieben.") << 496;
+        QTest::newRow("wrapped") << words(300) << 496;
+        QTest::newRow("narrow") << words(40) << 150;
+        QTest::newRow("breaks and tabs") << QStringLiteral("Erstens:\n\tTee\n\nZweitens:\tKaffee, Äpfel") << 496;
+        QTest::newRow("word longer than a line") << QStringLiteral("Kurz ") + QString(120, QLatin1Char('x')) + QStringLiteral(" danach")
+                                                 << 300;
+        QTest::newRow("empty") << QString() << 496;
+    }
+
+    void answerShowsLikePlainLabel()
+    {
+        // The streaming answer lays its text out itself: the same height and
+        // the same pixels as a plain word-wrapped label, in a box of its own
+        // height and in a taller one.
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QLabel plain;
+        plain.setTextFormat(Qt::PlainText);
+        plain.setWordWrap(true);
+        AnswerLabel answer;
+        for (QLabel* label : {&plain, static_cast<QLabel*>(&answer)}) {
+            label->setFont(TypeStyle::islandBody());
+            ContentStyle::tint(label, ContentStyle::Role::primary);
+            label->setText(text);
+        }
+        const int height = plain.heightForWidth(width);
+        QCOMPARE(answer.heightForWidth(width), height);
+        QCOMPARE(answer.heightForWidth(width + 37), plain.heightForWidth(width + 37));
+        for (const QSize size : {QSize(width, height), QSize(width, height + 15)}) {
+            plain.resize(size);
+            answer.resize(size);
+            QCOMPARE(picture(answer), picture(plain));
+        }
+    }
+
+    void longAnswerLaidOutOncePerSnapshot()
+    {
+        // The layouts around the answer ask its height at several widths per
+        // change; a long answer must not be laid out again for each of them.
+        Fixture f;
+        f.card->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.card.get()));
+        f.assistant->ask(QStringLiteral("Erzähl lange"), false);
+        QString text;
+        auto stream = [&](int words) {
+            for (int i = 0; i < words; ++i) {
+                text += QStringLiteral("Wort%1 ").arg(i % 97);
+                f.model->last()->snapshot(text);
+                QCoreApplication::processEvents();
+            }
+        };
+        // Until the list is full, the scroll area tries a width with and one
+        // without its scroll bar; then the answer is laid out once a snapshot.
+        stream(200);
+        auto* answer = qobject_cast<AnswerLabel*>(f.card->answerLabels().constFirst());
+        QVERIFY(answer);
+        const int before = answer->layoutsMade();
+        stream(100);
+        QCOMPARE(answer->text(), text);
+        QVERIFY2(answer->layoutsMade() - before <= 100 + 2, qPrintable(QString::number(answer->layoutsMade() - before)));
+        // Once complete it can be selected, with the same lines.
+        const int streamed = answer->heightForWidth(answer->width());
+        f.model->last()->end();
+        QVERIFY(answer->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QCOMPARE(answer->heightForWidth(answer->width()), streamed);
     }
 
     void blankInputAddsNothing()

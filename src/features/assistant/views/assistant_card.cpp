@@ -2,6 +2,7 @@
 
 #include "features/assistant/assistant.h"
 #include "features/assistant/spoken_question.h"
+#include "features/assistant/views/answer_label.h"
 #include "features/island/views/content_style.h"
 #include "kit/plain_text.h"
 #include "ui/control_action.h"
@@ -231,9 +232,9 @@ void AssistantCard::rebuild()
         question->setObjectName(QStringLiteral("question"));
         question->setWordWrap(true);
         rows->addWidget(question);
-        auto* answer = ContentStyle::text(QString(), TypeStyle::islandBody(), Role::primary, block);
+        auto* answer = new AnswerLabel(block);
+        answer->setFont(TypeStyle::islandBody());
         answer->setObjectName(QStringLiteral("answer"));
-        answer->setWordWrap(true);
         rows->addWidget(answer);
         auto* progress = new QProgressBar(block);
         progress->setObjectName(QStringLiteral("answerProgress"));
@@ -261,6 +262,7 @@ void AssistantCard::selectable(QLabel* answer, bool done)
     // it anew on every change: far too slow for an answer that grows word by
     // word. The answer can be selected once it is complete.
     answer->setTextInteractionFlags(done ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
+    answer->updateGeometry();
 }
 
 void AssistantCard::updateLast()
