@@ -111,6 +111,16 @@ private slots:
         });
         QTRY_VERIFY(answered);
         QVERIFY(!folder);
+
+        // Signing in again after that starts from a fresh profile.
+        login.open();
+        QTRY_VERIFY_WITH_TIMEOUT(login.signedIn(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!signInWindow(), 10000);
+        QVERIFY(QFileInfo(profile).isDir());
+        out = false;
+        login.signOut([&] { out = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(out, 20000);
+        QVERIFY(!QFileInfo::exists(profile));
     }
 };
 
