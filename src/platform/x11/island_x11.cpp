@@ -89,7 +89,7 @@ X11IslandWindowSystem::X11IslandWindowSystem(xcb_connection_t* connection)
     // windows. An X11 session keeps its window manager in charge.
     m_bypass = Xcb::isWaylandSession() && !windowManagerKeepsAbove();
     if (m_bypass)
-        qCInfo(lcIslandX11) << "the X window manager cannot keep panels above: they bypass it";
+        qCDebug(lcIslandX11) << "the X window manager cannot keep panels above: they bypass it";
 }
 
 bool X11IslandWindowSystem::windowManagerKeepsAbove() const
