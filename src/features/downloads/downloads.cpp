@@ -5,8 +5,8 @@
 #include "core/run.h"
 #include "core/safe_file.h"
 #include "core/toasts.h"
-#include "features/downloads/service/direct_transfer.h"
 #include "features/downloads/instagram_login.h"
+#include "features/downloads/service/direct_transfer.h"
 #include "features/downloads/service/download_files.h"
 #include "features/downloads/service/line_process.h"
 #include "features/downloads/service/sign_in_files.h"
@@ -509,10 +509,9 @@ void Downloads::run(const QString& tool, DownloadItem* item, DownloadFormat form
             Qt::QueuedConnection);
     };
     QString why;
-    const bool started = process->run(onLine, onExit, &why);
-    if (started)
-        dropCookies.dismiss();
-    if (!started) {
+    if (process->run(onLine, onExit, &why)) {
+        dropCookies.dismiss(); // the exit removes it now
+    } else {
         qCWarning(lcDownloads) << "yt-dlp did not start:" << why;
         DownloadFiles::removeRunFolder(*runFolder);
         fail(item, QStringLiteral("yt-dlp liess sich nicht starten"));
