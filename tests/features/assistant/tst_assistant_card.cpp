@@ -107,7 +107,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("width");
         QTest::newRow("one line") << QStringLiteral("Sieben.") << 496;
-        QTest::newRow("wrapped") << words(300) << 496;
+        QTest::newRow("wrapped") << words(1200) << 496;
+        QString paragraphs;
+        for (int i = 0; i < 12; ++i)
+            paragraphs += words(25 + i) + QStringLiteral("\n\n\t");
+        QTest::newRow("paragraphs") << paragraphs << 320;
         QTest::newRow("narrow") << words(40) << 150;
         QTest::newRow("breaks and tabs") << QStringLiteral("Erstens:\n\tTee\n\nZweitens:\tKaffee, Äpfel") << 496;
         QTest::newRow("word longer than a line") << QStringLiteral("Kurz ") + QString(120, QLatin1Char('x')) + QStringLiteral(" danach")
@@ -129,11 +133,19 @@ private Q_SLOTS:
         for (QLabel* label : {&plain, static_cast<QLabel*>(&answer)}) {
             label->setFont(TypeStyle::islandBody());
             ContentStyle::tint(label, ContentStyle::Role::primary);
-            label->setText(text);
         }
+        plain.setText(text);
+        // The answer grows to its text as it streams, measured at each step.
+        for (qsizetype n = 1; n < text.size(); n += 37) {
+            answer.setText(text.left(n));
+            QVERIFY(answer.heightForWidth(width) > 0);
+        }
+        answer.setText(text);
         const int height = plain.heightForWidth(width);
         QCOMPARE(answer.heightForWidth(width), height);
         QCOMPARE(answer.heightForWidth(width + 37), plain.heightForWidth(width + 37));
+        if (height <= 0)
+            return; // nothing to draw: an empty label has no height of its own
         for (const QSize size : {QSize(width, height), QSize(width, height + 15)}) {
             plain.resize(size);
             answer.resize(size);
@@ -141,10 +153,11 @@ private Q_SLOTS:
         }
     }
 
-    void longAnswerLaidOutOncePerSnapshot()
+    void longAnswerNotLaidOutAgainPerSnapshot()
     {
         // The layouts around the answer ask its height at several widths per
-        // change; a long answer must not be laid out again for each of them.
+        // change; a long answer must not be laid out again for each of them,
+        // nor as a whole for each word.
         Fixture f;
         f.card->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.card.get()));
@@ -158,14 +171,15 @@ private Q_SLOTS:
             }
         };
         // Until the list is full, the scroll area tries a width with and one
-        // without its scroll bar; then the answer is laid out once a snapshot.
-        stream(200);
+        // without its scroll bar; then a snapshot lays out the last couple of
+        // dozen lines of the answer, not all of them.
+        stream(600);
         auto* answer = qobject_cast<AnswerLabel*>(f.card->answerLabels().constFirst());
         QVERIFY(answer);
-        const int before = answer->layoutsMade();
+        const int before = answer->linesLaidOut();
         stream(100);
         QCOMPARE(answer->text(), text);
-        QVERIFY2(answer->layoutsMade() - before <= 100 + 2, qPrintable(QString::number(answer->layoutsMade() - before)));
+        QVERIFY2(answer->linesLaidOut() - before <= 100 * 30, qPrintable(QString::number(answer->linesLaidOut() - before)));
         // Once complete it can be selected, with the same lines.
         const int streamed = answer->heightForWidth(answer->width());
         f.model->last()->end();
