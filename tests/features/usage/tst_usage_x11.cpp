@@ -295,7 +295,12 @@ private Q_SLOTS:
         };
         // The user picks the session in the sidebar (its first row); when it
         // ends it leaves the sidebar, but its detail stays.
+        const QImage unpicked = settled([&] { return grab(agentWindow); });
         clickAt(agentWindow.topLeft() + QPoint(120, 58));
+        // The pick must reach the window before the end does (they come by
+        // different ways); a row that was marked already changes nothing.
+        [[maybe_unused]] const bool marked = QTest::qWaitFor(
+            [&] { return settled([&] { return grab(agentWindow); }) != unpicked; }, 2000);
         QVERIFY(hookCall("stop"));
         QVERIFY(hookCall("session_end"));
         QVERIFY(QTest::qWaitFor(
