@@ -5,9 +5,14 @@
 // (ours ÷ ffmpeg); the goal is below 1.0 with under 1 % dropped frames.
 // The pattern is drawn by this process, so its cost alone is measured first
 // and subtracted from ours. Needs an X server of at least 1920 × 1080:
-//   Xvfb :7 -screen 0 1920x1080x24 & DISPLAY=:7 build/bench/bin/recording_bench [seconds]
+// The multi-track recorder runs the same with both sound tracks from the
+// sound server (run it under scripts/with-pulse.sh for a private one) and
+// prints the sound pieces delivered against those written.
+//   Xvfb :7 -screen 0 1920x1080x24 & DISPLAY=:7 scripts/with-pulse.sh build/bench/bin/recording_bench [seconds]
 
 #include "features/capture/service/movie_writer.h"
+#include "features/capture/service/track_recording_sink.h"
+#include "platform/audio_capture.h"
 #include "platform/screen_source.h"
 
 #include <QApplication>
@@ -21,8 +26,11 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <tuple>
+#include <vector>
 #include <optional>
 
 namespace {
@@ -72,6 +80,9 @@ struct Run {
     double cpu = 0;
     quint64 frames = 0;
     quint64 dropped = 0;
+    /// Sound pieces the server delivered, and those in the movie.
+    quint64 heard = 0;
+    quint64 written = 0;
 };
 
 Run ours(const QString& folder, int seconds)
@@ -109,6 +120,62 @@ Run ours(const QString& folder, int seconds)
     if (outcome) {
         r.frames = outcome->frames;
         r.dropped = outcome->skipped + quint64(qMax<qint64>(0, qint64(seconds) * 30 - qint64(outcome->frames + outcome->skipped)));
+    }
+    return r;
+}
+
+Run tracks(const QString& folder, int seconds)
+{
+    std::mutex m;
+    std::optional<TrackRecordingSink::Result> result;
+    QString error;
+    const QRect region(0, 0, 1920, 1080);
+    const double before = cpuSeconds(RUSAGE_SELF);
+    std::shared_ptr<TrackRecordingSink> sink = TrackRecordingSink::open(
+        {folder + QStringLiteral("/tracks.mov"), region.size(), true, true, 30}, {}, &error);
+    if (!sink) {
+        std::fprintf(stderr, "sink: %s\n", qPrintable(error));
+        return {};
+    }
+    std::unique_ptr<ScreenSource> source = ScreenSource::create();
+    std::atomic<quint64> heard{0};
+    std::vector<std::unique_ptr<AudioCapture>> sound;
+    for (auto [input, from, channels] : {std::tuple{TrackRecordingSink::Input::systemAudio, AudioCapture::Source::systemAudio, 2},
+                                         std::tuple{TrackRecordingSink::Input::microphone, AudioCapture::Source::microphone, 1}}) {
+        auto capture = AudioCapture::create(from);
+        capture->setStamped([sink, input, &heard](const char* pcm, qsizetype bytes, qint64 ns) {
+            ++heard;
+            sink->appendAudio(input, pcm, bytes, ns);
+        });
+        capture->start({TrackRecordingSink::sampleRate, channels});
+        sound.push_back(std::move(capture));
+    }
+    TrackRecordingSink* into = sink.get();
+    if (!source->start(region, 30, [into](const ScreenSource::Frame& f) { into->appendVideo(f.pixels, f.stride, f.size, f.monotonicNs); },
+                       {}, &error)) {
+        std::fprintf(stderr, "source: %s\n", qPrintable(error));
+        return {};
+    }
+    spin(seconds);
+    for (auto& c : sound)
+        c->stop();
+    source->stop();
+    sink->finish([&](const TrackRecordingSink::Result& r) {
+        std::lock_guard lock(m);
+        result = r;
+    });
+    MovieWriter::waitForAll(60000);
+    Run r;
+    r.cpu = cpuSeconds(RUSAGE_SELF) - before;
+    r.heard = heard;
+    std::lock_guard lock(m);
+    if (result && result->summary) {
+        const TrackRecordingSummary& s = *result->summary;
+        r.frames = quint64(s.videoFrames);
+        r.dropped = quint64(qMax<qint64>(0, qint64(seconds) * 30 - s.videoFrames));
+        r.written = quint64(s.systemAudioBuffers + s.microphoneBuffers);
+    } else if (result) {
+        std::fprintf(stderr, "tracks: %s\n", qPrintable(result->failure));
     }
     return r;
 }
@@ -179,11 +246,16 @@ int main(int argc, char** argv)
                             {QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
                              QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
                             seconds);
+    Run t = tracks(dir.path(), seconds);
+    t.cpu = qMax(0.0, t.cpu - patternCpu);
     print("Quellix (x264 veryfast)", q, seconds);
+    print("Quellix multi-track", t, seconds);
+    std::printf("%-28s %llu sound pieces delivered, %llu written (the first before the first frame never count)\n", "",
+                static_cast<unsigned long long>(t.heard), static_cast<unsigned long long>(t.written));
     print("ffmpeg x11grab x264", x264, seconds);
     print("ffmpeg x11grab x265", x265, seconds);
     if (x264.cpu > 0)
-        std::printf("ratio ours / ffmpeg x264: %.2f (goal < 1.0)\n", q.cpu / x264.cpu);
+        std::printf("ratio ours / ffmpeg x264: %.2f, multi-track %.2f (goal < 1.0)\n", q.cpu / x264.cpu, t.cpu / x264.cpu);
     if (x265.cpu > 0)
         std::printf("ratio ours / ffmpeg x265: %.2f\n", q.cpu / x265.cpu);
     return 0;

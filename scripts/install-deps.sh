@@ -15,7 +15,7 @@ packages=(
   libzip-dev libpulse-dev libevdev-dev libsoxr-dev
   libvips-dev libexiv2-dev libqpdf-dev
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
-  ffmpeg qpdf gifsicle exiv2 libvips-tools
+  ffmpeg qpdf gifsicle exiv2 libvips-tools imagemagick
   adwaita-icon-theme fonts-dejavu-core
   xvfb xauth openbox tint2 xdotool x11-utils trayer socat dbus dbus-x11
   wmctrl x11-apps x11-xserver-utils xfce4-panel

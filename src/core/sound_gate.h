@@ -1,11 +1,21 @@
 #pragma once
 
-/// While a meeting is written down, what the computer plays is recorded as
-/// the other participants; the program's own sounds (cries, spoken answers,
-/// alerts, key clicks) stay silent then. Any thread.
+/// While what the computer plays is being recorded (a meeting written down,
+/// a screen recording with the computer's sound), the program's own sounds
+/// (cries, spoken answers, alerts, key clicks) stay silent. Any thread.
 namespace SoundGate {
 
 void setQuiet(bool quiet);
 bool quiet();
+
+/// Keeps the program quiet for as long as it lives, independent of
+/// setQuiet() and of other holders.
+class Hush final {
+public:
+    Hush();
+    ~Hush();
+    Hush(const Hush&) = delete;
+    Hush& operator=(const Hush&) = delete;
+};
 
 } // namespace SoundGate

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 /// Records one sound source as signed 16-bit little-endian PCM. The
@@ -23,6 +24,13 @@ public:
     /// The sound server's record stream (libpulse, also on pipewire-pulse);
     /// one that reports failed() at once where none answers.
     static std::unique_ptr<AudioCapture> create(Source source);
+
+    /// Sound for a recorder that must place it in time: called on the sound
+    /// server's thread with whole frames and the CLOCK_MONOTONIC time (ns)
+    /// at which the first of them was captured, the stream's latency taken
+    /// off; samples() is not emitted then. Must not block. Set before start().
+    using Stamped = std::function<void(const char* pcm, qsizetype bytes, qint64 monotonicNs)>;
+    virtual void setStamped(Stamped receiver) = 0;
 
     /// Starts recording in the given format; failed() tells why it cannot.
     virtual void start(const Format& format) = 0;

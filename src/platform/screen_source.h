@@ -41,6 +41,9 @@ public:
     virtual QPoint pointer() const = 0;
     /// The displays (root pixels), the primary one first.
     virtual QList<QRect> displays() const = 0;
+    /// Whether the pointer is drawn into the frames (it is unless told
+    /// otherwise); set before start().
+    virtual void setShowsPointer(bool shown) = 0;
     /// Starts grabbing `region` (root pixels) at `fps` on a steady clock.
     /// False with a reason when the grab cannot begin; at most once.
     virtual bool start(const QRect& region, int fps, OnFrame onFrame, OnEnded onEnded, QString* error) = 0;

@@ -85,24 +85,6 @@ void openGrabStream(const ScreenRecorder::StreamRequest& request, ScreenRecorder
     }));
 }
 
-void exportWithConverter(const QString& movie, std::function<void(std::optional<QString>)> done)
-{
-    using Out = std::optional<QString>;
-    auto* watcher = new QFutureWatcher<Out>(&ScreenRecorder::shared());
-    QObject::connect(watcher, &QFutureWatcher<Out>::finished, watcher, [watcher, done] {
-        watcher->deleteLater();
-        done(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run([movie]() -> Out {
-        const ZeruEngine::Result<QUrl> gif = ZeruEngine::exportGIF(QUrl::fromLocalFile(movie));
-        if (!gif.ok()) {
-            qCWarning(lcRecorder).noquote() << "GIF export failed:" << gif.error();
-            return std::nullopt;
-        }
-        return gif.value().toLocalFile();
-    }));
-}
-
 } // namespace
 
 ScreenRecorder& ScreenRecorder::shared()
@@ -122,7 +104,9 @@ ScreenRecorder& ScreenRecorder::shared()
         env.closeIsland = [] { IslandController::shared().close(); };
         env.toast = Toasts::show;
         env.reveal = [](const QString& path) { FileManager::showItems({QUrl::fromLocalFile(path)}); };
-        env.exportGIF = exportWithConverter;
+        env.exportGIF = [](const QString& movie, std::function<void(std::optional<QString>)> done) {
+            exportGIFWithConverter(&ScreenRecorder::shared(), movie, std::move(done));
+        };
         auto* recorder = new ScreenRecorder(std::move(env));
         // A recording running at the end of the program is still saved.
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, recorder, [recorder] {
@@ -133,6 +117,25 @@ ScreenRecorder& ScreenRecorder::shared()
         return recorder;
     }();
     return *instance;
+}
+
+void ScreenRecorder::exportGIFWithConverter(QObject* context, const QString& movie,
+                                            std::function<void(std::optional<QString>)> done)
+{
+    using Out = std::optional<QString>;
+    auto* watcher = new QFutureWatcher<Out>(context);
+    QObject::connect(watcher, &QFutureWatcher<Out>::finished, watcher, [watcher, done] {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([movie]() -> Out {
+        const ZeruEngine::Result<QUrl> gif = ZeruEngine::exportGIF(QUrl::fromLocalFile(movie));
+        if (!gif.ok()) {
+            qCWarning(lcRecorder).noquote() << "GIF export failed:" << gif.error();
+            return std::nullopt;
+        }
+        return gif.value().toLocalFile();
+    }));
 }
 
 ScreenRecorder::ScreenRecorder(Environment environment, QObject* parent) : QObject(parent), m_env(std::move(environment)) {}

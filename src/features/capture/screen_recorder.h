@@ -77,6 +77,11 @@ public:
     };
 
     static ScreenRecorder& shared();
+    /// Writes a GIF of the movie with the converter, off the main thread;
+    /// `done` on the main thread while `context` lives, with the GIF's path
+    /// or nothing. Both recorders use it.
+    static void exportGIFWithConverter(QObject* context, const QString& movie,
+                                       std::function<void(std::optional<QString>)> done);
     explicit ScreenRecorder(Environment environment, QObject* parent = nullptr);
     ~ScreenRecorder() override;
 

@@ -6,6 +6,8 @@
 #include "features/capture/screen_capture.h"
 #include "features/capture/screen_recorder.h"
 #include "features/capture/scrolling_capture.h"
+#include "features/capture/track_recorder.h"
+#include "features/capture/track_recorder_settings.h"
 #include "features/downloads/downloads.h"
 #include "platform/file_manager.h"
 #include "ui/control_action.h"
@@ -47,6 +49,11 @@ ScreenshotSettings::ScreenshotSettings(Prefs& prefs, QWidget* parent)
 }
 
 ScreenshotSettings::ScreenshotSettings(Prefs& prefs, ScreenRecorder& recorder, QWidget* parent)
+    : ScreenshotSettings(prefs, recorder, TrackRecorder::shared(), parent)
+{
+}
+
+ScreenshotSettings::ScreenshotSettings(Prefs& prefs, ScreenRecorder& recorder, TrackRecorder& tracks, QWidget* parent)
     : QWidget(parent), m_prefs(prefs), m_recorder(recorder)
 {
     setObjectName(QStringLiteral("screenshotSettings"));
@@ -113,6 +120,8 @@ ScreenshotSettings::ScreenshotSettings(Prefs& prefs, ScreenRecorder& recorder, Q
                        "überlappend zusammen. Höchstens acht Schritte. Braucht eine X11-Sitzung; wer hier startet, wechselt "
                        "danach in das Fenster.")));
     layout->addWidget(scrolling);
+
+    layout->addWidget(new TrackRecorderSettings(tracks, true));
 
     auto* last = new QGroupBox(QStringLiteral("Letzte Aufnahme"));
     last->setObjectName(QStringLiteral("lastRecording"));

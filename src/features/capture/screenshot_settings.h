@@ -7,6 +7,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class ScreenRecorder;
+class TrackRecorder;
 
 /// The screenshots page: the three kinds of screenshot with their shortcuts,
 /// whether the screen can be read here, and how screenshots reach the
@@ -17,6 +18,8 @@ public:
     explicit ScreenshotSettings(Prefs& prefs, QWidget* parent = nullptr);
     /// With the recorder whose last recording the pane offers.
     ScreenshotSettings(Prefs& prefs, ScreenRecorder& recorder, QWidget* parent = nullptr);
+    /// With both recorders.
+    ScreenshotSettings(Prefs& prefs, ScreenRecorder& recorder, TrackRecorder& tracks, QWidget* parent = nullptr);
 
     /// The "Aufnehmen" button of a mode's row ("screen", "window", "area").
     QPushButton* captureButton(const QString& mode) const;

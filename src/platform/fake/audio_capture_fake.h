@@ -18,12 +18,17 @@ public:
             Q_EMIT failed(QStringLiteral("Das Mikrofon lässt sich gerade nicht aufnehmen."));
     }
     void stop() override { m_running = false; }
+    void setStamped(Stamped receiver) override { m_stamped = std::move(receiver); }
     bool isRunning() const override { return m_running; }
 
     /// The next piece of sound, while running.
-    void push(const QByteArray& pcm)
+    void push(const QByteArray& pcm, qint64 monotonicNs = 0)
     {
-        if (m_running)
+        if (!m_running)
+            return;
+        if (m_stamped)
+            m_stamped(pcm.constData(), pcm.size(), monotonicNs);
+        else
             Q_EMIT samples(pcm);
     }
     Format format() const { return m_format; }
@@ -31,6 +36,7 @@ public:
 
 private:
     Format m_format;
+    Stamped m_stamped;
     bool m_running = false;
     int m_starts = 0;
 };

@@ -11,6 +11,7 @@ public:
     QString unavailableReason() const override { return QStringLiteral("Bildschirmaufnahmen brauchen eine X11-Sitzung."); }
     QPoint pointer() const override { return at; }
     QList<QRect> displays() const override { return screens; }
+    void setShowsPointer(bool shown) override { pointerShown = shown; }
     bool start(const QRect& r, int fps, OnFrame onFrame, OnEnded onEnded, QString* error) override
     {
         if (failStart) {
@@ -50,6 +51,7 @@ public:
     QRect region;
     int rate = 0;
     bool running = false;
+    bool pointerShown = true;
 
 private:
     OnFrame m_frame;

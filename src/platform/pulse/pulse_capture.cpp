@@ -8,6 +8,8 @@
 
 #include <pulse/stream.h>
 
+#include <time.h>
+
 Q_LOGGING_CATEGORY(lcCapture, "ch.tarnwick.quellix.pulse.capture")
 
 /// What the loop-thread callbacks know of their capture: the take they belong
@@ -17,7 +19,12 @@ struct PulseCapture::Tap {
     quint64 take = 0;
     quint64 generation = 0;
     int frameBytes = 2;
+    int rate = 16000;
     QByteArray rest;
+    AudioCapture::Stamped stamped;
+    bool anchored = false;
+    qint64 anchorNs = 0;
+    qint64 framesSinceAnchor = 0;
 
     void hand(std::function<void(PulseCapture&)> f) const
     {
@@ -30,6 +37,14 @@ struct PulseCapture::Tap {
     static void read(pa_stream* stream, size_t, void* userdata)
     {
         auto* tap = static_cast<Tap*>(userdata);
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        const qint64 now = qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+        // Before anything is read, the latency is how long ago the first
+        // unread frame was captured.
+        pa_usec_t latency = 0;
+        int negative = 0;
+        const bool timed = tap->stamped && pa_stream_get_latency(stream, &latency, &negative) == 0;
         QByteArray pcm = std::exchange(tap->rest, {});
         const void* data = nullptr;
         size_t bytes = 0;
@@ -45,8 +60,36 @@ struct PulseCapture::Tap {
         const qsizetype whole = pcm.size() - pcm.size() % tap->frameBytes;
         tap->rest = pcm.mid(whole);
         pcm.truncate(whole);
+        if (tap->stamped) {
+            if (pcm.isEmpty())
+                return;
+            tap->stamp(pcm, timed ? (negative ? 0 : qint64(latency) * 1000) : -1, now);
+            return;
+        }
         if (!pcm.isEmpty())
             tap->hand([pcm](PulseCapture& capture) { Q_EMIT capture.samples(pcm); });
+    }
+
+    /// Stamps follow the sound's own sample count from an anchor, so the
+    /// jitter of each delivery does not reach them; the anchor moves only
+    /// when the measured time strays by more than 100 ms (a hole, a slow
+    /// device clock). `latencyNs` is the age of the first unread frame, or
+    /// negative when the server has not said yet (then the piece is taken
+    /// to end now).
+    void stamp(const QByteArray& pcm, qint64 latencyNs, qint64 now)
+    {
+        constexpr qint64 second = 1000000000;
+        const qint64 count = pcm.size() / frameBytes;
+        const qint64 lag = latencyNs < 0 ? count * second / rate : latencyNs;
+        const qint64 measured = now - lag;
+        const qint64 expected = anchorNs + framesSinceAnchor * second / rate;
+        if (!anchored || qAbs(measured - expected) > 100 * 1000000LL) {
+            anchored = true;
+            anchorNs = measured;
+            framesSinceAnchor = 0;
+        }
+        stamped(pcm.constData(), pcm.size(), anchorNs + framesSinceAnchor * second / rate);
+        framesSinceAnchor += count;
     }
 
     static void state(pa_stream* stream, void* userdata)
@@ -132,13 +175,17 @@ void PulseCapture::open()
         tap->take = take;
         tap->generation = connection.generation();
         tap->frameBytes = 2 * spec.channels;
+        tap->rate = int(spec.rate);
+        tap->stamped = m_stamped;
         pa_stream_set_read_callback(stream, &Tap::read, tap);
         pa_stream_set_state_callback(stream, &Tap::state, tap);
         pa_buffer_attr attr{};
         attr.maxlength = quint32(-1);
-        attr.fragsize = quint32(pa_usec_to_bytes(100 * 1000, &spec));
+        attr.fragsize = quint32(pa_usec_to_bytes((m_stamped ? 20 : 100) * 1000, &spec));
         const char* device = m_source == Source::microphone ? "@DEFAULT_SOURCE@" : "@DEFAULT_MONITOR@";
-        if (pa_stream_connect_record(stream, device, &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+        const auto flags = pa_stream_flags_t(
+            PA_STREAM_ADJUST_LATENCY | (m_stamped ? PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE : 0));
+        if (pa_stream_connect_record(stream, device, &attr, flags) < 0) {
             pa_stream_set_read_callback(stream, nullptr, nullptr);
             pa_stream_set_state_callback(stream, nullptr, nullptr);
             pa_stream_unref(stream);

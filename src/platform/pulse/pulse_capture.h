@@ -13,7 +13,9 @@ struct pa_stream;
 /// monitor ("@DEFAULT_MONITOR@") for what the computer plays. The server
 /// converts to the asked format. A lost server or a failing stream ends the
 /// take with failed(). Main thread only; the sound is copied on the loop
-/// thread and handed over in pieces of about 100 ms.
+/// thread and handed over in pieces of about 100 ms, or, for a recorder that
+/// asked for stamped sound, handed to it on the loop thread in pieces of
+/// about 20 ms.
 class PulseCapture final : public AudioCapture {
     Q_OBJECT
 public:
@@ -26,6 +28,7 @@ public:
     void start(const Format& format) override;
     void stop() override;
     bool isRunning() const override { return m_running; }
+    void setStamped(Stamped receiver) override { m_stamped = std::move(receiver); }
 
     /// The German sentence of a failing start for this source.
     static QString failureText(Source source);
@@ -38,6 +41,7 @@ private:
 
     Source m_source;
     Format m_format;
+    Stamped m_stamped;
     bool m_running = false;
     pa_stream* m_stream = nullptr; // guarded by the loop lock
     Tap* m_tap = nullptr;

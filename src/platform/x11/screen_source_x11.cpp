@@ -85,6 +85,8 @@ public:
         return result;
     }
 
+    void setShowsPointer(bool shown) override { m_showPointer = shown; }
+
     bool start(const QRect& region, int fps, OnFrame onFrame, OnEnded onEnded, QString* error) override
     {
         auto fail = [&](const char* why) {
@@ -118,7 +120,7 @@ public:
         if (!shm || !shm->present)
             return fail("no MIT-SHM");
         const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(m_c, &xcb_xfixes_id);
-        m_pointer = fixes && fixes->present;
+        m_pointer = m_showPointer && fixes && fixes->present;
         if (m_pointer)
             std::free(xcb_xfixes_query_version_reply(m_c, xcb_xfixes_query_version(m_c, 4, 0), nullptr));
 
@@ -222,6 +224,7 @@ private:
     int m_stride = 0;
     QRect m_region;
     bool m_pointer = false;
+    bool m_showPointer = true;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
@@ -236,6 +239,7 @@ public:
     }
     QPoint pointer() const override { return {}; }
     QList<QRect> displays() const override { return {}; }
+    void setShowsPointer(bool) override {}
     bool start(const QRect&, int, OnFrame, OnEnded, QString* error) override
     {
         if (error)

@@ -41,33 +41,6 @@ struct Report {
     }
 };
 
-/// A moving gradient, so the encoder has real work; noise does not compress.
-QByteArray picture(QSize size, int n, bool noise = false)
-{
-    if (noise) {
-        QByteArray pixels(qsizetype(size.width()) * size.height() * 4, Qt::Uninitialized);
-        quint32 state = 2463534242u + quint32(n);
-        for (char& c : pixels) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            c = char(state);
-        }
-        return pixels;
-    }
-    QByteArray pixels(qsizetype(size.width()) * size.height() * 4, Qt::Uninitialized);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x) {
-            char* p = pixels.data() + (qsizetype(y) * size.width() + x) * 4;
-            p[0] = char((x + n * 4) & 0xff);
-            p[1] = char((y * 2) & 0xff);
-            p[2] = char((x ^ y) & 0xff);
-            p[3] = 0;
-        }
-    }
-    return pixels;
-}
-
 void push(MovieWriter& w, QSize size, int frames, qint64 start = 0, bool noise = false)
 {
     for (int i = 0; i < frames; ++i) {

@@ -3,6 +3,7 @@
 // and ffmpeg.
 
 #include "app/set_up_user.h"
+#include "colour_ticker.h"
 #include "core/defaults.h"
 #include "movie_probe.h"
 #include "x11_tools.h"
@@ -21,46 +22,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
-
-namespace {
-
-/// A window whose colour steps every 100 ms, so a frozen movie shows.
-class Ticker final : public QWidget {
-public:
-    Ticker() : QWidget(nullptr, Qt::FramelessWindowHint)
-    {
-        setWindowTitle(QStringLiteral("Zähler"));
-        auto* timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this] {
-            ++m_count;
-            update();
-        });
-        timer->start(100);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor::fromHsv((m_count * 37) % 360, 255, 230));
-    }
-
-private:
-    int m_count = 0;
-};
-
-/// One frame of the movie at `seconds`, decoded by ffmpeg.
-QImage frameAt(const QString& movie, double seconds, const QString& png)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-ss"),
-                                       QString::number(seconds), QStringLiteral("-i"), movie, QStringLiteral("-frames:v"),
-                                       QStringLiteral("1"), png});
-    p.waitForFinished(20000);
-    return QImage(png);
-}
-
-} // namespace
 
 class TstRecordingX11 final : public QObject {
     Q_OBJECT
@@ -137,7 +98,7 @@ private Q_SLOTS:
     void wholeScreenFromOutside()
     {
         launch(false);
-        Ticker ticker;
+        ColourTicker ticker;
         ticker.setGeometry(100, 300, 300, 200);
         ticker.show();
         QVERIFY(QTest::qWaitForWindowExposed(&ticker));

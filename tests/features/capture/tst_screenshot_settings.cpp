@@ -33,7 +33,7 @@ private Q_SLOTS:
         Prefs& prefs = Prefs::shared();
         prefs.setDownloadFolder(folder);
         ScreenshotSettings pane(prefs);
-        pane.resize(640, 900);
+        pane.resize(640, 1200);
 
         // Each mode with its shortcut and a working button.
         for (const QString& mode : {QStringLiteral("screen"), QStringLiteral("window"), QStringLiteral("area")})

@@ -68,3 +68,15 @@ std::unique_ptr<MovieWriter> MovieWriter::open(const Config& config, Done done, 
     }
     return std::unique_ptr<MovieWriter>(l.backend->open(config, std::move(done), error));
 }
+
+std::unique_ptr<TrackRecordingSink> TrackRecordingSink::open(const Config& config, Failed failed, QString* error)
+{
+    used = true;
+    const Loaded& l = loaded();
+    if (!l.backend) {
+        if (error)
+            *error = QStringLiteral("Die Aufnahmebibliothek fehlt.");
+        return nullptr;
+    }
+    return std::unique_ptr<TrackRecordingSink>(l.backend->openTracks(config, std::move(failed), error));
+}

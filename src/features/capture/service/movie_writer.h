@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/capture/service/track_recording_sink.h"
+
 #include <QSize>
 #include <QString>
 
@@ -58,8 +60,10 @@ public:
 /// What the recording library hands the core library; the version must
 /// match.
 struct RecordingBackend {
-    static constexpr int version = 1;
+    static constexpr int version = 2;
     int abi = version;
     MovieWriter* (*open)(const MovieWriter::Config& config, MovieWriter::Done done, QString* error);
     bool (*waitForAll)(int milliseconds);
+    TrackRecordingSink* (*openTracks)(const TrackRecordingSink::Config& config, TrackRecordingSink::Failed failed,
+                                      QString* error);
 };

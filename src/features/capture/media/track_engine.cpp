@@ -1,0 +1,648 @@
+#include "features/capture/media/track_engine.h"
+
+#include "core/safe_file.h"
+#include "features/capture/service/capture_files.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+using Input = TrackRecordingSink::Input;
+
+namespace TrackEngine {
+
+namespace {
+
+constexpr qint64 second = 1000000000;
+/// Frames waiting for the encoder; a full queue drops the newest frame.
+constexpr size_t videoCapacity = 8;
+/// Pieces of sound waiting per track: about two seconds of the sound
+/// server's pieces, so a slow video frame never costs sound.
+constexpr size_t audioCapacity = 100;
+/// Stamps jitter by a few milliseconds; only a larger step is a gap (filled
+/// with silence) or an overlap (cut), so the track stays on the video's time.
+constexpr int64_t toleranceSamples = TrackRecordingSink::sampleRate / 20;
+
+/// Writers whose thread has not ended yet.
+struct Running {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+Running& running()
+{
+    static Running r;
+    return r;
+}
+
+QString reason(int av)
+{
+    if (av == AVERROR(ENOSPC))
+        return QStringLiteral("Kein Speicherplatz mehr frei.");
+    if (av == AVERROR(EACCES) || av == AVERROR(EPERM) || av == AVERROR(EROFS))
+        return QStringLiteral("Keine Schreibrechte im Ordner.");
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(av, text, sizeof text);
+    return QString::fromLocal8Bit(text);
+}
+
+struct Piece {
+    QByteArray data;
+    qint64 ns = 0;
+};
+
+/// Writes every packet the encoder has ready; an error code or 0.
+int drain(AVFormatContext* format, AVCodecContext* codec, AVStream* stream, AVPacket* packet)
+{
+    for (;;) {
+        int r = avcodec_receive_packet(codec, packet);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return 0;
+        if (r < 0)
+            return r;
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        r = av_interleaved_write_frame(format, packet);
+        if (r < 0)
+            return r;
+        if (format->pb->error < 0)
+            return format->pb->error;
+    }
+}
+
+} // namespace
+
+/// One AAC track of its own.
+struct Audio {
+    int channels = 0;
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;
+    std::deque<Piece> queue; // guarded by State::mutex
+    // The rest is the writer thread's.
+    std::vector<float> pending; // interleaved, not yet encoded
+    int64_t sent = 0;           // samples handed to the encoder
+    bool heard = false;
+    qint64 buffers = 0;
+
+    ~Audio()
+    {
+        av_frame_free(&frame);
+        avcodec_free_context(&codec);
+    }
+    /// Where the next sample goes on the movie's time line.
+    int64_t end() const { return sent + int64_t(pending.size()) / channels; }
+};
+
+/// Everything the writer's thread needs; it outlives the sink object until
+/// the thread has ended.
+struct State {
+    TrackRecordingSink::Config config;
+    TrackRecordingSink::Failed failed;
+    TrackRecordingSink::Done done;
+    QString temp;
+
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVStream* videoStream = nullptr;
+    SwsContext* scale = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    std::unique_ptr<Audio> system;
+    std::unique_ptr<Audio> microphone;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Piece> videoQueue;
+    std::vector<QByteArray> spare;
+    std::optional<qint64> sessionStart;
+    bool finishing = false;
+    bool broken = false;
+    std::atomic<qint64> skipped{0};
+    // The writer thread's.
+    qint64 frames = 0;
+    int64_t lastPts = -1;
+
+    ~State()
+    {
+        system.reset();
+        microphone.reset();
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        sws_freeContext(scale);
+        avcodec_free_context(&video);
+        if (format) {
+            if (format->pb)
+                avio_closep(&format->pb);
+            avformat_free_context(format);
+        }
+    }
+
+    Audio* track(Input input) const
+    {
+        return input == Input::systemAudio ? system.get() : input == Input::microphone ? microphone.get() : nullptr;
+    }
+};
+
+namespace {
+
+int writeVideo(State& s, const Piece& piece, qint64 start)
+{
+    // The frame's slot on the movie's clock; a slot already filled (a frame
+    // that came too late) is dropped.
+    const qint64 frameNs = second / s.config.fps;
+    const int64_t pts = std::llround(double(piece.ns - start) / double(frameNs));
+    if (pts <= s.lastPts) {
+        ++s.skipped;
+        return 0;
+    }
+    int r = av_frame_make_writable(s.frame);
+    if (r < 0)
+        return r;
+    const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(piece.data.constData())};
+    const int stride[1] = {s.config.size.width() * 4};
+    sws_scale(s.scale, src, stride, 0, s.config.size.height(), s.frame->data, s.frame->linesize);
+    s.frame->pts = pts;
+    r = avcodec_send_frame(s.video, s.frame);
+    if (r < 0)
+        return r;
+    s.lastPts = pts;
+    ++s.frames;
+    return drain(s.format, s.video, s.videoStream, s.packet);
+}
+
+/// Encodes every whole frame of pending sound; with `flush` also the rest
+/// (filled up with silence) and the encoder's tail.
+int encodeAudio(State& s, Audio& a, bool flush)
+{
+    const int size = a.codec->frame_size > 0 ? a.codec->frame_size : 1024;
+    const size_t ch = size_t(a.channels);
+    size_t offset = 0;
+    while ((a.pending.size() - offset) / ch >= size_t(size) || (flush && offset < a.pending.size())) {
+        const size_t n = std::min(size_t(size), (a.pending.size() - offset) / ch);
+        int r = av_frame_make_writable(a.frame);
+        if (r < 0)
+            return r;
+        for (size_t c = 0; c < ch; ++c) {
+            auto* out = reinterpret_cast<float*>(a.frame->data[c]);
+            for (size_t i = 0; i < size_t(size); ++i)
+                out[i] = i < n ? a.pending[offset + i * ch + c] : 0.0f;
+        }
+        a.frame->pts = a.sent;
+        a.sent += size;
+        offset += n * ch;
+        r = avcodec_send_frame(a.codec, a.frame);
+        if (r >= 0)
+            r = drain(s.format, a.codec, a.stream, s.packet);
+        if (r < 0)
+            return r;
+    }
+    a.pending.erase(a.pending.begin(), a.pending.begin() + qsizetype(offset));
+    if (!flush)
+        return 0;
+    const int r = avcodec_send_frame(a.codec, nullptr);
+    return r < 0 ? r : drain(s.format, a.codec, a.stream, s.packet);
+}
+
+/// Silence up to `until` on the track's time line, encoded as it goes so a
+/// long pause costs no memory.
+int padTo(State& s, Audio& a, int64_t until)
+{
+    while (a.end() < until) {
+        const int64_t n = std::min<int64_t>(until - a.end(), 8192);
+        a.pending.insert(a.pending.end(), size_t(n) * size_t(a.channels), 0.0f);
+        if (const int r = encodeAudio(s, a, false); r < 0)
+            return r;
+    }
+    return 0;
+}
+
+int writeAudio(State& s, Audio& a, const Piece& piece, qint64 start)
+{
+    const int64_t count = piece.data.size() / (2 * a.channels);
+    const int64_t at = std::llround(double(piece.ns - start) * TrackRecordingSink::sampleRate / double(second));
+    int64_t skip = 0;
+    if (!a.heard) {
+        // The track begins with the video: silence before the first sound,
+        // sound from before the first frame cut away.
+        a.heard = true;
+        if (at < 0)
+            skip = -at;
+        else if (const int r = padTo(s, a, at); r < 0)
+            return r;
+    } else {
+        const int64_t step = at - a.end();
+        if (step > toleranceSamples) {
+            if (const int r = padTo(s, a, at); r < 0)
+                return r;
+        } else if (step < -toleranceSamples) {
+            skip = -step;
+        }
+    }
+    if (skip >= count)
+        return 0;
+    const auto* in = reinterpret_cast<const qint16*>(piece.data.constData()) + skip * a.channels;
+    const size_t values = size_t(count - skip) * size_t(a.channels);
+    a.pending.reserve(a.pending.size() + values);
+    for (size_t i = 0; i < values; ++i)
+        a.pending.push_back(float(in[i]) / 32768.0f);
+    ++a.buffers;
+    return encodeAudio(s, a, false);
+}
+
+/// The end of the movie: sound filled to the video's end, encoders flushed,
+/// trailer, close; an error code or 0.
+int close(State& s)
+{
+    const int64_t videoEnd = (s.lastPts + 1) * TrackRecordingSink::sampleRate / s.config.fps;
+    for (Audio* a : {s.system.get(), s.microphone.get()}) {
+        if (!a)
+            continue;
+        int r = padTo(s, *a, videoEnd);
+        if (r >= 0)
+            r = encodeAudio(s, *a, true);
+        if (r < 0)
+            return r;
+    }
+    int r = avcodec_send_frame(s.video, nullptr);
+    if (r >= 0)
+        r = drain(s.format, s.video, s.videoStream, s.packet);
+    if (r >= 0)
+        r = av_write_trailer(s.format);
+    if (r >= 0 && s.format->pb->error < 0)
+        r = s.format->pb->error;
+    const int closed = avio_closep(&s.format->pb);
+    return r < 0 ? r : closed;
+}
+
+/// Moves the temporary to the free name for the target without replacing
+/// anything; the final path, or nothing.
+std::optional<QString> place(const State& s)
+{
+    const QFileInfo target(s.config.target);
+    const QString folder = target.absolutePath();
+    QString candidate = s.config.target;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        if (SafeFile::renameNoReplace(s.temp, candidate))
+            return candidate;
+        if (errno != EEXIST)
+            return std::nullopt;
+        candidate = CaptureFiles::freeURL(folder, target.fileName());
+    }
+    return std::nullopt;
+}
+
+void run(const std::shared_ptr<State>& state)
+{
+    pthread_setname_np(pthread_self(), "quellix-tracks");
+    State& s = *state;
+    QString failure;
+    for (;;) {
+        Piece piece;
+        Audio* audio = nullptr;
+        qint64 start = 0;
+        {
+            std::unique_lock lock(s.mutex);
+            auto fronts = [&] {
+                std::deque<Piece>* oldest = s.videoQueue.empty() ? nullptr : &s.videoQueue;
+                Audio* of = nullptr;
+                for (Audio* a : {s.system.get(), s.microphone.get()}) {
+                    if (a && !a->queue.empty() && (!oldest || a->queue.front().ns < oldest->front().ns)) {
+                        oldest = &a->queue;
+                        of = a;
+                    }
+                }
+                return std::pair{oldest, of};
+            };
+            s.wake.wait(lock, [&] { return s.finishing || fronts().first; });
+            const auto [from, of] = fronts();
+            if (!from)
+                break;
+            piece = std::move(from->front());
+            from->pop_front();
+            audio = of;
+            start = s.sessionStart.value_or(0);
+        }
+        if (failure.isEmpty()) {
+            const int r = audio ? writeAudio(s, *audio, piece, start) : writeVideo(s, piece, start);
+            if (r < 0) {
+                failure = reason(r);
+                {
+                    std::lock_guard lock(s.mutex);
+                    s.broken = true;
+                    s.videoQueue.clear();
+                    for (Audio* a : {s.system.get(), s.microphone.get()})
+                        if (a)
+                            a->queue.clear();
+                }
+                if (s.failed)
+                    s.failed(failure);
+            }
+        }
+        if (!audio) {
+            std::lock_guard lock(s.mutex);
+            s.spare.push_back(std::move(piece.data));
+        }
+    }
+    bool started = false;
+    {
+        std::lock_guard lock(s.mutex);
+        started = s.sessionStart.has_value() && s.frames > 0;
+    }
+    if (failure.isEmpty() && !started)
+        failure = QStringLiteral("Keine vollständigen Videobilder empfangen.");
+    if (failure.isEmpty()) {
+        if (const int r = close(s); r < 0)
+            failure = reason(r);
+    }
+    TrackRecordingSink::Result result;
+    if (failure.isEmpty()) {
+        if (const std::optional<QString> path = place(s)) {
+            TrackRecordingSummary summary;
+            summary.url = *path;
+            summary.videoFrames = s.frames;
+            summary.systemAudioBuffers = s.system ? s.system->buffers : 0;
+            summary.microphoneBuffers = s.microphone ? s.microphone->buffers : 0;
+            summary.skippedBuffers = s.skipped;
+            result.summary = summary;
+        } else {
+            failure = QString::fromLocal8Bit(std::strerror(errno));
+        }
+    }
+    if (!result.summary) {
+        if (s.format && s.format->pb)
+            avio_closep(&s.format->pb);
+        QFile::remove(s.temp);
+        result.failure = failure;
+    }
+    TrackRecordingSink::Done done;
+    {
+        std::lock_guard lock(s.mutex);
+        done = std::move(s.done);
+    }
+    if (done)
+        done(result);
+    Running& r = running();
+    std::lock_guard lock(r.mutex);
+    --r.count;
+    r.ended.notify_all();
+}
+
+/// An AAC encoder and its track; false when either cannot be made.
+bool addAudio(State& s, Audio& a, int channels)
+{
+    const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!aac)
+        return false;
+    a.channels = channels;
+    a.codec = avcodec_alloc_context3(aac);
+    if (!a.codec)
+        return false;
+    a.codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    a.codec->sample_rate = TrackRecordingSink::sampleRate;
+    av_channel_layout_default(&a.codec->ch_layout, channels);
+    a.codec->bit_rate = 96000 * channels;
+    a.codec->time_base = AVRational{1, TrackRecordingSink::sampleRate};
+    if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
+        a.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(a.codec, aac, nullptr) < 0)
+        return false;
+    a.stream = avformat_new_stream(s.format, nullptr);
+    if (!a.stream)
+        return false;
+    a.stream->time_base = a.codec->time_base;
+    if (avcodec_parameters_from_context(a.stream->codecpar, a.codec) < 0)
+        return false;
+    a.frame = av_frame_alloc();
+    if (!a.frame)
+        return false;
+    a.frame->format = AV_SAMPLE_FMT_FLTP;
+    a.frame->sample_rate = TrackRecordingSink::sampleRate;
+    a.frame->nb_samples = a.codec->frame_size > 0 ? a.codec->frame_size : 1024;
+    if (av_channel_layout_copy(&a.frame->ch_layout, &a.codec->ch_layout) < 0)
+        return false;
+    return av_frame_get_buffer(a.frame, 0) >= 0;
+}
+
+/// The H.264 encoder and its track; false when it cannot be made.
+bool addVideo(State& s)
+{
+    const QSize size = s.config.size;
+    const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+    if (!h264)
+        h264 = avcodec_find_encoder(AV_CODEC_ID_H264);
+    if (!h264)
+        return false;
+    s.video = avcodec_alloc_context3(h264);
+    if (!s.video)
+        return false;
+    s.video->width = size.width();
+    s.video->height = size.height();
+    s.video->time_base = AVRational{1, s.config.fps};
+    s.video->framerate = AVRational{s.config.fps, 1};
+    s.video->pix_fmt = AV_PIX_FMT_YUV420P;
+    s.video->gop_size = s.config.fps * 2;
+    if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
+        s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(s.video->priv_data, "preset", "veryfast", 0);
+    av_opt_set(s.video->priv_data, "crf", "23", 0);
+    if (avcodec_open2(s.video, h264, nullptr) < 0)
+        return false;
+    s.videoStream = avformat_new_stream(s.format, nullptr);
+    if (!s.videoStream)
+        return false;
+    s.videoStream->time_base = s.video->time_base;
+    return avcodec_parameters_from_context(s.videoStream->codecpar, s.video) >= 0;
+}
+
+} // namespace
+
+Handle open(const TrackRecordingSink::Config& config, TrackRecordingSink::Failed failed, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return Handle{};
+    };
+    // The encoders' statistics would fill the program's log at every movie.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+    const QSize size = config.size;
+    if (size.width() < 2 || size.height() < 2 || size.width() % 2 || size.height() % 2 || config.fps < 1)
+        return fail(QStringLiteral("ungültige Grösse"));
+    const QFileInfo target(config.target);
+    if (!QDir().mkpath(target.absolutePath()))
+        return fail(QStringLiteral("Der Ordner fehlt."));
+    auto s = std::make_shared<State>();
+    s->config = config;
+    s->failed = std::move(failed);
+    {
+        QTemporaryFile temp(target.absoluteDir().filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".XXXXXX")));
+        temp.setAutoRemove(false);
+        if (!temp.open())
+            return fail(temp.errorString());
+        s->temp = temp.fileName();
+    }
+    auto cleanUp = [&](const QString& why) {
+        const QString temp = s->temp;
+        s.reset();
+        QFile::remove(temp);
+        return fail(why);
+    };
+    const QByteArray path = QFile::encodeName(s->temp);
+    int r = avformat_alloc_output_context2(&s->format, nullptr, "mov", path.constData());
+    if (r < 0)
+        return cleanUp(reason(r));
+    // The tracks in this order: video, the computer's sound, the microphone.
+    if (!addVideo(*s))
+        return cleanUp(QStringLiteral("Videoformat wird vom MOV-Writer nicht unterstützt."));
+    if (config.systemAudio) {
+        s->system = std::make_unique<Audio>();
+        if (!addAudio(*s, *s->system, TrackRecordingSink::systemAudioChannels))
+            return cleanUp(QStringLiteral("Eine separate Audiospur konnte nicht angelegt werden."));
+    }
+    if (config.microphone) {
+        s->microphone = std::make_unique<Audio>();
+        if (!addAudio(*s, *s->microphone, TrackRecordingSink::microphoneChannels))
+            return cleanUp(QStringLiteral("Eine separate Audiospur konnte nicht angelegt werden."));
+    }
+    r = avio_open(&s->format->pb, path.constData(), AVIO_FLAG_WRITE);
+    if (r < 0)
+        return cleanUp(reason(r));
+    r = avformat_write_header(s->format, nullptr);
+    if (r < 0)
+        return cleanUp(reason(r));
+    s->scale = sws_getContext(size.width(), size.height(), AV_PIX_FMT_BGR0, size.width(), size.height(), AV_PIX_FMT_YUV420P,
+                              SWS_POINT, nullptr, nullptr, nullptr);
+    s->frame = av_frame_alloc();
+    s->packet = av_packet_alloc();
+    if (!s->scale || !s->frame || !s->packet)
+        return cleanUp(reason(AVERROR(ENOMEM)));
+    s->frame->format = AV_PIX_FMT_YUV420P;
+    s->frame->width = size.width();
+    s->frame->height = size.height();
+    r = av_frame_get_buffer(s->frame, 0);
+    if (r < 0)
+        return cleanUp(reason(r));
+    {
+        std::lock_guard lock(running().mutex);
+        ++running().count;
+    }
+    std::thread(run, s).detach();
+    return Handle{std::move(s)};
+}
+
+bool waitForAll(int milliseconds)
+{
+    Running& r = running();
+    std::unique_lock lock(r.mutex);
+    return r.ended.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return r.count == 0; });
+}
+
+void Handle::appendVideo(const unsigned char* pixels, int stride, QSize size, qint64 monotonicNs) const
+{
+    State& s = *state;
+    if (size != s.config.size || stride < size.width() * 4 || monotonicNs <= 0) {
+        ++s.skipped;
+        return;
+    }
+    QByteArray buffer;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.finishing || s.broken)
+            return;
+        if (s.videoQueue.size() >= videoCapacity) {
+            ++s.skipped;
+            return;
+        }
+        if (!s.spare.empty()) {
+            buffer = std::move(s.spare.back());
+            s.spare.pop_back();
+        }
+    }
+    const int row = size.width() * 4;
+    buffer.resize(qsizetype(row) * size.height());
+    char* out = buffer.data();
+    for (int y = 0; y < size.height(); ++y)
+        std::memcpy(out + qsizetype(y) * row, pixels + qsizetype(y) * stride, size_t(row));
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.finishing || s.broken)
+            return;
+        if (!s.sessionStart)
+            s.sessionStart = monotonicNs;
+        else if (monotonicNs < *s.sessionStart)
+            return;
+        s.videoQueue.push_back(Piece{std::move(buffer), monotonicNs});
+    }
+    s.wake.notify_one();
+}
+
+void Handle::appendAudio(Input input, const char* pcm, qsizetype bytes, qint64 monotonicNs) const
+{
+    State& s = *state;
+    Audio* a = s.track(input);
+    if (!a)
+        return;
+    if (monotonicNs <= 0) {
+        ++s.skipped;
+        return;
+    }
+    const qsizetype frames = bytes / (2 * a->channels);
+    if (frames <= 0)
+        return;
+    {
+        std::lock_guard lock(s.mutex);
+        // Sound before the first frame, or wholly older than it, is not part
+        // of the movie and counts nowhere.
+        if (s.finishing || s.broken || !s.sessionStart)
+            return;
+        if (monotonicNs + frames * second / TrackRecordingSink::sampleRate <= *s.sessionStart)
+            return;
+        if (a->queue.size() >= audioCapacity) {
+            ++s.skipped;
+            return;
+        }
+        a->queue.push_back(Piece{QByteArray(pcm, frames * 2 * a->channels), monotonicNs});
+    }
+    s.wake.notify_one();
+}
+
+bool Handle::finish(TrackRecordingSink::Done done) const
+{
+    {
+        std::lock_guard lock(state->mutex);
+        if (state->finishing)
+            return false;
+        state->finishing = true;
+        state->done = std::move(done);
+    }
+    state->wake.notify_one();
+    return true;
+}
+
+} // namespace TrackEngine

@@ -1,0 +1,340 @@
+// The multi-track recorder's states, texts and settings with a fake stream,
+// and its settings block following them.
+
+#include "core/defaults.h"
+#include "core/sound_gate.h"
+#include "features/capture/track_recorder.h"
+#include "features/capture/track_recorder_settings.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Result = TrackRecordingSink::Result;
+
+namespace {
+
+struct FakeStream final : TrackRecorder::Stream {
+    explicit FakeStream(QList<std::function<void(const Result&)>>* stops) : m_stops(stops) {}
+    void stop(std::function<void(const Result&)> done) override { m_stops->append(std::move(done)); }
+    QList<std::function<void(const Result&)>>* m_stops;
+};
+
+struct Opening {
+    TrackRecorder::StreamRequest request;
+    TrackRecorder::StreamEvents events;
+    TrackRecorder::Ready ready;
+};
+
+Result saved(const QString& path)
+{
+    TrackRecordingSummary s{path, 900, 1400, 0, 2};
+    return Result{s, {}};
+}
+
+} // namespace
+
+class TstTrackRecorder final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QList<Opening> m_openings;
+    QList<std::function<void(const Result&)>> m_stops;
+    QStringList m_revealed;
+    std::function<void(std::optional<QString>)> m_gifDone;
+    std::function<void(bool)> m_micAnswer;
+    bool m_available = true;
+    bool m_simple = false;
+    QPoint m_pointer{100, 100};
+    QList<QRect> m_displays{QRect(0, 0, 1365, 768)};
+    std::unique_ptr<Defaults> m_defaults;
+    int m_suite = 0;
+
+    TrackRecorder::Environment environment()
+    {
+        TrackRecorder::Environment env;
+        env.available = [this] { return m_available; };
+        env.unavailableReason = [] { return QStringLiteral("Bildschirmaufnahmen brauchen eine X11-Sitzung."); };
+        env.pointer = [this] { return m_pointer; };
+        env.displays = [this] { return m_displays; };
+        env.simpleRecording = [this] { return m_simple; };
+        env.microphoneAvailable = [this](std::function<void(bool)> done) { m_micAnswer = std::move(done); };
+        env.openStream = [this](const TrackRecorder::StreamRequest& r, TrackRecorder::StreamEvents e, TrackRecorder::Ready ready) {
+            m_openings.append({r, std::move(e), std::move(ready)});
+        };
+        env.folder = [this] { return m_dir.path(); };
+        env.now = [] { return QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9)); };
+        env.islandOpen = [] { return false; };
+        env.closeIsland = [] {};
+        env.reveal = [this](const QString& p) { m_revealed.append(p); };
+        env.exportGIF = [this](const QString&, std::function<void(std::optional<QString>)> done) { m_gifDone = std::move(done); };
+        return env;
+    }
+    /// Starts and lets the fake stream come up.
+    void record(TrackRecorder& r)
+    {
+        const qsizetype before = m_openings.size();
+        r.start();
+        QTRY_COMPARE(m_openings.size(), before + 1);
+        m_openings.last().ready(std::make_unique<FakeStream>(&m_stops), QString());
+        QVERIFY(r.isRecording());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_openings.clear();
+        m_stops.clear();
+        m_revealed.clear();
+        m_gifDone = {};
+        m_micAnswer = {};
+        m_available = true;
+        m_simple = false;
+        m_pointer = QPoint(100, 100);
+        m_displays = {QRect(0, 0, 1365, 768)};
+        m_defaults = std::make_unique<Defaults>(QStringLiteral("tracks-test-%1").arg(++m_suite));
+    }
+
+    void settingsReadAndWritten()
+    {
+        {
+            TrackRecorder r(*m_defaults, environment());
+            QVERIFY(r.systemAudio());
+            QVERIFY(!r.microphone());
+            QVERIFY(r.showsCursor());
+            // Written at once, also when unchanged.
+            r.setSystemAudio(true);
+            QCOMPARE(m_defaults->object(QStringLiteral("capture.tracks.systemAudio")), QVariant(true));
+            r.setMicrophone(true);
+        }
+        m_defaults->set(QStringLiteral("capture.tracks.cursor"), QStringLiteral("nein"));
+        TrackRecorder again(*m_defaults, environment());
+        QVERIFY(again.microphone());
+        QVERIFY(again.showsCursor()); // a value of another type reads as the default
+    }
+
+    void recordAndSave()
+    {
+        TrackRecorder r(*m_defaults, environment());
+        r.setMicrophone(false);
+        record(r);
+        const TrackRecorder::StreamRequest& asked = m_openings.first().request;
+        QCOMPARE(asked.region, QRect(0, 0, 1364, 768)); // an odd width loses one
+        QCOMPARE(asked.fps, 30);
+        QCOMPARE(asked.file, QDir(m_dir.path()).filePath(QStringLiteral("Mehrspur-Bildschirmaufnahme 2025-03-07 um 14.05.09.mov")));
+        QVERIFY(asked.systemAudio && !asked.microphone && asked.showsCursor);
+        QCOMPARE(r.message(), QStringLiteral("Mehrspur-Aufnahme läuft. Systemton und Mikrofon werden nicht miteinander vermischt."));
+        QVERIFY(r.started().isValid());
+        // What the computer plays is recorded: the program stays quiet.
+        QVERIFY(SoundGate::quiet());
+
+        r.stop();
+        QVERIFY(r.busy());
+        QVERIFY(!r.isRecording());
+        QCOMPARE(m_stops.size(), 1);
+        m_stops.first()(saved(asked.file));
+        QVERIFY(!r.busy());
+        QVERIFY(!SoundGate::quiet());
+        QCOMPARE(r.message(), QStringLiteral("MOV gesichert: 900 Videobilder, 1400 Systemton- und 0 Mikrofon-Puffer. Übersprungen: 2."));
+        QVERIFY(r.last());
+        r.revealLast();
+        QCOMPARE(m_revealed, QStringList{asked.file});
+
+        // A taken name moves on; a new recording clears the last result.
+        QFile taken(asked.file);
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        taken.close();
+        record(r);
+        QCOMPARE(m_openings.last().request.file,
+                 QDir(m_dir.path()).filePath(QStringLiteral("Mehrspur-Bildschirmaufnahme 2025-03-07 um 14.05.09 2.mov")));
+        QVERIFY(!r.last());
+        r.stop();
+        m_stops.last()(Result{std::nullopt, QStringLiteral("Kein Speicherplatz mehr frei.")});
+        QCOMPARE(r.message(), QStringLiteral("Die Aufnahme konnte nicht abgeschlossen werden: Kein Speicherplatz mehr frei."));
+        QVERIFY(!r.last());
+    }
+
+    void refusals()
+    {
+        TrackRecorder r(*m_defaults, environment());
+        m_simple = true;
+        r.start();
+        QCOMPARE(r.message(), QStringLiteral("Eine Aufnahme läuft bereits oder wird vorbereitet."));
+        QVERIFY(!r.busy());
+        m_simple = false;
+        m_available = false;
+        r.start();
+        QCOMPARE(r.message(), QStringLiteral("Bildschirmaufnahmen brauchen eine X11-Sitzung."));
+        m_available = true;
+
+        r.start();
+        QVERIFY(r.busy());
+        r.start(); // twice
+        QCOMPARE(r.message(), QStringLiteral("Eine Aufnahme läuft bereits oder wird vorbereitet."));
+        QTRY_COMPARE(m_openings.size(), 1);
+
+        // Without a microphone the start is refused before anything is made.
+        m_openings.first().ready(std::make_unique<FakeStream>(&m_stops), QString());
+        r.stop();
+        m_stops.first()(saved(QStringLiteral("/x.mov")));
+        r.setMicrophone(true);
+        r.start();
+        QTRY_VERIFY(m_micAnswer);
+        m_micAnswer(false);
+        QCOMPARE(r.message(), QStringLiteral("Kein Mikrofon gefunden. Deaktiviere die Mikrofonspur oder schliesse ein Mikrofon an."));
+        QVERIFY(!r.busy());
+        QCOMPARE(m_openings.size(), 1);
+    }
+
+    void theStartGivenUp_data()
+    {
+        QTest::addColumn<bool>("stopPressed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("stop while preparing") << true << QStringLiteral("Aufnahme konnte nicht starten: Aufnahme vor dem Start abgebrochen.");
+        QTest::newRow("the grab ends while preparing") << false
+                                                       << QStringLiteral("Aufnahme konnte nicht starten: Die Verbindung zum X-Server ist abgebrochen.");
+    }
+    void theStartGivenUp()
+    {
+        QFETCH(bool, stopPressed);
+        QFETCH(QString, message);
+        TrackRecorder r(*m_defaults, environment());
+        QSignalSpy recording(&r, &TrackRecorder::isRecordingChanged);
+        r.start();
+        QTRY_COMPARE(m_openings.size(), 1);
+        if (stopPressed)
+            r.stop();
+        else
+            m_openings.first().events.interrupted(QStringLiteral("Die Verbindung zum X-Server ist abgebrochen."));
+        QCoreApplication::processEvents();
+        m_openings.first().ready(std::make_unique<FakeStream>(&m_stops), QString());
+        // The sink is finished before the start counts as failed.
+        QCOMPARE(m_stops.size(), 1);
+        QVERIFY(r.busy());
+        m_stops.first()(saved(QStringLiteral("/kurz.mov")));
+        QCOMPARE(r.message(), message);
+        QVERIFY(!r.busy());
+        QCOMPARE(recording.size(), 0);
+        QVERIFY(!r.last());
+        QVERIFY(!SoundGate::quiet());
+
+        // A sink that cannot be made.
+        r.start();
+        QTRY_COMPARE(m_openings.size(), 2);
+        m_openings.last().ready(nullptr, QStringLiteral("Eine separate Audiospur konnte nicht angelegt werden."));
+        QCOMPARE(r.message(), QStringLiteral("Aufnahme konnte nicht starten: Eine separate Audiospur konnte nicht angelegt werden."));
+        QVERIFY(!r.busy());
+    }
+
+    void interruptionsOfThisAndOlderStreams()
+    {
+        TrackRecorder r(*m_defaults, environment());
+        record(r);
+        TrackRecorder::StreamEvents old = m_openings.first().events;
+        // The movie can no longer be written: the recording ends, saving what it has.
+        old.interrupted(QStringLiteral("Kein Speicherplatz mehr frei."));
+        QTRY_VERIFY(!r.isRecording());
+        QCOMPARE(m_stops.size(), 1);
+        m_stops.first()(Result{std::nullopt, QStringLiteral("Kein Speicherplatz mehr frei.")});
+        QCOMPARE(r.message(), QStringLiteral("Die Aufnahme konnte nicht abgeschlossen werden: Kein Speicherplatz mehr frei."));
+
+        // A late report of that older stream changes nothing of the next one.
+        record(r);
+        old.interrupted(QStringLiteral("spät"));
+        old.audioLost(TrackRecordingSink::Input::microphone, QStringLiteral("spät"));
+        QTest::qWait(10);
+        QVERIFY(r.isRecording());
+        QCOMPARE(m_stops.size(), 1);
+        // A sound source of this one stopping keeps the recording, and says so.
+        m_openings.last().events.audioLost(TrackRecordingSink::Input::systemAudio,
+                                           QStringLiteral("Der Ton des Computers lässt sich gerade nicht aufnehmen."));
+        QTRY_COMPARE(r.message(), QStringLiteral("Mehrspur-Aufnahme läuft ohne Systemton: Der Ton des Computers lässt sich gerade nicht aufnehmen."));
+        QVERIFY(r.isRecording());
+    }
+
+    void gifOfTheLastRecording()
+    {
+        TrackRecorder r(*m_defaults, environment());
+        QSignalSpy messages(&r, &TrackRecorder::messageChanged);
+        r.exportLastGIF();
+        QVERIFY(!m_gifDone);
+        QCOMPARE(messages.size(), 0);
+        record(r);
+        r.stop();
+        m_stops.first()(saved(QStringLiteral("/a/Mehrspur-x.mov")));
+        r.exportLastGIF();
+        QVERIFY(r.busy());
+        QCOMPARE(r.message(), QStringLiteral("GIF wird erzeugt…"));
+        m_gifDone(QStringLiteral("/a/Mehrspur-x.gif"));
+        QCOMPARE(r.message(), QStringLiteral("GIF gesichert: Mehrspur-x.gif"));
+        QCOMPARE(m_revealed, QStringList{QStringLiteral("/a/Mehrspur-x.gif")});
+        r.exportLastGIF();
+        m_gifDone(std::nullopt);
+        QCOMPARE(r.message(), QStringLiteral("GIF liess sich nicht erzeugen."));
+        QVERIFY(r.last());
+    }
+
+    void blockFollowsTheRecorder()
+    {
+        TrackRecorder r(*m_defaults, environment());
+        r.setMicrophone(false);
+        TrackRecorderSettings block(r);
+        block.resize(560, block.sizeHint().height() + 40);
+        block.show();
+        const QString shots = qEnvironmentVariable("QUELLIX_CAPTURE_SHOTS");
+        auto picture = [&](const char* name) {
+            if (!shots.isEmpty()) {
+                block.resize(560, block.sizeHint().height());
+                block.grab().save(QDir(shots).filePath(QLatin1String(name)));
+            }
+        };
+        auto shown = [](QWidget* w) { return w->isVisibleTo(w->window()); };
+        // Idle, before any recording.
+        QVERIFY(shown(block.startButton()) && block.startButton()->isEnabled());
+        QVERIFY(!shown(block.stopButton()) && !shown(block.progressRow()) && !shown(block.statusLine()));
+        QVERIFY(!shown(block.revealButton()) && !shown(block.gifButton()));
+        QVERIFY(block.systemAudioSwitch()->isChecked() && !block.microphoneSwitch()->isChecked());
+        picture("track_recorder_idle.png");
+        // A switch goes to the recorder and its setting.
+        block.microphoneSwitch()->click();
+        QVERIFY(r.microphone());
+        block.microphoneSwitch()->click();
+
+        // Preparing: start stays, disabled, with the progress row.
+        r.start();
+        QVERIFY(shown(block.startButton()) && !block.startButton()->isEnabled());
+        QVERIFY(shown(block.progressRow()));
+        QVERIFY(!block.systemAudioSwitch()->isEnabled());
+        QTRY_COMPARE(m_openings.size(), 1);
+        m_openings.first().ready(std::make_unique<FakeStream>(&m_stops), QString());
+        // Recording: only the stop button, the settings off.
+        QVERIFY(shown(block.stopButton()) && block.stopButton()->isEnabled() && !shown(block.startButton()));
+        QVERIFY(!shown(block.progressRow()));
+        QVERIFY(!block.cursorSwitch()->isEnabled());
+        QCOMPARE(block.statusLine()->text(), r.message());
+        picture("track_recorder_recording.png");
+        block.stopButton()->click();
+        QVERIFY(shown(block.startButton()) && !block.startButton()->isEnabled() && shown(block.progressRow()));
+        m_stops.first()(saved(QStringLiteral("/a/Mehrspur-x.mov")));
+        // With a result.
+        QVERIFY(shown(block.revealButton()) && shown(block.gifButton()) && block.gifButton()->isEnabled());
+        QVERIFY(block.cursorSwitch()->isEnabled());
+        picture("track_recorder_result.png");
+        block.gifButton()->click();
+        QVERIFY(!block.gifButton()->isEnabled() && shown(block.progressRow()));
+        m_gifDone(std::nullopt);
+
+        // Not enabled: settings and start off.
+        TrackRecorderSettings off(r, false);
+        QVERIFY(!off.startButton()->isEnabled());
+        QVERIFY(!off.systemAudioSwitch()->isEnabled());
+    }
+};
+
+QTEST_MAIN(TstTrackRecorder)
+#include "tst_track_recorder.moc"
