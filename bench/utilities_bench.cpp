@@ -1,5 +1,5 @@
 // The utilities against the tools a user would reach for:
-//   build/ci/bin/utilities_bench [listeners]      (default 1000)
+//   build/bench/bin/utilities_bench [listeners]      (default 1000)
 // 1. Listing the listening TCP servers with their processes, with
 //    `listeners` servers among 10,000 open descriptors in this process,
 //    against `lsof -nP -iTCP -sTCP:LISTEN -Fpcn` and `ss -Hltnp`; each tool's
@@ -34,9 +34,6 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/inet_diag.h>
-#include <linux/netlink.h>
-#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -99,29 +96,9 @@ Floor kernelFloor()
     Floor floor;
     QElapsedTimer t;
     t.start();
-    for (const int family : {AF_INET, AF_INET6}) {
-        const int s = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-        struct {
-            nlmsghdr header;
-            inet_diag_req_v2 request;
-        } ask{};
-        ask.header.nlmsg_len = sizeof ask;
-        ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-        ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-        ask.request.sdiag_family = quint8(family);
-        ask.request.sdiag_protocol = IPPROTO_TCP;
-        ask.request.idiag_states = 1u << 10;
-        ::send(s, &ask, sizeof ask, 0);
-        alignas(nlmsghdr) static char buffer[64 << 10];
-        for (bool done = false; !done;) {
-            ssize_t n = ::recv(s, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, n); h = NLMSG_NEXT(h, n))
-                done = done || h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR;
-        }
-        ::close(s);
-    }
+    // The socket dumps as ours asks for them (binary records, nothing to
+    // format or parse), the least any listing needs.
+    ProcReader::listeningSockets();
     floor.dump = t.nsecsElapsed() / 1e6;
     struct Folder {
         int dir;

@@ -16,6 +16,8 @@
 #include <memory>
 #include <mutex>
 
+#include <dlfcn.h>
+
 namespace {
 
 constexpr char languages[] = "deu+eng";
@@ -31,6 +33,24 @@ QString tessdataFolder()
             return QString::fromLatin1(folder);
     }
     return QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
+}
+
+/// Debian's Tesseract splits its work with OpenMP into threads that spin
+/// while they wait; for one screen area that costs more than it saves (about
+/// 1.5 times the time on all cores, 5 times on two, where the spinning
+/// threads take the cores from each other). With no active parallel levels
+/// each region runs on the calling thread. The OpenMP library is looked up
+/// among those already loaded (with Tesseract, into this module's own
+/// scope), as Tesseract may be built without it.
+void runOnOneThread()
+{
+    void* openmp = ::dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    if (!openmp)
+        return;
+    using SetLevels = void (*)(int);
+    if (auto set = reinterpret_cast<SetLevels>(::dlsym(openmp, "omp_set_max_active_levels")))
+        set(0);
+    ::dlclose(openmp);
 }
 
 /// The one engine: its language data loads once, on the first reading.
@@ -60,6 +80,7 @@ struct Engine {
             return nullptr;
         }
         api = std::move(engine);
+        runOnOneThread();
         return api.get();
     }
 };

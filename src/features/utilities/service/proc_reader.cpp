@@ -349,7 +349,7 @@ std::optional<ProcSockets::Process> described(qint32 pid, const QString& root, Q
 
 bool listensOn(const ProcSockets::Process& process, qint64 port)
 {
-    const QList<ProcSockets::Listener> all = listenersOf(QStringLiteral("/proc"), true);
+    const QList<ProcSockets::Listener> all = listeningSockets();
     return std::any_of(all.cbegin(), all.cend(), [&](const ProcSockets::Listener& l) {
         return l.port == port && process.sockets.contains(l.inode);
     });
@@ -388,6 +388,12 @@ Outcome deliver(qint32 pid, int signal, Check stillSame)
 }
 
 } // namespace
+
+QList<ProcSockets::Listener> listeningSockets(const QString& root)
+{
+    const Fd dir(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return listenersOf(root, dir.fd >= 0 && onProcfs(dir.fd));
+}
 
 std::optional<ProcSockets::Process> process(qint32 pid, const QString& root)
 {

@@ -26,6 +26,10 @@ struct Listing {
 /// Processes of other users whose descriptors cannot be read are missing.
 Listing servers(const QString& root = QStringLiteral("/proc"));
 
+/// Every listening TCP socket (IPv4 and IPv6) with its inode: for a real
+/// /proc through the kernel's socket diagnostics, else its text tables.
+QList<ProcSockets::Listener> listeningSockets(const QString& root = QStringLiteral("/proc"));
+
 /// One process now; nothing when it is gone or unreadable.
 std::optional<ProcSockets::Process> process(qint32 pid, const QString& root = QStringLiteral("/proc"));
 
