@@ -1,4 +1,6 @@
 #include "features/assistant/assistant.h"
+#include "core/prefs.h"
+#include "features/assistant/assistant_settings.h"
 #include "features/assistant/views/answer_label.h"
 #include "features/assistant/views/assistant_card.h"
 #include "features/island/views/content_style.h"
@@ -6,8 +8,10 @@
 #include "ui/island_icon_button.h"
 #include "ui/type_style.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QtTest>
 
@@ -39,6 +43,13 @@ QImage picture(QWidget& widget)
     image.fill(Qt::black);
     widget.render(&image, {}, {}, QWidget::DrawChildren);
     return image;
+}
+
+/// Reference pictures for people: written only when asked for.
+void keep(const QImage& image, const char* name)
+{
+    if (const QString dir = qEnvironmentVariable("QUELLIX_ASSISTANT_SHOTS"); !dir.isEmpty())
+        image.save(QDir(dir).filePath(QLatin1String(name)));
 }
 
 QString words(int count)
@@ -185,6 +196,63 @@ private Q_SLOTS:
         f.model->last()->end();
         QVERIFY(answer->textInteractionFlags() & Qt::TextSelectableByMouse);
         QCOMPARE(answer->heightForWidth(answer->width()), streamed);
+    }
+
+    void cardPictures()
+    {
+        // The card as a user meets it: the hint, an answer streaming in, a
+        // failed turn in the warm colour below a finished one.
+        Fixture f;
+        f.card->resize(520, 330);
+        f.card->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.card.get()));
+        QVERIFY(f.card->hintText().startsWith(QStringLiteral("Tipp auf das Mikrofon")));
+        keep(picture(*f.card), "card_hint.png");
+        f.assistant->ask(QStringLiteral("Was steht heute an?"), false);
+        f.model->last()->snapshot(QStringLiteral("Heute um 10 Uhr hast du das Team-Meeting und um 15 Uhr"));
+        QTest::qWait(100);
+        QVERIFY(f.card->answerLabels().constFirst()->isVisible());
+        keep(picture(*f.card), "card_streaming.png");
+        f.model->last()->snapshot(QStringLiteral("Heute um 10 Uhr hast du das Team-Meeting und um 15 Uhr den Zahnarzt."));
+        f.model->last()->end();
+        f.assistant->ask(QStringLiteral("Und morgen?"), false);
+        f.model->last()->end(ModelError{AssistantRules::Failure::other, QStringLiteral("Die Verbindung ist abgebrochen.")});
+        QTest::qWait(100);
+        QCOMPARE(f.card->answerLabels().size(), 2);
+        QLabel* failed = f.card->answerLabels().constLast();
+        QVERIFY(!failed->text().isEmpty());
+        QCOMPARE(textColor(failed), ContentStyle::color(ContentStyle::Role::warm));
+        keep(picture(*f.card), "card_failed.png");
+    }
+
+    void pane_data()
+    {
+        QTest::addColumn<bool>("available");
+        QTest::newRow("ready") << true;
+        QTest::newRow("not answering") << false;
+    }
+
+    void pane()
+    {
+        // The model's state in words; asking only while it answers; the
+        // address as typed goes to the settings.
+        QFETCH(bool, available);
+        const QString reason = QStringLiteral("Das Sprachmodell ist gerade nicht verfügbar.");
+        Fixture f(available ? AssistantState::available() : AssistantState::unavailable(reason));
+        Prefs& prefs = Prefs::shared();
+        prefs.set(Module::island, true);
+        prefs.set(Module::assistant, true);
+        AssistantSettings pane(prefs, *f.assistant, nullptr);
+        pane.resize(560, pane.sizeHint().height());
+        QCOMPARE(pane.stateLabel()->text(),
+                 available ? QStringLiteral("✓ Sprachmodell ist bereit") : QStringLiteral("⚠ ") + reason);
+        QCOMPARE(pane.askButton()->isEnabled(), available);
+        if (available)
+            keep(pane.grab().toImage(), "pane.png");
+        pane.endpointField()->setText(QStringLiteral("  http://127.0.0.1:8080/v1 "));
+        Q_EMIT pane.endpointField()->editingFinished();
+        QCOMPARE(prefs.assistantEndpoint(), QStringLiteral("http://127.0.0.1:8080/v1"));
+        prefs.setAssistantEndpoint(QStringLiteral("http://127.0.0.1:11434/v1"));
     }
 
     void blankInputAddsNothing()
