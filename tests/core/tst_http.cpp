@@ -189,6 +189,35 @@ private slots:
         QCOMPARE(reply->error, Http::Error::File);
     }
 
+    void aLargeBodyArrivesWholeInTheFile()
+    {
+        // Several times the reply's read buffer and the file block: a lost,
+        // doubled or reordered block shows in the bytes, a stalled buffer as
+        // a timeout.
+        QByteArray body(11 * 1024 * 1024 + 517, Qt::Uninitialized);
+        for (qsizetype i = 0; i < body.size(); ++i)
+            body[i] = char((i * 131 + i / 4093) & 0xff);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("part"));
+        LocalHttpServer server;
+        server.set(QStringLiteral("/big"), Answer{200, body});
+        QList<std::pair<qint64, qint64>> progress;
+        Http::Request request;
+        request.url = server.url(QStringLiteral("/big"));
+        request.saveTo = path;
+        request.maxBytes = body.size();
+        request.progress = [&](qint64 received, qint64 total) { progress << std::pair{received, total}; };
+        const auto reply = fetch(request);
+        QVERIFY(reply && reply->success());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == body);
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last(), (std::pair<qint64, qint64>{body.size(), body.size()}));
+        for (qsizetype i = 1; i < progress.size(); ++i)
+            QVERIFY(progress[i].first > progress[i - 1].first);
+    }
+
     void piecesArriveWhileTheAnswerStreams()
     {
         LocalHttpServer server;

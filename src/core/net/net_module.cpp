@@ -4,6 +4,7 @@
 
 #include "core/net/net_module_api.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
@@ -49,6 +50,16 @@ QNetworkRequest::RedirectPolicy policy(Http::Redirects redirects)
 
 bool successStatus(int status) { return status >= 200 && status < 300; }
 
+/// How much of the answer the reply holds before the transfer thread waits
+/// for us: bounded, so a fast server never piles a body up in memory, and
+/// large, so each wake-up moves a good part of a second's worth of bytes.
+constexpr qint64 readBufferBytes = 4 * 1024 * 1024;
+/// The block a body bound for a file passes through, reused for the whole
+/// transfer so no fresh memory is touched per piece.
+constexpr qint64 fileBlockBytes = 1024 * 1024;
+/// Progress goes out at most this often (and once more at the end).
+constexpr qint64 progressEveryMs = 50;
+
 class Transfer final : public QObject {
 public:
     Transfer(const Http::Request& request, QObject* context, Http::Done done)
@@ -65,7 +76,9 @@ public:
 
         if (!request.saveTo.isEmpty()) {
             m_file.setFileName(request.saveTo);
-            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            // Blocks go straight to the file: QFile's own buffer would only
+            // copy them once more.
+            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)
                 || !m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
                 m_failure = Http::Error::File;
                 m_detail = m_file.errorString();
@@ -76,6 +89,7 @@ public:
 
         m_reply = manager().sendCustomRequest(out, request.method, request.body);
         m_reply->setParent(this);
+        m_reply->setReadBufferSize(readBufferBytes);
         if (context)
             connect(context, &QObject::destroyed, this, [this] { abortSilently(); });
         connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] { checkLength(); });
@@ -125,7 +139,13 @@ private:
     {
         if (m_failure != Http::Error::None)
             return;
+        if (m_file.isOpen() && !m_request.piece && successStatus(status())) {
+            takeIntoFile();
+            return;
+        }
         const QByteArray piece = m_reply->readAll();
+        if (piece.isEmpty())
+            return;
         m_received += piece.size();
         if (m_received > m_request.maxBytes) {
             stop(Http::Error::TooLarge);
@@ -143,10 +163,46 @@ private:
         }
         if (m_request.piece)
             m_request.piece(piece);
-        if (m_request.progress) {
-            const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-            m_request.progress(m_received, length.isValid() ? length.toLongLong() : -1);
+        report(false);
+    }
+
+    /// The body of a saved answer: read in large blocks into one buffer and
+    /// written from there, with no copy kept and no piece handed out.
+    void takeIntoFile()
+    {
+        if (m_block.isEmpty())
+            m_block.resize(fileBlockBytes);
+        for (;;) {
+            const qint64 read = m_reply->read(m_block.data(), m_block.size());
+            if (read <= 0)
+                break;
+            m_received += read;
+            if (m_received > m_request.maxBytes) {
+                stop(Http::Error::TooLarge);
+                return;
+            }
+            if (m_file.write(m_block.constData(), read) != read) {
+                m_detail = m_file.errorString();
+                stop(Http::Error::File);
+                return;
+            }
         }
+        report(false);
+    }
+
+    /// Progress, coalesced: a fast transfer wakes its caller a few dozen
+    /// times a second, not once per network piece. `last` sends what is
+    /// still unsent.
+    void report(bool last)
+    {
+        if (!m_request.progress || m_received == m_reported)
+            return;
+        if (!last && m_sinceReport.isValid() && m_sinceReport.elapsed() < progressEveryMs)
+            return;
+        m_sinceReport.start();
+        m_reported = m_received;
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        m_request.progress(m_received, length.isValid() ? length.toLongLong() : -1);
     }
 
     void finish()
@@ -157,8 +213,10 @@ private:
         Http::Reply reply;
         reply.finalUrl = m_request.url;
         if (m_reply) {
-            if (m_failure == Http::Error::None)
+            if (m_failure == Http::Error::None) {
                 take();
+                report(true);
+            }
             reply.status = status();
             reply.finalUrl = m_reply->url();
             for (const auto& pair : m_reply->rawHeaderPairs())
@@ -210,7 +268,10 @@ private:
     QNetworkReply* m_reply = nullptr;
     QFile m_file;
     QByteArray m_body;
+    QByteArray m_block;
     qint64 m_received = 0;
+    qint64 m_reported = 0;
+    QElapsedTimer m_sinceReport;
     Http::Error m_failure = Http::Error::None;
     QString m_detail;
     bool m_finished = false;
