@@ -38,6 +38,10 @@ CalendarService::Event toEvent(const CalendarItem& item, const QHash<QString, QC
     return e;
 }
 
+/// How far past the query window a load reads, so that the minute's tick
+/// finds the events that move into the window as the clock runs on.
+constexpr qint64 lookaheadSecs = 3600;
+
 } // namespace
 
 CalendarService& CalendarService::shared()
@@ -55,8 +59,12 @@ void CalendarService::setStore(CalendarStore* store)
 {
     disconnect(m_changes);
     m_store = store;
+    m_holds = false;
     if (m_timer)
-        m_changes = connect(&this->store(), &CalendarStore::changed, this, &CalendarService::reload);
+        m_changes = connect(&this->store(), &CalendarStore::changed, this, [this] {
+            m_holds = false;
+            reload();
+        });
 }
 
 void CalendarService::setClock(std::function<QDateTime()> now)
@@ -73,8 +81,53 @@ void CalendarService::start()
 {
     if (m_timer)
         return;
-    m_changes = connect(&store(), &CalendarStore::changed, this, &CalendarService::reload);
-    m_timer = RepeatingTimer::every(60, this, [this] { reload(); });
+    m_holds = false;
+    m_changes = connect(&store(), &CalendarStore::changed, this, [this] {
+        m_holds = false;
+        reload();
+    });
+    m_timer = RepeatingTimer::every(60, this, [this] { tick(); });
+}
+
+QDateTime CalendarService::now() const
+{
+    return m_now ? m_now() : QDateTime::currentDateTime();
+}
+
+void CalendarService::tick()
+{
+    const QDateTime at = now();
+    const CalendarRules::Window w = CalendarRules::window(at);
+    if (m_holds && !m_loading && w.startOfToday == m_loadedFrom && w.until <= m_loadedUntil
+        && Prefs::shared().selectedCalendarIDs() == m_loadedSelection) {
+        publish(at);
+        return;
+    }
+    reload();
+}
+
+void CalendarService::publish(const QDateTime& at)
+{
+    // The load reached past the window; what lies beyond it waits for its time.
+    const QDateTime until = CalendarRules::window(at).until;
+    QList<qsizetype> inWindow;
+    QList<CalendarRules::Span> spans;
+    for (qsizetype i = 0; i < m_loadedEvents.size(); ++i) {
+        const Event& e = m_loadedEvents.at(i);
+        if (e.start < until) {
+            inWindow.append(i);
+            spans.append({e.start, e.end, e.allDay});
+        }
+    }
+    const QList<qsizetype> order = CalendarRules::byStart(spans);
+    QList<Event> today;
+    for (qsizetype i : CalendarRules::today(spans, order, at))
+        today.append(m_loadedEvents.at(inWindow.at(i)));
+    std::optional<Event> next;
+    if (const auto i = CalendarRules::next(spans, order, at))
+        next = m_loadedEvents.at(inWindow.at(*i));
+    setToday(today);
+    setNext(next);
 }
 
 void CalendarService::refreshIfStale()
@@ -88,6 +141,7 @@ void CalendarService::stop()
     delete m_timer;
     m_timer = nullptr;
     disconnect(m_changes);
+    m_holds = false;
 }
 
 void CalendarService::reload()
@@ -103,6 +157,7 @@ void CalendarService::reload()
 
 void CalendarService::load()
 {
+    m_holds = false;
     QPointer<CalendarService> self(this);
     auto finish = [self] {
         if (!self)
@@ -143,24 +198,24 @@ void CalendarService::load()
         std::optional<QStringList> ids;
         if (!selected.isEmpty())
             ids = QStringList(selected.cbegin(), selected.cend());
-        const QDateTime now = self->m_now ? self->m_now() : QDateTime::currentDateTime();
+        const QDateTime now = self->now();
         const CalendarRules::Window w = CalendarRules::window(now);
-        self->store().events(ids, w.startOfToday, w.until,
-                             [self, finish, colors, now](const QList<CalendarItem>& items, const QString&) {
+        const QDateTime until = w.until.addSecs(lookaheadSecs);
+        self->store().events(ids, w.startOfToday, until,
+                             [self, finish, colors, now, selected, from = w.startOfToday,
+                              until](const QList<CalendarItem>& items, const QString& failure) {
                                  if (!self)
                                      return;
-                                 QList<CalendarRules::Span> spans;
+                                 QList<Event> events;
                                  for (const CalendarItem& item : items)
-                                     spans.append({item.start, item.end, item.allDay});
-                                 const QList<qsizetype> order = CalendarRules::byStart(spans);
-                                 QList<Event> today;
-                                 for (qsizetype i : CalendarRules::today(spans, order, now))
-                                     today.append(toEvent(items.at(i), colors));
-                                 std::optional<Event> next;
-                                 if (const auto i = CalendarRules::next(spans, order, now))
-                                     next = toEvent(items.at(*i), colors);
-                                 self->setToday(today);
-                                 self->setNext(next);
+                                     events.append(toEvent(item, colors));
+                                 self->m_loadedEvents = events;
+                                 self->m_loadedFrom = from;
+                                 self->m_loadedUntil = until;
+                                 self->m_loadedSelection = selected;
+                                 // A change reported while loading may have missed this answer.
+                                 self->m_holds = failure.isEmpty() && !self->m_again;
+                                 self->publish(now);
                                  finish();
                              });
     });

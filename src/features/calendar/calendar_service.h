@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -15,7 +16,10 @@ class QTimer;
 
 /// Today's appointments and the next one, from the desktop's calendar store
 /// (Evolution Data Server). Reloads on every change of the store and every
-/// 60 s while started. Main thread only.
+/// 60 s while started; the minute's tick answers from what was loaded while
+/// the store reported no change and the loaded span still covers the query,
+/// so an unchanged calendar costs no call to the store a minute. Main thread
+/// only.
 class CalendarService final : public QObject {
     Q_OBJECT
 public:
@@ -66,6 +70,11 @@ public:
     /// Re-reads access, the calendars and today's events; the answer comes
     /// later (`reloaded`).
     void reload();
+    /// What the minute's timer does: today's lists recomputed against the
+    /// clock from the last load while that load still holds (same day, same
+    /// selection, no change since, its span reaches far enough), else
+    /// `reload()`.
+    void tick();
     /// Reloads when nothing was loaded yet or the last load is older than a
     /// minute: views call it when they are shown. The first load waits for
     /// such a call or the first minute's tick, so that starting the program
@@ -111,12 +120,22 @@ private:
     CalendarService() = default;
     CalendarStore& store();
     void load();
+    QDateTime now() const;
+    /// Today's events and the next one from `m_loadedEvents` against `now`.
+    void publish(const QDateTime& now);
 
     CalendarStore* m_store = nullptr;
     std::function<QDateTime()> m_now;
     QTimer* m_timer = nullptr;
     QMetaObject::Connection m_changes;
     QDateTime m_loaded;
+    /// The last load's occurrences and its query, kept for the minute's tick;
+    /// `m_holds` is false once the store changed or the load failed.
+    QList<Event> m_loadedEvents;
+    QDateTime m_loadedFrom;
+    QDateTime m_loadedUntil;
+    QSet<QString> m_loadedSelection;
+    bool m_holds = false;
     bool m_loading = false;
     bool m_again = false;
     Access m_access = Access::notDetermined;

@@ -10,14 +10,15 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
+#include <QTimer>
 
 namespace {
 
 const QTimeZone zurich("Europe/Zurich");
 
-QDateTime at(int day, int hour, int minute = 0)
+QDateTime at(int day, int hour, int minute = 0, int second = 0)
 {
-    return QDateTime(QDate(2030, 5, day), QTime(hour, minute), zurich);
+    return QDateTime(QDate(2030, 5, day), QTime(hour, minute, second), zurich);
 }
 
 // Monday 6 May 2030 in Zurich (summer time, UTC+2).
@@ -106,6 +107,40 @@ QStringList titles(const QList<CalendarService::Event>& list)
     return out;
 }
 
+/// A store of one calendar whose event queries are counted; it answers
+/// later, as the desktop's does, with every item it holds.
+class CountingStore final : public CalendarStore {
+public:
+    QList<CalendarItem> items;
+    int queries = 0;
+
+    void calendars(Reply<QList<CalendarSource>> reply) override
+    {
+        QTimer::singleShot(0, this, [reply] { reply({{"c", "Kalender", {}}}, {}); });
+    }
+    void events(const std::optional<QStringList>&, const QDateTime&, const QDateTime&,
+                Reply<QList<CalendarItem>> reply) override
+    {
+        ++queries;
+        QTimer::singleShot(0, this, [this, reply] { reply(items, {}); });
+    }
+    void addEvent(const QString&, const QDateTime&, const QDateTime&, bool, Done) override {}
+    void tasks(Reply<QList<CalendarTask>>) override {}
+    void completeTask(const QString&, const QString&, Done) override {}
+    void change() { Q_EMIT changed(); }
+};
+
+CalendarItem item(const QString& uid, const QDateTime& start, const QDateTime& end)
+{
+    CalendarItem i;
+    i.calendar = QStringLiteral("c");
+    i.uid = uid;
+    i.title = uid;
+    i.start = start;
+    i.end = end;
+    return i;
+}
+
 } // namespace
 
 class TestCalendarService : public QObject {
@@ -119,6 +154,7 @@ private Q_SLOTS:
     void showingOnlyChangesThatViewsSee();
     void tasksAreListedAndCompleted();
     void newEventGoesToTheDefaultCalendar();
+    void minuteTickAsksTheStoreOnlyWhenTheLoadNoLongerHolds();
 
 private:
     bool reloadAt(const QDateTime& now);
@@ -317,6 +353,67 @@ void TestCalendarService::newEventGoesToTheDefaultCalendar()
     QVERIFY(trip->allDay);
     QCOMPARE(trip->start.date(), QDate(2030, 5, 6));
     QCOMPARE(trip->start.secsTo(trip->end), 24 * 3600);
+}
+
+void TestCalendarService::minuteTickAsksTheStoreOnlyWhenTheLoadNoLongerHolds()
+{
+    CountingStore store;
+    store.items = {item("planning", at(6, 10), at(6, 11)), item("morgen", at(7, 12), at(7, 12, 30))};
+    CalendarService& calendar = CalendarService::shared();
+    calendar.setStore(&store);
+    calendar.start();
+    QDateTime now = at(6, 9, 30);
+    calendar.setClock([&now] { return now; });
+    QSignalSpy done(&calendar, &CalendarService::reloaded);
+    calendar.reload();
+    QVERIFY(done.wait());
+    QCOMPARE(store.queries, 1);
+    QCOMPARE(calendar.next()->title, QStringLiteral("planning"));
+
+    // Within what was loaded and with no change reported, the tick answers
+    // without asking the store.
+    now = at(6, 10, 20);
+    calendar.tick();
+    QVERIFY(!done.wait(100));
+    QCOMPARE(store.queries, 1);
+    QCOMPARE(calendar.next()->title, QStringLiteral("planning"));
+    // Past it, the store is asked; what lies more than 24 hours ahead stays out …
+    now = at(6, 11, 1);
+    calendar.tick();
+    QVERIFY(done.wait());
+    QCOMPARE(store.queries, 2);
+    QVERIFY(!calendar.next());
+    QCOMPARE(titles(calendar.today()), QStringList{"planning"});
+    // … until the clock brings it in.
+    now = at(6, 12, 0, 30);
+    calendar.tick();
+    QCOMPARE(store.queries, 2);
+    QCOMPARE(calendar.next()->title, QStringLiteral("morgen"));
+
+    // A change of the store, a new day and another selection each load afresh.
+    store.change();
+    QVERIFY(done.wait());
+    QCOMPARE(store.queries, 3);
+    now = at(7, 0, 1);
+    calendar.tick();
+    QVERIFY(done.wait());
+    QCOMPARE(store.queries, 4);
+    QCOMPARE(titles(calendar.today()), QStringList{"morgen"});
+    Prefs::shared().setSelectedCalendarIDs({QStringLiteral("c")});
+    calendar.tick();
+    QVERIFY(done.wait());
+    QCOMPARE(store.queries, 5);
+    Prefs::shared().setSelectedCalendarIDs({});
+
+    // Stopped and started again, the first tick does not trust the old load.
+    calendar.stop();
+    calendar.start();
+    calendar.tick();
+    QVERIFY(done.wait());
+    QCOMPARE(store.queries, 6);
+    calendar.stop();
+    calendar.setStore(nullptr);
+    calendar.setClock({});
 }
 
 QTEST_GUILESS_MAIN(TestCalendarService)
