@@ -1,7 +1,7 @@
 // The assistant in the real program on its own X server, against a scripted
 // model server on this computer: a question typed into the island's
 // assistant card streams its answer into the card, and the model's tool call
-// lands a task in today.json.
+// lands a task in today.json; a timer question starts the quick timer.
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
@@ -16,11 +16,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPalette>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 namespace {
 
@@ -36,6 +38,9 @@ class TstAssistantX11 final : public QObject {
     QProcess m_app;
     QTemporaryDir m_data;
     QRect m_screen;
+    int m_restWidth = 0;
+    /// A light strip along the top edge, where the closed island shows dark.
+    QWidget m_strip{nullptr, Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus};
 
     QJsonArray tasks() const
     {
@@ -73,6 +78,13 @@ private Q_SLOTS:
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             QSKIP("needs xdotool (scripts/install-deps.sh)");
         m_screen = QGuiApplication::primaryScreen()->geometry();
+        m_strip.setAutoFillBackground(true);
+        QPalette light = m_strip.palette();
+        light.setColor(QPalette::Window, QColor(250, 250, 250));
+        m_strip.setPalette(light);
+        m_strip.setGeometry(m_screen.x(), m_screen.y(), m_screen.width(), 44);
+        m_strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_strip));
 
         m_model.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_model.start(QStringLiteral("/usr/bin/python3"),
@@ -97,9 +109,29 @@ private Q_SLOTS:
         m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
         QVERIFY(m_app.waitForStarted());
         QVERIFY(X11Tools::waitFor([] { return !X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).isEmpty(); }, 10000));
+        QVERIFY(X11Tools::waitFor([this] { return closedWidth() > 0; }, 5000));
+        QTest::qWait(500);
+        m_restWidth = closedWidth();
     }
 
     void cleanupTestCase() { X11Tools::endAll({&m_app, &m_model}); }
+
+    /// How wide the closed island is: the dark run through the middle of
+    /// its top row.
+    int closedWidth() const
+    {
+        const QImage row = grab(QRect(m_screen.left(), m_screen.top() + 8, m_screen.width(), 1));
+        const int mid = m_screen.width() / 2;
+        auto dark = [&](int x) { return QColor(row.pixel(x, 0)).lightness() < 60; };
+        if (!dark(mid))
+            return 0;
+        int left = mid, right = mid;
+        while (left > 0 && dark(left - 1))
+            --left;
+        while (right < row.width() - 1 && dark(right + 1))
+            ++right;
+        return right - left + 1;
+    }
 
     void questionStreamsAndAddsTheTask()
     {
@@ -122,6 +154,27 @@ private Q_SLOTS:
         QTest::qWait(800);
         const QRect whole(m_screen.center().x() - 300, m_screen.top(), 600, 360);
         keep(grab(whole), "card_answer.png");
+    }
+
+    void timerQuestionStartsTheTimer()
+    {
+        // The card still has the keys: a timer question, and the model's
+        // tool call starts the quick timer. Closed, the island keeps wings
+        // for its countdown to either side of the notch (the assistant shows
+        // no toast that could widen it).
+        const QRect band(m_screen.center().x() - 240, m_screen.top() + 60, 480, 200);
+        const QImage before = grab(band);
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                 QStringLiteral("Starte einen Timer von 3 Minuten")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_VERIFY_WITH_TIMEOUT(grab(band) != before, 10000);
+        QTest::qWait(800);
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        // Wider than the resting pill by two wings, narrower than the open island.
+        QVERIFY2(X11Tools::waitFor([this] { return closedWidth() > m_restWidth + 100 && closedWidth() < 480; }, 5000),
+                 qPrintable(QStringLiteral("closed %1 px wide, at rest %2").arg(closedWidth()).arg(m_restWidth)));
+        QTest::qWait(600);
+        keep(grab(QRect(m_screen.center().x() - 300, m_screen.top(), 600, 60)), "timer_wings.png");
     }
 };
 
