@@ -69,12 +69,15 @@ void PulseConnection::retryLater()
     // Without a server nothing is gained by asking every second: the waits
     // grow, and a socket appearing meanwhile is tried at once. Where that
     // folder is watched, the timed tries only catch a server the watch cannot
-    // see, so they thin out faster: a resting program without a sound server
-    // then wakes once in its first minute, not five times.
+    // see (a system-wide server, one named in client.conf or on the X root
+    // window), so they thin out faster and further: a resting program
+    // without a sound server then wakes once in its first minute and about
+    // every ten minutes after, not every minute.
     watchForServer();
     m_retry->start(m_nextRetryMs);
     const int growth = m_serverFolder ? 8 : 2;
-    m_nextRetryMs = std::min(m_nextRetryMs * growth, std::max(maxRetryMs, m_firstRetryMs));
+    const int cap = m_serverFolder ? maxWatchedRetryMs : maxRetryMs;
+    m_nextRetryMs = std::min(m_nextRetryMs * growth, std::max(cap, m_firstRetryMs));
 }
 
 void PulseConnection::watchForServer()

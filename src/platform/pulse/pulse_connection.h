@@ -85,9 +85,10 @@ public:
 
     /// First reconnect delay after a lost server (tests shorten it); each
     /// further try waits twice as long (eight times while the server's folder
-    /// is watched), up to maxRetryMs.
+    /// is watched), up to maxRetryMs (maxWatchedRetryMs while watched).
     void setRetryInterval(int milliseconds);
     static constexpr int maxRetryMs = 60000;
+    static constexpr int maxWatchedRetryMs = 600000;
 
 Q_SIGNALS:
     /// ready() changed: a new context is ready, or the current one is gone.
