@@ -81,10 +81,15 @@ private Q_SLOTS:
         pointTo(screen.center().x(), 12);
         QImage peek;
         QVERIFY2(QTest::qWaitFor([&] { return pinkBox(grab()).width() >= 36; }, 3000), "no face below the notch");
-        QTest::qWait(500);
-        peek = grab();
+        // Once it has slid in; it bobs by a point or so meanwhile.
+        QTest::qWait(700);
+        QRect face;
+        for (int i = 0; i < 5; ++i) {
+            peek = grab();
+            face |= pinkBox(peek);
+            QTest::qWait(120);
+        }
         keep(peek, "peeking.png");
-        const QRect face = pinkBox(peek);
         QVERIFY2(std::abs(face.center().x() - 372) <= 2, qPrintable(QStringLiteral("face at x %1").arg(face.center().x())));
         QVERIFY2(face.width() >= 36 && face.width() <= 46, qPrintable(QString::number(face.width())));
         // Its box starts 7 pt below the notch, one above the lower edge of
@@ -94,7 +99,7 @@ private Q_SLOTS:
         while (pillBottom < 40 && dark(peek.pixel(372 - 30, pillBottom)))
             ++pillBottom;
         const int boxTop = pillBottom - 1;
-        QVERIFY2(face.top() >= boxTop - 1 && std::abs(face.bottom() - (boxTop + 35)) <= 2,
+        QVERIFY2(face.top() >= boxTop - 1 && std::abs(face.bottom() - (boxTop + 35)) <= 3,
                  qPrintable(QStringLiteral("pill ends at %1, face %2…%3").arg(pillBottom).arg(face.top()).arg(face.bottom())));
         QVERIFY(!dark(peek.pixel(372, 150)));
 
