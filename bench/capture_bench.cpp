@@ -1,9 +1,12 @@
 // Stitching and the image editor's renderer against ImageMagick, the tool a
 // user would reach for. Both sides read the same PNG files and write a PNG;
 // the start of one "convert" process (a 1 × 1 picture) is subtracted from
-// its times. Prints ratios (ours ÷ convert); the goal is at most 0.5 each.
+// its times. Each side runs five times and its median counts, as a shared
+// machine's load comes and goes. Prints ratios (ours ÷ convert); the goal
+// is at most 0.5 each.
 //   build/release/bin/capture_bench
 
+#include "bench_process.h"
 #include "features/capture/image_edit_engine.h"
 #include "features/capture/scrolling_capture.h"
 
@@ -15,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -48,6 +53,16 @@ QStringList makeStrips(const QTemporaryDir& dir)
     return paths;
 }
 
+constexpr int runs = 5;
+
+double medianOf(const std::function<double()>& once)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(once());
+    return Bench::median(times);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -61,17 +76,21 @@ int main(int argc, char** argv)
     QImage dot(1, 1, QImage::Format_RGB32);
     dot.fill(Qt::white);
     dot.save(dir.filePath(QStringLiteral("dot.png")));
-    const double start = convert({dir.filePath(QStringLiteral("dot.png")), dir.filePath(QStringLiteral("dot2.png"))});
+    const double start =
+        medianOf([&] { return convert({dir.filePath(QStringLiteral("dot.png")), dir.filePath(QStringLiteral("dot2.png"))}); });
 
     const QStringList strips = makeStrips(dir);
-    QElapsedTimer t;
-    t.start();
-    QList<QImage> images;
-    for (const QString& s : strips)
-        images.append(QImage(s));
-    ScrollingCapture::stitch(images).save(dir.filePath(QStringLiteral("ours.png")));
-    const double ours = t.nsecsElapsed() / 1e6;
-    const double theirs = convert(strips + QStringList{QStringLiteral("-append"), dir.filePath(QStringLiteral("theirs.png"))}) - start;
+    const double ours = medianOf([&] {
+        QElapsedTimer t;
+        t.start();
+        QList<QImage> images;
+        for (const QString& s : strips)
+            images.append(QImage(s));
+        ScrollingCapture::stitch(images).save(dir.filePath(QStringLiteral("ours.png")));
+        return t.nsecsElapsed() / 1e6;
+    });
+    const double theirs =
+        medianOf([&] { return convert(strips + QStringList{QStringLiteral("-append"), dir.filePath(QStringLiteral("theirs.png"))}); }) - start;
     std::printf("stitch 8 × 1920×1080: ours %.0f ms, convert -append %.0f ms, ratio %.2f (goal 0.5 or less)\n", ours, theirs, ours / theirs);
 
     QImage photo(6000, 4000, QImage::Format_RGB32);
@@ -96,12 +115,15 @@ int main(int argc, char** argv)
     draw << QStringLiteral("-fill") << QStringLiteral("white") << QStringLiteral("-draw")
          << QStringLiteral("text 24,3960 'Vertraulich'") << QStringLiteral("-bordercolor") << QStringLiteral("white")
          << QStringLiteral("-border") << QStringLiteral("16") << dir.filePath(QStringLiteral("theirs-edit.png"));
-    t.restart();
-    auto rendered = ImageEditEngine::render(input, plan);
-    if (auto* image = std::get_if<QImage>(&rendered))
-        ImageEditEngine::save(*image, dir.filePath(QStringLiteral("ours-edit.png")));
-    const double oursEdit = t.nsecsElapsed() / 1e6;
-    const double theirsEdit = convert(draw) - start;
+    const double oursEdit = medianOf([&] {
+        QElapsedTimer t;
+        t.start();
+        auto rendered = ImageEditEngine::render(input, plan);
+        if (auto* image = std::get_if<QImage>(&rendered))
+            ImageEditEngine::save(*image, dir.filePath(QStringLiteral("ours-edit.png")));
+        return t.nsecsElapsed() / 1e6;
+    });
+    const double theirsEdit = medianOf([&] { return convert(draw); }) - start;
     std::printf("render 24 MP, 10 boxes, watermark, border: ours %.0f ms, convert %.0f ms, ratio %.2f (goal 0.5 or less)\n", oursEdit,
                 theirsEdit, oursEdit / theirsEdit);
     return 0;

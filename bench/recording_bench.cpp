@@ -83,6 +83,7 @@ struct Run {
     /// Sound pieces the server delivered, and those in the movie.
     quint64 heard = 0;
     quint64 written = 0;
+    quint64 skipped = 0;
 };
 
 Run ours(const QString& folder, int seconds)
@@ -174,6 +175,7 @@ Run tracks(const QString& folder, int seconds)
         r.frames = quint64(s.videoFrames);
         r.dropped = quint64(qMax<qint64>(0, qint64(seconds) * 30 - s.videoFrames));
         r.written = quint64(s.systemAudioBuffers + s.microphoneBuffers);
+        r.skipped = quint64(s.skippedBuffers);
     } else if (result) {
         std::fprintf(stderr, "tracks: %s\n", qPrintable(result->failure));
     }
@@ -250,8 +252,10 @@ int main(int argc, char** argv)
     t.cpu = qMax(0.0, t.cpu - patternCpu);
     print("Quellix (x264 veryfast)", q, seconds);
     print("Quellix multi-track", t, seconds);
-    std::printf("%-28s %llu sound pieces delivered, %llu written (the first before the first frame never count)\n", "",
-                static_cast<unsigned long long>(t.heard), static_cast<unsigned long long>(t.written));
+    std::printf("%-28s %llu sound pieces delivered, %llu written, %llu frames and pieces skipped (pieces before the first "
+                "frame count nowhere)\n",
+                "", static_cast<unsigned long long>(t.heard), static_cast<unsigned long long>(t.written),
+                static_cast<unsigned long long>(t.skipped));
     print("ffmpeg x11grab x264", x264, seconds);
     print("ffmpeg x11grab x265", x265, seconds);
     if (x264.cpu > 0)

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <cstring>
+
 namespace {
 
 constexpr int kMaxRows = 16000;
@@ -27,9 +29,25 @@ QList<quint64> rowHashes(const QImage& image)
 {
     QList<quint64> rows;
     rows.reserve(image.height());
-    const qsizetype bytes = qsizetype(image.width()) * 4;
-    for (int y = 0; y < image.height(); ++y)
-        rows.append(ScrollCapture::fnv1a(reinterpret_cast<const char*>(image.constScanLine(y)), bytes));
+    // Two pixels at a time: a byte-wise hash of every row was most of the
+    // stitching's time. Rows are only compared with each other.
+    const int words = image.width() / 2;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const uchar*>(image.constScanLine(y));
+        quint64 hash = 14695981039346656037ULL;
+        for (int i = 0; i < words; ++i) {
+            quint64 word;
+            std::memcpy(&word, line + qsizetype(i) * 8, 8);
+            hash = (hash ^ word) * 1099511628211ULL;
+            hash ^= hash >> 29;
+        }
+        if (image.width() % 2) {
+            quint32 last;
+            std::memcpy(&last, line + qsizetype(words) * 8, 4);
+            hash = (hash ^ last) * 1099511628211ULL;
+        }
+        rows.append(hash);
+    }
     return rows;
 }
 
