@@ -1,8 +1,9 @@
 // A large file from a loopback server: the program's direct transfer (body
 // streamed into a hidden temporary in the save folder, then renamed under
 // its free name) against `curl -o`, the tool a user would reach for. Both
-// fetch the same file from the same server; curl's process start (a few
-// milliseconds) is part of its time, which favours it slightly.
+// fetch the same file from the same server into the same folder; curl's
+// process start (a few milliseconds) is part of its time, the program's
+// rename into the save folder part of its own.
 //
 //   downloads_bench [megabytes]   (default 1024)
 
@@ -19,7 +20,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -74,29 +77,65 @@ int main(int argc, char** argv)
         QThread::msleep(50);
     }
 
-    QElapsedTimer timer;
-    timer.start();
-    QProcess::execute("curl", {"-s", "-o", dir.filePath("curl.mp4"), url});
-    const double curlSeconds = timer.nsecsElapsed() / 1e9;
-    QFile::remove(dir.filePath("curl.mp4"));
-
+    // Three rounds, the order swapped each round so neither side always
+    // meets a warmer server or page cache; the median of each side counts.
+    auto curlRun = [&]() -> std::optional<double> {
+        QElapsedTimer timer;
+        timer.start();
+        const int code = QProcess::execute("curl", {"-s", "-o", dir.filePath("curl.mp4"), url});
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        const bool whole = code == 0 && QFileInfo(dir.filePath("curl.mp4")).size() == megabytes * 1024 * 1024;
+        QFile::remove(dir.filePath("curl.mp4"));
+        return whole ? std::optional(seconds) : std::nullopt;
+    };
     const QString target = dir.filePath("ziel");
-    std::optional<QString> saved;
-    QEventLoop loop;
-    timer.restart();
-    Downloads::shared().loadDirectly(QUrl(url), target, &app, [&](const std::optional<QString>& file) {
-        saved = file;
-        loop.quit();
-    });
-    loop.exec();
-    const double ownSeconds = timer.nsecsElapsed() / 1e9;
+    auto ownRun = [&]() -> std::optional<double> {
+        std::optional<QString> saved;
+        QEventLoop loop;
+        QElapsedTimer timer;
+        timer.start();
+        Downloads::shared().loadDirectly(QUrl(url), target, &app, [&](const std::optional<QString>& file) {
+            saved = file;
+            loop.quit();
+        });
+        loop.exec();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        const bool whole = saved && QFileInfo(*saved).size() == megabytes * 1024 * 1024;
+        if (saved)
+            QFile::remove(*saved);
+        return whole ? std::optional(seconds) : std::nullopt;
+    };
+    QList<double> curlSeconds;
+    QList<double> ownSeconds;
+    for (int round = 0; round < 3; ++round) {
+        const auto first = round % 2 == 0 ? curlRun() : ownRun();
+        const auto second = round % 2 == 0 ? ownRun() : curlRun();
+        if (!first || !second) {
+            std::puts("downloads_bench: a transfer failed");
+            server.terminate();
+            server.waitForFinished(3000);
+            return 1;
+        }
+        curlSeconds << (round % 2 == 0 ? *first : *second);
+        ownSeconds << (round % 2 == 0 ? *second : *first);
+    }
     server.terminate();
     server.waitForFinished(3000);
-    if (!saved || QFileInfo(*saved).size() != megabytes * 1024 * 1024) {
-        std::puts("downloads_bench: the transfer failed");
-        return 1;
-    }
-    std::printf("%lld MiB over loopback: curl -o %.2f s, Quellix %.2f s, ratio %.2f× (target ≤ 1.0×)\n",
-                static_cast<long long>(megabytes), curlSeconds, ownSeconds, ownSeconds / curlSeconds);
+    auto median = [](QList<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    auto list = [](const QList<double>& values) {
+        QStringList texts;
+        for (double value : values)
+            texts << QString::number(value, 'f', 2);
+        return texts.join(QLatin1String(" ")).toStdString();
+    };
+    const double curlMedian = median(curlSeconds);
+    const double ownMedian = median(ownSeconds);
+    std::printf("%lld MiB over loopback, 3 rounds: curl -o %s s, Quellix %s s; medians %.2f s and %.2f s, "
+                "ratio %.2f× (target ≤ 1.0×)\n",
+                static_cast<long long>(megabytes), list(curlSeconds).c_str(), list(ownSeconds).c_str(), curlMedian,
+                ownMedian, ownMedian / curlMedian);
     return 0;
 }
