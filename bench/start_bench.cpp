@@ -322,13 +322,25 @@ int main(int argc, char** argv)
     std::map<QString, long long> before[2];
     for (int p = 0; p < 2; ++p)
         before[p] = contextSwitches(resting[p]);
+    // Two windows one after the other: the first holds what runs once a
+    // while after start (the calendar's first load at one minute), the
+    // second shows the program at rest.
+    double later[2] = {-1, -1};
+    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+    std::map<QString, long long> middle[2];
+    for (int p = 0; p < 2; ++p) {
+        middle[p] = contextSwitches(resting[p]);
+        wakeups[p] = static_cast<double>(switchesBetween(before[p], middle[p])) * 60.0 / idleSeconds;
+    }
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     for (int p = 0; p < 2; ++p) {
-        wakeups[p] = static_cast<double>(switchesBetween(before[p], contextSwitches(resting[p]))) * 60.0 / idleSeconds;
+        later[p] = static_cast<double>(switchesBetween(middle[p], contextSwitches(resting[p]))) * 60.0 / idleSeconds;
         end(resting[p]);
     }
-    std::printf("idle over %d s, context switches of all threads per minute: quellix %.1f, minimal %.1f\n",
-                idleSeconds, wakeups[1], wakeups[0]);
+    std::printf("idle %d-%d s after start, context switches of all threads per minute: quellix %.1f, minimal %.1f\n",
+                2, 2 + idleSeconds, wakeups[1], wakeups[0]);
+    std::printf("idle %d-%d s after start, context switches of all threads per minute: quellix %.1f, minimal %.1f\n",
+                2 + idleSeconds, 2 + 2 * idleSeconds, later[1], later[0]);
     xcb_disconnect(c);
     end(server);
     return 0;
