@@ -26,6 +26,10 @@ using namespace IslandOnScreen;
 
 namespace {
 
+// What the island does on screen comes within a few hundred milliseconds; a
+// loaded two-core machine can take seconds. The waits end as soon as it shows.
+constexpr int settle = 10000;
+
 /// The open island covers the middle of the grab: dark there instead of the
 /// light window below (its content, such as drop zones, may draw on it).
 bool openIslandAt(const QImage& image)
@@ -107,7 +111,7 @@ private:
             return false;
         backdrop.activateWindow();
         pointTo(screen.center().x(), 0);
-        if (!QTest::qWaitFor([this] { return openShown(); }, 3000))
+        if (!QTest::qWaitFor([this] { return openShown(); }, settle))
             return false;
         pointTo(screen.center().x(), 18);
         return true;
@@ -205,12 +209,12 @@ private Q_SLOTS:
         const QString pill = shapeExtents();
         const bool clipped = pill != QLatin1String("none"); // no compositor: the shape is the drawing
         pointTo(screen.center().x(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), settle);
         // The window's shape is the drawn island: 648 points of content and a
         // shoulder of 10 on each side (the 24-point pill), measured, not the
         // model's starting value.
         if (clipped)
-            QTRY_VERIFY_WITH_TIMEOUT(shapeExtents().startsWith(QStringLiteral("668x")), 3000);
+            QTRY_VERIFY2_WITH_TIMEOUT(shapeExtents().startsWith(QStringLiteral("668x")), qPrintable(shapeExtents()), settle);
         QTest::qWait(200);
         keep(grab(), "open.png");
 
@@ -226,7 +230,7 @@ private Q_SLOTS:
         pointTo(screen.center().x(), 800);
         QTest::qWait(150);
         QVERIFY(openShown());
-        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), settle);
         if (clipped)
             QTRY_COMPARE_WITH_TIMEOUT(shapeExtents(), pill, 2000); // once the outline has shrunk back
         QVERIFY(app.state() == QProcess::Running);
@@ -253,9 +257,9 @@ private Q_SLOTS:
         menu.close();
         QTest::qWait(200);
         pointTo(screen.center().x() + 2, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), settle);
         pointTo(screen.center().x(), 800);
-        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), settle);
     }
 
     void arrowsTurnPagesUnderThePointer()
@@ -268,11 +272,11 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(grab(), first);
         xdotool({QStringLiteral("key"), QStringLiteral("Right")});
-        QTRY_VERIFY_WITH_TIMEOUT(grab() != first, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(grab() != first, settle);
         xdotool({QStringLiteral("key"), QStringLiteral("Left")});
-        QTRY_COMPARE_WITH_TIMEOUT(grab(), first, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(grab(), first, settle);
         pointTo(screen.center().x(), 800);
-        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), settle);
     }
 
     void commandLineActionReachesTheRunningCopy()
@@ -291,9 +295,9 @@ private Q_SLOTS:
             return cli.exitCode();
         };
         QCOMPARE(action(QStringLiteral("toggleIsland")), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), settle);
         QCOMPARE(action(QStringLiteral("island")), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), settle);
         QString list;
         QCOMPARE(action(QStringLiteral("keinName"), &list), 2);
         QVERIFY2(list.contains(QStringLiteral("«keinName»")) && list.contains(QStringLiteral("toggleIsland"))
@@ -311,7 +315,7 @@ private Q_SLOTS:
         QTest::qWait(200);
         QVERIFY(!openShown());
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
-        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), settle);
         QCOMPARE(backdrop.presses, 0);
         // With the keyboard it stays open when the pointer leaves ...
         pointTo(screen.center().x(), 800);
@@ -319,7 +323,7 @@ private Q_SLOTS:
         QVERIFY(openShown());
         // ... and Escape closes it.
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), settle);
     }
 
     void fileDragOpensAndDropIsACopy_data()
@@ -385,7 +389,7 @@ private Q_SLOTS:
         // Drop mode ends 0.3 s after the release; then leaving closes the island.
         QTest::qWait(500);
         pointTo(screen.center().x(), 800);
-        QTRY_VERIFY_WITH_TIMEOUT(!openIslandAt(grab()), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!openIslandAt(grab()), settle);
     }
 
     void computerPageShowsValuesAndSwitches()
@@ -418,7 +422,7 @@ private Q_SLOTS:
         const QPoint grabAt(screen.center().x() - 372, 0);
         clickAt(lit->center() + grabAt);
         QTRY_COMPARE_WITH_TIMEOUT(showHidden(), QStringLiteral("false"), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!litSwitch(grab()), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!litSwitch(grab()), settle);
 
         // "Wach", right of it, takes an inhibitor and lights up; again gives it back.
         if (logindMocked) {
@@ -428,15 +432,15 @@ private Q_SLOTS:
             clickAt(keepAwake + grabAt);
             QTRY_COMPARE_WITH_TIMEOUT(DBusMock::logindInhibitors(why), 1, 5000);
             std::optional<QRect> awake;
-            QTRY_VERIFY_WITH_TIMEOUT((awake = litSwitch(grab())), 3000);
+            QTRY_VERIFY_WITH_TIMEOUT((awake = litSwitch(grab())), settle);
             QVERIFY(awake->contains(keepAwake));
             clickAt(keepAwake + grabAt);
             QTRY_COMPARE_WITH_TIMEOUT(DBusMock::logindInhibitors(why), 0, 5000);
-            QTRY_VERIFY_WITH_TIMEOUT(!litSwitch(grab()), 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(!litSwitch(grab()), settle);
         }
         QVERIFY(app.state() == QProcess::Running);
         pointTo(screen.center().x(), 800);
-        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), settle);
     }
 };
 
