@@ -8,9 +8,11 @@
 
 #include "bench_process.h"
 #include "features/capture/image_edit_engine.h"
+#include "features/capture/png_writer.h"
 #include "features/capture/scrolling_capture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
@@ -86,7 +88,9 @@ int main(int argc, char** argv)
         QList<QImage> images;
         for (const QString& s : strips)
             images.append(QImage(s));
-        ScrollingCapture::stitch(images).save(dir.filePath(QStringLiteral("ours.png")));
+        QFile out(dir.filePath(QStringLiteral("ours.png")));
+        if (!out.open(QIODevice::WriteOnly) || out.write(PngWriter::encode(ScrollingCapture::stitch(images))) <= 0)
+            std::fprintf(stderr, "stitched capture not written\n");
         return t.nsecsElapsed() / 1e6;
     });
     const double theirs =

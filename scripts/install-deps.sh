@@ -12,7 +12,7 @@ packages=(
   libxcb1-dev libxcb-xtest0-dev libxcb-xinput-dev libxcb-shape0-dev libxcb-xfixes0-dev
   libxcb-keysyms1-dev libxcb-dpms0-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-xkb-dev
   libxcb-ewmh-dev libxcb-icccm4-dev libxcb-res0-dev libxcb-randr0-dev libxcb-composite0-dev libxcb-shm0-dev libglib2.0-dev
-  libzip-dev libpulse-dev libevdev-dev libsoxr-dev
+  libzip-dev zlib1g-dev libpulse-dev libevdev-dev libsoxr-dev
   libvips-dev libexiv2-dev libqpdf-dev
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
   ffmpeg qpdf gifsicle exiv2 libvips-tools imagemagick

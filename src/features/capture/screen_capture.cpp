@@ -2,6 +2,7 @@
 
 #include "core/prefs.h"
 #include "core/toasts.h"
+#include "features/capture/png_writer.h"
 #include "features/capture/screenshot_shelf.h"
 #include "features/capture/service/capture_files.h"
 #include "features/capture/views/capture_overlay.h"
@@ -10,7 +11,6 @@
 #include "features/island/island_model.h"
 #include "platform/window_system.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -178,11 +178,9 @@ void ScreenCapture::save(const QImage& image)
         finish(Outcome{Result::saved, *saved.path});
     });
     watcher->setFuture(QtConcurrent::run([image, folder, name] {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
+        const QByteArray png = PngWriter::encode(image);
         Saved saved;
-        if (!image.save(&buffer, "PNG")) {
+        if (png.isEmpty()) {
             saved.error = QStringLiteral("Das Bild liess sich nicht als PNG schreiben.");
             return saved;
         }

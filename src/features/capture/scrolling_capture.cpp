@@ -3,13 +3,13 @@
 #include "features/capture/rules/capture_plan.h"
 #include "features/capture/rules/scroll_capture.h"
 #include "features/capture/screen_capture.h"
+#include "features/capture/png_writer.h"
 #include "features/capture/screenshot_shelf.h"
 #include "features/capture/service/capture_files.h"
 #include "features/downloads/downloads.h"
 #include "platform/synthetic_keys.h"
 #include "platform/window_system.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -255,10 +255,8 @@ void ScrollingCapture::finish()
         const QImage stitched = stitch(strips);
         if (stitched.isNull())
             return {std::nullopt, QStringLiteral("Die Streifen konnten nicht zusammengefügt werden.")};
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!stitched.save(&buffer, "PNG"))
+        const QByteArray png = PngWriter::encode(stitched);
+        if (png.isEmpty())
             return {std::nullopt, QStringLiteral("PNG konnte nicht gespeichert werden.")};
         const std::optional<QString> path = CaptureFiles::saveNew(folder, name, png);
         if (!path)

@@ -1,0 +1,15 @@
+// PNG encoding that deflates bands of rows on all cores: a tall stitched
+// capture takes QImage's single-threaded writer about as long as the capture.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+namespace PngWriter {
+
+// The image as an 8-bit RGB PNG, or RGBA where it has an alpha channel.
+// bands = 0 picks one per core; more bands than rows is clamped. Empty for a
+// null image or when deflate fails.
+QByteArray encode(const QImage& image, int bands = 0);
+
+} // namespace PngWriter
