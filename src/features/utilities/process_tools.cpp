@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -15,6 +16,11 @@
 namespace {
 
 QString guillemets(const QString& name) { return QStringLiteral("«") + name + QStringLiteral("»"); }
+
+// How often and how far apart a server that was asked to end is looked for
+// again, so it leaves the list once it has gone (about three seconds).
+constexpr int endChecks = 12;
+constexpr int endCheckMs = 250;
 
 const QString& requested()
 {
@@ -88,6 +94,10 @@ void ProcessTools::refresh()
                 m_applied = generation;
                 m_startTimes = listing.startTimes;
                 setPorts(listing.servers);
+                if (m_ending && m_ports.contains(*m_ending) && m_endChecks++ < endChecks)
+                    QTimer::singleShot(endCheckMs, this, [this] { refresh(); });
+                else
+                    m_ending.reset();
             }
             Q_EMIT settled();
         });
@@ -145,7 +155,7 @@ void ProcessTools::terminatePort(const ListeningPorts::Server& server)
     const quint64 startTime = *start;
     inBackground<ProcReader::Outcome>(
         this, [server, startTime] { return ProcReader::signalServer(server, startTime, SIGTERM); },
-        [this](const ProcReader::Outcome& outcome) {
+        [this, server](const ProcReader::Outcome& outcome) {
             switch (outcome) {
             case ProcReader::Outcome::changed:
                 setMessage(QStringLiteral("Dieser Server läuft nicht mehr unverändert. Bitte aktualisieren."));
@@ -153,6 +163,8 @@ void ProcessTools::terminatePort(const ListeningPorts::Server& server)
                 return;
             case ProcReader::Outcome::sent:
                 setMessage(requested());
+                m_ending = server;
+                m_endChecks = 0;
                 break;
             case ProcReader::Outcome::failed:
                 setMessage(QStringLiteral("Der Server konnte nicht beendet werden."));

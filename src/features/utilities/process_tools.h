@@ -76,4 +76,8 @@ private:
     std::optional<QString> m_message;
     quint64 m_started = 0;
     quint64 m_applied = 0;
+    /// A server sent SIGTERM that the listing still shows: it is listed again a
+    /// few times until it has gone, as a process takes a moment to end.
+    std::optional<ListeningPorts::Server> m_ending;
+    int m_endChecks = 0;
 };
