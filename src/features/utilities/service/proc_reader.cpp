@@ -4,6 +4,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <limits>
 #include <atomic>
 #include <utility>
 #include <cerrno>
@@ -295,13 +296,16 @@ std::vector<quint64> socketsOf(qint32 pid, int rootDir, const Wanted& wanted, bo
         // 6.2 and later). Descriptors are numbered from the lowest free one
         // up, so a large process is read by probing the numbers below its
         // count, spread over the threads, without listing the folder first.
-        // As many lie above as there are holes below (or the count changed
-        // meanwhile): the folder lists them from there on (its position is
-        // the descriptor number plus 2).
+        // As many lie above as there are holes below, or more when the count
+        // changed meanwhile: the folder lists them from there on (its
+        // position is the descriptor number plus 2). Every number below is
+        // probed and the folder always listed above: a process that opens
+        // descriptors while it is read would otherwise make the count of
+        // those found look complete before a listener was reached.
         const int count = int(std::min<qint64>(st.st_size, 1 << 30));
-        std::atomic<qint64> left{count};
+        std::atomic<qint64> left{std::numeric_limits<qint64>::max() / 2};
         readShares(dir.fd, count, nullptr, left, wanted, found);
-        if (left.load() > 0 && ::lseek(dir.fd, count + 2, SEEK_SET) >= 0) {
+        if (::lseek(dir.fd, count + 2, SEEK_SET) >= 0) {
             std::vector<int> above = listDescriptors(dir.fd);
             std::erase_if(above, [count](int fd) { return fd < count; });
             readShares(dir.fd, int(above.size()), &above, left, wanted, found);
