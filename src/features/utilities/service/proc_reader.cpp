@@ -4,7 +4,6 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <limits>
 #include <atomic>
 #include <utility>
 #include <cerrno>
@@ -250,26 +249,15 @@ void inParallel(size_t count, std::function<void(size_t)> work)
 }
 
 /// Reads `end` descriptors of the open fd folder `dir` in shares over the
-/// threads: those `listed`, or else the numbers below `end`. `left` counts
-/// the open descriptors not found yet: probing stops once it reaches 0.
-void readShares(int dir, int end, const std::vector<int>* listed, std::atomic<qint64>& left, const Wanted& wanted,
-                std::vector<quint64>& found)
+/// threads: those `listed`, or else the numbers below `end`.
+void readShares(int dir, int end, const std::vector<int>* listed, const Wanted& wanted, std::vector<quint64>& found)
 {
     std::vector<std::vector<quint64>> parts(size_t((end + shareSize - 1) / shareSize));
     inParallel(parts.size(), [&](size_t k) {
         const int from = int(k) * shareSize;
         const int to = std::min(end, from + shareSize);
-        qint64 open = 0;
-        for (int i = from; i < to; ++i) {
-            if ((i - from) % 64 == 0) {
-                const qint64 counted = std::exchange(open, 0);
-                if (left.fetch_sub(counted, std::memory_order_relaxed) - counted <= 0)
-                    return;
-            }
-            if (readLink(dir, listed ? (*listed)[size_t(i)] : i, wanted, parts[k]))
-                ++open;
-        }
-        left.fetch_sub(open, std::memory_order_relaxed);
+        for (int i = from; i < to; ++i)
+            readLink(dir, listed ? (*listed)[size_t(i)] : i, wanted, parts[k]);
     });
     for (const auto& part : parts)
         found.insert(found.end(), part.begin(), part.end());
@@ -299,23 +287,20 @@ std::vector<quint64> socketsOf(qint32 pid, int rootDir, const Wanted& wanted, bo
         // As many lie above as there are holes below, or more when the count
         // changed meanwhile: the folder lists them from there on (its
         // position is the descriptor number plus 2). Every number below is
-        // probed and the folder always listed above: a process that opens
-        // descriptors while it is read would otherwise make the count of
-        // those found look complete before a listener was reached.
+        // probed and the folder always listed above, since the process may
+        // open or close descriptors while it is read.
         const int count = int(std::min<qint64>(st.st_size, 1 << 30));
-        std::atomic<qint64> left{std::numeric_limits<qint64>::max() / 2};
-        readShares(dir.fd, count, nullptr, left, wanted, found);
+        readShares(dir.fd, count, nullptr, wanted, found);
         if (::lseek(dir.fd, count + 2, SEEK_SET) >= 0) {
             std::vector<int> above = listDescriptors(dir.fd);
             std::erase_if(above, [count](int fd) { return fd < count; });
-            readShares(dir.fd, int(above.size()), &above, left, wanted, found);
+            readShares(dir.fd, int(above.size()), &above, wanted, found);
         }
         return found;
     }
     const std::vector<int> listed = listDescriptors(dir.fd);
     if (qint64(listed.size()) > largeFolder) {
-        std::atomic<qint64> left{qint64(listed.size())};
-        readShares(dir.fd, int(listed.size()), &listed, left, wanted, found);
+        readShares(dir.fd, int(listed.size()), &listed, wanted, found);
     } else {
         for (const int fd : listed)
             readLink(dir.fd, fd, wanted, found);
