@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/settings_page.h"
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Opening the settings window at a page, for every part of the program.
 /// Main thread only.
@@ -11,3 +15,5 @@ namespace AppActions {
 /// from the current one) and shows the window or brings it forward.
 void openSettings(std::optional<SettingsPage> page = std::nullopt);
 } // namespace AppActions
+
+QUELLIX_EXPORT_END

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
 #include <QStringList>
+
+QUELLIX_EXPORT_BEGIN
 
 class SingleInstance;
 class TrayIcon;
@@ -51,3 +55,5 @@ private:
     bool m_running = false;
     bool m_terminated = false;
 };
+
+QUELLIX_EXPORT_END

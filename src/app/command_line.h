@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 // The command line of the one executable. Header only and free of Qt, so the
 // executable reads it before it decides whether to load any library beyond
 // Qt Core. A new option is one more row of the table.
@@ -7,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+
+QUELLIX_EXPORT_BEGIN
 
 namespace CommandLine {
 
@@ -98,3 +102,5 @@ inline constexpr const char* noDisplayText =
     "«quellix --hook» und «quellix --selftest».";
 
 } // namespace CommandLine
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "app/module_services.h"
 #include "kit/module.h"
 
 #include <QObject>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 
@@ -84,3 +88,5 @@ private:
     bool m_applyPending = false;
     std::vector<std::function<void()>> m_extraWatches;
 };
+
+QUELLIX_EXPORT_END

@@ -103,7 +103,7 @@ void releaseHeldMessages()
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int quellix_gui_main(int argc, char** argv)
+extern "C" QUELLIX_EXPORT int quellix_gui_main(int argc, char** argv)
 {
     // A vanished peer on any socket must never end the program.
     ::signal(SIGPIPE, SIG_IGN);

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Launch at login through the freedesktop autostart folder: a desktop entry
 /// "quellix.desktop" in $XDG_CONFIG_HOME/autostart (~/.config/autostart) that
@@ -21,3 +25,5 @@ std::optional<QString> set(bool on);
 QString execLine(const QString& executable);
 
 } // namespace LoginItem
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
 #include <QString>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QMenu;
 class Prefs;
@@ -46,3 +50,5 @@ private:
     void buildTools(QMenu* menu);
     Prefs& m_prefs;
 };
+
+QUELLIX_EXPORT_END

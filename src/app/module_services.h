@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/module.h"
 #include "kit/tile_kind.h"
 
 #include <QHash>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// How one service is started and stopped. An empty function does nothing.
 struct ServiceCalls {
@@ -61,3 +65,5 @@ inline void callIfSet(const std::function<void()>& f)
     if (f)
         f();
 }
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QObject>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 class QMenu;
 class QSystemTrayIcon;
@@ -54,3 +58,5 @@ private:
     MenuBarContent* m_content;
     bool m_namedIconHost = false;
 };
+
+QUELLIX_EXPORT_END

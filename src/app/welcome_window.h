@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/module.h"
 
 #include <QList>
@@ -8,6 +10,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QBoxLayout;
@@ -84,3 +88,5 @@ private:
     QList<std::pair<ModuleSet, QLabel*>> m_profileMarks;
     QList<std::pair<Module, QCheckBox*>> m_moduleSwitches;
 };
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QScreen;
 class QWidget;
@@ -45,3 +49,5 @@ QScreen* screenWithMouse();
 /// Centres the window on the screen under the pointer.
 void centreOnScreenWithMouse(QWidget* window);
 } // namespace WindowBehavior
+
+QUELLIX_EXPORT_END

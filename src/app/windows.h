@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QSize>
 #include <QString>
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QWidget;
 
@@ -56,3 +60,5 @@ bool isOpen(Kind kind);
 QSize agentContentSize(std::optional<QSize> available);
 
 } // namespace Windows
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "app/module_services.h"
 
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 class Coordinator;
 class HotKeys;
@@ -39,3 +43,5 @@ QWidget* makeWelcome();
 std::optional<Toast> healthAlertToast(const QString& alert);
 
 } // namespace Wiring
+
+QUELLIX_EXPORT_END

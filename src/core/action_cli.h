@@ -1,5 +1,9 @@
 #pragma once
 
+#include "kit/export.h"
+
+QUELLIX_EXPORT_BEGIN
+
 /// `quellix --action <name>`: hands one action (the names of the shortcut
 /// table, "toggleIsland", "clipboard" …) to the running copy over its
 /// activation channel and ends. Desktops whose own shortcut settings run
@@ -14,3 +18,5 @@ inline constexpr const char toggleRecording[] = "toggleRecording";
 int run(const char* name);
 
 } // namespace ActionCLI
+
+QUELLIX_EXPORT_END

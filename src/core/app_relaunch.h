@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Quits the application and starts it again once this process has exited,
 /// optionally removing a path afterwards. Main thread only.
@@ -16,3 +20,5 @@ QStringList shellArguments(qint64 pid, const QString& opening, const QString& re
 void now(const QString& removing = {}, const QString& opening = {});
 
 } // namespace AppRelaunch
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Defaults;
 
@@ -80,3 +84,5 @@ void markRestoreCompleted();
 void resetRestoreLatchForTesting();
 
 } // namespace Backup
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -9,6 +11,8 @@
 
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QObject;
 class QSettings;
@@ -102,3 +106,5 @@ std::optional<QByteArray> encodeMap(const QVariantMap& map);
 /// Decodes what encodeMap wrote; nullopt when the bytes are no such document.
 std::optional<QVariantMap> decodeMap(const QByteArray& bytes);
 }
+
+QUELLIX_EXPORT_END

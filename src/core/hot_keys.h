@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -11,6 +13,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class Defaults;
@@ -202,3 +206,5 @@ private:
     std::function<bool(HotKeyAction)> m_rule;
     bool m_noticeShown = false;
 };
+
+QUELLIX_EXPORT_END

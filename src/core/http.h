@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 // HTTP for every feature that talks to a server (weather, lyrics, covers,
 // Notion, updates, downloads, a local model). The transfer itself lives in
 // the module libquellix_net, opened on the first request: an ordinary start of
@@ -14,6 +16,8 @@
 
 #include <functional>
 #include <utility>
+
+QUELLIX_EXPORT_BEGIN
 
 namespace Http {
 
@@ -108,3 +112,5 @@ Reply sendAndWait(Request request);
 bool available(QString* why = nullptr);
 
 } // namespace Http
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "core/safe_file.h"
 #include "kit/json_codec.h"
 
@@ -7,6 +9,8 @@
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 namespace JsonFileIO {
 /// Reads the whole file; nullopt when it cannot be read.
@@ -61,3 +65,5 @@ public:
 private:
     QString m_url;
 };
+
+QUELLIX_EXPORT_END

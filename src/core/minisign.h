@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Detached Ed25519 signatures in minisign's format: a public key line
 /// ("RW…", the key id and the key) and a ".minisig" file (the signature of
@@ -15,3 +19,5 @@ namespace Minisign {
 bool verifyFile(const QString& path, const QByteArray& signature, const QString& publicKey);
 
 } // namespace Minisign
+
+QUELLIX_EXPORT_END

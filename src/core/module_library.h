@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The program's own libraries opened on first use (archives, network,
 /// signatures), so that an ordinary start never maps what they link.
@@ -30,3 +34,5 @@ const Api* api(const char* file, const char* name, int version, QString* error)
 }
 
 } // namespace ModuleLibrary
+
+QUELLIX_EXPORT_END

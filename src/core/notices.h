@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// What the user must read once about their own files: a damaged settings or
 /// data file that was set aside, one that could not be read and is left
@@ -30,3 +34,5 @@ QStringList posted();
 void resetForTesting();
 
 } // namespace Notices
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Where the program keeps its data, where the coding agent's settings lie and
 /// which executable runs. The environment is read on every call; nothing is
@@ -31,3 +35,5 @@ void setArgv0(const char* argv0);
 QString dataFile(const QString& name);
 
 } // namespace Paths
+
+QUELLIX_EXPORT_END

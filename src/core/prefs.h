@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "core/prefs_keys.h"
 
 #include <QObject>
@@ -8,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 class Defaults;
 
@@ -78,3 +82,5 @@ private:
     QUELLIX_PREFS(QUELLIX_PREFS_MEMBER)
 #undef QUELLIX_PREFS_MEMBER
 };
+
+QUELLIX_EXPORT_END

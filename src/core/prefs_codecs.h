@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "core/defaults.h"
 #include "kit/json_codec.h"
 #include "kit/module.h"
@@ -13,6 +15,8 @@
 
 #include <algorithm>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// How each kind of setting is read from and written to the settings store.
 /// read() never fails: an absent or mistyped key gives the fallback. write()
@@ -210,3 +214,5 @@ struct Date {
 };
 
 } // namespace PrefsCodec
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 // Every setting of Prefs, declared once: type, property name, capitalised
 // name (for setX/updateX), settings key, the codec that reads and writes it,
 // and its value when the key is absent or unreadable. Prefs builds its
@@ -27,6 +29,8 @@
 #include <QStringList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 using OptionalText = std::optional<QString>;
 using OptionalDate = std::optional<QDateTime>;
@@ -122,3 +126,5 @@ using CopyFormat = ColorHex::CopyFormat;
 #define QUELLIX_PREFS_MIGRATION_FLAGS(X) \
     X("modules.assistantMigrated") X("modules.screenshotsMigrated") X("modules.downloadsMigrated") \
     X("tiles.added33Migrated") X("tiles.added35Migrated") X("tiles.added38Migrated")
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QTimer>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 namespace RepeatingTimer {
 /// A running repeating timer on the caller's (main) thread with a tolerance of
@@ -10,3 +14,5 @@ namespace RepeatingTimer {
 /// after one interval. The timer belongs to owner; delete or stop it to end it.
 QTimer* every(double seconds, QObject* owner, std::function<void()> tick);
 } // namespace RepeatingTimer
+
+QUELLIX_EXPORT_END

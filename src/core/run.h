@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -9,6 +11,8 @@
 #include <optional>
 
 #include <sys/types.h>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Runs an outside program with a time limit. No shell is involved: the path
 /// is executed as given with the arguments as they are. Standard input is
@@ -89,3 +93,5 @@ QString wrapped(const QString& source, int timeout);
 Result run(const QString& source, int timeout);
 
 } // namespace Script
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The one place where the program writes, renames and sets aside its files.
 /// Every function may be called from any thread.
@@ -49,3 +53,5 @@ bool write(const QString& path, const QByteArray& bytes, QString* error = nullpt
 bool renameNoReplace(const QString& from, const QString& to);
 
 } // namespace SafeFile
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Turns a failed save into one warm island toast per label and minute.
 /// Main thread only.
@@ -21,3 +25,5 @@ void attempt(const QString& label, const std::function<bool()>& save, const QDat
 void resetForTesting();
 
 } // namespace SaveReport
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/settings_page.h"
 
 #include <QObject>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The page the settings window shows; the way other parts open the window
 /// at a page. Lives for the whole run, so the window reopens at the page last
@@ -27,3 +31,5 @@ private:
     SettingsNavigation();
     SettingsPage m_page;
 };
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+QUELLIX_EXPORT_BEGIN
 
 class QSocketNotifier;
 
@@ -67,3 +71,5 @@ private:
     int m_listenFd = -1;
     QSocketNotifier* m_notifier = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "kit/export.h"
+
+QUELLIX_EXPORT_BEGIN
+
 /// While what the computer plays is being recorded (a meeting written down,
 /// a screen recording with the computer's sound), the program's own sounds
 /// (cries, spoken answers, alerts, key clicks) stay silent. Any thread.
@@ -19,3 +23,5 @@ public:
 };
 
 } // namespace SoundGate
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The named sounds the settings offer ("Glass", "Ping" …), played from the
 /// desktop's freedesktop sound theme. Main thread; returns at once.
@@ -15,3 +19,5 @@ QString freedesktopName(const QString& name);
 void play(const QString& name);
 
 } // namespace SystemSound
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
 #include <sys/un.h>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The socket calls the hook client and the agent socket server share, over
 /// plain descriptors (-1 stands for no socket). Every call blocks the calling
@@ -60,3 +64,5 @@ std::optional<QByteArray> readLine(int fd, qint64 limit);
 void close(int fd);
 
 } // namespace UnixSocket
+
+QUELLIX_EXPORT_END

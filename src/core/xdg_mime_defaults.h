@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The desktop's default applications as the XDG MIME-applications files
 /// name them (mimeapps.list in the config and data folders, then the
@@ -22,3 +26,5 @@ std::optional<QString> firstIn(const QString& fileText, const QString& section, 
 QStringList fileManagerList();
 
 } // namespace XdgMimeDefaults
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// ZIP archives for the backup. The archive library is loaded the first time
 /// an archive is made or read, so an ordinary start never maps it. Safe from
@@ -56,3 +60,5 @@ private:
 };
 
 } // namespace ZipArchive
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The "--selftest" mode: drives the program's real rules and stores against
 /// a throw-away data folder below /tmp, prints one line per check and ends the
@@ -74,3 +78,5 @@ void keySounds();
 void appGridFindsApps();
 
 } // namespace SelfTest
+
+QUELLIX_EXPORT_END

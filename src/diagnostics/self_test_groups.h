@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
+
+QUELLIX_EXPORT_BEGIN
 
 namespace SelfTest {
 
@@ -14,3 +18,5 @@ struct Group {
 const QList<Group>& groups();
 
 } // namespace SelfTest
+
+QUELLIX_EXPORT_END

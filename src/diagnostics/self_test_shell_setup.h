@@ -1,5 +1,9 @@
 #pragma once
 
+#include "kit/export.h"
+
+QUELLIX_EXPORT_BEGIN
+
 namespace SelfTest {
 /// Within featureSetup, with the setup not finished and every module chosen:
 /// no module runs after an apply, and no shortcut is enabled.
@@ -9,3 +13,5 @@ void featureSetupBeforeOnboarding();
 /// changed; featureSetup restores them.
 void featureSetupShortcuts();
 } // namespace SelfTest
+
+QUELLIX_EXPORT_END

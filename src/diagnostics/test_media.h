@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QSizeF>
 #include <QString>
 #include <QVariantMap>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Media the self test makes on the spot in its data folder, and readers of
 /// what the checks compare. The makers return the written file's path, or
@@ -30,3 +34,5 @@ QVariantMap properties(const QString& path);
 std::optional<QString> exif(const QString& path);
 
 } // namespace SelfTest
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QtGlobal>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Colour arithmetic of the accent themes, on 0xRRGGBB values. Pure.
 namespace AccentColor {
@@ -33,3 +37,5 @@ bool needsDarkText(quint32 rgb);
 quint32 hex(double red, double green, double blue);
 
 } // namespace AccentColor
+
+QUELLIX_EXPORT_END

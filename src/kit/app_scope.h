@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The application a process belongs to, from the systemd unit its desktop
 /// started it in ("app-gnome-org.gnome.Terminal-4242.scope"). Pure; any thread.
@@ -20,3 +24,5 @@ std::optional<QString> applicationId(QStringView unit);
 std::optional<QString> fromCgroup(QByteArrayView text);
 
 } // namespace AppScope
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/raw_enum.h"
+
+QUELLIX_EXPORT_BEGIN
 
 /// The application's appearance, stored under "appearance.theme".
 enum class AppTheme { system, night, paper };
@@ -25,3 +29,5 @@ inline QString title(AppTheme theme)
     return QStringLiteral("Papier");
 }
 } // namespace AppThemes
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Countdown texts of the island. Pure; any thread.
 namespace Clock {
@@ -10,3 +14,5 @@ namespace Clock {
 QString format(double seconds);
 
 } // namespace Clock
+
+QUELLIX_EXPORT_END

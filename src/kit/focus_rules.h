@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// What a focus period switches. Pure value; any thread.
 struct FocusRules {
@@ -55,3 +59,5 @@ QList<Action> start(const FocusRules& rules, const FocusSnapshot& current);
 QList<Action> end(const FocusRules& rules, const FocusSnapshot& before);
 
 } // namespace FocusPlan
+
+QUELLIX_EXPORT_END

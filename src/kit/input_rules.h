@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/raw_enum.h"
 
 #include <QJsonValue>
@@ -7,6 +9,8 @@
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// What an extra mouse button or a sideways tilt of the wheel does.
 enum class ExtraMouseAction { none, missionControl, applicationWindows, showDesktop, nextSpace, previousSpace };
@@ -65,3 +69,5 @@ struct InputRules {
 
     friend bool operator==(const InputRules&, const InputRules&) = default;
 };
+
+QUELLIX_EXPORT_END

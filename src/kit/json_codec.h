@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -11,6 +13,8 @@
 
 #include <cmath>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// How a value type maps to JSON. A record provides
 ///     QJsonValue toJson() const;
@@ -153,3 +157,5 @@ std::optional<T> optional(const QJsonObject& o, const QString& key, T fallback)
 /// The bytes of a data file: pretty printed, keys sorted, "/" written as "\/",
 /// the same bytes for the same value every time.
 QByteArray jsonFileBytes(const QJsonValue& value);
+
+QUELLIX_EXPORT_END

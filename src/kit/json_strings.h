@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QStringList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 namespace JsonStrings {
 /// An array of strings; nullopt when the value is no array or holds anything else.
@@ -22,3 +26,5 @@ inline std::optional<QStringList> decode(const QJsonValue& value)
     return out;
 }
 } // namespace JsonStrings
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QList>
@@ -8,6 +10,8 @@
 #include <QVariant>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One arbitrary JSON value: the free-form parts of the coding agent's hook
 /// input (tool input, tool response, permission suggestions) are kept as
@@ -47,7 +51,7 @@ public:
     std::optional<JSONValue> operator[](const QString& key) const;
 
     /// Same case and equal payloads; objects ignore key order, arrays do not.
-    friend bool operator==(const JSONValue& a, const JSONValue& b);
+    friend QUELLIX_EXPORT bool operator==(const JSONValue& a, const JSONValue& b);
     friend bool operator!=(const JSONValue& a, const JSONValue& b) { return !(a == b); }
 
     /// Qt's JSON form, for building documents; lossless apart from how
@@ -88,3 +92,5 @@ std::optional<QString> stringAt(const std::optional<JSONValue>& input, const QSt
 /// stringAt(), or empty.
 QString textAt(const std::optional<JSONValue>& input, const QString& key);
 } // namespace JSONLookup
+
+QUELLIX_EXPORT_END

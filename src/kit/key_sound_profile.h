@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/raw_enum.h"
+
+QUELLIX_EXPORT_BEGIN
 
 /// The sound sets of the typing sounds, stored under "keys.profile". The
 /// first six are synthesized, the last three play shipped recordings.
@@ -21,3 +25,5 @@ inline QString title(KeySoundProfile p)
     return QString::fromUtf8(titles[static_cast<size_t>(p)]);
 }
 } // namespace KeySoundProfiles
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QString>
 #include <QUrl>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Finds the join link of an online meeting in the texts of a calendar event
 /// (its address, location and notes). Pure; any thread.
@@ -34,3 +38,5 @@ inline constexpr qsizetype maxTextLength = 64 * 1024;
 std::optional<Link> find(const QList<std::optional<QString>>& texts);
 
 } // namespace MeetingLinks
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
@@ -8,6 +10,8 @@
 #include <QTimeZone>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One written line of a meeting transcript.
 struct TranscriptLine {
@@ -66,3 +70,5 @@ namespace SpokenText {
 QString fresh(const QString& recognised, const QString& written);
 
 } // namespace SpokenText
+
+QUELLIX_EXPORT_END

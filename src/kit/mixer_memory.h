@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QJsonValue>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// What the mixer remembers per application (by application identifier):
 /// the starred ones, the chosen output and the gain (0…2, 1 = unchanged).
@@ -22,3 +26,5 @@ struct MixerMemory {
 
     friend bool operator==(const MixerMemory&, const MixerMemory&) = default;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -7,6 +9,8 @@
 #include <QStringList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class SettingsPage;
 
@@ -81,3 +85,5 @@ QStringList words(const QString& query);
 /// Whether every folded word occurs in the folded haystack.
 bool containsAll(const QString& foldedHaystack, const QStringList& foldedWords);
 } // namespace SearchFold
+
+QUELLIX_EXPORT_END

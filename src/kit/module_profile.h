@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/module.h"
 
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Four ready-made, nested module selections; each holds the modules of the
 /// one before it. Constant data; any thread.
@@ -28,3 +32,5 @@ public:
 private:
     Value m_value;
 };
+
+QUELLIX_EXPORT_END

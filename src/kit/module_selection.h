@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/module.h"
 
 #include <QList>
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The content of the module picker: the modules that match a search text,
 /// grouped in section order, and the toggle rule. The view draws it.
@@ -25,3 +29,5 @@ QList<Section> sections(const QString& query);
 ModuleSet toggled(const ModuleSet& selection, Module module, bool on);
 
 } // namespace ModuleSelection
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QtGlobal>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The window icon property of X11 windows (_NET_WM_ICON): pictures one after
 /// another, each a width, a height and width × height ARGB words. Pure; any
@@ -24,3 +28,5 @@ struct Choice {
 std::optional<Choice> pick(const quint32* words, qsizetype count, int size);
 
 } // namespace NetWmIcon
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The privacy permissions a module can need, in the order lists show them.
 enum class Permission { accessibility, calendar, reminders, microphone, speech, screenRecording, automation, audioCapture };
@@ -23,3 +27,5 @@ QString anchor(Permission p);
 /// such setting (the permission then counts as not needed here).
 QString settingsCommand(Permission p, const QString& desktop);
 } // namespace Permissions
+
+QUELLIX_EXPORT_END

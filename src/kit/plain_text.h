@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Outside text (agent commands, file contents, tool names) shown to the user
 /// exactly as it will act. Pure; any thread.
@@ -17,3 +21,5 @@ QString visible(const QString& text);
 QString trimBlanks(const QString& text);
 
 } // namespace PlainText
+
+QUELLIX_EXPORT_END

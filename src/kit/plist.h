@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QVariant>
 #include <QVariantMap>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// XML property lists (format 1.0), as every property-list reader reads
 /// them. Types survive a round trip: bool, integer (64-bit), real, string,
@@ -21,3 +25,5 @@ std::optional<QByteArray> write(const QVariantMap& dictionary);
 std::optional<QVariantMap> readDictionary(const QByteArray& bytes);
 
 } // namespace Plist
+
+QUELLIX_EXPORT_END

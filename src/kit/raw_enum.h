@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QString>
 
 #include <array>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Stored enumerations: each enumeration E (cases 0…N-1 in declaration order)
 /// specialises RawNames<E> with its raw values. The raw value is the stored
@@ -41,3 +45,5 @@ QList<E> allCases()
 }
 
 } // namespace RawEnum
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Arithmetic typed by the user: numbers, + - * / %, ^, signs and
 /// parentheses, nothing else. No names, functions or variables, so no text
@@ -14,3 +18,5 @@ namespace SafeCalculator {
 std::optional<double> evaluate(const QString& text);
 
 } // namespace SafeCalculator
+
+QUELLIX_EXPORT_END

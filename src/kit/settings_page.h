@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/module.h"
 
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One of the 43 pages of the settings window, stored and named by its raw
 /// value (the case name). Constant data; any thread.
@@ -64,3 +68,5 @@ inline size_t qHash(SettingsPage page, size_t seed = 0) noexcept
 {
     return ::qHash(static_cast<int>(static_cast<SettingsPage::Value>(page)), seed);
 }
+
+QUELLIX_EXPORT_END

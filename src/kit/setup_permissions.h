@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/module.h"
 #include "kit/permission.h"
 #include "kit/tile_kind.h"
 
 #include <QList>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Which privacy permissions a selection of modules and tiles needs.
 namespace SetupPermissions {
@@ -14,3 +18,5 @@ namespace SetupPermissions {
 QList<Permission> required(const ModuleSet& modules, const TileSet& tiles);
 
 } // namespace SetupPermissions
+
+QUELLIX_EXPORT_END

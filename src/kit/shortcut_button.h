@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QJsonValue>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One button of the shortcuts tile: the shortcut it runs and its icon.
 /// Pure value; any thread.
@@ -26,3 +30,5 @@ struct ShortcutButton {
 
     friend bool operator==(const ShortcutButton&, const ShortcutButton&) = default;
 };
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QPointF>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// A small reader of SVG path data: the commands M, L, H, V, Q, Z and
 /// semicircular A, absolute and relative. Anything else is refused as a whole,
@@ -45,3 +49,5 @@ std::optional<Path> parse(const QString& data);
 QString describe(const Path& path);
 
 } // namespace SVGPath
+
+QUELLIX_EXPORT_END

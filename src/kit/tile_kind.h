@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -7,6 +9,8 @@
 #include <QStringList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One of the four tile pages of the island.
 class TileCategory {
@@ -86,3 +90,5 @@ TileList listFromRawValues(const QStringList& raw);
 /// default order that is missing, in that order.
 TileList repairedOrder(const QStringList& saved);
 } // namespace Tiles
+
+QUELLIX_EXPORT_END

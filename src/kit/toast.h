@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 #include <QUuid>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One transient notice of the island: a symbol, a German text and whether it
 /// is a warning. Every toast has its own id, so showing the same message again
@@ -22,3 +26,5 @@ struct Toast {
     }
     friend bool operator!=(const Toast& a, const Toast& b) { return !(a == b); }
 };
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The messages of a Vosk recognition server's WebSocket: a configuration
 /// with the sample rate, binary PCM, `{"eof" : 1}` at the end; the server
@@ -32,3 +36,5 @@ inline constexpr int maxAnswerBytes = 256 * 1024;
 bool engineAllowed(const QUrl& engine);
 
 } // namespace VoskProtocol
+
+QUELLIX_EXPORT_END

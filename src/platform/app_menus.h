@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The menu bars of other applications, through the desktop's
 /// accessibility bus (AT-SPI2). Reachable only while the desktop has
@@ -57,3 +61,5 @@ public:
     /// and enabled.
     virtual Pressed press(qint64 pid, const Item& item) = 0;
 };
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Asks another application to quit the way its own Quit command does, so
 /// that its questions about unsaved work still come; never forces it. Main
@@ -18,3 +22,5 @@ public:
     /// asked (it is then left running).
     virtual bool askToQuit(const QString& desktopId) = 0;
 };
+
+QUELLIX_EXPORT_END

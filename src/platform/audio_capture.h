@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Records one sound source as signed 16-bit little-endian PCM. The
 /// microphone is the default source, what the computer plays its monitor.
@@ -43,3 +47,5 @@ Q_SIGNALS:
     /// A German sentence for the user; the capture has stopped.
     void failed(const QString& reason);
 };
+
+QUELLIX_EXPORT_END

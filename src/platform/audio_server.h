@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QVector>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One playback stream of an application (a sink input).
 struct AudioStream {
@@ -87,3 +91,5 @@ Q_SIGNALS:
     void changed();
     void connectedChanged();
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -8,6 +10,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One calendar or task list of the desktop's calendar store.
 struct CalendarSource {
@@ -84,3 +88,5 @@ Q_SIGNALS:
 protected:
     using QObject::QObject;
 };
+
+QUELLIX_EXPORT_END

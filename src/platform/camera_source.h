@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The desktop's camera as a stream of pictures for the screen only: nothing
 /// is ever written anywhere. Main thread only.
@@ -43,3 +47,5 @@ Q_SIGNALS:
     /// The camera stopped by itself (unplugged, the tool failed).
     void ended();
 };
+
+QUELLIX_EXPORT_END

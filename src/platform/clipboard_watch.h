@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QObject>
@@ -7,6 +9,8 @@
 #include <QStringList>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 class QMimeData;
 
@@ -60,3 +64,5 @@ Q_SIGNALS:
     /// Another application changed the clipboard.
     void changed(const ClipboardOffer& offer);
 };
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QString>
 
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One installed application as its XDG desktop entry describes it.
 struct DesktopEntry {
@@ -63,3 +67,5 @@ public:
     /// Forgets the cached list; the next call reads the folders again.
     virtual void reload() = 0;
 };
+
+QUELLIX_EXPORT_END

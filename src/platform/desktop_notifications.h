@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
 #include <QString>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Desktop notifications (org.freedesktop.Notifications). A notification
 /// sent again under the same key replaces the one shown before instead of
@@ -28,3 +32,5 @@ public:
     /// Whether a notification server answers at all.
     virtual void probe(Done done) = 0;
 };
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The desktop's appearance settings and the two switches the program may
 /// flip on the user's request: the desktop's dark mode and its wallpaper.
@@ -80,3 +84,5 @@ protected:
 private:
     QString m_message;
 };
+
+QUELLIX_EXPORT_END

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 #include <QStringList>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Disk images (ISO, IMG) opened read-only through the desktop's disk
 /// service (UDisks2 on the system bus): a read-only loop device, then its
@@ -33,3 +37,5 @@ public:
     /// file system is in use.
     virtual bool detach(const QString& mountPoint) = 0;
 };
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Notices when another application starts a drag and drop, so the island can
 /// put a drop target where the user may bring the files. Main thread only.
@@ -24,3 +28,5 @@ Q_SIGNALS:
     void dragStarted();
     void dragEnded();
 };
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The desktop's live file index: Tracker 3's file miner, which GNOME runs
 /// and keeps current as files come and go. Any thread; calls block (run
@@ -27,3 +31,5 @@ bool running();
 std::optional<QList<File>> find(const QString& term, const QString& folder, int limit, QString* why);
 
 } // namespace FileIndex
+
+QUELLIX_EXPORT_END

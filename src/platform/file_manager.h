@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QUrl>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The desktop's file manager.
 namespace FileManager {
@@ -12,3 +16,5 @@ namespace FileManager {
 void showItems(const QList<QUrl>& files);
 
 } // namespace FileManager
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QHash>
 #include <QObject>
 #include <QStringList>
+
+QUELLIX_EXPORT_BEGIN
 
 class QSocketNotifier;
 
@@ -31,3 +35,5 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     QHash<int, QString> m_folders;
 };
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "core/hot_keys.h"
 
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The desktop side of the global shortcuts: registers combinations for the
 /// whole session and reports their presses through onPressed. Main thread
@@ -26,3 +30,5 @@ public:
     /// The key's character on the US layout ("i", "1"); nothing when it gives none.
     static std::optional<QString> usKeyText(quint32 keyCode);
 };
+
+QUELLIX_EXPORT_END

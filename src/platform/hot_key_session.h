@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Which route global shortcuts take in this session, and what the shortcuts
 /// pane tells the user about it, per desktop. Pure functions of what the
@@ -44,3 +48,5 @@ QString hint(const Facts& facts);
 bool offersGnomeKeybindings(const Facts& facts);
 
 } // namespace HotKeySession
+
+QUELLIX_EXPORT_END

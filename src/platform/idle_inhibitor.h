@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
 #include <QString>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Keeps the session from going idle while held: the desktop portal's
 /// Inhibit, else the ScreenSaver interface, else a logind "idle" lock.
@@ -40,3 +44,5 @@ Q_SIGNALS:
     /// No service granted an inhibitor; `reason` names the last refusal.
     void failed(const QString& reason);
 };
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Takes the mice and keyboards away from the session and lets a filter
 /// decide what one virtual device sends in their place (the device tweaks).
@@ -52,3 +56,5 @@ Q_SIGNALS:
     /// The filter stalled and the devices were given back (any thread).
     void stalled();
 };
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QRegion>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 class QWindow;
 
@@ -43,3 +47,5 @@ public:
     /// The panel has the keyboard.
     virtual bool hasKeyboard(QWindow* window) const = 0;
 };
+
+QUELLIX_EXPORT_END

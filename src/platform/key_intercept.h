@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "core/hot_keys.h"
 
 #include <QList>
 #include <QObject>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Takes a few key combinations away from every application (Strg+Q before
 /// it is confirmed, the plain-paste shortcut) and presses keys for the
@@ -33,3 +37,5 @@ Q_SIGNALS:
     /// of a held key.
     void pressed(const Shortcut& combination, bool repeat);
 };
+
+QUELLIX_EXPORT_END

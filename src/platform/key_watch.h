@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Watches the keys typed anywhere in the session without taking them from
 /// anybody (for the on-screen key label). Key codes are the program's stored
@@ -35,3 +39,5 @@ Q_SIGNALS:
     /// change), in the bits of Shortcut.
     void modifiersChanged(quint32 held);
 };
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
 
 #include <chrono>
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Takes the whole keyboard away from every application (the mouse stays
 /// free), for the keyboard-cleaning lock. The keys pressed meanwhile are
@@ -30,3 +34,5 @@ Q_SIGNALS:
     /// The backend let go at the limit.
     void expired();
 };
+
+QUELLIX_EXPORT_END

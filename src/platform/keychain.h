@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The desktop's keyring: one secret per account of a service, kept by the
 /// Secret Service (or a fake in tests). Nothing is ever written anywhere else.
@@ -31,3 +35,5 @@ public:
     /// Removes the account's item; a missing item counts as removed.
     virtual void remove(const QString& account, Done done) = 0;
 };
+
+QUELLIX_EXPORT_END

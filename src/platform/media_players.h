@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One report of a media player: its whole known state, read from the
 /// player. Optional fields are absent when the player did not give them (or
@@ -46,3 +50,5 @@ Q_SIGNALS:
     /// A player left the bus.
     void vanished(const QString& player);
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Low-memory warnings of the desktop: the portal's MemoryMonitor on the
 /// session bus and low-memory-monitor on the system bus. Levels as they send
@@ -22,3 +26,5 @@ Q_SIGNALS:
 private Q_SLOTS:
     void warning(uchar level);
 };
+
+QUELLIX_EXPORT_END

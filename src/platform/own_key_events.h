@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QtGlobal>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Key events the program posts itself (the scrolling capture's Page Down
 /// presses) bear the program's own mark, so that its key watch never takes
@@ -35,3 +39,5 @@ private:
     };
     QList<Note> m_notes;
 };
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QStringList>
 
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The acceleration profile of the session's pointer devices (libinput's
 /// "libinput Accel Profile Enabled" device property under X11). Devices are
@@ -37,3 +41,5 @@ public:
         return v;
     }
 };
+
+QUELLIX_EXPORT_END

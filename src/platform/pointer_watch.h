@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
 #include <QPoint>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The pointer and keys across the whole desktop, also over other
 /// applications' windows, without taking them away from anyone. Main thread.
@@ -37,3 +41,5 @@ Q_SIGNALS:
     /// Control, Alt, Super was held.
     void arrowPressed(bool left, bool modifiers);
 };
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/systemtools/rules/power_rules.h"
 
 #include <QObject>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Battery and mains power: UPower on the system bus while it answers, else
 /// the kernel's /sys/class/power_supply below a root folder. `reading()`
@@ -35,3 +39,5 @@ Q_SIGNALS:
 
 /// The supplies of a sysfs tree, read now.
 PowerReading readPowerSupplies(const QString& root);
+
+QUELLIX_EXPORT_END

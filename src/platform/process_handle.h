@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QtGlobal>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// A hold on one process of this user on this machine, taken when it is
 /// listed, so that a later kill reaches that process and never another that
@@ -25,3 +29,5 @@ private:
     qint64 m_pid;
     int m_fd;
 };
+
+QUELLIX_EXPORT_END

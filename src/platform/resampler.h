@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/audio_capture.h"
 
 #include <QByteArray>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Converts signed 16-bit interleaved sound from one format to another:
 /// channels are mixed first (to mono by the mean), then the rate is changed
@@ -36,3 +40,5 @@ private:
     void* m_converter = nullptr;
     QByteArray m_mixed;
 };
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
 
 #include <functional>
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One running application: its desktop-file id ("org.gnome.Terminal.desktop",
 /// the program's identity of an application) and its processes.
@@ -53,3 +57,5 @@ public:
     /// "x" and "x.desktop" are one id: the form with ".desktop".
     static QString normalized(const QString& desktopId);
 };
+
+QUELLIX_EXPORT_END

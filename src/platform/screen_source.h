@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -8,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Frames of one region of the desktop at a steady rate, with the pointer
 /// drawn in, for screen recordings. Made and queried on the main thread; the
@@ -50,3 +54,5 @@ public:
     /// Ends the grab and waits for its thread; no frame follows. Idempotent.
     virtual void stop() = 0;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/capture/rules/capture_plan.h"
 
 #include <QImage>
@@ -9,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The desktop's screen pixels, for screenshots. Main thread only. Under
 /// X11 every grab is synchronous (one frozen grab of one display); the
@@ -62,3 +66,5 @@ public:
             done(Answer{});
     }
 };
+
+QUELLIX_EXPORT_END

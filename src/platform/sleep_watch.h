@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
 #include <QString>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The system going to sleep, with a short delay held for work that must
 /// happen first. Main thread only.
@@ -28,3 +32,5 @@ Q_SIGNALS:
     /// The system woke up again.
     void resumed();
 };
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QObject>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Plays short sounds of one channel of 32-bit float samples at a fixed
 /// rate on the default output. A new sound cuts off the one still playing.
@@ -23,3 +27,5 @@ public:
     /// Closes the stream; the next prepare() or play() opens it again.
     virtual void stop() = 0;
 };
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One take of speech recognition on an engine the user runs locally.
 /// Sound goes in as signed 16-bit little-endian mono PCM at sampleRate();
@@ -47,3 +51,5 @@ Q_SIGNALS:
     /// A German sentence for the user; the take has ended.
     void failed(const QString& reason);
 };
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/audio_capture.h"
 #include "platform/speech_recognizer.h"
 
 #include <QObject>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The microphone feeding one recognition take: the capture records in the
 /// recogniser's format and hands every piece on. Whatever ends the take
@@ -40,3 +44,5 @@ private:
     std::unique_ptr<SpeechRecognizer> m_recognizer;
     bool m_over = false;
 };
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 #include <Qt>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Key presses made by the program for another application (paste into the
 /// window the user came from). Main thread only.
@@ -23,3 +27,5 @@ public:
     /// (OwnKeyEvents): the program's key watch leaves it out.
     virtual void postOwn(Qt::Key key) = 0;
 };
+
+QUELLIX_EXPORT_END

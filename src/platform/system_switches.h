@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The desktop's own switches and actions that the system controls use:
 /// hidden files in file choosers and the file manager, the desktop icons,
@@ -42,3 +46,5 @@ public:
 Q_SIGNALS:
     void capabilitiesChanged();
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QImage>
 #include <QList>
 #include <QMargins>
@@ -11,6 +13,8 @@
 
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One top-level window of another application, as the window manager lists
 /// it at one moment. All rectangles are in root-window pixels (origin at the
@@ -155,3 +159,5 @@ Q_SIGNALS:
     void grabMoved(const QPoint& position);
     void grabReleased(const QPoint& position);
 };
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/app_theme.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QAbstractButton;
@@ -60,3 +64,5 @@ private:
     QComboBox* m_accent = nullptr;
     QPushButton* m_customColor = nullptr;
 };
+
+QUELLIX_EXPORT_END

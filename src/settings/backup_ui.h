@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QWidget;
@@ -60,3 +64,5 @@ private:
     Dialogs m_dialogs;
     QString m_message;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/module.h"
 #include "kit/module_profile.h"
 
@@ -7,6 +9,8 @@
 #include <QWidget>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QCheckBox;
@@ -68,3 +72,5 @@ private:
     QHash<int, QGroupBox*> m_groups; // by Module::Group
     QHash<Module, Row> m_rows;
 };
+
+QUELLIX_EXPORT_END

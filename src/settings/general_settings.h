@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class BackupUI;
 class Prefs;
@@ -34,3 +38,5 @@ private:
     QLabel* m_loginError = nullptr;
     QLabel* m_backupMessage = nullptr;
 };
+
+QUELLIX_EXPORT_END

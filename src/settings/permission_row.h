@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/permission.h"
 
 #include <QStringList>
 #include <QWidget>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QLabel;
 class QPushButton;
@@ -50,3 +54,5 @@ private:
     QLabel* m_none = nullptr;
     QPushButton* m_open = nullptr;
 };
+
+QUELLIX_EXPORT_END

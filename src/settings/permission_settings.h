@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 
@@ -11,3 +15,5 @@ class PermissionSettings final : public QWidget {
 public:
     explicit PermissionSettings(Prefs& prefs, QWidget* parent = nullptr);
 };
+
+QUELLIX_EXPORT_END

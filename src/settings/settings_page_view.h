@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/settings_page.h"
 
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QCheckBox;
@@ -30,3 +34,5 @@ private:
     QCheckBox* m_switch = nullptr;
     QWidget* m_pane = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/settings_page.h"
 
 #include <QHash>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QWidget;
@@ -22,3 +26,5 @@ using PaneFactory = std::function<QWidget*(PaneContext&)>;
 /// The pane of every page that has one. A page without an entry shows its
 /// module switch only. Main thread only.
 const QHash<SettingsPage, PaneFactory>& paneFactories();
+
+QUELLIX_EXPORT_END

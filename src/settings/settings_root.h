@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/settings_page.h"
 
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QLabel;
@@ -67,3 +71,5 @@ private:
     SettingsPageView* m_view = nullptr;
     bool m_selecting = false;
 };
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "core/hot_keys.h"
 
 #include <QObject>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QKeyEvent;
 
@@ -46,3 +50,5 @@ private:
     std::optional<HotKeyAction> m_recording;
     bool m_filtering = false;
 };
+
+QUELLIX_EXPORT_END

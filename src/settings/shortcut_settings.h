@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "core/hot_keys.h"
 #include "platform/hot_key_session.h"
 
@@ -7,6 +9,8 @@
 #include <QWidget>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 class GnomeKeybindings;
 class Prefs;
@@ -95,3 +99,5 @@ private:
     /// What to run once the running one is done: write (true) or remove.
     std::optional<bool> m_gnomeNext;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class QPainter;
 
@@ -29,3 +33,5 @@ private:
     QString m_title;
     QString m_symbol;
 };
+
+QUELLIX_EXPORT_END

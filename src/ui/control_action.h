@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QAbstractButton;
 class QWidget;
@@ -23,3 +27,5 @@ bool hasAction(const QWidget* control);
 QList<QAbstractButton*> visibleWithoutAction(const QWidget* root);
 
 } // namespace ControlAction
+
+QUELLIX_EXPORT_END

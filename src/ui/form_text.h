@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QFont>
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 class QLabel;
 class QWidget;
@@ -22,3 +26,5 @@ QLabel* failure(const QString& text);
 QLabel* weighted(const QString& text, QFont::Weight weight, double scale = 1.0);
 
 } // namespace FormText
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QImage>
+
+QUELLIX_EXPORT_BEGIN
 
 class QWidget;
 
@@ -14,3 +18,5 @@ QImage render(qreal devicePixelRatio = 1.0);
 /// Shows the gallery window and runs until it is closed; the exit status.
 int run();
 } // namespace Gallery
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QMap>
@@ -8,6 +10,8 @@
 #include <QUuid>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// A registry of named layout probes: one rectangle each, with the area it
 /// belongs to, an optional edge and an inset. Nothing in the program records
@@ -57,3 +61,5 @@ private:
     QMap<QString, Probe> m_probes;
     QMap<QString, QUuid> m_owners;
 };
+
+QUELLIX_EXPORT_END

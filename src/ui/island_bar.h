@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QColor>
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class QPainter;
 
@@ -35,3 +39,5 @@ private:
     double m_value = 0;
     QColor m_tint;
 };
+
+QUELLIX_EXPORT_END

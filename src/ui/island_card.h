@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QColor>
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class QPainter;
 
@@ -65,3 +69,5 @@ private:
     bool m_wide = false;
     double m_hover = 0;
 };
+
+QUELLIX_EXPORT_END

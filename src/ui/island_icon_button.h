@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "ui/island_press_style.h"
+
+QUELLIX_EXPORT_BEGIN
 
 /// A round icon button: the symbol at 0.42 of the diameter on a filled
 /// circle, accent-filled when prominent. `label` is its tooltip and
@@ -42,3 +46,5 @@ private:
     int m_diameter;
     bool m_prominent;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QColor>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The colour roles of the island and of every view shown in it.
 struct IslandPalette {
@@ -38,3 +42,5 @@ struct IslandPalette {
 
 /// `color` with its opacity multiplied by `opacity`.
 QColor withOpacity(QColor color, double opacity);
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "ui/island_press_style.h"
+
+QUELLIX_EXPORT_BEGIN
 
 /// A capsule button with a short title, in one of four kinds.
 class IslandPillButton final : public IslandButton {
@@ -38,3 +42,5 @@ private:
     QString m_title;
     Kind m_kind;
 };
+
+QUELLIX_EXPORT_END

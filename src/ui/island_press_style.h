@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QRectF>
+
+QUELLIX_EXPORT_BEGIN
 
 class QPainter;
 
@@ -39,3 +43,5 @@ private:
     bool m_hovering = false;
     double m_press = 0;
 };
+
+QUELLIX_EXPORT_END

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QColor>
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class QPainter;
 
@@ -45,3 +49,5 @@ private:
     QColor m_tint;
     QColor m_track;
 };
+
+QUELLIX_EXPORT_END

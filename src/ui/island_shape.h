@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QPainterPath>
 #include <QRectF>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The outline of the notch island: as wide as its rectangle along the top,
 /// narrowing through two concave shoulders, with rounded lower corners.
@@ -17,3 +21,5 @@ struct IslandShape {
 
     static IslandShape interpolated(const IslandShape& from, const IslandShape& to, double progress);
 };
+
+QUELLIX_EXPORT_END

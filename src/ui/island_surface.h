@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "ui/island_palette.h"
 #include "ui/island_theme.h"
 
 #include <QColor>
 #include <QPainterPath>
 #include <QRectF>
+
+QUELLIX_EXPORT_BEGIN
 
 class QPainter;
 
@@ -38,3 +42,5 @@ struct IslandSurface {
     /// fading to 0.02 at the bottom.
     void paintHairline(QPainter& painter, const QPainterPath& shape) const;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Gives the content of a stand-alone window the island's look: the island
 /// palette's background behind it and its colours as the widget palette, kept
@@ -18,3 +22,5 @@ protected:
 private:
     void applyPalette();
 };
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "ui/island_palette.h"
 
 #include <QObject>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The two island looks.
 enum class IslandStyle { notch, glass };
@@ -62,3 +66,5 @@ private:
 
 /// The palette of `IslandTheme::shared()`; the one way views read colours.
 inline IslandPalette islandPalette() { return IslandTheme::shared().palette(); }
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "kit/export.h"
+
+QUELLIX_EXPORT_BEGIN
+
 class QLayout;
 
 namespace Layouts {
@@ -10,3 +14,5 @@ namespace Layouts {
 void clear(QLayout* layout);
 
 } // namespace Layouts
+
+QUELLIX_EXPORT_END

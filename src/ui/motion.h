@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QEasingCurve>
 #include <QVariant>
+
+QUELLIX_EXPORT_BEGIN
 
 class QObject;
 class QVariantAnimation;
@@ -46,3 +50,5 @@ bool reduceMotion();
 QVariantAnimation* animate(QObject* target, const char* property, const QVariant& value, const MotionToken& token,
                            bool evenWhenReduced = false);
 } // namespace Motion
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <utility>
+
+QUELLIX_EXPORT_BEGIN
 
 namespace OverlayFinish {
 
@@ -28,3 +32,5 @@ void finish(QWidget& overlay, bool& finished, std::function<void(Answer)>& done,
 }
 
 } // namespace OverlayFinish
+
+QUELLIX_EXPORT_END

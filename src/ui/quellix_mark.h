@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QImage>
 #include <QPainterPath>
 #include <QRectF>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The product mark: a heartbeat trace, as a filled outline.
 namespace QuellixMark {
@@ -29,3 +33,5 @@ QIcon trayPicture(const QColor& colour);
 inline constexpr const char* symbolicIconName = "quellix-symbolic";
 
 } // namespace QuellixMark
+
+QUELLIX_EXPORT_END

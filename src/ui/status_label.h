@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QColor>
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class QLabel;
 
@@ -23,3 +27,5 @@ private:
     QString m_symbol;
     QColor m_color;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
@@ -7,6 +9,8 @@
 #include <QStringList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The symbol names the program's views use, drawn with the desktop's icon
 /// theme (Adwaita when the theme lacks an icon), recoloured to one colour.
@@ -27,3 +31,5 @@ QPixmap pixmap(const QString& symbol, int size, const QColor& color, qreal devic
 QIcon icon(const QString& symbol, const QColor& color);
 
 } // namespace Symbols
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/accent_color.h"
 
 #include <QColor>
@@ -9,6 +11,8 @@
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QWidget;
 
@@ -119,3 +123,5 @@ QColor diffAdded();
 namespace Themed {
 void apply(QWidget* root, ThemeStore& store = ThemeStore::shared());
 }
+
+QUELLIX_EXPORT_END

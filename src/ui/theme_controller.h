@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/app_theme.h"
 
 #include <QPalette>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Carries out the chosen appearance: the program's own windows and, on
 /// request, the desktop's dark mode and wallpaper. Keeps no state; any
@@ -27,3 +31,5 @@ public:
     /// The appearance the program's windows have now: true when dark.
     static bool windowsAreDark();
 };
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QColor>
 #include <QPainterPath>
 #include <QRectF>
 #include <QWidget>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The word mark: the product's name in its lettering followed by a plus in
 /// its own colour, as vector shapes fitted into any rectangle.
@@ -34,3 +38,5 @@ struct Wordmark {
     /// The stored path data of the word.
     static QString textData();
 };
+
+QUELLIX_EXPORT_END

@@ -292,4 +292,4 @@ const NetModuleApi api{netModuleVersion, &send, &abort};
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const NetModuleApi* quellix_net_module() { return &api; }
+extern "C" QUELLIX_EXPORT const NetModuleApi* quellix_net_module() { return &api; }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "core/http.h"
+
+QUELLIX_EXPORT_BEGIN
 
 // The table the network module hands to the core library. Both sides are
 // built together, so the layout only has to agree within one build.
@@ -15,3 +19,5 @@ struct NetModuleApi {
 
 inline constexpr int netModuleVersion = 1;
 inline constexpr const char* netModuleEntry = "quellix_net_module";
+
+QUELLIX_EXPORT_END

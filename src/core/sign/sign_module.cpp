@@ -113,4 +113,4 @@ const SignModuleApi api{signModuleVersion, &verifyFile};
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const SignModuleApi* quellix_sign_module() { return &api; }
+extern "C" QUELLIX_EXPORT const SignModuleApi* quellix_sign_module() { return &api; }

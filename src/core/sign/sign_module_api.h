@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 // The table the signature module hands to the core library. Both sides are
 // built together, so the layout only has to agree within one build.
@@ -13,3 +17,5 @@ struct SignModuleApi {
 
 inline constexpr int signModuleVersion = 1;
 inline constexpr const char* signModuleEntry = "quellix_sign_module";
+
+QUELLIX_EXPORT_END

@@ -120,4 +120,4 @@ const ZipModuleApi api{zipModuleVersion, writeArchive, openArchive, readEntry, c
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const ZipModuleApi* quellix_zip_module() { return &api; }
+extern "C" QUELLIX_EXPORT const ZipModuleApi* quellix_zip_module() { return &api; }

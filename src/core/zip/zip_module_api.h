@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 
 #include <cstddef>
+
+QUELLIX_EXPORT_BEGIN
 
 // The table the archive module hands to the core library. Both sides are
 // built together, so the layout only has to agree within one build.
@@ -27,3 +31,5 @@ struct ZipModuleApi {
 
 inline constexpr int zipModuleVersion = 2;
 inline constexpr const char* zipModuleEntry = "quellix_zip_module";
+
+QUELLIX_EXPORT_END

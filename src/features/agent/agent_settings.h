@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/usage/rules/ai_provider.h"
 
 #include <QHash>
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QCheckBox;
@@ -55,3 +59,5 @@ private:
     QCheckBox* m_sound = nullptr;
     QComboBox* m_soundName = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/agent/rules/agent_history.h"
 #include "features/agent/rules/agent_model.h"
 #include "features/agent/rules/hook_protocol.h"
@@ -16,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class AgentServer;
 class QTimer;
@@ -173,3 +177,5 @@ private:
     QTimer* m_expiryTimer = nullptr;
     std::function<QDateTime()> m_clock;
 };
+
+QUELLIX_EXPORT_END

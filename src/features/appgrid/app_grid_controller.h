@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/appgrid/rules/app_entry.h"
 
 #include <QList>
@@ -8,6 +10,8 @@
 #include <QWidget>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 class DesktopEntries;
 class IslandWindowSystem;
@@ -56,3 +60,5 @@ private:
     QPointer<QWidget> m_panel;
     std::unique_ptr<IslandWindowSystem> m_windows;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class AppUpdater;
 class Prefs;
@@ -34,3 +38,5 @@ private:
     QLabel* m_status;
     QPushButton* m_install;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "core/http.h"
 #include "features/appupdate/rules/app_update_plan.h"
 #include "features/appupdate/service/app_install.h"
@@ -12,6 +14,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 
@@ -92,3 +96,5 @@ private:
     QUrl m_signatureURL;
     bool m_checking = false;
 };
+
+QUELLIX_EXPORT_END

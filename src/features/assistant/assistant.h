@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/assistant/rules/assistant_rules.h"
 #include "features/assistant/service/language_model.h"
 #include "features/assistant/speech_output.h"
@@ -13,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The island's assistant: one conversation of questions and streamed
 /// answers with a language model that can act through the assistant's tools.
@@ -108,3 +112,5 @@ private:
     bool m_visible = false;
     bool m_conversationActive = false;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class Assistant;
 class Prefs;
@@ -51,3 +55,5 @@ private:
     QLineEdit* m_question;
     QPushButton* m_ask;
 };
+
+QUELLIX_EXPORT_END

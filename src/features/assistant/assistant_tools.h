@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/assistant/service/language_model.h"
 #include "features/notion/service/appointments.h"
 #include "platform/desktop_entries.h"
@@ -13,6 +15,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class CalendarService;
 class QuickTimer;
@@ -57,3 +61,5 @@ private:
 
     Context m_context;
 };
+
+QUELLIX_EXPORT_END

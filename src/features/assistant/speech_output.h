@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QProcess;
 
@@ -64,3 +68,5 @@ private:
     QProcess* m_process = nullptr;
     QString m_lastError;
 };
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 class Assistant;
 class AudioCapture;
@@ -101,3 +105,5 @@ private:
     bool m_listening = false;
     bool m_available = false;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/notion/service/appointments.h"
+
+QUELLIX_EXPORT_BEGIN
 
 class CalendarService;
 class CalendarStore;
@@ -14,3 +18,5 @@ Appointments::SaveInCalendar saver(CalendarStore& store, CalendarService& calend
 Appointments::SaveInCalendar saver();
 
 } // namespace CalendarAppointments
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QList>
@@ -10,6 +12,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class CalendarStore;
 class QTimer;
@@ -143,3 +147,5 @@ private:
     std::optional<Event> m_next;
     QList<Calendar> m_calendars;
 };
+
+QUELLIX_EXPORT_END

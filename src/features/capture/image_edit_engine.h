@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/capture/rules/image_edit_plan.h"
 
 #include <QImage>
 #include <QString>
 
 #include <variant>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Turns an image file and an edit plan into a new picture, and writes such a
 /// picture as PNG. No state; any thread.
@@ -30,3 +34,5 @@ std::variant<QImage, Error> render(const QString& path, const ImageEditPlan& pla
 std::optional<Error> save(const QImage& image, const QString& path);
 
 } // namespace ImageEditEngine
+
+QUELLIX_EXPORT_END

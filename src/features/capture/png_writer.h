@@ -2,8 +2,12 @@
 // capture takes QImage's single-threaded writer about as long as the capture.
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QImage>
+
+QUELLIX_EXPORT_BEGIN
 
 namespace PngWriter {
 
@@ -13,3 +17,5 @@ namespace PngWriter {
 QByteArray encode(const QImage& image, int bands = 0);
 
 } // namespace PngWriter
+
+QUELLIX_EXPORT_END

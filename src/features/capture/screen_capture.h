@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/capture/rules/capture_plan.h"
 #include "kit/toast.h"
 #include "platform/screenshot_tool.h"
@@ -13,6 +15,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QTimer;
 
@@ -90,3 +94,5 @@ private:
     /// Counts captures, so a late answer of an ended one is dropped.
     quint64 m_turn = 0;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/capture/service/movie_writer.h"
 #include "kit/toast.h"
 
@@ -13,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The simple screen recorder: one toggle records the display under the
 /// pointer (or the half of it around the pointer) into a movie in the save
@@ -136,3 +140,5 @@ private:
     /// The planned file of each output until it reports its end.
     QHash<quint64, QString> m_files;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QCheckBox;
@@ -48,3 +52,5 @@ private:
     QPushButton* m_revealRecording = nullptr;
     QCheckBox* m_zoom = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/capture/rules/shelf_watch.h"
 #include "kit/toast.h"
 
@@ -11,6 +13,8 @@
 
 #include <functional>
 #include <utility>
+
+QUELLIX_EXPORT_BEGIN
 
 class FolderWatch;
 class QTimer;
@@ -89,3 +93,5 @@ private:
     QSet<QString> m_seen;
     QTimer* m_hide = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QList>
@@ -8,6 +10,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QTimer;
 
@@ -78,3 +82,5 @@ private:
     QTimer* m_wait = nullptr;
     int m_waited = 0;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "core/sound_gate.h"
 #include "features/capture/service/track_recording_sink.h"
 
@@ -12,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Defaults;
 
@@ -169,3 +173,5 @@ private:
     /// Keeps our own sounds out of a recording of the computer's sound.
     std::unique_ptr<SoundGate::Hush> m_hush;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class QCheckBox;
 class QLabel;
@@ -45,3 +49,5 @@ private:
     QPushButton* m_reveal = nullptr;
     QPushButton* m_gif = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The picture of an image entry: the image as PNG bytes (the copied bytes
 /// until the conversion in the background is done) and a small thumbnail.
@@ -33,3 +37,5 @@ QSize size(const QByteArray& bytes);
 ClipImage prepared(const QByteArray& bytes, const QString& format);
 
 } // namespace ClipImages
+
+QUELLIX_EXPORT_END

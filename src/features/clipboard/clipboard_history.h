@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/clipboard/clip_images.h"
 #include "features/clipboard/rules/clip_list.h"
 
@@ -9,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 class ClipboardWatch;
 struct ClipboardOffer;
@@ -105,3 +109,5 @@ private:
     bool m_held = false;
     QList<QMetaObject::Connection> m_prefsConnections;
 };
+
+QUELLIX_EXPORT_END

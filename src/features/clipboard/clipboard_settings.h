@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QComboBox;
@@ -33,3 +37,5 @@ private:
     QPushButton* m_open;
     QLabel* m_tileHint;
 };
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/clipboard/rules/clip_item.h"
 
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class ClipboardHistory;
 class Prefs;
@@ -68,3 +72,5 @@ private:
     QPushButton* m_clear;
     bool m_watchingWindow = false;
 };
+
+QUELLIX_EXPORT_END

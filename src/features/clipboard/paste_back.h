@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
 #include <QTimer>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class WindowSystem;
 
@@ -45,3 +49,5 @@ private:
     QTimer m_poll;
     int m_waited = 0;
 };
+
+QUELLIX_EXPORT_END

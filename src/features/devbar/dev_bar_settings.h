@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QLineEdit;
@@ -17,3 +21,5 @@ private:
     Prefs& m_prefs;
     QLineEdit* m_project;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/utilities/rules/listening_ports.h"
 
 #include <QList>
@@ -10,6 +12,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QTimer;
@@ -75,3 +79,5 @@ private:
     quint64 m_acceptFrom = 0;
     quint64 m_lastAssigned = 0;
 };
+
+QUELLIX_EXPORT_END

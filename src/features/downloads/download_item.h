@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/downloads/rules/download_plan.h"
 
 #include <QObject>
@@ -9,6 +11,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One entry of the download list: the link, the chosen format, what the
 /// list shows, and the action that stops the work behind it. Lives in
@@ -64,3 +68,5 @@ private:
     State m_state;
     qint64 m_bytes = 0;
 };
+
+QUELLIX_EXPORT_END

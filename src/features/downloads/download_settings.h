@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QComboBox;
@@ -47,3 +51,5 @@ private:
     QLabel* m_signInMissing = nullptr;
     QLabel* m_fairRules = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/downloads/download_item.h"
 #include "features/downloads/rules/download_plan.h"
 
@@ -12,6 +14,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The download manager: the list of downloads (newest first), the user's
 /// yt-dlp and ffmpeg, and the roads that turn a link into a file in the save
@@ -101,3 +105,5 @@ private:
     std::optional<QString> m_ytDlp;
     std::optional<QString> m_ffmpeg;
 };
+
+QUELLIX_EXPORT_END

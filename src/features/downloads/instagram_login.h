@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/downloads/rules/download_plan.h"
 
 #include <QObject>
@@ -8,6 +10,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 struct SignInModuleApi;
 
@@ -60,3 +64,5 @@ private:
     bool m_windowOpen = false;
     bool m_signingOut = false;
 };
+
+QUELLIX_EXPORT_END

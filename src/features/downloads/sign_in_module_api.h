@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/downloads/rules/download_plan.h"
 
 #include <QList>
@@ -7,6 +9,8 @@
 #include <QUrl>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 // The table the sign-in module (the web engine's window) hands to the
 // downloads. Main thread only. Both sides are built together, so the layout
@@ -44,3 +48,5 @@ struct SignInModuleApi {
 
 inline constexpr int signInModuleVersion = 1;
 inline constexpr const char* signInModuleEntry = "quellix_sign_in_module";
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/input/rules/auto_quit_tracker.h"
 
 #include <QHash>
@@ -7,6 +9,8 @@
 #include <QString>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class AppQuitter;
 class DesktopEntries;
@@ -64,3 +68,5 @@ private:
     QHash<qint64, QString> m_appOf;
     QString m_message;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class AutoQuit;
 class DesktopEntries;
@@ -36,3 +40,5 @@ private:
     QPushButton* m_add = nullptr;
     QLabel* m_message = nullptr;
 };
+
+QUELLIX_EXPORT_END

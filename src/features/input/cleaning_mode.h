@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -10,6 +12,8 @@
 #include <optional>
 
 #include "features/input/rules/cleaning_lock.h"
+
+QUELLIX_EXPORT_BEGIN
 
 class KeyboardLock;
 class Prefs;
@@ -77,3 +81,5 @@ private:
     QTimer* m_timer = nullptr;
     CleaningLock::Escapes m_escapes;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class CleaningMode;
 class Prefs;
@@ -27,3 +31,5 @@ private:
     QPushButton* m_start = nullptr;
     QLabel* m_message = nullptr;
 };
+
+QUELLIX_EXPORT_END

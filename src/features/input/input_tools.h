@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/input/rules/input_dispatcher.h"
 #include "platform/input_tap.h"
 
@@ -9,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 class KeyIntercept;
 class PlainPaste;
@@ -97,3 +101,5 @@ private:
     QString m_grabNotice;
     std::function<QString()> m_focused;
 };
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/module.h"
 
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class InputTools;
 class Prefs;
@@ -52,3 +56,5 @@ private:
     QList<QCheckBox*> m_switches;
     QList<class QComboBox*> m_pickers;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -7,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class KeyLabelWindow;
 class KeySounds;
@@ -64,3 +68,5 @@ private:
     QTimer* m_hide = nullptr;
     KeySounds* m_sounds = nullptr;
 };
+
+QUELLIX_EXPORT_END

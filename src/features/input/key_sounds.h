@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/key_sound_profile.h"
 
 #include <QList>
@@ -9,6 +11,8 @@
 
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class KeySoundStream;
 
@@ -57,3 +61,5 @@ private:
     int m_recorded = 0;
     int m_generation = 0;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QCheckBox;
@@ -31,3 +35,5 @@ private:
     QComboBox* m_profile = nullptr;
     QSlider* m_volume = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QElapsedTimer>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Seconds since the first call on a clock that never jumps (the input
 /// tools' timing: lock deadlines, quit waits). Main thread.
@@ -13,3 +17,5 @@ inline double monotonicSeconds()
     }();
     return double(since.nsecsElapsed()) / 1e9;
 }
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "kit/export.h"
+
+QUELLIX_EXPORT_BEGIN
+
 class Defaults;
 class PointerAcceleration;
 
@@ -20,3 +24,5 @@ void setDisabled(bool disabled, Defaults& store, PointerAcceleration& devices);
 void restore(Defaults& store, PointerAcceleration& devices);
 
 } // namespace MouseAcceleration
+
+QUELLIX_EXPORT_END

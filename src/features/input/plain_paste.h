@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 
 #include <QMimeData>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Pastes the clipboard's text without its formatting: the text alone goes on
 /// the clipboard, Strg+V is pressed for the focused window, and the former
@@ -39,3 +43,5 @@ private:
     QMimeData* m_saved = nullptr;
     quint64 m_round = 0;
 };
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class WindowSystem;
 
@@ -32,3 +36,5 @@ private:
     quint32 m_judged = 0;
     bool m_prompt = false;
 };
+
+QUELLIX_EXPORT_END

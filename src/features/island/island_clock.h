@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The island's timers, behind a seam so tests can move time by hand.
 /// Main thread only.
@@ -30,3 +34,5 @@ private:
     struct Impl;
     Impl* d;
 };
+
+QUELLIX_EXPORT_END

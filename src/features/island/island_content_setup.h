@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/island_feeds.h"
+
+QUELLIX_EXPORT_BEGIN
 
 class IslandRoot;
 class QWidget;
@@ -15,3 +19,5 @@ namespace IslandContentSetup {
 IslandRoot* makeRoot(IslandFeeds feeds = {}, QWidget* parent = nullptr);
 
 } // namespace IslandContentSetup
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/island_machine.h"
 #include "features/island/island_model.h"
 
@@ -9,6 +11,8 @@
 
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class DragWatch;
 class IslandDropCatcher;
@@ -83,3 +87,5 @@ private:
     QList<QMetaObject::Connection> m_connections;
     bool m_noticeShown = false;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/rules/wing_rules.h"
 #include "kit/settings_page.h"
 
@@ -12,6 +14,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QWidget;
 
@@ -117,3 +121,5 @@ struct IslandFeeds {
     std::function<QWidget*(QWidget* slot)> peekingFigure;
     std::function<QWidget*(QWidget* slot)> hangingFigure;
 };
+
+QUELLIX_EXPORT_END

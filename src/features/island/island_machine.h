@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/island_clock.h"
 #include "features/island/island_model.h"
 #include "features/island/rules/island_geometry.h"
@@ -10,6 +12,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One connected screen as the island sees it, in y-up points.
 struct IslandScreen {
@@ -208,3 +212,5 @@ private:
     bool m_swipeFromLeading = true;
     bool m_swipeFromTrailing = true;
 };
+
+QUELLIX_EXPORT_END

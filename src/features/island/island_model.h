@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/rules/island_navigation.h"
 #include "kit/toast.h"
 
@@ -10,6 +12,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The island's one observable state. Features reach it only through
 /// show(toast, seconds); the controller and the island views read and write
@@ -148,3 +152,5 @@ private:
     bool m_near = false;
     QTimer m_toastTimer;
 };
+
+QUELLIX_EXPORT_END

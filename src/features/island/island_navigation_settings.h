@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/rules/island_navigation.h"
 
 #include <QWidget>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QVBoxLayout;
@@ -39,3 +43,5 @@ private:
     QWidget* m_undo = nullptr;
     QWidget* m_controls = nullptr;
 };
+
+QUELLIX_EXPORT_END

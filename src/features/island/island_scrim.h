@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QRect>
 #include <QWidget>
 
 #include <functional>
 
 #include <QColor>
+
+QUELLIX_EXPORT_BEGIN
 
 class IslandWindowSystem;
 class QPropertyAnimation;
@@ -46,3 +50,5 @@ private:
     QWidget* m_panel = nullptr;
     QPropertyAnimation* m_fade = nullptr;
 };
+
+QUELLIX_EXPORT_END

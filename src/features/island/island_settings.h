@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class IslandNavigationSettings;
 class Prefs;
@@ -33,3 +37,5 @@ private:
     QVBoxLayout* m_calendarRows = nullptr;
     QListWidget* m_tiles = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -7,6 +9,8 @@
 #include <QUrl>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QWidget;
 
@@ -53,3 +57,5 @@ private:
     ShelfPalette() = default;
     QWidget* m_panel = nullptr;
 };
+
+QUELLIX_EXPORT_END

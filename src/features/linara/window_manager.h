@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/linara/rules/linara_math.h"
 #include "features/linara/rules/window_layout.h"
 #include "platform/window_system.h"
@@ -10,6 +12,8 @@
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class DesktopEntries;
 class Prefs;
@@ -118,3 +122,5 @@ private:
     QHash<quint32, LinaraMath::Width> m_widths;
     QList<quint32> m_rowOrder;
 };
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class BrewLogView;
 class HomebrewStore;
@@ -56,3 +60,5 @@ private:
     QStringList m_shown;
     BrewLogView* m_log;
 };
+
+QUELLIX_EXPORT_END

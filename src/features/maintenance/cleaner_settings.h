@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QStringList>
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class CleanerStore;
 class Prefs;
@@ -43,3 +47,5 @@ private:
     QPushButton* m_reveal;
     QStringList m_shown;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/maintenance/maintenance_confirm.h"
 #include "features/maintenance/service/maintenance_files.h"
 
@@ -11,6 +13,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The cache cleaner: finds old, completely readable items directly in the
 /// user's cache and state folders, offers them unselected, and moves the
@@ -59,3 +63,5 @@ private:
     std::optional<QString> m_message;
     QStringList m_trashResults;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/maintenance/maintenance_confirm.h"
 
 #include <QObject>
@@ -7,6 +9,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class DiskImages;
 
@@ -74,3 +78,5 @@ private:
     std::optional<QString> m_installed;
     bool m_forCurrentUser = true;
 };
+
+QUELLIX_EXPORT_END

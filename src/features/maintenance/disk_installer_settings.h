@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class DiskImageInstaller;
 class Prefs;
@@ -42,3 +46,5 @@ private:
     QGroupBox* m_revealBox;
     QPushButton* m_reveal;
 };
+
+QUELLIX_EXPORT_END

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QGroupBox>
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class HomebrewStore;
 class Prefs;
@@ -65,3 +69,5 @@ private:
     QStringList m_shownResults;
     QStringList m_shownInstalled;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/maintenance/maintenance_confirm.h"
 #include "features/maintenance/rules/brew_package.h"
 #include "features/maintenance/service/maintenance_command.h"
@@ -11,6 +13,8 @@
 #include <QStringList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The front end to the user's own Homebrew (Linuxbrew): lists installed
 /// and outdated packages, searches, describes, and installs, removes or
@@ -80,3 +84,5 @@ private:
     QString m_query;
     MaintenanceCommand::Cancel m_cancel;
 };
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 
 #include <functional>
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 class QMessageBox;
 
@@ -24,3 +28,5 @@ bool ask(const QString& title, const QString& text, const QString& proceed);
 QString withPaths(const QString& text, const QStringList& paths);
 
 } // namespace MaintenanceAlert
+
+QUELLIX_EXPORT_END

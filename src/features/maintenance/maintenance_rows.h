@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/maintenance/service/maintenance_files.h"
 
 #include <QSet>
 #include <QString>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QCheckBox;
 class QLabel;
@@ -40,3 +44,5 @@ bool toggle(QSet<QString>& selected, const QString& path, bool on);
 QWidget* progress(const QString& text);
 
 } // namespace MaintenanceRows
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/maintenance/service/maintenance_files.h"
 
 #include <QList>
@@ -8,6 +10,8 @@
 #include <QStringList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One clean-up run of the cleaner or the uninstaller: each chosen item is
 /// tested once more and moved to the Trash, failures are collected, and the
@@ -26,3 +30,5 @@ private:
     QSet<QString> m_moved;
     QStringList m_failures;
 };
+
+QUELLIX_EXPORT_END

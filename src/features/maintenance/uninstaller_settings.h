@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QStringList>
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QGroupBox;
@@ -38,3 +42,5 @@ private:
     QPushButton* m_trash;
     QStringList m_shown;
 };
+
+QUELLIX_EXPORT_END

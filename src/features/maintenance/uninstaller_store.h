@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/maintenance/maintenance_confirm.h"
 #include "features/maintenance/service/maintenance_files.h"
 
@@ -10,6 +12,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The uninstaller: the user picks an AppImage in ~/Applications that a
 /// desktop entry of the user names; the store lists it with the places named
@@ -69,3 +73,5 @@ private:
     bool m_busy = false;
     std::optional<QString> m_message;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/meeting/speech_channel.h"
 #include "kit/meeting_note.h"
 #include "platform/audio_capture.h"
@@ -14,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QTimer;
 
@@ -136,3 +140,5 @@ private:
     QFile m_recovery;
     QString m_output;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QCheckBox;
@@ -16,3 +20,5 @@ private:
     Prefs& m_prefs;
     QCheckBox* m_notes;
 };
+
+QUELLIX_EXPORT_END

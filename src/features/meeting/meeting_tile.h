@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class IslandPillButton;
 class MeetingService;
@@ -43,3 +47,5 @@ private:
     IslandPillButton* m_show;
     QTimer* m_tick;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/audio_capture.h"
 #include "platform/speech_recognizer.h"
 
@@ -10,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QTimer;
 class Resampler;
@@ -113,3 +117,5 @@ private:
 
 /// What the computer plays, fed into the channel of the other participants.
 using SystemAudioSink = MicrophoneTap;
+
+QUELLIX_EXPORT_END

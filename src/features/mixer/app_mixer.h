@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/mixer/stream_control.h"
 #include "features/mixer/stream_originals.h"
 #include "platform/desktop_entries.h"
@@ -12,6 +14,8 @@
 
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class AudioServer;
 class Prefs;
@@ -99,3 +103,5 @@ private:
     QTimer* m_frame = nullptr;
     bool m_restored = false;
 };
+
+QUELLIX_EXPORT_END

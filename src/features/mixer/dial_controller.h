@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/mixer/dial_machine.h"
 #include "features/mixer/views/dial_panel.h"
 
@@ -9,6 +11,8 @@
 
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class IslandWindowSystem;
 class PointerWatch;
@@ -69,3 +73,5 @@ private:
     QList<QMetaObject::Connection> m_connections;
     bool m_noticeShown = false;
 };
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QPointF>
 #include <QRectF>
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The open and close rule of the edge dial: the first pointer movement
 /// pushed against the edge next to the tab opens the panel; once out, it
@@ -46,3 +50,5 @@ private:
     bool m_shown = false;
     std::optional<qint64> m_closeAt;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class AudioDevices;
 class Prefs;
@@ -37,3 +41,5 @@ private:
     QVBoxLayout* m_favourites = nullptr;
     QLabel* m_empty = nullptr;
 };
+
+QUELLIX_EXPORT_END

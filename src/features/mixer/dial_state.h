@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
+
+QUELLIX_EXPORT_BEGIN
 
 class AudioServer;
 class QTimer;
@@ -43,3 +47,5 @@ private:
     double m_timerMinutes = 10;
     QTimer* m_frame = nullptr;
 };
+
+QUELLIX_EXPORT_END

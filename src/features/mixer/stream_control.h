@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class AudioServer;
 class StreamOriginals;
@@ -45,3 +49,5 @@ private:
     bool m_reported = false;
     std::function<void()> m_failed;
 };
+
+QUELLIX_EXPORT_END

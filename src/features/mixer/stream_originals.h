@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QVector>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class AudioServer;
 
@@ -47,3 +51,5 @@ private:
     QString m_path;
     QList<StreamOriginal> m_list;
 };
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/audio_server.h"
 
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Loudness and mute of the default output (the server's default sink), and
 /// the translation between device indices and names. Reads come from the
@@ -29,3 +33,5 @@ std::optional<QString> deviceUID(quint32 id, const AudioServer& server);
 std::optional<quint32> deviceID(const std::optional<QString>& uid, const AudioServer& server);
 
 } // namespace SystemVolume
+
+QUELLIX_EXPORT_END

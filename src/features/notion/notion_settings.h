@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/notion/rules/notion_kit.h"
 #include "features/notion/service/notion_service.h"
 
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QComboBox;
@@ -71,3 +75,5 @@ private:
     QLabel* m_message;
     QLabel* m_error;
 };
+
+QUELLIX_EXPORT_END

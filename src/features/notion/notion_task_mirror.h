@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/notion/rules/notion_sync.h"
 
 #include <QObject>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class NotionService;
 class TodayStore;
@@ -33,3 +37,5 @@ private:
     TodayStore& m_store;
     std::function<NotionService&()> m_service;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "core/http.h"
 #include "features/nowplaying/rules/synced_lyrics.h"
 
@@ -12,6 +14,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class MediaPlayers;
 class Prefs;
@@ -138,3 +142,5 @@ private:
     /// and album.
     QString m_coverKey;
 };
+
+QUELLIX_EXPORT_END

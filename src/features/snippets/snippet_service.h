@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/snippets/rules/snippet_matcher.h"
 
 #include <QDateTime>
@@ -11,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class KeyWatch;
 
@@ -75,3 +79,5 @@ private:
     bool m_started = false;
     bool m_refused = false;
 };
+
+QUELLIX_EXPORT_END

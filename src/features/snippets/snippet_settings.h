@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class QLabel;
 class QLineEdit;
@@ -39,3 +43,5 @@ private:
     QPushButton* m_add;
     QLabel* m_error;
 };
+
+QUELLIX_EXPORT_END

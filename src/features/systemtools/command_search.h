@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/app_menus.h"
 
 #include <QAtomicInteger>
@@ -12,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QProcess;
 class WindowSystem;
@@ -146,3 +150,5 @@ private:
     QString m_query;
     QPointer<QProcess> m_process;
 };
+
+QUELLIX_EXPORT_END

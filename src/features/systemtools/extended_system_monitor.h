@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/systemtools/rules/monitor_alerts.h"
 #include "features/systemtools/rules/proc_parsers.h"
 #include "features/systemtools/rules/system_tool_rules.h"
@@ -13,6 +15,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class DesktopNotifications;
 class PowerSupply;
@@ -143,3 +147,5 @@ private:
     std::optional<std::pair<QList<ProcessUsage>, std::optional<double>>> m_slow;
     std::optional<double> m_diskFreeGB;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -7,6 +9,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class IdleInhibitor;
 class QTimer;
@@ -75,3 +79,5 @@ private:
     std::optional<QString> m_error;
     QPointer<QTimer> m_timer;
 };
+
+QUELLIX_EXPORT_END

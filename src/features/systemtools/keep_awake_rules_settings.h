@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class KeepAwakeRulesService;
 class Prefs;
@@ -53,3 +57,5 @@ private:
     QLabel* m_error;
     QVBoxLayout* m_apps;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/raw_enum.h"
 
 #include <QObject>
@@ -8,6 +10,8 @@
 #include <QSize>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 
 
@@ -51,3 +55,5 @@ template <>
 struct RawNames<QuickToolsController::Mode> {
     static constexpr std::array<const char*, 3> names{"command", "palette", "radial"};
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class QLineEdit;
 class QPushButton;
@@ -33,3 +37,5 @@ private:
     QList<QList<QPushButton*>> m_rowButtons;
     class QLabel* m_message;
 };
+
+QUELLIX_EXPORT_END

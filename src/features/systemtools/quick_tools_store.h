@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "core/json_file.h"
 #include "features/systemtools/rules/favorite_tool_action.h"
 
@@ -8,6 +10,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The user's quick-tool favourites in "quick-tools.json": loads them once,
 /// edits and saves them, and carries one out. A file that cannot be read is
@@ -72,3 +76,5 @@ private:
     QList<FavoriteToolAction> m_favorites;
     QString m_message;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/system_switches.h"
 
 #include <QHash>
@@ -8,6 +10,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class DesktopSettings;
 class IdleInhibitor;
@@ -121,3 +125,5 @@ private:
     QHash<int, bool> m_inFlight;
     QHash<int, bool> m_wanted;
 };
+
+QUELLIX_EXPORT_END

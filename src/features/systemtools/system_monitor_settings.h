@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class CpuChart;
 class DesktopNotifications;
@@ -63,3 +67,5 @@ private:
     QLabel* m_errorLabel;
     QVBoxLayout* m_noticesList;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/systemtools/rules/health_alerts.h"
 #include "features/systemtools/rules/power_rules.h"
 #include "features/systemtools/rules/proc_parsers.h"
@@ -12,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class MemoryMonitor;
 class PowerSupply;
@@ -107,3 +111,5 @@ private:
     QMetaObject::Connection m_memoryConnection;
     MemoryMonitor& m_memory;
 };
+
+QUELLIX_EXPORT_END

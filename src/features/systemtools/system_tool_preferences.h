@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 class Defaults;
 
@@ -73,3 +77,5 @@ private:
 #undef QUELLIX_STP_MEMBER
     QSet<QString> m_awakeApps;
 };
+
+QUELLIX_EXPORT_END

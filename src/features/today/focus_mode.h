@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/focus_rules.h"
 
 #include <QObject>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class SystemControls;
@@ -52,3 +56,5 @@ private:
     bool m_starting = false;
     quint64 m_generation = 0;
 };
+
+QUELLIX_EXPORT_END

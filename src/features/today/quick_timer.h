@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QObject>
 
 #include <functional>
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QTimer;
 
@@ -59,3 +63,5 @@ private:
     double m_length = 0;
     QTimer* m_timer = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QObject>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Files parked on the island to be dragged out, shown in the file manager
 /// or sent to a phone. Only references: nothing is copied, moved or kept
@@ -54,3 +58,5 @@ private:
     Shelf() = default;
     QList<QUrl> m_files;
 };
+
+QUELLIX_EXPORT_END

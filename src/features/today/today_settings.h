@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class CalendarService;
 class FocusMode;
@@ -40,3 +44,5 @@ private:
     QList<QCheckBox*> m_cards;
     QLabel* m_calendarRow;
 };
+
+QUELLIX_EXPORT_END

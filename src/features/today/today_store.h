@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/today/rules/reminder_preset.h"
 #include "features/today/rules/today_data.h"
 
@@ -12,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QTimer;
 
@@ -186,3 +190,5 @@ private:
     bool m_started = false;
     QTimer* m_saveTimer = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class AgentUsageExtrasPreferences;
 class QCheckBox;
@@ -46,3 +50,5 @@ private:
     QWidget* m_quotaBox;
     QVBoxLayout* m_quotas;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class AudioDevices;
 class Prefs;
@@ -48,3 +52,5 @@ private:
     QLabel* m_noServer = nullptr;
     bool m_filling = false;
 };
+
+QUELLIX_EXPORT_END

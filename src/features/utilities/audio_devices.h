@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class AudioServer;
 class QTimer;
@@ -75,3 +79,5 @@ private:
     int m_writes = 0; ///< answers still awaited
     QTimer* m_frame = nullptr;
 };
+
+QUELLIX_EXPORT_END

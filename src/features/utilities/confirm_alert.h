@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Asks one yes-or-no question: a title, an explanation and the label of the
 /// button that acts; "Abbrechen" is the other. True only for the acting
@@ -15,3 +19,5 @@ namespace ConfirmAlert {
 bool ask(const QString& title, const QString& text, const QString& accept);
 
 } // namespace ConfirmAlert
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class ClipboardWatch;
 class Prefs;
@@ -35,3 +39,5 @@ private:
     ClipboardWatch& m_watch;
     OpenPane m_openPane;
 };
+
+QUELLIX_EXPORT_END

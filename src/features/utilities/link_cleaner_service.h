@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QMetaObject>
 #include <QObject>
+
+QUELLIX_EXPORT_BEGIN
 
 class ClipboardHistory;
 struct ClipboardOffer;
@@ -32,3 +36,5 @@ private:
     QMetaObject::Connection m_connection;
     bool m_watching = false;
 };
+
+QUELLIX_EXPORT_END

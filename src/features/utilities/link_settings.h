@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class ClipboardWatch;
 class Prefs;
@@ -44,3 +48,5 @@ private:
     QLabel* m_session = nullptr;
     std::optional<QString> m_text;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QGroupBox;
@@ -44,3 +48,5 @@ private:
     QGroupBox* m_codesBox = nullptr;
     QVBoxLayout* m_codeRows = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class ProcessTools;
@@ -41,3 +45,5 @@ private:
     QVBoxLayout* m_appRows = nullptr;
     QVBoxLayout* m_portRows = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/utilities/confirm_alert.h"
 #include "features/utilities/rules/listening_ports.h"
 #include "features/utilities/service/proc_reader.h"
@@ -11,6 +13,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class WindowSystem;
 
@@ -81,3 +85,5 @@ private:
     std::optional<ListeningPorts::Server> m_ending;
     int m_endChecks = 0;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "core/json_file.h"
 #include "features/utilities/confirm_alert.h"
 #include "features/utilities/rules/scratch_note.h"
@@ -12,6 +14,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The scratchpad notes in "scratchpad.json": one list in creation order,
 /// one selected note, a save 0.4 s after the last edit, export to a file and
@@ -71,3 +75,5 @@ private:
     std::optional<QUuid> m_selected;
     QTimer m_debounce;
 };
+
+QUELLIX_EXPORT_END

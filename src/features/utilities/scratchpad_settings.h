@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QPushButton;
@@ -21,3 +25,5 @@ private:
     Prefs& m_prefs;
     QPushButton* m_open = nullptr;
 };
+
+QUELLIX_EXPORT_END

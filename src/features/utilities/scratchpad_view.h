@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class QComboBox;
 class QLabel;
@@ -48,3 +52,5 @@ private:
     QWidget* m_empty = nullptr;
     bool m_filling = false;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/utilities/service/ocr_backend.h"
 
 #include <QObject>
@@ -8,6 +10,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Reads German and English text and QR codes from one image, locally: an
 /// image file the user picks or a screen area. The last result stays in
@@ -58,3 +62,5 @@ private:
     bool m_working = false;
     std::optional<QString> m_message;
 };
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDBusContext>
 #include <QObject>
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The desktop intents on the session bus (`ch.tarnwick.quellix`, one method
 /// per intent, each answering with the sentence to show): what
@@ -34,3 +38,5 @@ private:
 
     bool m_registered = false;
 };
+
+QUELLIX_EXPORT_END

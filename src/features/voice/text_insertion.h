@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
@@ -12,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <utility>
+
+QUELLIX_EXPORT_BEGIN
 
 class QMimeData;
 
@@ -83,3 +87,5 @@ private:
     bool m_served = false;
     QTimer m_timer;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/voice/rules/voice_chords.h"
 #include "kit/toast.h"
 #include "platform/desktop_entries.h"
@@ -13,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class KeyWatch;
 class SpeechTake;
@@ -159,3 +163,5 @@ private:
     QString m_failure;
     bool m_refused = false;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class AudioServer;
 class QLabel;
@@ -31,3 +35,5 @@ private:
     QLabel* m_recognizer;
     QLabel* m_keys;
 };
+
+QUELLIX_EXPORT_END

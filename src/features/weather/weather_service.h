@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "core/http.h"
 #include "features/weather/rules/weather_rules.h"
 
@@ -8,6 +10,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QTimer;
@@ -80,3 +84,5 @@ private:
     std::optional<WeatherCurrent> m_current;
     std::optional<QString> m_error;
 };
+
+QUELLIX_EXPORT_END

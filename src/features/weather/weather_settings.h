@@ -1,5 +1,9 @@
 #pragma once
 
+#include "kit/export.h"
+
+QUELLIX_EXPORT_BEGIN
+
 class Prefs;
 class QWidget;
 class WeatherService;
@@ -9,3 +13,5 @@ class WeatherService;
 namespace WeatherSettings {
 QWidget* makeSection(Prefs& prefs, WeatherService& weather);
 } // namespace WeatherSettings
+
+QUELLIX_EXPORT_END

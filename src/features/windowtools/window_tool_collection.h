@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/linara/rules/linara_math.h"
 
 #include <QHash>
@@ -12,6 +14,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class DesktopEntries;
 class Prefs;
@@ -104,3 +108,5 @@ private:
     quint64 m_previewGeneration = 0;
     QHash<QString, QRectF> m_previousFrames;
 };
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/raw_enum.h"
 
 #include <QObject>
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 class Defaults;
 
@@ -70,3 +74,5 @@ template <>
 struct RawNames<WindowToolPreferences::DockClickAction> {
     static constexpr std::array<const char*, 4> names{"none", "minimize", "hide", "cycle"};
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPoint>
@@ -10,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class DesktopEntries;
 class PointerWatch;
@@ -123,3 +127,5 @@ private:
     QHash<qint64, int> m_dockCycle;
     bool m_grabRefused = false;
 };
+
+QUELLIX_EXPORT_END

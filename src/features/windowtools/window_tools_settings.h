@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QCheckBox;
@@ -56,3 +60,5 @@ private:
     QLabel* m_message = nullptr;
     QList<QWidget*> m_controls;
 };
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QLocale>
 #include <QSizeF>
 #include <QString>
 #include <QtConcurrent>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Shared by the zeru and media self-test groups. Main thread only.
 namespace ZeruSelfTest {
@@ -41,3 +45,5 @@ inline QString sizeText(const QSizeF& size)
 }
 
 } // namespace ZeruSelfTest
+
+QUELLIX_EXPORT_END

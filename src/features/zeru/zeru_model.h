@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/zeru/rules/zeru_types.h"
 #include "features/zeru/service/zeru_engine.h"
 
@@ -12,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The converter's state and its one entry for every conversion: the files
 /// waiting, whether a conversion runs, the last results and error, and
@@ -113,3 +117,5 @@ private:
     /// Set when the program ends, so that a long export stops at its next frame.
     std::shared_ptr<ZeruEngine::Cancel> m_quitting;
 };
+
+QUELLIX_EXPORT_END

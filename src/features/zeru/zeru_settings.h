@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QLabel;
@@ -19,3 +23,5 @@ public:
 private:
     QLabel* m_images;
 };
+
+QUELLIX_EXPORT_END

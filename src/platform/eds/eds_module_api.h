@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/calendar_store.h"
+
+QUELLIX_EXPORT_BEGIN
 
 // The table the Evolution Data Server module hands to the platform library.
 // Every call returns at once; its answer runs later on the module's own
@@ -20,3 +24,5 @@ struct EdsModuleApi {
 
 inline constexpr int edsModuleVersion = 1;
 inline constexpr const char* edsModuleEntry = "quellix_eds_module";
+
+QUELLIX_EXPORT_END

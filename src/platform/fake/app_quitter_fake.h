@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/app_quitter.h"
 
 #include <QSet>
 #include <QStringList>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Records the requests; only the ids in `askable` can be asked.
 class FakeAppQuitter final : public AppQuitter {
@@ -16,3 +20,5 @@ public:
     QSet<QString> askable;
     QStringList asked;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/audio_capture.h"
+
+QUELLIX_EXPORT_BEGIN
 
 /// A capture that records nothing by itself: push() hands sound on as the
 /// server would; `refuse` makes start() fail. Main thread only.
@@ -40,3 +44,5 @@ private:
     bool m_running = false;
     int m_starts = 0;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/camera_source.h"
+
+QUELLIX_EXPORT_BEGIN
 
 /// A camera for tests: answers start() with `answer` and sends the frames
 /// the test hands it.
@@ -39,3 +43,5 @@ public:
 private:
     bool m_running = false;
 };
+
+QUELLIX_EXPORT_END

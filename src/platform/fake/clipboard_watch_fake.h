@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/clipboard_watch.h"
 
 #include <QMimeData>
+
+QUELLIX_EXPORT_BEGIN
 
 /// A clipboard for tests and for sessions that cannot watch one: changes
 /// come from offer(); writes and clears are kept for a look (and, with
@@ -36,3 +40,5 @@ private:
     QString m_notice;
     bool m_toolkit;
 };
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/desktop_entries.h"
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Entries a test lists by hand; launch() records the id and, when set,
 /// calls onLaunch (a test may open the "application's" window there).
@@ -21,3 +25,5 @@ public:
     QStringList launched;
     std::function<void(const QString& id)> onLaunch;
 };
+
+QUELLIX_EXPORT_END

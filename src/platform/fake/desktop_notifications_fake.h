@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/desktop_notifications.h"
 
 #include <QList>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Records what was sent and answers at once with `failure` (empty = shown).
 class FakeDesktopNotifications final : public DesktopNotifications {
@@ -21,3 +25,5 @@ public:
     QList<Sent> sent;
     QString failure;
 };
+
+QUELLIX_EXPORT_END

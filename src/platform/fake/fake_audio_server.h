@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/audio_server.h"
 
 #include <QStringList>
+
+QUELLIX_EXPORT_BEGIN
 
 /// An in-memory sound server for tests: lists a test sets, changes applied
 /// to them at once, answers handed back on the next turn of the event loop
@@ -51,3 +55,5 @@ private:
 AudioStream fakeStream(quint32 index, qint32 pid, const QString& name, const QString& binary, quint32 sink);
 /// A sink or source for tests, at 50 %.
 AudioDevice fakeDevice(quint32 index, const QString& name, const QString& description, bool output);
+
+QUELLIX_EXPORT_END

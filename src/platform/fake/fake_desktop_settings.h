@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/desktop_settings.h"
 
 #include <QStringList>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Desktop settings held in memory, for tests: values are set directly and
 /// announce their changes like the real backend; switches are recorded and
@@ -38,3 +42,5 @@ private:
     bool m_contrast = false;
     std::optional<QColor> m_accent;
 };
+
+QUELLIX_EXPORT_END

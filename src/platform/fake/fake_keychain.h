@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/keychain.h"
 
 #include <QHash>
 #include <QObject>
+
+QUELLIX_EXPORT_BEGIN
 
 /// An in-memory keyring for tests: answers on the next turn of the event
 /// loop; can stand for a desktop without a keyring or one that refuses.
@@ -23,3 +27,5 @@ public:
 private:
     std::optional<Failure> m_failure;
 };
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/hot_key_grabber.h"
 
 #include <QHash>
 #include <QSet>
+
+QUELLIX_EXPORT_BEGIN
 
 /// An in-memory grabber: remembers what is grabbed, refuses the combinations
 /// it is told to, and presses keys on request. Unavailable, it refuses
@@ -34,3 +38,5 @@ private:
     QString m_notice;
     QHash<quint32, Shortcut> m_grabbed;
 };
+
+QUELLIX_EXPORT_END

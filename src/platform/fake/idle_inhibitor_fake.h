@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/idle_inhibitor.h"
+
+QUELLIX_EXPORT_BEGIN
 
 /// An inhibitor in memory: answers at once, or fails with `failure` when set.
 class FakeIdleInhibitor final : public IdleInhibitor {
@@ -23,3 +27,5 @@ private:
     bool m_held = false;
     Kind m_kind = Kind::system;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/drag_watch.h"
 #include "platform/island_window.h"
 #include "platform/pointer_watch.h"
@@ -7,6 +9,8 @@
 #include <QHash>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QWindow;
 
@@ -67,3 +71,5 @@ public:
     bool running = false;
     bool active = false;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/key_intercept.h"
+
+QUELLIX_EXPORT_BEGIN
 
 /// Takes what it is told and records what it presses; tests send presses
 /// with pressed().
@@ -30,3 +34,5 @@ public:
 private:
     bool m_available;
 };
+
+QUELLIX_EXPORT_END

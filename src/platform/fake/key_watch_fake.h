@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/key_watch.h"
+
+QUELLIX_EXPORT_BEGIN
 
 /// Keys a test types.
 class FakeKeyWatch final : public KeyWatch {
@@ -44,3 +48,5 @@ private:
     bool m_available;
     bool m_watching = false;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/keyboard_lock.h"
+
+QUELLIX_EXPORT_BEGIN
 
 /// A keyboard that grabs when told it may and is typed on by the test.
 class FakeKeyboardLock final : public KeyboardLock {
@@ -29,3 +33,5 @@ private:
     bool m_grabs;
     bool m_grabbed = false;
 };
+
+QUELLIX_EXPORT_END

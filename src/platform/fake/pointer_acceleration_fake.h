@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/pointer_acceleration.h"
 
 #include <QHash>
 #include <QSet>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Devices and profiles a test sets; `unreadable` devices cannot be read.
 class FakePointerAcceleration final : public PointerAcceleration {
@@ -25,3 +29,5 @@ public:
     QHash<QString, QByteArray> profiles;
     QSet<QString> unreadable;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/power_supply.h"
+
+QUELLIX_EXPORT_BEGIN
 
 /// Power values as a test sets them.
 class FakePowerSupply final : public PowerSupply {
@@ -16,3 +20,5 @@ public:
     }
     PowerReading value;
 };
+
+QUELLIX_EXPORT_END

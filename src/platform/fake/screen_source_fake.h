@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/screen_source.h"
 
 #include <QByteArray>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Hands out frames when told to and records what it was asked for.
 class FakeScreenSource final : public ScreenSource {
@@ -57,3 +61,5 @@ private:
     OnFrame m_frame;
     OnEnded m_ended;
 };
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/screenshot_tool.h"
 
 #include <QList>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Hands out a picture it was given and records what it was asked for.
 class FakeScreenshotTool final : public ScreenshotTool {
@@ -42,3 +46,5 @@ public:
 private:
     bool m_available;
 };
+
+QUELLIX_EXPORT_END

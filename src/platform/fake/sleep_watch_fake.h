@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/sleep_watch.h"
+
+QUELLIX_EXPORT_BEGIN
 
 /// A sleep watch for tests: sleep() and wake() stand for the system.
 class FakeSleepWatch final : public SleepWatch {
@@ -25,3 +29,5 @@ public:
 private:
     bool m_wanted = false;
 };
+
+QUELLIX_EXPORT_END

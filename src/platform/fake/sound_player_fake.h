@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/sound_player.h"
+
+QUELLIX_EXPORT_BEGIN
 
 /// Keeps what would have sounded. Main thread only.
 class FakeSoundPlayer final : public SoundPlayer {
@@ -22,3 +26,5 @@ public:
     int stopped = 0;
     bool open = false;
 };
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/speech_recognizer.h"
 
 #include <QList>
+
+QUELLIX_EXPORT_BEGIN
 
 /// A recogniser that plays a script: each fed piece of sound gives the next
 /// step (a partial guess or a result), finish() gives the remaining results
@@ -46,3 +50,5 @@ private:
     qsizetype m_fed = 0;
     QString m_language;
 };
+
+QUELLIX_EXPORT_END

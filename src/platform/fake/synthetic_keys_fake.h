@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/synthetic_keys.h"
 
 #include <QList>
 
 #include <utility>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Records the keys it is asked to post.
 class FakeSyntheticKeys final : public SyntheticKeys {
@@ -28,3 +32,5 @@ public:
 private:
     bool m_available;
 };
+
+QUELLIX_EXPORT_END

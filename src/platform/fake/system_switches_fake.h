@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/system_switches.h"
 
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Switches in memory: everything is offered unless listed in `missing…`;
 /// calls answer at once with `failure` (empty = success) and are recorded
@@ -34,3 +38,5 @@ public:
 private:
     QList<std::function<void()>> m_held;
 };
+
+QUELLIX_EXPORT_END

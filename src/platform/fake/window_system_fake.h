@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/window_system.h"
+
+QUELLIX_EXPORT_BEGIN
 
 /// An in-memory desktop for tests, and the backend where no window system can
 /// be reached (available() false, nothing listed). A test sets the windows,
@@ -58,3 +62,5 @@ private:
     bool m_available;
     quint32 m_next = 0x100;
 };
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/desktop_notifications.h"
 
 #include <QHash>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Notifications through org.freedesktop.Notifications on the session bus;
 /// each key remembers the id the server gave, which the next send of that
@@ -18,3 +22,5 @@ public:
 private:
     QHash<QString, uint> m_ids;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/hot_key_grabber.h"
 
 #include <QDBusMessage>
@@ -9,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Global shortcuts through the desktop portal's GlobalShortcuts interface
 /// (KDE Plasma 5.27 and later under Wayland): one session, every wanted
@@ -78,3 +82,5 @@ private:
     bool m_binding = false;
     int m_tokens = 0;
 };
+
+QUELLIX_EXPORT_END

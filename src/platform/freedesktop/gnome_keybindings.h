@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "core/hot_keys.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Quellix's shortcuts as GNOME custom keybindings
 /// (org.gnome.settings-daemon.plugins.media-keys custom-keybindings): each
@@ -51,3 +55,5 @@ public:
 private:
     QString m_program;
 };
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/idle_inhibitor.h"
 
 #include <QDBusUnixFileDescriptor>
 #include <QList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The inhibitor over D-Bus. One request is in flight at a time; a grant
 /// that arrives after release() (or for a kind no longer wanted) is given
@@ -53,3 +57,5 @@ private:
     mutable std::optional<bool> m_logindActivatable;
     mutable bool m_watching = false;
 };
+
+QUELLIX_EXPORT_END

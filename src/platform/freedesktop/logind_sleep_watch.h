@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/sleep_watch.h"
 
 #include <QDBusUnixFileDescriptor>
+
+QUELLIX_EXPORT_BEGIN
 
 class QDBusMessage;
 
@@ -35,3 +39,5 @@ private:
     QString m_why;
     QDBusUnixFileDescriptor m_lock;
 };
+
+QUELLIX_EXPORT_END

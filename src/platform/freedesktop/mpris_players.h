@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/media_players.h"
 
 #include <QDBusConnection>
 #include <QHash>
 #include <QVariantMap>
+
+QUELLIX_EXPORT_BEGIN
 
 class MprisPeer;
 
@@ -37,3 +41,5 @@ private:
     bool m_started = false;
     QHash<QString, MprisPeer*> m_peers;
 };
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/desktop_settings.h"
 
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QVariant>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Desktop settings read from xdg-desktop-portal's Settings interface on the
 /// session bus: org.freedesktop.appearance (color-scheme, contrast,
@@ -63,3 +67,5 @@ private:
     std::optional<QColor> m_portalAccent;
     std::optional<QColor> m_kdeAccent;
 };
+
+QUELLIX_EXPORT_END

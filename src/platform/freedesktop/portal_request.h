@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -8,6 +10,8 @@
 
 #include <optional>
 #include <utility>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The desktop portal's request pattern: a method returns a Request object
 /// whose Response signal ("ua{sv}") carries the answer.
@@ -37,3 +41,5 @@ inline std::optional<std::pair<uint, QVariantMap>> response(const QDBusMessage& 
 }
 
 } // namespace PortalRequest
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/screenshot_tool.h"
 
 #include <QDBusMessage>
 #include <QHash>
 #include <QObject>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Screenshots through the desktop portal (Wayland sessions): one Screenshot
 /// call per picture, the answer a Response on the call's request object with
@@ -51,3 +55,5 @@ private:
     bool m_missing = false;
     int m_tokens = 0;
 };
+
+QUELLIX_EXPORT_END

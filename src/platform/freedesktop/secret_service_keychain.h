@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/keychain.h"
 
 #include <QDBusMessage>
 #include <QObject>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QDBusObjectPath;
 
@@ -49,3 +53,5 @@ private:
 
     QString m_service;
 };
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/system_switches.h"
 
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The switches on freedesktop desktops:
 /// - hidden files: GTK's "show-hidden" of the file chooser (GTK 4 and 3),
@@ -59,3 +63,5 @@ private:
     QString m_xfceIconStyle = QStringLiteral("2");
     std::optional<uint> m_kdeCookie;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 // What UDisks2's object manager answers, read into plain maps. Any thread.
 
 #include <QDBusArgument>
@@ -8,6 +10,8 @@
 #include <QMap>
 #include <QStringList>
 #include <QVariantMap>
+
+QUELLIX_EXPORT_BEGIN
 
 namespace UDisksObjects {
 
@@ -68,3 +72,5 @@ inline Objects readObjects(const QDBusMessage& reply)
 
 
 } // namespace UDisksObjects
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QObject>
 #include <QVector>
 
 #include <memory>
 #include <mutex>
+
+QUELLIX_EXPORT_BEGIN
 
 class PulseConnection;
 struct pa_stream;
@@ -54,3 +58,5 @@ private:
     Voice m_voices[voices];
     int m_next = 0;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/audio_server.h"
+
+QUELLIX_EXPORT_BEGIN
 
 class PulseConnection;
 
@@ -43,3 +47,5 @@ private:
     QString m_defaultSink;
     QString m_defaultSource;
 };
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/audio_capture.h"
 
 #include <QMetaObject>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 struct pa_stream;
 
@@ -49,3 +53,5 @@ private:
     QMetaObject::Connection m_readyWatch;
     class QTimer* m_wait = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QHash>
 #include <QObject>
 
@@ -7,6 +9,8 @@
 #include <pulse/operation.h>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 struct pa_stream;
 struct pa_threaded_mainloop;
@@ -118,3 +122,5 @@ private:
     int m_nextRetryMs = 1000;
     QFileSystemWatcher* m_serverFolder = nullptr;
 };
+
+QUELLIX_EXPORT_END

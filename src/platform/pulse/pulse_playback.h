@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/sound_player.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <pulse/stream.h>
+
+QUELLIX_EXPORT_BEGIN
 
 class PulseConnection;
 
@@ -45,3 +49,5 @@ private:
     QByteArray m_pending;
     bool m_waiting = false; // a sound waits for the stream to be ready
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QtGlobal>
+
+QUELLIX_EXPORT_BEGIN
 
 // The table the resampling module hands to the platform library. Both sides
 // are built together, so the layout only has to agree within one build.
@@ -18,3 +22,5 @@ struct ResampleModuleApi {
 
 inline constexpr int resampleModuleVersion = 1;
 inline constexpr const char* resampleModuleEntry = "quellix_resample_module";
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/file_index.h"
+
+QUELLIX_EXPORT_BEGIN
 
 // The table the Tracker module hands to the platform library. Both sides
 // are built together, so the layout only has to agree within one build.
@@ -13,3 +17,5 @@ struct TrackerModuleApi {
 
 inline constexpr int trackerModuleVersion = 1;
 inline constexpr const char* trackerModuleEntry = "quellix_tracker_module";
+
+QUELLIX_EXPORT_END

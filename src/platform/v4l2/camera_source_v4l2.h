@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/camera_source.h"
 
 #include <QByteArray>
 #include <QPointer>
 #include <QProcess>
 #include <QStringList>
+
+QUELLIX_EXPORT_BEGIN
 
 class QSocketNotifier;
 
@@ -78,3 +82,5 @@ private:
     QByteArray m_pending;
     QString m_missingReason;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QUrl>
+
+QUELLIX_EXPORT_BEGIN
 
 class SpeechRecognizer;
 
@@ -15,3 +19,5 @@ struct VoskModuleApi {
 
 inline constexpr int voskModuleVersion = 1;
 inline constexpr const char* voskModuleEntry = "quellix_vosk_module";
+
+QUELLIX_EXPORT_END

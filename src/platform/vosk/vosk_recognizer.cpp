@@ -170,4 +170,4 @@ const VoskModuleApi api{voskModuleVersion, &create};
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const VoskModuleApi* quellix_vosk_module() { return &api; }
+extern "C" QUELLIX_EXPORT const VoskModuleApi* quellix_vosk_module() { return &api; }

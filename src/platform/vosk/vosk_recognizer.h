@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/speech_recognizer.h"
 
 #include <QByteArrayList>
 #include <QPointer>
 #include <QUrl>
+
+QUELLIX_EXPORT_BEGIN
 
 class QTimer;
 class QWebSocket;
@@ -47,3 +51,5 @@ private:
     bool m_open = false;
     bool m_finishing = false;
 };
+
+QUELLIX_EXPORT_END

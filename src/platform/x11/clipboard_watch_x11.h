@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <memory>
 
 #include "platform/clipboard_watch.h"
@@ -10,6 +12,8 @@
 #include <optional>
 
 #include <xcb/xcb.h>
+
+QUELLIX_EXPORT_BEGIN
 
 class QThread;
 
@@ -80,3 +84,5 @@ private:
     std::optional<Notify> m_newer; // worker thread only
     QHash<xcb_atom_t, QByteArray> m_names; // worker thread only
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "kit/export.h"
+
+QUELLIX_EXPORT_BEGIN
+
 /// The X server's display power management. Main thread only.
 namespace X11Dpms {
 /// The session runs on X11 and its server offers DPMS.
@@ -8,3 +12,5 @@ bool available();
 /// server refused.
 bool forceOff();
 } // namespace X11Dpms
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/hot_key_grabber.h"
 
 #include <QHash>
@@ -7,6 +9,8 @@
 #include <QString>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 struct xcb_connection_t;
 struct xkb_context;
@@ -56,3 +60,5 @@ private:
     mutable qint64 m_keymapAt = 0;
     qint32 m_device = -1;
 };
+
+QUELLIX_EXPORT_END

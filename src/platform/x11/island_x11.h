@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/drag_watch.h"
 #include "platform/island_window.h"
 #include "platform/pointer_watch.h"
@@ -14,6 +16,8 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+
+QUELLIX_EXPORT_BEGIN
 
 class QSocketNotifier;
 class QTimer;
@@ -116,3 +120,5 @@ private:
     bool m_running = false;
     bool m_active = false;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/window_system.h"
 
 #include <QHash>
@@ -7,6 +9,8 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
+
+QUELLIX_EXPORT_BEGIN
 
 class QSocketNotifier;
 
@@ -54,3 +58,5 @@ private:
     quint32 m_lastActive = 0;
     bool m_wakePosted = false;
 };
+
+QUELLIX_EXPORT_END

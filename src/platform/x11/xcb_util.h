@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstdint>
 #include <initializer_list>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Small pieces every X11 backend shares. Main thread.
 namespace Xcb {
@@ -37,3 +41,5 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb
                 std::initializer_list<uint32_t> data);
 
 } // namespace Xcb
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/agent/rules/agent_history.h"
 #include "features/agent/rules/agent_model.h"
 #include "features/agent/rules/hook_protocol.h"
@@ -12,6 +14,8 @@
 #include <QStringList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Rules of the agent request card and of the agent page. Pure; any thread.
 namespace AgentCard {
@@ -89,3 +93,5 @@ QString summary(const QList<AgentHistoryEntry>& history, const QDate& today);
 QList<AgentStep> lastSteps(const QList<AgentStep>& steps);
 
 } // namespace AgentPage
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/agent/rules/agent_model.h"
 
 #include <QDateTime>
@@ -10,6 +12,8 @@
 #include <QUuid>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One finished answer of the coding agent, as kept in "agent-history.json".
 struct AgentHistoryEntry {
@@ -57,3 +61,5 @@ bool isLong(std::optional<double> seconds);
 QString durationText(double seconds);
 
 } // namespace AgentHistory
+
+QUELLIX_EXPORT_END

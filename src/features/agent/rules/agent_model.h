@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/agent/rules/token_usage.h"
 
 #include <QDateTime>
@@ -10,6 +12,8 @@
 #include <QUuid>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One line of a session's log. Every step has its own id, so two steps with
 /// the same content are still different steps.
@@ -121,3 +125,5 @@ using AgentSessions = QHash<QString, AgentSession>;
 
 /// The last component of a slash-separated path ("" for "" and for "/").
 QString lastPathComponent(const QString& path);
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/agent/rules/agent_model.h"
 #include "features/agent/rules/hook_protocol.h"
 #include "kit/json_value.h"
@@ -9,6 +11,8 @@
 
 #include <optional>
 #include <utility>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Folds coding-agent hook events into the sessions: status, current
 /// activity, the step log, changed files and turn times. Pure; the time is a
@@ -60,3 +64,5 @@ QString prefixCharacters(const QString& text, int count);
 void append(AgentSession& session, const AgentStep& step);
 
 } // namespace AgentReducer
+
+QUELLIX_EXPORT_END

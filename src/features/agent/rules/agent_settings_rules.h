@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 #include <QStringList>
+
+QUELLIX_EXPORT_BEGIN
 
 /// What the coding-agent pane shows for the store's state and the tools on
 /// this machine. Pure; any thread.
@@ -36,3 +40,5 @@ QStringList toolCandidates(const QString& binaryName, const QString& home, const
 const QStringList& sounds();
 
 } // namespace AgentSettingsRules
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "kit/export.h"
+
+QUELLIX_EXPORT_BEGIN
+
 /// What this program relies on of the coding agent (Claude Code), an outside
 /// program: the names it uses on the hook road. Every name is compared
 /// exactly and case-sensitively.
@@ -29,3 +33,5 @@ inline constexpr const char* notification = "Notification";
 inline constexpr const char* askUserQuestion = "AskUserQuestion";
 
 } // namespace CodingAgent
+
+QUELLIX_EXPORT_END

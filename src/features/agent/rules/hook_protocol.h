@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/json_value.h"
 
 #include <QByteArray>
@@ -11,6 +13,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One hook call as the coding agent describes it on the hook's standard
 /// input. Keys not listed here are ignored and never forwarded. A plain value.
@@ -149,3 +153,5 @@ inline constexpr qint64 chunkSize = 16 * 1024;
 std::optional<QByteArray> readLine(const std::function<qint64(char*, qint64)>& read, qint64 limit);
 
 } // namespace HookFraming
+
+QUELLIX_EXPORT_END

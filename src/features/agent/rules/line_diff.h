@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Whole-line differences between two texts, for the diff view of a changed
 /// file. Pure; any thread.
@@ -28,3 +32,5 @@ struct Line {
 QList<Line> lines(const QString& oldText, const QString& newText, int cap);
 
 } // namespace LineDiff
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/json_value.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// A permission request of the coding agent in plain German: what it wants
 /// to do, the content to judge, the agent's own note and risk warnings. Every
@@ -40,3 +44,5 @@ struct PermissionDetail {
 
     friend bool operator==(const PermissionDetail&, const PermissionDetail&) = default;
 };
+
+QUELLIX_EXPORT_END

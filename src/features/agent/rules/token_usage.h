@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Token counts of one coding-agent session, read from its transcript (JSON
 /// Lines). A plain value; any thread.
@@ -38,3 +42,5 @@ struct TokenUsage {
     }
     friend bool operator!=(const TokenUsage& a, const TokenUsage& b) { return !(a == b); }
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/agent/rules/hook_protocol.h"
 
 #include <QString>
@@ -7,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+
+QUELLIX_EXPORT_BEGIN
 
 class QObject;
 
@@ -125,3 +129,5 @@ private:
     std::shared_ptr<State> m_state;
     std::unique_ptr<QObject> m_context;
 };
+
+QUELLIX_EXPORT_END

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Reading files whose path comes from outside (the agent's hook input, the
 /// agent's settings) without trusting what lies there: the file is opened
@@ -33,3 +37,5 @@ Result whole(const QString& path, qint64 limit);
 Result tail(const QString& path, qint64 limit);
 
 } // namespace BoundedRead
+
+QUELLIX_EXPORT_END

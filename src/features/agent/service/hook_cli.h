@@ -1,5 +1,9 @@
 #pragma once
 
+#include "kit/export.h"
+
+QUELLIX_EXPORT_BEGIN
+
 /// The coding agent's hook command ("quellix --hook"): reads one hook event
 /// from standard input, hands it to the running application over the agent
 /// socket, waits for a decision where one can come and prints the agent's
@@ -19,3 +23,5 @@ inline constexpr double otherTimeout = 2.0;
 int run();
 
 } // namespace HookCLI
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The monitor's hook entries in the coding agent's settings file: writing,
 /// removing and recognising them. Everything else in the file, other tools'
@@ -101,3 +105,5 @@ inline constexpr const char* backupName = "settings.json.quellix-backup";
 bool write(const QJsonObject& settings, const QString& path, QString* error = nullptr, Failure* failure = nullptr);
 
 } // namespace ClaudeHooks
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/agent/agent_store.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class DiffView;
 class QLabel;
@@ -65,3 +69,5 @@ private:
     QVBoxLayout* m_historyRows;
     bool m_filling = false;
 };
+
+QUELLIX_EXPORT_END

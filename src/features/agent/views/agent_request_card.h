@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/agent/agent_store.h"
 #include "features/agent/rules/agent_card_rules.h"
 #include "features/agent/rules/permission_explanations.h"
@@ -11,6 +13,8 @@
 #include <QPointer>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 
 class QHBoxLayout;
@@ -95,3 +99,5 @@ private:
     QMap<QString, FlowChips*> m_chips;
     IslandPillButton* m_answer = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/agent/agent_store.h"
 
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QHBoxLayout;
 
@@ -35,3 +39,5 @@ private:
     std::function<void()> m_openPanel;
     QHBoxLayout* m_row;
 };
+
+QUELLIX_EXPORT_END

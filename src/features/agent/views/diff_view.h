@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/agent/rules/agent_model.h"
 
 #include <QWidget>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QStackedLayout;
 class QVBoxLayout;
@@ -27,3 +31,5 @@ private:
     QWidget* m_rowsHost;
     QVBoxLayout* m_rows;
 };
+
+QUELLIX_EXPORT_END

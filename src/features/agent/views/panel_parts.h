@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 class QLabel;
 class QLayout;
@@ -17,3 +21,5 @@ QLabel* label(const QString& text, Style style, QWidget* parent = nullptr);
 QWidget* placeholder(const QString& title, const QString& symbol, const QString& description);
 
 } // namespace PanelParts
+
+QUELLIX_EXPORT_END

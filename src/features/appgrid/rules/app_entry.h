@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One installed application as the launcher and the command bar list it.
 /// Pure value; any thread.
@@ -40,3 +44,5 @@ namespace TextMatch {
 /// false, accents ("Ä" matches "a"). An empty query is contained in anything.
 bool contains(const QString& text, const QString& query, bool diacritics = false);
 } // namespace TextMatch
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/appgrid/rules/app_entry.h"
 
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QLineEdit;
 class QListWidget;
@@ -42,3 +46,5 @@ private:
     QLineEdit* m_search;
     QListWidget* m_grid;
 };
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// A release version: numeric components, most significant first. Equality
 /// is per component (1.2 and 1.2.0 differ); ordering fills missing trailing
@@ -20,7 +24,7 @@ struct AppVersion {
     QString display() const;
 
     friend bool operator==(const AppVersion&, const AppVersion&) = default;
-    friend bool operator<(const AppVersion& a, const AppVersion& b);
+    friend QUELLIX_EXPORT bool operator<(const AppVersion& a, const AppVersion& b);
     friend bool operator>(const AppVersion& a, const AppVersion& b) { return b < a; }
     friend bool operator<=(const AppVersion& a, const AppVersion& b) { return !(b < a); }
     friend bool operator>=(const AppVersion& a, const AppVersion& b) { return !(a < b); }
@@ -65,3 +69,5 @@ bool isAllowedDownload(const QUrl& url);
 std::optional<AppVersion> newestICloud(const QStringList& folderNames);
 
 } // namespace AppUpdatePlan
+
+QUELLIX_EXPORT_END

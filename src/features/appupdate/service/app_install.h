@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The copy of the program that runs: a folder "Quellix" with bin/quellix,
 /// lib/quellix/ and the identity entry "ch.tarnwick.quellix.desktop", whose
@@ -36,3 +40,5 @@ struct AppInstall {
     /// [Desktop Entry] names the release; nothing otherwise.
     static std::optional<Identity> readIdentity(const QString& folder);
 };
+
+QUELLIX_EXPORT_END

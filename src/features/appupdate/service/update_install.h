@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The steps of an update after the download, on the files alone: check the
 /// signature, unpack, find and identify the new folder, try it, and swap it
@@ -50,3 +54,5 @@ bool exchange(const QString& a, const QString& b);
 QStringList leftBackups(const QString& root);
 
 } // namespace UpdateInstall
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The conversation rules of the assistant: what counts as a question, a
 /// goodbye and an idle conversation, the model's instructions and the German
@@ -74,3 +78,5 @@ struct AssistantState {
     }
     friend bool operator==(const AssistantState&, const AssistantState&) = default;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/assistant/rules/assistant_rules.h"
 
 #include <QByteArray>
@@ -10,6 +12,8 @@
 #include <QStringList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Requests to and answers of an OpenAI-compatible model server (Ollama,
 /// llama.cpp, and others with `/v1/models` and `/v1/chat/completions`).
@@ -67,3 +71,5 @@ Outcome classifyStreamError(const QString& type, const QString& message);
 QUrl below(const QUrl& endpoint, const QString& path);
 
 } // namespace ChatProtocol
+
+QUELLIX_EXPORT_END

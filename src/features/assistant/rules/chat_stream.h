@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Reads the streamed body of an OpenAI-style `chat/completions` answer
 /// (server-sent events, one `data:` line per chunk): the answer text summed
@@ -55,3 +59,5 @@ private:
     bool m_done = false;
     bool m_overflowed = false;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/assistant/rules/chat_protocol.h"
 
 #include <QDateTime>
@@ -10,6 +12,8 @@
 #include <QTimeZone>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The six tools the model may call, their argument checks and their German
 /// replies. Model output is outside input: every argument is checked for its
@@ -65,3 +69,5 @@ QString todayEvents(bool access, const QString& noAccessText, const QList<EventL
                     const QStringList& openTasks, const QLocale& locale, const QTimeZone& zone);
 
 } // namespace ToolRules
+
+QUELLIX_EXPORT_END

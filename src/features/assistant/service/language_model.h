@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/assistant/rules/assistant_rules.h"
 
 #include <QObject>
@@ -8,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Why a response ended without an answer.
 struct ModelError {
@@ -54,3 +58,5 @@ public:
 Q_SIGNALS:
     void stateChanged();
 };
+
+QUELLIX_EXPORT_END

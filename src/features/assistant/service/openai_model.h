@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/assistant/service/language_model.h"
 
 #include <QUrl>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The language model of an OpenAI-compatible server the user runs on this
 /// computer (Ollama, llama.cpp): `GET {endpoint}/models` for the state and a
@@ -49,3 +53,5 @@ private:
     QString m_firstModel;
     QObject* m_probe = nullptr;
 };
+
+QUELLIX_EXPORT_END

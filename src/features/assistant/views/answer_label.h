@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QLabel>
 #include <QTextLayout>
 
 #include <array>
 #include <memory>
 #include <vector>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The label of an answer that grows while it streams. A word-wrapped label
 /// lays its whole text out again for every size its layouts ask about (the
@@ -68,3 +72,5 @@ private:
     mutable int m_shownWidth = -1;
     mutable int m_linesLaidOut = 0;
 };
+
+QUELLIX_EXPORT_END

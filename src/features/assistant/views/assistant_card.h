@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/views/surface_frame.h"
 
 #include <QList>
 #include <QUuid>
+
+QUELLIX_EXPORT_BEGIN
 
 class Assistant;
 class SpokenQuestion;
@@ -72,3 +76,5 @@ private:
     bool m_lastDone = false;
     bool m_lastFailed = false;
 };
+
+QUELLIX_EXPORT_END

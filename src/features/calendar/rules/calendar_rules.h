@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QStringList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Which loaded appointments count as today's and which one is next, and the
 /// order of calendar titles. Pure; any thread; time is a parameter.
@@ -41,3 +45,5 @@ QList<qsizetype> titleOrder(const QStringList& titles);
 std::optional<QString> colorName(const QString& value);
 
 } // namespace CalendarRules
+
+QUELLIX_EXPORT_END

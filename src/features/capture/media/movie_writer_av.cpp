@@ -98,4 +98,4 @@ const RecordingBackend table{RecordingBackend::version, &openWriter, &TrackEngin
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const RecordingBackend* quellix_recording_backend() { return &table; }
+extern "C" QUELLIX_EXPORT const RecordingBackend* quellix_recording_backend() { return &table; }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/capture/service/track_recording_sink.h"
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The encoders and the file of one movie, shared by both recorders: the
 /// simple one writes its video track only. Lives inside the recording
@@ -29,3 +33,5 @@ Handle open(const TrackRecordingSink::Config& config, TrackRecordingSink::Failed
 bool waitForAll(int milliseconds);
 
 } // namespace TrackEngine
+
+QUELLIX_EXPORT_END

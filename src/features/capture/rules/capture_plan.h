@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -7,6 +9,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The three ways to take a screenshot, in the order every menu lists them.
 enum class CaptureMode { screen, window, area };
@@ -48,3 +52,5 @@ std::pair<QString, QString> splitName(const QString& name);
 QString freeURL(const QString& folder, const QString& name, const std::function<bool(const QString& path)>& taken);
 
 } // namespace CapturePlan
+
+QUELLIX_EXPORT_END

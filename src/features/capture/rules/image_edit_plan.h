@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QJsonValue>
 #include <QList>
 #include <QRect>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// A rectangle in fractions of an image's width and height, origin at the
 /// top left, y downwards.
@@ -69,3 +73,5 @@ int watermarkPointSize(int croppedWidth);
 int watermarkMargin(int padding);
 
 } // namespace ImageEditGeometry
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QtGlobal>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The pure rules of the scrolling capture: how far strips overlap, when to
 /// stop scrolling, and how strips with a fixed header and footer go together.
@@ -39,3 +43,5 @@ struct Piece {
 QList<Piece> stitch(const QList<QList<quint64>>& strips);
 
 } // namespace ScrollCapture
+
+QUELLIX_EXPORT_END

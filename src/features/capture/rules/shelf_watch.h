@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Which new files the screenshot shelf offers: the rules of its folder
 /// watch, without the watching. Pure; any thread.
@@ -35,3 +39,5 @@ struct Candidate {
 std::optional<QString> pick(const QList<Candidate>& files, const QDateTime& started, QSet<QString>& seen);
 
 } // namespace ShelfWatch
+
+QUELLIX_EXPORT_END

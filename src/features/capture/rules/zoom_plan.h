@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Which part of a display a screen recording takes and how large the movie
 /// is. Pure; any thread.
@@ -25,3 +29,5 @@ QRectF sourceRectTopDown(const QRectF& display, const QPointF& mouse, double fra
 QSize outputSize(const QSizeF& points, double scale);
 
 } // namespace ZoomPlan
+
+QUELLIX_EXPORT_END

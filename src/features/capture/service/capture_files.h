@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Puts new capture files into a folder without ever replacing one.
 /// Any thread; the calls block on the file system.
@@ -25,3 +29,5 @@ std::optional<QString> saveNew(const QString& folder, const QString& name, const
                                QString* error = nullptr, bool privateFile = false);
 
 } // namespace CaptureFiles
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/capture/service/track_recording_sink.h"
 
 #include <QSize>
@@ -7,6 +9,8 @@
 
 #include <functional>
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Writes one H.264 QuickTime movie from screen frames, on a thread of its
 /// own inside the recording library (opened on first use). The movie grows
@@ -67,3 +71,5 @@ struct RecordingBackend {
     TrackRecordingSink* (*openTracks)(const TrackRecordingSink::Config& config, TrackRecordingSink::Failed failed,
                                       QString* error);
 };
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QSize>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// What a finished multi-track movie holds.
 struct TrackRecordingSummary {
@@ -77,3 +81,5 @@ public:
     /// destroyed at once: the writer's thread keeps what it needs.
     virtual void finish(Done done) = 0;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/capture/rules/capture_plan.h"
 
 #include <QImage>
@@ -9,6 +11,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The full-screen choice of a window or an area over a frozen picture of
 /// one display: drag an area, click a window, Space switches between the
@@ -51,3 +55,5 @@ private:
     QRect m_selection;
     bool m_finished = false;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/capture/rules/image_edit_plan.h"
 
 #include <QImage>
@@ -7,6 +9,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QButtonGroup;
 class QLabel;
@@ -85,3 +89,5 @@ private:
     QPushButton* m_backToOriginal = nullptr;
     QLabel* m_messageLabel = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/views/surface_frame.h"
+
+QUELLIX_EXPORT_BEGIN
 
 class IslandPillButton;
 class QLabel;
@@ -24,3 +28,5 @@ private:
     QLabel* m_name = nullptr;
     QList<IslandPillButton*> m_buttons;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QJsonValue>
 #include <QString>
@@ -7,6 +9,8 @@
 #include <QUuid>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One remembered clipboard entry. Value type; any thread.
 struct ClipItem {
@@ -47,3 +51,5 @@ struct ClipItem {
     }
     friend bool operator!=(const ClipItem& a, const ClipItem& b) { return !(a == b); }
 };
+
+QUELLIX_EXPORT_END

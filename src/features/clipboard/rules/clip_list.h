@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/clipboard/rules/clip_item.h"
 
 #include <QList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The clipboard history's rules: entries newest first, an equal text merged
 /// into a new entry at the front (keeping its pin), pinned entries kept
@@ -51,3 +55,5 @@ namespace ClipSearch {
 /// combining marks, case-folded.
 QString folded(const QString& text);
 } // namespace ClipSearch
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// What the desktop's clipboard formats mean to the history: which offers
 /// are never recorded, which format of an offer is read, and the file lists
@@ -52,3 +56,5 @@ QByteArray uriListFor(const QStringList& paths);
 QByteArray gnomeFilesFor(const QStringList& paths);
 
 } // namespace ClipboardFormats
+
+QUELLIX_EXPORT_END

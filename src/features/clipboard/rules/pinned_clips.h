@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/clipboard/rules/clip_item.h"
 
 #include <QByteArray>
 #include <QList>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The pinned-texts file "pinned-clips.json": a JSON array of clip records.
 /// Pure; any thread.
@@ -29,3 +33,5 @@ struct Decoded {
 Decoded decode(const QByteArray& bytes);
 
 } // namespace PinnedClips
+
+QUELLIX_EXPORT_END

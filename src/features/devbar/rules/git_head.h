@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The repository and branch of a folder, read from the repository's own
 /// files; git itself is never started. The file system is handed in, so the
@@ -33,3 +37,5 @@ std::optional<QString> branch(const QString& root, const ReadFile& readFile);
 std::optional<QString> branch(const QByteArray& headText);
 
 } // namespace GitHead
+
+QUELLIX_EXPORT_END

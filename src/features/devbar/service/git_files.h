@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The file system behind the git rules: a folder an outside program named
 /// is read carefully. Any thread.
@@ -21,3 +25,5 @@ std::optional<QString> repositoryRoot(const QString& folder);
 std::optional<QString> branch(const QString& root);
 
 } // namespace GitFiles
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/audio_format.h"
 #include "kit/raw_enum.h"
 #include "kit/video_quality.h"
@@ -13,6 +15,8 @@
 
 #include <optional>
 #include <variant>
+
+QUELLIX_EXPORT_BEGIN
 
 /// What the user wants to get from a link.
 enum class DownloadFormat { video, audio, image };
@@ -167,3 +171,5 @@ constexpr std::optional<int> maxHeight(VideoQuality quality)
     }
     return std::nullopt;
 }
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "core/http.h"
 
 #include <QElapsedTimer>
@@ -8,6 +10,8 @@
 #include <QUrl>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Loads one file from a link into a folder under a free name: the body
 /// streams into a hidden temporary in that folder, which is then renamed to
@@ -57,3 +61,5 @@ private:
     QElapsedTimer m_lastReport;
     bool m_ended = false;
 };
+
+QUELLIX_EXPORT_END

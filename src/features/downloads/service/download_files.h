@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Files that downloads put into the save folder. Any thread; the calls
 /// block on the file system.
@@ -30,3 +34,5 @@ bool isFileIn(const QString& path, const QString& folder);
 QString freeConvertedPath(const QString& path);
 
 } // namespace DownloadFiles
+
+QUELLIX_EXPORT_END

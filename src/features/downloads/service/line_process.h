@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -10,6 +12,8 @@
 #include <mutex>
 
 #include <sys/types.h>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Runs one outside program and hands its standard output over line by line
 /// while it runs, then its exit status with the collected standard error.
@@ -58,3 +62,5 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_terminate{false};
 };
+
+QUELLIX_EXPORT_END

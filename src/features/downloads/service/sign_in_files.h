@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/downloads/rules/download_plan.h"
 
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The files of the Instagram sign-in: the web profile that keeps it, and the
 /// short-lived cookie files handed to yt-dlp. The session cookie is the
@@ -40,3 +44,5 @@ void removeCookieFolder(const QString& folder);
 void sweep();
 
 } // namespace SignInFiles
+
+QUELLIX_EXPORT_END

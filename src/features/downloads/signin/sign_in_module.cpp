@@ -203,7 +203,7 @@ const SignInModuleApi api{signInModuleVersion, open, closeWindow, changes, relea
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const SignInModuleApi* quellix_sign_in_module()
+extern "C" QUELLIX_EXPORT const SignInModuleApi* quellix_sign_in_module()
 {
     return &api;
 }

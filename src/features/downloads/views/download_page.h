@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/downloads/rules/download_plan.h"
 
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class Downloads;
 class Prefs;
@@ -51,3 +55,5 @@ private:
     QWidget* m_listBody = nullptr;
     QPushButton* m_clear = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class DownloadItem;
 class QHBoxLayout;
@@ -39,3 +43,5 @@ private:
     QProgressBar* m_bar = nullptr;
     QHBoxLayout* m_buttons = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QAbstractButton>
 #include <QString>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The selectable capsule with which the download page picks what to load.
 class FormatChip final : public QAbstractButton {
@@ -22,3 +26,5 @@ private:
     QString m_symbol;
     bool m_selected;
 };
+
+QUELLIX_EXPORT_END

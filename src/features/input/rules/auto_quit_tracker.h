@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QHash>
 #include <QList>
 #include <QSet>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Which watched applications have closed their last window for long enough
 /// to be asked to quit. An application never seen with a window during this
@@ -35,3 +39,5 @@ private:
     QSet<qint64> m_seenWindow;
     QHash<qint64, double> m_emptySince;
 };
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The rules of the keyboard-cleaning lock. Times are seconds of a monotonic
 /// clock, so a clock set back or forward neither ends a lock early nor keeps
@@ -33,3 +37,5 @@ int secondsLeft(std::optional<double> deadline, double now);
 QString countdownText(int seconds);
 
 } // namespace CleaningLock
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QHash>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The bounce filter of keys and clicks: a press of the same code that
 /// follows the previous one too closely is a bounce. Times are seconds of a
@@ -20,3 +24,5 @@ namespace TiltWheel {
 /// -1 left, +1 right, 0 no tilt (smooth devices never tilt).
 int direction(double vertical, double horizontal, bool continuous);
 } // namespace TiltWheel
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/input/rules/input_debounce.h"
 #include "features/input/rules/smooth_scroll.h"
 #include "kit/input_rules.h"
@@ -8,6 +10,8 @@
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Linux input event codes the input tweaks read and send (the kernel's
 /// KEY_* and BTN_* numbers).
@@ -180,3 +184,5 @@ private:
     QuitGuard m_quit;
     SmoothScroll m_smooth;
 };
+
+QUELLIX_EXPORT_END

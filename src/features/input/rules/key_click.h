@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/key_sound_profile.h"
 
 #include <QVector>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The typing sounds made from a small model of a key: decaying partials,
 /// filtered noise and a high tick. Mono 32-bit float samples. Plain
@@ -23,3 +27,5 @@ int variantFor(quint32 keyCode);
 bool isRecorded(KeySoundProfile profile);
 
 } // namespace KeyClick
+
+QUELLIX_EXPORT_END

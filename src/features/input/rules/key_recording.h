@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/key_sound_profile.h"
 
 #include <QByteArray>
@@ -9,6 +11,8 @@
 #include <QVector>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The shipped key recordings: WAV files named "<prefix>-<anything>.wav" in
 /// the program's KeySounds folder, mono at 44.1 kHz. Plain functions; any
@@ -41,3 +45,5 @@ QVector<float> resampled(const QVector<float>& samples, double from, double to);
 QByteArray wav16(const QVector<float>& samples, int rate = sampleRate, int channels = 1);
 
 } // namespace KeyRecording
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The windows that ask for a password or a passphrase: key agents'
 /// pinentry dialogs, the desktop's authentication agents, screen lockers and
@@ -14,3 +18,5 @@ namespace SecurePrompt {
 bool matches(const QString& wmClass, const QString& wmInstance, const QString& program);
 
 } // namespace SecurePrompt
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The wheel's distance played out over frames, 30 % of what is left at
 /// each: an ease-out glide. Distances are in 120ths of a wheel step (the
@@ -41,3 +45,5 @@ private:
     QString m_app;
     bool m_running = false;
 };
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QLabel;
 class QScreen;
@@ -27,3 +31,5 @@ private:
     std::function<int()> m_secondsLeft;
     QLabel* m_countdown = nullptr;
 };
+
+QUELLIX_EXPORT_END

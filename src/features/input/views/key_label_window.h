@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The floating label of the key monitor: a capsule with the text of the
 /// last shortcut, which never takes the focus or a click. Main thread only.
@@ -26,3 +30,5 @@ protected:
 private:
     QString m_text;
 };
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/mascot/mascot_wake.h"
 
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 
 class BriskoSounds;
@@ -39,3 +43,5 @@ private:
     QLabel* m_wakeState = nullptr;
     QPushButton* m_reset;
 };
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/mascot/rules/brisko_cry.h"
 
 #include <QHash>
 #include <QObject>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class SoundPlayer;
@@ -38,3 +42,5 @@ private:
     Prefs& m_prefs;
     QHash<BriskoCry, QList<float>> m_buffers;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class SpeechOutput;
@@ -34,3 +38,5 @@ private:
     SpeechOutput* m_speaker = nullptr;
     bool m_talking = false;
 };
+
+QUELLIX_EXPORT_END

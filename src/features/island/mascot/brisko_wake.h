@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 class AudioCapture;
 class QTimer;
@@ -99,3 +103,5 @@ private:
     qint64 m_lastFire = -1;
     int m_failures = 0;
 };
+
+QUELLIX_EXPORT_END

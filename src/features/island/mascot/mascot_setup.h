@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/settings_page.h"
 
 #include <QString>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QWidget;
 
@@ -20,3 +24,5 @@ std::function<QWidget*(QWidget* slot)> peekingFigure();
 void say(const QString& line);
 
 } // namespace MascotSetup
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QObject;
 
@@ -24,3 +28,5 @@ struct MascotWake {
     /// The program's listener.
     static MascotWake& shared();
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The mascot's German lines. Pure; any thread.
 namespace BriskoLines {
@@ -11,3 +15,5 @@ QString zeruOffer(qsizetype count);
 QString agentDone(const QString& project);
 
 } // namespace BriskoLines
+
+QUELLIX_EXPORT_END

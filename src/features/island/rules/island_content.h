@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDate>
 #include <QList>
 #include <QLocale>
@@ -9,6 +11,8 @@
 #include <QUrl>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Rules of the open island's content: which card takes the content column,
 /// the outline metrics, the band, the drop zones and the small texts of the
@@ -112,3 +116,5 @@ QString captureHelp(const QString& title, const std::optional<QString>& shortcut
 int roundPoints(double value);
 
 } // namespace IslandContent
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The island's geometry works in global screen points with the origin at the
 /// bottom left of the primary screen and y growing upwards, so that "the top
@@ -111,3 +115,5 @@ std::optional<int> topCenterScreen(const QPointF& mouse, const QList<QRectF>& fr
 /// The first frame holding the point, all four edges inclusive.
 std::optional<int> screen(const QPointF& containing, const QList<QRectF>& frames);
 } // namespace ScreenPick
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QJsonValue>
 #include <QMap>
 #include <QSet>
@@ -7,6 +9,8 @@
 #include <QStringList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The user's arrangement of the island's page navigation: which pages take
 /// part, in which order, under which names, and how the tab bar looks.
@@ -76,3 +80,5 @@ inline constexpr double minimumTab = 18;
 /// share, clamped to minimumTab…preferredTab.
 double tabMinWidth(int count, double available);
 } // namespace IslandNavLayout
+
+QUELLIX_EXPORT_END

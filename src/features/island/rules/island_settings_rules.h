@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The rules of the island pane. Pure; any thread.
 namespace IslandSettingsRules {
@@ -19,3 +23,5 @@ QSet<QString> toggledCalendars(const QSet<QString>& selected, const QStringList&
                                bool on);
 
 } // namespace IslandSettingsRules
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The list-reordering rule of the tile order. Pure; any thread.
 namespace Arrange {
@@ -82,3 +86,5 @@ QString widthSymbol(bool wide);
 QString arrangeTitle(bool arranging);
 
 } // namespace TileArrangeRules
+
+QUELLIX_EXPORT_END

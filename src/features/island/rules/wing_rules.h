@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/agent/rules/agent_model.h"
 
 #include <QDateTime>
@@ -7,6 +9,8 @@
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Rules of the closed island: which layout it takes, what each wing shows,
 /// the progress line under the notch and the formulas of the status marks.
@@ -116,3 +120,5 @@ double equalizerBarHeight(double t, int i);
 double referenceSeconds(const QDateTime& now);
 
 } // namespace WingRules
+
+QUELLIX_EXPORT_END

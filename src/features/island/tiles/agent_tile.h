@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class AgentStore;
 class QLabel;
@@ -37,3 +41,5 @@ private:
     QLabel* m_files = nullptr;
     QWidget* m_filesRow = nullptr;
 };
+
+QUELLIX_EXPORT_END

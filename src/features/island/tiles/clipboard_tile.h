@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class ClipboardHistory;
 class IslandModel;
@@ -28,3 +32,5 @@ private:
     std::function<void()> m_openWindow;
     QVBoxLayout* m_rows;
 };
+
+QUELLIX_EXPORT_END

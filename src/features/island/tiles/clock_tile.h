@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QLabel;
@@ -66,3 +70,5 @@ private:
     MonthGrid* m_month = nullptr;
     QTimer* m_timer = nullptr;
 };
+
+QUELLIX_EXPORT_END

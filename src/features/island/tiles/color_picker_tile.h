@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class ColorSamples;
 class Prefs;
@@ -29,3 +33,5 @@ private:
     QLabel* m_hint;
     QComboBox* m_format;
 };
+
+QUELLIX_EXPORT_END

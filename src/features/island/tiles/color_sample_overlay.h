@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QImage>
 #include <QRect>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The screen colour sampler on X11: a frozen picture of one display, a
 /// magnified view around the pointer, a click takes the colour under it and
@@ -34,3 +38,5 @@ private:
     QPoint m_pointer{-1, -1};
     bool m_finished = false;
 };
+
+QUELLIX_EXPORT_END

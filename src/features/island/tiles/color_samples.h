@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/color_hex.h"
 #include "kit/toast.h"
 
@@ -8,6 +10,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Defaults;
 
@@ -56,3 +60,5 @@ private:
     QStringList m_recent;
     bool m_picking = false;
 };
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class CurrencyRates;
 class IslandModel;
@@ -44,3 +48,5 @@ private:
     QLabel* m_detail;
     QString m_value;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "core/http.h"
 #include "features/island/tiles/rules/converter.h"
 
@@ -8,6 +10,8 @@
 #include <QUrl>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Defaults;
 
@@ -60,3 +64,5 @@ private:
     QDateTime m_fetched;
     QDateTime m_lastAttempt;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "platform/camera_source.h"
 
 #include <QImage>
@@ -7,6 +9,8 @@
 
 #include <functional>
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 
@@ -58,3 +62,5 @@ private:
     State m_state = State::off;
     QImage m_picture;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class IslandIconButton;
 class IslandPillButton;
@@ -58,3 +62,5 @@ protected:
 private:
     MirrorCamera& m_camera;
 };
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/calendar/calendar_service.h"
 
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QLabel;
 class QStackedLayout;
@@ -47,3 +51,5 @@ private:
     QLabel* m_time = nullptr;
     IslandPillButton* m_join = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class IslandBar;
 class IslandCard;
@@ -51,3 +55,5 @@ private:
     QTimer* m_lyricTimer = nullptr;
     QTimer* m_progressTimer = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QLabel;
@@ -32,3 +36,5 @@ private:
     QLabel* m_line;
     QWidget* m_buttons;
 };
+
+QUELLIX_EXPORT_END

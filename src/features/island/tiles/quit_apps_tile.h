@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/tiles/rules/quit_apps_rules.h"
 
 #include <QHash>
@@ -7,6 +9,8 @@
 
 #include <functional>
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 class DesktopEntries;
 class ProcessHandle;
@@ -55,3 +59,5 @@ private:
     TileTextButton* m_others;
     QVBoxLayout* m_rows;
 };
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/tiles/rules/recent_app.h"
 
 #include <QHash>
 #include <QImage>
 #include <QObject>
+
+QUELLIX_EXPORT_BEGIN
 
 class DesktopEntries;
 class WindowSystem;
@@ -46,3 +50,5 @@ private:
     QMetaObject::Connection m_connection;
     QHash<quint32, QImage> m_windowIcons;
 };
+
+QUELLIX_EXPORT_END

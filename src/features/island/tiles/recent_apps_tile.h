@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class QGridLayout;
 class RecentApps;
@@ -22,3 +26,5 @@ private:
     RecentApps& m_recent;
     QGridLayout* m_grid;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -8,6 +10,8 @@
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class CalendarStore;
 class QTimer;
@@ -77,3 +81,5 @@ private:
     /// an answer to that reload or an older one may still list them.
     QHash<QString, quint64> m_ticked;
 };
+
+QUELLIX_EXPORT_END

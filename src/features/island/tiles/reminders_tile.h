@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QLabel;
 class QStackedLayout;
@@ -34,3 +38,5 @@ private:
     QVBoxLayout* m_rows;
     QLabel* m_footer;
 };
+
+QUELLIX_EXPORT_END

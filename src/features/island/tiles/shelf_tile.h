@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class IslandModel;
 class QHBoxLayout;
@@ -58,3 +62,5 @@ private:
     QLabel* m_hint;
     QWidget* m_border = nullptr;
 };
+
+QUELLIX_EXPORT_END

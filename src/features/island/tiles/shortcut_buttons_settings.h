@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QGroupBox>
 #include <QStringList>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QMenu;
@@ -34,3 +38,5 @@ private:
     QVBoxLayout* m_rows;
     QPushButton* m_add = nullptr;
 };
+
+QUELLIX_EXPORT_END

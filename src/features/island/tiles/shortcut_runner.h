@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/shortcut_button.h"
 #include "kit/toast.h"
 
@@ -7,6 +9,8 @@
 #include <QStringList>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QObject;
 
@@ -33,3 +37,5 @@ void run(const ShortcutButton& button, const QString& folder, QObject* context,
 void run(const ShortcutButton& button);
 
 } // namespace ShortcutRunner
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/shortcut_button.h"
 
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QGridLayout;
@@ -28,3 +32,5 @@ private:
     QGridLayout* m_grid;
     QLabel* m_hint;
 };
+
+QUELLIX_EXPORT_END

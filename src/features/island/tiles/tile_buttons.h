@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QAbstractButton>
 #include <QFont>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The flat buttons inside tiles: a one-line row (optional symbol, then the
 /// text elided to the width) or a short link in the accent colour. Text is
@@ -27,3 +31,5 @@ private:
     Look m_look;
     bool m_hover = false;
 };
+
+QUELLIX_EXPORT_END

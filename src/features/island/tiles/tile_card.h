@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QLayout;
 class QVBoxLayout;
@@ -19,3 +23,5 @@ void clear(QLayout* layout);
 void asksForKeyboard(QWidget* input, std::function<void()> wantKeyboard);
 
 } // namespace TileCard
+
+QUELLIX_EXPORT_END

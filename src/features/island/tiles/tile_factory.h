@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/tile_kind.h"
 
 #include <QHash>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QWidget;
 
@@ -29,3 +33,5 @@ public:
 private:
     QHash<TileKind, Maker> m_makers;
 };
+
+QUELLIX_EXPORT_END

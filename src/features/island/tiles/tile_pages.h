@@ -1,5 +1,9 @@
 #pragma once
 
+#include "kit/export.h"
+
+QUELLIX_EXPORT_BEGIN
+
 class IslandRoot;
 
 /// Puts the tile strips into the island: the four tile pages (home, mac,
@@ -11,3 +15,5 @@ namespace TilePages {
 void attach(IslandRoot& root);
 
 } // namespace TilePages
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/tiles/rules/tile_strip_rules.h"
 #include "kit/tile_kind.h"
 
@@ -7,6 +9,8 @@
 #include <QWidget>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class IslandIconButton;
 class IslandModel;
@@ -86,3 +90,5 @@ private:
     IslandIconButton* m_right;
     IslandPillButton* m_done;
 };
+
+QUELLIX_EXPORT_END

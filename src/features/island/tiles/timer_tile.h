@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QLabel;
 class QTimer;
@@ -30,3 +34,5 @@ private:
     QLabel* m_left;
     QTimer* m_tick;
 };
+
+QUELLIX_EXPORT_END

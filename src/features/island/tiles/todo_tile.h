@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QLabel;
 class QLineEdit;
@@ -27,3 +31,5 @@ private:
     QVBoxLayout* m_rows;
     QLineEdit* m_field;
 };
+
+QUELLIX_EXPORT_END

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class QLabel;
 class QStackedLayout;
@@ -51,3 +55,5 @@ private:
     QLabel* m_summary = nullptr;
     QLabel* m_sun = nullptr;
 };
+
+QUELLIX_EXPORT_END

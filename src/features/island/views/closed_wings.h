@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/island_feeds.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class AgentStore;
 class IslandModel;
@@ -68,3 +72,5 @@ private:
     std::optional<QImage> m_shown;
     int m_repaints = 0;
 };
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <functional>
 
 #include <QColor>
 #include <QFont>
 #include <QLabel>
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 class QWidget;
 
@@ -46,3 +50,5 @@ void setElidedText(QLabel* label, const QString& text);
 void onPaletteChange(QObject* receiver, const std::function<void()>& refresh);
 
 } // namespace ContentStyle
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QGraphicsEffect>
+
+QUELLIX_EXPORT_BEGIN
 
 class QWidget;
 
@@ -39,3 +43,5 @@ private:
 };
 
 } // namespace ContentTransition
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/rules/island_content.h"
 
 #include <QList>
@@ -7,6 +9,8 @@
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One target of dropped files: lights up while a drag with local files
 /// hovers over it and hands the files to its action on a drop.
@@ -56,3 +60,5 @@ public:
 private:
     QList<DropZone*> m_zones;
 };
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/island_feeds.h"
 
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class IslandPillButton;
 class QLineEdit;
@@ -50,3 +54,5 @@ private:
     QLineEdit* m_query = nullptr;
     QVBoxLayout* m_rows = nullptr;
 };
+
+QUELLIX_EXPORT_END

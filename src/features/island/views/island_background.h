@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QColor>
 #include <QPainterPath>
+
+QUELLIX_EXPORT_BEGIN
 
 class QPainter;
 
@@ -27,3 +31,5 @@ void paint(QPainter& painter, const QPainterPath& shape, bool open, const Look& 
 /// The island outline: full-width top edge, flared shoulders, rounded bottom.
 QPainterPath outline(const QRectF& rect, double radius, double shoulder);
 } // namespace IslandBackground
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/island_model.h"
 
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The row of page tabs of the open island: one tab per available page, a
 /// pill behind the current one, a click to switch, and a context menu that
@@ -45,3 +49,5 @@ private:
     double m_minWidth;
     std::function<void()> m_openNavigationSettings;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/island_machine.h"
 
 #include <QElapsedTimer>
@@ -8,6 +10,8 @@
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QLabel;
 class QMimeData;
@@ -91,3 +95,5 @@ Qt::DropAction safeAction(Qt::DropActions possible, Qt::DropAction proposed);
 /// none or when `acceptable` is false. True when accepted.
 bool acceptSafely(QDropEvent* event, bool acceptable = true);
 } // namespace IslandDrop
+
+QUELLIX_EXPORT_END

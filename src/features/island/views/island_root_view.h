@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/island_feeds.h"
 #include "features/island/island_model.h"
 #include "features/island/rules/island_content.h"
@@ -10,6 +12,8 @@
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class AgentStore;
 class ClosedWings;
@@ -138,3 +142,5 @@ private:
     QRectF m_drawn;
     QPointF m_corners;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <QRegion>
@@ -7,6 +9,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class IslandModel;
 class Prefs;
@@ -94,3 +98,5 @@ private:
     int m_exits = 0;
     QRegion m_placed;
 };
+
+QUELLIX_EXPORT_END

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/island_feeds.h"
 #include "features/island/views/surface_frame.h"
+
+QUELLIX_EXPORT_BEGIN
 
 class IslandPillButton;
 
@@ -22,3 +26,5 @@ private:
     IslandPillButton* m_done;
     bool m_pressed = false;
 };
+
+QUELLIX_EXPORT_END

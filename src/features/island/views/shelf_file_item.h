@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QPoint>
 #include <QUrl>
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One parked file: its icon over its name, dragged out as its URL (copied
 /// or linked by the target, never moved). A file moved or deleted since it
@@ -22,3 +26,5 @@ private:
     QUrl m_url;
     QPoint m_pressAt;
 };
+
+QUELLIX_EXPORT_END

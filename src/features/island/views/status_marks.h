@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/agent/rules/agent_model.h"
 #include "kit/toast.h"
 
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class QVariantAnimation;
 
@@ -42,3 +46,5 @@ public:
 private:
     Toast m_toast;
 };
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "ui/island_surface.h"
 
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 /// A widget drawn on the island card surface in a rounded rectangle of
 /// radius 12, in the plain or the warm tone; its layout holds the content.
@@ -17,3 +21,5 @@ protected:
 private:
     IslandSurfaceTone m_tone;
 };
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/tile_kind.h"
 
 #include <QPointer>
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class IslandIconButton;
 class IslandModel;
@@ -55,3 +59,5 @@ private:
     QWidget* m_overlay = nullptr;
     bool m_targeted = false;
 };
+
+QUELLIX_EXPORT_END

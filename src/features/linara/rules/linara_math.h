@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/raw_enum.h"
 
 #include <QList>
@@ -7,6 +9,8 @@
 #include <QRectF>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The geometry of the window tools: the frames of a horizontal window row and
 /// its scrolling, the fixed snap positions, a grid and a main-and-stack
@@ -56,3 +60,5 @@ struct RawNames<LinaraMath::Snap> {
     static constexpr std::array<const char*, 8> names{"left", "right", "leftTwoThirds", "rightTwoThirds",
                                                       "leftThird", "rightThird", "full", "center"};
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QJsonValue>
 #include <QList>
 #include <QRectF>
@@ -7,6 +9,8 @@
 #include <QUuid>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// A saved arrangement of windows under a name. Pure; any thread.
 struct WindowLayout {
@@ -66,3 +70,5 @@ QString savedName(const QString& typed, int remaining);
 QString trimmedName(const QString& typed);
 
 } // namespace WindowLayouts
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One Homebrew package as brew describes it. Pure value.
 struct BrewPackage {
@@ -36,3 +40,5 @@ QList<BrewPackage> parseOutdated(const QString& output);
 QList<BrewPackage> parseSearch(const QString& output, BrewPackage::Kind kind);
 
 } // namespace BrewParsing
+
+QUELLIX_EXPORT_END

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// What a disk image may offer to install. Pure; any thread.
 namespace DiskImageRules {
@@ -18,3 +22,5 @@ bool isAppImage(const QString& fileName, const QByteArray& header);
 QString displayName(const QString& fileName);
 
 } // namespace DiskImageRules
+
+QUELLIX_EXPORT_END

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 #include <QStringList>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Which names and places the maintenance tools act on: application ids,
 /// Homebrew package names, cleaner items, an application's own files and
@@ -27,3 +31,5 @@ bool isInstallableApp(const QString& app, const QStringList& roots, const QStrin
 bool isSystemID(const QString& id);
 
 } // namespace MaintenanceRules
+
+QUELLIX_EXPORT_END

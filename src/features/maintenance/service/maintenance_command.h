@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -8,6 +10,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Runs the outside tools of the maintenance features (brew, udisksctl, the
 /// new copy of the program): the path as given, the arguments as they are, no
@@ -55,3 +59,5 @@ void run(const QString& path, const QStringList& arguments, const QHash<QString,
          const Cancel& cancel = {});
 
 } // namespace MaintenanceCommand
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One measured file or folder.
 struct MaintenanceFile {
@@ -59,3 +63,5 @@ bool isBelow(const QString& path, const QString& folder);
 std::optional<QString> moveToTrash(const QString& path, QString* error);
 
 } // namespace MaintenanceFiles
+
+QUELLIX_EXPORT_END

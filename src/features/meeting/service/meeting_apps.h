@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The meeting applications the meeting tile offers to write down: Zoom,
 /// Teams and Webex as they run on Linux. Any thread; reads /proc.
@@ -25,3 +29,5 @@ std::optional<Known> running(const QString& procRoot = QStringLiteral("/proc"));
 std::optional<Known> match(const QString& executable, const QString& cgroup);
 
 } // namespace MeetingApps
+
+QUELLIX_EXPORT_END

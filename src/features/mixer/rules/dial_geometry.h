@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Where the edge dial's tab and panel sit and when the pointer opens or keeps
 /// the panel. Screen coordinates with the origin at the top left; a rectangle's
@@ -30,3 +34,5 @@ bool keepsOpen(const QPointF& pointer, const QRectF& panelFrame);
 double slidX(double restingX, bool left, double offset);
 
 } // namespace DialGeometry
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The arithmetic of the dial's knobs and the texts they show. Pure; any thread.
 namespace DialKnobMath {
@@ -26,3 +30,5 @@ QString minutesText(double minutes);
 QString levelText(float level);
 
 } // namespace DialKnobMath
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/mixer_memory.h"
 
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The gain and output rules every part of the mixer applies. Pure; any thread.
 namespace MixerPlan {
@@ -21,3 +25,5 @@ bool needsTap(float gain, const std::optional<QString>& outputUID);
 MixerMemory togglingFavorite(const QString& bundleID, MixerMemory memory);
 
 } // namespace MixerPlan
+
+QUELLIX_EXPORT_END

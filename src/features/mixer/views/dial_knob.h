@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The round knob of the dial: a ring that fills clockwise with a value in
 /// 0…1 (288° at most, a dot at 0), a centre button with a symbol, and a
@@ -47,3 +51,5 @@ private:
     bool m_pressed = false;
     bool m_dragging = false;
 };
+
+QUELLIX_EXPORT_END

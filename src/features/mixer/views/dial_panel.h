@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class AppMixer;
 class AudioDevices;
@@ -79,3 +83,5 @@ private:
     QPushButton* m_settings = nullptr;
     QWidget* m_content = nullptr;
 };
+
+QUELLIX_EXPORT_END

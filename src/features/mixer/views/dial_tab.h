@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The mark of the dial at the screen edge: an accent capsule, 4 × 108, in
 /// the middle of its 6 × 132 window. It takes no input.
@@ -13,3 +17,5 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
@@ -8,6 +10,8 @@
 #include <QTimeZone>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Everything the program knows about the shape of the Notion REST API: the
 /// records of a database and its property mapping, the readers of answers and
@@ -114,3 +118,5 @@ struct NotionTarget {
     static std::optional<NotionTarget> fromJson(const QJsonValue& json);
     friend bool operator==(const NotionTarget&, const NotionTarget&) = default;
 };
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/notion/rules/notion_kit.h"
 #include "features/today/rules/today_data.h"
 
 #include <QHash>
 #include <QSet>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One page of the tasks database as read back.
 struct RemoteTask {
@@ -69,3 +73,5 @@ Result merge(const QList<TaskItem>& local, const QList<RemoteTask>& remote, cons
              const NotionKit::Mapping& mapping, const Unsent& unsent = {});
 
 } // namespace NotionSync
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class NotionService;
 
@@ -36,3 +40,5 @@ void add(NotionService& notion, const SaveInCalendar& calendar, const QString& t
          qint64 minutes, bool allDay, std::function<void(const Result&)> done);
 
 } // namespace Appointments
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QSet>
@@ -9,6 +11,8 @@
 #include <QUrl>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// A stand-in for the Notion API: a real HTTP/1.1 server on 127.0.0.1 that
 /// answers the routes the service uses from a fixed table (two databases,
@@ -67,3 +71,5 @@ private:
     /// Written to by the destructor to end the thread's poll loop.
     int m_wake[2] = {-1, -1};
 };
+
+QUELLIX_EXPORT_END

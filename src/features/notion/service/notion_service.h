@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/notion/rules/notion_kit.h"
 #include "features/notion/rules/notion_sync.h"
 
@@ -11,6 +13,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class Defaults;
 class Keychain;
@@ -174,3 +178,5 @@ private:
     bool m_ready = false;
     QList<Callback> m_waiting;
 };
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUrl>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The time-stamped lines of a song's lyrics, read from LRC text, with the
 /// lookup at the LRCLIB service. Pure; any thread.
@@ -42,3 +46,5 @@ public:
 private:
     QList<Line> m_lines;
 };
+
+QUELLIX_EXPORT_END

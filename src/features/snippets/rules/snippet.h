@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QJsonValue>
 #include <QList>
@@ -10,6 +12,8 @@
 #include <QUuid>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One text snippet: typing `trigger` anywhere turns it into `text`.
 /// Pure value; any thread.
@@ -57,3 +61,5 @@ QString expand(const QString& text, const QDateTime& now, const QLocale& locale,
 QList<Snippet> usable(const QList<Snippet>& stored, QStringList* dropped = nullptr);
 
 } // namespace SnippetRules
+
+QUELLIX_EXPORT_END

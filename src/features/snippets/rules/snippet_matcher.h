@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/snippets/rules/snippet.h"
 
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Watches typed characters for a completed trigger. Pure value, mutated by
 /// its owner; any thread.
@@ -28,3 +32,5 @@ struct SnippetMatcher {
     void backspace();
     void reset() { buffer.clear(); }
 };
+
+QUELLIX_EXPORT_END

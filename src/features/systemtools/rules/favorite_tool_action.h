@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/raw_enum.h"
 
 #include <QJsonValue>
@@ -8,6 +10,8 @@
 #include <QUuid>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One of the user's quick-tool favourites: an application, a file or folder,
 /// or a named shortcut. Pure value; any thread.
@@ -52,3 +56,5 @@ std::optional<QList<FavoriteToolAction>> moved(const QList<FavoriteToolAction>& 
 QList<FavoriteToolAction> removed(const QList<FavoriteToolAction>& list, const QUuid& id);
 
 } // namespace FavoriteList
+
+QUELLIX_EXPORT_END

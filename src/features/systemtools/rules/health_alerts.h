@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/raw_enum.h"
 
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The island's four health warnings and the rule that picks them. Pure; any thread.
 namespace HealthAlerts {
@@ -31,3 +35,5 @@ template <>
 struct RawNames<HealthAlerts::Alert> {
     static constexpr std::array<const char*, 4> names{"diskAlmostFull", "memoryPressure", "batteryLow", "hot"};
 };
+
+QUELLIX_EXPORT_END

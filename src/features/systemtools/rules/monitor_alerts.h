@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/systemtools/rules/system_tool_rules.h"
 
 #include <QDateTime>
@@ -7,6 +9,8 @@
 #include <QStringList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One measurement of the system monitor. Pure value; any thread.
 struct MonitorSample {
@@ -56,3 +60,5 @@ struct MonitorAlerts {
     SustainedThreshold cpuThreshold;
     QHash<QString, QDateTime> lastAlert;
 };
+
+QUELLIX_EXPORT_END

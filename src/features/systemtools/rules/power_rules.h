@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// What the power supplies tell: the internal batteries taken together and
 /// whether mains power supplies the computer.
@@ -33,3 +37,5 @@ Uevent parseUevent(QByteArrayView text);
 PowerReading combine(const QList<Uevent>& supplies);
 
 } // namespace PowerSupplyRules
+
+QUELLIX_EXPORT_END

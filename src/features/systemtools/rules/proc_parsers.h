@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/systemtools/rules/system_tool_rules.h"
 
 #include <QByteArrayView>
@@ -8,6 +10,8 @@
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Busy and total processor ticks since boot (all CPUs).
 struct CpuTicks {
@@ -85,3 +89,5 @@ struct Zone {
 int state(const QList<Zone>& zones);
 
 } // namespace ThermalRules
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Geometry and choice rules of the quick-tools panel. Pure; any thread.
 namespace QuickToolsRules {
@@ -39,3 +43,5 @@ Submit submit(const Candidates& c);
 QString formatNumber(double value);
 
 } // namespace QuickToolsRules
+
+QUELLIX_EXPORT_END

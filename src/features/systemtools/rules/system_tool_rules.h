@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Two byte counters: received and sent on the network, or read and written
 /// on the disks. Pure value; any thread.
@@ -76,3 +80,5 @@ namespace ProcessSnapshot {
 /// a negative limit gives nothing.
 QList<ProcessUsage> rank(QList<ProcessUsage> entries, int limit);
 } // namespace ProcessSnapshot
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/systemtools/rules/system_tool_rules.h"
+
+QUELLIX_EXPORT_BEGIN
 
 class SystemReaders;
 
@@ -10,3 +14,5 @@ namespace ProcessSnapshot {
 QList<ProcessUsage> heaviest(int limit, qint32 excluding, const SystemReaders& readers);
 QList<ProcessUsage> heaviest(int limit, qint32 excluding);
 } // namespace ProcessSnapshot
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/systemtools/rules/proc_parsers.h"
 #include "features/systemtools/rules/system_tool_rules.h"
 
@@ -8,6 +10,8 @@
 #include <QStringList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Reads the computer's values from the kernel's files below a root folder
 /// ("/" on the real system; tests hand in a written tree). Every read is
@@ -73,3 +77,5 @@ private:
     QString at(const QString& path) const;
     QString m_root;
 };
+
+QUELLIX_EXPORT_END

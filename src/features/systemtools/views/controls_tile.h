@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "ui/island_press_style.h"
 
 #include <QList>
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QGridLayout;
 class QLabel;
@@ -76,3 +80,5 @@ private:
     QLabel* m_message;
     QList<Entry> m_entries;
 };
+
+QUELLIX_EXPORT_END

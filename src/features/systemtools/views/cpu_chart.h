@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/systemtools/rules/monitor_alerts.h"
 
 #include <QColor>
 #include <QList>
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The processor load of the kept samples as a line, oldest left, on a
 /// fixed 0…100 % scale with a light grid; samples without a value leave a
@@ -29,3 +33,5 @@ private:
     QList<MonitorSample> m_samples;
     QColor m_line;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/appgrid/rules/app_entry.h"
 #include "features/snippets/rules/snippet.h"
 #include "features/systemtools/quick_tools_controller.h"
@@ -10,6 +12,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class ClipboardHistory;
 class SnippetService;
@@ -83,3 +87,5 @@ private:
     QVBoxLayout* m_rows = nullptr;
     QLabel* m_message = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class IslandBar;
 class QLabel;
@@ -39,3 +43,5 @@ private:
     QLabel* m_batteryIcon;
     QLabel* m_battery;
 };
+
+QUELLIX_EXPORT_END

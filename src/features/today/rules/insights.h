@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/today/rules/today_data.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QTimeZone>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One day of the seven-day insights.
 struct DayInsight {
@@ -25,3 +29,5 @@ namespace Insights {
 /// (not multiples of 24 hours), each with what happened on it.
 QList<DayInsight> lastSevenDays(const TodayData& data, const QDateTime& now, const QTimeZone& zone);
 } // namespace Insights
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QTimeZone>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The quick choices for a task's reminder, relative to the moment of
 /// choosing. Pure; any thread.
@@ -41,3 +45,5 @@ namespace WallClock {
 /// comes twice, the end of the gap when the zone skips it.
 QDateTime at(const QDate& date, const QTime& time, const QTimeZone& zone);
 } // namespace WallClock
+
+QUELLIX_EXPORT_END

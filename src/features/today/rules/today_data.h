@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QJsonValue>
 #include <QList>
@@ -9,6 +11,8 @@
 #include <QUuid>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One task of the day. Value record; equality compares every field.
 /// Pure; any thread.
@@ -123,3 +127,5 @@ QDateTime startOfDay(const QDateTime& at, const QTimeZone& zone);
 /// Both moments lie on the same calendar day in the zone.
 bool sameDay(const QDateTime& a, const QDateTime& b, const QTimeZone& zone);
 } // namespace TodayDays
+
+QUELLIX_EXPORT_END

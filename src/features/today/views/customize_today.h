@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/today/rules/today_data.h"
 
 #include <QFrame>
+
+QUELLIX_EXPORT_BEGIN
 
 class MinutesStepper;
 class QListWidget;
@@ -46,3 +50,5 @@ private:
     QPushButton* m_save;
     QPushButton* m_cancel;
 };
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/calendar/calendar_service.h"
 #include "features/today/views/today_card.h"
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QVBoxLayout;
 
@@ -33,3 +37,5 @@ private:
     OpenUrl m_openUrl;
     QWidget* m_body = nullptr;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/today/views/today_card.h"
+
+QUELLIX_EXPORT_BEGIN
 
 class IslandBar;
 class IslandIconButton;
@@ -40,3 +44,5 @@ private:
     IslandIconButton* m_stop;
     QTimer* m_redraw;
 };
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/today/rules/insights.h"
 
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class TodayStore;
 
@@ -28,3 +32,5 @@ protected:
 private:
     TodayStore& m_store;
 };
+
+QUELLIX_EXPORT_END

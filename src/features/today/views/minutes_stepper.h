@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class QLabel;
 class QToolButton;
@@ -35,3 +39,5 @@ private:
     QToolButton* m_minus;
     QToolButton* m_plus;
 };
+
+QUELLIX_EXPORT_END

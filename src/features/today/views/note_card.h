@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/today/views/today_card.h"
+
+QUELLIX_EXPORT_BEGIN
 
 class QPlainTextEdit;
 class TodayStore;
@@ -26,3 +30,5 @@ private:
     QPlainTextEdit* m_editor;
     bool m_syncing = false;
 };
+
+QUELLIX_EXPORT_END

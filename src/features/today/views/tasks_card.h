@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/today/rules/today_data.h"
 #include "features/today/views/today_card.h"
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QLineEdit;
 class QMenu;
@@ -38,3 +42,5 @@ private:
     QLineEdit* m_field;
     std::optional<QList<TaskItem>> m_shown;
 };
+
+QUELLIX_EXPORT_END

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/views/surface_frame.h"
 #include "features/today/rules/today_data.h"
+
+QUELLIX_EXPORT_BEGIN
 
 class QVBoxLayout;
 
@@ -47,3 +51,5 @@ private:
     QString m_text;
     QColor m_color;
 };
+
+QUELLIX_EXPORT_END

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QColor>
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 class QToolButton;
 class QWidget;
@@ -24,3 +28,5 @@ void setSymbol(QToolButton* button, const QString& symbol, const QColor& color, 
 void textButton(QWidget* button, const QColor& color);
 
 } // namespace TodayStyle
+
+QUELLIX_EXPORT_END

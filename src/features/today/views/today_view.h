@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/today/rules/today_data.h"
 #include "features/today/views/customize_today.h"
 
@@ -7,6 +9,8 @@
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class CalendarService;
 class InsightsChart;
@@ -57,3 +61,5 @@ private:
     InsightsChart* m_chart;
     QPointer<CustomizeToday> m_popover;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "kit/export.h"
+
+QUELLIX_EXPORT_BEGIN
+
 class QWidget;
 
 /// The content of the window "Heute": the full Today page on the island
@@ -7,3 +11,5 @@ class QWidget;
 namespace TodayWindow {
 QWidget* make();
 }
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The AI coding tools whose local usage the program reads.
 enum class AIProvider { claude, codex, opencode, copilot };
@@ -21,3 +25,5 @@ QString statusText(AIProvider provider, bool installed, bool hasData);
 } // namespace AIProviders
 
 inline size_t qHash(AIProvider provider, size_t seed = 0) noexcept { return ::qHash(int(provider), seed); }
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// An extra Codex data folder as the settings keep it.
 struct CodexHome {
@@ -39,3 +43,5 @@ QByteArray encode(const QList<CodexHome>& homes);
 std::optional<QList<CodexHome>> decode(const QByteArray& data);
 
 } // namespace CodexHomes
+
+QUELLIX_EXPORT_END

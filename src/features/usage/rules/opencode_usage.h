@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/usage/rules/usage_report.h"
 
 #include <QStringList>
+
+QUELLIX_EXPORT_BEGIN
 
 /// OpenCode keeps its sessions in a database; the store reads rows and
 /// hands their fields here as text.
@@ -17,3 +21,5 @@ QList<ModelUsage> parseRows(const QList<QStringList>& rows);
 std::optional<ProviderActivity> parseActivity(const QList<QStringList>& rows, const QDateTime& now);
 
 } // namespace OpenCodeUsage
+
+QUELLIX_EXPORT_END

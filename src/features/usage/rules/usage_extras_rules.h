@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/usage/rules/codex_home.h"
 
 #include <QStringList>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Checks for adding an extra Codex data folder.
 namespace UsageExtrasRules {
@@ -27,3 +31,5 @@ Outcome check(bool sessionsExists, const QString& canonical, const QStringList& 
               const QString& name);
 
 } // namespace UsageExtrasRules
+
+QUELLIX_EXPORT_END

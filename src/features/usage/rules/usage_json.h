@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArrayView>
 #include <QJsonObject>
 #include <QJsonValue>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Reading the agents' JSON lines: missing keys and values of another type
 /// count as absent.
@@ -19,3 +23,5 @@ std::optional<QString> text(const QJsonValue& value);
 std::optional<qint64> integer(const QJsonValue& value);
 
 } // namespace UsageJson
+
+QUELLIX_EXPORT_END

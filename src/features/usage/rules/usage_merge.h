@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/usage/rules/usage_report.h"
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One listed log file: its path, content modification date and, when the
 /// listing read it, its size.
@@ -51,3 +55,5 @@ UsageReport merge(AIProvider provider, const QList<ListedFile>& files,
 
 /// Sorts a listing newest first, keeping the order of equal dates.
 void sortNewestFirst(QList<ListedFile>& files);
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/usage/rules/usage_report.h"
 
 #include <QByteArrayView>
 #include <QJsonObject>
 #include <QSet>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Line readers of the agents' JSON-lines logs. Each reader takes one file's
 /// lines in order (without the line feed) and gives its FileScan; a line
@@ -90,3 +94,5 @@ QString windowLabel(qint64 minutes);
 namespace CopilotUsage {
 FileScan scan(QByteArrayView data, const QDateTime& modified);
 } // namespace CopilotUsage
+
+QUELLIX_EXPORT_END

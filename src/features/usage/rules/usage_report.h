@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/usage/rules/ai_provider.h"
 
 #include <QDateTime>
@@ -8,6 +10,8 @@
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Tokens of one model of one provider within the report window.
 struct ModelUsage {
@@ -91,3 +95,5 @@ QString shortName(const QString& model);
 
 /// a + b, held at the ends of the 64-bit range instead of overflowing.
 qint64 saturatingAdd(qint64 a, qint64 b);
+
+QUELLIX_EXPORT_END

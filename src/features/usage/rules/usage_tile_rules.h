@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/usage/rules/usage_report.h"
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// What the usage tile and its ring show, computed from a report.
 namespace UsageTileRules {
@@ -45,3 +49,5 @@ Footer footer(const UsageReport& report, const std::function<QString(const QDate
 QString accessibleValue(const UsageReport& report);
 
 } // namespace UsageTileRules
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/usage/rules/codex_home.h"
 
 #include <QObject>
 
 #include <memory>
+
+QUELLIX_EXPORT_BEGIN
 
 class Defaults;
 
@@ -42,3 +46,5 @@ private:
     bool m_copilotEnabled = false;
     QList<CodexHome> m_codexHomes;
 };
+
+QUELLIX_EXPORT_END

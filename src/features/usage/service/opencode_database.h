@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/usage/rules/usage_report.h"
+
+QUELLIX_EXPORT_BEGIN
 
 /// OpenCode's session database, opened read-only in process. Any thread;
 /// blocks up to 15 s on a busy database.
@@ -15,3 +19,5 @@ struct Result {
 Result read(const QString& path, const QDateTime& since, const QDateTime& now);
 
 } // namespace OpenCodeDatabase
+
+QUELLIX_EXPORT_END

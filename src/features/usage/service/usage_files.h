@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/usage/rules/usage_merge.h"
 
 #include <QByteArrayView>
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QThreadPool;
 
@@ -34,3 +38,5 @@ bool eachLine(const QString& path, const std::function<void(QByteArrayView)>& li
 QString canonical(const QString& path);
 
 } // namespace UsageFiles
+
+QUELLIX_EXPORT_END

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/usage/rules/codex_home.h"
 #include "features/usage/rules/usage_report.h"
+
+QUELLIX_EXPORT_BEGIN
 
 /// The combined scan of every agent's local data. Runs on a worker thread;
 /// reads files only, writes nothing.
@@ -36,3 +40,5 @@ UsageReport run(const Input& input);
 qint64 filesRead();
 
 } // namespace UsageScan
+
+QUELLIX_EXPORT_END

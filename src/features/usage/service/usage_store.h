@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/usage/rules/ai_provider.h"
 #include "features/usage/rules/usage_report.h"
 #include "features/usage/service/usage_scan.h"
@@ -9,6 +11,8 @@
 
 #include <functional>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QTimer;
 
@@ -68,3 +72,5 @@ private:
     bool m_running = false;
     quint64 m_generation = 0;
 };
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/usage/rules/usage_report.h"
 
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The ring chart of the largest models: one arc per segment in the accent
 /// colour by rank, the rest in the track colour, the first model's share in
@@ -21,3 +25,5 @@ protected:
 private:
     UsageReport m_report;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class QLabel;
 class QVBoxLayout;
@@ -34,3 +38,5 @@ private:
     QWidget* m_empty;
     QLabel* m_emptyText;
 };
+
+QUELLIX_EXPORT_END

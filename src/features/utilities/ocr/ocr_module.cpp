@@ -165,4 +165,4 @@ const OcrBackend backend{OcrBackend::version, &read, &readCodes};
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const OcrBackend* quellix_ocr_backend() { return &backend; }
+extern "C" QUELLIX_EXPORT const OcrBackend* quellix_ocr_backend() { return &backend; }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Strips tracking parameters from a web link as typed: only whole query
 /// parameters are cut, nothing else is re-encoded or reordered. Pure; any
@@ -23,3 +27,5 @@ std::optional<QString> clean(const QString& text);
 std::optional<QString> percentDecoded(QStringView text);
 
 } // namespace CleanLink
+
+QUELLIX_EXPORT_END

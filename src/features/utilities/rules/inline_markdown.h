@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The note preview's Markdown: emphasis (*a*, _a_), strong (**a**, __a__),
 /// inline code (`a`) and links ([a](b)), nothing else. Everything else,
@@ -12,3 +16,5 @@ namespace InlineMarkdown {
 QString toHtml(const QString& text);
 
 } // namespace InlineMarkdown
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Reads the listening TCP servers out of lsof's field output
 /// ("-nP -iTCP -sTCP:LISTEN -Fpcn"). Pure and re-entrant; any thread.
@@ -31,3 +35,5 @@ inline size_t qHash(const Server& server, size_t seed = 0)
 QList<Server> parse(const QString& output);
 
 } // namespace ListeningPorts
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/utilities/rules/listening_ports.h"
 
 #include <QByteArrayView>
@@ -8,6 +10,8 @@
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The kernel's own account of listening TCP servers: the socket tables of
 /// /proc/net/tcp and tcp6, joined with the socket descriptors of each
@@ -51,3 +55,5 @@ QString command(QByteArrayView comm);
 QList<ListeningPorts::Server> join(const QList<Listener>& listeners, const QList<Process>& processes);
 
 } // namespace ProcSockets
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QJsonValue>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One scratch note. Its record has exactly "id", "title", "text" and
 /// "modified" (ISO 8601, whole seconds, UTC); a record that lacks one does
@@ -24,3 +28,5 @@ struct ScratchNote {
     /// "Notiz-<ID in upper case>.md", the name a deleted note has in the Trash.
     QString trashName() const;
 };
+
+QUELLIX_EXPORT_END

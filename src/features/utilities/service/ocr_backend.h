@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 #include <QStringList>
+
+QUELLIX_EXPORT_BEGIN
 
 /// What one reading of an image gives: the text lines, the QR payloads in
 /// the order found, or a German reason it failed.
@@ -40,3 +44,5 @@ namespace OcrLimits {
 inline constexpr qint64 maxPixels = 64LL * 1000 * 1000;
 inline constexpr int deadlineMs = 60 * 1000;
 } // namespace OcrLimits
+
+QUELLIX_EXPORT_END

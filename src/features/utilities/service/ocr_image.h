@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QImage>
 #include <QImageReader>
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The picture a reading works on: decoded with the file's own rotation and
 /// turned into 8-bit grey, never larger than a set number of pixels.
@@ -38,3 +42,5 @@ inline QImage grey(QImageReader& reader, qint64 maxPixels, QString* error)
 }
 
 } // namespace OcrImage
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/utilities/rules/listening_ports.h"
 #include "features/utilities/rules/proc_sockets.h"
 
@@ -8,6 +10,8 @@
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Reads processes and their listening TCP sockets from /proc (or a tree
 /// laid out like it, for tests) and signals processes through a pidfd, so
@@ -47,3 +51,5 @@ Outcome signalServer(const ListeningPorts::Server& server, quint64 startTime, in
 Outcome signalProcess(qint32 pid, quint64 startTime, int signal);
 
 } // namespace ProcReader
+
+QUELLIX_EXPORT_END

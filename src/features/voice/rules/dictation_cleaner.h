@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Takes spoken filler words out of dictated text. Pure; any thread.
 namespace DictationCleaner {
@@ -12,3 +16,5 @@ namespace DictationCleaner {
 QString clean(const QString& text);
 
 } // namespace DictationCleaner
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The desktop intents (`quellix --intent …`, the session bus): their
 /// names, parameter checks and the sentences they answer with. Pure; any
@@ -42,3 +46,5 @@ enum class ScreenshotResult { saved, cancelled, notAllowed, failed };
 QString screenshotDialog(ScreenshotResult result);
 
 } // namespace IntentRules
+
+QUELLIX_EXPORT_END

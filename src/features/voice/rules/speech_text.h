@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Small text helpers the spoken-word rules share. Pure; any thread.
 namespace SpeechText {
@@ -23,3 +27,5 @@ QString trimmed(const QString& text, Trim what);
 qsizetype graphemeOffset(const QString& text, qsizetype count);
 
 } // namespace SpeechText
+
+QUELLIX_EXPORT_END

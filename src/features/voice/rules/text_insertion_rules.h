@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// How typed text reaches another application. Pure; any thread.
 namespace TextInsertionRules {
@@ -11,3 +15,5 @@ namespace TextInsertionRules {
 bool isTerminal(const QString& wmClass, const QString& wmInstance);
 
 } // namespace TextInsertionRules
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// What a voice take is for.
 enum class VoiceMode {
@@ -60,3 +64,5 @@ Outcome outcome(bool use, const QString& text, bool failed);
 inline QString nothingHeardText() { return QStringLiteral("Ich habe nichts gehört."); }
 
 } // namespace VoiceChords
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 #include <QUrl>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// A spoken command: "Öffne Firefox", "Suche auf YouTube nach …",
 /// "Füge zur Liste hinzu: …", "Fokus starten", "Dunkelmodus an".
@@ -48,3 +52,5 @@ struct VoiceCommand {
 
     friend bool operator==(const VoiceCommand&, const VoiceCommand&) = default;
 };
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -10,6 +12,8 @@
 #include <QUrl>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One weather reading of a place, as the tile shows it.
 struct WeatherCurrent {
@@ -79,3 +83,5 @@ QString degrees(double value);
 /// "gerade", "vor 1 Min.", "vor n Min." for the age of a reading.
 QString age(const QDateTime& fetched, const QDateTime& now);
 } // namespace WeatherText
+
+QUELLIX_EXPORT_END

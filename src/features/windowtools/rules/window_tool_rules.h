@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/linara/rules/linara_math.h"
 
 #include <QPointF>
@@ -10,6 +12,8 @@
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The pure decisions of the window tools: edge snap, cycling, the switcher's
 /// search, the exclusion list and carrying a frame to another screen. All
@@ -48,3 +52,5 @@ QSize previewSize(const QSizeF& window);
 /// case-sensitive, not by locale.
 int compareCodePoints(const QString& a, const QString& b);
 } // namespace WindowToolRules
+
+QUELLIX_EXPORT_END

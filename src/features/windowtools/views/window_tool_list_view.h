@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QWidget>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class QCheckBox;
 class QLabel;
@@ -64,3 +68,5 @@ private:
     QLabel* m_count = nullptr;
     QPushButton* m_open = nullptr;
 };
+
+QUELLIX_EXPORT_END

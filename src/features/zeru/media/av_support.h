@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/zeru/rules/zeru_types.h"
+
+QUELLIX_EXPORT_BEGIN
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -180,3 +184,5 @@ private:
 bool fitsContainer(AVCodecID codec, const char* muxer);
 
 } // namespace Av
+
+QUELLIX_EXPORT_END

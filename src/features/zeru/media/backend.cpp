@@ -79,4 +79,4 @@ const ZeruBackend table{
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const ZeruBackend* quellix_zeru_backend() { return &table; }
+extern "C" QUELLIX_EXPORT const ZeruBackend* quellix_zeru_backend() { return &table; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/zeru/rules/zeru_types.h"
 
 #include <QByteArray>
@@ -9,6 +11,8 @@
 #include <vips/vips8>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// libvips and exiv2 behind the image operations. Any thread.
 namespace MediaImages {
@@ -58,3 +62,5 @@ QList<ZeruEngine::ImageFormat> writable();
 QVariantMap properties(const QString& path);
 
 } // namespace MediaImages
+
+QUELLIX_EXPORT_END

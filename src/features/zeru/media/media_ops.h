@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/zeru/service/zeru_engine.h"
+
+QUELLIX_EXPORT_BEGIN
 
 /// The operations the media library offers, behind ZeruBackend. Any thread.
 namespace MediaOps {
@@ -31,3 +35,5 @@ Result<QUrl> exportGIF(const QUrl& movie, std::optional<double> start, std::opti
 bool writeTestMovie(const QString& path, int seconds, int width, int height);
 
 } // namespace MediaOps
+
+QUELLIX_EXPORT_END

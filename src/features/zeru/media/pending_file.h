@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/zeru/rules/zeru_types.h"
 
 #include <QString>
 #include <QUrl>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// A result being written: a hidden temporary beside the source, moved to the
 /// free result name only when complete and never over an existing file. A
@@ -37,3 +41,5 @@ private:
 
 /// The local path of a file URL (empty for anything else).
 QString localPath(const QUrl& url);
+
+QUELLIX_EXPORT_END

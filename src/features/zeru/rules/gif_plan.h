@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Timing and size of the animated GIF of a video stretch: at most 12 s,
 /// 10 frames a second, at most 480 pixels on the long side, 0.1 s a frame,
@@ -32,3 +36,5 @@ QList<double> frameTimes(double duration, std::optional<double> start, std::opti
 Size scaledSize(int width, int height);
 
 } // namespace GIFPlan
+
+QUELLIX_EXPORT_END

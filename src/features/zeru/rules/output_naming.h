@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 #include <QUrl>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Names of conversion results: beside the source, "base (tag).ext", then
 /// "base (tag 2).ext", "base (tag 3).ext" … until a name is free. Pure: the
@@ -18,3 +22,5 @@ QUrl url(const QUrl& source, const QString& tag, const QString& ext, const std::
 QString candidateName(const QUrl& source, const QString& tag, const QString& ext, qint64 n);
 
 } // namespace OutputNaming
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// How far images and videos are enlarged: images up to 12000 pixels on the
 /// long side, videos into a 3840 × 2160 box (turned for portrait clips).
@@ -28,3 +32,5 @@ Size imageSize(int width, int height, double factor, int maxLongSide = maxImageL
 std::optional<Size> videoSize(int width, int height, double factor);
 
 } // namespace UpscalePlan
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/zeru/rules/zeru_types.h"
 
 #include <QList>
@@ -8,6 +10,8 @@
 #include <QUrl>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// What the conversion panel offers for the loaded files: its mode, the
 /// cards, the format row, the tools, and how the typed fields are read. Pure;
@@ -64,3 +68,5 @@ std::optional<double> shrinkSize(const QString& text);
 std::optional<double> trimValue(const QString& text);
 
 } // namespace ZeruPanelRules
+
+QUELLIX_EXPORT_END

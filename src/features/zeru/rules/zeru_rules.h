@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/zeru/rules/zeru_types.h"
 
 #include <QList>
@@ -7,6 +9,8 @@
 #include <QSet>
 #include <QString>
 #include <QUrl>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The conversion model's rules: which dropped files are taken, reordering,
 /// sorting by name and what the mascot says when a conversion ends. Pure; any
@@ -29,3 +33,5 @@ QList<QUrl> sortedByName(QList<QUrl> files, const QLocale& locale);
 QString finishLine(bool failed, qsizetype results);
 
 } // namespace ZeruRules
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QLocale>
 #include <QRect>
@@ -11,6 +13,8 @@
 #include <optional>
 #include <utility>
 #include <variant>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The converter's shared vocabulary: what a file is, the writable image
 /// formats, crop ratios, media targets, the one-click presets, the engine's
@@ -116,3 +120,5 @@ std::optional<std::pair<double, double>> trimRange(std::optional<double> start, 
 } // namespace ZeruEngine
 
 inline size_t qHash(ZeruEngine::Kind kind, size_t seed = 0) { return ::qHash(static_cast<int>(kind), seed); }
+
+QUELLIX_EXPORT_END

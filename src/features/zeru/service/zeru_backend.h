@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/zeru/service/zeru_engine.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QVariantMap>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The operations of the media library (libquellix_zeru_media.so), which
 /// holds everything that needs libvips, exiv2, qpdf or FFmpeg. The program
@@ -52,3 +56,5 @@ struct ZeruBackend {
 
 /// The one symbol the library exports.
 extern "C" const ZeruBackend* quellix_zeru_backend();
+
+QUELLIX_EXPORT_END

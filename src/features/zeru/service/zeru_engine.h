@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/zeru/rules/zeru_types.h"
 
 #include <QList>
@@ -7,6 +9,8 @@
 
 #include <atomic>
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The file converter's engine: every operation reads its sources, writes a
 /// new file beside the first one under a free name ("Foto (Web).jpg") and
@@ -75,3 +79,5 @@ Result<QUrl> exportGIF(const QUrl& movie, std::optional<double> start = std::nul
                        std::optional<double> end = std::nullopt, const Cancel* cancel = nullptr);
 
 } // namespace ZeruEngine
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/zeru/rules/zeru_panel_rules.h"
 
 #include <QString>
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 class QLabel;
 class QVBoxLayout;
@@ -56,3 +60,5 @@ private:
     QString m_contentKey;
     int m_wrappedFor = 0;
 };
+
+QUELLIX_EXPORT_END

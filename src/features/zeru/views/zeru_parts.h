@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Small widgets of the conversion panel. Main thread only.
 
@@ -65,3 +69,5 @@ QLineEdit* zeruField(const QString& placeholder, const QString& text, QWidget* p
 
 /// The first file's icon with "+n" for further files, on the card surface.
 QWidget* zeruThumbnail(const QList<QUrl>& files, QWidget* parent = nullptr);
+
+QUELLIX_EXPORT_END

@@ -417,4 +417,4 @@ const EdsModuleApi api{
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const EdsModuleApi* quellix_eds_module() { return &api; }
+extern "C" QUELLIX_EXPORT const EdsModuleApi* quellix_eds_module() { return &api; }

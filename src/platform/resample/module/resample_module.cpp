@@ -35,4 +35,4 @@ const ResampleModuleApi api{resampleModuleVersion, &create, &process, &destroy};
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const ResampleModuleApi* quellix_resample_module() { return &api; }
+extern "C" QUELLIX_EXPORT const ResampleModuleApi* quellix_resample_module() { return &api; }

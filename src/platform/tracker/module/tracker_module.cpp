@@ -90,7 +90,7 @@ const TrackerModuleApi table{trackerModuleVersion, &find};
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const TrackerModuleApi* quellix_tracker_module()
+extern "C" QUELLIX_EXPORT const TrackerModuleApi* quellix_tracker_module()
 {
     return &table;
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The mascot's three cries, computed from a formula: no sound files. Pure;
 /// any thread.
@@ -22,3 +26,5 @@ double duration(BriskoCry cry);
 QList<float> samples(BriskoCry cry, double sampleRate);
 
 } // namespace BriskoCries
+
+QUELLIX_EXPORT_END

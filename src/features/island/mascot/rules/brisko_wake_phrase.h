@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Recognising the mascot's wake phrase in a transcript.
 namespace BriskoWakePhrase {
@@ -15,3 +19,5 @@ bool heard(const QString& transcript);
 int restartDelayMs(int failures);
 
 } // namespace BriskoWakePhrase
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The arithmetic of the mascot's face, its heart burst and the hanging
 /// figure: pure, time and pointer are parameters. Any thread.
@@ -82,3 +86,5 @@ std::optional<QString> line(const QString& text, bool mascotOn, bool speaks);
 float wordsPerMinute(double rate);
 
 } // namespace BriskoSpeech
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/mascot/rules/mascot_rules.h"
 
 #include <QPainterPath>
 #include <QPointF>
 #include <QSizeF>
+
+QUELLIX_EXPORT_BEGIN
 
 class QPainter;
 
@@ -34,3 +38,5 @@ QPainterPath silhouette(const QPointF& centre);
 QPainterPath earGlyph(const QRectF& box);
 
 } // namespace BriskoFace
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/mascot/rules/mascot_rules.h"
 #include "features/island/views/mascot_slots.h"
 #include "kit/settings_page.h"
@@ -11,6 +13,8 @@
 #include <QTransform>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class BriskoSounds;
 class BriskoVoice;
@@ -119,3 +123,5 @@ private:
     QTimer* m_tick = nullptr;
     QRegion m_region;
 };
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QPointF>
+
+QUELLIX_EXPORT_BEGIN
 
 class QPainter;
 
@@ -12,3 +16,5 @@ namespace HeartBurstPaint {
 void paint(QPainter& painter, const QPointF& topCentre, double progress);
 
 } // namespace HeartBurstPaint
+
+QUELLIX_EXPORT_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/mascot/rules/mascot_rules.h"
 #include "features/island/views/mascot_slots.h"
 
@@ -7,6 +9,8 @@
 #include <QSizeF>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 class BriskoVoice;
 class QTimer;
@@ -69,3 +73,5 @@ private:
     QTimer* m_tick;
     QRegion m_region;
 };
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDate>
 #include <QList>
 #include <QTime>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The clock tile's month and watch face. Pure; any thread.
 namespace ClockFace {
@@ -21,3 +25,5 @@ struct Hands {
 Hands hands(const QTime& time);
 
 } // namespace ClockFace
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "kit/color_hex.h"
 
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The colour picker's texts: a colour is exchanged as "#RRGGBB" and copied
 /// in the chosen CopyFormat. Pure; any thread.
@@ -33,3 +37,5 @@ Hsl hsl(double red, double green, double blue);
 QString copyString(const QString& hex, CopyFormat format);
 
 } // namespace ColorHex
+
+QUELLIX_EXPORT_END

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Reads one typed line such as "100 chf in eur", "5 km in mi" or
 /// "15:00 zürich in tokio" and computes its answer; numbers are shown the
@@ -69,3 +73,5 @@ QString label(const QString& key);
 std::optional<double> number(const QString& text);
 
 } // namespace Converter
+
+QUELLIX_EXPORT_END

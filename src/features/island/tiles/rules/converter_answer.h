@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/tiles/rules/converter.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// What the converter tile shows for a typed line: the result in large type
 /// and the line under it. Pure; the rates, their date and the time are given.
@@ -33,3 +37,5 @@ QString shortDay(const QString& day);
 QString placeName(const QString& zone);
 
 } // namespace ConverterAnswer
+
+QUELLIX_EXPORT_END

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include "features/island/tiles/rules/converter.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The euro reference rates as the Frankfurter service answers
 /// "/v1/latest?base=EUR". Pure; any thread.
@@ -26,3 +30,5 @@ struct Answer {
 std::optional<Answer> decode(const QByteArray& body);
 
 } // namespace Frankfurter
+
+QUELLIX_EXPORT_END

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Joins a line typed on the island to the end of today's note. Pure.
 namespace QuickNote {
@@ -10,3 +14,5 @@ namespace QuickNote {
 QString append(const QString& text, const QString& note);
 
 } // namespace QuickNote
+
+QUELLIX_EXPORT_END

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QString>
+
+QUELLIX_EXPORT_BEGIN
 
 /// Which running applications the quit-apps tile lists. Pure; any thread.
 namespace QuitAppsRules {
@@ -35,3 +39,5 @@ QList<App> listed(const QList<Window>& windows, qint64 ownPid);
 QList<App> others(const QList<App>& apps, qint64 frontmostPid);
 
 } // namespace QuitAppsRules
+
+QUELLIX_EXPORT_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 #include <QString>
 
 #include <functional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// One recently used application: the window that was brought to the front
 /// and what the tile shows of it. Value type; any thread.
@@ -30,3 +34,5 @@ QList<RecentApp> activated(const QList<RecentApp>& list, const RecentApp& app,
                            const std::function<bool(const RecentApp&)>& alive);
 
 } // namespace RecentAppsRules
+
+QUELLIX_EXPORT_END

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QString>
 #include <QStringList>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The rules of the shortcuts tile: own scripts in the data folder's
 /// "Kurzbefehle" folder, run by name. Pure; any thread.
@@ -19,3 +23,5 @@ QStringList parseList(const QString& text);
 bool isSafeName(const QString& name);
 
 } // namespace ShortcutsCLI
+
+QUELLIX_EXPORT_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "kit/export.h"
+
 #include <QList>
 
 #include <optional>
+
+QUELLIX_EXPORT_BEGIN
 
 /// The geometry rules of a scrolling row of tiles, in points. Pure; any
 /// thread.
@@ -50,3 +54,5 @@ std::optional<int> page(int direction, int current, bool positionSet, int count)
 int tileAt(double offset, const QList<double>& starts);
 
 } // namespace TileStripRules
+
+QUELLIX_EXPORT_END
