@@ -113,3 +113,22 @@ function(quellix_feature_layer out layer)
   list(FILTER found INCLUDE REGEX "/features/[^/]+/(.+/)?${layer}/")
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
+
+# The libraries hide every symbol a header does not export (src/kit/export.h):
+# a header without the export pair would link inside its own library and fail
+# only where another one uses it, so the configure step names it at once.
+function(quellix_check_exports)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(h IN LISTS headers)
+    if(h MATCHES "/kit/export\\.h$")
+      continue()
+    endif()
+    file(STRINGS ${h} marks REGEX "^QUELLIX_EXPORT_(BEGIN|END)$")
+    list(LENGTH marks n)
+    if(NOT n EQUAL 2)
+      file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${h})
+      message(FATAL_ERROR "${shown}: wrap the header's declarations in QUELLIX_EXPORT_BEGIN and "
+        "QUELLIX_EXPORT_END (src/kit/export.h), each on a line of its own.")
+    endif()
+  endforeach()
+endfunction()
