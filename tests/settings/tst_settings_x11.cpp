@@ -13,9 +13,9 @@
 #include "features/systemtools/system_tool_preferences.h"
 #include "settings/appearance_settings.h"
 #include "settings/general_settings.h"
-#include "settings/settings_page_view.h"
 #include "settings/settings_root.h"
 #include "settings/shortcut_settings.h"
+#include "support/off_screen.h"
 #include "x11_tools.h"
 
 #include <QAbstractButton>
@@ -26,8 +26,6 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -158,23 +156,10 @@ class TestSettingsX11 final : public QObject {
     /// window's own layout at its first size (scrolled to the end when asked).
     static QRect rectIn(SettingsPage page, const std::function<QWidget*(QWidget* pane)>& find, bool scrolledToEnd = false)
     {
-        Defaults store(QStringLiteral("settings-x11-layout"));
-        const auto prefs = Prefs::makeForTesting(store);
-        SettingsNavigation::shared().setPage(page);
-        SettingsRoot root(SettingsNavigation::shared(), *prefs);
-        root.setAttribute(Qt::WA_DontShowOnScreen);
-        root.resize(SettingsRoot::defaultSize());
-        root.show();
-        QCoreApplication::processEvents();
-        if (scrolledToEnd) {
-            QScrollBar* bar = root.pageView()->findChild<QScrollArea*>()->verticalScrollBar();
-            bar->setValue(bar->maximum());
-            QCoreApplication::processEvents();
-        }
-        QWidget* widget = find(root.pageView()->pane());
-        if (!widget)
-            return {};
-        return QRect(widget->mapTo(&root, QPoint(0, 0)), widget->size());
+        const OffScreen::SettingsWindow layout(page);
+        if (scrolledToEnd)
+            layout.scrollToEnd();
+        return layout.pane() ? layout.rectOf(find(layout.pane())) : QRect();
     }
 
     /// Goes to a page of the open settings window through its search field.
@@ -251,15 +236,8 @@ class TestSettingsX11 final : public QObject {
     /// layout at its first size.
     static QPoint searchFieldCentre()
     {
-        Defaults store(QStringLiteral("settings-x11-layout"));
-        const auto prefs = Prefs::makeForTesting(store);
-        SettingsRoot root(SettingsNavigation::shared(), *prefs);
-        root.setAttribute(Qt::WA_DontShowOnScreen);
-        root.resize(SettingsRoot::defaultSize());
-        root.show();
-        QCoreApplication::processEvents();
-        QLineEdit* field = root.searchField();
-        return field->mapTo(&root, field->rect().center());
+        const OffScreen::SettingsWindow layout(SettingsPage::appGrid);
+        return layout.centreOf(layout.root().searchField());
     }
 
 private Q_SLOTS:

@@ -6,12 +6,9 @@
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
-#include "core/prefs.h"
-#include "core/settings_navigation.h"
 #include "features/input/cleaning_mode_settings.h"
 #include "features/input/views/cleaning_overlay.h"
-#include "settings/settings_page_view.h"
-#include "settings/settings_root.h"
+#include "support/off_screen.h"
 #include "x11_tools.h"
 
 #include <QAbstractButton>
@@ -99,32 +96,17 @@ class TstInputX11 final : public QObject {
     /// window's own layout at its first size.
     static QPoint startButtonCentre()
     {
-        Defaults store(QStringLiteral("cleaning-x11-layout"));
-        const auto prefs = Prefs::makeForTesting(store);
-        prefs->set(Module::cleaning, true);
-        SettingsNavigation::shared().setPage(SettingsPage::cleaning);
-        SettingsRoot root(SettingsNavigation::shared(), *prefs);
-        root.setAttribute(Qt::WA_DontShowOnScreen);
-        root.resize(SettingsRoot::defaultSize());
-        root.show();
-        QCoreApplication::processEvents();
-        auto* pane = qobject_cast<CleaningModeSettings*>(root.pageView()->pane());
-        if (!pane)
-            return {};
-        QPushButton* b = pane->startButton();
-        return b->mapTo(&root, b->rect().center());
+        const OffScreen::SettingsWindow layout(SettingsPage::cleaning, {Module::cleaning});
+        auto* pane = layout.pane<CleaningModeSettings>();
+        return pane ? layout.centreOf(pane->startButton()) : QPoint();
     }
 
     /// Where the end button lies on a panel of the screen's size.
     static QPoint endButtonCentre(const QSize& screen)
     {
         CleaningOverlay probe([] { return 60; }, [] {});
-        probe.setAttribute(Qt::WA_DontShowOnScreen);
-        probe.resize(screen);
-        probe.show();
-        QCoreApplication::processEvents();
-        auto* b = probe.findChild<QAbstractButton*>();
-        return b->mapTo(&probe, b->rect().center());
+        OffScreen::layOut(probe, screen);
+        return OffScreen::centreIn(probe, probe.findChild<QAbstractButton*>());
     }
 
     void keep(const char* name)

@@ -6,15 +6,12 @@
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
-#include "core/prefs.h"
-#include "core/settings_navigation.h"
 #include "features/notion/notion_settings.h"
 #include "features/notion/service/fake_notion.h"
 #include "features/notion/service/notion_service.h"
 #include "keyring_daemon.h"
 #include "platform/fake/fake_keychain.h"
-#include "settings/settings_page_view.h"
-#include "settings/settings_root.h"
+#include "support/off_screen.h"
 #include "x11_tools.h"
 
 #include <QColor>
@@ -103,16 +100,8 @@ class TestNotionX11 final : public QObject {
     /// Where the pane lies inside the settings window at its first size.
     static QRect paneRect()
     {
-        Defaults store(QStringLiteral("notion-x11-layout"));
-        const auto prefs = Prefs::makeForTesting(store);
-        SettingsNavigation::shared().setPage(SettingsPage::notion);
-        SettingsRoot root(SettingsNavigation::shared(), *prefs);
-        root.setAttribute(Qt::WA_DontShowOnScreen);
-        root.resize(SettingsRoot::defaultSize());
-        root.show();
-        QCoreApplication::processEvents();
-        QWidget* pane = root.pageView()->pane();
-        return pane ? QRect(pane->mapTo(&root, QPoint(0, 0)), pane->size()) : QRect();
+        const OffScreen::SettingsWindow layout(SettingsPage::notion);
+        return layout.rectOf(layout.pane());
     }
 
     /// The centre of a control of the pane, laid out at the pane's width in
@@ -128,12 +117,8 @@ class TestNotionX11 final : public QObject {
         if (!QTest::qWaitFor([&] { return service.ready(); }, 5000))
             return {};
         NotionSettings settings(service);
-        settings.setAttribute(Qt::WA_DontShowOnScreen);
-        settings.resize(pane.size());
-        settings.show();
-        QCoreApplication::processEvents();
-        QWidget* w = find(settings);
-        return pane.topLeft() + w->mapTo(&settings, w->rect().center());
+        OffScreen::layOut(settings, pane.size());
+        return pane.topLeft() + OffScreen::centreIn(settings, find(settings));
     }
 
     void pickFromTrayMenu(int fromBottom)
