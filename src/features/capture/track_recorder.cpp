@@ -94,10 +94,14 @@ void grabWhenHeard(const std::shared_ptr<Pending>& p)
     screen->setShowsPointer(p->request.showsCursor);
     TrackRecordingSink* into = p->sink.get();
     QString error;
+    const ScreenSource* source = screen.get();
     const bool started = screen->start(
         p->request.region, p->request.fps,
         [into](const ScreenSource::Frame& f) { into->appendVideo(f.pixels, f.stride, f.size, f.monotonicNs); },
-        [interrupted = p->events.interrupted] { interrupted(QStringLiteral("Die Verbindung zum X-Server ist abgebrochen.")); },
+        [interrupted = p->events.interrupted, source] {
+            const QString reason = source->endReason();
+            interrupted(reason.isEmpty() ? QStringLiteral("Die Verbindung zum X-Server ist abgebrochen.") : reason);
+        },
         &error);
     if (!started) {
         qCWarning(lcTracks).noquote() << "grab did not start:" << error;

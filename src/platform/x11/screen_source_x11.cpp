@@ -1,5 +1,6 @@
 #include "platform/screen_source.h"
 
+#include "platform/freedesktop/screen_cast_portal.h"
 #include "platform/x11/xcb_util.h"
 
 #include <QCursor>
@@ -67,23 +68,7 @@ public:
     bool available() const override { return true; }
     QString unavailableReason() const override { return {}; }
     QPoint pointer() const override { return QCursor::pos(); }
-    QList<QRect> displays() const override
-    {
-        QList<QRect> result;
-        const QList<QScreen*> screens = QGuiApplication::screens();
-        QScreen* primary = QGuiApplication::primaryScreen();
-        for (QScreen* s : screens) {
-            const qreal ratio = s->devicePixelRatio();
-            const QRect g = s->geometry();
-            const QRect native(QPoint(qRound(g.x() * ratio), qRound(g.y() * ratio)),
-                               QSize(qRound(g.width() * ratio), qRound(g.height() * ratio)));
-            if (s == primary)
-                result.prepend(native);
-            else
-                result.append(native);
-        }
-        return result;
-    }
+    QList<QRect> displays() const override { return desktopDisplays(); }
 
     void setShowsPointer(bool shown) override { m_showPointer = shown; }
 
@@ -229,14 +214,12 @@ private:
     std::thread m_thread;
 };
 
-/// Wayland and sessions without a display.
+/// Sessions without a display, and Wayland without a desktop portal.
 class UnavailableScreenSource final : public ScreenSource {
 public:
+    explicit UnavailableScreenSource(QString reason) : m_reason(std::move(reason)) {}
     bool available() const override { return false; }
-    QString unavailableReason() const override
-    {
-        return QStringLiteral("Bildschirmaufnahmen brauchen eine X11-Sitzung.");
-    }
+    QString unavailableReason() const override { return m_reason; }
     QPoint pointer() const override { return {}; }
     QList<QRect> displays() const override { return {}; }
     void setShowsPointer(bool) override {}
@@ -247,13 +230,24 @@ public:
         return false;
     }
     void stop() override {}
+
+private:
+    QString m_reason;
 };
 
 } // namespace
 
 std::unique_ptr<ScreenSource> ScreenSource::create()
 {
-    if (Xcb::isX11Session() && !Xcb::isWaylandSession())
-        return std::make_unique<X11ScreenSource>();
-    return std::make_unique<UnavailableScreenSource>();
+    if (!Xcb::isWaylandSession()) {
+        if (Xcb::isX11Session())
+            return std::make_unique<X11ScreenSource>();
+        return std::make_unique<UnavailableScreenSource>(QStringLiteral("Bildschirmaufnahmen brauchen eine X11-Sitzung."));
+    }
+    // The island runs through XWayland there, whose root window shows only
+    // X clients: the compositor hands out the screen through the portal.
+    if (PortalScreenSource::portalInstalled())
+        return std::make_unique<PortalScreenSource>();
+    return std::make_unique<UnavailableScreenSource>(QStringLiteral(
+        "Bildschirmaufnahmen brauchen unter Wayland das Desktop-Portal mit Bildschirmfreigabe (xdg-desktop-portal)."));
 }
