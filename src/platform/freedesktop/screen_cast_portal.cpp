@@ -3,6 +3,7 @@
 #include "core/module_library.h"
 #include "platform/freedesktop/portal_calls.h"
 #include "platform/pipewire/pipewire_module_api.h"
+#include "platform/steady_ticks.h"
 
 #include <QCursor>
 #include <QDBusArgument>
@@ -19,9 +20,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
-#include <ctime>
 
 Q_LOGGING_CATEGORY(lcScreenCast, "ch.tarnwick.quellix.recording.source")
 
@@ -55,13 +54,6 @@ QString unavailableText(const QString& why)
 QString answerText(uint response)
 {
     return response == 1 ? refusedText() : unavailableText(QStringLiteral("Die Anfrage wurde abgebrochen."));
-}
-
-qint64 monotonicNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 QString pathText(const QVariant& value)
@@ -347,13 +339,10 @@ void PortalScreenSource::streamEnded(void* context, const char* reason)
 void PortalScreenSource::run()
 {
     pthread_setname_np(pthread_self(), "quellix-grab");
-    const qint64 period = 1000000000 / m_fps;
     const QSize size = m_region.size();
-    qint64 next = monotonicNs();
+    SteadyTicks ticks(m_fps);
     while (!m_stop) {
-        const timespec wake{time_t(next / 1000000000), long(next % 1000000000)};
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-        }
+        ticks.wait();
         if (m_stop)
             break;
         {
@@ -361,12 +350,9 @@ void PortalScreenSource::run()
             // extra ones were overwritten, and without one the last repeats.
             std::lock_guard<std::mutex> hold(m_lock);
             if (m_haveFrame)
-                m_onFrame(Frame{reinterpret_cast<const unsigned char*>(m_latest.constData()), size.width() * 4, size, monotonicNs()});
+                m_onFrame(Frame{reinterpret_cast<const unsigned char*>(m_latest.constData()), size.width() * 4, size, SteadyTicks::nowNs()});
         }
-        next += period;
-        const qint64 now = monotonicNs();
-        if (next < now - period)
-            next += ((now - next) / period) * period;
+        ticks.advance();
     }
 }
 

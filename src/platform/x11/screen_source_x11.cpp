@@ -1,6 +1,7 @@
 #include "platform/screen_source.h"
 
 #include "platform/freedesktop/screen_cast_portal.h"
+#include "platform/steady_ticks.h"
 #include "platform/x11/xcb_util.h"
 
 #include <QCursor>
@@ -23,13 +24,6 @@
 Q_LOGGING_CATEGORY(lcScreenSource, "ch.tarnwick.quellix.recording.source")
 
 namespace {
-
-qint64 monotonicNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 /// Draws the pointer's premultiplied ARGB image over the frame.
 void drawPointer(unsigned char* pixels, int stride, const QRect& region, const xcb_xfixes_get_cursor_image_reply_t* cursor)
@@ -59,8 +53,7 @@ void drawPointer(unsigned char* pixels, int stride, const QRect& region, const x
 }
 
 /// Grabs through MIT-SHM on a connection of its own, on a thread that wakes
-/// at absolute ticks of CLOCK_MONOTONIC, so a slow frame does not shift the
-/// ones after it.
+/// at steady ticks.
 class X11ScreenSource final : public ScreenSource {
 public:
     ~X11ScreenSource() override { stop(); }
@@ -146,15 +139,12 @@ private:
     void run(int fps, const OnFrame& onFrame, const OnEnded& onEnded)
     {
         pthread_setname_np(pthread_self(), "quellix-grab");
-        const qint64 period = 1000000000 / fps;
-        qint64 next = monotonicNs();
+        SteadyTicks ticks(fps);
         while (!m_stop) {
-            const timespec wake{time_t(next / 1000000000), long(next % 1000000000)};
-            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-            }
+            ticks.wait();
             if (m_stop)
                 break;
-            const qint64 stamp = monotonicNs();
+            const qint64 stamp = SteadyTicks::nowNs();
             xcb_generic_error_t* e = nullptr;
             auto* image = xcb_shm_get_image_reply(
                 m_c,
@@ -178,12 +168,7 @@ private:
                 }
                 onFrame(Frame{m_pixels, m_stride, m_region.size(), stamp});
             }
-            next += period;
-            // Behind by more than a frame: skip the missed ticks instead of
-            // grabbing them back to back.
-            const qint64 now = monotonicNs();
-            if (next < now - period)
-                next += ((now - next) / period) * period;
+            ticks.advance();
         }
     }
 

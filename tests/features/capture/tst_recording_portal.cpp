@@ -10,6 +10,7 @@
 #include "colour_ticker.h"
 #include "core/defaults.h"
 #include "movie_probe.h"
+#include "recording_drive.h"
 #include "x11_tools.h"
 
 #pragma GCC diagnostic push
@@ -325,15 +326,8 @@ class TstRecordingPortal final : public QObject {
     QRgb m_colour = qRgb(200, 30, 20);
 
     QString saveFolder() const { return m_data.filePath(QStringLiteral("Ablage")); }
-    QStringList movies() const
-    {
-        return QDir(saveFolder()).entryList({QStringLiteral("Bildschirmaufnahme *.mov")}, QDir::Files);
-    }
-    QStringList hidden() const
-    {
-        return QDir(saveFolder()).entryList({QStringLiteral(".Bildschirmaufnahme*")}, QDir::Files | QDir::Hidden);
-    }
-
+    QStringList movies() const { return recordedMovies(saveFolder()); }
+    QStringList hidden() const { return recordingTemporaries(saveFolder()); }
     /// Whether the program's stream takes pictures again (the stream sends
     /// only to a linked consumer), at most 20 s.
     bool waitForPictures(int before)
@@ -341,14 +335,7 @@ class TstRecordingPortal final : public QObject {
         return X11Tools::waitFor([&] { return m_source->sent() > before + 1; }, 20000);
     }
 
-    void toggle()
-    {
-        QProcess action;
-        action.setProcessEnvironment(m_app.processEnvironment());
-        action.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--action"), QStringLiteral("toggleRecording")});
-        QVERIFY(action.waitForFinished(10000));
-        QCOMPARE(action.exitCode(), 0);
-    }
+    void toggle() { QVERIFY(toggleRecording(m_app.processEnvironment())); }
 
 private Q_SLOTS:
     void initTestCase()

@@ -7,6 +7,7 @@
 #include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "movie_probe.h"
+#include "recording_drive.h"
 #include "x11_tools.h"
 
 #include <QDBusConnection>
@@ -58,18 +59,7 @@ class TstRecordingSway final : public QObject {
     QProcessEnvironment m_session;
 
     QString saveFolder() const { return m_data.filePath(QStringLiteral("Ablage")); }
-    QStringList files(const QString& pattern) const
-    {
-        return QDir(saveFolder()).entryList({pattern}, QDir::Files | QDir::Hidden);
-    }
-    void toggle()
-    {
-        QProcess action;
-        action.setProcessEnvironment(m_app.processEnvironment());
-        action.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--action"), QStringLiteral("toggleRecording")});
-        QVERIFY(action.waitForFinished(10000));
-        QCOMPARE(action.exitCode(), 0);
-    }
+    void toggle() { QVERIFY(toggleRecording(m_app.processEnvironment())); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -201,14 +191,15 @@ private Q_SLOTS:
             // with the desktop's answer and leaves no file behind.
             QVERIFY2(X11Tools::waitFor([this] { return m_appLog.contains("Die Bildschirmfreigabe ist nicht verfügbar"); }, 10000),
                      m_appLog.constData());
-            QVERIFY(X11Tools::waitFor([this] { return files(QStringLiteral("*Bildschirmaufnahme*")).isEmpty(); }, 10000));
+            QVERIFY(X11Tools::waitFor([this] { return recordingTemporaries(saveFolder()).isEmpty(); }, 10000));
+            QCOMPARE(recordedMovies(saveFolder()), QStringList());
             QSKIP("xdg-desktop-portal-wlr 0.7 offers no stream on a compositor without a GPU (pixman renderer: no DMA-BUF "
                   "format); the portal session up to Start ran and the recording went idle with its notice");
         }
         QTest::qWait(2000);
         toggle();
-        QVERIFY(X11Tools::waitFor([this] { return files(QStringLiteral("Bildschirmaufnahme *.mov")).size() == 1; }, 20000));
-        const QString movie = QDir(saveFolder()).filePath(files(QStringLiteral("Bildschirmaufnahme *.mov")).first());
+        QVERIFY(X11Tools::waitFor([this] { return recordedMovies(saveFolder()).size() == 1; }, 20000));
+        const QString movie = QDir(saveFolder()).filePath(recordedMovies(saveFolder()).first());
         const QJsonObject info = probe(movie);
         const QJsonObject video = info.value(QStringLiteral("streams")).toArray().first().toObject();
         QCOMPARE(video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("h264"));
