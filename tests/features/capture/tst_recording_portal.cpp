@@ -252,13 +252,23 @@ public:
     int sessions = 0;
     QList<QVariantMap> selected;
     QStringList closed;
+    QString lastSession;
 
 public Q_SLOTS:
+    /// The desktop ends the newest session, as when the user stops sharing.
+    void closeSession()
+    {
+        QDBusConnection::sessionBus().send(
+            QDBusMessage::createSignal(lastSession, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Closed"))
+            << QVariantMap());
+    }
+
     QDBusObjectPath CreateSession(const QVariantMap& options, const QDBusMessage& message)
     {
         ++sessions;
         const QString session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
                                     .arg(sender(message), options.value(QStringLiteral("session_handle_token")).toString());
+        lastSession = session;
         QDBusConnection::sessionBus().registerObject(session, new StandInSession(&closed, this), QDBusConnection::ExportAllSlots);
         return answer(message, options, 0, {{QStringLiteral("session_handle"), session}});
     }
@@ -466,6 +476,20 @@ private Q_SLOTS:
         QVERIFY(X11Tools::waitFor([this] { return movies().size() == 2 && hidden().isEmpty(); }, 20000));
         QCOMPARE(m_portal.selected.size(), 2);
         QCOMPARE(m_portal.selected.last().value(QStringLiteral("restore_token")).toString(), QStringLiteral("token-1"));
+    }
+
+    void theDesktopEndingTheShareEndsTheRecording()
+    {
+        const int before = m_source->sent();
+        const qsizetype kept = movies().size();
+        toggle();
+        QVERIFY2(waitForPictures(before), m_appLog.constData());
+        QTest::qWait(600);
+        m_portal.closeSession();
+        // What was recorded is still saved, and the program says why it stopped.
+        QVERIFY2(X11Tools::waitFor([&] { return movies().size() == kept + 1 && hidden().isEmpty(); }, 20000),
+                 m_appLog.constData());
+        QVERIFY(m_appLog.contains("Die Bildschirmfreigabe wurde beendet."));
     }
 
     void aRefusedShareEndsTheRecordingWithItsReason()

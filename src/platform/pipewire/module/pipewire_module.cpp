@@ -114,7 +114,15 @@ void onStateChanged(void* data, pw_stream_state, pw_stream_state state, const ch
     auto* s = static_cast<Stream*>(data);
     if (state == PW_STREAM_STATE_ERROR) {
         char reason[256];
-        std::snprintf(reason, sizeof reason, "Der Bildschirm-Stream ist abgebrochen: %s", error ? error : "unbekannter Fehler");
+        if (!s->negotiated) {
+            // Nothing this side can read was on offer, as with a compositor
+            // that hands out DMA-BUF only.
+            std::snprintf(reason, sizeof reason,
+                          "Der Compositor bietet das Bild nicht in lesbarem Speicher an (nur DMA-BUF?): %s",
+                          error ? error : "keine Einigung");
+        } else {
+            std::snprintf(reason, sizeof reason, "Der Bildschirm-Stream ist abgebrochen: %s", error ? error : "unbekannter Fehler");
+        }
         end(s, reason);
     } else if (state == PW_STREAM_STATE_UNCONNECTED && s->streamed) {
         end(s, "Die Bildschirmfreigabe wurde beendet.");
