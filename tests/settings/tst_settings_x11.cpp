@@ -16,6 +16,7 @@
 #include "settings/settings_root.h"
 #include "settings/shortcut_settings.h"
 #include "support/off_screen.h"
+#include "tray_session.h"
 #include "x11_tools.h"
 
 #include <QAbstractButton>
@@ -40,40 +41,11 @@ namespace {
 
 using X11Tools::run;
 
-QString xdotool(const QStringList& args) { return run(QStringLiteral("xdotool"), args).trimmed(); }
-
-/// The first visible window whose title is exactly the text, or nothing.
-QString windowNamed(const QString& title)
-{
-    const QString ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                 QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
-    return ids.section(QLatin1Char('\n'), 0, 0);
-}
-
-/// Where a window is on the screen (its content, without the frame).
-QRect screenRect(const QString& id)
-{
-    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-    auto field = [&info](const char* name) {
-        return QRegularExpression(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)")).match(info).captured(1).toInt();
-    };
-    return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
-}
-
-void clickAt(QPoint p, int button = 1)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"),
-             QString::number(button)});
-}
-
-/// The visible windows of the program.
-qsizetype programWindows()
-{
-    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                    QStringLiteral("quellix")})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-        .size();
-}
+using X11Tools::clickAt;
+using X11Tools::programWindows;
+using X11Tools::screenRect;
+using X11Tools::windowNamed;
+using X11Tools::xdotool;
 
 /// Whether the picture of a window is dark where its page shows.
 bool darkAt(const QRect& frame)
@@ -146,9 +118,7 @@ QString readText(const QString& path)
 class TestSettingsX11 final : public QObject {
     Q_OBJECT
     QTemporaryDir m_data;
-    QProcess m_tray;
-    QProcess m_app;
-    QRect m_trayIcon;
+    TraySession m_session;
     QString m_claude;
     qint64 m_relaunched = 0;
 
@@ -205,23 +175,7 @@ class TestSettingsX11 final : public QObject {
 
     /// Opens the tray icon's menu and picks the entry so many places above
     /// its last one ("Quellix beenden"), with the keyboard as a user may.
-    void pickFromTrayMenu(int fromBottom)
-    {
-        const auto shown = [] {
-            return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                            QStringLiteral("quellix")})
-                .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                .size();
-        };
-        const qsizetype before = shown();
-        clickAt(m_trayIcon.center(), 3);
-        // The menu is one more window of the program's.
-        QTRY_VERIFY_WITH_TIMEOUT(shown() > before, 5000);
-        QTest::qWait(100);
-        for (int i = 0; i <= fromBottom; ++i)
-            xdotool({QStringLiteral("key"), QStringLiteral("Up")});
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    }
+    void pickFromTrayMenu(int fromBottom) { QVERIFY(m_session.pick(fromBottom)); }
 
     void keep(const QRect& area, const char* name)
     {
@@ -243,20 +197,7 @@ class TestSettingsX11 final : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        for (const char* tool : {"xdotool", "xwininfo", "trayer"}) {
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP("needs xdotool, xwininfo and trayer (scripts/install-deps.sh)");
-        }
-        // A tray host in the top right corner, as a desktop panel has one.
-        m_tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                                QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                                                QStringLiteral("--width"), QStringLiteral("48"), QStringLiteral("--height"),
-                                                QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true")});
-        QVERIFY(m_tray.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("panel")).isEmpty(), 10'000);
-
+        X11_TOOLS_REQUIRE("xdotool", "xwininfo", "trayer");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
         env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("appGrid"));
@@ -276,21 +217,7 @@ private Q_SLOTS:
                                     .object();
         QVERIFY(ClaudeHooks::write(*ClaudeHooks::install(own, QStringLiteral(QUELLIX_BIN_DIR "/quellix")), m_claude));
         env.insert(QStringLiteral("APP_CLAUDE_SETTINGS"), m_claude);
-        m_app.setProcessEnvironment(env);
-        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
-        QVERIFY(m_app.waitForStarted());
-        // The icon is the program's window inside the tray host's panel.
-        const QString panel = windowNamed(QStringLiteral("panel"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), panel});
-                const auto m = QRegularExpression(QStringLiteral("(0x[0-9a-f]+) \"Quellix\"")).match(tree);
-                if (m.hasMatch())
-                    m_trayIcon = screenRect(m.captured(1));
-                return m.hasMatch() && m_trayIcon.width() > 0;
-            }(),
-            10'000);
+        QVERIFY(m_session.start(env));
     }
 
     void cleanupTestCase()
@@ -298,15 +225,7 @@ private Q_SLOTS:
         // The copy that the import started is no child of this test: ended by its id.
         if (m_relaunched > 0)
             ::kill(pid_t(m_relaunched), SIGTERM);
-        for (QProcess* p : {&m_app, &m_tray}) {
-            if (p->state() == QProcess::NotRunning)
-                continue;
-            p->terminate();
-            if (!p->waitForFinished(3000)) {
-                p->kill();
-                p->waitForFinished(3000);
-            }
-        }
+        m_session.end();
     }
 
     void searchFromTheTrayMenu()
@@ -343,7 +262,7 @@ private Q_SLOTS:
         keep(screenRect(window), "settings-features.png");
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+w")});
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Funktionen")).isEmpty(), 5000);
-        QVERIFY(m_app.state() == QProcess::Running);
+        QVERIFY(m_session.app.state() == QProcess::Running);
     }
 
     void everyPaneAsAUserSeesIt()
@@ -545,23 +464,14 @@ private Q_SLOTS:
         QTest::qWait(300);
         keep(QRect(560, 240, 800, 600), "settings-import-question.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QVERIFY(m_app.waitForFinished(10'000));
+        QVERIFY(m_session.app.waitForFinished(10'000));
 
         // The new copy puts its icon back into the tray; its settings are the
         // restored ones: the night theme again.
-        const QString panel = windowNamed(QStringLiteral("panel"));
-        QString icon;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), panel});
-                const auto m = QRegularExpression(QStringLiteral("(0x[0-9a-f]+) \"Quellix\"")).match(tree);
-                icon = m.captured(1);
-                return m.hasMatch() && screenRect(icon).width() > 0;
-            }(),
-            15'000);
+        const QString icon = m_session.findIcon(15'000);
+        QVERIFY(!icon.isEmpty());
         m_relaunched = xdotool({QStringLiteral("getwindowpid"), icon}).toLongLong();
         QVERIFY(m_relaunched > 0);
-        m_trayIcon = screenRect(icon);
         window = openSettings(QStringLiteral("App-Raster"));
         frame = screenRect(window);
         QVERIFY(darkAt(frame));

@@ -80,12 +80,7 @@ class TstSignInX11 final : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        for (const char* tool : {"xdotool", "xwininfo", "trayer"}) {
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
-        }
+        X11_TOOLS_REQUIRE("xdotool", "xwininfo", "trayer");
         m_server.set(QStringLiteral("/accounts/login/"),
                      page("<p>Anmelden</p><script>setTimeout(function () { location.href = '/'; }, 500);</script>"));
         Answer home = page("<p>Startseite</p>");

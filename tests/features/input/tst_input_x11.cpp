@@ -9,6 +9,7 @@
 #include "features/input/cleaning_mode_settings.h"
 #include "features/input/views/cleaning_overlay.h"
 #include "support/off_screen.h"
+#include "tray_session.h"
 #include "x11_tools.h"
 
 #include <QAbstractButton>
@@ -34,8 +35,7 @@ using X11Tools::run;
 using X11Tools::screenRect;
 using X11Tools::waitFor;
 using X11Tools::windowsNamed;
-
-QString xdotool(const QStringList& args) { return run(QStringLiteral("xdotool"), args).trimmed(); }
+using X11Tools::xdotool;
 
 /// Whether a few spots of the screen are black.
 bool blackAt(const QList<QPoint>& spots)
@@ -70,27 +70,10 @@ QImage labelArea()
 class TstInputX11 final : public QObject {
     Q_OBJECT
     QTemporaryDir m_data;
-    QProcess m_tray;
-    QProcess m_app;
-    QRect m_trayIcon;
+    TraySession m_session;
     QLineEdit* m_client = nullptr;
 
-    void pickFromTrayMenu(int fromBottom)
-    {
-        const auto shown = [] {
-            return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                            QStringLiteral("quellix")})
-                .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                .size();
-        };
-        const qsizetype before = shown();
-        clickAt(m_trayIcon.center(), 3);
-        QTRY_VERIFY_WITH_TIMEOUT(shown() > before, 5000);
-        QTest::qWait(100);
-        for (int i = 0; i <= fromBottom; ++i)
-            xdotool({QStringLiteral("key"), QStringLiteral("Up")});
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    }
+    void pickFromTrayMenu(int fromBottom) { QVERIFY(m_session.pick(fromBottom)); }
 
     /// Where the start button lies inside the settings window, from the
     /// window's own layout at its first size.
@@ -133,42 +116,14 @@ class TstInputX11 final : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        for (const char* tool : {"xdotool", "xwininfo", "trayer", "wmctrl", "xrandr"}) {
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
-        }
-        run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("links"),
-                                       QStringLiteral("1440/381x900/238+0+0"), QStringLiteral("screen")});
-        run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("rechts"),
-                                       QStringLiteral("1440/381x900/238+1440+0"), QStringLiteral("none")});
-        if (!run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")}).contains(QStringLiteral("Monitors: 2")))
+        X11_TOOLS_REQUIRE("xdotool", "xwininfo", "trayer", "wmctrl", "xrandr");
+        if (!X11Tools::splitIntoTwoMonitors())
             QSKIP("this X server offers no second monitor");
         QVERIFY(X11Tools::restartWindowManager());
 
-        const QStringList trayArgs{QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                   QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                                   QStringLiteral("--width"), QStringLiteral("48"), QStringLiteral("--height"),
-                                   QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true")};
-        // The tray host is the test's stand-in for a panel: now and then it
-        // stays unmapped on a busy machine, and a second one is started then.
-        bool trayShown = false;
-        for (int attempt = 0; attempt < 2 && !trayShown; ++attempt) {
-            if (attempt > 0) {
-                m_tray.kill();
-                m_tray.waitForFinished(2000);
-                qInfo("no tray panel after 10 s; windows: %s",
-                      qPrintable(run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})));
-            }
-            m_tray.start(QStringLiteral("trayer"), trayArgs);
-            QVERIFY(m_tray.waitForStarted());
-            trayShown = waitFor([] { return !windowsNamed(QStringLiteral("panel")).isEmpty(); }, 10'000);
-        }
-        QVERIFY2(trayShown, qPrintable(QStringLiteral("no tray panel; trayer %1, exit %2")
-                                       .arg(m_tray.state() == QProcess::Running ? QStringLiteral("runs")
-                                                                                : QStringLiteral("ended"))
-                                       .arg(m_tray.exitCode())));
+        // The tray host is the test's stand-in for a panel, started a second
+        // time when the first stays unmapped.
+        QVERIFY(m_session.startTray(2));
 
         // Another application's window with a text field, on the left monitor.
         m_client = new QLineEdit;
@@ -186,25 +141,12 @@ private Q_SLOTS:
             suite.set(QStringLiteral("keys.show"), true);
             suite.sync();
         }
-        m_app.setProcessEnvironment(env);
-        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
-        QVERIFY(m_app.waitForStarted());
-        const QString panel = windowsNamed(QStringLiteral("panel")).value(0);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), panel});
-                const auto m = QRegularExpression(QStringLiteral("(0x[0-9a-f]+) \"Quellix\"")).match(tree);
-                if (m.hasMatch())
-                    m_trayIcon = screenRect(m.captured(1));
-                return m.hasMatch() && m_trayIcon.width() > 0;
-            }(),
-            10'000);
+        QVERIFY(m_session.startProgram(env));
     }
 
     void cleanupTestCase()
     {
-        X11Tools::endAll({&m_app, &m_tray});
+        m_session.end();
         delete m_client;
     }
 

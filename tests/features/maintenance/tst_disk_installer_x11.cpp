@@ -131,11 +131,7 @@ class TstDiskInstallerX11 final : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        for (const char* tool : {"xdotool", "xwininfo", "trayer"})
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
+        X11_TOOLS_REQUIRE("xdotool", "xwininfo", "trayer");
         QString why;
         const QString python = DBusMock::prepare(why);
         if (python.isEmpty())

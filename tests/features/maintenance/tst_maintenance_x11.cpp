@@ -95,12 +95,7 @@ class TstMaintenanceX11 final : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        for (const char* tool : {"xdotool", "xwininfo", "trayer"}) {
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
-        }
+        X11_TOOLS_REQUIRE("xdotool", "xwininfo", "trayer");
         m_cache = MaintenanceFiles::cleanerRoots().first();
         m_outside = MaintenanceFiles::home() + QStringLiteral("/Dokumente");
         QVERIFY(write(m_cache + QStringLiteral("/old-viewer/thumbs.db"), 250000));

@@ -192,10 +192,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("needs xdotool (scripts/install-deps.sh)");
+        X11_TOOLS_REQUIRE("xdotool");
         screen = QGuiApplication::primaryScreen()->geometry();
         const QString home = program.data.filePath(QStringLiteral("home"));
         QVERIFY(copyTree(QStringLiteral(QUELLIX_TEST_DATA "/usage/home"), home));
