@@ -15,7 +15,10 @@
 #include <initializer_list>
 
 #ifdef QT_GUI_LIB
+#include <QDir>
 #include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 #endif
 
 namespace X11Tools {
@@ -48,6 +51,21 @@ inline QString missingForX11(std::initializer_list<const char*> tools)
             return QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool));
     }
     return {};
+}
+
+/// What the screen shows in the area.
+inline QImage grabScreen(const QRect& area)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+/// A picture of the area for people, written to the folder
+/// QUELLIX_SCREENSHOTS names, and only when it names one.
+inline void keepShot(const QRect& area, const char* name)
+{
+    const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
+    if (!folder.isEmpty())
+        grabScreen(area).save(QDir(folder).filePath(QLatin1String(name)));
 }
 #endif
 

@@ -42,6 +42,7 @@ namespace {
 using X11Tools::run;
 
 using X11Tools::clickAt;
+using X11Tools::keepShot;
 using X11Tools::programWindows;
 using X11Tools::screenRect;
 using X11Tools::windowNamed;
@@ -177,15 +178,6 @@ class TestSettingsX11 final : public QObject {
     /// its last one ("Quellix beenden"), with the keyboard as a user may.
     void pickFromTrayMenu(int fromBottom) { QVERIFY(m_session.pick(fromBottom)); }
 
-    void keep(const QRect& area, const char* name)
-    {
-        // Reference pictures for people: written only when asked for.
-        const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
-        if (!folder.isEmpty())
-            QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                .save(QDir(folder).filePath(QLatin1String(name)));
-    }
-
     /// The search field's centre inside the window, from the window's own
     /// layout at its first size.
     static QPoint searchFieldCentre()
@@ -237,17 +229,17 @@ private Q_SLOTS:
         QTest::qWait(300);
         const QRect frame = screenRect(window);
         QCOMPARE(frame.size(), SettingsRoot::defaultSize());
-        keep(frame, "settings-app-grid.png");
+        keepShot(frame, "settings-app-grid.png");
 
         clickAt(frame.topLeft() + searchFieldCentre());
         QTest::qWait(100);
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("Kurz")});
         QTest::qWait(200);
-        keep(frame, "settings-search.png");
+        keepShot(frame, "settings-search.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowname"), window}), QStringLiteral("Kurzbefehle"), 5000);
         QTest::qWait(200);
-        keep(frame, "settings-shortcuts.png");
+        keepShot(frame, "settings-shortcuts.png");
 
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Kurzbefehle")).isEmpty(), 5000);
@@ -259,7 +251,7 @@ private Q_SLOTS:
         QString window;
         QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(QStringLiteral("Funktionen"))).isEmpty(), 10'000);
         QTest::qWait(300);
-        keep(screenRect(window), "settings-features.png");
+        keepShot(screenRect(window), "settings-features.png");
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+w")});
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Funktionen")).isEmpty(), 5000);
         QVERIFY(m_session.app.state() == QProcess::Running);
@@ -290,7 +282,7 @@ private Q_SLOTS:
             const QRect frame = screenRect(window);
             // The night theme of the settings is in force.
             QVERIFY(darkAt(frame));
-            keep(frame, picture);
+            keepShot(frame, picture);
         }
         // The usage part at the end of the coding agent's page.
         openPage(window, QStringLiteral("Claude"), QStringLiteral("Claude Code"));
@@ -299,7 +291,7 @@ private Q_SLOTS:
         xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("40"), QStringLiteral("5")});
         QTest::qWait(300);
         QVERIFY(darkAt(agentFrame));
-        keep(agentFrame, "settings-agent-usage.png");
+        keepShot(agentFrame, "settings-agent-usage.png");
         openPage(window, QStringLiteral("Wachhalten"), QStringLiteral("Wachhalten mit Regeln"));
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Wachhalten mit Regeln")).isEmpty(), 5000);
@@ -320,10 +312,10 @@ private Q_SLOTS:
         QVERIFY(!button.isEmpty());
         clickAt(frame.topLeft() + button.center());
         QTest::qWait(200);
-        keep(frame, "settings-shortcut-recording.png");
+        keepShot(frame, "settings-shortcut-recording.png");
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+j")});
         QTest::qWait(300);
-        keep(frame, "settings-shortcut-recorded.png");
+        keepShot(frame, "settings-shortcut-recorded.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Kurzbefehle")).isEmpty(), 5000);
 
@@ -359,7 +351,7 @@ private Q_SLOTS:
         clickAt(frame.topLeft() + disconnect.center());
         QTRY_VERIFY_WITH_TIMEOUT(!readText(m_claude).contains(QStringLiteral("--hook")), 5000);
         QTest::qWait(200);
-        keep(frame, "settings-agent-disconnected.png");
+        keepShot(frame, "settings-agent-disconnected.png");
         const QJsonObject without = QJsonDocument::fromJson(readText(m_claude).toUtf8()).object();
         QCOMPARE(without.value(QStringLiteral("model")).toString(), QStringLiteral("opus"));
         QVERIFY(readText(m_claude).contains(QStringLiteral("notify-send fertig")));
@@ -405,13 +397,13 @@ private Q_SLOTS:
         clickAt(words(cpu));
         QTRY_VERIFY_WITH_TIMEOUT(off("cpu"), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(current(), 0, 5000);
-        keep(frame, "settings-system-monitor.png");
+        keepShot(frame, "settings-system-monitor.png");
 
         clickAt(words(memory));
         QTRY_VERIFY_WITH_TIMEOUT(on("memory"), 5000);
         // The memory form: its total and a row for each of the largest processes.
         QTRY_VERIFY_WITH_TIMEOUT(current() >= 4, 5000);
-        keep(frame, "settings-system-monitor-memory.png");
+        keepShot(frame, "settings-system-monitor-memory.png");
 
         clickAt(words(memory));
         QTRY_VERIFY_WITH_TIMEOUT(off("memory"), 5000);
@@ -450,7 +442,7 @@ private Q_SLOTS:
         QCOMPARE(zip.read(2), QByteArray("PK"));
         zip.close();
         QTest::qWait(200);
-        keep(frame, "settings-general-exported.png");
+        keepShot(frame, "settings-general-exported.png");
 
         // Then the theme goes back to the system's, which is light here.
         openPage(window, QStringLiteral("Darstellung"), QStringLiteral("Darstellung"));
@@ -462,7 +454,7 @@ private Q_SLOTS:
         answerFileDialog(frame.topLeft() + importButton.center(), archive);
         QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Sicherung importieren?")).isEmpty(), 5000);
         QTest::qWait(300);
-        keep(QRect(560, 240, 800, 600), "settings-import-question.png");
+        keepShot(QRect(560, 240, 800, 600), "settings-import-question.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QVERIFY(m_session.app.waitForFinished(10'000));
 
@@ -475,7 +467,7 @@ private Q_SLOTS:
         window = openSettings(QStringLiteral("App-Raster"));
         frame = screenRect(window);
         QVERIFY(darkAt(frame));
-        keep(frame, "settings-after-import.png");
+        keepShot(frame, "settings-after-import.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     }
 };

@@ -71,7 +71,7 @@ class TstDownloadsX11 final : public QObject {
     QString saveFolder() const { return m_data.filePath(QStringLiteral("Ablage")); }
     QImage grab(const QRect& r) const
     {
-        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+        return X11Tools::grabScreen(r);
     }
 
 private Q_SLOTS:

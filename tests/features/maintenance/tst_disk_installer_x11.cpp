@@ -120,7 +120,7 @@ class TstDiskInstallerX11 final : public QObject {
     static void keep(const QString& window, const char* name)
     {
         const QRect r = screenRect(window);
-        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+        const QImage shot = X11Tools::grabScreen(r);
         const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
         if (!folder.isEmpty())
             shot.save(QDir(folder).filePath(QLatin1String(name)));

@@ -82,15 +82,7 @@ class TstMaintenanceX11 final : public QObject {
         clickAt(at);
     }
 
-    static void keep(const QString& window, const char* name)
-    {
-        const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
-        if (folder.isEmpty())
-            return;
-        const QRect r = screenRect(window);
-        QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height())
-            .save(QDir(folder).filePath(QLatin1String(name)));
-    }
+    static void keep(const QString& window, const char* name) { X11Tools::keepShot(screenRect(window), name); }
 
 private Q_SLOTS:
     void initTestCase()

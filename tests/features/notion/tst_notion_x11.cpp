@@ -36,6 +36,7 @@ namespace {
 
 using X11Tools::run;
 
+using X11Tools::keepShot;
 using X11Tools::screenRect;
 using X11Tools::windowNamed;
 using X11Tools::xdotool;
@@ -107,14 +108,6 @@ class TestNotionX11 final : public QObject {
 
     void pickFromTrayMenu(int fromBottom) { QVERIFY(m_session.pick(fromBottom)); }
 
-    void keep(const QRect& area, const char* name)
-    {
-        const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
-        if (!folder.isEmpty())
-            QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                .save(QDir(folder).filePath(QLatin1String(name)));
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -156,7 +149,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(QStringLiteral("Notion"))).isEmpty(), 10'000);
         QTest::qWait(400);
         const QRect frame = screenRect(window);
-        keep(frame, "notion-settings-before.png");
+        keepShot(frame, "notion-settings-before.png");
 
         clickAt(frame.topLeft() + secretField);
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("ntn_e2e_geheim")});
@@ -164,7 +157,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(logged({QStringLiteral("GET users/me"), QStringLiteral("Bearer ntn_e2e_geheim")}), 10'000);
         QTRY_VERIFY_WITH_TIMEOUT(logged({QStringLiteral("POST search")}), 10'000);
         QTest::qWait(500);
-        keep(frame, "notion-settings-after.png");
+        keepShot(frame, "notion-settings-after.png");
 
         clickAt(frame.topLeft() + tasksPicker);
         QTest::qWait(400);

@@ -128,7 +128,7 @@ class TstTodayX11 final : public QObject {
     }
     QImage grab(const QRect& r) const
     {
-        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+        return X11Tools::grabScreen(r);
     }
     void keep(const QImage& image, const char* name) const
     {

@@ -149,7 +149,7 @@ private:
 
     QImage grab(const QRect& area) const
     {
-        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        return X11Tools::grabScreen(area);
     }
     QRect islandArea() const { return {screen.center().x() - 372, 0, 744, 260}; }
     bool openShown() const { return QColor(grab(islandArea()).pixel(372, 150)).lightness() < 100; }

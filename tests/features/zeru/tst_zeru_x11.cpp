@@ -84,7 +84,7 @@ class TstZeruX11 final : public QObject {
 
     QImage grab(const QRect& r) const
     {
-        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+        return X11Tools::grabScreen(r);
     }
     /// The island's middle, where its content shows.
     QRect middle() const { return {m_screen.center().x() - 372, m_screen.top(), 744, 300}; }
