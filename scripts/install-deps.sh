@@ -34,6 +34,8 @@ packages=(
   mpv mpv-mpris playerctl plocate at-spi2-core
   libtracker-sparql-3.0-dev tracker
   weston xwayland libweston-10-dev qt6-wayland
+  libpipewire-0.3-dev pipewire pipewire-bin wireplumber
+  sway swaybg xdg-desktop-portal xdg-desktop-portal-wlr
 )
 
 missing=()

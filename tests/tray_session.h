@@ -17,30 +17,65 @@ struct TraySession {
     QRect icon;
 
     /// False when the tray host, the program or its icon did not come up.
-    bool start(const QProcessEnvironment& environment)
+    bool start(const QProcessEnvironment& environment) { return startTray() && startProgram(environment); }
+
+    /// The tray host in the top right corner, as a desktop panel has one;
+    /// false when its panel did not show. Now and then it stays unmapped on
+    /// a busy machine: with more `attempts`, another one is started then.
+    bool startTray(int attempts = 1)
     {
         using namespace X11Tools;
-        tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                              QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                                              QStringLiteral("--width"), QStringLiteral("48"), QStringLiteral("--height"),
-                                              QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true")});
-        if (!tray.waitForStarted() || !waitFor([] { return !windowsNamed(QStringLiteral("panel")).isEmpty(); }, 10'000))
-            return false;
+        const QStringList args{QStringLiteral("--edge"),      QStringLiteral("top"),       QStringLiteral("--align"),
+                               QStringLiteral("right"),       QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                               QStringLiteral("--width"),     QStringLiteral("48"),          QStringLiteral("--height"),
+                               QStringLiteral("24"),          QStringLiteral("--SetDockType"), QStringLiteral("true")};
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            if (attempt > 0) {
+                tray.kill();
+                tray.waitForFinished(2000);
+                qInfo("no tray panel after 10 s; windows: %s",
+                      qPrintable(run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})));
+            }
+            tray.start(QStringLiteral("trayer"), args);
+            if (!tray.waitForStarted())
+                return false;
+            if (waitFor([] { return !windowsNamed(QStringLiteral("panel")).isEmpty(); }, 10'000))
+                return true;
+        }
+        qInfo("no tray panel; trayer %s, exit %d", tray.state() == QProcess::Running ? "runs" : "ended", tray.exitCode());
+        return false;
+    }
+
+    /// Starts the program with the environment and finds its icon in the
+    /// tray host's panel; false when it did not come up.
+    bool startProgram(const QProcessEnvironment& environment)
+    {
+        using namespace X11Tools;
         app.setProcessEnvironment(environment);
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
         if (!app.waitForStarted())
             return false;
+        return !findIcon().isEmpty();
+    }
+
+    /// Waits for the program's icon in the tray host's panel (its window
+    /// there) and notes where it is; its id, or nothing when it did not come.
+    QString findIcon(int milliseconds = 10'000)
+    {
+        using namespace X11Tools;
         const QString panel = windowsNamed(QStringLiteral("panel")).value(0);
-        return waitFor(
+        QString id;
+        const bool found = waitFor(
             [&] {
                 const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), panel});
-                const auto m = QRegularExpression(QStringLiteral("(0x[0-9a-f]+) \"Quellix\"")).match(tree);
-                if (m.hasMatch())
-                    icon = screenRect(m.captured(1));
-                return m.hasMatch() && icon.width() > 0;
+                id = QRegularExpression(QStringLiteral("(0x[0-9a-f]+) \"Quellix\"")).match(tree).captured(1);
+                if (!id.isEmpty())
+                    icon = screenRect(id);
+                return !id.isEmpty() && icon.width() > 0;
             },
-            10'000);
+            milliseconds);
+        return found ? id : QString();
     }
 
     /// Opens the tray menu and picks the entry `fromBottom` places above the
@@ -48,15 +83,10 @@ struct TraySession {
     bool pick(int fromBottom)
     {
         using namespace X11Tools;
-        const auto shown = [] {
-            return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                   QStringLiteral("--class"), QStringLiteral("quellix")})
-                .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                .size();
-        };
-        const qsizetype before = shown();
+        const qsizetype before = programWindows();
         clickAt(icon.center(), 3);
-        if (!waitFor([&] { return shown() > before; }, 5000))
+        // The menu is one more window of the program's.
+        if (!waitFor([&] { return programWindows() > before; }, 5000))
             return false;
         QTest::qWait(100);
         for (int i = 0; i <= fromBottom; ++i)

@@ -7,11 +7,19 @@
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTest>
 
 #include <functional>
 #include <initializer_list>
+
+#ifdef QT_GUI_LIB
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#endif
 
 namespace X11Tools {
 
@@ -31,9 +39,40 @@ inline QString run(const QString& program, const QStringList& args, const QByteA
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-inline void xdotool(const QStringList& args)
+#ifdef QT_GUI_LIB
+/// Why the test cannot drive an X server here: it runs on none, or one of
+/// the tools is not installed (named then); empty when all is there.
+inline QString missingForX11(std::initializer_list<const char*> tools)
 {
-    run(QStringLiteral("xdotool"), args);
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return QStringLiteral("needs an X11 server");
+    for (const char* tool : tools) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            return QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool));
+    }
+    return {};
+}
+
+/// What the screen shows in the area.
+inline QImage grabScreen(const QRect& area)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+/// A picture of the area for people, written to the folder
+/// QUELLIX_SCREENSHOTS names, and only when it names one.
+inline void keepShot(const QRect& area, const char* name)
+{
+    const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
+    if (!folder.isEmpty())
+        grabScreen(area).save(QDir(folder).filePath(QLatin1String(name)));
+}
+#endif
+
+/// The tool's output, without the line end.
+inline QString xdotool(const QStringList& args)
+{
+    return run(QStringLiteral("xdotool"), args).trimmed();
 }
 
 /// Moves the pointer the way a mouse does: a jump alone is a warp, which no
@@ -93,12 +132,44 @@ inline bool restartWindowManager()
         10000);
 }
 
+/// Splits the screen into two monitors of 1440 × 900 side by side, "links"
+/// and "rechts"; false when the X server offers no second one. A window
+/// manager sees them only after a restart.
+inline bool splitIntoTwoMonitors()
+{
+    run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("links"),
+                                   QStringLiteral("1440/381x900/238+0+0"), QStringLiteral("screen")});
+    run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("rechts"),
+                                   QStringLiteral("1440/381x900/238+1440+0"), QStringLiteral("none")});
+    return run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")}).contains(QStringLiteral("Monitors: 2"));
+}
+
 /// The visible windows whose title is exactly the text.
 inline QStringList windowsNamed(const QString& title)
 {
     return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                            QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')})
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+/// The first window whose title is exactly the text (only mapped ones when
+/// `visible`), or nothing.
+inline QString windowNamed(const QString& title, bool visible = true)
+{
+    QStringList args{QStringLiteral("search")};
+    if (visible)
+        args << QStringLiteral("--onlyvisible");
+    args << QStringLiteral("--name") << QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
+    return xdotool(args).section(QLatin1Char('\n'), 0, 0);
+}
+
+/// How many windows of the program are visible.
+inline qsizetype programWindows()
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                    QStringLiteral("quellix")})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+        .size();
 }
 
 /// Where a window is on the screen (its content, without the frame).
@@ -111,10 +182,19 @@ inline QRect screenRect(const QString& id)
     return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
 }
 
-inline void clickAt(const QPoint& p, int button = 1)
+/// Clicks there; with `hoverMs`, the pointer rests that long before the
+/// press, for controls that must see it enter first.
+inline void clickAt(const QPoint& p, int button = 1, int hoverMs = 0)
 {
-    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"),
-             QString::number(button)});
+    const QStringList move{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
+    const QStringList click{QStringLiteral("click"), QString::number(button)};
+    if (hoverMs <= 0) {
+        xdotool(move + click);
+        return;
+    }
+    xdotool(move);
+    QTest::qWait(hoverMs);
+    xdotool(click);
 }
 
 /// Ends the processes a test started: politely, then by force.
@@ -132,17 +212,34 @@ inline void endAll(std::initializer_list<QProcess*> processes)
 }
 
 #ifdef QUELLIX_BIN_DIR
-/// Starts the program with its own data folder and waits until its island
+/// Starts the program in the environment and waits until its island
 /// shows; false when it does not within 10 s.
-inline bool startQuellix(QProcess& app, const QString& appData)
+inline bool startQuellix(QProcess& app, const QProcessEnvironment& env)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("APP_DATA"), appData);
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
     return app.waitForStarted() && waitFor([] { return !windowsNamed(QStringLiteral("Quellix Insel")).isEmpty(); }, 10000);
 }
+
+/// The same with its own data folder and nothing else changed.
+inline bool startQuellix(QProcess& app, const QString& appData)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("APP_DATA"), appData);
+    return startQuellix(app, env);
+}
 #endif
 
 } // namespace X11Tools
+
+#ifdef QT_GUI_LIB
+/// Skips the test (from initTestCase or a test function) unless it runs on
+/// an X server with all the named tools installed.
+#define X11_TOOLS_REQUIRE(...)                                                \
+    do {                                                                      \
+        const QString x11Missing = X11Tools::missingForX11({__VA_ARGS__});    \
+        if (!x11Missing.isEmpty())                                            \
+            QSKIP(qPrintable(x11Missing));                                    \
+    } while (false)
+#endif

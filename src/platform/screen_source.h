@@ -28,13 +28,18 @@ public:
     };
     /// Called on the grab thread for every frame; must not block.
     using OnFrame = std::function<void(const Frame&)>;
-    /// Called once on the grab thread when the source ends by itself (the X
-    /// server went away); never after stop().
+    /// Called once when the source ends by itself (the X server went away,
+    /// the desktop refused or closed the screen cast); never after stop().
+    /// On the grab thread, or on the main thread for a desktop that asks the
+    /// user first; endReason() says why.
     using OnEnded = std::function<void()>;
 
     /// The backend for this session: shared-memory grabs of the X root window;
-    /// elsewhere one whose available() is false.
+    /// under Wayland the desktop portal's screen cast; elsewhere one whose
+    /// available() is false.
     static std::unique_ptr<ScreenSource> create();
+    /// The displays Qt knows, in native pixels, the primary one first.
+    static QList<QRect> desktopDisplays();
 
     virtual ~ScreenSource() = default;
     /// False where the screen cannot be recorded; unavailableReason() says why.
@@ -49,10 +54,15 @@ public:
     /// otherwise); set before start().
     virtual void setShowsPointer(bool shown) = 0;
     /// Starts grabbing `region` (root pixels) at `fps` on a steady clock.
-    /// False with a reason when the grab cannot begin; at most once.
+    /// False with a reason when the grab cannot begin; at most once. A source
+    /// that must ask first returns true at once and its frames begin once the
+    /// desktop has agreed; a refusal ends it through OnEnded.
     virtual bool start(const QRect& region, int fps, OnFrame onFrame, OnEnded onEnded, QString* error) = 0;
     /// Ends the grab and waits for its thread; no frame follows. Idempotent.
     virtual void stop() = 0;
+    /// The German reason the source ended by itself; empty when it did not
+    /// or it has none of its own. Read on the thread OnEnded is called on.
+    virtual QString endReason() const { return {}; }
 };
 
 QUELLIX_EXPORT_END

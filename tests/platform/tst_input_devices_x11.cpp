@@ -46,10 +46,7 @@ class TstInputDevicesX11 final : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("needs xdotool (scripts/install-deps.sh)");
+        X11_TOOLS_REQUIRE("xdotool");
     }
 
     void keyWatchSeesShortcutsTypedAnywhere()

@@ -48,12 +48,7 @@ class TstWindowSystemX11 final : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        for (const char* tool : {"wmctrl", "xprop", "xmessage", "xdotool"}) {
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
-        }
+        X11_TOOLS_REQUIRE("wmctrl", "xprop", "xmessage", "xdotool");
         ws = std::make_unique<X11WindowSystem>();
         QVERIFY(waitFor([this] { return ws->available(); }));
         message.start(QStringLiteral("xmessage"), {QStringLiteral("-name"), QStringLiteral("probe"), QStringLiteral("-title"),

@@ -13,9 +13,10 @@
 #include "features/systemtools/system_tool_preferences.h"
 #include "settings/appearance_settings.h"
 #include "settings/general_settings.h"
-#include "settings/settings_page_view.h"
 #include "settings/settings_root.h"
 #include "settings/shortcut_settings.h"
+#include "support/off_screen.h"
+#include "tray_session.h"
 #include "x11_tools.h"
 
 #include <QAbstractButton>
@@ -26,8 +27,6 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -42,40 +41,12 @@ namespace {
 
 using X11Tools::run;
 
-QString xdotool(const QStringList& args) { return run(QStringLiteral("xdotool"), args).trimmed(); }
-
-/// The first visible window whose title is exactly the text, or nothing.
-QString windowNamed(const QString& title)
-{
-    const QString ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                 QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
-    return ids.section(QLatin1Char('\n'), 0, 0);
-}
-
-/// Where a window is on the screen (its content, without the frame).
-QRect screenRect(const QString& id)
-{
-    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-    auto field = [&info](const char* name) {
-        return QRegularExpression(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)")).match(info).captured(1).toInt();
-    };
-    return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
-}
-
-void clickAt(QPoint p, int button = 1)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"),
-             QString::number(button)});
-}
-
-/// The visible windows of the program.
-qsizetype programWindows()
-{
-    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                    QStringLiteral("quellix")})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-        .size();
-}
+using X11Tools::clickAt;
+using X11Tools::keepShot;
+using X11Tools::programWindows;
+using X11Tools::screenRect;
+using X11Tools::windowNamed;
+using X11Tools::xdotool;
 
 /// Whether the picture of a window is dark where its page shows.
 bool darkAt(const QRect& frame)
@@ -148,9 +119,7 @@ QString readText(const QString& path)
 class TestSettingsX11 final : public QObject {
     Q_OBJECT
     QTemporaryDir m_data;
-    QProcess m_tray;
-    QProcess m_app;
-    QRect m_trayIcon;
+    TraySession m_session;
     QString m_claude;
     qint64 m_relaunched = 0;
 
@@ -158,23 +127,10 @@ class TestSettingsX11 final : public QObject {
     /// window's own layout at its first size (scrolled to the end when asked).
     static QRect rectIn(SettingsPage page, const std::function<QWidget*(QWidget* pane)>& find, bool scrolledToEnd = false)
     {
-        Defaults store(QStringLiteral("settings-x11-layout"));
-        const auto prefs = Prefs::makeForTesting(store);
-        SettingsNavigation::shared().setPage(page);
-        SettingsRoot root(SettingsNavigation::shared(), *prefs);
-        root.setAttribute(Qt::WA_DontShowOnScreen);
-        root.resize(SettingsRoot::defaultSize());
-        root.show();
-        QCoreApplication::processEvents();
-        if (scrolledToEnd) {
-            QScrollBar* bar = root.pageView()->findChild<QScrollArea*>()->verticalScrollBar();
-            bar->setValue(bar->maximum());
-            QCoreApplication::processEvents();
-        }
-        QWidget* widget = find(root.pageView()->pane());
-        if (!widget)
-            return {};
-        return QRect(widget->mapTo(&root, QPoint(0, 0)), widget->size());
+        const OffScreen::SettingsWindow layout(page);
+        if (scrolledToEnd)
+            layout.scrollToEnd();
+        return layout.pane() ? layout.rectOf(find(layout.pane())) : QRect();
     }
 
     /// Goes to a page of the open settings window through its search field.
@@ -220,65 +176,20 @@ class TestSettingsX11 final : public QObject {
 
     /// Opens the tray icon's menu and picks the entry so many places above
     /// its last one ("Quellix beenden"), with the keyboard as a user may.
-    void pickFromTrayMenu(int fromBottom)
-    {
-        const auto shown = [] {
-            return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                            QStringLiteral("quellix")})
-                .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                .size();
-        };
-        const qsizetype before = shown();
-        clickAt(m_trayIcon.center(), 3);
-        // The menu is one more window of the program's.
-        QTRY_VERIFY_WITH_TIMEOUT(shown() > before, 5000);
-        QTest::qWait(100);
-        for (int i = 0; i <= fromBottom; ++i)
-            xdotool({QStringLiteral("key"), QStringLiteral("Up")});
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    }
-
-    void keep(const QRect& area, const char* name)
-    {
-        // Reference pictures for people: written only when asked for.
-        const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
-        if (!folder.isEmpty())
-            QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                .save(QDir(folder).filePath(QLatin1String(name)));
-    }
+    void pickFromTrayMenu(int fromBottom) { QVERIFY(m_session.pick(fromBottom)); }
 
     /// The search field's centre inside the window, from the window's own
     /// layout at its first size.
     static QPoint searchFieldCentre()
     {
-        Defaults store(QStringLiteral("settings-x11-layout"));
-        const auto prefs = Prefs::makeForTesting(store);
-        SettingsRoot root(SettingsNavigation::shared(), *prefs);
-        root.setAttribute(Qt::WA_DontShowOnScreen);
-        root.resize(SettingsRoot::defaultSize());
-        root.show();
-        QCoreApplication::processEvents();
-        QLineEdit* field = root.searchField();
-        return field->mapTo(&root, field->rect().center());
+        const OffScreen::SettingsWindow layout(SettingsPage::appGrid);
+        return layout.centreOf(layout.root().searchField());
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        for (const char* tool : {"xdotool", "xwininfo", "trayer"}) {
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP("needs xdotool, xwininfo and trayer (scripts/install-deps.sh)");
-        }
-        // A tray host in the top right corner, as a desktop panel has one.
-        m_tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                                QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                                                QStringLiteral("--width"), QStringLiteral("48"), QStringLiteral("--height"),
-                                                QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true")});
-        QVERIFY(m_tray.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("panel")).isEmpty(), 10'000);
-
+        X11_TOOLS_REQUIRE("xdotool", "xwininfo", "trayer");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
         env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("appGrid"));
@@ -298,21 +209,7 @@ private Q_SLOTS:
                                     .object();
         QVERIFY(ClaudeHooks::write(*ClaudeHooks::install(own, QStringLiteral(QUELLIX_BIN_DIR "/quellix")), m_claude));
         env.insert(QStringLiteral("APP_CLAUDE_SETTINGS"), m_claude);
-        m_app.setProcessEnvironment(env);
-        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
-        QVERIFY(m_app.waitForStarted());
-        // The icon is the program's window inside the tray host's panel.
-        const QString panel = windowNamed(QStringLiteral("panel"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), panel});
-                const auto m = QRegularExpression(QStringLiteral("(0x[0-9a-f]+) \"Quellix\"")).match(tree);
-                if (m.hasMatch())
-                    m_trayIcon = screenRect(m.captured(1));
-                return m.hasMatch() && m_trayIcon.width() > 0;
-            }(),
-            10'000);
+        QVERIFY(m_session.start(env));
     }
 
     void cleanupTestCase()
@@ -320,15 +217,7 @@ private Q_SLOTS:
         // The copy that the import started is no child of this test: ended by its id.
         if (m_relaunched > 0)
             ::kill(pid_t(m_relaunched), SIGTERM);
-        for (QProcess* p : {&m_app, &m_tray}) {
-            if (p->state() == QProcess::NotRunning)
-                continue;
-            p->terminate();
-            if (!p->waitForFinished(3000)) {
-                p->kill();
-                p->waitForFinished(3000);
-            }
-        }
+        m_session.end();
     }
 
     void searchFromTheTrayMenu()
@@ -340,17 +229,17 @@ private Q_SLOTS:
         QTest::qWait(300);
         const QRect frame = screenRect(window);
         QCOMPARE(frame.size(), SettingsRoot::defaultSize());
-        keep(frame, "settings-app-grid.png");
+        keepShot(frame, "settings-app-grid.png");
 
         clickAt(frame.topLeft() + searchFieldCentre());
         QTest::qWait(100);
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("Kurz")});
         QTest::qWait(200);
-        keep(frame, "settings-search.png");
+        keepShot(frame, "settings-search.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowname"), window}), QStringLiteral("Kurzbefehle"), 5000);
         QTest::qWait(200);
-        keep(frame, "settings-shortcuts.png");
+        keepShot(frame, "settings-shortcuts.png");
 
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Kurzbefehle")).isEmpty(), 5000);
@@ -362,10 +251,10 @@ private Q_SLOTS:
         QString window;
         QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(QStringLiteral("Funktionen"))).isEmpty(), 10'000);
         QTest::qWait(300);
-        keep(screenRect(window), "settings-features.png");
+        keepShot(screenRect(window), "settings-features.png");
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+w")});
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Funktionen")).isEmpty(), 5000);
-        QVERIFY(m_app.state() == QProcess::Running);
+        QVERIFY(m_session.app.state() == QProcess::Running);
     }
 
     void everyPaneAsAUserSeesIt()
@@ -393,7 +282,7 @@ private Q_SLOTS:
             const QRect frame = screenRect(window);
             // The night theme of the settings is in force.
             QVERIFY(darkAt(frame));
-            keep(frame, picture);
+            keepShot(frame, picture);
         }
         // The usage part at the end of the coding agent's page.
         openPage(window, QStringLiteral("Claude"), QStringLiteral("Claude Code"));
@@ -402,7 +291,7 @@ private Q_SLOTS:
         xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("40"), QStringLiteral("5")});
         QTest::qWait(300);
         QVERIFY(darkAt(agentFrame));
-        keep(agentFrame, "settings-agent-usage.png");
+        keepShot(agentFrame, "settings-agent-usage.png");
         openPage(window, QStringLiteral("Wachhalten"), QStringLiteral("Wachhalten mit Regeln"));
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Wachhalten mit Regeln")).isEmpty(), 5000);
@@ -423,10 +312,10 @@ private Q_SLOTS:
         QVERIFY(!button.isEmpty());
         clickAt(frame.topLeft() + button.center());
         QTest::qWait(200);
-        keep(frame, "settings-shortcut-recording.png");
+        keepShot(frame, "settings-shortcut-recording.png");
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+j")});
         QTest::qWait(300);
-        keep(frame, "settings-shortcut-recorded.png");
+        keepShot(frame, "settings-shortcut-recorded.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Kurzbefehle")).isEmpty(), 5000);
 
@@ -462,7 +351,7 @@ private Q_SLOTS:
         clickAt(frame.topLeft() + disconnect.center());
         QTRY_VERIFY_WITH_TIMEOUT(!readText(m_claude).contains(QStringLiteral("--hook")), 5000);
         QTest::qWait(200);
-        keep(frame, "settings-agent-disconnected.png");
+        keepShot(frame, "settings-agent-disconnected.png");
         const QJsonObject without = QJsonDocument::fromJson(readText(m_claude).toUtf8()).object();
         QCOMPARE(without.value(QStringLiteral("model")).toString(), QStringLiteral("opus"));
         QVERIFY(readText(m_claude).contains(QStringLiteral("notify-send fertig")));
@@ -508,13 +397,13 @@ private Q_SLOTS:
         clickAt(words(cpu));
         QTRY_VERIFY_WITH_TIMEOUT(off("cpu"), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(current(), 0, 5000);
-        keep(frame, "settings-system-monitor.png");
+        keepShot(frame, "settings-system-monitor.png");
 
         clickAt(words(memory));
         QTRY_VERIFY_WITH_TIMEOUT(on("memory"), 5000);
         // The memory form: its total and a row for each of the largest processes.
         QTRY_VERIFY_WITH_TIMEOUT(current() >= 4, 5000);
-        keep(frame, "settings-system-monitor-memory.png");
+        keepShot(frame, "settings-system-monitor-memory.png");
 
         clickAt(words(memory));
         QTRY_VERIFY_WITH_TIMEOUT(off("memory"), 5000);
@@ -553,7 +442,7 @@ private Q_SLOTS:
         QCOMPARE(zip.read(2), QByteArray("PK"));
         zip.close();
         QTest::qWait(200);
-        keep(frame, "settings-general-exported.png");
+        keepShot(frame, "settings-general-exported.png");
 
         // Then the theme goes back to the system's, which is light here.
         openPage(window, QStringLiteral("Darstellung"), QStringLiteral("Darstellung"));
@@ -565,29 +454,20 @@ private Q_SLOTS:
         answerFileDialog(frame.topLeft() + importButton.center(), archive);
         QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Sicherung importieren?")).isEmpty(), 5000);
         QTest::qWait(300);
-        keep(QRect(560, 240, 800, 600), "settings-import-question.png");
+        keepShot(QRect(560, 240, 800, 600), "settings-import-question.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QVERIFY(m_app.waitForFinished(10'000));
+        QVERIFY(m_session.app.waitForFinished(10'000));
 
         // The new copy puts its icon back into the tray; its settings are the
         // restored ones: the night theme again.
-        const QString panel = windowNamed(QStringLiteral("panel"));
-        QString icon;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), panel});
-                const auto m = QRegularExpression(QStringLiteral("(0x[0-9a-f]+) \"Quellix\"")).match(tree);
-                icon = m.captured(1);
-                return m.hasMatch() && screenRect(icon).width() > 0;
-            }(),
-            15'000);
+        const QString icon = m_session.findIcon(15'000);
+        QVERIFY(!icon.isEmpty());
         m_relaunched = xdotool({QStringLiteral("getwindowpid"), icon}).toLongLong();
         QVERIFY(m_relaunched > 0);
-        m_trayIcon = screenRect(icon);
         window = openSettings(QStringLiteral("App-Raster"));
         frame = screenRect(window);
         QVERIFY(darkAt(frame));
-        keep(frame, "settings-after-import.png");
+        keepShot(frame, "settings-after-import.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     }
 };

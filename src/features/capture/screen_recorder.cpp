@@ -40,6 +40,7 @@ public:
         m_source->stop();
         m_writer->finish();
     }
+    QString endReason() const override { return m_source->endReason(); }
 
 private:
     std::unique_ptr<ScreenSource> m_source;
@@ -274,6 +275,9 @@ void ScreenRecorder::streamStopped(quint64 output)
 {
     if (output != m_current || !m_stream)
         return;
+    const QString reason = m_stream->endReason();
+    if (!reason.isEmpty())
+        m_endReasons.insert(output, reason);
     // The movie so far is still finished and reported.
     m_stream->stop();
     goIdle();
@@ -281,12 +285,16 @@ void ScreenRecorder::streamStopped(quint64 output)
 
 void ScreenRecorder::outputEnded(quint64 output, const MovieWriter::Outcome& outcome)
 {
+    const QString endReason = m_endReasons.take(output);
     if (!m_files.remove(output))
         return;
     qCInfo(lcRecorder) << "movie ended:" << outcome.ok << outcome.frames << "frames," << outcome.skipped << "skipped"
                        << outcome.error;
     if (!outcome.ok) {
-        m_env.toast(Toast(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Aufnahme fehlgeschlagen"), true), 4);
+        // A screen the desktop refused says so rather than a bare failure.
+        m_env.toast(Toast(QStringLiteral("exclamationmark.triangle"),
+                          endReason.isEmpty() ? QStringLiteral("Aufnahme fehlgeschlagen") : endReason, true),
+                    endReason.isEmpty() ? 4 : 8);
         // A movie that can no longer be written must not look like a running
         // recording; a late report of an older one changes nothing here.
         if (output == m_current && m_stream) {

@@ -41,6 +41,9 @@ public:
         /// Ends the grab; the movie is finished afterwards and reported
         /// through StreamEvents::finished. Idempotent.
         virtual void stop() = 0;
+        /// Why the grab ended by itself (the desktop refused the screen);
+        /// empty when it has no words of its own.
+        virtual QString endReason() const { return {}; }
     };
     struct StreamRequest {
         /// Root pixels; its size is the movie's.
@@ -52,7 +55,8 @@ public:
     struct StreamEvents {
         /// The movie is complete or failed (once).
         std::function<void(const MovieWriter::Outcome&)> finished;
-        /// The grab ended by itself (the X server went away).
+        /// The grab ended by itself (the X server went away, the desktop
+        /// refused or closed the screen cast).
         std::function<void()> stopped;
     };
     /// Gets the stream on the main thread, or nullptr when it did not start.
@@ -139,6 +143,8 @@ private:
     quint64 m_nextOutput = 0;
     /// The planned file of each output until it reports its end.
     QHash<quint64, QString> m_files;
+    /// Why a movie's grab ended by itself, for its failure notice.
+    QHash<quint64, QString> m_endReasons;
 };
 
 QUELLIX_EXPORT_END

@@ -94,10 +94,14 @@ void grabWhenHeard(const std::shared_ptr<Pending>& p)
     screen->setShowsPointer(p->request.showsCursor);
     TrackRecordingSink* into = p->sink.get();
     QString error;
+    const ScreenSource* source = screen.get();
     const bool started = screen->start(
         p->request.region, p->request.fps,
         [into](const ScreenSource::Frame& f) { into->appendVideo(f.pixels, f.stride, f.size, f.monotonicNs); },
-        [interrupted = p->events.interrupted] { interrupted(QStringLiteral("Die Verbindung zum X-Server ist abgebrochen.")); },
+        [interrupted = p->events.interrupted, source] {
+            const QString reason = source->endReason();
+            interrupted(reason.isEmpty() ? QStringLiteral("Die Verbindung zum X-Server ist abgebrochen.") : reason);
+        },
         &error);
     if (!started) {
         qCWarning(lcTracks).noquote() << "grab did not start:" << error;
@@ -460,6 +464,11 @@ void TrackRecorder::stop()
             m_stopRequested = true;
         return;
     }
+    endStream(QString());
+}
+
+void TrackRecorder::endStream(const QString& interruption)
+{
     if (!m_stream)
         return;
     setBusy(true);
@@ -467,13 +476,17 @@ void TrackRecorder::stop()
     m_current = 0;
     setRecording(false);
     QPointer<TrackRecorder> self(this);
-    stream->stop([self](const TrackRecordingSink::Result& result) {
+    stream->stop([self, interruption](const TrackRecordingSink::Result& result) {
         if (!self)
             return;
         self->m_hush.reset();
         if (result.summary) {
             self->setLast(result.summary);
             self->setMessage(savedText(*result.summary));
+        } else if (!interruption.isEmpty() && result.failure == QStringLiteral("Keine vollständigen Videobilder empfangen.")) {
+            // Broken off before the first picture (the desktop refused the
+            // screen): its reason, not the empty movie's.
+            self->setMessage(QStringLiteral("Aufnahme-Stream unterbrochen: ") + interruption);
         } else {
             self->setMessage(QStringLiteral("Die Aufnahme konnte nicht abgeschlossen werden: ") + result.failure);
         }
@@ -488,7 +501,10 @@ void TrackRecorder::interrupted(quint64 output, const QString& reason)
     if (m_recording) {
         // The movie so far is still finished; the stop's messages follow.
         setMessage(QStringLiteral("Aufnahme-Stream unterbrochen: ") + reason);
-        stop();
+        if (m_busy)
+            stop();
+        else
+            endStream(reason);
         return;
     }
     if (m_busy && m_startError.isEmpty())

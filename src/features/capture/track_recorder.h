@@ -145,6 +145,8 @@ private:
     void opened(quint64 run, quint64 output, std::unique_ptr<Stream> stream, const QString& error);
     void failStart(const QString& reason);
     void interrupted(quint64 output, const QString& reason);
+    /// Ends the stream; `interruption` is why it broke off, if it did.
+    void endStream(const QString& interruption);
     void audioLost(quint64 output, TrackRecordingSink::Input input, const QString& reason);
     void setBusy(bool busy);
     void setRecording(bool recording);

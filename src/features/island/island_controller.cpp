@@ -100,7 +100,7 @@ IslandHost IslandController::makeHost()
     };
     h.placePanel = [this](const QRectF& up) {
         if (m_panel)
-            m_panel->setGeometry(flip().rectToQt(up).toRect());
+            m_panel->place(flip().rectToQt(up).toRect());
     };
     h.setInputRegion = [this](const QRectF&) { applyShape(); };
     h.giveKeyboard = [this] {
@@ -319,7 +319,8 @@ void IslandController::setContent(QWidget* content)
     }
     QPointer<IslandRoot> guard(root);
     m_root = root;
-    m_panel->setContent(root, [guard] { return guard ? guard->outline() : QPainterPath(); });
+    m_panel->setContent(root, [guard] { return guard ? guard->outline() : QPainterPath(); },
+                        [guard] { return guard ? IslandPanel::Reach{guard->reach(), guard->resting()} : IslandPanel::Reach{}; });
     connect(root, &IslandRoot::outlineChanged, m_panel, &IslandPanel::outlineChanged);
 }
 

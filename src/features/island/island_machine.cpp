@@ -317,6 +317,20 @@ bool IslandMachine::hasRing() const
         && (query(m_hooks.quickTimerRunning) || query(m_hooks.focusRunning));
 }
 
+WingRules::State IslandMachine::wingState() const
+{
+    WingRules::State s;
+    const QDateTime now = m_host.now ? m_host.now() : QDateTime::currentDateTimeUtc();
+    s.listening = query(m_hooks.voiceTakeRunning);
+    s.nextMeeting = m_hooks.nextMeetingStart ? m_hooks.nextMeetingStart() : std::nullopt;
+    s.meetingSoon = MeetingWatch::isSoon(!m_hooks.meetingCountdownOn || m_hooks.meetingCountdownOn(), s.nextMeeting, now);
+    s.zeruBusy = query(m_hooks.zeruBusy);
+    s.playing = query(m_hooks.musicPlaying);
+    s.focusRunning = query(m_hooks.focusRunning);
+    s.timerRunning = query(m_hooks.quickTimerRunning);
+    return s;
+}
+
 std::optional<Page> IslandMachine::wingPage() const
 {
     std::optional<Page> candidate;

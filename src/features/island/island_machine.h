@@ -5,6 +5,7 @@
 #include "features/island/island_clock.h"
 #include "features/island/island_model.h"
 #include "features/island/rules/island_geometry.h"
+#include "features/island/rules/wing_rules.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -144,6 +145,9 @@ public:
     bool hasQuietWings() const;
     bool hasRing() const;
     std::optional<IslandModel::Page> wingPage() const;
+    /// What the wings choose from, as far as the hooks tell: voice, meeting,
+    /// conversion, music, focus and the quick timer.
+    WingRules::State wingState() const;
 
     // Input.
     enum class Event { leftDown, leftUp, moved, leftDragged };

@@ -1,6 +1,5 @@
 #include "platform/freedesktop/global_shortcuts_portal.h"
 
-#include "platform/freedesktop/portal_request.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -19,7 +18,6 @@ namespace {
 const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString objectPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString interface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 
 /// One entry of the portal's a(sa{sv}) shortcut lists.
 struct PortalShortcut {
@@ -81,7 +79,8 @@ QString pathText(const QVariant& value)
 
 PortalHotKeyGrabber::PortalHotKeyGrabber(QString unavailableNotice, std::unique_ptr<HotKeyGrabber> labels,
                                          QObject* parent)
-    : QObject(parent), m_notice(std::move(unavailableNotice)), m_labels(std::move(labels))
+    : QObject(parent), m_notice(std::move(unavailableNotice)), m_labels(std::move(labels)),
+      m_calls(new PortalCalls(interface, QStringLiteral("quellix_keys"), this))
 {
     registerTypes();
 }
@@ -137,8 +136,6 @@ void PortalHotKeyGrabber::setState(State state, const QString& why)
         onChanged();
 }
 
-QString PortalHotKeyGrabber::nextToken() { return QStringLiteral("quellix%1").arg(++m_tokens); }
-
 void PortalHotKeyGrabber::start()
 {
     if (m_state != State::idle)
@@ -148,8 +145,6 @@ void PortalHotKeyGrabber::start()
         setState(State::unavailable, QStringLiteral("no session bus"));
         return;
     }
-    // Every answer comes as a Response on a request object of its own.
-    bus.connect(service, QString(), requestInterface, QStringLiteral("Response"), this, SLOT(onResponse(QDBusMessage)));
     bus.connect(service, objectPath, interface, QStringLiteral("Activated"), this, SLOT(onActivated(QDBusMessage)));
     setState(State::probing);
     QDBusMessage probe = QDBusMessage::createMethodCall(service, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -167,47 +162,10 @@ void PortalHotKeyGrabber::start()
     });
 }
 
-void PortalHotKeyGrabber::request(const QString& method, QVariantList args, QVariantMap options, Handler handler)
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    const QString token = nextToken();
-    options.insert(QStringLiteral("handle_token"), token);
-    const QString expected = PortalRequest::path(bus, token);
-    m_requests.insert(expected, handler);
-    args << options;
-    QDBusMessage call = QDBusMessage::createMethodCall(service, objectPath, interface, method);
-    call.setArguments(args);
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, expected, method](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        const QDBusPendingReply<QDBusObjectPath> reply = *w;
-        if (reply.isError()) {
-            const Handler failed = m_requests.take(expected);
-            qCWarning(lcPortalKeys).noquote() << method << "failed:" << reply.error().message();
-            if (failed)
-                failed(2, {});
-            return;
-        }
-        // Older portals pick the path themselves.
-        const QString actual = reply.value().path();
-        if (actual != expected && m_requests.contains(expected))
-            m_requests.insert(actual, m_requests.take(expected));
-    });
-}
-
-void PortalHotKeyGrabber::onResponse(const QDBusMessage& message)
-{
-    const Handler handler = m_requests.take(message.path());
-    const auto response = PortalRequest::response(message);
-    if (!handler || !response)
-        return;
-    handler(response->first, response->second);
-}
-
 void PortalHotKeyGrabber::createSession()
 {
-    QVariantMap options{{QStringLiteral("session_handle_token"), nextToken()}};
-    request(QStringLiteral("CreateSession"), {}, options, [this](uint response, const QVariantMap& results) {
+    QVariantMap options{{QStringLiteral("session_handle_token"), m_calls->nextToken()}};
+    m_calls->request(QStringLiteral("CreateSession"), {}, options, [this](uint response, const QVariantMap& results) {
         const QString session = pathText(results.value(QStringLiteral("session_handle")));
         if (response != 0 || session.isEmpty()) {
             setState(State::unavailable, QStringLiteral("no session (%1)").arg(response));
@@ -267,7 +225,7 @@ void PortalHotKeyGrabber::bind()
         list << entry;
     }
     const QVariantList args{QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(list), QString()};
-    request(QStringLiteral("BindShortcuts"), args, {}, [this, sent](uint response, const QVariantMap& results) {
+    m_calls->request(QStringLiteral("BindShortcuts"), args, {}, [this, sent](uint response, const QVariantMap& results) {
         m_binding = false;
         if (response != 0) {
             setState(State::unavailable, QStringLiteral("BindShortcuts answered %1").arg(response));

@@ -2,6 +2,7 @@
 
 #include "kit/export.h"
 
+#include "platform/freedesktop/portal_calls.h"
 #include "platform/hot_key_grabber.h"
 
 #include <QDBusMessage>
@@ -56,18 +57,13 @@ Q_SIGNALS:
     void bound();
 
 private Q_SLOTS:
-    void onResponse(const QDBusMessage& message);
     void onActivated(const QDBusMessage& message);
 
 private:
-    using Handler = std::function<void(uint response, const QVariantMap& results)>;
     void setState(State state, const QString& why = {});
     void createSession();
     void scheduleBind();
     void bind();
-    /// Sends a portal method whose answer comes as a Request's Response signal.
-    void request(const QString& method, QVariantList args, QVariantMap options, Handler handler);
-    QString nextToken();
 
     QString m_notice;
     std::unique_ptr<HotKeyGrabber> m_labels;
@@ -77,10 +73,9 @@ private:
     QHash<quint32, Shortcut> m_bound;
     QHash<quint32, Shortcut> m_refused;
     QHash<quint32, QString> m_triggers;
-    QHash<QString, Handler> m_requests;
+    PortalCalls* m_calls;
     bool m_bindScheduled = false;
     bool m_binding = false;
-    int m_tokens = 0;
 };
 
 QUELLIX_EXPORT_END

@@ -1,6 +1,6 @@
 #include "platform/freedesktop/screenshot_portal.h"
 
-#include "platform/freedesktop/portal_request.h"
+#include "platform/freedesktop/portal_calls.h"
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -23,18 +23,17 @@ namespace {
 const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString objectPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString interface = QStringLiteral("org.freedesktop.portal.Screenshot");
-const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 
 } // namespace
 
-PortalScreenshotTool::PortalScreenshotTool(QObject* parent) : QObject(parent)
+PortalScreenshotTool::PortalScreenshotTool(QObject* parent)
+    : QObject(parent), m_calls(new PortalCalls(interface, QStringLiteral("quellix_shot"), this))
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         m_missing = true;
         return;
     }
-    bus.connect(service, QString(), requestInterface, QStringLiteral("Response"), this, SLOT(onResponse(QDBusMessage)));
     // Whether the desktop carries the interface at all, without waiting.
     QDBusMessage probe = QDBusMessage::createMethodCall(service, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                         QStringLiteral("Get"));
@@ -59,39 +58,11 @@ void PortalScreenshotTool::take(const CapturePlan::ScreenshotRequest& request, s
         done(Answer{});
         return;
     }
-    const QString token = QStringLiteral("quellix_shot%1").arg(++m_tokens);
-    const QString expected = PortalRequest::path(bus, token);
     const bool interactive = request.mode != CaptureMode::screen;
-    m_pending.insert(expected, Pending{std::move(done), interactive});
-    const QVariantMap options{{QStringLiteral("handle_token"), token},
-                              {QStringLiteral("modal"), true},
-                              {QStringLiteral("interactive"), interactive}};
-    QDBusMessage call = QDBusMessage::createMethodCall(service, objectPath, interface, QStringLiteral("Screenshot"));
-    call.setArguments({QString(), options});
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, expected](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        const QDBusPendingReply<QDBusObjectPath> reply = *w;
-        if (reply.isError()) {
-            qCWarning(lcPortalShot).noquote() << "screenshot portal:" << reply.error().message();
-            if (m_pending.contains(expected))
-                answer(m_pending.take(expected), 2, {});
-            return;
-        }
-        // Older portals pick the path themselves.
-        const QString actual = reply.value().path();
-        if (actual != expected && m_pending.contains(expected))
-            m_pending.insert(actual, m_pending.take(expected));
-    });
-}
-
-void PortalScreenshotTool::onResponse(const QDBusMessage& message)
-{
-    const auto found = m_pending.constFind(message.path());
-    const auto response = PortalRequest::response(message);
-    if (found == m_pending.cend() || !response)
-        return;
-    answer(m_pending.take(message.path()), response->first, response->second);
+    Pending pending{std::move(done), interactive};
+    const QVariantMap options{{QStringLiteral("modal"), true}, {QStringLiteral("interactive"), interactive}};
+    m_calls->request(QStringLiteral("Screenshot"), {QString()}, options,
+                     [this, pending](uint response, const QVariantMap& results) { answer(pending, response, results); });
 }
 
 void PortalScreenshotTool::answer(Pending pending, uint response, const QVariantMap& results)

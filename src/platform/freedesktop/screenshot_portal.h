@@ -4,11 +4,11 @@
 
 #include "platform/screenshot_tool.h"
 
-#include <QDBusMessage>
-#include <QHash>
 #include <QObject>
 
 QUELLIX_EXPORT_BEGIN
+
+class PortalCalls;
 
 /// Screenshots through the desktop portal (Wayland sessions): one Screenshot
 /// call per picture, the answer a Response on the call's request object with
@@ -41,9 +41,6 @@ public:
     /// over the cap or one that does not decode. Blocking: any thread.
     static std::optional<QImage> readAndRemove(const QString& uri);
 
-private Q_SLOTS:
-    void onResponse(const QDBusMessage& message);
-
 private:
     struct Pending {
         std::function<void(Answer)> done;
@@ -51,9 +48,8 @@ private:
     };
     void answer(Pending pending, uint response, const QVariantMap& results);
 
-    QHash<QString, Pending> m_pending;
+    PortalCalls* m_calls;
     bool m_missing = false;
-    int m_tokens = 0;
 };
 
 QUELLIX_EXPORT_END

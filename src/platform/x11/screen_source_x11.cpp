@@ -1,5 +1,7 @@
 #include "platform/screen_source.h"
 
+#include "platform/freedesktop/screen_cast_portal.h"
+#include "platform/steady_ticks.h"
 #include "platform/x11/xcb_util.h"
 
 #include <QCursor>
@@ -22,13 +24,6 @@
 Q_LOGGING_CATEGORY(lcScreenSource, "ch.tarnwick.quellix.recording.source")
 
 namespace {
-
-qint64 monotonicNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 /// Draws the pointer's premultiplied ARGB image over the frame.
 void drawPointer(unsigned char* pixels, int stride, const QRect& region, const xcb_xfixes_get_cursor_image_reply_t* cursor)
@@ -58,8 +53,7 @@ void drawPointer(unsigned char* pixels, int stride, const QRect& region, const x
 }
 
 /// Grabs through MIT-SHM on a connection of its own, on a thread that wakes
-/// at absolute ticks of CLOCK_MONOTONIC, so a slow frame does not shift the
-/// ones after it.
+/// at steady ticks.
 class X11ScreenSource final : public ScreenSource {
 public:
     ~X11ScreenSource() override { stop(); }
@@ -67,23 +61,7 @@ public:
     bool available() const override { return true; }
     QString unavailableReason() const override { return {}; }
     QPoint pointer() const override { return QCursor::pos(); }
-    QList<QRect> displays() const override
-    {
-        QList<QRect> result;
-        const QList<QScreen*> screens = QGuiApplication::screens();
-        QScreen* primary = QGuiApplication::primaryScreen();
-        for (QScreen* s : screens) {
-            const qreal ratio = s->devicePixelRatio();
-            const QRect g = s->geometry();
-            const QRect native(QPoint(qRound(g.x() * ratio), qRound(g.y() * ratio)),
-                               QSize(qRound(g.width() * ratio), qRound(g.height() * ratio)));
-            if (s == primary)
-                result.prepend(native);
-            else
-                result.append(native);
-        }
-        return result;
-    }
+    QList<QRect> displays() const override { return desktopDisplays(); }
 
     void setShowsPointer(bool shown) override { m_showPointer = shown; }
 
@@ -161,15 +139,12 @@ private:
     void run(int fps, const OnFrame& onFrame, const OnEnded& onEnded)
     {
         pthread_setname_np(pthread_self(), "quellix-grab");
-        const qint64 period = 1000000000 / fps;
-        qint64 next = monotonicNs();
+        SteadyTicks ticks(fps);
         while (!m_stop) {
-            const timespec wake{time_t(next / 1000000000), long(next % 1000000000)};
-            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-            }
+            ticks.wait();
             if (m_stop)
                 break;
-            const qint64 stamp = monotonicNs();
+            const qint64 stamp = SteadyTicks::nowNs();
             xcb_generic_error_t* e = nullptr;
             auto* image = xcb_shm_get_image_reply(
                 m_c,
@@ -193,12 +168,7 @@ private:
                 }
                 onFrame(Frame{m_pixels, m_stride, m_region.size(), stamp});
             }
-            next += period;
-            // Behind by more than a frame: skip the missed ticks instead of
-            // grabbing them back to back.
-            const qint64 now = monotonicNs();
-            if (next < now - period)
-                next += ((now - next) / period) * period;
+            ticks.advance();
         }
     }
 
@@ -229,14 +199,12 @@ private:
     std::thread m_thread;
 };
 
-/// Wayland and sessions without a display.
+/// Sessions without a display, and Wayland without a desktop portal.
 class UnavailableScreenSource final : public ScreenSource {
 public:
+    explicit UnavailableScreenSource(QString reason) : m_reason(std::move(reason)) {}
     bool available() const override { return false; }
-    QString unavailableReason() const override
-    {
-        return QStringLiteral("Bildschirmaufnahmen brauchen eine X11-Sitzung.");
-    }
+    QString unavailableReason() const override { return m_reason; }
     QPoint pointer() const override { return {}; }
     QList<QRect> displays() const override { return {}; }
     void setShowsPointer(bool) override {}
@@ -247,13 +215,24 @@ public:
         return false;
     }
     void stop() override {}
+
+private:
+    QString m_reason;
 };
 
 } // namespace
 
 std::unique_ptr<ScreenSource> ScreenSource::create()
 {
-    if (Xcb::isX11Session() && !Xcb::isWaylandSession())
-        return std::make_unique<X11ScreenSource>();
-    return std::make_unique<UnavailableScreenSource>();
+    if (!Xcb::isWaylandSession()) {
+        if (Xcb::isX11Session())
+            return std::make_unique<X11ScreenSource>();
+        return std::make_unique<UnavailableScreenSource>(QStringLiteral("Bildschirmaufnahmen brauchen eine X11-Sitzung."));
+    }
+    // The island runs through XWayland there, whose root window shows only
+    // X clients: the compositor hands out the screen through the portal.
+    if (PortalScreenSource::portalInstalled())
+        return std::make_unique<PortalScreenSource>();
+    return std::make_unique<UnavailableScreenSource>(QStringLiteral(
+        "Bildschirmaufnahmen brauchen unter Wayland das Desktop-Portal mit Bildschirmfreigabe (xdg-desktop-portal)."));
 }

@@ -130,10 +130,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("needs xdotool (scripts/install-deps.sh)");
+        X11_TOOLS_REQUIRE("xdotool");
         screen = QGuiApplication::primaryScreen()->geometry();
         QVERIFY(program.start());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(program.appData(QStringLiteral("agent.sock"))), 10000);

@@ -51,7 +51,7 @@ class TstAssistantX11 final : public QObject {
     }
     QImage grab(const QRect& r) const
     {
-        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+        return X11Tools::grabScreen(r);
     }
     void keep(const QImage& image, const char* name) const
     {
@@ -73,10 +73,7 @@ class TstAssistantX11 final : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("needs xdotool (scripts/install-deps.sh)");
+        X11_TOOLS_REQUIRE("xdotool");
         m_screen = QGuiApplication::primaryScreen()->geometry();
         m_strip.setAutoFillBackground(true);
         QPalette light = m_strip.palette();
@@ -104,11 +101,7 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
         env.insert(QStringLiteral("APP_MODEL_URL"), QStringLiteral("http://127.0.0.1:%1/v1").arg(port));
-        m_app.setProcessEnvironment(env);
-        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
-        QVERIFY(m_app.waitForStarted());
-        QVERIFY(X11Tools::waitFor([] { return !X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).isEmpty(); }, 10000));
+        QVERIFY(X11Tools::startQuellix(m_app, env));
         QVERIFY(X11Tools::waitFor([this] { return closedWidth() > 0; }, 5000));
         QTest::qWait(500);
         m_restWidth = closedWidth();

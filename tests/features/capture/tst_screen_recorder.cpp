@@ -10,9 +10,11 @@
 namespace {
 
 struct FakeStream final : ScreenRecorder::Stream {
-    explicit FakeStream(int* stops) : m_stops(stops) {}
+    explicit FakeStream(int* stops, QString reason = {}) : m_stops(stops), m_reason(std::move(reason)) {}
     void stop() override { ++*m_stops; }
+    QString endReason() const override { return m_reason; }
     int* m_stops;
+    QString m_reason;
 };
 
 struct Opening {
@@ -251,6 +253,21 @@ private Q_SLOTS:
         QCOMPARE(m_toasts.size(), toasts);
         m_openings.first().events.finished(saved(QStringLiteral("/x/Ablage/a.mov")));
         QTRY_COMPARE(r.lastURL(), QStringLiteral("/x/Ablage/a.mov"));
+    }
+
+    void aRefusedScreenSaysWhy()
+    {
+        ScreenRecorder r(environment());
+        r.start();
+        QTRY_COMPARE(m_openings.size(), 1);
+        m_openings.first().ready(std::make_unique<FakeStream>(&m_stops, QStringLiteral("Die Bildschirmfreigabe wurde abgelehnt.")));
+        QVERIFY(r.isRecording());
+        m_openings.first().events.stopped();
+        QTRY_VERIFY(!r.isRecording());
+        // The empty movie's failure names the refusal, not a bare failure.
+        m_openings.first().events.finished({false, {}, QStringLiteral("Keine vollständigen Videobilder empfangen."), 0, 0});
+        QTRY_COMPARE(m_toasts.last().text, QStringLiteral("Die Bildschirmfreigabe wurde abgelehnt."));
+        QVERIFY(r.lastURL().isEmpty());
     }
 
     void gifOfTheLastRecording()

@@ -5,10 +5,7 @@
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
-#include "core/prefs.h"
-#include "core/settings_navigation.h"
-#include "settings/settings_page_view.h"
-#include "settings/settings_root.h"
+#include "support/off_screen.h"
 #include "tray_session.h"
 #include "x11_tools.h"
 
@@ -111,20 +108,8 @@ class TstScrollingCaptureX11 final : public QObject {
     /// window, from the window's own layout at its first size.
     static QPoint buttonSpot()
     {
-        Defaults store(QStringLiteral("scrolling-x11-layout"));
-        const auto prefs = Prefs::makeForTesting(store);
-        prefs->set(Module::screenshots, true);
-        SettingsNavigation::shared().setPage(SettingsPage::screenshots);
-        SettingsRoot root(SettingsNavigation::shared(), *prefs);
-        root.setAttribute(Qt::WA_DontShowOnScreen);
-        root.resize(SettingsRoot::defaultSize());
-        root.show();
-        QCoreApplication::processEvents();
-        for (auto* b : root.pageView()->pane()->findChildren<QPushButton*>()) {
-            if (b->text() == QStringLiteral("Aktives Fenster scrollend aufnehmen"))
-                return b->mapTo(&root, b->rect().center());
-        }
-        return {};
+        const OffScreen::SettingsWindow layout(SettingsPage::screenshots, {Module::screenshots});
+        return layout.centreOf(layout.withText(QStringLiteral("Aktives Fenster scrollend aufnehmen")));
     }
 
 private Q_SLOTS:

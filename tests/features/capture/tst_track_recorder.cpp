@@ -257,6 +257,18 @@ private Q_SLOTS:
         QVERIFY(r.isRecording());
     }
 
+    void aScreenRefusedBeforeAnyPictureSaysWhy()
+    {
+        TrackRecorder r(*m_defaults, environment());
+        record(r);
+        m_openings.last().events.interrupted(QStringLiteral("Die Bildschirmfreigabe wurde abgelehnt."));
+        QTRY_VERIFY(!r.isRecording());
+        QCOMPARE(m_stops.size(), 1);
+        m_stops.first()(Result{std::nullopt, QStringLiteral("Keine vollständigen Videobilder empfangen.")});
+        QCOMPARE(r.message(), QStringLiteral("Aufnahme-Stream unterbrochen: Die Bildschirmfreigabe wurde abgelehnt."));
+        QVERIFY(!r.busy());
+    }
+
     void gifOfTheLastRecording()
     {
         TrackRecorder r(*m_defaults, environment());

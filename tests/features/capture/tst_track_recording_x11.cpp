@@ -6,11 +6,8 @@
 #include "app/set_up_user.h"
 #include "colour_ticker.h"
 #include "core/defaults.h"
-#include "core/prefs.h"
-#include "core/settings_navigation.h"
 #include "movie_probe.h"
-#include "settings/settings_page_view.h"
-#include "settings/settings_root.h"
+#include "support/off_screen.h"
 #include "tray_session.h"
 #include "x11_tools.h"
 
@@ -64,23 +61,9 @@ class TstTrackRecordingX11 final : public QObject {
     /// settings window at the given size, from the window's own layout.
     void findControls(QSize size)
     {
-        Defaults store(QStringLiteral("tracks-x11-layout"));
-        const auto prefs = Prefs::makeForTesting(store);
-        prefs->set(Module::screenshots, true);
-        SettingsNavigation::shared().setPage(SettingsPage::screenshots);
-        SettingsRoot root(SettingsNavigation::shared(), *prefs);
-        root.setAttribute(Qt::WA_DontShowOnScreen);
-        root.resize(size);
-        root.show();
-        QCoreApplication::processEvents();
-        for (auto* b : root.pageView()->pane()->findChildren<QPushButton*>()) {
-            if (b->text() == QStringLiteral("Mehrspur-Aufnahme starten"))
-                m_start = b->mapTo(&root, b->rect().center());
-        }
-        for (auto* c : root.pageView()->pane()->findChildren<QCheckBox*>()) {
-            if (c->text() == QStringLiteral("Mikrofon als eigene Audiospur"))
-                m_microphone = c->mapTo(&root, QPoint(10, c->height() / 2));
-        }
+        const OffScreen::SettingsWindow layout(SettingsPage::screenshots, {Module::screenshots}, size);
+        m_start = layout.centreOf(layout.withText(QStringLiteral("Mehrspur-Aufnahme starten")));
+        m_microphone = layout.nearLeft(layout.withText<QCheckBox>(QStringLiteral("Mikrofon als eigene Audiospur")), 10);
     }
 
     /// The program with the settings window open on the screenshots page,

@@ -71,16 +71,13 @@ class TstDownloadsX11 final : public QObject {
     QString saveFolder() const { return m_data.filePath(QStringLiteral("Ablage")); }
     QImage grab(const QRect& r) const
     {
-        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+        return X11Tools::grabScreen(r);
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("needs xdotool (scripts/install-deps.sh)");
+        X11_TOOLS_REQUIRE("xdotool");
         m_screen = QGuiApplication::primaryScreen()->geometry();
         QVERIFY(QDir().mkpath(saveFolder()));
         {
@@ -94,11 +91,7 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
         env.insert(QStringLiteral("PATH"), QStringLiteral(QUELLIX_TEST_DATA "/downloads/bin:") + env.value(QStringLiteral("PATH")));
-        m_app.setProcessEnvironment(env);
-        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
-        QVERIFY(m_app.waitForStarted());
-        QVERIFY(X11Tools::waitFor([] { return !X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).isEmpty(); }, 10000));
+        QVERIFY(X11Tools::startQuellix(m_app, env));
     }
 
     void cleanupTestCase() { X11Tools::endAll({&m_app}); }

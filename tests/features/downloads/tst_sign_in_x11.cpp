@@ -7,14 +7,11 @@
 #include "app/set_up_user.h"
 #include "cookie_db_fixture.h"
 #include "core/defaults.h"
-#include "core/prefs.h"
-#include "core/settings_navigation.h"
 #include "features/downloads/download_settings.h"
 #include "features/downloads/instagram_login.h"
 #include "features/downloads/service/sign_in_files.h"
-#include "settings/settings_page_view.h"
-#include "settings/settings_root.h"
 #include "support/local_http_server.h"
+#include "support/off_screen.h"
 #include "tray_session.h"
 #include "x11_tools.h"
 
@@ -22,8 +19,6 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,26 +57,14 @@ class TstSignInX11 final : public QObject {
     /// size, scrolled to the end, from the window's own layout.
     static QPoint spot(const QString& button)
     {
-        Defaults store(QStringLiteral("sign-in-x11-layout"));
-        const auto prefs = Prefs::makeForTesting(store);
-        prefs->set(Module::downloads, true);
-        SettingsNavigation::shared().setPage(SettingsPage::downloads);
-        SettingsRoot root(SettingsNavigation::shared(), *prefs);
-        root.setAttribute(Qt::WA_DontShowOnScreen);
-        root.resize(SettingsRoot::defaultSize());
-        root.show();
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        auto* pane = qobject_cast<DownloadSettings*>(root.pageView()->pane());
+        const OffScreen::SettingsWindow layout(SettingsPage::downloads, {Module::downloads});
+        layout.settle(5);
+        auto* pane = layout.pane<DownloadSettings>();
         auto* target = pane ? pane->findChild<QPushButton*>(button) : nullptr;
         if (!target || !target->isVisible())
             return {};
-        for (QWidget* w = pane; w; w = w->parentWidget())
-            if (auto* area = qobject_cast<QScrollArea*>(w))
-                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-        return target->mapTo(&root, target->rect().center());
+        layout.scrollToEnd();
+        return layout.centreOf(target);
     }
 
     QString settingsWindow() const { return windowsNamed(QStringLiteral("Herunterladen")).value(0); }
@@ -97,12 +80,7 @@ class TstSignInX11 final : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        for (const char* tool : {"xdotool", "xwininfo", "trayer"}) {
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
-        }
+        X11_TOOLS_REQUIRE("xdotool", "xwininfo", "trayer");
         m_server.set(QStringLiteral("/accounts/login/"),
                      page("<p>Anmelden</p><script>setTimeout(function () { location.href = '/'; }, 500);</script>"));
         Answer home = page("<p>Startseite</p>");

@@ -61,14 +61,9 @@ class TstAutoQuitX11 final : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
+        X11_TOOLS_REQUIRE("xdotool", "wmctrl");
         if (!QDBusConnection::sessionBus().isConnected())
             QSKIP("needs a session bus (dbus-run-session)");
-        for (const char* tool : {"xdotool", "wmctrl"}) {
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
-        }
         // Qt names the windows' WM_CLASS instance after the executable.
         writeEntry(shownId, QStringLiteral("Probe"), QStringLiteral("quit_probe"));
         writeEntry(hiddenId, QStringLiteral("Probe ohne Fenster"), QStringLiteral("quit_probe_hidden"));

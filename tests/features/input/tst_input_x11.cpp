@@ -6,12 +6,10 @@
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
-#include "core/prefs.h"
-#include "core/settings_navigation.h"
 #include "features/input/cleaning_mode_settings.h"
 #include "features/input/views/cleaning_overlay.h"
-#include "settings/settings_page_view.h"
-#include "settings/settings_root.h"
+#include "support/off_screen.h"
+#include "tray_session.h"
 #include "x11_tools.h"
 
 #include <QAbstractButton>
@@ -37,8 +35,7 @@ using X11Tools::run;
 using X11Tools::screenRect;
 using X11Tools::waitFor;
 using X11Tools::windowsNamed;
-
-QString xdotool(const QStringList& args) { return run(QStringLiteral("xdotool"), args).trimmed(); }
+using X11Tools::xdotool;
 
 /// Whether a few spots of the screen are black.
 bool blackAt(const QList<QPoint>& spots)
@@ -73,58 +70,26 @@ QImage labelArea()
 class TstInputX11 final : public QObject {
     Q_OBJECT
     QTemporaryDir m_data;
-    QProcess m_tray;
-    QProcess m_app;
-    QRect m_trayIcon;
+    TraySession m_session;
     QLineEdit* m_client = nullptr;
 
-    void pickFromTrayMenu(int fromBottom)
-    {
-        const auto shown = [] {
-            return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                            QStringLiteral("quellix")})
-                .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                .size();
-        };
-        const qsizetype before = shown();
-        clickAt(m_trayIcon.center(), 3);
-        QTRY_VERIFY_WITH_TIMEOUT(shown() > before, 5000);
-        QTest::qWait(100);
-        for (int i = 0; i <= fromBottom; ++i)
-            xdotool({QStringLiteral("key"), QStringLiteral("Up")});
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    }
+    void pickFromTrayMenu(int fromBottom) { QVERIFY(m_session.pick(fromBottom)); }
 
     /// Where the start button lies inside the settings window, from the
     /// window's own layout at its first size.
     static QPoint startButtonCentre()
     {
-        Defaults store(QStringLiteral("cleaning-x11-layout"));
-        const auto prefs = Prefs::makeForTesting(store);
-        prefs->set(Module::cleaning, true);
-        SettingsNavigation::shared().setPage(SettingsPage::cleaning);
-        SettingsRoot root(SettingsNavigation::shared(), *prefs);
-        root.setAttribute(Qt::WA_DontShowOnScreen);
-        root.resize(SettingsRoot::defaultSize());
-        root.show();
-        QCoreApplication::processEvents();
-        auto* pane = qobject_cast<CleaningModeSettings*>(root.pageView()->pane());
-        if (!pane)
-            return {};
-        QPushButton* b = pane->startButton();
-        return b->mapTo(&root, b->rect().center());
+        const OffScreen::SettingsWindow layout(SettingsPage::cleaning, {Module::cleaning});
+        auto* pane = layout.pane<CleaningModeSettings>();
+        return pane ? layout.centreOf(pane->startButton()) : QPoint();
     }
 
     /// Where the end button lies on a panel of the screen's size.
     static QPoint endButtonCentre(const QSize& screen)
     {
         CleaningOverlay probe([] { return 60; }, [] {});
-        probe.setAttribute(Qt::WA_DontShowOnScreen);
-        probe.resize(screen);
-        probe.show();
-        QCoreApplication::processEvents();
-        auto* b = probe.findChild<QAbstractButton*>();
-        return b->mapTo(&probe, b->rect().center());
+        OffScreen::layOut(probe, screen);
+        return OffScreen::centreIn(probe, probe.findChild<QAbstractButton*>());
     }
 
     void keep(const char* name)
@@ -151,42 +116,14 @@ class TstInputX11 final : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        for (const char* tool : {"xdotool", "xwininfo", "trayer", "wmctrl", "xrandr"}) {
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
-        }
-        run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("links"),
-                                       QStringLiteral("1440/381x900/238+0+0"), QStringLiteral("screen")});
-        run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("rechts"),
-                                       QStringLiteral("1440/381x900/238+1440+0"), QStringLiteral("none")});
-        if (!run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")}).contains(QStringLiteral("Monitors: 2")))
+        X11_TOOLS_REQUIRE("xdotool", "xwininfo", "trayer", "wmctrl", "xrandr");
+        if (!X11Tools::splitIntoTwoMonitors())
             QSKIP("this X server offers no second monitor");
         QVERIFY(X11Tools::restartWindowManager());
 
-        const QStringList trayArgs{QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                   QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                                   QStringLiteral("--width"), QStringLiteral("48"), QStringLiteral("--height"),
-                                   QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true")};
-        // The tray host is the test's stand-in for a panel: now and then it
-        // stays unmapped on a busy machine, and a second one is started then.
-        bool trayShown = false;
-        for (int attempt = 0; attempt < 2 && !trayShown; ++attempt) {
-            if (attempt > 0) {
-                m_tray.kill();
-                m_tray.waitForFinished(2000);
-                qInfo("no tray panel after 10 s; windows: %s",
-                      qPrintable(run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})));
-            }
-            m_tray.start(QStringLiteral("trayer"), trayArgs);
-            QVERIFY(m_tray.waitForStarted());
-            trayShown = waitFor([] { return !windowsNamed(QStringLiteral("panel")).isEmpty(); }, 10'000);
-        }
-        QVERIFY2(trayShown, qPrintable(QStringLiteral("no tray panel; trayer %1, exit %2")
-                                       .arg(m_tray.state() == QProcess::Running ? QStringLiteral("runs")
-                                                                                : QStringLiteral("ended"))
-                                       .arg(m_tray.exitCode())));
+        // The tray host is the test's stand-in for a panel, started a second
+        // time when the first stays unmapped.
+        QVERIFY(m_session.startTray(2));
 
         // Another application's window with a text field, on the left monitor.
         m_client = new QLineEdit;
@@ -204,25 +141,12 @@ private Q_SLOTS:
             suite.set(QStringLiteral("keys.show"), true);
             suite.sync();
         }
-        m_app.setProcessEnvironment(env);
-        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
-        QVERIFY(m_app.waitForStarted());
-        const QString panel = windowsNamed(QStringLiteral("panel")).value(0);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), panel});
-                const auto m = QRegularExpression(QStringLiteral("(0x[0-9a-f]+) \"Quellix\"")).match(tree);
-                if (m.hasMatch())
-                    m_trayIcon = screenRect(m.captured(1));
-                return m.hasMatch() && m_trayIcon.width() > 0;
-            }(),
-            10'000);
+        QVERIFY(m_session.startProgram(env));
     }
 
     void cleanupTestCase()
     {
-        X11Tools::endAll({&m_app, &m_tray});
+        m_session.end();
         delete m_client;
     }
 

@@ -435,12 +435,16 @@ void TestIslandContent::closedWings()
     root.show();
 
     // Nothing to show: the notch alone; near: 40 wider and 8 taller.
+    // Nothing drawn, no timeline step; one as soon as something shows.
     QCOMPARE(root.wings()->layoutNow(), WingRules::Layout::nothing);
     QCOMPARE(root.body()->size(), QSize(200, 32));
+    QVERIFY(!root.wings()->ticking());
     m_model->setNear(true);
     QCOMPARE(root.wings()->layoutNow(), WingRules::Layout::nearArea);
     QCOMPARE(root.wings()->size(), QSize(240, 40));
+    QVERIFY(root.wings()->ticking());
     m_model->setNear(false);
+    QVERIFY(!root.wings()->ticking());
 
     flags.ring = true;
     root.refresh();

@@ -149,6 +149,70 @@ private Q_SLOTS:
         QCOMPARE(IslandModel::rawValue(model.page()), end);
     }
 
+    void panelIsOnlyAsHighAsTheClosedIsland()
+    {
+        FakeIslandWorld world;
+        FakeClock clock;
+        IslandModel model;
+        model.featureOn = [](Page) { return true; };
+        IslandMachine machine(model, clock, world.host(), world.hooks());
+        machine.start();
+        IslandPanel panel(machine);
+        // The plain panel draws the 168 × 24 pill.
+        QCOMPARE(panel.size(), QSize(744, 24));
+        // Opening grows it at once, before anything is painted.
+        machine.open(Page::today, false, false);
+        QCOMPARE(panel.size(), QSize(744, 520));
+        machine.close();
+        QCOMPARE(panel.size(), QSize(744, 24));
+
+        // A content that draws the island itself, with a figure below it.
+        QRect drawn(288, 0, 168, 30);
+        QRect figure;
+        bool resting = true;
+        auto* content = new QWidget;
+        panel.setContent(content, [&] { QPainterPath p; p.addRect(drawn); return p; },
+                         [&] { return IslandPanel::Reach{drawn | figure, resting}; });
+        QCOMPARE(panel.height(), 30);
+        QCOMPARE(content->geometry(), panel.rect());
+        machine.open(Page::today, false, false);
+        QCOMPARE(panel.height(), 520);
+        // Closing: the outline shrinks on its way, the window waits for it.
+        drawn = QRect(200, 0, 344, 300);
+        resting = false;
+        machine.close();
+        panel.outlineChanged();
+        QCOMPARE(panel.height(), 520);
+        drawn = QRect(288, 0, 168, 30);
+        panel.outlineChanged();
+        QCOMPARE(panel.height(), 520);
+        resting = true;
+        panel.outlineChanged();
+        QCOMPARE(panel.height(), 30);
+        QCOMPARE(content->height(), 30);
+        // A figure showing below the pill grows it, also on the way, and
+        // leaving shrinks it once at rest.
+        figure = QRect(349, 38, 46, 38);
+        panel.outlineChanged();
+        QCOMPARE(panel.height(), 76);
+        resting = false;
+        drawn = QRect(250, 0, 244, 90);
+        panel.outlineChanged();
+        QCOMPARE(panel.height(), 90);
+        figure = QRect();
+        drawn = QRect(250, 0, 244, 32);
+        panel.outlineChanged();
+        QCOMPARE(panel.height(), 90);
+        resting = true;
+        panel.outlineChanged();
+        QCOMPARE(panel.height(), 32);
+        // Files dragged over the closed island: the whole frame takes the drop.
+        model.setDragging(true);
+        QCOMPARE(panel.height(), 520);
+        model.setDragging(false);
+        QCOMPARE(panel.height(), 32);
+    }
+
     void moves_data()
     {
         QTest::addColumn<QStringList>("order");

@@ -87,6 +87,18 @@ private:
     DBusMock::Service logind;
     bool logindMocked = false;
 
+    /// One number of what xwininfo tells of the panel window.
+    static int infoField(const QString& info, const char* name)
+    {
+        const QRegularExpression re(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)"));
+        return re.match(info).captured(1).toInt();
+    }
+    /// The panel window's size as the X server has it.
+    QSize windowSize()
+    {
+        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId});
+        return {infoField(info, "Width"), infoField(info, "Height")};
+    }
     QString shapeExtents()
     {
         const QString out = run(QStringLiteral("xwininfo"), {QStringLiteral("-shape"), QStringLiteral("-id"), windowId});
@@ -168,13 +180,11 @@ private Q_SLOTS:
     void hangsAtTopCentre()
     {
         const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId});
-        auto field = [&info](const char* name) {
-            const QRegularExpression re(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)"));
-            return re.match(info).captured(1).toInt();
-        };
+        auto field = [&info](const char* name) { return infoField(info, name); };
         QVERIFY2(info.contains(QStringLiteral("IsViewable")), qPrintable(info));
+        // Closed, the window is no higher than the 24-point pill it shows.
         QCOMPARE(field("Width"), 744);
-        QCOMPARE(field("Height"), 520);
+        QCOMPARE(field("Height"), 24);
         QCOMPARE(field("Absolute upper-left X"), screen.center().x() + 1 - 372);
         QCOMPARE(field("Absolute upper-left Y"), screen.top());
         // The window manager keeps it above everything and on every desktop.
@@ -210,6 +220,7 @@ private Q_SLOTS:
         const bool clipped = pill != QLatin1String("none"); // no compositor: the shape is the drawing
         pointTo(screen.center().x(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(openShown(), settle);
+        QCOMPARE(windowSize(), QSize(744, 520));
         // The window's shape is the drawn island: 648 points of content and a
         // shoulder of 10 on each side (the 24-point pill), measured, not the
         // model's starting value.
@@ -233,6 +244,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!openShown(), settle);
         if (clipped)
             QTRY_COMPARE_WITH_TIMEOUT(shapeExtents(), pill, 2000); // once the outline has shrunk back
+        // Once at rest the window is small again, at the same place, and the
+        // pill looks as it did.
+        QTRY_VERIFY_WITH_TIMEOUT(windowSize().height() < 100, settle);
+        QCOMPARE(X11Tools::screenRect(windowId).topLeft(), QPoint(screen.center().x() + 1 - 372, screen.top()));
+        QTRY_COMPARE_WITH_TIMEOUT(grab(), closed, settle);
         QVERIFY(app.state() == QProcess::Running);
     }
 

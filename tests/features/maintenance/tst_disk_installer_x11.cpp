@@ -6,15 +6,12 @@
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
-#include "core/prefs.h"
-#include "core/settings_navigation.h"
 #include "dbus_mock.h"
 #include "features/maintenance/disk_image_installer.h"
 #include "features/maintenance/disk_installer_settings.h"
 #include "features/maintenance/maintenance_confirm.h"
 #include "platform/disk_images.h"
-#include "settings/settings_page_view.h"
-#include "settings/settings_root.h"
+#include "support/off_screen.h"
 #include "tray_session.h"
 
 #include <QApplication>
@@ -73,17 +70,9 @@ class TstDiskInstallerX11 final : public QObject {
     /// of an installer that has opened the same image.
     Spots paneSpots()
     {
-        Defaults suite(QStringLiteral("disk-installer-x11-layout"));
-        const auto prefs = Prefs::makeForTesting(suite);
-        prefs->set(Module::diskInstaller, true);
-        SettingsNavigation::shared().setPage(SettingsPage::diskInstaller);
-        SettingsRoot root(SettingsNavigation::shared(), *prefs);
-        root.setAttribute(Qt::WA_DontShowOnScreen);
-        root.resize(SettingsRoot::defaultSize());
-        root.show();
-        QCoreApplication::processEvents();
-        QWidget* shown = root.pageView()->pane();
-        if (!shown)
+        const OffScreen::SettingsWindow layout(SettingsPage::diskInstaller, {Module::diskInstaller});
+        const QRect shown = layout.rectOf(layout.pane());
+        if (shown.isNull())
             return {};
         LayoutImages images;
         DiskImageInstaller::Parts parts;
@@ -97,13 +86,9 @@ class TstDiskInstallerX11 final : public QObject {
         waitFor([&] { return !installer.busy(); }, 5000);
         // The same pane at the same width, laid out alone: its buttons from
         // its top left, which is where the window shows its own pane.
-        const QPoint origin = shown->mapTo(&root, QPoint(0, 0));
-        DiskInstallerSettings pane(*prefs, installer);
-        pane.setAttribute(Qt::WA_DontShowOnScreen);
-        pane.resize(shown->width(), pane.sizeHint().height());
-        pane.show();
-        QCoreApplication::processEvents();
-        const auto at = [&pane, origin](QWidget* w) { return origin + w->mapTo(&pane, w->rect().center()); };
+        DiskInstallerSettings pane(layout.prefs(), installer);
+        OffScreen::layOut(pane, QSize(shown.width(), pane.sizeHint().height()));
+        const auto at = [&pane, &shown](QWidget* w) { return shown.topLeft() + OffScreen::centreIn(pane, w); };
         const QList<QPushButton*> rows = pane.appsBox()->findChildren<QPushButton*>(QStringLiteral("install"));
         if (rows.isEmpty())
             return {};
@@ -111,7 +96,7 @@ class TstDiskInstallerX11 final : public QObject {
         // The eject button where it is once the copy is made.
         installer.install(installer.apps().value(0));
         waitFor([&] { return !installer.busy(); }, 5000);
-        pane.resize(shown->width(), pane.sizeHint().height());
+        pane.resize(shown.width(), pane.sizeHint().height());
         QCoreApplication::processEvents();
         spots.eject = at(pane.ejectButton());
         const std::unique_ptr<QMessageBox> box =
@@ -120,12 +105,7 @@ class TstDiskInstallerX11 final : public QObject {
                                                  "sie öffnest: hier wird nichts davon umgangen.")
                                       .arg(QDir::homePath() + QStringLiteral("/Applications/Tool.AppImage")),
                                   QStringLiteral("App kopieren"));
-        box->setAttribute(Qt::WA_DontShowOnScreen);
-        box->show();
-        QCoreApplication::processEvents();
-        for (QAbstractButton* b : box->buttons())
-            if (box->buttonRole(b) == QMessageBox::AcceptRole)
-                spots.proceed = b->mapTo(box.get(), b->rect().center());
+        spots.proceed = OffScreen::acceptButtonCentre(*box);
         return spots;
     }
 
@@ -140,7 +120,7 @@ class TstDiskInstallerX11 final : public QObject {
     static void keep(const QString& window, const char* name)
     {
         const QRect r = screenRect(window);
-        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+        const QImage shot = X11Tools::grabScreen(r);
         const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
         if (!folder.isEmpty())
             shot.save(QDir(folder).filePath(QLatin1String(name)));
@@ -151,11 +131,7 @@ class TstDiskInstallerX11 final : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        for (const char* tool : {"xdotool", "xwininfo", "trayer"})
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
+        X11_TOOLS_REQUIRE("xdotool", "xwininfo", "trayer");
         QString why;
         const QString python = DBusMock::prepare(why);
         if (python.isEmpty())

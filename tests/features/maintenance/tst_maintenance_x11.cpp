@@ -6,14 +6,11 @@
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
-#include "core/prefs.h"
-#include "core/settings_navigation.h"
 #include "features/maintenance/cleaner_settings.h"
 #include "features/maintenance/cleaner_store.h"
 #include "features/maintenance/maintenance_confirm.h"
 #include "maintenance_tree.h"
-#include "settings/settings_page_view.h"
-#include "settings/settings_root.h"
+#include "support/off_screen.h"
 #include "tray_session.h"
 
 #include <QApplication>
@@ -59,35 +56,21 @@ class TstMaintenanceX11 final : public QObject {
         CleanerStore& store = CleanerStore::shared();
         store.scan();
         waitFor([&] { return !store.busy(); }, 10000);
-        Defaults suite(QStringLiteral("maintenance-x11-layout"));
-        const auto prefs = Prefs::makeForTesting(suite);
-        prefs->set(Module::cleaner, true);
-        SettingsNavigation::shared().setPage(SettingsPage::cleaner);
-        SettingsRoot root(SettingsNavigation::shared(), *prefs);
-        root.setAttribute(Qt::WA_DontShowOnScreen);
-        root.resize(SettingsRoot::defaultSize());
-        root.show();
-        QCoreApplication::processEvents();
-        auto* pane = qobject_cast<CleanerSettings*>(root.pageView()->pane());
+        const OffScreen::SettingsWindow layout(SettingsPage::cleaner, {Module::cleaner});
+        auto* pane = layout.pane<CleanerSettings>();
         if (!pane)
             return {};
         const QList<QCheckBox*> rows = pane->foundBox()->findChildren<QCheckBox*>();
         if (rows.isEmpty())
             return {};
-        const auto at = [&root](QWidget* w) { return w->mapTo(&root, w->rect().center()); };
-        Spots spots{at(pane->scanButton()), rows.first()->mapTo(&root, QPoint(8, rows.first()->height() / 2)),
-                    at(pane->trashButton()), {}};
+        Spots spots{layout.centreOf(pane->scanButton()), layout.nearLeft(rows.first(), 8),
+                    layout.centreOf(pane->trashButton()), {}};
         const std::unique_ptr<QMessageBox> box = MaintenanceAlert::box(
             QStringLiteral("1 Cache-/Log-Ordner in den Papierkorb?"),
             MaintenanceAlert::withPaths(QStringLiteral("Beende betroffene Apps zuerst. Dateien werden nicht endgültig gelöscht."),
                                         {rows.first()->property("path").toString()}),
             QStringLiteral("In den Papierkorb"));
-        box->setAttribute(Qt::WA_DontShowOnScreen);
-        box->show();
-        QCoreApplication::processEvents();
-        for (QAbstractButton* b : box->buttons())
-            if (box->buttonRole(b) == QMessageBox::AcceptRole)
-                spots.proceed = b->mapTo(box.get(), b->rect().center());
+        spots.proceed = OffScreen::acceptButtonCentre(*box);
         return spots;
     }
 
@@ -99,25 +82,12 @@ class TstMaintenanceX11 final : public QObject {
         clickAt(at);
     }
 
-    static void keep(const QString& window, const char* name)
-    {
-        const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
-        if (folder.isEmpty())
-            return;
-        const QRect r = screenRect(window);
-        QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height())
-            .save(QDir(folder).filePath(QLatin1String(name)));
-    }
+    static void keep(const QString& window, const char* name) { X11Tools::keepShot(screenRect(window), name); }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        for (const char* tool : {"xdotool", "xwininfo", "trayer"}) {
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
-        }
+        X11_TOOLS_REQUIRE("xdotool", "xwininfo", "trayer");
         m_cache = MaintenanceFiles::cleanerRoots().first();
         m_outside = MaintenanceFiles::home() + QStringLiteral("/Dokumente");
         QVERIFY(write(m_cache + QStringLiteral("/old-viewer/thumbs.db"), 250000));

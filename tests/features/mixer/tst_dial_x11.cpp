@@ -47,10 +47,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("needs xdotool (scripts/install-deps.sh)");
+        X11_TOOLS_REQUIRE("xdotool");
         if (const QString reason = pulse.start(); !reason.isEmpty())
             QSKIP(qPrintable(reason));
         pulse.play(QStringLiteral("Tonprobe"));
@@ -65,16 +62,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(mapped(QStringLiteral("Quellix Rand-Lasche")), 10000);
     }
 
-    void cleanupTestCase()
-    {
-        if (app.state() == QProcess::NotRunning)
-            return;
-        app.terminate();
-        if (!app.waitForFinished(3000)) {
-            app.kill();
-            app.waitForFinished(3000);
-        }
-    }
+    void cleanupTestCase() { X11Tools::endAll({&app}); }
 
     void edgePushKnobDragAndLeave()
     {

@@ -6,15 +6,13 @@
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
-#include "core/prefs.h"
-#include "core/settings_navigation.h"
 #include "features/notion/notion_settings.h"
 #include "features/notion/service/fake_notion.h"
 #include "features/notion/service/notion_service.h"
 #include "keyring_daemon.h"
 #include "platform/fake/fake_keychain.h"
-#include "settings/settings_page_view.h"
-#include "settings/settings_root.h"
+#include "support/off_screen.h"
+#include "tray_session.h"
 #include "x11_tools.h"
 
 #include <QColor>
@@ -38,29 +36,15 @@ namespace {
 
 using X11Tools::run;
 
-QString xdotool(const QStringList& args) { return run(QStringLiteral("xdotool"), args).trimmed(); }
+using X11Tools::keepShot;
+using X11Tools::screenRect;
+using X11Tools::windowNamed;
+using X11Tools::xdotool;
 
-QString windowNamed(const QString& title)
-{
-    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                    QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')})
-        .section(QLatin1Char('\n'), 0, 0);
-}
-
-QRect screenRect(const QString& id)
-{
-    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-    auto field = [&info](const char* name) {
-        return QRegularExpression(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)")).match(info).captured(1).toInt();
-    };
-    return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
-}
-
+/// The pointer rests on a control a moment before the press.
 void clickAt(QPoint p, int button = 1)
 {
-    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
-    QTest::qWait(120);
-    xdotool({QStringLiteral("click"), QString::number(button)});
+    X11Tools::clickAt(p, button, 120);
 }
 
 const QByteArray pageInNotion =
@@ -71,11 +55,9 @@ const QByteArray pageInNotion =
 class TestNotionX11 final : public QObject {
     Q_OBJECT
 
-    QProcess m_app;
-    QProcess m_tray;
+    TraySession m_session;
     QTemporaryDir m_data;
     FakeNotion m_fake;
-    QRect m_trayIcon;
 
     QJsonArray tasks() const
     {
@@ -103,16 +85,8 @@ class TestNotionX11 final : public QObject {
     /// Where the pane lies inside the settings window at its first size.
     static QRect paneRect()
     {
-        Defaults store(QStringLiteral("notion-x11-layout"));
-        const auto prefs = Prefs::makeForTesting(store);
-        SettingsNavigation::shared().setPage(SettingsPage::notion);
-        SettingsRoot root(SettingsNavigation::shared(), *prefs);
-        root.setAttribute(Qt::WA_DontShowOnScreen);
-        root.resize(SettingsRoot::defaultSize());
-        root.show();
-        QCoreApplication::processEvents();
-        QWidget* pane = root.pageView()->pane();
-        return pane ? QRect(pane->mapTo(&root, QPoint(0, 0)), pane->size()) : QRect();
+        const OffScreen::SettingsWindow layout(SettingsPage::notion);
+        return layout.rectOf(layout.pane());
     }
 
     /// The centre of a control of the pane, laid out at the pane's width in
@@ -128,52 +102,21 @@ class TestNotionX11 final : public QObject {
         if (!QTest::qWaitFor([&] { return service.ready(); }, 5000))
             return {};
         NotionSettings settings(service);
-        settings.setAttribute(Qt::WA_DontShowOnScreen);
-        settings.resize(pane.size());
-        settings.show();
-        QCoreApplication::processEvents();
-        QWidget* w = find(settings);
-        return pane.topLeft() + w->mapTo(&settings, w->rect().center());
+        OffScreen::layOut(settings, pane.size());
+        return pane.topLeft() + OffScreen::centreIn(settings, find(settings));
     }
 
-    void pickFromTrayMenu(int fromBottom)
-    {
-        clickAt(m_trayIcon.center(), 3);
-        QTest::qWait(600);
-        for (int i = 0; i <= fromBottom; ++i)
-            xdotool({QStringLiteral("key"), QStringLiteral("Up")});
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    }
-
-    void keep(const QRect& area, const char* name)
-    {
-        const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
-        if (!folder.isEmpty())
-            QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                .save(QDir(folder).filePath(QLatin1String(name)));
-    }
+    void pickFromTrayMenu(int fromBottom) { QVERIFY(m_session.pick(fromBottom)); }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        for (const char* tool : {"xdotool", "xwininfo", "trayer"}) {
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP("needs xdotool, xwininfo and trayer (scripts/install-deps.sh)");
-        }
+        X11_TOOLS_REQUIRE("xdotool", "xwininfo", "trayer");
         const QString keyring = KeyringDaemon::start();
         if (!keyring.isEmpty())
             QSKIP(qPrintable(keyring));
         QVERIFY(m_fake.listen());
         m_fake.setQueryJSON(pageInNotion);
-
-        m_tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                                QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                                                QStringLiteral("--width"), QStringLiteral("48"), QStringLiteral("--height"),
-                                                QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true")});
-        QVERIFY(m_tray.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("panel")).isEmpty(), 10'000);
 
         {
             Defaults suite(programSuite());
@@ -184,33 +127,12 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
         env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("notion"));
-        m_app.setProcessEnvironment(env);
-        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
-        QVERIFY(m_app.waitForStarted());
-        const QString panel = windowNamed(QStringLiteral("panel"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), panel});
-                const auto m = QRegularExpression(QStringLiteral("(0x[0-9a-f]+) \"Quellix\"")).match(tree);
-                if (m.hasMatch())
-                    m_trayIcon = screenRect(m.captured(1));
-                return m.hasMatch() && m_trayIcon.width() > 0;
-            }(),
-            10'000);
+        QVERIFY(m_session.start(env));
     }
 
     void cleanupTestCase()
     {
-        for (QProcess* p : {&m_app, &m_tray}) {
-            if (p->state() == QProcess::NotRunning)
-                continue;
-            p->terminate();
-            if (!p->waitForFinished(3000)) {
-                p->kill();
-                p->waitForFinished(3000);
-            }
-        }
+        m_session.end();
     }
 
     void connectPickAndSync()
@@ -227,7 +149,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(QStringLiteral("Notion"))).isEmpty(), 10'000);
         QTest::qWait(400);
         const QRect frame = screenRect(window);
-        keep(frame, "notion-settings-before.png");
+        keepShot(frame, "notion-settings-before.png");
 
         clickAt(frame.topLeft() + secretField);
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("ntn_e2e_geheim")});
@@ -235,7 +157,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(logged({QStringLiteral("GET users/me"), QStringLiteral("Bearer ntn_e2e_geheim")}), 10'000);
         QTRY_VERIFY_WITH_TIMEOUT(logged({QStringLiteral("POST search")}), 10'000);
         QTest::qWait(500);
-        keep(frame, "notion-settings-after.png");
+        keepShot(frame, "notion-settings-after.png");
 
         clickAt(frame.topLeft() + tasksPicker);
         QTest::qWait(400);
@@ -254,7 +176,7 @@ private Q_SLOTS:
         // The tasks card's add field of "Heute".
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Notion")).isEmpty(), 5000);
         // "Heute…" is the tray menu's second entry (after "Insel öffnen").
-        clickAt(m_trayIcon.center(), 3);
+        clickAt(m_session.icon.center(), 3);
         QTest::qWait(600);
         xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("Down"),
                  QStringLiteral("Down"), QStringLiteral("Return")});

@@ -128,7 +128,7 @@ class TstTodayX11 final : public QObject {
     }
     QImage grab(const QRect& r) const
     {
-        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+        return X11Tools::grabScreen(r);
     }
     void keep(const QImage& image, const char* name) const
     {
@@ -141,11 +141,7 @@ class TstTodayX11 final : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()
-            || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
-            QSKIP("needs xdotool and xwininfo (scripts/install-deps.sh)");
+        X11_TOOLS_REQUIRE("xdotool", "xwininfo");
         m_screen = QGuiApplication::primaryScreen()->geometry();
         Defaults suite(programSuite());
         setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("today")});

@@ -149,7 +149,7 @@ private:
 
     QImage grab(const QRect& area) const
     {
-        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        return X11Tools::grabScreen(area);
     }
     QRect islandArea() const { return {screen.center().x() - 372, 0, 744, 260}; }
     bool openShown() const { return QColor(grab(islandArea()).pixel(372, 150)).lightness() < 100; }
@@ -192,10 +192,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("needs xdotool (scripts/install-deps.sh)");
+        X11_TOOLS_REQUIRE("xdotool");
         screen = QGuiApplication::primaryScreen()->geometry();
         const QString home = program.data.filePath(QStringLiteral("home"));
         QVERIFY(copyTree(QStringLiteral(QUELLIX_TEST_DATA "/usage/home"), home));

@@ -5,12 +5,9 @@
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
-#include "core/prefs.h"
-#include "core/settings_navigation.h"
 #include "features/utilities/ocr_settings.h"
 #include "features/utilities/text_recognition.h"
-#include "settings/settings_page_view.h"
-#include "settings/settings_root.h"
+#include "support/off_screen.h"
 #include "tray_session.h"
 #include "x11_tools.h"
 
@@ -29,8 +26,7 @@ using X11Tools::run;
 using X11Tools::screenRect;
 using X11Tools::waitFor;
 using X11Tools::windowsNamed;
-
-QString xdotool(const QStringList& args) { return run(QStringLiteral("xdotool"), args).trimmed(); }
+using X11Tools::xdotool;
 
 const QString fixture = QStringLiteral(QUELLIX_TEST_DATA "/utilities/german_text.png");
 
@@ -52,28 +48,19 @@ class TstRecognitionX11 final : public QObject {
     /// first size over the same reading.
     static Spots paneSpots()
     {
-        Defaults store(QStringLiteral("recognition-x11-layout"));
-        const auto prefs = Prefs::makeForTesting(store);
-        prefs->set(Module::ocr, true);
-        SettingsNavigation::shared().setPage(SettingsPage::ocr);
-        SettingsRoot root(SettingsNavigation::shared(), *prefs);
-        root.setAttribute(Qt::WA_DontShowOnScreen);
-        root.resize(SettingsRoot::defaultSize());
-        root.show();
-        auto* pane = qobject_cast<OCRSettings*>(root.pageView()->pane());
+        const OffScreen::SettingsWindow layout(SettingsPage::ocr, {Module::ocr});
+        auto* pane = layout.pane<OCRSettings>();
         if (!pane)
             return {};
-        QCoreApplication::processEvents();
         Spots spots;
-        spots.file = pane->fileButton()->mapTo(&root, pane->fileButton()->rect().center());
+        spots.file = layout.centreOf(pane->fileButton());
         TextRecognition::shared().recognize(fixture);
         waitFor([] {
             QCoreApplication::processEvents();
             return !TextRecognition::shared().working();
         }, 60'000);
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-        spots.copy = pane->copyButton()->mapTo(&root, pane->copyButton()->rect().center());
+        layout.settle(3);
+        spots.copy = layout.centreOf(pane->copyButton());
         spots.text = TextRecognition::shared().text();
         return spots;
     }
@@ -81,12 +68,7 @@ class TstRecognitionX11 final : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        for (const char* tool : {"xdotool", "xwininfo", "trayer", "xclip"}) {
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
-        }
+        X11_TOOLS_REQUIRE("xdotool", "xwininfo", "trayer", "xclip");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
         env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("ocr"));

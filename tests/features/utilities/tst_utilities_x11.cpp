@@ -9,12 +9,9 @@
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
-#include "core/prefs.h"
-#include "core/settings_navigation.h"
 #include "features/utilities/process_settings.h"
 #include "features/utilities/process_tools.h"
-#include "settings/settings_page_view.h"
-#include "settings/settings_root.h"
+#include "support/off_screen.h"
 #include "tray_session.h"
 #include "x11_tools.h"
 
@@ -36,8 +33,7 @@ using X11Tools::run;
 using X11Tools::screenRect;
 using X11Tools::waitFor;
 using X11Tools::windowsNamed;
-
-QString xdotool(const QStringList& args) { return run(QStringLiteral("xdotool"), args).trimmed(); }
+using X11Tools::xdotool;
 
 void xclipCopy(const QByteArray& text)
 {
@@ -90,15 +86,8 @@ class TstUtilitiesX11 final : public QObject {
     /// first size over the same listing.
     static Spots paneSpots(qint64 port)
     {
-        Defaults store(QStringLiteral("utilities-x11-layout"));
-        const auto prefs = Prefs::makeForTesting(store);
-        prefs->set(Module::processes, true);
-        SettingsNavigation::shared().setPage(SettingsPage::processes);
-        SettingsRoot root(SettingsNavigation::shared(), *prefs);
-        root.setAttribute(Qt::WA_DontShowOnScreen);
-        root.resize(SettingsRoot::defaultSize());
-        root.show();
-        auto* pane = qobject_cast<ProcessSettings*>(root.pageView()->pane());
+        const OffScreen::SettingsWindow layout(SettingsPage::processes, {Module::processes});
+        auto* pane = layout.pane<ProcessSettings>();
         if (!pane)
             return {};
         const QString name = QStringLiteral("Beenden… ") + QString::number(port);
@@ -113,14 +102,12 @@ class TstUtilitiesX11 final : public QObject {
         });
         if (!stop)
             return {};
-        QCoreApplication::processEvents();
-        Spots spots{stop->mapTo(&root, stop->rect().center()),
-                    pane->refreshButton()->mapTo(&root, pane->refreshButton()->rect().center()), {}};
+        layout.settle();
+        Spots spots{layout.centreOf(stop), layout.centreOf(pane->refreshButton()), {}};
         pane->messageLabel()->setText(QStringLiteral("Dieser Server läuft nicht mehr unverändert. Bitte aktualisieren."));
         pane->messageLabel()->show();
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-        spots.stopBelowMessage = stop->mapTo(&root, stop->rect().center());
+        layout.settle(3);
+        spots.stopBelowMessage = layout.centreOf(stop);
         return spots;
     }
 
@@ -151,12 +138,7 @@ class TstUtilitiesX11 final : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        for (const char* tool : {"xdotool", "xwininfo", "trayer", "xclip", "python3"}) {
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
-        }
+        X11_TOOLS_REQUIRE("xdotool", "xwininfo", "trayer", "xclip", "python3");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
         env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("processes"));

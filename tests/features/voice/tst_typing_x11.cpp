@@ -100,11 +100,7 @@ class TstTypingX11 final : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        for (const char* tool : {"xdotool", "xclip", "xterm", "espeak-ng"})
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
+        X11_TOOLS_REQUIRE("xdotool", "xclip", "xterm", "espeak-ng");
         if (const QString reason = m_pulse.start(); !reason.isEmpty())
             QSKIP(qPrintable(reason));
 

@@ -111,22 +111,13 @@ class TstWindowToolsX11 final : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        for (const char* tool : {"xdotool", "wmctrl", "xprop", "xwininfo", "xmessage", "xrandr", "openbox"}) {
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
-        }
+        X11_TOOLS_REQUIRE("xdotool", "wmctrl", "xprop", "xwininfo", "xmessage", "xrandr", "openbox");
         if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains(
                 QStringLiteral("not found")))
             QSKIP("needs a window manager");
         // Two monitors of 1440 × 900 side by side; the window manager reads
         // them again on restart.
-        run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("links"),
-                                       QStringLiteral("1440/381x900/238+0+0"), QStringLiteral("screen")});
-        run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("rechts"),
-                                       QStringLiteral("1440/381x900/238+1440+0"), QStringLiteral("none")});
-        if (!run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")}).contains(QStringLiteral("Monitors: 2")))
+        if (!X11Tools::splitIntoTwoMonitors())
             QSKIP("this X server offers no second monitor");
         QVERIFY(X11Tools::restartWindowManager());
 

@@ -84,7 +84,7 @@ class TstZeruX11 final : public QObject {
 
     QImage grab(const QRect& r) const
     {
-        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+        return X11Tools::grabScreen(r);
     }
     /// The island's middle, where its content shows.
     QRect middle() const { return {m_screen.center().x() - 372, m_screen.top(), 744, 300}; }
@@ -116,10 +116,7 @@ class TstZeruX11 final : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X11 server");
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("needs xdotool (scripts/install-deps.sh)");
+        X11_TOOLS_REQUIRE("xdotool");
         m_screen = QGuiApplication::primaryScreen()->geometry();
         {
             // A user who has been through the welcome window, with the island
@@ -130,11 +127,7 @@ private Q_SLOTS:
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
-        m_app.setProcessEnvironment(env);
-        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
-        QVERIFY(m_app.waitForStarted());
-        QVERIFY(X11Tools::waitFor([] { return !X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).isEmpty(); }, 10000));
+        QVERIFY(X11Tools::startQuellix(m_app, env));
     }
 
     void cleanupTestCase() { X11Tools::endAll({&m_app}); }

@@ -119,6 +119,11 @@ void ClosedWings::tick()
     repaintNow();
 }
 
+bool ClosedWings::ticking() const
+{
+    return m_tick->isActive();
+}
+
 void ClosedWings::repaintNow()
 {
     ++m_repaints;
@@ -149,7 +154,12 @@ void ClosedWings::schedule()
         else if (WingRules::right(s) == WingRules::Right::equalizer && closed.equalizerMoves)
             interval = 180;
     }
-    if (m_tick->interval() != interval || !m_tick->isActive())
+    // With nothing drawn there is nothing for a step to change: what makes
+    // the wings appear (the pointer near, a toast, an agent, a countdown) is
+    // reported and refreshes them, so the closed island rests without waking.
+    if (layoutNow() == WingRules::Layout::nothing)
+        m_tick->stop();
+    else if (m_tick->interval() != interval || !m_tick->isActive())
         m_tick->start(interval);
     // Only a new size concerns the island's outline.
     const QSize hint = sizeHint();

@@ -48,6 +48,8 @@ public:
     void tick();
     /// Repaints the window were sent since the widget was made (tests).
     int repaintsSent() const { return m_repaints; }
+    /// Whether the timeline steps at all (tests).
+    bool ticking() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

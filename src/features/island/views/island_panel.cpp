@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace NotchGeometry;
 
 namespace IslandDrop {
@@ -113,9 +115,13 @@ IslandPanel::IslandPanel(IslandMachine& machine, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setWindowTitle(QStringLiteral("Quellix Insel"));
     setAccessibleName(QStringLiteral("Quellix Insel"));
-    setFixedSize(static_cast<int>(panelWidth), static_cast<int>(panelHeight));
+    m_frame = QRect(0, 0, static_cast<int>(panelWidth), static_cast<int>(panelHeight));
+    setFixedSize(m_frame.size());
     setContent(new DefaultContent(machine.model(), this));
     auto repaint = [this] {
+        // Opening grows the window before anything is painted at the new
+        // size; the open island's springs start from the closed shape.
+        fit();
         placeContent();
         update();
     };
@@ -129,11 +135,12 @@ IslandPanel::IslandPanel(IslandMachine& machine, QWidget* parent)
     connect(&IslandTheme::shared(), &IslandTheme::styleChanged, this, repaint);
 }
 
-void IslandPanel::setContent(QWidget* content, std::function<QPainterPath()> outline)
+void IslandPanel::setContent(QWidget* content, std::function<QPainterPath()> outline, std::function<Reach()> reach)
 {
     delete m_content;
     m_content = content;
     m_outline = std::move(outline);
+    m_reach = m_outline ? std::move(reach) : std::function<Reach()>();
     if (m_content) {
         m_content->setParent(this);
         placeContent();
@@ -143,8 +150,52 @@ void IslandPanel::setContent(QWidget* content, std::function<QPainterPath()> out
 
 void IslandPanel::outlineChanged()
 {
+    fit();
     update();
     Q_EMIT shapeChanged();
+}
+
+void IslandPanel::place(const QRect& frame)
+{
+    m_frame = frame;
+    setFixedSize(frame.width(), wantedHeight());
+    move(frame.topLeft());
+    placeContent();
+}
+
+int IslandPanel::wantedHeight() const
+{
+    const int full = m_frame.height();
+    const IslandModel& m = m_machine.model();
+    // Open, and while files are dragged, the whole frame takes part.
+    if (m.isOpen() || m.dragging())
+        return full;
+    QRect bounds = shape().boundingRect().toAlignedRect();
+    bool resting = true;
+    if (m_reach && m_content) {
+        const Reach reach = m_reach();
+        bounds |= reach.bounds.translated(m_content->pos());
+        resting = reach.resting;
+    }
+    const int drawn = std::clamp(bounds.bottom() + 1, 1, full);
+    // On its way (closing, the wings changing) the window only grows: one
+    // resize when the outline comes to rest, none on every frame.
+    return resting ? drawn : std::max(drawn, height());
+}
+
+void IslandPanel::fit()
+{
+    if (m_fitting)
+        return;
+    const int h = wantedHeight();
+    if (h == height())
+        return;
+    // The content is laid out again at the new size, which may move its
+    // outline and ask for another fit: the size found here stands.
+    m_fitting = true;
+    setFixedSize(m_frame.width(), h);
+    placeContent();
+    m_fitting = false;
 }
 
 QRectF IslandPanel::local(const QRectF& up) const

@@ -16,21 +16,37 @@ QUELLIX_EXPORT_BEGIN
 class QLabel;
 class QMimeData;
 
-/// The island's window: a fixed-size, frameless, translucent panel hanging
-/// from the top centre of its screen. It draws the closed pill or the open
-/// island and hosts the open content in its content slot. Main thread only.
+/// The island's window: a frameless, translucent panel hanging from the top
+/// centre of its screen. It draws the closed pill or the open island and
+/// hosts the open content in its content slot. Open, opening and closing it
+/// is as large as the island's frame; at rest while closed it is only as
+/// high as what the closed island draws, so the window and its backing
+/// store stay small. Main thread only.
 class IslandPanel final : public QWidget {
     Q_OBJECT
 public:
     IslandPanel(IslandMachine& machine, QWidget* parent = nullptr);
 
+    /// How far down a content draws (its own coordinates): everything it
+    /// shows now or is heading for, and whether it has come to rest.
+    struct Reach {
+        QRect bounds;
+        bool resting = true;
+    };
+
     /// The island's content; the panel owns it. Replaces the default content
     /// (tabs and notices). With an outline the content fills the panel, open
     /// and closed, and draws the island itself; its outline (in its own
     /// coordinates) is then the drawn island, and outlineChanged() is to be
-    /// called whenever it moves.
-    void setContent(QWidget* content, std::function<QPainterPath()> outline = {});
+    /// called whenever it moves. reach tells what the content draws beyond
+    /// its outline and whether its outline still travels; without it the
+    /// outline alone counts, always at rest.
+    void setContent(QWidget* content, std::function<QPainterPath()> outline = {}, std::function<Reach()> reach = {});
     QWidget* content() const { return m_content; }
+
+    /// Places the panel in its frame (Qt's global coordinates, the full
+    /// open size); its height then follows what the island draws.
+    void place(const QRect& frame);
 
     /// The drawn island in panel coordinates.
     QPainterPath shape() const;
@@ -61,9 +77,16 @@ protected:
 
 private:
     void placeContent();
+    /// The window's height for what the island draws now.
+    int wantedHeight() const;
+    /// Resizes the window to wantedHeight().
+    void fit();
     IslandMachine& m_machine;
     QWidget* m_content = nullptr;
     std::function<QPainterPath()> m_outline;
+    std::function<Reach()> m_reach;
+    QRect m_frame;
+    bool m_fitting = false;
     QElapsedTimer m_scrollClock;
 };
 

@@ -317,6 +317,11 @@ QRegion IslandRoot::figureRegion() const
     return m_hanging->figureRegion() + m_peeking->figureRegion();
 }
 
+QRect IslandRoot::reach() const
+{
+    return outline().boundingRect().toAlignedRect() | m_target.toAlignedRect() | figureRegion().boundingRect();
+}
+
 QRegion IslandRoot::passThroughRegion() const
 {
     return m_peeking->figureRegion();

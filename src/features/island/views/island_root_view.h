@@ -65,6 +65,11 @@ public:
     QRegion passThroughRegion() const;
     /// The rectangle the outline is heading for.
     QRectF targetRect() const { return m_target; }
+    /// Everything this view draws now or is heading for, in its own
+    /// coordinates: the outline, its target and the figures.
+    QRect reach() const;
+    /// The outline has arrived at its target.
+    bool resting() const { return m_drawn == m_target; }
 
     QRectF drawnRect() const { return m_drawn; }
     void setDrawnRect(const QRectF& rect);
