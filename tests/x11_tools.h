@@ -15,6 +15,7 @@
 #include <initializer_list>
 
 #ifdef QT_GUI_LIB
+#include <QColor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -66,6 +67,20 @@ inline void keepShot(const QRect& area, const char* name)
     const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
     if (!folder.isEmpty())
         grabScreen(area).save(QDir(folder).filePath(QLatin1String(name)));
+}
+
+/// Whether a grab of one of the closed island's wings shows it: mostly black,
+/// with a symbol or text lit in it.
+inline bool wingShows(const QImage& wing)
+{
+    int black = 0, lit = 0;
+    for (int y = 0; y < wing.height(); ++y)
+        for (int x = 0; x < wing.width(); ++x) {
+            const int l = QColor(wing.pixel(x, y)).lightness();
+            black += l < 25;
+            lit += l > 60;
+        }
+    return black > wing.width() * wing.height() / 2 && lit >= 8;
 }
 #endif
 

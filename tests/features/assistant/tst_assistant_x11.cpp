@@ -38,7 +38,6 @@ class TstAssistantX11 final : public QObject {
     QProcess m_app;
     QTemporaryDir m_data;
     QRect m_screen;
-    int m_restWidth = 0;
     /// A light strip along the top edge, where the closed island shows dark.
     QWidget m_strip{nullptr, Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus};
 
@@ -104,7 +103,6 @@ private Q_SLOTS:
         QVERIFY(X11Tools::startQuellix(m_app, env));
         QVERIFY(X11Tools::waitFor([this] { return closedWidth() > 0; }, 5000));
         QTest::qWait(500);
-        m_restWidth = closedWidth();
     }
 
     void cleanupTestCase() { X11Tools::endAll({&m_app, &m_model}); }
@@ -163,11 +161,16 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(grab(band) != before, 10000);
         QTest::qWait(800);
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        // Wider than the resting pill by two wings, narrower than the open island.
-        QVERIFY2(X11Tools::waitFor([this] { return closedWidth() > m_restWidth + 100 && closedWidth() < 480; }, 5000),
-                 qPrintable(QStringLiteral("closed %1 px wide, at rest %2").arg(closedWidth()).arg(m_restWidth)));
-        QTest::qWait(600);
-        keep(grab(QRect(m_screen.center().x() - 300, m_screen.top(), 600, 60)), "timer_wings.png");
+        QVERIFY2(X11Tools::waitFor([this] { return closedWidth() > 0 && closedWidth() < 480; }, 10000),
+                 qPrintable(QStringLiteral("still %1 px wide").arg(closedWidth())));
+        // With the pointer resting at the pill, the countdown rides in wings
+        // to either side of it: the timer's symbol left, the time right.
+        const int mid = m_screen.center().x();
+        X11Tools::pointTo(mid, m_screen.top() + 15);
+        const QRect left(mid - 172, m_screen.top() + 2, 86, 20), right(mid + 86, m_screen.top() + 2, 86, 20);
+        QVERIFY2(X11Tools::waitFor([&] { return X11Tools::wingShows(grab(left)) && X11Tools::wingShows(grab(right)); }, 5000),
+                 "no countdown in the closed wings");
+        keep(grab(QRect(mid - 300, m_screen.top(), 600, 60)), "timer_wings.png");
     }
 };
 

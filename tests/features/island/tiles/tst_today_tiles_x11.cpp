@@ -33,19 +33,6 @@ class TstTodayTilesX11 final : public QObject, private TilePages {
         return std::nullopt;
     }
 
-    /// A closed wing's box in the grab: drawn black, with a symbol or text lit in it.
-    static bool wingShows(const QImage& image, const QRect& box)
-    {
-        int black = 0, lit = 0;
-        for (int y = box.top(); y <= box.bottom(); ++y)
-            for (int x = box.left(); x <= box.right(); ++x) {
-                const int l = QColor(image.pixel(x, y)).lightness();
-                black += l < 25;
-                lit += l > 60;
-            }
-        return black > box.width() * box.height() / 2 && lit >= 8;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -112,7 +99,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([this] { return !openShown(); }, 10000));
         pointTo(screen.center().x(), 15);
         const QRect left(200, 2, 86, 20), right(458, 2, 86, 20);
-        QVERIFY2(waitFor([&] { const QImage g = grab(); return wingShows(g, left) && wingShows(g, right); }, 5000),
+        QVERIFY2(waitFor([&] { const QImage g = grab(); return X11Tools::wingShows(g.copy(left)) && X11Tools::wingShows(g.copy(right)); }, 5000),
                  "no countdown in the closed wings");
         const QImage wing = grab().copy(right);
         QVERIFY2(waitFor([&] { return grab().copy(right) != wing; }, 3000), "the wing's countdown stands still");
