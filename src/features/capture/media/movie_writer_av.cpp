@@ -54,6 +54,9 @@ MovieWriter* openWriter(const MovieWriter::Config& config, MovieWriter::Done don
     tracks.target = config.target;
     tracks.size = config.size;
     tracks.fps = config.fps;
+    // Software HEVC at full size cannot keep up on small machines; on the
+    // graphics card it costs next to nothing, else H.264 serves.
+    tracks.hardwareHevc = true;
     QString why;
     TrackEngine::Handle handle = TrackEngine::open(tracks, std::move(failed), &why);
     if (!handle.state) {

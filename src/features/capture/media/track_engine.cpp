@@ -13,6 +13,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/hwcontext.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -132,6 +133,11 @@ struct State {
     SwsContext* scale = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
+    // Only while the movie is encoded on the graphics card: the device, its
+    // pool of surfaces and the surface each frame is uploaded to.
+    AVBufferRef* hardwareDevice = nullptr;
+    AVBufferRef* hardwareFrames = nullptr;
+    AVFrame* surface = nullptr;
     std::unique_ptr<Audio> system;
     std::unique_ptr<Audio> microphone;
 
@@ -153,8 +159,11 @@ struct State {
         microphone.reset();
         av_packet_free(&packet);
         av_frame_free(&frame);
+        av_frame_free(&surface);
         sws_freeContext(scale);
         avcodec_free_context(&video);
+        av_buffer_unref(&hardwareFrames);
+        av_buffer_unref(&hardwareDevice);
         if (format) {
             if (format->pb)
                 avio_closep(&format->pb);
@@ -187,7 +196,18 @@ int writeVideo(State& s, const Piece& piece, qint64 start)
     const int stride[1] = {s.config.size.width() * 4};
     sws_scale(s.scale, src, stride, 0, s.config.size.height(), s.frame->data, s.frame->linesize);
     s.frame->pts = pts;
-    r = avcodec_send_frame(s.video, s.frame);
+    AVFrame* sent = s.frame;
+    if (s.hardwareFrames) {
+        av_frame_unref(s.surface);
+        r = av_hwframe_get_buffer(s.hardwareFrames, s.surface, 0);
+        if (r >= 0)
+            r = av_hwframe_transfer_data(s.surface, s.frame, 0);
+        if (r < 0)
+            return r;
+        s.surface->pts = pts;
+        sent = s.surface;
+    }
+    r = avcodec_send_frame(s.video, sent);
     if (r < 0)
         return r;
     s.lastPts = pts;
@@ -448,10 +468,64 @@ bool addAudio(State& s, Audio& a, int channels)
     return av_frame_get_buffer(a.frame, 0) >= 0;
 }
 
-/// The H.264 encoder and its track; false when it cannot be made.
+/// HEVC through VA-API: false, with nothing left behind, where the machine
+/// has no graphics card that opens the encoder at this size.
+bool addHardwareHevc(State& s)
+{
+    const AVCodec* hevc = avcodec_find_encoder_by_name("hevc_vaapi");
+    if (!hevc || av_hwdevice_ctx_create(&s.hardwareDevice, AV_HWDEVICE_TYPE_VAAPI, nullptr, nullptr, 0) < 0)
+        return false;
+    auto undo = [&s] {
+        avcodec_free_context(&s.video);
+        av_buffer_unref(&s.hardwareFrames);
+        av_buffer_unref(&s.hardwareDevice);
+        return false;
+    };
+    s.hardwareFrames = av_hwframe_ctx_alloc(s.hardwareDevice);
+    if (!s.hardwareFrames)
+        return undo();
+    auto* frames = reinterpret_cast<AVHWFramesContext*>(s.hardwareFrames->data);
+    frames->format = AV_PIX_FMT_VAAPI;
+    frames->sw_format = AV_PIX_FMT_NV12;
+    frames->width = s.config.size.width();
+    frames->height = s.config.size.height();
+    frames->initial_pool_size = 8;
+    if (av_hwframe_ctx_init(s.hardwareFrames) < 0)
+        return undo();
+    s.video = avcodec_alloc_context3(hevc);
+    if (!s.video)
+        return undo();
+    s.video->width = s.config.size.width();
+    s.video->height = s.config.size.height();
+    s.video->time_base = AVRational{1, s.config.fps};
+    s.video->framerate = AVRational{s.config.fps, 1};
+    s.video->pix_fmt = AV_PIX_FMT_VAAPI;
+    s.video->gop_size = s.config.fps * 2;
+    s.video->hw_frames_ctx = av_buffer_ref(s.hardwareFrames);
+    if (!s.video->hw_frames_ctx)
+        return undo();
+    if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
+        s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(s.video, hevc, nullptr) < 0)
+        return undo();
+    return true;
+}
+
+/// The video encoder and its track; false when it cannot be made.
 bool addVideo(State& s)
 {
     const QSize size = s.config.size;
+    if (s.config.hardwareHevc && addHardwareHevc(s)) {
+        s.videoStream = avformat_new_stream(s.format, nullptr);
+        if (!s.videoStream)
+            return false;
+        s.videoStream->time_base = s.video->time_base;
+        if (avcodec_parameters_from_context(s.videoStream->codecpar, s.video) < 0)
+            return false;
+        // The tag QuickTime players look for.
+        s.videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+        return true;
+    }
     const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
     if (!h264)
         h264 = avcodec_find_encoder(AV_CODEC_ID_H264);
@@ -536,13 +610,17 @@ Handle open(const TrackRecordingSink::Config& config, TrackRecordingSink::Failed
     r = avformat_write_header(s->format, nullptr);
     if (r < 0)
         return cleanUp(reason(r));
-    s->scale = sws_getContext(size.width(), size.height(), AV_PIX_FMT_BGR0, size.width(), size.height(), AV_PIX_FMT_YUV420P,
+    // The graphics card takes its surfaces in NV12.
+    const AVPixelFormat planes = s->hardwareFrames ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
+    s->scale = sws_getContext(size.width(), size.height(), AV_PIX_FMT_BGR0, size.width(), size.height(), planes,
                               SWS_POINT, nullptr, nullptr, nullptr);
     s->frame = av_frame_alloc();
     s->packet = av_packet_alloc();
-    if (!s->scale || !s->frame || !s->packet)
+    if (s->hardwareFrames)
+        s->surface = av_frame_alloc();
+    if (!s->scale || !s->frame || !s->packet || (s->hardwareFrames && !s->surface))
         return cleanUp(reason(AVERROR(ENOMEM)));
-    s->frame->format = AV_PIX_FMT_YUV420P;
+    s->frame->format = planes;
     s->frame->width = size.width();
     s->frame->height = size.height();
     r = av_frame_get_buffer(s->frame, 0);

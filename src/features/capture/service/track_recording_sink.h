@@ -46,6 +46,10 @@ public:
         bool systemAudio = false;
         bool microphone = false;
         int fps = 30;
+        /// HEVC on the graphics card where VA-API opens an encoder (the simple
+        /// recorder's movie); H.264 in software otherwise and always for the
+        /// multi-track movie.
+        bool hardwareHevc = false;
     };
     /// The movie, or the German reason it could not be finished.
     struct Result {
