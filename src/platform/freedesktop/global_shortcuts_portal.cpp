@@ -15,8 +15,6 @@ Q_LOGGING_CATEGORY(lcPortalKeys, "ch.tarnwick.quellix.hotkeys")
 
 namespace {
 
-const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString objectPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString interface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 
 /// One entry of the portal's a(sa{sv}) shortcut lists.
@@ -68,13 +66,6 @@ QList<PortalShortcut> shortcutList(const QVariant& value)
     return list;
 }
 
-QString pathText(const QVariant& value)
-{
-    if (value.userType() == qMetaTypeId<QDBusObjectPath>())
-        return value.value<QDBusObjectPath>().path();
-    return value.toString();
-}
-
 } // namespace
 
 PortalHotKeyGrabber::PortalHotKeyGrabber(QString unavailableNotice, std::unique_ptr<HotKeyGrabber> labels,
@@ -91,7 +82,7 @@ PortalHotKeyGrabber::~PortalHotKeyGrabber()
         return;
     // The desktop forgets the session's keys for this run; they come back
     // with the next one.
-    QDBusMessage close = QDBusMessage::createMethodCall(service, m_session, QStringLiteral("org.freedesktop.portal.Session"),
+    QDBusMessage close = QDBusMessage::createMethodCall(PortalCalls::service, m_session, QStringLiteral("org.freedesktop.portal.Session"),
                                                         QStringLiteral("Close"));
     QDBusConnection::sessionBus().send(close);
 }
@@ -145,17 +136,11 @@ void PortalHotKeyGrabber::start()
         setState(State::unavailable, QStringLiteral("no session bus"));
         return;
     }
-    bus.connect(service, objectPath, interface, QStringLiteral("Activated"), this, SLOT(onActivated(QDBusMessage)));
+    bus.connect(PortalCalls::service, PortalCalls::objectPath, interface, QStringLiteral("Activated"), this, SLOT(onActivated(QDBusMessage)));
     setState(State::probing);
-    QDBusMessage probe = QDBusMessage::createMethodCall(service, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                        QStringLiteral("Get"));
-    probe.setArguments({interface, QStringLiteral("version")});
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(probe), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *w;
-        if (reply.isError() || reply.value().variant().toUInt() < 1) {
-            setState(State::unavailable, reply.isError() ? reply.error().message() : QStringLiteral("no version"));
+    m_calls->properties([this](const QVariantMap& properties, const QString& error) {
+        if (!error.isEmpty() || properties.value(QStringLiteral("version")).toUInt() < 1) {
+            setState(State::unavailable, !error.isEmpty() ? error : QStringLiteral("no version"));
             return;
         }
         createSession();
@@ -166,7 +151,7 @@ void PortalHotKeyGrabber::createSession()
 {
     QVariantMap options{{QStringLiteral("session_handle_token"), m_calls->nextToken()}};
     m_calls->request(QStringLiteral("CreateSession"), {}, options, [this](uint response, const QVariantMap& results) {
-        const QString session = pathText(results.value(QStringLiteral("session_handle")));
+        const QString session = PortalCalls::pathText(results.value(QStringLiteral("session_handle")));
         if (response != 0 || session.isEmpty()) {
             setState(State::unavailable, QStringLiteral("no session (%1)").arg(response));
             return;
@@ -260,7 +245,7 @@ void PortalHotKeyGrabber::bind()
 void PortalHotKeyGrabber::onActivated(const QDBusMessage& message)
 {
     const QVariantList args = message.arguments();
-    if (args.size() < 2 || pathText(args.at(0)) != m_session || m_session.isEmpty())
+    if (args.size() < 2 || PortalCalls::pathText(args.at(0)) != m_session || m_session.isEmpty())
         return;
     const std::optional<HotKeyAction> action = HotKeyActions::fromRawValue(args.at(1).toString());
     if (!action)

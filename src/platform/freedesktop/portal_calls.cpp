@@ -55,6 +55,29 @@ void PortalCalls::request(const QString& method, QVariantList args, QVariantMap 
     });
 }
 
+void PortalCalls::properties(std::function<void(const QVariantMap&, const QString&)> answer)
+{
+    QDBusMessage probe = QDBusMessage::createMethodCall(service, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                        QStringLiteral("GetAll"));
+    probe.setArguments({m_interface});
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(probe), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [answer = std::move(answer)](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QVariantMap> reply = *w;
+        if (reply.isError())
+            answer({}, reply.error().message());
+        else
+            answer(reply.value(), QString());
+    });
+}
+
+QString PortalCalls::pathText(const QVariant& value)
+{
+    if (value.userType() == qMetaTypeId<QDBusObjectPath>())
+        return value.value<QDBusObjectPath>().path();
+    return value.toString();
+}
+
 void PortalCalls::onResponse(const QDBusMessage& message)
 {
     const Handler handler = m_requests.take(message.path());

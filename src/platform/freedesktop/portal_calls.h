@@ -31,6 +31,11 @@ public:
     QString nextToken();
     /// Drops every handler still waiting: their answers are ignored.
     void forget() { m_requests.clear(); }
+    /// Asks for the interface's properties (its version, what it offers)
+    /// without waiting; `error` is empty when the portal answered.
+    void properties(std::function<void(const QVariantMap& properties, const QString& error)> answer);
+    /// An object path in an answer, sent as a path or as a string.
+    static QString pathText(const QVariant& value);
 
     static const QString service;
     static const QString objectPath;

@@ -56,13 +56,6 @@ QString answerText(uint response)
     return response == 1 ? refusedText() : unavailableText(QStringLiteral("Die Anfrage wurde abgebrochen."));
 }
 
-QString pathText(const QVariant& value)
-{
-    if (value.userType() == qMetaTypeId<QDBusObjectPath>())
-        return value.value<QDBusObjectPath>().path();
-    return value.toString();
-}
-
 /// An (ii) property of a stream; nothing when it is missing or of another type.
 std::optional<QPoint> pair(const QVariant& value)
 {
@@ -198,20 +191,13 @@ bool PortalScreenSource::start(const QRect& region, int fps, OnFrame onFrame, On
     m_onEnded = std::move(onEnded);
 
     // What this portal offers decides the options of the session.
-    QDBusMessage probe = QDBusMessage::createMethodCall(PortalCalls::service, PortalCalls::objectPath,
-                                                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
-    probe.setArguments({interface});
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(probe), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
+    m_calls->properties([this](const QVariantMap& properties, const QString& failure) {
         if (m_stopped)
             return;
-        const QDBusPendingReply<QVariantMap> reply = *w;
-        const QVariantMap properties = reply.isError() ? QVariantMap() : reply.value();
         const uint version = properties.value(QStringLiteral("version")).toUInt();
-        if (reply.isError() || version < 1
+        if (!failure.isEmpty() || version < 1
             || !(properties.value(QStringLiteral("AvailableSourceTypes"), monitorSource).toUInt() & monitorSource)) {
-            qCWarning(lcScreenCast).noquote() << "no screen cast portal:" << (reply.isError() ? reply.error().message() : QString());
+            qCWarning(lcScreenCast).noquote() << "no screen cast portal:" << failure;
             end(unavailableText(QStringLiteral("Das Desktop-Portal bietet keine Bildschirmfreigabe an.")));
             return;
         }
@@ -225,7 +211,7 @@ void PortalScreenSource::selectSources(uint version, uint cursorModes)
     const QString sessionToken = m_calls->nextToken();
     m_calls->request(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), sessionToken}},
                      [this, version, cursorModes](uint response, const QVariantMap& results) {
-        const QString session = pathText(results.value(QStringLiteral("session_handle")));
+        const QString session = PortalCalls::pathText(results.value(QStringLiteral("session_handle")));
         if (response != 0 || session.isEmpty()) {
             end(answerText(response));
             return;

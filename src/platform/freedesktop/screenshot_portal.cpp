@@ -20,8 +20,6 @@ Q_LOGGING_CATEGORY(lcPortalShot, "ch.tarnwick.quellix.capture")
 
 namespace {
 
-const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString objectPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString interface = QStringLiteral("org.freedesktop.portal.Screenshot");
 
 } // namespace
@@ -35,15 +33,9 @@ PortalScreenshotTool::PortalScreenshotTool(QObject* parent)
         return;
     }
     // Whether the desktop carries the interface at all, without waiting.
-    QDBusMessage probe = QDBusMessage::createMethodCall(service, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                        QStringLiteral("Get"));
-    probe.setArguments({interface, QStringLiteral("version")});
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(probe), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *w;
-        if (reply.isError()) {
-            qCInfo(lcPortalShot).noquote() << "no screenshot portal:" << reply.error().message();
+    m_calls->properties([this](const QVariantMap&, const QString& error) {
+        if (!error.isEmpty()) {
+            qCInfo(lcPortalShot).noquote() << "no screenshot portal:" << error;
             m_missing = true;
         }
     });

@@ -1,6 +1,7 @@
 #include "platform/pulse/pulse_capture.h"
 
 #include "platform/pulse/pulse_connection.h"
+#include "platform/steady_ticks.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -37,9 +38,7 @@ struct PulseCapture::Tap {
     static void read(pa_stream* stream, size_t, void* userdata)
     {
         auto* tap = static_cast<Tap*>(userdata);
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        const qint64 now = qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+        const qint64 now = SteadyTicks::nowNs();
         // Before anything is read, the latency is how long ago the first
         // unread frame was captured.
         pa_usec_t latency = 0;
