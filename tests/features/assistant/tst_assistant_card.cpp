@@ -3,7 +3,7 @@
 #include "features/assistant/assistant_settings.h"
 #include "features/assistant/views/answer_label.h"
 #include "features/assistant/views/assistant_card.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "scripted_model.h"
 #include "ui/island_icon_button.h"
 #include "ui/type_style.h"

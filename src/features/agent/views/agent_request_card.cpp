@@ -1,6 +1,6 @@
 #include "features/agent/views/agent_request_card.h"
 
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "kit/plain_text.h"
 #include "ui/control_action.h"
 #include "ui/island_theme.h"

@@ -5,7 +5,7 @@
 #include "features/agent/agent_store.h"
 #include "features/agent/rules/agent_card_rules.h"
 #include "features/agent/rules/permission_explanations.h"
-#include "features/island/views/surface_frame.h"
+#include "ui/surface_frame.h"
 #include "ui/island_pill_button.h"
 
 #include <QDateTime>

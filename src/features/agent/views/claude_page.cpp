@@ -1,7 +1,7 @@
 #include "features/agent/views/claude_page.h"
 
 #include "features/agent/rules/agent_card_rules.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "features/island/views/status_marks.h"
 #include "kit/plain_text.h"
 #include "ui/card_header.h"

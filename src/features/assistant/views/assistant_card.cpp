@@ -3,7 +3,7 @@
 #include "features/assistant/assistant.h"
 #include "features/assistant/spoken_question.h"
 #include "features/assistant/views/answer_label.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "kit/plain_text.h"
 #include "ui/control_action.h"
 #include "ui/island_icon_button.h"

@@ -2,7 +2,7 @@
 
 #include "kit/export.h"
 
-#include "features/island/views/surface_frame.h"
+#include "ui/surface_frame.h"
 
 #include <QList>
 #include <QUuid>

@@ -1,7 +1,7 @@
 #include "features/capture/views/screenshot_card.h"
 
 #include "features/capture/screenshot_shelf.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "kit/plain_text.h"
 #include "ui/control_action.h"
 #include "ui/island_pill_button.h"

@@ -5,7 +5,7 @@
 #include "features/downloads/instagram_login.h"
 #include "features/downloads/views/download_row.h"
 #include "features/downloads/views/format_chip.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "features/today/shelf.h"
 #include "platform/file_manager.h"
 #include "ui/card_header.h"

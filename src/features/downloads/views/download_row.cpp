@@ -1,7 +1,7 @@
 #include "features/downloads/views/download_row.h"
 
 #include "features/downloads/download_item.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "ui/control_action.h"
 #include "ui/island_icon_button.h"
 #include "ui/island_theme.h"

@@ -1,6 +1,6 @@
 #include "features/downloads/views/format_chip.h"
 
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "ui/control_action.h"
 #include "ui/island_theme.h"
 #include "ui/symbols.h"

@@ -3,7 +3,7 @@
 #include "features/agent/agent_store.h"
 #include "features/island/tiles/tile_buttons.h"
 #include "features/island/tiles/tile_card.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "kit/plain_text.h"
 #include "ui/card_header.h"
 #include "ui/control_action.h"

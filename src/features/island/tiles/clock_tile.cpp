@@ -3,7 +3,7 @@
 #include "core/prefs.h"
 #include "features/island/tiles/rules/clock_face.h"
 #include "features/island/tiles/tile_card.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "ui/island_theme.h"
 #include "ui/type_style.h"
 

@@ -4,7 +4,7 @@
 #include "features/island/tiles/color_samples.h"
 #include "features/island/tiles/rules/color_formats.h"
 #include "features/island/tiles/tile_card.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "kit/raw_enum.h"
 #include "ui/card_header.h"
 #include "ui/control_action.h"

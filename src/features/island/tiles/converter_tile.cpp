@@ -5,7 +5,7 @@
 #include "features/island/tiles/currency_rates.h"
 #include "features/island/tiles/rules/converter_answer.h"
 #include "features/island/tiles/tile_card.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "features/today/views/today_style.h"
 #include "ui/card_header.h"
 #include "ui/type_style.h"

@@ -3,7 +3,7 @@
 #include "core/prefs.h"
 #include "features/island/tiles/rules/quick_note.h"
 #include "features/island/tiles/tile_card.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "features/today/today_store.h"
 #include "features/today/views/today_style.h"
 #include "ui/card_header.h"

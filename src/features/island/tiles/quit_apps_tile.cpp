@@ -2,7 +2,7 @@
 
 #include "features/island/tiles/tile_buttons.h"
 #include "features/island/tiles/tile_card.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "platform/desktop_entries.h"
 #include "platform/process_handle.h"
 #include "platform/window_system.h"

@@ -3,7 +3,7 @@
 #include "features/island/island_model.h"
 #include "features/island/tiles/tile_buttons.h"
 #include "features/island/tiles/tile_card.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "features/island/views/shelf_file_item.h"
 #include "features/today/shelf.h"
 #include "ui/card_header.h"

@@ -2,7 +2,7 @@
 
 #include "core/prefs.h"
 #include "features/island/tiles/tile_card.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "ui/card_header.h"
 #include "ui/control_action.h"
 #include "ui/island_theme.h"

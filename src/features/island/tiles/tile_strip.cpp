@@ -4,7 +4,7 @@
 #include "features/island/island_model.h"
 #include "features/island/rules/island_content.h"
 #include "features/island/tiles/tile_factory.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "features/island/views/tile_arrange_view.h"
 #include "ui/control_action.h"
 #include "ui/island_card.h"

@@ -1,7 +1,7 @@
 #include "features/island/tiles/timer_tile.h"
 
 #include "features/island/tiles/tile_card.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "features/today/quick_timer.h"
 #include "kit/clock_format.h"
 #include "ui/card_header.h"

@@ -2,7 +2,7 @@
 
 #include "features/island/tiles/tile_buttons.h"
 #include "features/island/tiles/tile_card.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "features/today/today_store.h"
 #include "features/today/views/today_style.h"
 #include "ui/card_header.h"

@@ -1,7 +1,7 @@
 #include "features/island/tiles/weather_tile.h"
 
 #include "features/island/tiles/tile_card.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "features/weather/weather_service.h"
 #include "ui/card_header.h"
 #include "ui/island_theme.h"

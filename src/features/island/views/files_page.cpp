@@ -2,7 +2,7 @@
 
 #include "core/prefs.h"
 #include "features/island/rules/island_content.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "kit/plain_text.h"
 #include "ui/card_header.h"
 #include "ui/control_action.h"

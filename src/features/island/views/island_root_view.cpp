@@ -8,7 +8,7 @@
 #include "features/agent/views/agent_request_card.h"
 #include "features/agent/views/claude_page.h"
 #include "features/island/views/closed_wings.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "features/island/views/content_transition.h"
 #include "features/island/views/drop_zones.h"
 #include "features/island/views/files_page.h"

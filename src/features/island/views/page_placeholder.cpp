@@ -1,6 +1,6 @@
 #include "features/island/views/page_placeholder.h"
 
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "ui/card_header.h"
 #include "ui/island_card.h"
 #include "ui/type_style.h"

@@ -3,7 +3,7 @@
 #include "kit/export.h"
 
 #include "features/island/island_feeds.h"
-#include "features/island/views/surface_frame.h"
+#include "ui/surface_frame.h"
 
 QUELLIX_EXPORT_BEGIN
 

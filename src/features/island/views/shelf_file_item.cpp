@@ -1,6 +1,6 @@
 #include "features/island/views/shelf_file_item.h"
 
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "features/today/shelf.h"
 #include "ui/type_style.h"
 

@@ -1,7 +1,7 @@
 #include "features/island/views/status_marks.h"
 
 #include "features/island/rules/wing_rules.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "platform/desktop_settings.h"
 #include "ui/island_palette.h"
 #include "ui/motion.h"

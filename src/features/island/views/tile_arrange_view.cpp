@@ -3,7 +3,7 @@
 #include "core/prefs.h"
 #include "features/island/island_model.h"
 #include "features/island/rules/tile_arrange.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "ui/control_action.h"
 #include "ui/island_icon_button.h"
 #include "ui/island_theme.h"

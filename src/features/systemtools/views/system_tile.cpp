@@ -1,7 +1,7 @@
 #include "features/systemtools/views/system_tile.h"
 
 #include "features/island/tiles/tile_card.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "features/systemtools/system_stats.h"
 #include "ui/card_header.h"
 #include "ui/island_bar.h"

@@ -1,6 +1,6 @@
 #include "features/today/views/focus_card.h"
 
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "features/today/today_store.h"
 #include "kit/clock_format.h"
 #include "ui/island_bar.h"

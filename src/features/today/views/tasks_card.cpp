@@ -1,6 +1,6 @@
 #include "features/today/views/tasks_card.h"
 
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "features/today/today_store.h"
 #include "features/today/views/today_style.h"
 #include "kit/plain_text.h"

@@ -2,7 +2,7 @@
 
 #include "kit/export.h"
 
-#include "features/island/views/surface_frame.h"
+#include "ui/surface_frame.h"
 #include "features/today/rules/today_data.h"
 
 QUELLIX_EXPORT_BEGIN

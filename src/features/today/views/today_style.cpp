@@ -1,6 +1,6 @@
 #include "features/today/views/today_style.h"
 
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "ui/island_theme.h"
 #include "ui/symbols.h"
 #include "ui/type_style.h"

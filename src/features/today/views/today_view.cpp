@@ -1,6 +1,6 @@
 #include "features/today/views/today_view.h"
 
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "features/today/today_store.h"
 #include "features/today/views/customize_today.h"
 #include "features/today/views/events_card.h"

@@ -2,7 +2,7 @@
 
 #include "features/agent/rules/token_usage.h"
 #include "features/island/tiles/tile_card.h"
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "features/usage/rules/usage_tile_rules.h"
 #include "features/usage/service/usage_store.h"
 #include "features/usage/views/usage_ring.h"

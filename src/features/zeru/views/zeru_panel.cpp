@@ -1,6 +1,6 @@
 #include "features/zeru/views/zeru_panel.h"
 
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 #include "core/toasts.h"
 #include "features/today/shelf.h"
 #include "kit/toast.h"

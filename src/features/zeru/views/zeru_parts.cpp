@@ -1,7 +1,7 @@
 #include "features/zeru/views/zeru_parts.h"
 
-#include "features/island/views/content_style.h"
-#include "features/island/views/surface_frame.h"
+#include "ui/content_style.h"
+#include "ui/surface_frame.h"
 #include "features/zeru/rules/zeru_types.h"
 #include "ui/island_surface.h"
 #include "ui/island_theme.h"

@@ -1,6 +1,6 @@
-#include "features/island/views/surface_frame.h"
+#include "ui/surface_frame.h"
 
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "features/island/views/content_style.h"
+#include "ui/content_style.h"
 
 #include "ui/island_theme.h"
 #include "ui/symbols.h"
