@@ -1,7 +1,7 @@
 // What the tool tiles read from outside: lines typed into the converter,
 // colour codes from the clipboard and history, the rates service's answer,
 // the shortcut runner's listing.
-#include "features/island/tiles/rules/color_formats.h"
+#include "features/capture/rules/color_formats.h"
 #include "features/island/tiles/rules/converter.h"
 #include "features/island/tiles/rules/frankfurter.h"
 #include "features/island/tiles/rules/shortcuts_cli.h"

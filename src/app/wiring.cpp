@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "app/app_actions.h"
+#include "app/island_wiring.h"
 #include "app/coordinator.h"
 #include "app/menu_bar_content.h"
 #include "app/tray_icon.h"
@@ -31,20 +32,17 @@
 #include "features/input/cleaning_mode.h"
 #include "features/input/input_tools.h"
 #include "features/input/key_monitor.h"
-#include "features/island/island_content_setup.h"
 #include "features/island/island_controller.h"
 #include "features/island/mascot/brisko_wake.h"
 #include "features/island/island_model.h"
 #include "features/island/mascot/brisko_sounds.h"
 #include "features/island/mascot/brisko_voice.h"
-#include "features/island/mascot/mascot_wake.h"
-#include "features/island/mascot/mascot_setup.h"
 #include "features/island/rules/brisko_lines.h"
 #include "features/island/shelf_palette.h"
 #include "features/island/tiles/recent_apps.h"
 #include "features/island/tiles/mirror_camera.h"
 #include "features/island/tiles/mirror_tile.h"
-#include "features/island/tiles/reminders_service.h"
+#include "features/calendar/reminders_service.h"
 #include "features/island/views/island_page_tabs.h"
 #include "features/island/views/island_root_view.h"
 #include "features/linara/window_manager.h"
@@ -92,68 +90,6 @@ using Kind = Windows::Kind;
 
 // ---- The island and the coding-agent monitor --------------------------------
 
-bool moduleOn(Module m) { return Prefs::shared().modules().contains(m); }
-
-/// Every action of the island's controls that this build has. What is not
-/// here (conversion, capture and the clipboard history come with their
-/// features) is left empty, and its control is not shown.
-IslandFeeds islandFeeds()
-{
-    IslandFeeds f;
-    f.openSettings = [](std::optional<SettingsPage> page) { AppActions::openSettings(page); };
-    // The agent window comes with its own feature; until then the link leads
-    // to the agent's page of the settings.
-    f.openAgentPanel = [] {
-        if (Windows::hasContent(Kind::agent))
-            Windows::show(Kind::agent);
-        else
-            AppActions::openSettings(SettingsPage::agent);
-    };
-    if (Windows::hasContent(Kind::clipboard))
-        f.openClipboardWindow = [] { Windows::show(Kind::clipboard); };
-    f.toggleShelfPalette = [] { ShelfPalette::shared().toggle(); };
-    f.shelfAdd = [](const QList<QUrl>& urls) { Shelf::shared().add(urls); };
-    f.shelfFiles = [] { return Shelf::shared().files(); };
-    f.capture = [](const QString& raw) {
-        if (const std::optional<CaptureMode> mode = CaptureModes::fromRaw(raw))
-            QTimer::singleShot(0, &ScreenCapture::shared(), [m = *mode] { ScreenCapture::shared().capture(m); });
-    };
-    f.isRecording = [] { return ScreenRecorder::shared().isRecording(); };
-    f.toggleRecording = [] { ScreenRecorder::shared().toggle(); };
-    f.watchRecording = [](QObject* context, std::function<void()> changed) {
-        QObject::connect(&ScreenRecorder::shared(), &ScreenRecorder::isRecordingChanged, context, [changed] { changed(); });
-    };
-    f.screenshotWaiting = [] { return !ScreenshotShelf::shared().latest().isEmpty(); };
-    f.screenshotCard = [] { return new ScreenshotCard(ScreenshotShelf::shared()); };
-    // The card asks the model server again whenever it is built: the
-    // network module opens only once someone looks at the assistant.
-    f.assistantVisible = [] { return Assistant::shared().visible(); };
-    f.assistantCard = [] {
-        Assistant::shared().model().refresh();
-        SpokenQuestion::shared().refresh();
-        return new AssistantCard(Assistant::shared(), &SpokenQuestion::shared());
-    };
-    f.pageView = [](const QString& page) -> QWidget* {
-        if (page != QLatin1String("assistant"))
-            return nullptr;
-        Assistant::shared().model().refresh();
-        SpokenQuestion::shared().refresh();
-        return new AssistantCard(Assistant::shared(), &SpokenQuestion::shared());
-    };
-    f.hangingFigure = MascotSetup::hangingFigure([](SettingsPage page) { AppActions::openSettings(page); });
-    f.peekingFigure = MascotSetup::peekingFigure();
-    f.mascotSay = [](const QString& line) { MascotSetup::say(line); };
-    f.dueReminder = []() -> std::optional<IslandFeeds::Reminder> {
-        const TodayStore& store = TodayStore::shared();
-        if (!moduleOn(Module::today) || store.due().isEmpty())
-            return std::nullopt;
-        const TaskItem task = store.due().constFirst();
-        return IslandFeeds::Reminder{task.id.toString(QUuid::WithoutBraces), task.title,
-                                     [task] { TodayStore::shared().snooze(task, 10); },
-                                     [task] { TodayStore::shared().toggle(task); }};
-    };
-    return f;
-}
 
 /// Right-clicking the island offers the tray's menu, which is the only way
 /// to it on desktops without a tray. The panel is made anew at every start
@@ -170,22 +106,6 @@ void connectIslandMenu(QWidget& panel)
     });
 }
 
-/// Files dropped for conversion go to the converter; its panel shows in the
-/// island while files wait.
-void connectZeru(IslandRoot& root)
-{
-    ZeruModel& zeru = ZeruModel::shared();
-    root.feeds().zeruLoad = [](const QList<QUrl>& urls) { ZeruModel::shared().load(urls); };
-    root.feeds().zeruHasFiles = [] { return !ZeruModel::shared().files().isEmpty(); };
-    root.feeds().zeruPanel = [] { return new ZeruPanel(ZeruModel::shared()); };
-    QObject::connect(&zeru, &ZeruModel::filesChanged, &root, &IslandRoot::refresh);
-    // The panel changes its content on these itself; the island measures it
-    // afterwards, on the next turn of the event loop.
-    for (auto signal : {&ZeruModel::busyChanged, &ZeruModel::resultsChanged, &ZeruModel::errorChanged,
-                        &ZeruModel::showToolsChanged})
-        QObject::connect(&zeru, signal, &root, &IslandRoot::refresh, Qt::QueuedConnection);
-}
-
 void connectIsland(ModuleServices& services)
 {
     services.modules.insert(Module::island, {[] {
@@ -193,23 +113,11 @@ void connectIsland(ModuleServices& services)
                                                  static IslandRoot* root = nullptr;
                                                  if (!root) {
                                                      root = Wiring::makeIslandRoot();
-                                                     connectZeru(*root);
                                                      IslandController::shared().setContent(root);
                                                  }
                                                  IslandController::shared().start();
                                                  BriskoSounds::shared().prepare();
                                                  SystemStats::shared().startSlow();
-                                                 // Live values only while someone can see them.
-                                                 static const QMetaObject::Connection live = QObject::connect(
-                                                     &IslandModel::shared(), &IslandModel::isOpenChanged,
-                                                     &SystemStats::shared(), [] {
-                                                         SystemStats& stats = SystemStats::shared();
-                                                         stats.setLive(stats.slowRunning() && IslandModel::shared().isOpen());
-                                                         if (MirrorCamera* camera = MirrorCamera::sharedIfMade();
-                                                             camera && !IslandModel::shared().isOpen())
-                                                             camera->stopIfUnused();
-                                                     });
-                                                 Q_UNUSED(live)
                                                  if (QWidget* panel = root->window(); panel != root)
                                                      connectIslandMenu(*panel);
                                                  BriskoWake::shared().update();
@@ -231,66 +139,24 @@ void connectAgent(ModuleServices& services)
     services.modules.insert(Module::agent, {[] { AgentStore::shared().start(); }, [] { AgentStore::shared().stop(); }});
 }
 
-/// A waiting request opens the island on the page it shows, sticky and with
-/// the keyboard; it is let go once nothing waits and the island is idle.
-/// "Hey Brisko" opens the island and hands the microphone to a spoken
-/// question; a question from the card's microphone pauses the listener.
-/// The mascot's cry and "Ja?" join through BriskoWake::reaction.
+/// A question from the card's microphone pauses the wake-phrase listener.
 void connectWakePhrase()
 {
-    BriskoWake& wake = BriskoWake::shared();
-    wake.reaction.openIsland = [] {
-        IslandController::shared().open(std::nullopt, true, false);
-        Toasts::show(Toast(QStringLiteral("ear"), QStringLiteral("Brisko hört zu (Beta)"), false), 4);
-    };
-    wake.reaction.beginQuestion = [] { return moduleOn(Module::assistant) && SpokenQuestion::shared().begin(); };
-    wake.reaction.playTap = [] { BriskoSounds::shared().play(BriskoCry::tap); };
-    wake.reaction.sayYes = [] { BriskoVoice::shared().say(QStringLiteral("Ja?")); };
-    // The mascot's ear badge and its pane's wake section follow the listener.
-    MascotWake& ears = MascotWake::shared();
-    ears.running = [] { return BriskoWake::shared().running(); };
-    ears.message = [] { return BriskoWake::shared().message(); };
-    ears.update = [] { BriskoWake::shared().update(); };
-    ears.watch = [](QObject* context, std::function<void()> changed) {
-        QObject::connect(&BriskoWake::shared(), &BriskoWake::runningChanged, context, changed);
-        QObject::connect(&BriskoWake::shared(), &BriskoWake::messageChanged, context, changed);
-    };
-    ears.announce = [] { Toasts::show(Toast(QStringLiteral("ear"), BriskoWake::listeningText(), false), 4); };
     SpokenQuestion::shared().handover = {[] { BriskoWake::shared().takeMicrophone(); },
                                          [] { BriskoWake::shared().giveBackMicrophone(); }};
 }
 
+/// A waiting request opens the island on the page it shows, sticky and with
+/// the keyboard; it is let go once nothing waits and the island is idle.
 void connectIslandCallbacks()
 {
     connectWakePhrase();
     auto& agent = AgentStore::shared();
     agent.onAttention = [] { IslandController::shared().open(std::nullopt, true, true); };
     agent.onPendingEmpty = [] { IslandController::shared().releaseStickyIfIdle(); };
-    agent.onSpeak = [](const QString& text) { MascotSetup::say(text); };
-    agent.onTurnDone = [](const QString& project) { MascotSetup::say(BriskoLines::agentDone(project)); };
-    ZeruModel::shared().services().say = [](const QString& line) { MascotSetup::say(line); };
-
-    IslandHooks& hooks = IslandController::shared().hooks();
-    hooks.agentPending = [] { return moduleOn(Module::agent) && !AgentStore::shared().pending().isEmpty(); };
-    hooks.zeruFilesWaiting = [] { return !ZeruModel::shared().files().isEmpty(); };
-    hooks.zeruBusy = [] { return ZeruModel::shared().busy(); };
-    hooks.downloadsActive = [] {
-        const auto& items = Downloads::shared().items();
-        return std::any_of(items.cbegin(), items.cend(), [](const DownloadItem* item) { return item->active(); });
-    };
-    // Opening the island brings an old weather reading up to date.
-    QObject::connect(&IslandModel::shared(), &IslandModel::isOpenChanged, &WeatherService::shared(), [] {
-        if (IslandModel::shared().isOpen())
-            WeatherService::shared().refreshIfStale();
-    });
-    hooks.takesFileDrops = [] { return bool(ShelfPalette::shared().shelf.add) || moduleOn(Module::agent)
-                                     || moduleOn(Module::zeru); };
-    hooks.headlineStatus = [] {
-        if (!moduleOn(Module::agent))
-            return QString();
-        const auto headline = AgentStore::shared().headline();
-        return headline ? AgentSession::rawValue(headline->status) : QString();
-    };
+    agent.onSpeak = [](const QString& text) { BriskoVoice::shared().say(text); };
+    agent.onTurnDone = [](const QString& project) { BriskoVoice::shared().say(BriskoLines::agentDone(project)); };
+    ZeruModel::shared().services().say = [](const QString& line) { BriskoVoice::shared().say(line); };
 
     MenuBarContent::hooks().agent = [] {
         MenuBarContent::AgentSummary summary;
@@ -300,7 +166,7 @@ void connectIslandCallbacks()
         const auto sessions = store.sortedSessions();
         summary.sessions = static_cast<int>(sessions.size());
         for (const auto& session : sessions)
-            summary.waiting += AgentStatus::needsAnswer(AgentSession::rawValue(session.status));
+            summary.waiting += AgentStatuses::needsAnswer(session.status);
         return summary;
     };
     // The menu opens the island to look at, not to type into.
@@ -309,26 +175,6 @@ void connectIslandCallbacks()
             downloadsPage ? std::optional<IslandModel::Page>(IslandModel::Page::downloads) : std::nullopt, false, false);
     };
     MenuBarContent::hooks().toggleShelfPalette = [] { ShelfPalette::shared().toggle(); };
-
-    hooks.screenshotShown = [] { return !ScreenshotShelf::shared().latest().isEmpty(); };
-    hooks.reminderDue = [] { return moduleOn(Module::today) && !TodayStore::shared().due().isEmpty(); };
-    hooks.focusRunning = [] { return moduleOn(Module::today) && TodayStore::shared().focusRunning(); };
-    hooks.quickTimerRunning = [] { return QuickTimer::shared().running(); };
-    hooks.assistantCardVisible = [] { return moduleOn(Module::assistant) && Assistant::shared().visible(); };
-    hooks.voiceTakeRunning = [] {
-        return SpokenQuestion::shared().listening() || VoiceController::shared().listening().has_value();
-    };
-    // Closing the island ends a spoken conversation.
-    QObject::connect(&IslandModel::shared(), &IslandModel::isOpenChanged, &Assistant::shared(), [] {
-        if (!IslandModel::shared().isOpen())
-            Assistant::shared().setConversationActive(false);
-    });
-    hooks.pruneShelf = [] { Shelf::shared().prune(); };
-    ShelfPalette& palette = ShelfPalette::shared();
-    palette.shelf.files = [] { return Shelf::shared().files(); };
-    palette.shelf.add = [](const QList<QUrl>& urls) { Shelf::shared().add(urls); };
-    palette.shelf.prune = [] { Shelf::shared().prune(); };
-    QObject::connect(&Shelf::shared(), &Shelf::filesChanged, &palette, &ShelfPalette::shelfChanged);
 }
 
 void connectIslandHotKeys(HotKeys& keys)
@@ -448,16 +294,7 @@ ModuleServices Wiring::services()
 
 IslandRoot* Wiring::makeIslandRoot()
 {
-    IslandRoot* root = IslandContentSetup::makeRoot(islandFeeds());
-    // A reminder that becomes due takes the content column.
-    QObject::connect(&TodayStore::shared(), &TodayStore::dueChanged, root, &IslandRoot::refresh);
-    // So does a screenshot put on the shelf, until it is dismissed.
-    QObject::connect(&ScreenshotShelf::shared(), &ScreenshotShelf::latestChanged, root, &IslandRoot::refresh);
-    // So does the assistant's card while it is requested; its answers grow
-    // it, and the island measures it again afterwards.
-    QObject::connect(&Assistant::shared(), &Assistant::visibleChanged, root, &IslandRoot::refresh);
-    QObject::connect(&Assistant::shared(), &Assistant::turnsChanged, root, &IslandRoot::refresh, Qt::QueuedConnection);
-    return root;
+    return IslandWiring::makeRoot();
 }
 
 QWidget* Wiring::makeWelcome()
@@ -506,7 +343,7 @@ void Wiring::wireCallbacks()
     today.onFocusEnded = [] { FocusMode::shared().ended(); };
     today.onFocusDone = [] {
         toast("checkmark.circle", "Fokus geschafft", false, 6);
-        MascotSetup::say(QStringLiteral("Fokus ist geschafft."));
+        BriskoVoice::shared().say(QStringLiteral("Fokus ist geschafft."));
     };
     // The island's reminder card reads the due list itself.
     today.onReminder = [](const TaskItem&) { IslandController::shared().open(std::nullopt, true, false); };
@@ -514,17 +351,13 @@ void Wiring::wireCallbacks()
     IntentService::shared().start();
     QuickTimer::shared().onDone = [] {
         toast("timer", "Timer abgelaufen", true, 8);
-        MascotSetup::say(QStringLiteral("Der Timer ist abgelaufen."));
+        BriskoVoice::shared().say(QStringLiteral("Der Timer ist abgelaufen."));
     };
     SystemStats::shared().onNewAlert = [](HealthAlerts::Alert alert) {
         if (const auto t = healthAlertToast(RawEnum::rawValue(alert)))
             Toasts::show(*t, 6);
     };
     connectIslandCallbacks();
-    QObject::connect(&IslandModel::shared(), &IslandModel::isOpenChanged, &UsageStore::shared(), [] {
-        if (IslandModel::shared().isOpen())
-            UsageStore::shared().refreshIfStale();
-    });
 }
 
 void Wiring::wireHotKeys(HotKeys& keys)

@@ -2,6 +2,7 @@
 
 #include "diagnostics/self_test.h"
 #include "features/island/tiles/self_test_tiles.h"
+#include "features/today/self_test_shelf.h"
 
 namespace SelfTest {
 

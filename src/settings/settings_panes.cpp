@@ -7,6 +7,8 @@
 #include "features/agent/agent_settings.h"
 #include "features/appgrid/app_grid_settings.h"
 #include "features/assistant/assistant_settings.h"
+#include "features/calendar/calendar_choice.h"
+#include "features/calendar/calendar_service.h"
 #include "features/appupdate/about_settings.h"
 #include "features/capture/screenshot_settings.h"
 #include "features/clipboard/clipboard_settings.h"
@@ -39,6 +41,8 @@
 #include "features/snippets/snippet_settings.h"
 #include "features/meeting/meeting_settings.h"
 #include "features/voice/voice_settings.h"
+#include "features/weather/weather_service.h"
+#include "features/weather/weather_settings.h"
 #include "settings/appearance_settings.h"
 #include "settings/feature_settings.h"
 #include "settings/general_settings.h"
@@ -52,7 +56,10 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::clipboard, [](PaneContext& c) { return new ClipboardSettings(c.prefs); }},
         {SettingsPage::appGrid, [](PaneContext& c) { return new AppGridSettings(c.prefs); }},
         {SettingsPage::devBar, [](PaneContext& c) { return new DevBarSettings(c.prefs); }},
-        {SettingsPage::island, [](PaneContext& c) { return new IslandSettings(c.prefs); }},
+        {SettingsPage::island, [](PaneContext& c) {
+             return new IslandSettings(c.prefs, {new CalendarChoice(c.prefs, CalendarService::shared()),
+                                                 WeatherSettings::makeSection(c.prefs, WeatherService::shared())});
+         }},
         {SettingsPage::general, [](PaneContext& c) { return new GeneralSettings(c.prefs); }},
         {SettingsPage::appearance, [](PaneContext& c) { return new AppearanceSettings(c.prefs); }},
         {SettingsPage::shortcuts, [](PaneContext& c) { return new ShortcutSettings(c.prefs); }},

@@ -11,6 +11,7 @@
 
 QUELLIX_EXPORT_BEGIN
 
+class QToolButton;
 class QWidget;
 
 /// Small helpers the island's content views share: plain-text labels in an
@@ -48,6 +49,20 @@ void setElidedText(QLabel* label, const QString& text);
 /// Calls `refresh` on the receiver's thread whenever the island palette
 /// changes, for as long as `receiver` lives.
 void onPaletteChange(QObject* receiver, const std::function<void()>& refresh);
+
+/// Lays a text input on the palette's field colour in a rounded rectangle
+/// of radius 6, without a border, 8 points in at the sides and 4 above and
+/// below, and keeps it so when the palette changes.
+void field(QWidget* input);
+
+/// A borderless button showing a symbol in a colour, with its label as
+/// accessible name and tooltip.
+QToolButton* symbolButton(const QString& symbol, const QColor& color, const QString& label, int size,
+                          QWidget* parent);
+void setSymbol(QToolButton* button, const QString& symbol, const QColor& color, const QString& label);
+
+/// A borderless text button in the given colour and the label font.
+void textButton(QWidget* button, const QColor& color);
 
 } // namespace ContentStyle
 

@@ -4,6 +4,7 @@
 #include "core/hot_keys.h"
 #include "features/appgrid/app_grid_controller.h"
 #include "features/clipboard/clipboard_history.h"
+#include "features/island/island_controller.h"
 #include "features/island/island_model.h"
 #include "features/systemtools/quick_tools_controller.h"
 #include "features/systemtools/system_stats.h"
@@ -76,14 +77,17 @@ private Q_SLOTS:
         services.modules.value(Module::island).start();
         SystemStats& stats = SystemStats::shared();
         QVERIFY(stats.slowRunning() && !stats.live());
-        IslandModel::shared().setIsOpen(true);
+        IslandController& island = IslandController::shared();
+        island.open(std::nullopt, false, false);
+        QVERIFY(IslandModel::shared().isOpen());
         QVERIFY(stats.live());
-        IslandModel::shared().setIsOpen(false);
+        island.close();
         QVERIFY(!stats.live());
-        IslandModel::shared().setIsOpen(true);
+        island.open(std::nullopt, false, false);
+        QVERIFY(stats.live());
         services.modules.value(Module::island).stop();
+        QVERIFY(!IslandModel::shared().isOpen());
         QVERIFY(!stats.live() && !stats.slowRunning());
-        IslandModel::shared().setIsOpen(false);
     }
 
     void healthAlerts_data()

@@ -1,6 +1,6 @@
 #include "features/assistant/assistant.h"
 
-#include "features/assistant/speech_output.h"
+#include "platform/speech_output.h"
 #include "features/voice/rules/dictation_cleaner.h"
 
 #include <QClipboard>

@@ -4,7 +4,7 @@
 
 #include "features/assistant/rules/assistant_rules.h"
 #include "features/assistant/service/language_model.h"
-#include "features/assistant/speech_output.h"
+#include "platform/speech_output.h"
 
 #include <QDateTime>
 #include <QList>

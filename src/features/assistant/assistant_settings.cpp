@@ -2,7 +2,7 @@
 
 #include "core/prefs.h"
 #include "features/assistant/assistant.h"
-#include "features/assistant/speech_output.h"
+#include "platform/speech_output.h"
 #include "features/assistant/spoken_question.h"
 #include "features/island/island_controller.h"
 #include "ui/form_text.h"

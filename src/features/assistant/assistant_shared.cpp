@@ -3,7 +3,7 @@
 #include "core/prefs.h"
 #include "features/assistant/assistant_tools.h"
 #include "features/assistant/service/openai_model.h"
-#include "features/assistant/speech_output.h"
+#include "platform/speech_output.h"
 
 #include <QProcessEnvironment>
 

@@ -2,7 +2,7 @@
 
 #include "core/prefs.h"
 #include "features/assistant/assistant.h"
-#include "features/assistant/speech_output.h"
+#include "platform/speech_output.h"
 #include "features/today/quick_timer.h"
 #include "features/today/today_store.h"
 

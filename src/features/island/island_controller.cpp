@@ -3,6 +3,7 @@
 #include "core/prefs.h"
 #include "features/island/island_clock.h"
 #include "features/island/island_scrim.h"
+#include "features/island/shelf_palette.h"
 #include "features/island/views/island_panel.h"
 #include "features/island/views/island_root_view.h"
 #include "platform/drag_watch.h"
@@ -32,23 +33,11 @@ bool focusedTextField(const QWidget* panel)
 
 } // namespace
 
-IslandController& IslandController::shared()
+IslandController::IslandController(IslandParts& parts)
+    : m_parts(parts), m_clock(std::make_unique<SystemIslandClock>())
 {
-    static IslandController* controller = new IslandController;
-    return *controller;
-}
-
-IslandController::IslandController()
-    : m_clock(std::make_unique<SystemIslandClock>())
-{
-    IslandHooks hooks;
-    hooks.openOnHover = [] { return Prefs::shared().openOnHover(); };
-    hooks.meetingCountdownOn = [] { return Prefs::shared().showMeetingCountdown(); };
-    hooks.showScrim = [this](const QRectF& screenFrame) {
-        ScrimController::shared().show(flip().rectToQt(screenFrame).toAlignedRect(), m_panel);
-    };
-    hooks.hideScrim = [] { ScrimController::shared().hide(); };
-    m_machine = std::make_unique<IslandMachine>(IslandModel::shared(), *m_clock, makeHost(), std::move(hooks));
+    IslandHost& host = *this;
+    m_machine = std::make_unique<IslandMachine>(IslandModel::shared(), *m_clock, host, m_parts);
     ScrimController::shared().dimAround = [] { return Prefs::shared().dimAround(); };
     ScrimController::shared().reduceMotion = [] { return Motion::reduceMotion(); };
 }
@@ -67,69 +56,140 @@ YFlip IslandController::flip() const
     return {static_cast<double>(g.y() + g.height())};
 }
 
+// ---- the host -------------------------------------------------------------
+
 QPointF IslandController::pointer() const
 {
     const QPoint p = m_pointer ? m_pointer->position() : QCursor::pos();
     return flip().pointFromQt(QPointF(p));
 }
 
-IslandHost IslandController::makeHost()
+bool IslandController::buttonHeld() const
 {
-    IslandHost h;
-    h.pointer = [this] { return pointer(); };
-    h.buttonHeld = [this] {
-        return m_pointer && m_pointer->available() ? m_pointer->leftButtonHeld()
-                                                   : QGuiApplication::mouseButtons() != Qt::NoButton;
-    };
-    h.screens = [this] {
-        QList<IslandScreen> out;
-        const YFlip f = flip();
-        const QList<QScreen*> screens = QGuiApplication::screens();
-        for (QScreen* s : screens)
-            out.append({s->name(), f.rectFromQt(QRectF(s->geometry())), f.rectFromQt(QRectF(s->availableGeometry())), 0});
-        return out;
-    };
-    h.mainScreen = [] {
-        const QList<QScreen*> screens = QGuiApplication::screens();
-        return static_cast<int>(screens.indexOf(QGuiApplication::primaryScreen()));
-    };
-    h.menuIsOpen = [this] {
-        if (QApplication::activePopupWidget())
-            return true;
-        return m_pointer && m_pointer->menuIsOpen();
-    };
-    h.placePanel = [this](const QRectF& up) {
-        if (m_panel)
-            m_panel->place(flip().rectToQt(up).toRect());
-    };
-    h.setInputRegion = [this](const QRectF&) { applyShape(); };
-    h.giveKeyboard = [this] {
-        if (m_panel && m_panel->windowHandle()) {
-            m_windows->giveKeyboard(m_panel->windowHandle());
-            // A field the user just clicked keeps the keys (it asked for them).
-            if (!focusedTextField(m_panel))
-                m_panel->setFocus(Qt::OtherFocusReason);
-        }
-    };
-    h.resignKeyboard = [this] {
-        if (m_panel && m_panel->windowHandle()) {
-            m_windows->resignKeyboard(m_panel->windowHandle());
-            // The next time the keys come, they go to the panel unless a
-            // field is clicked again.
-            m_panel->setFocus(Qt::OtherFocusReason);
-        }
-    };
-    h.panelIsKey = [this] { return m_panel && m_panel->windowHandle() && m_windows->hasKeyboard(m_panel->windowHandle()); };
-    h.textFieldFocused = [this] { return focusedTextField(m_panel); };
-    h.toastTextWidth = [](const QString& text) {
-        QFont f = QApplication::font();
-        f.setPointSize(11);
-        f.setWeight(QFont::Medium);
-        return static_cast<double>(QFontMetrics(f).horizontalAdvance(text));
-    };
-    h.now = [] { return QDateTime::currentDateTimeUtc(); };
-    return h;
+    return m_pointer && m_pointer->available() ? m_pointer->leftButtonHeld()
+                                               : QGuiApplication::mouseButtons() != Qt::NoButton;
 }
+
+QList<IslandScreen> IslandController::screens() const
+{
+    QList<IslandScreen> out;
+    const YFlip f = flip();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* s : screens)
+        out.append({s->name(), f.rectFromQt(QRectF(s->geometry())), f.rectFromQt(QRectF(s->availableGeometry())), 0});
+    return out;
+}
+
+int IslandController::mainScreen() const
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return static_cast<int>(screens.indexOf(QGuiApplication::primaryScreen()));
+}
+
+bool IslandController::menuIsOpen() const
+{
+    if (QApplication::activePopupWidget())
+        return true;
+    return m_pointer && m_pointer->menuIsOpen();
+}
+
+void IslandController::placePanel(const QRectF& up)
+{
+    if (m_panel)
+        m_panel->place(flip().rectToQt(up).toRect());
+}
+
+void IslandController::setInputRegion(const QRectF&)
+{
+    applyShape();
+}
+
+void IslandController::giveKeyboard()
+{
+    if (m_panel && m_panel->windowHandle()) {
+        m_windows->giveKeyboard(m_panel->windowHandle());
+        // A field the user just clicked keeps the keys (it asked for them).
+        if (!focusedTextField(m_panel))
+            m_panel->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void IslandController::resignKeyboard()
+{
+    if (m_panel && m_panel->windowHandle()) {
+        m_windows->resignKeyboard(m_panel->windowHandle());
+        // The next time the keys come, they go to the panel unless a
+        // field is clicked again.
+        m_panel->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool IslandController::panelIsKey() const
+{
+    return m_panel && m_panel->windowHandle() && m_windows->hasKeyboard(m_panel->windowHandle());
+}
+
+bool IslandController::textFieldFocused() const
+{
+    return focusedTextField(m_panel);
+}
+
+double IslandController::toastTextWidth(const QString& text) const
+{
+    QFont f = QApplication::font();
+    f.setPointSize(11);
+    f.setWeight(QFont::Medium);
+    return static_cast<double>(QFontMetrics(f).horizontalAdvance(text));
+}
+
+QDateTime IslandController::now() const
+{
+    return QDateTime::currentDateTimeUtc();
+}
+
+void IslandController::showScrim(const QRectF& screenFrame)
+{
+    ScrimController::shared().show(flip().rectToQt(screenFrame).toAlignedRect(), m_panel);
+}
+
+void IslandController::hideScrim()
+{
+    ScrimController::shared().hide();
+}
+
+bool IslandController::openOnHover() const
+{
+    return Prefs::shared().openOnHover();
+}
+
+bool IslandController::meetingCountdownOn() const
+{
+    return Prefs::shared().showMeetingCountdown();
+}
+
+// ---- the controls -----------------------------------------------------------
+
+IslandWingFlags IslandController::wingFlags() const
+{
+    return {m_machine->hasUrgentWings(), m_machine->hasActivityWings(), m_machine->hasQuietWings(), m_machine->hasRing()};
+}
+
+WingRules::State IslandController::wingState() const
+{
+    return m_machine->wingState();
+}
+
+void IslandController::closeIsland()
+{
+    close();
+}
+
+void IslandController::toggleShelfPalette()
+{
+    ShelfPalette::shared().toggle();
+}
+
+// ---------------------------------------------------------------------------
 
 void IslandController::applyShape()
 {

@@ -2,8 +2,10 @@
 
 #include "kit/export.h"
 
+#include "features/island/island_controls.h"
 #include "features/island/island_machine.h"
 #include "features/island/island_model.h"
+#include "features/island/island_parts.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,11 +25,16 @@ class PointerWatch;
 class SystemIslandClock;
 
 /// Owns the island's panel and runs it: the one way for the rest of the
-/// program to open and close the island. Main thread only.
-class IslandController final : public QObject {
+/// program to open and close the island. It is the machine's host on the
+/// platform layer and the controls of the island's views. Main thread only.
+class IslandController final : public QObject, private IslandHost, public IslandControls {
     Q_OBJECT
 public:
+    /// The program's island, on the parts the composition root joins
+    /// (defined in src/app/).
     static IslandController& shared();
+    /// The parts outlive the controller.
+    explicit IslandController(IslandParts& parts);
     ~IslandController() override;
 
     /// Builds and shows the island; a second call does nothing.
@@ -42,15 +49,18 @@ public:
     /// unless the pointer is over it.
     void releaseStickyIfIdle();
 
-    /// What the island asks of the rest of the program; the coordinator fills
-    /// these before start().
-    IslandHooks& hooks() { return m_machine->hooks(); }
+    IslandParts& parts() const { return m_parts; }
     IslandMachine& machine() { return *m_machine; }
     IslandModel& model() { return m_machine->model(); }
     /// The panel while the island runs.
     IslandPanel* panel() const { return m_panel; }
     /// Replaces the open island's content (the root view of the island).
     void setContent(QWidget* content);
+
+    IslandWingFlags wingFlags() const override;
+    WingRules::State wingState() const override;
+    void closeIsland() override;
+    void toggleShelfPalette() override;
 
     bool hasUrgentWings() const { return m_machine->hasUrgentWings(); }
     bool hasActivityWings() const { return m_machine->hasActivityWings(); }
@@ -66,15 +76,32 @@ Q_SIGNALS:
     void filesDropped(const QList<QUrl>& urls);
 
 private:
-    IslandController();
-    IslandHost makeHost();
-    /// The pointer in the island's y-up space.
-    QPointF pointer() const;
+    // The host: the pointer in the island's y-up space, the screens, the
+    // panel window, the scrim and the island's settings.
+    QPointF pointer() const override;
+    bool buttonHeld() const override;
+    QList<IslandScreen> screens() const override;
+    int mainScreen() const override;
+    bool menuIsOpen() const override;
+    void placePanel(const QRectF& frame) override;
+    void setInputRegion(const QRectF& region) override;
+    void giveKeyboard() override;
+    void resignKeyboard() override;
+    bool panelIsKey() const override;
+    bool textFieldFocused() const override;
+    double toastTextWidth(const QString& text) const override;
+    QDateTime now() const override;
+    void showScrim(const QRectF& screenFrame) override;
+    void hideScrim() override;
+    bool openOnHover() const override;
+    bool meetingCountdownOn() const override;
+
     void applyShape();
     void showCatcher();
     void hideCatcher();
     YFlip flip() const;
 
+    IslandParts& m_parts;
     std::unique_ptr<SystemIslandClock> m_clock;
     std::unique_ptr<IslandWindowSystem> m_windows;
     std::unique_ptr<PointerWatch> m_pointer;

@@ -18,21 +18,14 @@ bool isSoon(bool countdownOn, const std::optional<QDateTime>& start, const QDate
 }
 } // namespace MeetingWatch
 
-namespace AgentStatus {
-bool needsAnswer(const QString& status)
-{
-    return status == QLatin1String("needsPermission") || status == QLatin1String("asking");
-}
-} // namespace AgentStatus
-
 namespace {
 constexpr int dragEndMilliseconds = 300;
 constexpr qint64 menuCheckReuseMs = 150;
 } // namespace
 
-IslandMachine::IslandMachine(IslandModel& model, IslandClock& clock, IslandHost host, IslandHooks hooks,
+IslandMachine::IslandMachine(IslandModel& model, IslandClock& clock, IslandHost& host, IslandParts& parts,
                              QObject* parent)
-    : QObject(parent), m_model(model), m_clock(clock), m_host(std::move(host)), m_hooks(std::move(hooks))
+    : QObject(parent), m_model(model), m_clock(clock), m_host(host), m_parts(parts)
 {
 }
 
@@ -67,21 +60,17 @@ void IslandMachine::stop()
         return;
     cancelTask(m_hoverTask);
     cancelTask(m_closeTask);
-    run(m_hooks.hideScrim);
-    run(m_hooks.endConversation);
-    run(m_hooks.stopMirror);
-    if (m_statsLive && m_hooks.setStatsLive)
-        m_hooks.setStatsLive(false);
-    m_statsLive = false;
-    run(m_host.resignKeyboard);
+    m_host.hideScrim();
+    m_parts.assistant.endConversation();
+    m_parts.shell.stopped();
+    m_host.resignKeyboard();
     m_running = false;
     m_model.setIsOpen(false);
     m_model.setNear(false);
     m_model.setDragging(false);
     m_model.setSticky(false);
     m_inputRegion = QRectF();
-    if (m_host.setInputRegion)
-        m_host.setInputRegion(m_inputRegion);
+    m_host.setInputRegion(m_inputRegion);
 }
 
 void IslandMachine::open(std::optional<Page> page, bool sticky, bool keyboard)
@@ -94,7 +83,7 @@ void IslandMachine::open(std::optional<Page> page, bool sticky, bool keyboard)
     if (sticky)
         m_model.setSticky(true);
     if (keyboard)
-        run(m_host.giveKeyboard);
+        m_host.giveKeyboard();
     cancelTask(m_hoverTask);
     if (m_model.isOpen())
         return;
@@ -116,15 +105,10 @@ void IslandMachine::openFromClosed()
         m_model.setGrowing(false);
     });
     updateMouseThrough();
-    if (s && m_hooks.showScrim)
-        m_hooks.showScrim(s->frame);
-    if (!m_statsLive) {
-        m_statsLive = true;
-        if (m_hooks.setStatsLive)
-            m_hooks.setStatsLive(true);
-    }
-    run(m_hooks.pruneShelf);
-    run(m_hooks.refreshStale);
+    if (s)
+        m_host.showScrim(s->frame);
+    m_parts.shelf.prune();
+    m_parts.shell.opened();
 }
 
 void IslandMachine::close()
@@ -132,18 +116,15 @@ void IslandMachine::close()
     if (!m_model.isOpen())
         return;
     qCDebug(lcIsland) << "closing";
-    run(m_hooks.hideScrim);
-    run(m_hooks.endConversation);
+    m_host.hideScrim();
+    m_parts.assistant.endConversation();
     m_model.setIsOpen(false);
     m_model.setDragging(false);
     m_model.setArranging(false);
-    run(m_hooks.stopMirrorIfUnused);
     m_model.setSticky(false);
-    if (m_statsLive && m_hooks.setStatsLive)
-        m_hooks.setStatsLive(false);
-    m_statsLive = false;
+    m_parts.shell.closed();
     updateMouseThrough();
-    run(m_host.resignKeyboard);
+    m_host.resignKeyboard();
     cancelTask(m_closeTask);
 }
 
@@ -151,11 +132,9 @@ void IslandMachine::releaseStickyIfIdle()
 {
     if (!m_model.isOpen() || !m_model.sticky())
         return;
-    if (query(m_hooks.agentPending) || query(m_hooks.reminderDue) || query(m_hooks.screenshotShown)
-        || query(m_hooks.zeruFilesWaiting) || query(m_hooks.assistantCardVisible)
-        || query(m_hooks.voiceTakeRunning))
+    if (held())
         return;
-    if (IslandGeom::contains(openRect(), pointer()))
+    if (IslandGeom::contains(openRect(), m_host.pointer()))
         m_model.setSticky(false);
     else
         close();
@@ -165,7 +144,7 @@ void IslandMachine::releaseStickyIfIdle()
 
 std::optional<IslandScreen> IslandMachine::screen() const
 {
-    const QList<IslandScreen> all = m_host.screens ? m_host.screens() : QList<IslandScreen>();
+    const QList<IslandScreen> all = m_host.screens();
     if (!m_activeScreen.isEmpty())
         for (const IslandScreen& s : all)
             if (s.name == m_activeScreen)
@@ -173,7 +152,7 @@ std::optional<IslandScreen> IslandMachine::screen() const
     for (const IslandScreen& s : all)
         if (s.topInset > 0)
             return s;
-    const int main = m_host.mainScreen ? m_host.mainScreen() : 0;
+    const int main = m_host.mainScreen();
     if (main >= 0 && main < all.size())
         return all.at(main);
     return std::nullopt;
@@ -183,7 +162,7 @@ void IslandMachine::followMouse(const QPointF& p)
 {
     if (m_model.isOpen())
         return;
-    const QList<IslandScreen> all = m_host.screens ? m_host.screens() : QList<IslandScreen>();
+    const QList<IslandScreen> all = m_host.screens();
     if (all.size() < 2)
         return;
     QList<QRectF> frames;
@@ -211,8 +190,7 @@ void IslandMachine::layout()
     const QRectF frame = NotchGeometry::panelFrame(s->frame);
     if (frame != m_panelFrame) {
         m_panelFrame = frame;
-        if (m_host.placePanel)
-            m_host.placePanel(frame);
+        m_host.placePanel(frame);
     }
     updateMouseThrough();
     Q_EMIT geometryChanged();
@@ -251,7 +229,7 @@ QRectF IslandMachine::closedRect() const
     st.quietWings = hasQuietWings();
     st.hasRing = hasRing();
     st.near = m_model.near();
-    if (const auto t = m_model.toast(); t && m_host.toastTextWidth)
+    if (const auto t = m_model.toast(); t)
         st.toastTextWidth = m_host.toastTextWidth(t->text);
     return NotchGeometry::closedRect(s->frame, m_model.notchSize(), st);
 }
@@ -273,8 +251,7 @@ void IslandMachine::updateMouseThrough()
     if (region == m_inputRegion)
         return;
     m_inputRegion = region;
-    if (m_host.setInputRegion)
-        m_host.setInputRegion(region);
+    m_host.setInputRegion(region);
 }
 
 QPointF IslandMachine::mascotAnchor(bool open, double dx, double dy) const
@@ -288,65 +265,87 @@ QPointF IslandMachine::mascotAnchor(bool open, double dx, double dy) const
 
 // ---- wings ----------------------------------------------------------------
 
+bool IslandMachine::held() const
+{
+    return m_parts.agent.firstRequest() || m_parts.reminders.due() || m_parts.screenshot.showsCard()
+        || m_parts.conversion.showsCard() || m_parts.assistant.showsCard() || m_parts.voice.listening();
+}
+
+bool IslandMachine::meetingSoon(const QDateTime& now) const
+{
+    return MeetingWatch::isSoon(m_host.meetingCountdownOn(), m_parts.meetings.nextStart(), now);
+}
+
+bool IslandMachine::headlineNeedsAnswer() const
+{
+    const std::optional<AgentStatus> headline = m_parts.agent.headline();
+    return headline && AgentStatuses::needsAnswer(*headline);
+}
+
+WingRules::Progress IslandMachine::countdowns() const
+{
+    return m_parts.countdowns.progress(m_host.now());
+}
+
 bool IslandMachine::hasUrgentWings() const
 {
     if (m_model.toast())
         return true;
-    const QDateTime now = m_host.now ? m_host.now() : QDateTime::currentDateTimeUtc();
-    if (MeetingWatch::isSoon(!m_hooks.meetingCountdownOn || m_hooks.meetingCountdownOn(),
-                             m_hooks.nextMeetingStart ? m_hooks.nextMeetingStart() : std::nullopt, now))
-        return true;
-    return m_hooks.headlineStatus && AgentStatus::needsAnswer(m_hooks.headlineStatus());
+    return meetingSoon(m_host.now()) || headlineNeedsAnswer();
 }
 
 bool IslandMachine::hasActivityWings() const
 {
-    return query(m_hooks.downloadsActive) || query(m_hooks.zeruBusy);
+    return m_parts.downloads.active() || m_parts.conversion.busy();
 }
 
 bool IslandMachine::hasQuietWings() const
 {
-    if (m_hooks.headlineStatus && m_hooks.headlineStatus() == QLatin1String("working"))
+    if (m_parts.agent.headline() == AgentStatus::working)
         return true;
-    return query(m_hooks.musicPlaying) || query(m_hooks.focusRunning) || query(m_hooks.quickTimerRunning);
+    const WingRules::Progress c = countdowns();
+    return m_parts.music.playing() || c.focusRunning || c.timerRunning;
 }
 
 bool IslandMachine::hasRing() const
 {
-    return !m_model.isOpen() && m_model.hasNotch()
-        && (query(m_hooks.quickTimerRunning) || query(m_hooks.focusRunning));
+    if (m_model.isOpen() || !m_model.hasNotch())
+        return false;
+    const WingRules::Progress c = countdowns();
+    return c.timerRunning || c.focusRunning;
 }
 
 WingRules::State IslandMachine::wingState() const
 {
     WingRules::State s;
-    const QDateTime now = m_host.now ? m_host.now() : QDateTime::currentDateTimeUtc();
-    s.listening = query(m_hooks.voiceTakeRunning);
-    s.nextMeeting = m_hooks.nextMeetingStart ? m_hooks.nextMeetingStart() : std::nullopt;
-    s.meetingSoon = MeetingWatch::isSoon(!m_hooks.meetingCountdownOn || m_hooks.meetingCountdownOn(), s.nextMeeting, now);
-    s.zeruBusy = query(m_hooks.zeruBusy);
-    s.playing = query(m_hooks.musicPlaying);
-    s.focusRunning = query(m_hooks.focusRunning);
-    s.timerRunning = query(m_hooks.quickTimerRunning);
+    const QDateTime now = m_host.now();
+    const WingRules::Progress c = m_parts.countdowns.progress(now);
+    s.listening = m_parts.voice.listening();
+    s.nextMeeting = m_parts.meetings.nextStart();
+    s.meetingSoon = MeetingWatch::isSoon(m_host.meetingCountdownOn(), s.nextMeeting, now);
+    s.zeruBusy = m_parts.conversion.busy();
+    s.playing = m_parts.music.playing();
+    s.focusRunning = c.focusRunning;
+    s.timerRunning = c.timerRunning;
     return s;
 }
 
 std::optional<Page> IslandMachine::wingPage() const
 {
     std::optional<Page> candidate;
-    const QDateTime now = m_host.now ? m_host.now() : QDateTime::currentDateTimeUtc();
-    if (m_hooks.headlineStatus && AgentStatus::needsAnswer(m_hooks.headlineStatus()))
+    const QDateTime now = m_host.now();
+    const WingRules::Progress c = countdowns();
+    if (headlineNeedsAnswer())
         candidate = Page::claude;
-    else if (MeetingWatch::isSoon(!m_hooks.meetingCountdownOn || m_hooks.meetingCountdownOn(),
-                                  m_hooks.nextMeetingStart ? m_hooks.nextMeetingStart() : std::nullopt, now))
+    else if (meetingSoon(now))
         candidate = Page::today;
-    else if (query(m_hooks.downloadsActive))
+    else if (m_parts.downloads.active())
         candidate = Page::downloads;
-    else if (query(m_hooks.zeruBusy))
+    else if (m_parts.conversion.busy())
         candidate = Page::files;
-    else if (query(m_hooks.focusRunning))
+    else if (c.focusRunning)
         candidate = Page::today;
-    else if (query(m_hooks.musicPlaying) || query(m_hooks.quickTimerRunning))
+    else if (m_parts.music.playing() || c.timerRunning)
         candidate = Page::home;
     if (!candidate || !m_model.available().contains(*candidate))
         return std::nullopt;
@@ -360,7 +359,7 @@ bool IslandMachine::menuIsOpen()
     const qint64 now = m_clock.nowMs();
     if (m_menuCheckedAt >= 0 && now - m_menuCheckedAt < menuCheckReuseMs)
         return m_menuOpenCached;
-    m_menuOpenCached = query(m_host.menuIsOpen);
+    m_menuOpenCached = m_host.menuIsOpen();
     m_menuCheckedAt = now;
     return m_menuOpenCached;
 }
@@ -369,7 +368,7 @@ void IslandMachine::handle(Event event, bool global)
 {
     if (!m_running)
         return;
-    const QPointF p = pointer();
+    const QPointF p = m_host.pointer();
     switch (event) {
     case Event::leftDown:
         if (!m_model.isOpen()) {
@@ -392,21 +391,21 @@ void IslandMachine::handle(Event event, bool global)
                 break;
             m_closeTask = m_clock.after(NotchGeometry::closeGraceMilliseconds, [this] {
                 m_closeTask = 0;
-                qCDebug(lcIsland) << "close grace over: inside" << IslandGeom::contains(openRect(), pointer())
-                                  << "dragging" << m_model.dragging() << "button" << buttonHeld() << "sticky"
-                                  << m_model.sticky() << "key" << panelIsKey();
-                if (!IslandGeom::contains(openRect(), pointer()) && !m_model.dragging() && !buttonHeld()
-                    && !m_model.sticky() && !panelIsKey())
+                qCDebug(lcIsland) << "close grace over: inside" << IslandGeom::contains(openRect(), m_host.pointer())
+                                  << "dragging" << m_model.dragging() << "button" << m_host.buttonHeld() << "sticky"
+                                  << m_model.sticky() << "key" << m_host.panelIsKey();
+                if (!IslandGeom::contains(openRect(), m_host.pointer()) && !m_model.dragging() && !m_host.buttonHeld()
+                    && !m_model.sticky() && !m_host.panelIsKey())
                     close();
             });
         } else {
             followMouse(p);
-            const bool wantNear = IslandGeom::contains(notchRect(), p) && !buttonHeld() && !menuIsOpen();
+            const bool wantNear = IslandGeom::contains(notchRect(), p) && !m_host.buttonHeld() && !menuIsOpen();
             m_model.setNear(wantNear);
             const auto s = screen();
             const bool onEdge = s && NotchGeometry::isOnTopEdge(p, s->frame, m_model.notchSize().width(),
                                                                   NotchGeometry::triggerEdge);
-            if (openOnHover() && !buttonHeld() && onEdge && !menuIsOpen()) {
+            if (m_host.openOnHover() && !m_host.buttonHeld() && onEdge && !menuIsOpen()) {
                 if (!m_hoverTask) {
                     m_hoverTask = m_clock.after(NotchGeometry::triggerDwellMilliseconds, [this] {
                         m_hoverTask = 0;
@@ -415,7 +414,7 @@ void IslandMachine::handle(Event event, bool global)
                         const auto sc = screen();
                         if (!sc)
                             return;
-                        if (NotchGeometry::isOnTopEdge(pointer(), sc->frame, m_model.notchSize().width(),
+                        if (NotchGeometry::isOnTopEdge(m_host.pointer(), sc->frame, m_model.notchSize().width(),
                                                        NotchGeometry::triggerEdge)
                             && !menuIsOpen())
                             open(std::nullopt, false, false);
@@ -439,9 +438,11 @@ void IslandMachine::fileDragArrived(bool allFiles)
 {
     if (!m_running || m_model.dragging() || menuIsOpen())
         return;
-    if (!IslandGeom::contains(NotchGeometry::dragZone(notchRect()), pointer()))
+    if (!IslandGeom::contains(NotchGeometry::dragZone(notchRect()), m_host.pointer()))
         return;
-    if (!allFiles || (m_hooks.takesFileDrops && !m_hooks.takesFileDrops()))
+    // The shelf takes files at any time, so any drag of local files may
+    // open the island.
+    if (!allFiles)
         return;
     m_model.setDragging(true);
     open(std::nullopt, false, false);
@@ -502,9 +503,9 @@ bool IslandMachine::handleArrow(Arrow arrow, bool modifiers, bool global)
     if (!m_model.isOpen() || m_model.arranging() || modifiers)
         return false;
     if (global) {
-        if (!IslandGeom::contains(openRect(), pointer()))
+        if (!IslandGeom::contains(openRect(), m_host.pointer()))
             return false;
-    } else if (!panelIsKey() || query(m_host.textFieldFocused)) {
+    } else if (!m_host.panelIsKey() || m_host.textFieldFocused()) {
         return false;
     }
     const QList<Page> pages = m_model.available();
@@ -532,14 +533,14 @@ void IslandMachine::pointerLeftPanel()
     cancelTask(m_closeTask);
     m_closeTask = m_clock.after(NotchGeometry::closeGraceMilliseconds, [this] {
         m_closeTask = 0;
-        if (!m_pointerOverPanel && !m_model.dragging() && !buttonHeld() && !m_model.sticky() && !panelIsKey())
+        if (!m_pointerOverPanel && !m_model.dragging() && !m_host.buttonHeld() && !m_model.sticky() && !m_host.panelIsKey())
             close();
     });
 }
 
 bool IslandMachine::handleEscape()
 {
-    if (!m_model.isOpen() || query(m_hooks.agentPending))
+    if (!m_model.isOpen() || m_parts.agent.firstRequest().has_value())
         return false;
     close();
     return true;

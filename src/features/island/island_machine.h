@@ -4,6 +4,7 @@
 
 #include "features/island/island_clock.h"
 #include "features/island/island_model.h"
+#include "features/island/island_parts.h"
 #include "features/island/rules/island_geometry.h"
 #include "features/island/rules/wing_rules.h"
 
@@ -11,7 +12,6 @@
 #include <QObject>
 #include <QRectF>
 
-#include <functional>
 #include <optional>
 
 QUELLIX_EXPORT_BEGIN
@@ -25,82 +25,44 @@ struct IslandScreen {
     double topInset = 0;
 };
 
-/// What the island needs from the window system. The controller fills it
-/// from the platform layer; tests fill it by hand.
-struct IslandHost {
-    /// Pointer position in y-up points and the buttons held now.
-    std::function<QPointF()> pointer;
-    std::function<bool()> buttonHeld;
+/// What the island needs from the window system and its own settings. The
+/// controller implements it on the platform layer; tests on a fake world.
+/// Main thread only.
+class IslandHost {
+public:
+    virtual ~IslandHost() = default;
+    /// Pointer position in y-up points and whether a button is held now.
+    virtual QPointF pointer() const = 0;
+    virtual bool buttonHeld() const = 0;
     /// Connected screens in their order, and the index of the main one.
-    std::function<QList<IslandScreen>()> screens;
-    std::function<int()> mainScreen;
+    virtual QList<IslandScreen> screens() const = 0;
+    virtual int mainScreen() const = 0;
     /// Whether a menu of any application is open right now (costly).
-    std::function<bool()> menuIsOpen;
+    virtual bool menuIsOpen() const = 0;
     /// Panel: frame (y-up), input region (y-up; empty passes everything
     /// through), keyboard focus.
-    std::function<void(const QRectF&)> placePanel;
-    std::function<void(const QRectF&)> setInputRegion;
-    std::function<void()> giveKeyboard;
-    std::function<void()> resignKeyboard;
-    std::function<bool()> panelIsKey;
-    std::function<bool()> textFieldFocused;
+    virtual void placePanel(const QRectF& frame) = 0;
+    virtual void setInputRegion(const QRectF& region) = 0;
+    virtual void giveKeyboard() = 0;
+    virtual void resignKeyboard() = 0;
+    virtual bool panelIsKey() const = 0;
+    virtual bool textFieldFocused() const = 0;
     /// Width of a toast text in the closed wings' font.
-    std::function<double(const QString&)> toastTextWidth;
+    virtual double toastTextWidth(const QString& text) const = 0;
     /// The current wall-clock time, for the meeting rule.
-    std::function<QDateTime()> now;
-};
-
-/// What the island asks of, and tells, the rest of the program. The
-/// coordinator fills these; an empty query counts as false, an empty action
-/// does nothing, so the island runs before its neighbours exist.
-struct IslandHooks {
-    // Holding the island open (sticky release).
-    std::function<bool()> agentPending;
-    std::function<bool()> reminderDue;
-    std::function<bool()> screenshotShown;
-    std::function<bool()> zeruFilesWaiting;
-    /// The assistant card is visible while the assistant module is on.
-    std::function<bool()> assistantCardVisible;
-    /// A voice take (spoken question or chord) is listening.
-    std::function<bool()> voiceTakeRunning;
-    // Wings.
-    /// Status name of the coding agent's headline session ("working",
-    /// "needsPermission", "asking", "waiting", "ended"); empty without one.
-    std::function<QString()> headlineStatus;
-    std::function<bool()> meetingCountdownOn;
-    std::function<std::optional<QDateTime>()> nextMeetingStart;
-    /// The downloads module is on and a download is loading or preparing.
-    std::function<bool()> downloadsActive;
-    std::function<bool()> zeruBusy;
-    std::function<bool()> musicPlaying;
-    std::function<bool()> focusRunning;
-    std::function<bool()> quickTimerRunning;
-    /// Some drop zone can take files now (the shelf, the agent, conversion);
-    /// a file drag opens the island only then. True while empty.
-    std::function<bool()> takesFileDrops;
-    // Settings.
-    /// "island.hover"; open on hover while empty.
-    std::function<bool()> openOnHover;
-    // Effects of opening and closing.
-    std::function<void(const QRectF& screenFrame)> showScrim;
-    std::function<void()> hideScrim;
-    std::function<void()> endConversation;
-    std::function<void()> stopMirror;
-    std::function<void()> stopMirrorIfUnused;
-    std::function<void(bool)> setStatsLive;
-    std::function<void()> pruneShelf;
-    /// Weather and usage refresh when stale.
-    std::function<void()> refreshStale;
+    virtual QDateTime now() const = 0;
+    /// The dimming scrim around the open island on the given screen.
+    virtual void showScrim(const QRectF& screenFrame) = 0;
+    virtual void hideScrim() = 0;
+    /// "island.hover": the island opens when the pointer rests on it.
+    virtual bool openOnHover() const = 0;
+    /// The countdown wing before a meeting is switched on.
+    virtual bool meetingCountdownOn() const = 0;
 };
 
 namespace MeetingWatch {
 /// A meeting starts within 5 minutes or started less than a minute ago.
 bool isSoon(bool countdownOn, const std::optional<QDateTime>& start, const QDateTime& now);
-}
-
-namespace AgentStatus {
-/// The session waits for the user's answer.
-bool needsAnswer(const QString& status);
 }
 
 /// The island's behaviour: opening, closing, hover, clicks, drags, swipes and
@@ -109,12 +71,12 @@ bool needsAnswer(const QString& status);
 class IslandMachine final : public QObject {
     Q_OBJECT
 public:
-    IslandMachine(IslandModel& model, IslandClock& clock, IslandHost host, IslandHooks hooks,
+    /// The host and the parts outlive the machine.
+    IslandMachine(IslandModel& model, IslandClock& clock, IslandHost& host, IslandParts& parts,
                   QObject* parent = nullptr);
     ~IslandMachine() override;
 
     IslandModel& model() const { return m_model; }
-    IslandHooks& hooks() { return m_hooks; }
 
     /// Lifecycle: the panel exists between start and stop.
     void start();
@@ -145,7 +107,7 @@ public:
     bool hasQuietWings() const;
     bool hasRing() const;
     std::optional<IslandModel::Page> wingPage() const;
-    /// What the wings choose from, as far as the hooks tell: voice, meeting,
+    /// What the wings choose from, as far as the parts tell: voice, meeting,
     /// conversion, music, focus and the quick timer.
     WingRules::State wingState() const;
 
@@ -183,23 +145,18 @@ Q_SIGNALS:
     void geometryChanged();
 
 private:
-    bool query(const std::function<bool()>& f) const { return f && f(); }
-    void run(const std::function<void()>& f) const
-    {
-        if (f)
-            f();
-    }
-    QPointF pointer() const { return m_host.pointer ? m_host.pointer() : QPointF(); }
-    bool buttonHeld() const { return query(m_host.buttonHeld); }
-    bool panelIsKey() const { return query(m_host.panelIsKey); }
-    bool openOnHover() const { return !m_hooks.openOnHover || m_hooks.openOnHover(); }
+    /// Something holds the island open: a request, a reminder, a card, a take.
+    bool held() const;
+    bool meetingSoon(const QDateTime& now) const;
+    bool headlineNeedsAnswer() const;
+    WingRules::Progress countdowns() const;
     void cancelTask(int& token);
     void openFromClosed();
 
     IslandModel& m_model;
     IslandClock& m_clock;
-    IslandHost m_host;
-    IslandHooks m_hooks;
+    IslandHost& m_host;
+    IslandParts& m_parts;
     bool m_running = false;
     QString m_activeScreen;
     QRectF m_panelFrame;
@@ -210,7 +167,6 @@ private:
     bool m_pointerOverPanel = false;
     bool m_menuOpenCached = false;
     qint64 m_menuCheckedAt = -1;
-    bool m_statsLive = false;
     double m_swipeSum = 0;
     bool m_swipeDone = false;
     bool m_swipeFromLeading = true;

@@ -1,14 +1,10 @@
 #include "features/island/island_settings.h"
 
 #include "core/prefs.h"
-#include "features/calendar/calendar_service.h"
 #include "features/island/island_navigation_settings.h"
-#include "features/island/rules/island_settings_rules.h"
 #include "features/island/tiles/mirror_camera.h"
 #include "features/island/tiles/shortcut_buttons_settings.h"
 #include "features/island/tiles/shortcut_runner.h"
-#include "features/weather/weather_service.h"
-#include "features/weather/weather_settings.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
 
@@ -19,7 +15,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
-#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -79,7 +74,7 @@ QGroupBox* cameraSection(Prefs& prefs, const MirrorCamera& camera)
 
 } // namespace
 
-IslandSettings::IslandSettings(Prefs& prefs, QWidget* parent) : QWidget(parent), m_prefs(prefs)
+IslandSettings::IslandSettings(Prefs& prefs, Sections sections, QWidget* parent) : QWidget(parent), m_prefs(prefs)
 {
     auto* outer = new QVBoxLayout(this);
     m_navigation = new IslandNavigationSettings(prefs);
@@ -118,19 +113,8 @@ IslandSettings::IslandSettings(Prefs& prefs, QWidget* parent) : QWidget(parent),
         "Hinweise sind nur die von Quellix gezeigten, keine fremden Systemmitteilungen.")));
     outer->addWidget(behaviour);
 
-    m_calendars = new QGroupBox(QStringLiteral("Kalender"));
-    m_calendars->setObjectName(QStringLiteral("calendars"));
-    auto* calendarLayout = new QVBoxLayout(m_calendars);
-    m_calendarRows = new QVBoxLayout;
-    calendarLayout->addLayout(m_calendarRows);
-    calendarLayout->addWidget(FormText::caption(
-        QStringLiteral("Keine Auswahl bedeutet alle Kalender. Nur lesend, über die Kalender des Desktops.")));
+    m_calendars = sections.calendars;
     outer->addWidget(m_calendars);
-    CalendarService& calendars = CalendarService::shared();
-    connect(&calendars, &CalendarService::accessChanged, this, &IslandSettings::rebuildCalendars);
-    connect(&calendars, &CalendarService::calendarsChanged, this, &IslandSettings::rebuildCalendars);
-    rebuildCalendars();
-    calendars.reload();
 
     auto* tiles = new QGroupBox(QStringLiteral("Kacheln"));
     tiles->setObjectName(QStringLiteral("tiles"));
@@ -179,7 +163,7 @@ IslandSettings::IslandSettings(Prefs& prefs, QWidget* parent) : QWidget(parent),
         "arbeitet nur, solange sie eingeschaltet ist.")));
     outer->addWidget(cameraSection(prefs, MirrorCamera::shared()));
     outer->addWidget(new ShortcutButtonsSettings(prefs, [] { return ShortcutRunner::available(); }));
-    outer->addWidget(WeatherSettings::makeSection(prefs, WeatherService::shared()));
+    outer->addWidget(sections.weather);
 }
 
 void IslandSettings::storeTileOrder()
@@ -190,34 +174,4 @@ void IslandSettings::storeTileOrder()
             order.append(*kind);
     }
     m_prefs.setTileOrder(order);
-}
-
-void IslandSettings::rebuildCalendars()
-{
-    const CalendarService& service = CalendarService::shared();
-    // Without readable calendars the section is left out entirely.
-    m_calendars->setVisible(service.hasFullAccess());
-    while (QLayoutItem* item = m_calendarRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const QList<CalendarService::Calendar>& list = service.calendars();
-    QStringList ids;
-    for (const CalendarService::Calendar& c : list)
-        ids << c.id;
-    for (const CalendarService::Calendar& c : list) {
-        auto* box = new QCheckBox(c.title);
-        box->setObjectName(c.id);
-        box->setChecked(IslandSettingsRules::calendarOn(m_prefs.selectedCalendarIDs(), c.id));
-        connect(box, &QCheckBox::toggled, this, [this, ids, id = c.id](bool on) {
-            m_prefs.setSelectedCalendarIDs(IslandSettingsRules::toggledCalendars(m_prefs.selectedCalendarIDs(), ids, id, on));
-            CalendarService::shared().reload();
-            // The empty set turns every switch on again.
-            for (QCheckBox* other : m_calendars->findChildren<QCheckBox*>()) {
-                const QSignalBlocker quiet(other);
-                other->setChecked(IslandSettingsRules::calendarOn(m_prefs.selectedCalendarIDs(), other->objectName()));
-            }
-        });
-        m_calendarRows->addWidget(box);
-    }
 }

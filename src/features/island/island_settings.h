@@ -8,10 +8,7 @@ QUELLIX_EXPORT_BEGIN
 
 class IslandNavigationSettings;
 class Prefs;
-class QCheckBox;
-class QGroupBox;
 class QListWidget;
-class QVBoxLayout;
 
 /// The pane of the page "Insel": the navigation settings, how the island
 /// behaves, which calendars feed it (once a calendar can be read), and which
@@ -20,21 +17,26 @@ class QVBoxLayout;
 class IslandSettings final : public QWidget {
     Q_OBJECT
 public:
-    explicit IslandSettings(Prefs& prefs, QWidget* parent = nullptr);
+    /// The sections other features add to the pane; the pane owns them.
+    struct Sections {
+        /// Which calendars feed the island.
+        QWidget* calendars;
+        /// Where the weather is read.
+        QWidget* weather;
+    };
+    IslandSettings(Prefs& prefs, Sections sections, QWidget* parent = nullptr);
 
     IslandNavigationSettings* navigation() const { return m_navigation; }
     /// The tile rows in the stored order; each item's data is the raw value.
     QListWidget* tiles() const { return m_tiles; }
-    QGroupBox* calendarSection() const { return m_calendars; }
+    QWidget* calendarSection() const { return m_calendars; }
 
 private:
-    void rebuildCalendars();
     void storeTileOrder();
 
     Prefs& m_prefs;
     IslandNavigationSettings* m_navigation = nullptr;
-    QGroupBox* m_calendars = nullptr;
-    QVBoxLayout* m_calendarRows = nullptr;
+    QWidget* m_calendars = nullptr;
     QListWidget* m_tiles = nullptr;
 };
 

@@ -5,7 +5,6 @@
 #include "features/island/views/island_background.h"
 #include "features/island/views/island_panel.h"
 #include "features/island/views/shelf_file_item.h"
-#include "features/today/shelf.h"
 #include "kit/module.h"
 #include "ui/control_action.h"
 #include "ui/island_theme.h"
@@ -29,8 +28,8 @@ namespace {
 
 class ShelfPaletteView final : public QWidget {
 public:
-    ShelfPaletteView()
-        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    explicit ShelfPaletteView(ShelfPalette& palette)
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_palette(palette)
     {
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_ShowWithoutActivating);
@@ -46,14 +45,14 @@ public:
         auto* close = new QPushButton(QStringLiteral("Schliessen"), this);
         close->setFlat(true);
         close->setCursor(Qt::PointingHandCursor);
-        ControlAction::onClick(close, [] { ShelfPalette::shared().hide(); });
+        ControlAction::onClick(close, [this] { m_palette.hide(); });
         header->addWidget(title);
         header->addStretch(1);
         header->addWidget(close);
         column->addLayout(header);
         m_body = new QWidget(this);
         column->addWidget(m_body, 1);
-        connect(&ShelfPalette::shared(), &ShelfPalette::filesChanged, this, [this] { refresh(); });
+        connect(&m_palette, &ShelfPalette::filesChanged, this, [this] { refresh(); });
         refresh();
     }
 
@@ -71,15 +70,14 @@ protected:
     }
     void dragEnterEvent(QDragEnterEvent* e) override
     {
-        // Without a shelf to keep them, files are not taken at all.
-        if (IslandDrop::acceptSafely(e, e->mimeData()->hasUrls() && bool(ShelfPalette::shared().shelf.add)))
+        if (IslandDrop::acceptSafely(e, e->mimeData()->hasUrls()))
             setTargeted(true);
     }
     void dragLeaveEvent(QDragLeaveEvent*) override { setTargeted(false); }
     void dropEvent(QDropEvent* e) override
     {
         setTargeted(false);
-        if (!ShelfPalette::shared().shelf.add || !IslandDrop::acceptSafely(e))
+        if (!IslandDrop::acceptSafely(e))
             return;
         // Only file urls are kept; anything else in the drop is skipped.
         QList<QUrl> files;
@@ -87,8 +85,7 @@ protected:
         for (const QUrl& u : urls)
             if (u.isLocalFile())
                 files.append(u);
-        ShelfPalette::shared().shelf.add(files);
-        ShelfPalette::shared().shelfChanged();
+        m_palette.shelf().add(files);
     }
 
 private:
@@ -103,13 +100,10 @@ private:
         qDeleteAll(m_body->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
         auto* layout = new QVBoxLayout(m_body);
         layout->setContentsMargins(0, 0, 0, 0);
-        const auto& shelf = ShelfPalette::shared().shelf;
-        const QList<QUrl> files = shelf.files ? shelf.files() : QList<QUrl>();
+        const QList<QUrl> files = m_palette.shelf().files();
         const IslandPalette palette = islandPalette();
         if (files.isEmpty()) {
-            auto* hint = new QLabel(shelf.add ? QStringLiteral("Dateien hierher ziehen, später wieder herausziehen.")
-                                              : QStringLiteral("Die Ablage ist noch leer."),
-                                    m_body);
+            auto* hint = new QLabel(QStringLiteral("Dateien hierher ziehen, später wieder herausziehen."), m_body);
             hint->setObjectName(QStringLiteral("hint"));
             hint->setWordWrap(true);
             hint->setAlignment(Qt::AlignCenter);
@@ -134,21 +128,16 @@ private:
         scroll->setWidget(grid);
         layout->addWidget(scroll);
     }
+    ShelfPalette& m_palette;
     QWidget* m_body;
     bool m_targeted = false;
 };
 
 } // namespace
 
-ShelfPalette& ShelfPalette::shared()
+ShelfPalette::ShelfPalette(IslandShelf& shelf) : m_shelf(shelf)
 {
-    static ShelfPalette* palette = new ShelfPalette;
-    return *palette;
-}
-
-void ShelfPalette::shelfChanged()
-{
-    Q_EMIT filesChanged();
+    m_shelf.watch(this, [this] { Q_EMIT filesChanged(); });
 }
 
 QPointF ShelfPalette::origin(const QPointF& pointer, const QRectF& f)
@@ -167,9 +156,8 @@ void ShelfPalette::toggle()
     }
     if (!Prefs::shared().modules().contains(Module::island))
         return;
-    if (shelf.prune)
-        shelf.prune();
-    auto* view = new ShelfPaletteView;
+    m_shelf.prune();
+    auto* view = new ShelfPaletteView(*this);
     connect(view, &QObject::destroyed, this, [this, view] {
         if (m_panel == view)
             m_panel = nullptr;

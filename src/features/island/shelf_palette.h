@@ -2,13 +2,14 @@
 
 #include "kit/export.h"
 
+#include "features/island/island_parts.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
 #include <QUrl>
 
-#include <functional>
 
 QUELLIX_EXPORT_BEGIN
 
@@ -19,21 +20,12 @@ class QWidget;
 class ShelfPalette final : public QObject {
     Q_OBJECT
 public:
+    /// The program's palette on the program's shelf (src/app/).
     static ShelfPalette& shared();
+    /// The shelf outlives the palette.
+    explicit ShelfPalette(IslandShelf& shelf);
 
-    /// The shelf of parked files; filled by whoever owns it. While empty the
-    /// palette shows an empty shelf and drops go nowhere.
-    struct Shelf {
-        std::function<QList<QUrl>()> files;
-        /// Appends the urls not yet on the shelf, in order.
-        std::function<void(const QList<QUrl>&)> add;
-        /// Drops files that no longer exist.
-        std::function<void()> prune;
-        /// Observers of the shelf call this when its files change.
-    };
-    Shelf shelf;
-    /// The shelf's files changed: the palette redraws.
-    void shelfChanged();
+    IslandShelf& shelf() const { return m_shelf; }
 
     /// Shows the palette at the pointer when hidden (only while the island
     /// module is on), hides it when shown.
@@ -51,10 +43,11 @@ public:
     static constexpr double height = 220;
 
 Q_SIGNALS:
+    /// The shelf's files changed: the palette redraws.
     void filesChanged();
 
 private:
-    ShelfPalette() = default;
+    IslandShelf& m_shelf;
     QWidget* m_panel = nullptr;
 };
 

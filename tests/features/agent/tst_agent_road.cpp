@@ -3,7 +3,7 @@
 #include "core/prefs.h"
 #include "features/agent/agent_store.h"
 #include "features/agent/views/agent_request_card.h"
-#include "features/island/island_content_setup.h"
+#include "app/island_wiring.h"
 #include "features/island/island_controller.h"
 #include "features/island/views/island_root_view.h"
 
@@ -94,7 +94,7 @@ void TestAgentRoad::allowThroughTheRootView()
     QVERIFY(store.serverRunning());
     IslandModel model;
     model.setIsOpen(true);
-    IslandRoot root(store, model, Prefs::shared());
+    IslandRoot root(IslandWiring::parts(), IslandController::shared(), model, Prefs::shared());
     root.resize(720, 400);
     root.show();
     QVERIFY(QTest::qWaitForWindowExposed(&root));
@@ -121,7 +121,7 @@ void TestAgentRoad::allowOnTheRealPanel()
     store.start();
     QVERIFY(store.serverRunning());
     IslandController& island = IslandController::shared();
-    island.setContent(IslandContentSetup::makeRoot());
+    island.setContent(IslandWiring::makeRoot());
     island.start();
     if (!island.panel())
         QSKIP("The island panel cannot be shown on this display");

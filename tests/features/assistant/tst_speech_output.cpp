@@ -1,4 +1,4 @@
-#include "features/assistant/speech_output.h"
+#include "platform/speech_output.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>

@@ -1,4 +1,5 @@
 #include "core/prefs.h"
+#include "features/agent/agent_island.h"
 #include "features/agent/agent_store.h"
 #include "features/agent/views/agent_request_card.h"
 #include "features/agent/views/claude_page.h"
@@ -11,6 +12,8 @@
 #include "features/island/views/status_marks.h"
 #include "features/island/views/tile_arrange_view.h"
 #include "ui/island_icon_button.h"
+
+#include "fake_island_world.h"
 
 #include <QMenu>
 #include <QMimeData>
@@ -105,14 +108,24 @@ private Q_SLOTS:
     void screenshots();
 
 private:
+    /// A root view over the fake world, with the program's own agent part on
+    /// the shared agent store (its requests are sent below).
+    std::unique_ptr<IslandRoot> makeRoot()
+    {
+        return std::make_unique<IslandRoot>(m_parts, m_world.controls(), *m_model, Prefs::shared());
+    }
+
     std::unique_ptr<IslandModel> m_model;
-    std::optional<IslandFeeds::Reminder> m_due;
-    QStringList m_calls;
+    FakeIslandWorld m_world;
+    AgentIsland m_agent{&AgentStore::shared, [] {}};
+    IslandParts m_parts = m_world.partsWith(m_agent);
 };
 
 void TestIslandContent::initTestCase()
 {
     fakeDesktop();
+    // The agent's requests and page show only with its module on.
+    Prefs::shared().set(Module::agent, true);
     IslandTheme::shared().reload();
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
     IslandNavigation nav = Prefs::shared().islandNavigation();
@@ -124,8 +137,7 @@ void TestIslandContent::init()
 {
     m_model = std::make_unique<IslandModel>();
     m_model->setIsOpen(true);
-    m_due.reset();
-    m_calls.clear();
+    m_world.reset();
     replies.clear();
 }
 
@@ -140,14 +152,13 @@ void TestIslandContent::cleanup()
 
 void TestIslandContent::cardsFollowPrecedence()
 {
-    IslandFeeds feeds;
-    feeds.dueReminder = [this] { return m_due; };
-    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
+    const auto owned = makeRoot();
+    IslandRoot& root = *owned;
     root.resize(800, 400);
     root.show();
     QCOMPARE(root.mainContent(), IslandContent::Main::page);
 
-    m_due = IslandFeeds::Reminder{"t1", "Steuererklärung abschicken", [this] { m_calls << "snooze"; }, [this] { m_calls << "done"; }};
+    m_world.due = IslandReminders::Reminder{"t1", "Steuererklärung abschicken"};
     askPermission("s-prec", "npm test");
     QCOMPARE(root.mainContent(), IslandContent::Main::agentRequest);
     QVERIFY(qobject_cast<AgentRequestCard*>(root.mainWidget()));
@@ -172,7 +183,7 @@ void TestIslandContent::cardsFollowPrecedence()
     // The reminder follows at once, then the page.
     QCOMPARE(root.mainContent(), IslandContent::Main::reminder);
     QVERIFY(qobject_cast<ReminderCard*>(root.mainWidget()));
-    m_due.reset();
+    m_world.due.reset();
     root.refresh();
     QCOMPARE(root.mainContent(), IslandContent::Main::page);
     QCOMPARE(root.body()->width(), 648 + 2 * 12);
@@ -184,7 +195,8 @@ void TestIslandContent::outlineFollowsWithSprings()
     // A card that appears moves the outline there with the island's spring;
     // under reduced motion it is there at once. Either way the model learns
     // the measured size, shoulders not counted.
-    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared());
+    const auto owned = makeRoot();
+    IslandRoot& root = *owned;
     root.resize(744, 520);
     root.show();
     QVERIFY(QTest::qWaitForWindowExposed(&root));
@@ -213,7 +225,8 @@ void TestIslandContent::expiryRemovesTheCard()
 {
     QDateTime now(QDate(2026, 12, 15), QTime(9, 0), QTimeZone::utc());
     AgentStore::shared().setClock([&now] { return now; });
-    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared());
+    const auto owned = makeRoot();
+    IslandRoot& root = *owned;
     root.show();
     askPermission("s-exp", "make deploy");
     QVERIFY(qobject_cast<AgentRequestCard*>(root.mainWidget()));
@@ -233,43 +246,41 @@ void TestIslandContent::expiryRemovesTheCard()
 
 void TestIslandContent::escapeSparesAWaitingRequest()
 {
-    int closes = 0;
-    IslandFeeds feeds;
-    feeds.closeIsland = [&] { ++closes; };
-    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
+    const auto owned = makeRoot();
+    IslandRoot& root = *owned;
     root.show();
     root.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&root));
     askPermission("s-esc", "ls");
     QTest::keyClick(&root, Qt::Key_Escape);
-    QCOMPARE(closes, 0);
+    QCOMPARE(m_world.calls.value("closeIsland"), 0);
     QVERIFY(replies.isEmpty()); // not armed yet: Escape did nothing at all
     AgentStore::shared().answerInTerminal(AgentStore::shared().pending().constFirst());
     replies.clear();
     QTest::keyClick(&root, Qt::Key_Escape);
-    QCOMPARE(closes, 1);
+    QCOMPARE(m_world.calls.value("closeIsland"), 1);
 }
 
 void TestIslandContent::reminderButtons()
 {
-    ReminderCard snooze({"t1", "Zahnarzt anrufen", [this] { m_calls << "snooze"; }, [this] { m_calls << "done"; }});
+    IslandReminders& reminders = m_parts.reminders;
+    ReminderCard snooze({"t1", "Zahnarzt anrufen"}, reminders);
     snooze.show();
     QCOMPARE(snooze.findChild<QLabel*>("taskTitle")->text(), QString("Zahnarzt anrufen"));
     QTest::mouseClick(snooze.snoozeButton(), Qt::LeftButton);
     QTest::mouseClick(snooze.doneButton(), Qt::LeftButton);
-    QCOMPARE(m_calls, QStringList{"snooze"});
+    // One answer per card.
+    QCOMPARE(m_world.calls, (QMap<QString, int>{{"snooze:t1", 1}}));
 
-    ReminderCard done({"t2", "Blumen giessen", [this] { m_calls << "snooze"; }, [this] { m_calls << "done"; }});
+    ReminderCard done({"t2", "Blumen giessen"}, reminders);
     QTest::mouseClick(done.doneButton(), Qt::LeftButton);
-    QCOMPARE(m_calls, (QStringList{"snooze", "done"}));
+    QCOMPARE(m_world.calls, (QMap<QString, int>{{"snooze:t1", 1}, {"done:t2", 1}}));
 }
 
 void TestIslandContent::dropOnShelf()
 {
-    IslandFeeds feeds;
-    QList<QUrl> shelved;
-    feeds.shelfAdd = [&](const QList<QUrl>& urls) { shelved += urls; };
-    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
+    const auto owned = makeRoot();
+    IslandRoot& root = *owned;
     root.show();
     m_model->setDragging(true);
     auto* zones = qobject_cast<DropZones*>(root.mainWidget());
@@ -304,7 +315,7 @@ void TestIslandContent::dropOnShelf()
     QCOMPARE(dropped.dropAction(), Qt::CopyAction);
     QVERIFY(!shelf->targeted());
     QVERIFY(!m_model->dragging());
-    QCOMPARE(shelved, files);
+    QCOMPARE(m_world.shelf, files);
     QVERIFY(m_model->toast());
     QCOMPARE(m_model->toast()->text, QString("3 in der Ablage"));
 }
@@ -351,42 +362,18 @@ void TestIslandContent::agentPageStates()
 
 void TestIslandContent::filesPage()
 {
-    IslandFeeds feeds;
-    const QList<IslandFeeds::Clip> all = {
-        {"1", IslandFeeds::Clip::Kind::text, "git push --force-with-lease", true},
-        {"2", IslandFeeds::Clip::Kind::image, "Bild 1280 × 720", false},
-        {"3", IslandFeeds::Clip::Kind::text, "anna@example.org", false},
-        {"4", IslandFeeds::Clip::Kind::file, "bericht.pdf", false},
-        {"5", IslandFeeds::Clip::Kind::text, "Danke!", false},
+    m_world.clips = {
+        {"1", IslandClipboard::Clip::Kind::text, "git push --force-with-lease", true},
+        {"2", IslandClipboard::Clip::Kind::image, "Bild 1280 × 720", false},
+        {"3", IslandClipboard::Clip::Kind::text, "anna@example.org", false},
+        {"4", IslandClipboard::Clip::Kind::file, "bericht.pdf", false},
+        {"5", IslandClipboard::Clip::Kind::text, "Danke!", false},
     };
-    feeds.clips = [&](const QString& query) {
-        QList<IslandFeeds::Clip> out;
-        for (const auto& c : all)
-            if (query.trimmed().isEmpty() || c.preview.contains(query.trimmed(), Qt::CaseInsensitive))
-                out << c;
-        return out;
-    };
-    QStringList copied;
-    feeds.copyClip = [&](const QString& id) { copied << id; };
-    feeds.shortcutDisplay = [](const QString& action) -> std::optional<QString> {
-        if (action == "captureWindow")
-            return QString("Strg+Umschalt+4");
-        return std::nullopt;
-    };
-    QStringList captured;
+    m_world.shortcuts = {{"captureWindow", "Strg+Umschalt+4"}};
     Prefs& prefs = Prefs::shared();
     prefs.set(Module::screenshots, true);
-    {
-        // Without the services behind them neither the capture strip nor
-        // the clipboard card is there.
-        FilesPage bare(IslandFeeds{}, prefs, {});
-        bare.show();
-        QVERIFY(!bare.captureStrip()->isVisible());
-        QVERIFY(!bare.findChild<QWidget*>("clipboardCard"));
-    }
-    feeds.capture = [&](const QString& mode) { captured << mode; };
     QStringList toasts;
-    FilesPage page(feeds, prefs, [&](const QString&, const QString& text) { toasts << text; });
+    FilesPage page(m_parts, m_world.controls(), prefs, [&](const QString&, const QString& text) { toasts << text; });
     page.show();
     QVERIFY(page.captureStrip()->isVisible());
     QCOMPARE(page.captureStrip()->button("Fenster")->toolTip(), QString("Fenster (Strg+Umschalt+4)"));
@@ -400,14 +387,20 @@ void TestIslandContent::filesPage()
     page.searchField()->setText("BERICHT");
     QTRY_VERIFY(page.findChild<QWidget*>("clip:4"));
     QTest::mouseClick(page.findChild<QWidget*>("clip:4")->findChild<QPushButton*>("copy"), Qt::LeftButton);
-    QCOMPARE(copied, QStringList{"4"});
+    QCOMPARE(m_world.calls.value("copy:4"), 1);
     QCOMPARE(toasts, QStringList{"Kopiert"});
     QTest::mouseClick(page.captureStrip()->button("Fenster"), Qt::LeftButton);
-    QCOMPARE(captured, QStringList{"window"});
-    // No recorder, no record button; no clipboard window, no "Alle".
-    QVERIFY(!page.captureStrip()->button("Aufnehmen")->isVisible());
+    QCOMPARE(m_world.calls.value("capture:window"), 1);
+    // Every button does what it says: recording and the clipboard window.
+    QTest::mouseClick(page.captureStrip()->button("Aufnehmen"), Qt::LeftButton);
+    QCOMPARE(m_world.calls.value("toggleRecording"), 1);
+    QPushButton* all = nullptr;
     for (QPushButton* b : page.findChildren<QPushButton*>())
-        QVERIFY(b->text() != "Alle" || !b->isVisible());
+        if (b->text() == "Alle")
+            all = b;
+    QVERIFY(all && all->isVisible());
+    QTest::mouseClick(all, Qt::LeftButton);
+    QCOMPARE(m_world.calls.value("clipboardWindow"), 1);
 
     prefs.set(Module::screenshots, false);
     QVERIFY(!page.captureStrip()->isVisible());
@@ -417,20 +410,14 @@ void TestIslandContent::closedWings()
 {
     m_model->setIsOpen(false);
     m_model->setNotchSize({200, 32});
-    IslandWingFlags flags;
-    IslandFeeds feeds;
+    IslandWingFlags& flags = m_world.wingFlags;
     QDateTime now(QDate(2026, 12, 15), QTime(9, 0));
     const QDateTime start = now;
-    feeds.closed = [&] {
-        IslandFeeds::Closed c;
-        c.progress.timerRunning = true;
-        c.progress.timerLength = 100;
-        c.progress.timerEnd = start.addSecs(25);
-        c.wings.timerRunning = true;
-        return c;
-    };
-    feeds.wingFlags = [&] { return flags; };
-    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
+    m_world.progress.timerRunning = true;
+    m_world.progress.timerLength = 100;
+    m_world.progress.timerEnd = start.addSecs(25);
+    const auto owned = makeRoot();
+    IslandRoot& root = *owned;
     root.wings()->clock = [&] { return now; };
     root.show();
 
@@ -547,14 +534,14 @@ void TestIslandContent::mascotSlots()
     QCOMPARE(MascotSlots::peekingAnchor(QRectF(0, 0, 1920, 1080), 32), QPointF(960, 1029));
 
     Prefs::shared().setMascot(true);
-    IslandFeeds feeds;
     int built = 0;
-    feeds.peekingFigure = [&](QWidget* slot) {
+    m_world.peekingFigure = [&](QWidget* slot) {
         ++built;
         return new QLabel("face", slot);
     };
     m_model->setIsOpen(false);
-    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
+    const auto owned = makeRoot();
+    IslandRoot& root = *owned;
     root.resize(700, 300);
     root.show();
     auto* peeking = root.findChild<MascotSlot*>("peekingMascot");
@@ -572,7 +559,8 @@ void TestIslandContent::mascotSlots()
 void TestIslandContent::bandAndNotices()
 {
     m_model->featureOn = [](IslandModel::Page) { return true; };
-    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared());
+    const auto owned = makeRoot();
+    IslandRoot& root = *owned;
     root.show();
     root.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&root));
@@ -629,23 +617,10 @@ void TestIslandContent::screenshots_data()
 void TestIslandContent::screenshots()
 {
     QFETCH(QString, name);
-    IslandFeeds feeds;
-    feeds.dueReminder = [this] { return m_due; };
-    feeds.clips = [](const QString&) {
-        return QList<IslandFeeds::Clip>{{"1", IslandFeeds::Clip::Kind::text, "git push --force-with-lease", true},
-                                        {"2", IslandFeeds::Clip::Kind::image, "Bild 1280 × 720", false},
-                                        {"3", IslandFeeds::Clip::Kind::text, "anna@example.org", false}};
-    };
-    feeds.copyClip = [](const QString&) {};
-    feeds.togglePin = [](const QString&) {};
-    feeds.openSettings = [](std::optional<SettingsPage>) {};
-    feeds.openAgentPanel = [] {};
-    feeds.openClipboardWindow = [] {};
-    feeds.toggleShelfPalette = [] {};
-    feeds.capture = [](const QString&) {};
-    feeds.toggleRecording = [] {};
-    IslandWingFlags flags;
-    feeds.wingFlags = [&flags] { return flags; };
+    m_world.clips = {{"1", IslandClipboard::Clip::Kind::text, "git push --force-with-lease", true},
+                     {"2", IslandClipboard::Clip::Kind::image, "Bild 1280 × 720", false},
+                     {"3", IslandClipboard::Clip::Kind::text, "anna@example.org", false}};
+    IslandWingFlags& flags = m_world.wingFlags;
     Prefs::shared().set(Module::screenshots, true);
     m_model->featureOn = [](IslandModel::Page) { return true; };
     m_model->setNotchSize({168, 24}); // the pill of a screen without a notch
@@ -666,7 +641,7 @@ void TestIslandContent::screenshots()
                                         R"({"question":"Welche Tests sollen laufen?","options":["Einheit","Integration","Oberfläche"],"multiSelect":true}]})");
         send(e, true);
     } else if (name == "island_reminder_card.png") {
-        m_due = IslandFeeds::Reminder{"t1", "Steuererklärung abschicken", [] {}, [] {}};
+        m_world.due = IslandReminders::Reminder{"t1", "Steuererklärung abschicken"};
     } else if (name == "island_agent_page.png") {
         work("s-shot-a", "/home/anna/shop", "Baue den Warenkorb mit Rabattcodes und prüfe die Summen im Checkout",
              {"npm test", "npm run lint", "git diff --stat"});
@@ -682,7 +657,8 @@ void TestIslandContent::screenshots()
     } else {
         m_model->setPage(IslandModel::Page::files);
     }
-    IslandRoot root(AgentStore::shared(), *m_model, Prefs::shared(), feeds);
+    const auto owned = makeRoot();
+    IslandRoot& root = *owned;
     root.setAttribute(Qt::WA_TranslucentBackground);
     root.resize(744, 420);
     root.show();
@@ -726,7 +702,6 @@ void TestIslandContent::screenshots()
         qInfo() << "wrote" << reference;
     }
     Prefs::shared().set(Module::screenshots, false);
-    m_due.reset();
     m_model->setNotchSize({192, 32});
 }
 

@@ -43,12 +43,12 @@ private:
 private Q_SLOTS:
     void init()
     {
-        world = FakeIslandWorld();
+        world.reset();
         clock = FakeClock();
         model = std::make_unique<IslandModel>();
         // Every feature on: all nine pages are reachable.
         model->featureOn = [](Page) { return true; };
-        machine = std::make_unique<IslandMachine>(*model, clock, world.host(), world.hooks());
+        machine = std::make_unique<IslandMachine>(*model, clock, world.host(), world.parts());
         machine->start();
     }
 
@@ -128,25 +128,26 @@ private Q_SLOTS:
         clock.advance(0);
         QVERIFY(!model->growing());
         QCOMPARE(world.calls.value(QStringLiteral("showScrim")), 1);
-        QCOMPARE(world.calls.value(QStringLiteral("statsOn")), 1);
+        QCOMPARE(world.calls.value(QStringLiteral("opened")), 1);
         QCOMPARE(world.calls.value(QStringLiteral("pruneShelf")), 1);
         // Opening again only switches the page.
         machine->open(Page::today, false, false);
         QCOMPARE(model->page(), Page::today);
         QCOMPARE(world.calls.value(QStringLiteral("showScrim")), 1);
-        QCOMPARE(world.calls.value(QStringLiteral("statsOn")), 1);
-        QCOMPARE(world.calls.value(QStringLiteral("refreshStale")), 1);
+        QCOMPARE(world.calls.value(QStringLiteral("opened")), 1);
+        QCOMPARE(world.calls.value(QStringLiteral("pruneShelf")), 1);
         QCOMPARE(world.inputRegion, QRectF(720 - 336, 900 - 196, 672, 196));
 
         machine->close();
         QVERIFY(!model->isOpen());
         QCOMPARE(world.calls.value(QStringLiteral("hideScrim")), 1);
         QCOMPARE(world.calls.value(QStringLiteral("endConversation")), 1);
-        QCOMPARE(world.calls.value(QStringLiteral("statsOff")), 1);
+        QCOMPARE(world.calls.value(QStringLiteral("closed")), 1);
         // Closing a closed island touches nothing.
         machine->close();
         QCOMPARE(world.calls.value(QStringLiteral("hideScrim")), 1);
         QCOMPARE(world.calls.value(QStringLiteral("endConversation")), 1);
+        QCOMPARE(world.calls.value(QStringLiteral("closed")), 1);
         QCOMPARE(model->page(), Page::today);
     }
 
@@ -497,7 +498,7 @@ private Q_SLOTS:
         QVERIFY(!model->dragging());
         QVERIFY(!model->near());
         QVERIFY(!world.key);
-        QCOMPARE(world.calls.value(QStringLiteral("stopMirror")), 1);
+        QCOMPARE(world.calls.value(QStringLiteral("stopped")), 1);
         machine->start();
         QVERIFY(!model->isOpen());
         QCOMPARE(model->page(), Page::files);

@@ -6,6 +6,7 @@
 #include "features/island/island_navigation_settings.h"
 #include "features/island/island_settings.h"
 #include "features/island/rules/island_settings_rules.h"
+#include "settings/settings_panes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,17 @@
 #include <QTest>
 
 using Ids = QSet<QString>;
+
+namespace {
+
+/// The island pane as the settings window builds it.
+std::unique_ptr<IslandSettings> islandPane(Prefs& prefs)
+{
+    PaneContext context{prefs};
+    return std::unique_ptr<IslandSettings>(qobject_cast<IslandSettings*>(paneFactories().value(SettingsPage::island)(context)));
+}
+
+} // namespace
 
 class TestIslandSettings final : public QObject {
     Q_OBJECT
@@ -66,7 +78,8 @@ private Q_SLOTS:
 
     void sectionsInOrder()
     {
-        IslandSettings pane(fresh());
+        const auto owned = islandPane(fresh());
+        IslandSettings& pane = *owned;
         const auto boxes = pane.findChildren<QGroupBox*>(QString(), Qt::FindChildrenRecursively);
         QStringList titles;
         for (QGroupBox* box : boxes) {
@@ -81,7 +94,8 @@ private Q_SLOTS:
     void behaviourTogglesWriteTheirSetting()
     {
         Prefs& prefs = fresh();
-        IslandSettings pane(prefs);
+        const auto owned = islandPane(prefs);
+        IslandSettings& pane = *owned;
         QCheckBox* analog = nullptr;
         for (QCheckBox* box : pane.findChild<QGroupBox*>(QStringLiteral("behaviour"))->findChildren<QCheckBox*>()) {
             if (box->text() == QStringLiteral("Analoge Uhr in der Kachel Uhr und Monat"))
@@ -99,7 +113,8 @@ private Q_SLOTS:
         // before, shown as not attached until it is back.
         Prefs& prefs = fresh();
         prefs.setCameraDevice(QStringLiteral("/dev/video7"));
-        IslandSettings pane(prefs);
+        const auto owned = islandPane(prefs);
+        IslandSettings& pane = *owned;
         auto* choice = pane.findChild<QComboBox*>(QStringLiteral("cameraDevice"));
         QVERIFY(choice);
         QCOMPARE(choice->currentText(), QStringLiteral("/dev/video7 (nicht angeschlossen)"));
@@ -112,7 +127,8 @@ private Q_SLOTS:
     {
         Prefs& prefs = fresh();
         prefs.setTilesOn({TileKind::clock});
-        IslandSettings pane(prefs);
+        const auto owned = islandPane(prefs);
+        IslandSettings& pane = *owned;
         QListWidget* list = pane.tiles();
         QCOMPARE(list->count(), TileKind::count);
         const TileList order = prefs.tileOrder();

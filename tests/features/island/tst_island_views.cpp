@@ -136,7 +136,7 @@ private Q_SLOTS:
         FakeClock clock;
         IslandModel model;
         model.featureOn = [](Page) { return true; };
-        IslandMachine machine(model, clock, world.host(), world.hooks());
+        IslandMachine machine(model, clock, world.host(), world.parts());
         machine.start();
         machine.open(Page::today, false, false);
         IslandPanel panel(machine);
@@ -155,7 +155,7 @@ private Q_SLOTS:
         FakeClock clock;
         IslandModel model;
         model.featureOn = [](Page) { return true; };
-        IslandMachine machine(model, clock, world.host(), world.hooks());
+        IslandMachine machine(model, clock, world.host(), world.parts());
         machine.start();
         IslandPanel panel(machine);
         // The plain panel draws the 168 × 24 pill.

@@ -78,7 +78,7 @@ private Q_SLOTS:
         if (flags.contains(QStringLiteral("meeting")))
             world.meeting = world.now.addSecs(120);
         world.headline = headline;
-        IslandMachine machine(model, clock, world.host(), world.hooks());
+        IslandMachine machine(model, clock, world.host(), world.parts());
         QStringList got;
         if (machine.hasUrgentWings())
             got << QStringLiteral("urgent");
@@ -101,7 +101,7 @@ private Q_SLOTS:
         model.featureOn = [](Page p) { return p != Page::downloads; };
         world.flags[QStringLiteral("downloadsActive")] = true;
         world.flags[QStringLiteral("musicPlaying")] = true;
-        IslandMachine machine(model, clock, world.host(), world.hooks());
+        IslandMachine machine(model, clock, world.host(), world.parts());
         // The first rule that applies decides; a hidden page gives none.
         QCOMPARE(machine.wingPage(), std::nullopt);
         IslandNavigation nav;

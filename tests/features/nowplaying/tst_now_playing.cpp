@@ -2,7 +2,7 @@
 // bus, with lyrics from a local server.
 
 #include "core/prefs.h"
-#include "features/island/tiles/now_playing_tile.h"
+#include "features/nowplaying/views/now_playing_tile.h"
 #include "features/nowplaying/now_playing.h"
 #include "platform/freedesktop/mpris_players.h"
 #include "support/fake_media_player.h"

@@ -2,7 +2,7 @@
 // and the tile that shows it.
 
 #include "core/prefs.h"
-#include "features/island/tiles/weather_tile.h"
+#include "features/weather/views/weather_tile.h"
 #include "features/weather/weather_service.h"
 #include "support/local_http_server.h"
 

@@ -30,14 +30,6 @@ constexpr std::array<KindInfo, 12> kKinds{{
     {AgentStep::Kind::done, "done", "checkmark.circle"},
 }};
 
-constexpr std::array<std::pair<AgentSession::Status, const char*>, 5> kStatuses{{
-    {AgentSession::Status::working, "working"},
-    {AgentSession::Status::needsPermission, "needsPermission"},
-    {AgentSession::Status::asking, "asking"},
-    {AgentSession::Status::waiting, "waiting"},
-    {AgentSession::Status::ended, "ended"},
-}};
-
 std::optional<QUuid> uuidFrom(const QJsonValue& v)
 {
     if (!v.isString())
@@ -158,18 +150,12 @@ QString AgentSession::projectNameOf(const QString& cwd)
 
 QString AgentSession::rawValue(Status status)
 {
-    for (const auto& [s, raw] : kStatuses)
-        if (s == status)
-            return QString::fromLatin1(raw);
-    return {};
+    return AgentStatuses::rawValue(status);
 }
 
 std::optional<AgentSession::Status> AgentSession::statusFromRawValue(const QString& raw)
 {
-    for (const auto& [s, text] : kStatuses)
-        if (raw == QLatin1String(text))
-            return s;
-    return std::nullopt;
+    return AgentStatuses::fromRawValue(raw);
 }
 
 QJsonValue AgentSession::toJson() const

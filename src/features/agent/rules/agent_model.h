@@ -2,6 +2,8 @@
 
 #include "kit/export.h"
 
+#include "kit/agent_status.h"
+
 #include "features/agent/rules/token_usage.h"
 
 #include <QDateTime>
@@ -74,7 +76,7 @@ struct FileChange {
 /// What the monitor knows of one coding-agent session. Sessions live in
 /// memory only.
 struct AgentSession {
-    enum class Status { working, needsPermission, asking, waiting, ended };
+    using Status = AgentStatus;
 
     QString id;
     QString cwd;

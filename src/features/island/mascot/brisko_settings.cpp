@@ -3,6 +3,7 @@
 #include "core/prefs.h"
 #include "features/island/mascot/brisko_sounds.h"
 #include "features/island/mascot/brisko_voice.h"
+#include "features/island/mascot/brisko_wake.h"
 #include "features/island/mascot/rules/mascot_rules.h"
 #include "ui/form_text.h"
 #include "ui/island_theme.h"
@@ -14,19 +15,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-MascotWake& MascotWake::shared()
-{
-    static MascotWake wake;
-    return wake;
-}
-
 BriskoSettings::BriskoSettings(Prefs& prefs, QWidget* parent)
-    : BriskoSettings(prefs, BriskoVoice::shared(), BriskoSounds::shared(), MascotWake::shared(), parent)
+    : BriskoSettings(prefs, BriskoVoice::shared(), BriskoSounds::shared(), BriskoWake::shared(), parent)
 {
 }
 
-BriskoSettings::BriskoSettings(Prefs& prefs, BriskoVoice& voice, BriskoSounds& sounds, MascotWake wake, QWidget* parent)
-    : QWidget(parent), m_prefs(prefs), m_voice(voice), m_sounds(sounds), m_wake(std::move(wake))
+BriskoSettings::BriskoSettings(Prefs& prefs, BriskoVoice& voice, BriskoSounds& sounds, MascotWake& wake, QWidget* parent)
+    : QWidget(parent), m_prefs(prefs), m_voice(voice), m_sounds(sounds), m_wake(wake)
 {
     setObjectName(QStringLiteral("briskoSettings"));
     auto* layout = new QVBoxLayout(this);
@@ -66,8 +61,7 @@ BriskoSettings::BriskoSettings(Prefs& prefs, BriskoVoice& voice, BriskoSounds& s
         QStringLiteral("Drei kurze Rufe, die Quellix selbst erzeugt: kein Systemklang, keine fremde Datei.")));
     layout->addWidget(voiceBox);
 
-    // The wake phrase needs a listener; without one the section is not there.
-    if (m_wake.running && m_wake.update) {
+    {
         m_wakeBox = new QGroupBox(QStringLiteral("Hey Brisko · Beta"), this);
         auto* wakeLayout = new QVBoxLayout(m_wakeBox);
         m_hey = new QCheckBox(QStringLiteral("Mit «Hey Brisko» zuhören (Beta)"), m_wakeBox);
@@ -86,11 +80,10 @@ BriskoSettings::BriskoSettings(Prefs& prefs, BriskoVoice& voice, BriskoSounds& s
                 return;
             m_prefs.setMascotHeyBrisko(on);
             m_wake.update();
-            if (on && m_wake.announce)
+            if (on)
                 m_wake.announce();
         });
-        if (m_wake.watch)
-            m_wake.watch(this, [this] { refresh(); });
+        m_wake.watch(this, [this] { refresh(); });
         connect(&m_prefs, &Prefs::mascotHeyBriskoChanged, this, &BriskoSettings::refresh);
     }
 
@@ -115,8 +108,7 @@ BriskoSettings::BriskoSettings(Prefs& prefs, BriskoVoice& voice, BriskoSounds& s
             m_prefs.setMascotHeyBrisko(false);
             m_voice.silence();
         }
-        if (m_wake.update)
-            m_wake.update();
+        m_wake.update();
     });
     connect(m_speaks, &QCheckBox::toggled, this, [this](bool on) {
         if (on == m_prefs.mascotSpeaks())
@@ -152,10 +144,10 @@ void BriskoSettings::refresh()
     QString text;
     QPalette pal = m_wakeState->palette();
     pal.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
-    if (m_wake.running && m_wake.running()) {
+    if (m_wake.running()) {
         text = QStringLiteral("Hört jetzt zu (Beta). Sag laut «Hey Brisko».");
         pal.setColor(QPalette::WindowText, IslandTheme::shared().palette().accentText);
-    } else if (const QString message = m_wake.message ? m_wake.message() : QString(); !message.isEmpty()) {
+    } else if (const QString message = m_wake.message(); !message.isEmpty()) {
         text = message;
     } else if (m_prefs.mascotHeyBrisko()) {
         text = QStringLiteral("Startet das Zuhören…");

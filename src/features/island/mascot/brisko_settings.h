@@ -19,13 +19,13 @@ class QPushButton;
 
 /// The settings page "Brisko": shows the mascot or not, lets it speak,
 /// switches its cries and plays each one, and puts it back in its place.
-/// The wake-phrase section shows only where a listener is given. Every
-/// control writes through at once. Main thread only.
+/// Every control writes through at once. Main thread only.
 class BriskoSettings final : public QWidget {
     Q_OBJECT
 public:
     explicit BriskoSettings(Prefs& prefs, QWidget* parent = nullptr);
-    BriskoSettings(Prefs& prefs, BriskoVoice& voice, BriskoSounds& sounds, MascotWake wake, QWidget* parent = nullptr);
+    /// The voice, the sounds and the listener outlive the pane.
+    BriskoSettings(Prefs& prefs, BriskoVoice& voice, BriskoSounds& sounds, MascotWake& wake, QWidget* parent = nullptr);
 
 private:
     void refresh();
@@ -33,7 +33,7 @@ private:
     Prefs& m_prefs;
     BriskoVoice& m_voice;
     BriskoSounds& m_sounds;
-    MascotWake m_wake;
+    MascotWake& m_wake;
     QCheckBox* m_shown;
     QCheckBox* m_speaks;
     QCheckBox* m_sounds_;

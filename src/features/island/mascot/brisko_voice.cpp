@@ -1,7 +1,7 @@
 #include "features/island/mascot/brisko_voice.h"
 
 #include "core/prefs.h"
-#include "features/assistant/speech_output.h"
+#include "platform/speech_output.h"
 #include "features/island/mascot/rules/mascot_rules.h"
 
 BriskoVoice& BriskoVoice::shared()

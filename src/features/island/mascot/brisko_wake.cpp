@@ -1,50 +1,21 @@
 #include "features/island/mascot/brisko_wake.h"
 
-#include "core/prefs.h"
+#include "core/toasts.h"
 #include "features/island/mascot/rules/brisko_wake_phrase.h"
+#include "kit/toast.h"
 #include "platform/audio_capture.h"
 #include "platform/speech_recognizer.h"
 #include "platform/speech_take.h"
 
-#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcWake, "ch.tarnwick.quellix.mascot.wake")
 
-BriskoWake& BriskoWake::shared()
-{
-    static auto* instance = new BriskoWake(
-        [] {
-            const Prefs& prefs = Prefs::shared();
-            return prefs.onboarded() && prefs.mascot() && prefs.mascotHeyBrisko()
-                   && prefs.modules().contains(Module::island);
-        },
-        [] { return AudioCapture::create(AudioCapture::Source::microphone); },
-        [] { return SpeechRecognizer::create(); },
-        [] {
-            static QElapsedTimer clock = [] {
-                QElapsedTimer t;
-                t.start();
-                return t;
-            }();
-            return clock.elapsed();
-        });
-    static const bool watching = [] {
-        // Switching the phrase, the mascot or the modules starts or stops it.
-        Prefs& prefs = Prefs::shared();
-        for (auto signal : {&Prefs::onboardedChanged, &Prefs::mascotChanged, &Prefs::mascotHeyBriskoChanged,
-                            &Prefs::modulesChanged})
-            QObject::connect(&prefs, signal, instance, &BriskoWake::update, Qt::QueuedConnection);
-        return true;
-    }();
-    Q_UNUSED(watching)
-    return *instance;
-}
-
-BriskoWake::BriskoWake(Conditions conditions, CaptureMaker capture, RecognizerMaker recognizer, Clock clock,
-                       QObject* parent)
+BriskoWake::BriskoWake(Reaction& reaction, Conditions conditions, CaptureMaker capture, RecognizerMaker recognizer,
+                       Clock clock, QObject* parent)
     : QObject(parent)
+    , m_reaction(reaction)
     , m_conditions(std::move(conditions))
     , m_makeCapture(std::move(capture))
     , m_makeRecognizer(std::move(recognizer))
@@ -58,7 +29,7 @@ BriskoWake::BriskoWake(Conditions conditions, CaptureMaker capture, RecognizerMa
     connect(m_restart, &QTimer::timeout, this, &BriskoWake::update);
     m_handOff->setInterval(handOffDelayMs);
     connect(m_handOff, &QTimer::timeout, this, [this] {
-        if (reaction.beginQuestion && reaction.beginQuestion())
+        if (m_reaction.beginQuestion())
             return;
         qCDebug(lcWake) << "the question did not begin";
     });
@@ -154,12 +125,9 @@ void BriskoWake::heardWake()
     m_paused = true;
     haltEngine();
     setRunning(false);
-    if (reaction.openIsland)
-        reaction.openIsland();
-    if (reaction.playTap)
-        reaction.playTap();
-    if (reaction.sayYes)
-        reaction.sayYes();
+    m_reaction.openIsland();
+    m_reaction.playTap();
+    m_reaction.sayYes();
     m_handOff->start();
     m_handOffLimit->start();
 }
@@ -217,4 +185,15 @@ void BriskoWake::setMessage(const QString& message)
         return;
     m_message = message;
     Q_EMIT messageChanged();
+}
+
+void BriskoWake::watch(QObject* context, std::function<void()> changed)
+{
+    connect(this, &BriskoWake::runningChanged, context, changed);
+    connect(this, &BriskoWake::messageChanged, context, changed);
+}
+
+void BriskoWake::announce()
+{
+    Toasts::show(Toast(QStringLiteral("ear"), listeningText(), false), 4);
 }

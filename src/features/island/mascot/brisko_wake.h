@@ -2,6 +2,8 @@
 
 #include "kit/export.h"
 
+#include "features/island/mascot/mascot_wake.h"
+
 #include <QObject>
 #include <QString>
 
@@ -21,21 +23,24 @@ class SpeechTake;
 /// setup, the mascot shows, the phrase is switched on and the island module
 /// is on. After errors and failed connects it tries again after 1.2 s,
 /// doubling up to 60 s; any result resets the wait. Main thread only.
-class BriskoWake final : public QObject {
+class BriskoWake final : public QObject, public MascotWake {
     Q_OBJECT
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
 public:
-    /// What the wake does outside the listener; each may be left unset.
-    struct Reaction {
+    /// What the wake sets off outside the listener; the program's joins the
+    /// island, the mascot and the assistant (src/app/).
+    class Reaction {
+    public:
+        virtual ~Reaction() = default;
         /// Opens the island sticky without the keyboard and shows the toast.
-        std::function<void()> openIsland;
+        virtual void openIsland() = 0;
         /// The mascot's tap cry.
-        std::function<void()> playTap;
+        virtual void playTap() = 0;
         /// The mascot says "Ja?".
-        std::function<void()> sayYes;
+        virtual void sayYes() = 0;
         /// Starts a hands-free question; whether a take began.
-        std::function<bool()> beginQuestion;
+        virtual bool beginQuestion() = 0;
     };
     using Conditions = std::function<bool()>;
     using CaptureMaker = std::function<std::unique_ptr<AudioCapture>()>;
@@ -47,19 +52,19 @@ public:
     static constexpr int handOffLimitMs = 2000;
     static constexpr int repeatGuardMs = 2000;
 
-    /// The program's listener on the microphone and "voice.engine".
+    /// The program's listener on the microphone and "voice.engine" (made by
+    /// the composition root, src/app/).
     static BriskoWake& shared();
-    BriskoWake(Conditions conditions, CaptureMaker capture, RecognizerMaker recognizer, Clock clock,
+    /// The reaction outlives the listener.
+    BriskoWake(Reaction& reaction, Conditions conditions, CaptureMaker capture, RecognizerMaker recognizer, Clock clock,
                QObject* parent = nullptr);
     ~BriskoWake() override;
 
     static QString listeningText() { return QStringLiteral("Hört zu (Beta) — sag «Hey Brisko»."); }
     static QString microphoneText() { return QStringLiteral("Das Mikrofon für «Hey Brisko» startet nicht."); }
 
-    Reaction reaction;
-
     /// Starts or stops the listener by the run conditions.
-    void update();
+    void update() override;
     /// The island module stops: off, whatever the conditions.
     void stop();
     /// Stops recognition and microphone at once; running and paused stay.
@@ -69,8 +74,10 @@ public:
     /// The question is over: the listener starts again.
     void giveBackMicrophone();
 
-    bool running() const { return m_running; }
-    QString message() const { return m_message; }
+    bool running() const override { return m_running; }
+    QString message() const override { return m_message; }
+    void watch(QObject* context, std::function<void()> changed) override;
+    void announce() override;
     bool paused() const { return m_paused; }
     /// Errors in a row since the last result (tests).
     int failures() const { return m_failures; }
@@ -89,6 +96,7 @@ private:
     void setRunning(bool running);
     void setMessage(const QString& message);
 
+    Reaction& m_reaction;
     Conditions m_conditions;
     CaptureMaker m_makeCapture;
     RecognizerMaker m_makeRecognizer;

@@ -2,27 +2,31 @@
 
 #include "kit/export.h"
 
-#include "kit/settings_page.h"
-
-#include <QString>
-
-#include <functional>
+#include "features/island/island_parts.h"
+#include "features/island/mascot/views/peeking_mascot.h"
 
 QUELLIX_EXPORT_BEGIN
 
-class QWidget;
+class MascotWake;
 
-/// How the program builds its mascot: the figures for the island's slots, on the shared voice, cries and listener. Main thread only.
-namespace MascotSetup {
+/// The program's mascot on the island: its figures on the shared voice,
+/// cries and wake-phrase listener, the face's eyes aimed from the island's
+/// anchor for it. Main thread only.
+class MascotSetup final : public IslandMascot, private PeekingMascot::Stage {
+public:
+    /// The shell (the figure's settings entry) outlives the mascot.
+    MascotSetup(IslandShell& shell, IslandReach<MascotWake> ears);
 
-/// Builds the hanging figure into the given slot.
-std::function<QWidget*(QWidget* slot)> hangingFigure(std::function<void(SettingsPage)> openSettings);
-/// Builds the face that peeks out below the closed notch, aiming its eyes
-/// from the island's anchor for it.
-std::function<QWidget*(QWidget* slot)> peekingFigure();
-/// Says a line in the mascot's voice (when it may speak).
-void say(const QString& line);
+    QWidget* peekingFigure(QWidget* slot) override;
+    QWidget* hangingFigure(QWidget* slot) override;
+    void say(const QString& line) override;
 
-} // namespace MascotSetup
+private:
+    QPointF anchor() const override;
+    QPointF pointer() const override;
+
+    IslandShell& m_shell;
+    IslandReach<MascotWake> m_ears;
+};
 
 QUELLIX_EXPORT_END

@@ -10,23 +10,22 @@ QUELLIX_EXPORT_BEGIN
 
 class QObject;
 
-/// The wake-phrase listener as the mascot's views see it. The listener's
-/// wiring fills it once at start-up; while `running` is unset there is no
-/// listener: no ear badge, no wake section in the settings. Main thread.
-struct MascotWake {
+/// The wake-phrase listener as the mascot's views and pane see it: the
+/// program's is BriskoWake; tests use a fake. Main thread only.
+class MascotWake {
+public:
+    virtual ~MascotWake() = default;
     /// The microphone and the recognition are live.
-    std::function<bool()> running;
-    /// The listener's last status or problem, in German.
-    std::function<QString()> message;
+    virtual bool running() const = 0;
+    /// The listener's last status or problem, in German; empty without one.
+    virtual QString message() const = 0;
     /// Re-evaluates whether to listen (after a setting changed).
-    std::function<void()> update;
-    /// Calls `changed` whenever running or message change, while `context` lives.
-    std::function<void(QObject* context, std::function<void()> changed)> watch;
+    virtual void update() = 0;
+    /// Calls `changed` whenever running() or message() change, while
+    /// `context` lives.
+    virtual void watch(QObject* context, std::function<void()> changed) = 0;
     /// Posts the island notice that listening was switched on.
-    std::function<void()> announce;
-
-    /// The program's listener.
-    static MascotWake& shared();
+    virtual void announce() = 0;
 };
 
 QUELLIX_EXPORT_END

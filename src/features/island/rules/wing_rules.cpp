@@ -8,7 +8,7 @@
 
 namespace WingRules {
 
-using Status = AgentSession::Status;
+using Status = AgentStatus;
 
 Layout layout(bool urgent, bool activity, bool quiet, bool near, bool ring)
 {
@@ -124,7 +124,7 @@ QString wingKey(const KeyParts& k)
 {
     const QStringList parts = {
         flag(k.near),         flag(k.activity),     flag(k.ring),
-        k.headline ? AgentSession::rawValue(*k.headline) : QString(),
+        k.headline ? AgentStatuses::rawValue(*k.headline) : QString(),
         flag(k.playing),      flag(k.focusRunning), flag(k.timerRunning),
         k.toastId,            flag(k.meetingSoon),
     };

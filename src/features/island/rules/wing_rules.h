@@ -2,7 +2,7 @@
 
 #include "kit/export.h"
 
-#include "features/agent/rules/agent_model.h"
+#include "kit/agent_status.h"
 
 #include <QDateTime>
 #include <QList>
@@ -34,7 +34,7 @@ struct Download {
 struct State {
     bool listening = false;
     bool toast = false;
-    std::optional<AgentSession::Status> headline;
+    std::optional<AgentStatus> headline;
     bool meetingSoon = false;
     /// Start of the next event of today, when there is one.
     std::optional<QDateTime> nextMeeting;
@@ -59,7 +59,7 @@ bool downloadRuns(const State& s);
 /// nothing when it is preparing or its fraction is unknown ("lädt").
 std::optional<int> downloadPercent(const QList<Download>& downloads);
 /// "fragt" for a permission request, "Frage" for a question.
-QString attentionText(AgentSession::Status status);
+QString attentionText(AgentStatus status);
 /// Seconds until the meeting, never below zero once it has begun.
 double secondsUntil(const QDateTime& start, const QDateTime& now);
 /// Seconds left on the quick timer, 0 without an end.
@@ -71,7 +71,7 @@ struct KeyParts {
     bool near = false;
     bool activity = false;
     bool ring = false;
-    std::optional<AgentSession::Status> headline;
+    std::optional<AgentStatus> headline;
     bool playing = false;
     bool focusRunning = false;
     bool timerRunning = false;
@@ -108,9 +108,9 @@ QString percentValue(double fraction);
 // Status marks
 
 /// Opacity of the agent sparkle: a working session swings to 0.45.
-double pulseOpacity(AgentSession::Status status, bool on);
+double pulseOpacity(AgentStatus status, bool on);
 /// Warm for a session waiting on the user.
-bool pulseWarm(AgentSession::Status status);
+bool pulseWarm(AgentStatus status);
 /// Height of voice bar i (0…4) at the microphone level and time t (seconds
 /// since 1 January 2001 UTC).
 double voiceBarHeight(double level, double t, int i);

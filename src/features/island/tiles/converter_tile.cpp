@@ -6,7 +6,6 @@
 #include "features/island/tiles/rules/converter_answer.h"
 #include "features/island/tiles/tile_card.h"
 #include "ui/content_style.h"
-#include "features/today/views/today_style.h"
 #include "ui/card_header.h"
 #include "ui/type_style.h"
 
@@ -31,7 +30,7 @@ ConverterTile::ConverterTile(CurrencyRates& rates, Prefs& prefs, IslandModel& mo
     m_field->setPlaceholderText(QStringLiteral("100 chf in eur"));
     m_field->setAccessibleName(QStringLiteral("Umrechner"));
     m_field->setFrame(false);
-    TodayStyle::field(m_field);
+    ContentStyle::field(m_field);
     TileCard::asksForKeyboard(m_field, std::move(wantKeyboard));
     m_field->setText(m_prefs.converterDraft());
     column->addWidget(m_field);
@@ -75,7 +74,7 @@ void ConverterTile::refresh()
 {
     const QString line = m_prefs.converterDraft();
     const auto answer = ConverterAnswer::answer(line, {m_rates.rates(), m_rates.day(), m_rates.failed()}, m_now());
-    TodayStyle::textButton(m_result, ContentStyle::color(ContentStyle::Role::primary));
+    ContentStyle::textButton(m_result, ContentStyle::color(ContentStyle::Role::primary));
     m_result->setFont(TypeStyle::islandTimer());
     m_value = answer ? answer->value : QString();
     if (answer) {

@@ -1,23 +1,7 @@
 #include "features/island/tiles/mirror_camera.h"
 
-#include "app/windows.h"
 #include "core/prefs.h"
-#include "features/island/island_model.h"
 #include "platform/camera_source.h"
-
-namespace {
-MirrorCamera* made = nullptr;
-} // namespace
-
-MirrorCamera& MirrorCamera::shared()
-{
-    static auto* camera = made = new MirrorCamera(CameraSource::create(), Prefs::shared(), [] {
-        return Windows::isOpen(Windows::Kind::camera) || IslandModel::shared().isOpen();
-    });
-    return *camera;
-}
-
-MirrorCamera* MirrorCamera::sharedIfMade() { return made; }
 
 MirrorCamera::MirrorCamera(std::unique_ptr<CameraSource> source, Prefs& prefs, std::function<bool()> inUse,
                            QObject* parent)

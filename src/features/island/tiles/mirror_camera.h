@@ -22,7 +22,9 @@ class MirrorCamera final : public QObject {
 public:
     enum class State { off, on, denied, missing };
 
-    /// The program's camera over the desktop's video devices.
+    /// The program's camera over the desktop's video devices, in use while
+    /// the island or the camera window is open (made by the composition
+    /// root, src/app/).
     static MirrorCamera& shared();
     /// The shared camera once something has asked for it, else null: what
     /// was never made needs no stopping.

@@ -6,7 +6,6 @@ QUELLIX_EXPORT_BEGIN
 
 // The island tiles' self-test groups (the driver lists them).
 namespace SelfTest {
-void airdrop();
 void shortcutsList();
 } // namespace SelfTest
 

@@ -3,7 +3,7 @@
 #include "core/prefs.h"
 #include "features/island/island_model.h"
 #include "features/island/rules/island_content.h"
-#include "features/island/tiles/tile_factory.h"
+#include "features/island/island_parts.h"
 #include "ui/content_style.h"
 #include "features/island/views/tile_arrange_view.h"
 #include "ui/control_action.h"

@@ -1,6 +1,6 @@
 #include "features/island/views/closed_wings.h"
 
-#include "features/agent/agent_store.h"
+#include "core/prefs.h"
 #include "features/island/island_model.h"
 #include "kit/clock_format.h"
 #include "ui/island_palette.h"
@@ -24,9 +24,9 @@ QFont wingFont()
 
 } // namespace
 
-ClosedWings::ClosedWings(AgentStore& agent, IslandModel& model, const IslandFeeds& feeds,
-                         std::function<IslandWingFlags()> flags, QWidget* parent)
-    : QWidget(parent), m_agent(agent), m_model(model), m_feeds(feeds), m_flags(std::move(flags))
+ClosedWings::ClosedWings(IslandParts& parts, const IslandControls& controls, IslandModel& model, Prefs& prefs,
+                         QWidget* parent)
+    : QWidget(parent), m_parts(parts), m_controls(controls), m_model(model), m_prefs(prefs)
 {
     setObjectName(QStringLiteral("closedWings"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -34,30 +34,48 @@ ClosedWings::ClosedWings(AgentStore& agent, IslandModel& model, const IslandFeed
     connect(m_tick, &QTimer::timeout, this, &ClosedWings::tick);
     for (auto signal : {&IslandModel::toastChanged, &IslandModel::nearChanged, &IslandModel::notchSizeChanged})
         connect(&m_model, signal, this, &ClosedWings::refresh);
-    connect(&m_agent, &AgentStore::sessionsChanged, this, &ClosedWings::refresh);
+    m_parts.agent.watchSessions(this, [this] { refresh(); });
+    connect(&m_prefs, &Prefs::equalizerMovesChanged, this, &ClosedWings::refresh);
     refresh();
+}
+
+ClosedWings::Closed ClosedWings::closed() const
+{
+    Closed c;
+    c.wings = m_controls.wingState();
+    c.progress = m_parts.countdowns.progress(QDateTime::currentDateTimeUtc());
+    c.wings.downloadsModule = m_parts.downloads.on();
+    if (c.wings.downloadsModule)
+        c.wings.downloads = m_parts.downloads.wings();
+    if (c.wings.playing) {
+        c.cover = m_parts.music.cover();
+        c.coverColor = m_parts.music.coverColor();
+    }
+    if (c.wings.listening)
+        c.voiceLevel = m_parts.voice.level();
+    c.equalizerMoves = m_prefs.equalizerMoves();
+    return c;
 }
 
 WingRules::State ClosedWings::state() const
 {
-    IslandFeeds::Closed closed = m_feeds.closed ? m_feeds.closed() : IslandFeeds::Closed{};
-    WingRules::State s = closed.wings;
+    const Closed c = closed();
+    WingRules::State s = c.wings;
     s.toast = m_model.toast().has_value();
-    if (const auto headline = m_agent.headline())
-        s.headline = headline->status;
-    s.cover = s.cover || !closed.cover.isNull();
+    s.headline = m_parts.agent.headline();
+    s.cover = s.cover || !c.cover.isNull();
     return s;
 }
 
 WingRules::Layout ClosedWings::layoutNow() const
 {
-    const IslandWingFlags f = m_flags ? m_flags() : IslandWingFlags{};
+    const IslandWingFlags f = m_controls.wingFlags();
     return WingRules::layout(f.urgent, f.activity, f.quiet, m_model.near(), f.ring);
 }
 
 QString ClosedWings::wingKey() const
 {
-    const IslandWingFlags f = m_flags ? m_flags() : IslandWingFlags{};
+    const IslandWingFlags f = m_controls.wingFlags();
     const WingRules::State s = state();
     WingRules::KeyParts k;
     k.near = m_model.near();
@@ -148,7 +166,7 @@ void ClosedWings::schedule()
     int interval = WingRules::tickSeconds(s.focusRunning, s.timerRunning, s.meetingSoon) * 1000;
     // Moving bars redraw at their own pace while they can be seen.
     if (layoutNow() == WingRules::Layout::wings && !Motion::reduceMotion()) {
-        const IslandFeeds::Closed closed = m_feeds.closed ? m_feeds.closed() : IslandFeeds::Closed{};
+        const Closed closed = this->closed();
         if (WingRules::left(s) == WingRules::Left::voice)
             interval = 60;
         else if (WingRules::right(s) == WingRules::Right::equalizer && closed.equalizerMoves)
@@ -202,7 +220,7 @@ void ClosedWings::paintLeft(QPainter& p, const QRectF& box, const WingRules::Sta
             symbol(QStringLiteral("waveform"), pal.accent);
             break;
         }
-        const double level = m_feeds.closed ? m_feeds.closed().voiceLevel : 0.0;
+        const double level = closed().voiceLevel;
         const double t = WingRules::referenceSeconds(QDateTime::currentDateTimeUtc());
         p.setPen(Qt::NoPen);
         p.setBrush(pal.accent);
@@ -233,7 +251,7 @@ void ClosedWings::paintLeft(QPainter& p, const QRectF& box, const WingRules::Sta
         symbol(QStringLiteral("wand.and.stars"), pal.accent);
         break;
     case WingRules::Left::cover: {
-        const QImage cover = m_feeds.closed ? m_feeds.closed().cover : QImage();
+        const QImage cover = closed().cover;
         const QRectF r(box.left(), box.center().y() - 10, 20, 20);
         QPainterPath clip;
         clip.addRoundedRect(r, 4, 4);
@@ -263,7 +281,7 @@ void ClosedWings::paintRight(QPainter& p, const QRectF& box, const WingRules::St
         const QString shown = QFontMetricsF(p.font()).elidedText(t, Qt::ElideRight, box.width());
         p.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     };
-    const IslandFeeds::Closed closed = m_feeds.closed ? m_feeds.closed() : IslandFeeds::Closed{};
+    const Closed closed = this->closed();
     switch (WingRules::right(s)) {
     case WingRules::Right::toast:
         text(m_model.toast()->text, pal.secondaryText);
@@ -319,7 +337,7 @@ void ClosedWings::paintRight(QPainter& p, const QRectF& box, const WingRules::St
 void ClosedWings::paintProgress(QPainter& p, const QRectF& box)
 {
     const IslandPalette& pal = IslandPalette::notch();
-    const IslandFeeds::Closed closed = m_feeds.closed ? m_feeds.closed() : IslandFeeds::Closed{};
+    const Closed closed = this->closed();
     const double fraction = WingRules::progress(closed.progress, clock());
     const double track = WingRules::progressTrackWidth(m_model.notchSize().width());
     const QRectF line((box.width() - track) / 2, box.bottom() - 2 - 2, track, 2);

@@ -2,7 +2,10 @@
 
 #include "kit/export.h"
 
-#include "features/island/island_feeds.h"
+#include "features/island/island_controls.h"
+#include "features/island/island_parts.h"
+
+#include <QColor>
 
 #include <QImage>
 #include <QWidget>
@@ -11,8 +14,8 @@
 
 QUELLIX_EXPORT_BEGIN
 
-class AgentStore;
 class IslandModel;
+class Prefs;
 class QTimer;
 
 /// The closed island around the notch: small status wings left and right,
@@ -25,8 +28,9 @@ class QTimer;
 class ClosedWings final : public QWidget {
     Q_OBJECT
 public:
-    ClosedWings(AgentStore& agent, IslandModel& model, const IslandFeeds& feeds,
-                std::function<IslandWingFlags()> flags, QWidget* parent = nullptr);
+    /// The parts and the controls outlive the view.
+    ClosedWings(IslandParts& parts, const IslandControls& controls, IslandModel& model, Prefs& prefs,
+                QWidget* parent = nullptr);
 
     /// The state the next paint draws, at `now`.
     WingRules::State state() const;
@@ -55,6 +59,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    /// What the wings show of music, voice, timers, meetings, downloads and
+    /// conversions, as the parts tell it now; the agent and the toast come
+    /// in state().
+    struct Closed {
+        WingRules::State wings;
+        WingRules::Progress progress;
+        QImage cover;
+        double voiceLevel = 0;
+        /// "island.equalizer": the music bars move.
+        bool equalizerMoves = true;
+        QColor coverColor;
+    };
+    Closed closed() const;
     void paintLeft(QPainter& p, const QRectF& box, const WingRules::State& s);
     void paintRight(QPainter& p, const QRectF& box, const WingRules::State& s);
     void paintProgress(QPainter& p, const QRectF& box);
@@ -65,10 +82,10 @@ private:
     QImage picture();
 
     QSize m_lastHint;
-    AgentStore& m_agent;
+    IslandParts& m_parts;
+    const IslandControls& m_controls;
     IslandModel& m_model;
-    const IslandFeeds& m_feeds;
-    std::function<IslandWingFlags()> m_flags;
+    Prefs& m_prefs;
     QTimer* m_tick;
     /// The picture last sent to the screen by a timeline step.
     std::optional<QImage> m_shown;

@@ -47,7 +47,7 @@ QPushButton* plainButton(const QString& text, const QFont& font, Role role, QWid
 
 } // namespace
 
-CaptureStrip::CaptureStrip(const IslandFeeds& feeds, QWidget* parent) : QWidget(parent), m_feeds(feeds)
+CaptureStrip::CaptureStrip(IslandCapture& capture, QWidget* parent) : QWidget(parent), m_capture(capture)
 {
     setObjectName(QStringLiteral("captureStrip"));
     auto* row = new QHBoxLayout(this);
@@ -61,20 +61,17 @@ CaptureStrip::CaptureStrip(const IslandFeeds& feeds, QWidget* parent) : QWidget(
         auto* b = new IslandPillButton(QString::fromUtf8(m.title), m.kind, this);
         const QString mode = QString::fromLatin1(m.mode);
         // The capture service closes the island and reports the result.
-        ControlAction::onClick(b, m_feeds.capture ? std::function<void()>([this, mode] { m_feeds.capture(mode); })
-                                                  : std::function<void()>());
+        ControlAction::onClick(b, [this, mode] { m_capture.capture(mode); });
         row->addWidget(b);
         m_modes.append(b);
     }
     m_record = new IslandPillButton(QStringLiteral("Aufnehmen"), IslandPillButton::Kind::secondary, this);
-    ControlAction::onClick(m_record, m_feeds.toggleRecording ? std::function<void()>([this] {
-        m_feeds.toggleRecording();
+    ControlAction::onClick(m_record, [this] {
+        m_capture.toggleRecording();
         refresh();
-    })
-                                                             : std::function<void()>());
+    });
     row->addWidget(m_record);
-    if (m_feeds.watchRecording)
-        m_feeds.watchRecording(this, [this] { refresh(); });
+    m_capture.watch(this, [this] { refresh(); });
     refresh();
 }
 
@@ -82,12 +79,10 @@ void CaptureStrip::refresh()
 {
     for (qsizetype i = 0; i < m_modes.size(); ++i) {
         const Mode& m = modes[i];
-        std::optional<QString> shortcut;
-        if (m_feeds.shortcutDisplay)
-            shortcut = m_feeds.shortcutDisplay(QString::fromLatin1(m.action));
+        const std::optional<QString> shortcut = m_capture.shortcut(QString::fromLatin1(m.action));
         m_modes.at(i)->setToolTip(IslandContent::captureHelp(QString::fromUtf8(m.title), shortcut));
     }
-    const bool recording = m_feeds.isRecording && m_feeds.isRecording();
+    const bool recording = m_capture.recording();
     m_record->setTitle(recording ? QStringLiteral("Aufnahme beenden") : QStringLiteral("Aufnehmen"));
     m_record->setKind(recording ? IslandPillButton::Kind::warm : IslandPillButton::Kind::secondary);
 }
@@ -101,15 +96,15 @@ IslandPillButton* CaptureStrip::button(const QString& title) const
     return m_record->title() == title ? m_record : nullptr;
 }
 
-FilesPage::FilesPage(const IslandFeeds& feeds, Prefs& prefs,
+FilesPage::FilesPage(IslandParts& parts, IslandControls& controls, Prefs& prefs,
                      std::function<void(const QString& symbol, const QString& text)> toast, QWidget* parent)
-    : QWidget(parent), m_feeds(feeds), m_prefs(prefs), m_toast(std::move(toast))
+    : QWidget(parent), m_parts(parts), m_prefs(prefs), m_toast(std::move(toast))
 {
     setObjectName(QStringLiteral("filesPage"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    m_strip = new CaptureStrip(feeds, this);
+    m_strip = new CaptureStrip(parts.capture, this);
     column->addWidget(m_strip);
 
     auto* files = new QHBoxLayout;
@@ -127,13 +122,13 @@ FilesPage::FilesPage(const IslandFeeds& feeds, Prefs& prefs,
         c->setContentsMargins(0, 0, 0, 0);
         c->setSpacing(8);
         c->addWidget(new CardHeader(QStringLiteral("Ablage"), QStringLiteral("tray"), content));
-        const qsizetype count = feeds.shelfFiles ? feeds.shelfFiles().size() : 0;
+        const qsizetype count = parts.shelf.files().size();
         c->addWidget(ContentStyle::text(count == 0 ? QStringLiteral("Dateien hierher ziehen")
                                                    : QString::number(count) + QStringLiteral(" Dateien"),
                                         TypeStyle::islandBody(), Role::secondary, content));
         c->addStretch(1);
         auto* atPointer = new IslandPillButton(QStringLiteral("Am Zeiger"), IslandPillButton::Kind::secondary, content);
-        ControlAction::onClick(atPointer, m_feeds.toggleShelfPalette);
+        ControlAction::onClick(atPointer, [&controls] { controls.toggleShelfPalette(); });
         auto* r = new QHBoxLayout;
         r->addWidget(atPointer);
         r->addStretch(1);
@@ -142,9 +137,7 @@ FilesPage::FilesPage(const IslandFeeds& feeds, Prefs& prefs,
     }
     files->addWidget(shelf);
 
-    if (feeds.clips) {
-        // The clipboard card belongs to the clipboard history; without it
-        // there is nothing to list or search.
+    {
         auto* clip = new IslandCard(376, 128, this);
         clip->setObjectName(QStringLiteral("clipboardCard"));
         auto* content = new QWidget;
@@ -156,7 +149,7 @@ FilesPage::FilesPage(const IslandFeeds& feeds, Prefs& prefs,
         header->addWidget(new CardHeader(QStringLiteral("Zwischenablage"), QStringLiteral("doc.on.clipboard"), content));
         header->addStretch(1);
         auto* all = plainButton(QStringLiteral("Alle"), TypeStyle::islandLabel(), Role::accentText, content);
-        ControlAction::onClick(all, m_feeds.openClipboardWindow);
+        ControlAction::onClick(all, [this] { m_parts.clipboard.openWindow(); });
         header->addWidget(all);
         c->addLayout(header);
         m_query = new QLineEdit(content);
@@ -180,12 +173,14 @@ FilesPage::FilesPage(const IslandFeeds& feeds, Prefs& prefs,
     column->addLayout(files);
 
     connect(&prefs, &Prefs::modulesChanged, this, &FilesPage::refresh);
+    // The clipboard rows follow the history while the page shows.
+    parts.clipboard.watch(this, [this] { refreshClips(); });
     refresh();
 }
 
 void FilesPage::refresh()
 {
-    m_strip->setVisible(m_prefs.modules().contains(Module::screenshots) && (m_feeds.capture || m_feeds.toggleRecording));
+    m_strip->setVisible(m_prefs.modules().contains(Module::screenshots));
     m_strip->refresh();
     refreshClips();
 }
@@ -200,21 +195,21 @@ void FilesPage::refreshClips()
         delete item;
     }
     const QString query = m_query->text();
-    const QList<IslandFeeds::Clip> clips = m_feeds.clips ? m_feeds.clips(query) : QList<IslandFeeds::Clip>();
+    const QList<IslandClipboard::Clip> clips = m_parts.clipboard.clips(query);
     if (clips.isEmpty()) {
         auto* empty = ContentStyle::text(IslandContent::clipboardEmptyText(query), TypeStyle::islandCaption(), Role::secondary);
         empty->setObjectName(QStringLiteral("clipsEmpty"));
         m_rows->addWidget(empty);
         return;
     }
-    for (const IslandFeeds::Clip& clip : clips.mid(0, IslandContent::clipboardRows)) {
+    for (const IslandClipboard::Clip& clip : clips.mid(0, IslandContent::clipboardRows)) {
         auto* rowWidget = new QWidget;
         rowWidget->setObjectName(QStringLiteral("clip:") + clip.id);
         auto* row = new QHBoxLayout(rowWidget);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
-        const QString symbol = clip.kind == IslandFeeds::Clip::Kind::image ? QStringLiteral("photo")
-                               : clip.kind == IslandFeeds::Clip::Kind::file ? QStringLiteral("doc")
+        const QString symbol = clip.kind == IslandClipboard::Clip::Kind::image ? QStringLiteral("photo")
+                               : clip.kind == IslandClipboard::Clip::Kind::file ? QStringLiteral("doc")
                                                                             : QStringLiteral("text.alignleft");
         row->addWidget(ContentStyle::symbol(symbol, 11, Role::secondary, rowWidget));
         const QString preview = PlainText::visible(clip.preview).replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -223,14 +218,13 @@ void FilesPage::refreshClips()
         copy->setToolTip(ContentStyle::plainToolTip(preview));
         const QString id = clip.id;
         // "Kopiert" only where something copies.
-        ControlAction::onClick(copy, m_feeds.copyClip ? std::function<void()>([this, id] {
-            m_feeds.copyClip(id);
+        ControlAction::onClick(copy, [this, id] {
+            m_parts.clipboard.copy(id);
             if (m_toast)
                 m_toast(QStringLiteral("doc.on.doc"), QStringLiteral("Kopiert"));
-        })
-                                                      : std::function<void()>());
+        });
         row->addWidget(copy, 1);
-        if (clip.kind == IslandFeeds::Clip::Kind::text) {
+        if (clip.kind == IslandClipboard::Clip::Kind::text) {
             auto* pin = new QPushButton(rowWidget);
             pin->setObjectName(QStringLiteral("pin"));
             pin->setFlat(true);
@@ -238,11 +232,10 @@ void FilesPage::refreshClips()
                                        ContentStyle::color(clip.pinned ? Role::accentText : Role::tertiary)));
             pin->setToolTip(clip.pinned ? QStringLiteral("Lösen") : QStringLiteral("Anheften"));
             pin->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-            ControlAction::onClick(pin, m_feeds.togglePin ? std::function<void()>([this, id] {
-                m_feeds.togglePin(id);
+            ControlAction::onClick(pin, [this, id] {
+                m_parts.clipboard.togglePin(id);
                 refreshClips();
-            })
-                                                          : std::function<void()>());
+            });
             row->addWidget(pin);
         }
         m_rows->addWidget(rowWidget);

@@ -2,7 +2,8 @@
 
 #include "kit/export.h"
 
-#include "features/island/island_feeds.h"
+#include "features/island/island_controls.h"
+#include "features/island/island_parts.h"
 
 #include <QWidget>
 
@@ -17,28 +18,29 @@ class Prefs;
 class CaptureStrip final : public QWidget {
     Q_OBJECT
 public:
-    explicit CaptureStrip(const IslandFeeds& feeds, QWidget* parent = nullptr);
+    /// The capture part outlives the strip.
+    explicit CaptureStrip(IslandCapture& capture, QWidget* parent = nullptr);
     /// Re-reads the recorder state and the bound shortcuts.
     void refresh();
     IslandPillButton* button(const QString& title) const;
 
 private:
-    const IslandFeeds& m_feeds;
+    IslandCapture& m_capture;
     QList<IslandPillButton*> m_modes;
     IslandPillButton* m_record;
 };
 
 /// The island page "files": the shelf beside a small clipboard card with a
 /// search field and the first three matching items, and the capture strip
-/// above them while the screenshot module is on. Parts whose feature is not
-/// there (no clipboard history, no capture service) are left out.
-/// Main thread only.
+/// above them while the screenshot module is on. The rows follow the
+/// clipboard history while the page shows. Main thread only.
 class FilesPage final : public QWidget {
     Q_OBJECT
 public:
     /// toast: shows the "Kopiert" confirmation on the island.
-    FilesPage(const IslandFeeds& feeds, Prefs& prefs, std::function<void(const QString& symbol, const QString& text)> toast,
-              QWidget* parent = nullptr);
+    /// The parts and the controls outlive the page.
+    FilesPage(IslandParts& parts, IslandControls& controls, Prefs& prefs,
+              std::function<void(const QString& symbol, const QString& text)> toast, QWidget* parent = nullptr);
     /// Re-reads the clipboard rows, the capture strip and the modules.
     void refresh();
     QLineEdit* searchField() const { return m_query; }
@@ -47,7 +49,7 @@ public:
 private:
     void refreshClips();
 
-    const IslandFeeds& m_feeds;
+    IslandParts& m_parts;
     Prefs& m_prefs;
     std::function<void(const QString& symbol, const QString& text)> m_toast;
     CaptureStrip* m_strip;

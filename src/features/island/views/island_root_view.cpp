@@ -1,12 +1,7 @@
 #include "features/island/views/island_root_view.h"
 
 #include "core/prefs.h"
-#include "features/agent/agent_store.h"
-#include "features/calendar/calendar_service.h"
-#include "features/today/today_store.h"
-#include "features/today/views/today_view.h"
-#include "features/agent/views/agent_request_card.h"
-#include "features/agent/views/claude_page.h"
+#include "features/island/tiles/tile_strip.h"
 #include "features/island/views/closed_wings.h"
 #include "ui/content_style.h"
 #include "features/island/views/content_transition.h"
@@ -15,7 +10,6 @@
 #include "features/island/views/island_background.h"
 #include "features/island/views/island_page_tabs.h"
 #include "features/island/views/mascot_slots.h"
-#include "features/island/views/page_placeholder.h"
 #include "features/island/views/reminder_card.h"
 #include "features/island/views/status_marks.h"
 #include "ui/control_action.h"
@@ -25,7 +19,6 @@
 #include "ui/motion.h"
 #include "ui/type_style.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,8 +31,8 @@ using ContentStyle::Role;
 using IslandContent::Main;
 using Page = IslandModel::Page;
 
-IslandRoot::IslandRoot(AgentStore& agent, IslandModel& model, Prefs& prefs, IslandFeeds feeds, QWidget* parent)
-    : QWidget(parent), m_agent(agent), m_model(model), m_prefs(prefs), m_feeds(std::move(feeds))
+IslandRoot::IslandRoot(IslandParts& parts, IslandControls& controls, IslandModel& model, Prefs& prefs, QWidget* parent)
+    : QWidget(parent), m_parts(parts), m_controls(controls), m_model(model), m_prefs(prefs)
 {
     setObjectName(QStringLiteral("islandRoot"));
     // The body is placed by hand at the top centre; this view paints its
@@ -51,8 +44,7 @@ IslandRoot::IslandRoot(AgentStore& agent, IslandModel& model, Prefs& prefs, Isla
     auto* bodyLayout = new QVBoxLayout(m_body);
     bodyLayout->setSpacing(0);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_wings = new ClosedWings(m_agent, m_model, m_feeds, [this] { return m_feeds.wingFlags ? m_feeds.wingFlags() : IslandWingFlags{}; },
-                              m_body);
+    m_wings = new ClosedWings(m_parts, m_controls, m_model, m_prefs, m_body);
     bodyLayout->addWidget(m_wings, 0, Qt::AlignTop | Qt::AlignHCenter);
     m_band = new QWidget(m_body);
     m_band->setObjectName(QStringLiteral("band"));
@@ -70,10 +62,11 @@ IslandRoot::IslandRoot(AgentStore& agent, IslandModel& model, Prefs& prefs, Isla
     m_toastLine->layout()->setSpacing(2);
     m_columnLayout->addWidget(m_toastLine);
 
-    m_hanging = new MascotSlot(MascotSlot::Kind::hanging, m_model, m_prefs, this);
-    m_hanging->figure = m_feeds.hangingFigure;
-    m_peeking = new MascotSlot(MascotSlot::Kind::peeking, m_model, m_prefs, this);
-    m_peeking->figure = m_feeds.peekingFigure;
+    IslandMascot& mascot = m_parts.mascot;
+    m_hanging = new MascotSlot(MascotSlot::Kind::hanging, m_model, m_prefs,
+                               [&mascot](QWidget* slot) { return mascot.hangingFigure(slot); }, this);
+    m_peeking = new MascotSlot(MascotSlot::Kind::peeking, m_model, m_prefs,
+                               [&mascot](QWidget* slot) { return mascot.peekingFigure(slot); }, this);
     // The window shows (and for the hanging figure takes clicks) where a
     // figure is, too.
     connect(m_hanging, &MascotSlot::placed, this, &IslandRoot::outlineChanged);
@@ -83,8 +76,8 @@ IslandRoot::IslandRoot(AgentStore& agent, IslandModel& model, Prefs& prefs, Isla
     m_escape->setContext(Qt::WindowShortcut);
     connect(m_escape, &QShortcut::activated, this, [this] {
         // A waiting request is answered, never dismissed with the island.
-        if (m_model.isOpen() && m_agent.pending().isEmpty() && m_feeds.closeIsland)
-            m_feeds.closeIsland();
+        if (m_model.isOpen() && !m_parts.agent.firstRequest())
+            m_controls.closeIsland();
     });
     for (int digit = 1; digit <= 9; ++digit) {
         auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + digit)), this);
@@ -112,12 +105,24 @@ IslandRoot::IslandRoot(AgentStore& agent, IslandModel& model, Prefs& prefs, Isla
             refresh();
     });
     connect(&m_model, &IslandModel::noticesChanged, this, &IslandRoot::refreshToastLine);
-    connect(&m_agent, &AgentStore::pendingChanged, this, &IslandRoot::refresh);
-    connect(&m_agent, &AgentStore::sessionsChanged, this, [this] {
-        // The headline session decides the closed wings.
+    const auto refreshNow = [this] { refresh(); };
+    // The headline session decides the closed wings.
+    const auto refreshClosed = [this] {
         if (!m_model.isOpen())
             refresh();
-    });
+    };
+    m_parts.agent.watch(this, refreshNow);
+    m_parts.agent.watchSessions(this, refreshClosed);
+    // A card that wants the content column takes it, and one that grows is
+    // measured again.
+    for (IslandWatched* part : std::initializer_list<IslandWatched*>{
+             &m_parts.reminders, &m_parts.screenshot, &m_parts.assistant, &m_parts.conversion})
+        part->watch(this, refreshNow);
+    // A countdown that starts or ends, music and a meeting change the closed
+    // wings.
+    for (IslandWatched* part : std::initializer_list<IslandWatched*>{
+             &m_parts.countdowns, &m_parts.music, &m_parts.meetings, &m_parts.voice, &m_parts.downloads})
+        part->watch(this, refreshClosed);
     connect(&m_prefs, &Prefs::modulesChanged, this, &IslandRoot::refresh);
     connect(&m_prefs, &Prefs::islandNavigationChanged, this, &IslandRoot::refresh);
     connect(&m_prefs, &Prefs::islandKeepNoticesChanged, this, &IslandRoot::refreshToastLine);
@@ -255,12 +260,12 @@ IslandContent::Inputs IslandRoot::inputs() const
 {
     IslandContent::Inputs in;
     in.dragging = m_model.dragging();
-    in.agentPending = !m_agent.pending().isEmpty();
-    in.reminderDue = m_feeds.dueReminder && m_feeds.dueReminder().has_value();
-    in.screenshot = m_feeds.screenshotWaiting && m_feeds.screenshotWaiting();
-    in.assistantVisible = m_feeds.assistantVisible && m_feeds.assistantVisible();
+    in.agentPending = m_parts.agent.firstRequest().has_value();
+    in.reminderDue = m_parts.reminders.due().has_value();
+    in.screenshot = m_parts.screenshot.showsCard();
+    in.assistantVisible = m_parts.assistant.showsCard();
     in.assistantModule = m_prefs.modules().contains(Module::assistant);
-    in.zeruFiles = m_feeds.zeruHasFiles && m_feeds.zeruHasFiles();
+    in.zeruFiles = m_parts.conversion.showsCard();
     return in;
 }
 
@@ -279,13 +284,14 @@ QString IslandRoot::mainKey(Main main) const
     switch (main) {
     case Main::agentRequest:
         // A new request gets a fresh card with empty choices.
-        return QStringLiteral("agent:") + m_agent.pending().constFirst().id;
-    case Main::reminder:
-        return QStringLiteral("reminder:") + m_feeds.dueReminder()->id;
+        return QStringLiteral("agent:") + m_parts.agent.firstRequest().value_or(QString());
+    case Main::reminder: {
+        const auto due = m_parts.reminders.due();
+        return QStringLiteral("reminder:") + (due ? due->id : QString());
+    }
     case Main::dropZones: {
         QString key = QStringLiteral("drop:");
-        for (const auto& zone : IslandContent::dropZones(m_prefs.modules().contains(Module::zeru) && bool(m_feeds.zeruLoad),
-                                                         bool(m_feeds.shelfAdd), m_prefs.modules().contains(Module::agent)))
+        for (const auto& zone : IslandContent::dropZones(m_parts.conversion.takesFiles(), true, m_parts.agent.takesFiles()))
             key += zone.title;
         return key;
     }
@@ -341,7 +347,7 @@ void IslandRoot::refresh()
     const bool pages = main == Main::page;
     const double notchHeight = m_model.notchSize().height();
 
-    const IslandWingFlags flags = m_feeds.wingFlags ? m_feeds.wingFlags() : IslandWingFlags{};
+    const IslandWingFlags flags = m_controls.wingFlags();
     m_open = open;
     m_shoulder = IslandContent::shoulder(open, notchHeight, m_model.near() || flags.urgent || flags.activity || flags.ring);
     m_radius = IslandContent::bottomRadius(open, notchHeight);
@@ -349,7 +355,7 @@ void IslandRoot::refresh()
     m_column->setVisible(open);
     m_wings->setVisible(!open);
     m_band->setVisible(open);
-    m_escape->setEnabled(open && m_agent.pending().isEmpty());
+    m_escape->setEnabled(open && !m_parts.agent.firstRequest());
     for (QShortcut* key : std::as_const(m_pageKeys))
         key->setEnabled(open && pages);
 
@@ -384,10 +390,8 @@ void IslandRoot::refresh()
     const bool tabsAbove = pages && navigation.placement == IslandNavigation::Placement::aboveTiles;
     const bool titles = navigation.labels != IslandNavigation::Labels::icons;
     if (tabsAbove && !m_tabs) {
-        m_tabs = new IslandPageTabs(m_model, titles, IslandNavLayout::preferredTab, [this] {
-            if (m_feeds.openSettings)
-                m_feeds.openSettings(SettingsPage::island);
-        }, m_column);
+        m_tabs = new IslandPageTabs(m_model, titles, IslandNavLayout::preferredTab,
+                                    [this] { m_parts.shell.openSettings(SettingsPage::island); }, m_column);
         m_tabs->setObjectName(QStringLiteral("columnTabs"));
         m_columnLayout->insertWidget(0, m_tabs);
     } else if (!tabsAbove && m_tabs) {
@@ -410,21 +414,17 @@ QWidget* IslandRoot::buildMain(Main main)
     case Main::dropZones:
         return dropZones();
     case Main::agentRequest:
-        return new AgentRequestCard(m_agent.pending().constFirst(), m_agent, m_column);
+        return m_parts.agent.requestCard(m_column);
     case Main::reminder:
-        return new ReminderCard(*m_feeds.dueReminder(), m_column);
+        if (const auto due = m_parts.reminders.due())
+            return new ReminderCard(*due, m_parts.reminders, m_column);
+        break;
     case Main::screenshot:
-        if (m_feeds.screenshotCard)
-            return m_feeds.screenshotCard();
-        break;
+        return m_parts.screenshot.card(m_column);
     case Main::assistant:
-        if (m_feeds.assistantCard)
-            return m_feeds.assistantCard();
-        break;
+        return m_parts.assistant.card(m_column);
     case Main::zeru:
-        if (m_feeds.zeruPanel)
-            return m_feeds.zeruPanel();
-        break;
+        return m_parts.conversion.card(m_column);
     case Main::page:
         return buildPage();
     }
@@ -435,22 +435,19 @@ QWidget* IslandRoot::dropZones()
 {
     DropZones::Actions actions;
     actions.endDropMode = [this] { m_model.setDragging(false); };
-    if (m_prefs.modules().contains(Module::zeru) && m_feeds.zeruLoad)
-        actions.convert = m_feeds.zeruLoad;
-    if (m_feeds.shelfAdd) {
-        actions.shelve = [this](const QList<QUrl>& urls) {
-            m_feeds.shelfAdd(urls);
-            m_model.show(Toast(QStringLiteral("tray.fill"), IslandContent::shelfToastText(urls.size())),
-                         IslandContent::dropToastSeconds);
-        };
-    }
-    if (m_prefs.modules().contains(Module::agent)) {
+    if (m_parts.conversion.takesFiles())
+        actions.convert = [this](const QList<QUrl>& urls) { m_parts.conversion.load(urls); };
+    actions.shelve = [this](const QList<QUrl>& urls) {
+        m_parts.shelf.add(urls);
+        m_model.show(Toast(QStringLiteral("tray.fill"), IslandContent::shelfToastText(urls.size())),
+                     IslandContent::dropToastSeconds);
+    };
+    if (m_parts.agent.takesFiles()) {
         actions.agent = [this](const QList<QUrl>& urls) {
-            m_agent.addFilesForClaude(urls);
+            m_parts.agent.addFiles(urls);
             m_model.show(Toast(QStringLiteral("sparkles"), QString::fromUtf8(IslandContent::agentToastText)),
                          IslandContent::dropToastSeconds);
-            if (m_feeds.mascotSay)
-                m_feeds.mascotSay(QString::fromUtf8(IslandContent::agentSpokenLine));
+            m_parts.mascot.say(QString::fromUtf8(IslandContent::agentSpokenLine));
         };
     }
     return new DropZones(actions, m_column);
@@ -462,64 +459,36 @@ QWidget* IslandRoot::buildPage()
 {
     const Page page = shownPage();
     switch (page) {
-    case Page::home: return homePage();
+    case Page::home:
     case Page::mac:
     case Page::ai:
     case Page::tools: return tilePage(page);
-    case Page::today: return todayPage();
-    case Page::claude: return claudePage();
+    case Page::today: return m_parts.today.page(m_column);
+    case Page::claude: return m_parts.agent.page(m_column);
     case Page::files: return filesPage();
-    case Page::downloads: return downloadsPage();
-    case Page::assistant: return assistantPage();
+    case Page::downloads: return m_parts.downloads.page(m_column);
+    case Page::assistant: return m_parts.assistant.page(m_column);
     }
-    return homePage();
-}
-
-QWidget* IslandRoot::homePage()
-{
     return tilePage(Page::home);
 }
 
 QWidget* IslandRoot::tilePage(Page page)
 {
-    return featurePage(page);
-}
-
-QWidget* IslandRoot::todayPage()
-{
-    return new TodayView(TodayStore::shared(), CalendarService::shared(), true,
-                         [](const QUrl& url) { QDesktopServices::openUrl(url); }, m_column);
-}
-
-QWidget* IslandRoot::claudePage()
-{
-    return new ClaudePage(m_agent, m_feeds.openAgentPanel, m_column);
+    TileCategory category = TileCategory::start;
+    switch (page) {
+    case Page::mac: category = TileCategory::mac; break;
+    case Page::ai: category = TileCategory::ai; break;
+    case Page::tools: category = TileCategory::tools; break;
+    default: break;
+    }
+    return new TileStrip(category, m_prefs, m_model, m_parts.tiles, m_column);
 }
 
 QWidget* IslandRoot::filesPage()
 {
-    return new FilesPage(m_feeds, m_prefs, [this](const QString& symbol, const QString& text) {
+    return new FilesPage(m_parts, m_controls, m_prefs, [this](const QString& symbol, const QString& text) {
         m_model.show(Toast(symbol, text), 4);
     }, m_column);
-}
-
-QWidget* IslandRoot::downloadsPage()
-{
-    return featurePage(Page::downloads);
-}
-
-QWidget* IslandRoot::assistantPage()
-{
-    return featurePage(Page::assistant);
-}
-
-QWidget* IslandRoot::featurePage(Page page)
-{
-    if (m_feeds.pageView) {
-        if (QWidget* view = m_feeds.pageView(IslandModel::rawValue(page)))
-            return view;
-    }
-    return new PagePlaceholder(m_model.navigationTitle(page), IslandPageTabs::symbol(page), m_column);
 }
 
 // ---- band and toast line ------------------------------------------------------------
@@ -542,10 +511,8 @@ void IslandRoot::rebuildBand()
     const double part = (IslandContent::openWidth(true) - 16 - m_model.notchSize().width()) / 2;
     if (navigation.placement == IslandNavigation::Placement::besideNotch) {
         const int pages = int(m_model.available().size());
-        auto* tabs = new IslandPageTabs(m_model, false, IslandContent::minTabWidth(part, pages), [this] {
-            if (m_feeds.openSettings)
-                m_feeds.openSettings(SettingsPage::island);
-        }, m_band);
+        auto* tabs = new IslandPageTabs(m_model, false, IslandContent::minTabWidth(part, pages),
+                                        [this] { m_parts.shell.openSettings(SettingsPage::island); }, m_band);
         tabs->setObjectName(QStringLiteral("bandTabs"));
         tabs->setFixedWidth(int(std::max(part, 0.0)));
         row->addWidget(tabs);
@@ -563,10 +530,10 @@ void IslandRoot::rebuildBand()
         label->setObjectName(QStringLiteral("dateLabel"));
         right->addWidget(label);
     }
-    if (navigation.showsSettings && m_feeds.openSettings) {
+    if (navigation.showsSettings) {
         auto* gear = new IslandIconButton(QStringLiteral("gearshape"), QStringLiteral("Einstellungen"), 24, false, m_band);
         gear->setObjectName(QStringLiteral("settingsButton"));
-        ControlAction::onClick(gear, [this] { m_feeds.openSettings(std::nullopt); });
+        ControlAction::onClick(gear, [this] { m_parts.shell.openSettings(std::nullopt); });
         right->addWidget(gear);
     }
     row->addLayout(right);

@@ -2,8 +2,9 @@
 
 #include "kit/export.h"
 
-#include "features/island/island_feeds.h"
+#include "features/island/island_controls.h"
 #include "features/island/island_model.h"
+#include "features/island/island_parts.h"
 #include "features/island/rules/island_content.h"
 
 #include <QPainterPath>
@@ -15,7 +16,6 @@
 
 QUELLIX_EXPORT_BEGIN
 
-class AgentStore;
 class ClosedWings;
 class MascotSlot;
 class Prefs;
@@ -44,9 +44,11 @@ class IslandRoot final : public QWidget {
     Q_PROPERTY(QRectF drawnRect READ drawnRect WRITE setDrawnRect)
     Q_PROPERTY(QPointF drawnCorners READ drawnCorners WRITE setDrawnCorners)
 public:
-    IslandRoot(AgentStore& agent, IslandModel& model, Prefs& prefs, IslandFeeds feeds = {}, QWidget* parent = nullptr);
+    /// The parts and the controls outlive the view.
+    IslandRoot(IslandParts& parts, IslandControls& controls, IslandModel& model, Prefs& prefs,
+               QWidget* parent = nullptr);
 
-    IslandFeeds& feeds() { return m_feeds; }
+    IslandParts& parts() const { return m_parts; }
     bool showsPages() const;
     IslandContent::Main mainContent() const { return m_main; }
     /// The widget in the content column's main slot.
@@ -78,7 +80,7 @@ public:
     void setDrawnCorners(const QPointF& corners);
 
 public Q_SLOTS:
-    /// Re-reads every observed value; the wiring calls it when a feed changes.
+    /// Re-reads every observed value; called whenever a part reports a change.
     void refresh();
 
 Q_SIGNALS:
@@ -97,17 +99,11 @@ private:
     QWidget* buildMain(IslandContent::Main main);
     IslandModel::Page shownPage() const;
 
-    // One construction function per page; the page table lives in buildPage().
+    /// The page table: the tile strips and the files page are the island's
+    /// own, the others come from their parts.
     QWidget* buildPage();
-    QWidget* homePage();
     QWidget* tilePage(IslandModel::Page page);
-    QWidget* todayPage();
-    QWidget* claudePage();
     QWidget* filesPage();
-    QWidget* downloadsPage();
-    QWidget* assistantPage();
-    /// A page of a later feature: its view from the feeds, or the title card.
-    QWidget* featurePage(IslandModel::Page page);
 
     QWidget* dropZones();
     void rebuildBand();
@@ -118,10 +114,10 @@ private:
     void reportSize(const QSizeF& measured);
     void clipToOutline();
 
-    AgentStore& m_agent;
+    IslandParts& m_parts;
+    IslandControls& m_controls;
     IslandModel& m_model;
     Prefs& m_prefs;
-    IslandFeeds m_feeds;
     IslandContent::Main m_main = IslandContent::Main::page;
     QString m_mainKey;
     bool m_wasOpen = false;

@@ -34,8 +34,8 @@ QPointF peekingAnchor(const std::optional<QRectF>& screenFrame, double notchHeig
 
 } // namespace MascotSlots
 
-MascotSlot::MascotSlot(Kind kind, IslandModel& model, Prefs& prefs, QWidget* parent)
-    : QWidget(parent), m_kind(kind), m_model(model), m_prefs(prefs)
+MascotSlot::MascotSlot(Kind kind, IslandModel& model, Prefs& prefs, Maker figure, QWidget* parent)
+    : QWidget(parent), m_kind(kind), m_maker(std::move(figure)), m_model(model), m_prefs(prefs)
 {
     setObjectName(kind == Kind::peeking ? QStringLiteral("peekingMascot") : QStringLiteral("hangingMascot"));
     // Clicks and hovering over the figure's box belong to the island.
@@ -67,8 +67,8 @@ void MascotSlot::refresh()
         ++m_exits;
         if (auto* own = qobject_cast<MascotFigure*>(m_figure))
             own->enter();
-    } else if (show && !m_figure && figure) {
-        m_figure = figure(this);
+    } else if (show && !m_figure) {
+        m_figure = m_maker(this);
         if (m_figure)
             layout()->addWidget(m_figure);
         if (auto* own = qobject_cast<MascotFigure*>(m_figure)) {

@@ -66,10 +66,11 @@ class MascotSlot final : public QWidget {
     Q_OBJECT
 public:
     enum class Kind { peeking, hanging };
-    MascotSlot(Kind kind, IslandModel& model, Prefs& prefs, QWidget* parent = nullptr);
+    /// Builds the figure into the slot (the slot owns it); a maker that
+    /// returns nullptr has nothing to show yet.
+    using Maker = std::function<QWidget*(QWidget* slot)>;
+    MascotSlot(Kind kind, IslandModel& model, Prefs& prefs, Maker figure, QWidget* parent = nullptr);
 
-    /// Builds the figure (the slot owns it); unset = nothing to show yet.
-    std::function<QWidget*(QWidget* parent)> figure;
     bool showing() const;
 
     /// Puts the slot where its figure wants to be; false when the figure
@@ -91,6 +92,7 @@ private:
     void noteRegion();
 
     Kind m_kind;
+    Maker m_maker;
     IslandModel& m_model;
     Prefs& m_prefs;
     QWidget* m_figure = nullptr;

@@ -10,10 +10,12 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using ContentStyle::Role;
 
-ReminderCard::ReminderCard(IslandFeeds::Reminder task, QWidget* parent)
-    : SurfaceFrame(IslandSurfaceTone::warm, parent), m_task(std::move(task))
+ReminderCard::ReminderCard(IslandReminders::Reminder task, IslandReminders& reminders, QWidget* parent)
+    : SurfaceFrame(IslandSurfaceTone::warm, parent), m_task(std::move(task)), m_reminders(reminders)
 {
     setObjectName(QStringLiteral("reminderCard"));
     auto* row = new QHBoxLayout(this);
@@ -33,16 +35,12 @@ ReminderCard::ReminderCard(IslandFeeds::Reminder task, QWidget* parent)
     row->addWidget(m_done);
     // One answer per card: a second press before the card goes would snooze
     // a task that was just marked done.
-    auto once = [this](const std::function<void()>& action) -> std::function<void()> {
-        if (!action)
-            return {};
-        return [this, action] {
-            if (!m_pressed) {
-                m_pressed = true;
-                action();
-            }
-        };
-    };
-    ControlAction::onClick(m_snooze, once(m_task.snooze));
-    ControlAction::onClick(m_done, once(m_task.done));
+    ControlAction::onClick(m_snooze, [this] {
+        if (!std::exchange(m_pressed, true))
+            m_reminders.snooze(m_task.id);
+    });
+    ControlAction::onClick(m_done, [this] {
+        if (!std::exchange(m_pressed, true))
+            m_reminders.done(m_task.id);
+    });
 }

@@ -2,7 +2,7 @@
 
 #include "kit/export.h"
 
-#include "features/island/island_feeds.h"
+#include "features/island/island_parts.h"
 #include "ui/surface_frame.h"
 
 QUELLIX_EXPORT_BEGIN
@@ -15,13 +15,15 @@ class IslandPillButton;
 class ReminderCard final : public SurfaceFrame {
     Q_OBJECT
 public:
-    explicit ReminderCard(IslandFeeds::Reminder task, QWidget* parent = nullptr);
+    /// The reminders outlive the card.
+    ReminderCard(IslandReminders::Reminder task, IslandReminders& reminders, QWidget* parent = nullptr);
     const QString& taskID() const { return m_task.id; }
     IslandPillButton* snoozeButton() const { return m_snooze; }
     IslandPillButton* doneButton() const { return m_done; }
 
 private:
-    IslandFeeds::Reminder m_task;
+    IslandReminders::Reminder m_task;
+    IslandReminders& m_reminders;
     IslandPillButton* m_snooze;
     IslandPillButton* m_done;
     bool m_pressed = false;

@@ -1,7 +1,6 @@
 #include "features/island/views/shelf_file_item.h"
 
 #include "ui/content_style.h"
-#include "features/today/shelf.h"
 #include "ui/type_style.h"
 
 #include <QDrag>
@@ -40,7 +39,7 @@ void ShelfFileItem::mousePressEvent(QMouseEvent* event)
 void ShelfFileItem::mouseMoveEvent(QMouseEvent* event)
 {
     if (!(event->buttons() & Qt::LeftButton) || (event->position().toPoint() - m_pressAt).manhattanLength() < 6 ||
-        !Shelf::existsLocally(m_url))
+        !m_url.isLocalFile() || !QFileInfo::exists(m_url.toLocalFile()))
         return;
     auto* drag = new QDrag(this);
     auto* data = new QMimeData;

@@ -13,7 +13,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-AgentPulse::AgentPulse(AgentSession::Status status, QWidget* parent) : QWidget(parent), m_status(status)
+AgentPulse::AgentPulse(AgentStatus status, QWidget* parent) : QWidget(parent), m_status(status)
 {
     setAccessibleName(QStringLiteral("Claude Code"));
     setFixedSize(sizeHint());
@@ -33,7 +33,7 @@ AgentPulse::AgentPulse(AgentSession::Status status, QWidget* parent) : QWidget(p
     connect(&DesktopSettings::shared(), &DesktopSettings::reduceMotionChanged, this, &AgentPulse::updatePulse);
 }
 
-void AgentPulse::setStatus(AgentSession::Status status)
+void AgentPulse::setStatus(AgentStatus status)
 {
     if (status == m_status)
         return;
@@ -43,7 +43,7 @@ void AgentPulse::setStatus(AgentSession::Status status)
 
 void AgentPulse::updatePulse()
 {
-    const bool moving = m_status == AgentSession::Status::working && !Motion::reduceMotion();
+    const bool moving = m_status == AgentStatus::working && !Motion::reduceMotion();
     if (moving) {
         if (m_fade->state() != QAbstractAnimation::Running)
             m_fade->start();

@@ -2,7 +2,7 @@
 
 #include "kit/export.h"
 
-#include "features/agent/rules/agent_model.h"
+#include "kit/agent_status.h"
 #include "kit/toast.h"
 
 #include <QWidget>
@@ -17,9 +17,9 @@ class QVariantAnimation;
 class AgentPulse final : public QWidget {
     Q_OBJECT
 public:
-    explicit AgentPulse(AgentSession::Status status, QWidget* parent = nullptr);
-    void setStatus(AgentSession::Status status);
-    AgentSession::Status status() const { return m_status; }
+    explicit AgentPulse(AgentStatus status, QWidget* parent = nullptr);
+    void setStatus(AgentStatus status);
+    AgentStatus status() const { return m_status; }
     /// The opacity drawn right now.
     double opacity() const { return m_opacity; }
     /// Starts or stops the fading for the status and the motion setting.
@@ -31,7 +31,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    AgentSession::Status m_status;
+    AgentStatus m_status;
     double m_opacity = 1;
     QVariantAnimation* m_fade = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "features/today/views/events_card.h"
 
 #include "ui/content_style.h"
-#include "features/today/views/today_style.h"
 #include "kit/plain_text.h"
 #include "ui/island_theme.h"
 #include "ui/type_style.h"
@@ -123,7 +122,7 @@ QWidget* EventsCard::row(const CalendarService::Event& event)
     texts->addWidget(time);
     line->addLayout(texts, 1);
     if (event.meeting && opensLink(event.meeting->url) && m_openUrl) {
-        auto* join = TodayStyle::symbolButton(QStringLiteral("video.fill"), islandPalette().accentText,
+        auto* join = ContentStyle::symbolButton(QStringLiteral("video.fill"), islandPalette().accentText,
                                               QStringLiteral("Beitreten"), 14, row);
         join->setObjectName(QStringLiteral("join"));
         const QUrl url = event.meeting->url;

@@ -1,7 +1,7 @@
 #include "features/today/views/note_card.h"
 
 #include "features/today/today_store.h"
-#include "features/today/views/today_style.h"
+#include "ui/content_style.h"
 
 #include <QEvent>
 #include <QPlainTextEdit>
@@ -15,7 +15,7 @@ NoteCard::NoteCard(TodayStore& store, QWidget* parent) : TodayCard(TodayData::Ca
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setTabChangesFocus(true);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    TodayStyle::field(m_editor);
+    ContentStyle::field(m_editor);
     content()->addWidget(m_editor, 1);
     m_editor->installEventFilter(this);
     takeStoreNote();

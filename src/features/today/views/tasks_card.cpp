@@ -2,7 +2,6 @@
 
 #include "ui/content_style.h"
 #include "features/today/today_store.h"
-#include "features/today/views/today_style.h"
 #include "kit/plain_text.h"
 #include "ui/island_theme.h"
 #include "ui/type_style.h"
@@ -39,7 +38,7 @@ TasksCard::TasksCard(TodayStore& store, QWidget* parent) : TodayCard(TodayData::
     m_field->setPlaceholderText(QStringLiteral("Aufgabe hinzufügen"));
     m_field->setAccessibleName(QStringLiteral("Aufgabe hinzufügen"));
     m_field->setFrame(false);
-    TodayStyle::field(m_field);
+    ContentStyle::field(m_field);
     content()->addWidget(m_field);
     connect(m_field, &QLineEdit::returnPressed, this, [this] {
         // Emptied whether or not the store took the text.
@@ -117,7 +116,7 @@ QWidget* TasksCard::row(const TaskItem& task)
     line->setSpacing(4);
 
     const bool done = task.isDone();
-    auto* check = TodayStyle::symbolButton(done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
+    auto* check = ContentStyle::symbolButton(done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
                                            done ? p.accentText : p.secondaryText,
                                            done ? QStringLiteral("Als offen markieren") : QStringLiteral("Erledigt"), 14, row);
     check->setObjectName(QStringLiteral("doneButton"));
@@ -135,7 +134,7 @@ QWidget* TasksCard::row(const TaskItem& task)
     if (done)
         return row;
     const bool reminding = task.remindAt.has_value();
-    auto* bell = TodayStyle::symbolButton(reminding ? QStringLiteral("bell.fill") : QStringLiteral("bell"),
+    auto* bell = ContentStyle::symbolButton(reminding ? QStringLiteral("bell.fill") : QStringLiteral("bell"),
                                           reminding ? p.warm : p.tertiaryText, reminderHelp(task, m_store.timeZone()), 12, row);
     bell->setObjectName(QStringLiteral("bell"));
     bell->setPopupMode(QToolButton::InstantPopup);

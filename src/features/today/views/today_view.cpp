@@ -8,7 +8,6 @@
 #include "features/today/views/insights_chart.h"
 #include "features/today/views/note_card.h"
 #include "features/today/views/tasks_card.h"
-#include "features/today/views/today_style.h"
 #include "ui/island_theme.h"
 #include "ui/motion.h"
 #include "ui/theme.h"
@@ -114,8 +113,8 @@ void TodayView::refreshButtons()
 {
     const QColor accent = m_compact ? islandPalette().accentText : ThemeStore::shared().theme().accentText().resolve(palette());
     m_insights->setText(m_showInsights ? QStringLiteral("Insights ausblenden") : QStringLiteral("Insights: letzte 7 Tage"));
-    TodayStyle::textButton(m_insights, accent);
-    TodayStyle::textButton(m_customize, accent);
+    ContentStyle::textButton(m_insights, accent);
+    ContentStyle::textButton(m_customize, accent);
 }
 
 void TodayView::toggleInsights()

@@ -16,7 +16,7 @@ using Step = SpeechRecognizerFake::Step;
 class TstBriskoWake final : public QObject {
     Q_OBJECT
 
-    struct World {
+    struct World final : BriskoWake::Reaction {
         bool conditions = true;
         bool engineAnswers = true;
         bool microphoneWorks = true;
@@ -30,7 +30,7 @@ class TstBriskoWake final : public QObject {
         World()
         {
             wake = std::make_unique<BriskoWake>(
-                [this] { return conditions; },
+                *this, [this] { return conditions; },
                 [this] {
                     auto made = std::make_unique<AudioCaptureFake>();
                     made->refuse = !microphoneWorks;
@@ -44,14 +44,16 @@ class TstBriskoWake final : public QObject {
                     return made;
                 },
                 [this] { return now; });
-            wake->reaction = {[this] { calls << QStringLiteral("open"); }, [this] { calls << QStringLiteral("tap"); },
-                              [this] { calls << QStringLiteral("Ja?"); },
-                              [this] {
-                                  calls << QStringLiteral("ask");
-                                  if (questionBegins)
-                                      wake->takeMicrophone();
-                                  return questionBegins;
-                              }};
+        }
+        void openIsland() override { calls << QStringLiteral("open"); }
+        void playTap() override { calls << QStringLiteral("tap"); }
+        void sayYes() override { calls << QStringLiteral("Ja?"); }
+        bool beginQuestion() override
+        {
+            calls << QStringLiteral("ask");
+            if (questionBegins)
+                wake->takeMicrophone();
+            return questionBegins;
         }
     };
 

@@ -65,10 +65,34 @@ private:
     IslandModel model;
     QTemporaryDir bin;
 
+    /// A wake-phrase listener that listens when told to.
+    struct Ears final : MascotWake {
+        bool listening = false;
+        QString said;
+        int updates = 0;
+        int notices = 0;
+        std::function<void()> changed;
+        bool running() const override { return listening; }
+        QString message() const override { return said; }
+        void update() override { ++updates; }
+        void watch(QObject*, std::function<void()> f) override { changed = std::move(f); }
+        void announce() override { ++notices; }
+    };
+    /// Where the face stands and the pointer is (y up).
+    struct Stage final : PeekingMascot::Stage {
+        QPointF at;
+        QPointF pointerAt;
+        QPointF anchor() const override { return at; }
+        QPointF pointer() const override { return pointerAt; }
+    };
+    static void noSettings(SettingsPage) {}
+
     struct Rig {
         FakeSoundPlayer* player;
         BriskoSounds sounds;
         BriskoVoice voice;
+        Ears ears;
+        Stage stage;
         explicit Rig(Prefs& prefs) : player(new FakeSoundPlayer), sounds(std::unique_ptr<SoundPlayer>(player), prefs), voice(prefs) {}
         /// The cries played so far, by their samples.
         QList<BriskoCry> cries() const
@@ -198,7 +222,7 @@ private Q_SLOTS:
     void placement()
     {
         Rig rig(prefs);
-        HangingMascot m(model, prefs, rig.voice, rig.sounds, {});
+        HangingMascot m(model, prefs, rig.voice, rig.sounds, rig.ears, noSettings);
         // 47 left of the open content's bottom trailing corner, 11 below.
         const QPoint topLeft = m.placeIn({1000, 520});
         QCOMPARE(topLeft + HangingMascot::faceCentre().toPoint(), QPoint(500 + 324 - 47, 172 + 11));
@@ -217,8 +241,10 @@ private Q_SLOTS:
         island.resize(1000, 520);
         auto* below = new QPushButton(&island);
         below->setGeometry(island.rect());
-        MascotSlot slot(MascotSlot::Kind::hanging, model, prefs, &island);
-        slot.figure = [&](QWidget* parent) { return new HangingMascot(model, prefs, rig.voice, rig.sounds, {}, parent); };
+        MascotSlot slot(
+            MascotSlot::Kind::hanging, model, prefs,
+            [&](QWidget* parent) { return new HangingMascot(model, prefs, rig.voice, rig.sounds, rig.ears, noSettings, parent); },
+            &island);
         model.setIsOpen(true);
         QVERIFY(slot.isVisibleTo(&island));
         QVERIFY(slot.place());
@@ -244,15 +270,12 @@ private Q_SLOTS:
     void peekingFace()
     {
         Rig rig(prefs);
-        bool listening = false;
-        std::function<void()> changed;
-        QPointF pointer(960, 1000);
-        PeekingMascot::Hooks hooks;
-        hooks.anchor = [] { return QPointF(960, 1000); };
-        hooks.pointer = [&] { return pointer; };
-        hooks.listening = [&] { return listening; };
-        hooks.watchListening = [&](QObject*, std::function<void()> f) { changed = std::move(f); };
-        PeekingMascot face(rig.voice, hooks);
+        bool& listening = rig.ears.listening;
+        std::function<void()>& changed = rig.ears.changed;
+        QPointF& pointer = rig.stage.pointerAt;
+        rig.stage.at = QPointF(960, 1000);
+        pointer = QPointF(960, 1000);
+        PeekingMascot face(rig.voice, rig.ears, rig.stage);
         face.setAttribute(Qt::WA_DontShowOnScreen);
         face.show();
         auto grab = [&] {
@@ -332,12 +355,14 @@ private Q_SLOTS:
         island.resize(400, 200);
         auto* below = new QPushButton(&island);
         below->setGeometry(island.rect());
-        MascotSlot slot(MascotSlot::Kind::peeking, model, prefs, &island);
         int built = 0;
-        slot.figure = [&](QWidget* parent) {
-            ++built;
-            return new PeekingMascot(rig.voice, {}, parent);
-        };
+        MascotSlot slot(
+            MascotSlot::Kind::peeking, model, prefs,
+            [&](QWidget* parent) {
+                ++built;
+                return new PeekingMascot(rig.voice, rig.ears, rig.stage, parent);
+            },
+            &island);
         slot.move(177, 31);
         island.show();
         QVERIFY(QTest::qWaitForWindowExposed(&island));
@@ -384,7 +409,7 @@ private Q_SLOTS:
     void taps()
     {
         Rig rig(prefs);
-        HangingMascot m(model, prefs, rig.voice, rig.sounds, {});
+        HangingMascot m(model, prefs, rig.voice, rig.sounds, rig.ears, noSettings);
         m.show();
         const QPoint face = HangingMascot::faceCentre().toPoint();
         for (int i = 0; i < 4; ++i) {
@@ -424,7 +449,7 @@ private Q_SLOTS:
         QFETCH(QList<BriskoCry>, cries);
         QFETCH(QPointF, saved);
         Rig rig(prefs);
-        HangingMascot m(model, prefs, rig.voice, rig.sounds, {});
+        HangingMascot m(model, prefs, rig.voice, rig.sounds, rig.ears, noSettings);
         m.show();
         dragBy(m, steps);
         QCOMPARE(rig.cries(), cries);
@@ -435,7 +460,7 @@ private Q_SLOTS:
     void dragLifts()
     {
         Rig rig(prefs);
-        HangingMascot m(model, prefs, rig.voice, rig.sounds, {});
+        HangingMascot m(model, prefs, rig.voice, rig.sounds, rig.ears, noSettings);
         m.show();
         rig.voice.setTalking(true);
         const QPoint start = HangingMascot::faceCentre().toPoint();
@@ -454,9 +479,7 @@ private Q_SLOTS:
     {
         Rig rig(prefs);
         QList<SettingsPage> opened;
-        HangingMascot::Hooks hooks;
-        hooks.openSettings = [&](SettingsPage page) { opened << page; };
-        HangingMascot m(model, prefs, rig.voice, rig.sounds, hooks);
+        HangingMascot m(model, prefs, rig.voice, rig.sounds, rig.ears, [&](SettingsPage page) { opened << page; });
         prefs.setMascotSpeaks(true);
         rig.voice.setTalking(true);
         prefs.setMascotX(5);
@@ -480,21 +503,14 @@ private Q_SLOTS:
 
         std::unique_ptr<QMenu> again(m.makeMenu());
         QVERIFY(action(*again, "Brisko sprechen lassen"));
-        // Without a way to the settings there is no such entry.
-        HangingMascot bare(model, prefs, rig.voice, rig.sounds, {});
-        std::unique_ptr<QMenu> short_(bare.makeMenu());
-        QVERIFY(!action(*short_, "Brisko-Einstellungen…"));
     }
 
     void pictures()
     {
         Rig rig(prefs);
-        bool listening = false;
-        std::function<void()> changed;
-        HangingMascot::Hooks hooks;
-        hooks.listening = [&] { return listening; };
-        hooks.watchListening = [&](QObject*, std::function<void()> f) { changed = std::move(f); };
-        HangingMascot m(model, prefs, rig.voice, rig.sounds, hooks);
+        bool& listening = rig.ears.listening;
+        std::function<void()>& changed = rig.ears.changed;
+        HangingMascot m(model, prefs, rig.voice, rig.sounds, rig.ears, noSettings);
         m.setAttribute(Qt::WA_DontShowOnScreen);
         m.show();
         const int faceTop = int(HangingMascot::faceCentre().y() - 19);
@@ -534,14 +550,14 @@ private Q_SLOTS:
         Rig rig(prefs);
         prefs.setMascotSpeaks(true);
         prefs.setMascotPlaySounds(false);
-        BriskoSettings pane(prefs, rig.voice, rig.sounds, {});
+        BriskoSettings pane(prefs, rig.voice, rig.sounds, rig.ears);
         if (const QString dir = qEnvironmentVariable("QUELLIX_MASCOT_SHOTS"); !dir.isEmpty()) {
             pane.resize(560, pane.sizeHint().height());
             pane.grab().save(QDir(dir).filePath(QStringLiteral("pane.png")));
         }
         auto* shown = pane.findChild<QCheckBox*>(QStringLiteral("mascotShown"));
-        // Without a listener there is no wake section.
-        QVERIFY(!pane.findChild<QCheckBox*>(QStringLiteral("heyBrisko")));
+        // The wake section is there: its switch writes the setting.
+        QVERIFY(pane.findChild<QCheckBox*>(QStringLiteral("heyBrisko")));
         // The cries play even with the sounds off.
         for (BriskoCry cry : BriskoCries::all())
             pane.findChild<QPushButton*>(QStringLiteral("cry-") + BriskoCries::rawValue(cry))->click();
@@ -588,15 +604,12 @@ private Q_SLOTS:
         QFETCH(bool, hey);
         QFETCH(QString, line);
         Rig rig(prefs);
-        int updates = 0;
-        int notices = 0;
-        MascotWake wake;
-        wake.running = [&] { return running; };
-        wake.message = [&] { return message; };
-        wake.update = [&] { ++updates; };
-        wake.announce = [&] { ++notices; };
+        rig.ears.listening = running;
+        rig.ears.said = message;
+        const int& updates = rig.ears.updates;
+        const int& notices = rig.ears.notices;
         prefs.setMascotHeyBrisko(hey);
-        BriskoSettings pane(prefs, rig.voice, rig.sounds, wake);
+        BriskoSettings pane(prefs, rig.voice, rig.sounds, rig.ears);
         auto* state = pane.findChild<QLabel*>(QStringLiteral("wakeState"));
         QCOMPARE(state->text(), line);
         QCOMPARE(updates + notices, 0); // showing the pane changes nothing

@@ -3,7 +3,7 @@
 // files queued for the next message.
 #include "features/agent/agent_store.h"
 #include "features/agent/rules/hook_protocol.h"
-#include "features/island/tiles/agent_tile.h"
+#include "features/agent/views/agent_tile.h"
 #include "ui/island_pill_button.h"
 
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "features/island/tiles/rules/color_formats.h"
+#include "features/capture/rules/color_formats.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The next-event tile: its relative-time line, its three faces, and the join
 // button that opens the meeting's current https link.
 #include "features/calendar/calendar_service.h"
-#include "features/island/tiles/next_event_tile.h"
+#include "features/calendar/views/next_event_tile.h"
 #include "ui/island_pill_button.h"
 
 #include <QLabel>

@@ -1,8 +1,8 @@
 // The reminders tile and its service over a stand-in task store: the order
 // and cap of the list, ticking off (saved, failed, a task gone meanwhile),
 // the due labels, and the tile's faces.
-#include "features/island/tiles/reminders_service.h"
-#include "features/island/tiles/reminders_tile.h"
+#include "features/calendar/reminders_service.h"
+#include "features/calendar/views/reminders_tile.h"
 #include "features/island/tiles/tile_buttons.h"
 #include "platform/calendar_store.h"
 

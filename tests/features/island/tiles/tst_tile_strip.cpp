@@ -1,9 +1,9 @@
 #include "../../clipboard/clipboard_fixture.h"
 
 #include "features/island/island_model.h"
-#include "features/island/tiles/clipboard_tile.h"
+#include "features/clipboard/views/clipboard_tile.h"
 #include "features/island/tiles/tile_buttons.h"
-#include "features/island/tiles/tile_factory.h"
+#include "features/island/island_parts.h"
 #include "features/island/tiles/tile_strip.h"
 #include "ui/fake_desktop.h"
 #include "ui/island_card.h"
@@ -20,10 +20,26 @@
 
 namespace {
 
+/// Tiles from a table of makers; a kind without one is not built.
+class TileTable final : public TileFactory {
+public:
+    using Maker = std::function<QWidget*(QWidget* parent)>;
+    void add(TileKind kind, Maker maker) { m_makers.insert(kind, std::move(maker)); }
+    bool builds(TileKind kind) const override { return m_makers.contains(kind); }
+    QWidget* view(TileKind kind, QWidget* parent) const override
+    {
+        const auto it = m_makers.constFind(kind);
+        return it == m_makers.constEnd() ? nullptr : (*it)(parent);
+    }
+
+private:
+    QHash<TileKind, Maker> m_makers;
+};
+
 /// A factory whose tiles are plain cards of their kind's width.
-TileFactory cards(const TileList& kinds, int width = 248)
+TileTable cards(const TileList& kinds, int width = 248)
 {
-    TileFactory factory;
+    TileTable factory;
     for (TileKind kind : kinds)
         factory.add(kind, [width](QWidget* parent) { return new IslandCard(width, 128, parent); });
     return factory;
@@ -32,9 +48,9 @@ TileFactory cards(const TileList& kinds, int width = 248)
 /// A "Computer" strip over its own factory (the strip keeps a reference to
 /// it), shown at the open island's width.
 struct ShownStrip {
-    TileFactory factory;
+    TileTable factory;
     TileStrip strip;
-    ShownStrip(Prefs& prefs, IslandModel& model, TileFactory tiles)
+    ShownStrip(Prefs& prefs, IslandModel& model, TileTable tiles)
         : factory(std::move(tiles)), strip(TileCategory::mac, prefs, model, factory)
     {
         strip.resize(632, 140);
@@ -91,7 +107,7 @@ private Q_SLOTS:
     {
         const TileList kinds{TileKind::system, TileKind::shelf, TileKind::clipboard, TileKind::recentApps, TileKind::controls};
         showTiles(kinds);
-        TileFactory factory = cards(kinds);
+        TileTable factory = cards(kinds);
         factory.add(TileKind::clipboard, [this](QWidget* parent) {
             return new ClipboardTile(*f->history, model, [] {}, parent);
         });
@@ -152,7 +168,7 @@ private Q_SLOTS:
     void wideTilesAndArranging()
     {
         showTiles({TileKind::clipboard, TileKind::controls});
-        TileFactory factory = cards({TileKind::controls}, 312);
+        TileTable factory = cards({TileKind::controls}, 312);
         factory.add(TileKind::clipboard, [this](QWidget* parent) {
             return new ClipboardTile(*f->history, model, [] {}, parent);
         });

@@ -1,4 +1,4 @@
-#include "features/island/tiles/rules/quick_note.h"
+#include "features/today/rules/quick_note.h"
 #include "features/island/tiles/rules/quit_apps_rules.h"
 #include "features/island/tiles/rules/shortcuts_cli.h"
 

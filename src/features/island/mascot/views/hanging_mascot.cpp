@@ -34,9 +34,11 @@ constexpr double dragStart = 4;
 
 } // namespace
 
-HangingMascot::HangingMascot(IslandModel& model, Prefs& prefs, BriskoVoice& voice, BriskoSounds& sounds, Hooks hooks,
+HangingMascot::HangingMascot(IslandModel& model, Prefs& prefs, BriskoVoice& voice, BriskoSounds& sounds, MascotWake& ears,
+                             std::function<void(SettingsPage)> openSettings,
                              QWidget* parent)
-    : MascotFigure(parent), m_model(model), m_prefs(prefs), m_voice(voice), m_sounds(sounds), m_hooks(std::move(hooks))
+    : MascotFigure(parent), m_model(model), m_prefs(prefs), m_voice(voice), m_sounds(sounds), m_ears(ears),
+      m_openSettings(std::move(openSettings))
 {
     setObjectName(QStringLiteral("hangingMascotFigure"));
     setFixedSize(boxWidth, boxHeight);
@@ -64,12 +66,11 @@ HangingMascot::HangingMascot(IslandModel& model, Prefs& prefs, BriskoVoice& voic
     for (auto signal : {&IslandModel::openWidthChanged, &IslandModel::openHeightChanged})
         connect(&m_model, signal, this, &MascotFigure::placeChanged);
     connect(&IslandTheme::shared(), &IslandTheme::paletteChanged, this, qOverload<>(&QWidget::update));
-    if (m_hooks.watchListening)
-        m_hooks.watchListening(this, [this] {
-            setAccessibleDescription(earShown() ? QStringLiteral("Brisko hört auf «Hey Brisko» (Beta)") : QString());
-            reshape();
-            update();
-        });
+    m_ears.watch(this, [this] {
+        setAccessibleDescription(earShown() ? QStringLiteral("Brisko hört auf «Hey Brisko» (Beta)") : QString());
+        reshape();
+        update();
+    });
     reshape();
 }
 
@@ -97,7 +98,7 @@ HangingMascot::Mood HangingMascot::shownMood() const
 
 bool HangingMascot::earShown() const
 {
-    return m_hooks.listening && m_hooks.listening();
+    return m_ears.running();
 }
 
 void HangingMascot::setHop(double v)
@@ -351,8 +352,7 @@ QMenu* HangingMascot::makeMenu()
             if (!m_prefs.mascotSpeaks())
                 m_voice.silence();
         });
-    if (m_hooks.openSettings)
-        add("gearshape", QStringLiteral("Brisko-Einstellungen…"), [this] { m_hooks.openSettings(SettingsPage::brisko); });
+    add("gearshape", QStringLiteral("Brisko-Einstellungen…"), [this] { m_openSettings(SettingsPage::brisko); });
     // The figure goes with the setting: once the menu has closed.
     add("eye.slash", QStringLiteral("Maskottchen entfernen"), [prefs = &m_prefs] { prefs->setMascot(false); },
         Qt::QueuedConnection);

@@ -2,6 +2,8 @@
 
 #include "kit/export.h"
 
+#include "features/island/mascot/mascot_wake.h"
+
 #include "features/island/mascot/rules/mascot_rules.h"
 #include "features/island/views/mascot_slots.h"
 #include "kit/settings_page.h"
@@ -38,18 +40,11 @@ class HangingMascot final : public MascotFigure {
 public:
     using Mood = BriskoMascot::Mood;
 
-    /// What the figure reaches beyond the island; unset entries are left out
-    /// (the settings entry, the ear badge).
-    struct Hooks {
-        std::function<void(SettingsPage)> openSettings;
-        /// The wake-phrase listener runs.
-        std::function<bool()> listening;
-        /// Calls `changed` whenever listening() changes, while `context` lives.
-        std::function<void(QObject* context, std::function<void()> changed)> watchListening;
-    };
-
-    HangingMascot(IslandModel& model, Prefs& prefs, BriskoVoice& voice, BriskoSounds& sounds, Hooks hooks,
-                  QWidget* parent = nullptr);
+    /// The wake-phrase listener gives the ear badge; `openSettings` is the
+    /// menu's settings entry. The model, settings, voice, sounds and listener
+    /// outlive the figure.
+    HangingMascot(IslandModel& model, Prefs& prefs, BriskoVoice& voice, BriskoSounds& sounds, MascotWake& ears,
+                  std::function<void(SettingsPage)> openSettings, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     QPoint placeIn(const QSize& container) const override;
@@ -105,7 +100,8 @@ private:
     Prefs& m_prefs;
     BriskoVoice& m_voice;
     BriskoSounds& m_sounds;
-    Hooks m_hooks;
+    MascotWake& m_ears;
+    std::function<void(SettingsPage)> m_openSettings;
 
     QSizeF m_drag{0, 0};
     bool m_dragging = false;

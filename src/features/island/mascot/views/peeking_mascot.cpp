@@ -5,7 +5,6 @@
 #include "ui/island_theme.h"
 #include "ui/motion.h"
 
-#include <QCursor>
 #include <QDateTime>
 #include <QPainter>
 #include <QTimer>
@@ -24,8 +23,8 @@ QRectF badgeBox()
 
 } // namespace
 
-PeekingMascot::PeekingMascot(BriskoVoice& voice, Hooks hooks, QWidget* parent)
-    : MascotFigure(parent), m_voice(voice), m_hooks(std::move(hooks))
+PeekingMascot::PeekingMascot(BriskoVoice& voice, MascotWake& ears, const Stage& stage, QWidget* parent)
+    : MascotFigure(parent), m_voice(voice), m_ears(ears), m_stage(stage)
 {
     setObjectName(QStringLiteral("peekingMascotFigure"));
     setFixedSize(boxWidth, boxHeight);
@@ -39,11 +38,10 @@ PeekingMascot::PeekingMascot(BriskoVoice& voice, Hooks hooks, QWidget* parent)
     connect(m_tick, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     connect(&m_voice, &BriskoVoice::talkingChanged, this, qOverload<>(&QWidget::update));
     connect(&IslandTheme::shared(), &IslandTheme::paletteChanged, this, qOverload<>(&QWidget::update));
-    if (m_hooks.watchListening)
-        m_hooks.watchListening(this, [this] {
-            reshape();
-            update();
-        });
+    m_ears.watch(this, [this] {
+        reshape();
+        update();
+    });
     reshape();
 }
 
@@ -64,20 +62,12 @@ PeekingMascot::Mood PeekingMascot::shownMood() const
 
 bool PeekingMascot::earShown() const
 {
-    return m_hooks.listening && m_hooks.listening();
+    return m_ears.running();
 }
 
 QSizeF PeekingMascot::look() const
 {
-    const QPointF anchor = m_hooks.anchor ? m_hooks.anchor() : QPointF();
-    QPointF pointer;
-    if (m_hooks.pointer) {
-        pointer = m_hooks.pointer();
-    } else {
-        const QPoint p = QCursor::pos();
-        pointer = {double(p.x()), -double(p.y())};
-    }
-    return BriskoMascot::look(anchor, pointer);
+    return BriskoMascot::look(m_stage.anchor(), m_stage.pointer());
 }
 
 void PeekingMascot::enter()

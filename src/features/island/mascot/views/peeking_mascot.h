@@ -2,6 +2,8 @@
 
 #include "kit/export.h"
 
+#include "features/island/mascot/mascot_wake.h"
+
 #include "features/island/mascot/rules/mascot_rules.h"
 #include "features/island/views/mascot_slots.h"
 
@@ -27,19 +29,20 @@ class PeekingMascot final : public MascotFigure {
 public:
     using Mood = BriskoMascot::Mood;
 
-    struct Hooks {
+    /// Where the face looks from and to.
+    class Stage {
+    public:
+        virtual ~Stage() = default;
         /// Where the face stands, in screen coordinates with y growing
         /// upward ((0, 0) when the island has no screen).
-        std::function<QPointF()> anchor;
+        virtual QPointF anchor() const = 0;
         /// The pointer in the same coordinates.
-        std::function<QPointF()> pointer;
-        /// The wake-phrase listener runs.
-        std::function<bool()> listening;
-        /// Calls `changed` whenever listening() changes, while `context` lives.
-        std::function<void(QObject* context, std::function<void()> changed)> watchListening;
+        virtual QPointF pointer() const = 0;
     };
 
-    PeekingMascot(BriskoVoice& voice, Hooks hooks, QWidget* parent = nullptr);
+    /// The wake-phrase listener gives the ear badge. The voice, listener and
+    /// stage outlive the figure.
+    PeekingMascot(BriskoVoice& voice, MascotWake& ears, const Stage& stage, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     /// The island puts the peeking box; the face stays where it is put.
@@ -68,7 +71,8 @@ private:
     void reshape();
 
     BriskoVoice& m_voice;
-    Hooks m_hooks;
+    MascotWake& m_ears;
+    const Stage& m_stage;
     double m_entrance = 0;
     QTimer* m_tick;
     QRegion m_region;

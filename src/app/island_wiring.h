@@ -1,0 +1,24 @@
+#pragma once
+
+#include "kit/export.h"
+
+#include "features/island/island_parts.h"
+
+QUELLIX_EXPORT_BEGIN
+
+class IslandRoot;
+
+/// Where the island meets the features: the program's implementation of
+/// every island part, made once and kept for the program's life, and the
+/// island's root view built on them. Main thread only.
+namespace IslandWiring {
+
+/// The parts of the program's island.
+IslandParts& parts();
+
+/// The island's root view as the product builds it (the caller owns it).
+IslandRoot* makeRoot();
+
+} // namespace IslandWiring
+
+QUELLIX_EXPORT_END

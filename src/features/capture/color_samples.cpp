@@ -1,0 +1,107 @@
+#include "features/capture/color_samples.h"
+
+#include "core/defaults.h"
+#include "core/prefs.h"
+#include "core/toasts.h"
+#include "features/capture/rules/capture_plan.h"
+#include "features/island/island_controller.h"
+#include "features/island/island_model.h"
+#include "features/capture/views/color_sample_overlay.h"
+#include "features/capture/rules/color_formats.h"
+#include "platform/screenshot_tool.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+const QString recentKey = QStringLiteral("colors.recent");
+
+/// On X11: a frozen picture of the display under the pointer, and a click on it.
+void sampleOnScreen(std::function<void(std::optional<QString>)> done)
+{
+    static std::unique_ptr<ScreenshotTool> tool = ScreenshotTool::create();
+    if (!tool->available()) {
+        Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"),
+                           QStringLiteral("Die Farbpipette braucht eine X11-Sitzung"), true),
+                     4);
+        done(std::nullopt);
+        return;
+    }
+    const std::optional<ScreenshotTool::Frozen> frozen =
+        tool->grab(CapturePlan::request(CaptureMode::screen, tool->displayUnderPointer()));
+    if (!frozen || frozen->image.isNull()) {
+        done(std::nullopt);
+        return;
+    }
+    auto* overlay = new ColorSampleOverlay(frozen->image, frozen->geometry, std::move(done));
+    overlay->show();
+    overlay->raise();
+}
+
+} // namespace
+
+ColorSamples& ColorSamples::shared()
+{
+    static auto* instance = [] {
+        Environment env;
+        env.sampler = sampleOnScreen;
+        env.format = [] { return Prefs::shared().colorCopyFormat(); };
+        env.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+        env.toast = [](const Toast& toast, double seconds) { IslandModel::shared().show(toast, seconds); };
+        env.closeIsland = [] {
+            if (!IslandModel::shared().isOpen())
+                return false;
+            IslandController::shared().close();
+            return true;
+        };
+        return new ColorSamples(Defaults::standard(), std::move(env));
+    }();
+    return *instance;
+}
+
+ColorSamples::ColorSamples(Defaults& store, Environment environment, QObject* parent)
+    : QObject(parent), m_store(store), m_env(std::move(environment))
+{
+    m_recent = m_store.stringList(recentKey).mid(0, kept);
+}
+
+void ColorSamples::pick()
+{
+    if (m_picking)
+        return;
+    m_picking = true;
+    const auto show = [this] {
+        m_env.sampler([self = QPointer<ColorSamples>(this)](std::optional<QString> hex) {
+            if (!self)
+                return;
+            self->m_picking = false;
+            if (hex)
+                self->add(*hex);
+        });
+    };
+    if (m_env.closeIsland && m_env.closeIsland())
+        QTimer::singleShot(m_env.islandDelayMs, this, show);
+    else
+        show();
+}
+
+void ColorSamples::add(const QString& hex)
+{
+    m_recent.removeAll(hex);
+    m_recent.prepend(hex);
+    if (m_recent.size() > kept)
+        m_recent.resize(kept);
+    m_store.set(recentKey, m_recent);
+    Q_EMIT recentChanged();
+    copy(hex);
+}
+
+void ColorSamples::copy(const QString& hex)
+{
+    const QString text = ColorHex::copyString(hex, m_env.format());
+    m_env.copyText(text);
+    m_env.toast(Toast(QStringLiteral("eyedropper"), text + QStringLiteral(" kopiert")), 4);
+}

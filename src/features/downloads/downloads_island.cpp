@@ -1,0 +1,62 @@
+#include "features/downloads/downloads_island.h"
+
+#include "core/prefs.h"
+#include "features/downloads/download_item.h"
+#include "features/downloads/downloads.h"
+#include "features/downloads/views/download_page.h"
+
+#include <algorithm>
+
+namespace {
+
+WingRules::Download wingDownload(const DownloadItem::State& state)
+{
+    using Kind = DownloadItem::State::Kind;
+    using Wing = WingRules::Download::State;
+    switch (state.kind) {
+    case Kind::loading:
+        return {Wing::loading, state.fraction};
+    case Kind::preparing:
+        return {Wing::preparing, std::nullopt};
+    case Kind::done:
+        return {Wing::done, std::nullopt};
+    case Kind::failed:
+        return {Wing::failed, std::nullopt};
+    case Kind::cancelled:
+        break;
+    }
+    return {Wing::cancelled, std::nullopt};
+}
+
+} // namespace
+
+DownloadsIsland::DownloadsIsland(IslandReach<Downloads> downloads, IslandReach<Prefs> prefs) : m_downloads(downloads), m_prefs(prefs) {}
+
+void DownloadsIsland::watch(QObject* context, std::function<void()> changed)
+{
+    QObject::connect(&m_downloads(), &Downloads::itemsChanged, context, changed);
+}
+
+QWidget* DownloadsIsland::page(QWidget* parent)
+{
+    return new DownloadPage(m_downloads(), m_prefs(), parent);
+}
+
+bool DownloadsIsland::on() const
+{
+    return m_prefs().modules().contains(Module::downloads);
+}
+
+QList<WingRules::Download> DownloadsIsland::wings() const
+{
+    QList<WingRules::Download> out;
+    for (const DownloadItem* item : m_downloads().items())
+        out.append(wingDownload(item->state()));
+    return out;
+}
+
+bool DownloadsIsland::active() const
+{
+    const QList<DownloadItem*>& items = m_downloads().items();
+    return std::any_of(items.cbegin(), items.cend(), [](const DownloadItem* item) { return item->active(); });
+}
