@@ -35,6 +35,7 @@
 #include "features/island/mascot/brisko_voice.h"
 #include "features/island/mascot/brisko_wake.h"
 #include "features/island/mascot/mascot_setup.h"
+#include "features/island/rules/brisko_lines.h"
 #include "features/island/shelf_palette.h"
 #include "features/island/tiles/clock_tile.h"
 #include "features/island/tiles/converter_tile.h"
@@ -231,6 +232,17 @@ public:
     }
 };
 
+/// A waiting request opens the island on the page it shows, sticky and with
+/// the keyboard; it is let go once nothing waits and the island is idle.
+/// The mascot reads the request out and tells of a finished turn.
+class ProductAgentReactions final : public AgentStore::Reactions {
+public:
+    void attention() override { IslandController::shared().open(std::nullopt, true, true); }
+    void pendingEmpty() override { IslandController::shared().releaseStickyIfIdle(); }
+    void speak(const QString& text) override { BriskoVoice::shared().say(text); }
+    void turnDone(const QString& project) override { BriskoVoice::shared().say(BriskoLines::agentDone(project)); }
+};
+
 /// The agent page's link to the agent window, or to the agent's settings
 /// where no such window is built.
 void openAgentPanel()
@@ -283,6 +295,13 @@ IslandRoot* IslandWiring::makeRoot()
 }
 
 // ---- the island's shared objects, made on the program's parts ----------------------
+
+AgentStore& AgentStore::shared()
+{
+    static ProductAgentReactions reactions;
+    static auto* store = new AgentStore(reactions);
+    return *store;
+}
 
 IslandController& IslandController::shared()
 {

@@ -3,12 +3,16 @@
 #include "app/app_actions.h"
 #include "app/windows.h"
 #include "core/prefs.h"
+#include "features/agent/agent_store.h"
 #include "features/appgrid/app_grid_controller.h"
 #include "features/appupdate/app_updater.h"
 #include "features/capture/screen_capture.h"
 #include "features/capture/screen_recorder.h"
 #include "features/devbar/dev_status.h"
 #include "features/downloads/downloads.h"
+#include "features/island/island_controller.h"
+#include "features/island/island_model.h"
+#include "features/island/shelf_palette.h"
 #include "features/linara/window_manager.h"
 #include "features/systemtools/quick_tools_controller.h"
 #include "features/systemtools/system_controls.h"
@@ -53,10 +57,16 @@ void showAbout()
 
 } // namespace
 
-MenuBarContent::Hooks& MenuBarContent::hooks()
+MenuBarContent::AgentSummary MenuBarContent::agentSummary(const AgentStore& store)
 {
-    static Hooks h;
-    return h;
+    AgentSummary summary;
+    summary.hooksInstalled = store.hooksInstalled();
+    summary.hooksOutdated = store.hooksOutdated();
+    const auto sessions = store.sortedSessions();
+    summary.sessions = static_cast<int>(sessions.size());
+    for (const auto& session : sessions)
+        summary.waiting += AgentStatuses::needsAnswer(session.status);
+    return summary;
 }
 
 MenuBarContent::MenuBarContent(QObject* parent) : MenuBarContent(Prefs::shared(), parent) {}
@@ -102,10 +112,8 @@ void MenuBarContent::buildTools(QMenu* menu)
 {
     const ModuleSet& modules = m_prefs.modules();
     const auto on = [&](Module m) { return modules.contains(m); };
-    const Hooks& h = hooks();
-
     if (on(Module::agent)) {
-        greyed(menu, agentLine(h.agent ? h.agent() : AgentSummary{}));
+        greyed(menu, agentLine(agentSummary(AgentStore::shared())));
         item(menu, QStringLiteral("Claude-Code-Panel…"), [] { Windows::show(Kind::agent); })
             ->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K));
         menu->addSeparator();
@@ -131,10 +139,8 @@ void MenuBarContent::buildTools(QMenu* menu)
         menu->addSeparator();
     }
     if (on(Module::island))
-        item(menu, QStringLiteral("Insel öffnen"), [] {
-            if (hooks().openIsland)
-                hooks().openIsland(false);
-        });
+        // The menu opens the island to look at, not to type into.
+        item(menu, QStringLiteral("Insel öffnen"), [] { IslandController::shared().open(std::nullopt, false, false); });
     if (on(Module::today)) {
         item(menu, QStringLiteral("Heute…"), [] { Windows::show(Kind::today); })
             ->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T));
@@ -193,10 +199,8 @@ void MenuBarContent::buildTools(QMenu* menu)
             sub->addSeparator();
         }
         if (on(Module::island))
-            item(sub, QStringLiteral("Seite «Laden» öffnen"), [] {
-                if (hooks().openIsland)
-                    hooks().openIsland(true);
-            });
+            item(sub, QStringLiteral("Seite «Laden» öffnen"),
+                 [] { IslandController::shared().open(IslandModel::Page::downloads, false, false); });
         item(sub, QStringLiteral("Download-Ordner zeigen"),
              [] { QDesktopServices::openUrl(QUrl::fromLocalFile(Downloads::folder())); });
     }
@@ -225,10 +229,7 @@ void MenuBarContent::buildTools(QMenu* menu)
             TextRecognition::shared().captureArea();
         });
     if (on(Module::island)) {
-        item(menu, QStringLiteral("Ablage am Zeiger…"), [] {
-            if (hooks().toggleShelfPalette)
-                hooks().toggleShelfPalette();
-        });
+        item(menu, QStringLiteral("Ablage am Zeiger…"), [] { ShelfPalette::shared().toggle(); });
         item(menu, QStringLiteral("Kamera-Spiegel…"), [] { Windows::show(Kind::camera); });
     }
     if (on(Module::scratchpad))

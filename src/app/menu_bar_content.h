@@ -5,10 +5,10 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 
 QUELLIX_EXPORT_BEGIN
 
+class AgentStore;
 class QMenu;
 class Prefs;
 
@@ -28,14 +28,8 @@ public:
         /// Of those, the ones asking for permission or for an answer.
         int waiting = 0;
     };
-    /// Ways into parts built elsewhere; empty ones leave their entries inert.
-    struct Hooks {
-        std::function<AgentSummary()> agent;
-        /// Opens the island, at the downloads page when asked.
-        std::function<void(bool downloadsPage)> openIsland;
-        std::function<void()> toggleShelfPalette;
-    };
-    static Hooks& hooks();
+    /// What the agent store tells of its sessions now.
+    static AgentSummary agentSummary(const AgentStore& store);
 
     explicit MenuBarContent(QObject* parent = nullptr);
     explicit MenuBarContent(Prefs& prefs, QObject* parent = nullptr);

@@ -151,30 +151,8 @@ void connectWakePhrase()
 void connectIslandCallbacks()
 {
     connectWakePhrase();
-    auto& agent = AgentStore::shared();
-    agent.onAttention = [] { IslandController::shared().open(std::nullopt, true, true); };
-    agent.onPendingEmpty = [] { IslandController::shared().releaseStickyIfIdle(); };
-    agent.onSpeak = [](const QString& text) { BriskoVoice::shared().say(text); };
-    agent.onTurnDone = [](const QString& project) { BriskoVoice::shared().say(BriskoLines::agentDone(project)); };
     ZeruModel::shared().services().say = [](const QString& line) { BriskoVoice::shared().say(line); };
 
-    MenuBarContent::hooks().agent = [] {
-        MenuBarContent::AgentSummary summary;
-        const auto& store = AgentStore::shared();
-        summary.hooksInstalled = store.hooksInstalled();
-        summary.hooksOutdated = store.hooksOutdated();
-        const auto sessions = store.sortedSessions();
-        summary.sessions = static_cast<int>(sessions.size());
-        for (const auto& session : sessions)
-            summary.waiting += AgentStatuses::needsAnswer(session.status);
-        return summary;
-    };
-    // The menu opens the island to look at, not to type into.
-    MenuBarContent::hooks().openIsland = [](bool downloadsPage) {
-        IslandController::shared().open(
-            downloadsPage ? std::optional<IslandModel::Page>(IslandModel::Page::downloads) : std::nullopt, false, false);
-    };
-    MenuBarContent::hooks().toggleShelfPalette = [] { ShelfPalette::shared().toggle(); };
 }
 
 void connectIslandHotKeys(HotKeys& keys)
@@ -300,10 +278,7 @@ IslandRoot* Wiring::makeIslandRoot()
 QWidget* Wiring::makeWelcome()
 {
     WelcomeView::Actions actions;
-    actions.openIsland = [] {
-        if (MenuBarContent::hooks().openIsland)
-            MenuBarContent::hooks().openIsland(false);
-    };
+    actions.openIsland = [] { IslandController::shared().open(std::nullopt, false, false); };
     actions.loginStatus = [] { return Coordinator::launchAtLogin(); };
     actions.setLogin = [](bool on) { return Coordinator::setLaunchAtLogin(on); };
     actions.islandShortcut = [] {

@@ -1,10 +1,12 @@
 #include "app/menu_bar_content.h"
+#include "features/agent/agent_store.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
+#include <QUuid>
 
 namespace {
 
@@ -127,9 +129,29 @@ private Q_SLOTS:
 
     void agentBlockAndDeveloperBlock()
     {
-        MenuBarContent::hooks().agent = [] { return MenuBarContent::AgentSummary{true, false, 2, 1}; };
+        // Two sessions of the program's agent store, one of them asking.
+        AgentStore& store = AgentStore::shared();
+        store.installHooks();
+        QVERIFY(store.hooksInstalled());
+        const auto send = [&store](const QString& name, const QString& session, bool wait) {
+            HookRequest request;
+            request.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            request.wait = wait;
+            request.event.eventName = name;
+            request.event.sessionID = session;
+            request.event.cwd = QStringLiteral("/home/anna/shop");
+            if (name == QLatin1String("PermissionRequest")) {
+                request.event.toolName = QStringLiteral("Bash");
+                request.event.toolInput = JSONValue::object({{"command", JSONValue::string("npm test")}});
+            }
+            store.receive(request, [](const HookReply&) { return true; });
+        };
+        send(QStringLiteral("UserPromptSubmit"), QStringLiteral("s-menu-1"), false);
+        send(QStringLiteral("UserPromptSubmit"), QStringLiteral("s-menu-2"), false);
+        send(QStringLiteral("PermissionRequest"), QStringLiteral("s-menu-2"), true);
         const QStringList menu = menuFor(true, {Module::agent, Module::devBar});
-        MenuBarContent::hooks().agent = {};
+        while (!store.pending().isEmpty())
+            store.answerInTerminal(store.pending().constFirst());
         QCOMPARE(menu.mid(0, 5), (QStringList{"[Claude Code: 1 wartet auf dich]", "Claude-Code-Panel…", "---",
                                               "[Keine Server laufen]", "---"}));
     }

@@ -51,13 +51,8 @@ QString filePathOf(const QUrl& url) { return url.isLocalFile() ? url.toLocalFile
 
 } // namespace
 
-AgentStore& AgentStore::shared()
-{
-    static AgentStore* store = new AgentStore();
-    return *store;
-}
-
-AgentStore::AgentStore() : m_clock([] { return QDateTime::currentDateTimeUtc(); })
+AgentStore::AgentStore(Reactions& reactions)
+    : m_reactions(reactions), m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
     connect(this, &AgentStore::pendingChanged, this, &AgentStore::updateExpiryTimer);
     connect(this, &AgentStore::sessionsChanged, this, &AgentStore::updateExpiryTimer);
@@ -175,8 +170,7 @@ void AgentStore::receive(const HookRequest& request, const Respond& respond)
         m_pending.append(Pending{request.id, event, time, time.addMSecs(static_cast<qint64>(life * 1000)), respond});
         Q_EMIT pendingChanged();
         playSound();
-        if (onAttention)
-            onAttention();
+        m_reactions.attention();
         const auto session = m_sessions.constFind(event.sessionID);
         const QString project =
             session != m_sessions.constEnd() ? session->projectName() : QStringLiteral("Claude Code");
@@ -189,8 +183,7 @@ void AgentStore::receive(const HookRequest& request, const Respond& respond)
                 + QStringLiteral(". Strg+Return erlaubt, Escape lehnt ab.");
         }
         Announce::say(text, true);
-        if (onSpeak)
-            onSpeak(text);
+        m_reactions.speak(text);
         return;
     }
 
@@ -210,8 +203,8 @@ void AgentStore::dropPending(const std::function<bool(const Pending&)>& which)
         Q_EMIT pendingChanged();
     // Only the moment the list empties counts: closing the island on every
     // call would also close it when it was opened for something else.
-    if (wasWaiting && m_pending.isEmpty() && onPendingEmpty)
-        onPendingEmpty();
+    if (wasWaiting && m_pending.isEmpty())
+        m_reactions.pendingEmpty();
 }
 
 void AgentStore::expirePending()
@@ -397,8 +390,7 @@ void AgentStore::finishTurn(const QString& sessionID)
     if (it == m_sessions.constEnd())
         return;
     const AgentSession session = *it;
-    if (onTurnDone)
-        onTurnDone(session.projectName());
+    m_reactions.turnDone(session.projectName());
     if (session.lastTurn && *session.lastTurn >= longTurn) {
         Toasts::show(Toast(QStringLiteral("checkmark.circle"),
                            session.projectName() + QStringLiteral(": fertig nach ")

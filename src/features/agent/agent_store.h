@@ -63,7 +63,28 @@ public:
     static constexpr double toastSeconds = 8;
     static constexpr qint64 transcriptTail = 16 * 1024 * 1024;
 
+    /// What the store sets off outside itself: the program's opens the
+    /// island for a request and speaks in the mascot's voice.
+    class Reactions {
+    public:
+        virtual ~Reactions() = default;
+        /// A new request needs the user (the island opens sticky).
+        virtual void attention() = 0;
+        /// The pending list has become empty (the island may close a sticky
+        /// page it opened for a request).
+        virtual void pendingEmpty() = 0;
+        /// Speaks a line in the mascot's voice.
+        virtual void speak(const QString& text) = 0;
+        /// A turn of the named project ended (the mascot's "fertig" line).
+        virtual void turnDone(const QString& project) = 0;
+    };
+
+    /// The program's store, on the program's reactions (made by the
+    /// composition root, src/app/).
     static AgentStore& shared();
+    /// The reactions outlive the store.
+    explicit AgentStore(Reactions& reactions);
+    ~AgentStore() override;
 
     /// Opens the socket, loads the history and starts the expiry timer. Does
     /// nothing while running; after a failed start a later call tries again.
@@ -114,16 +135,6 @@ public:
     /// one gives nothing). Any thread; blocks on the file.
     static TokenUsage readUsage(const QString& path);
 
-    /// Called when a new request needs the user (the island opens sticky).
-    std::function<void()> onAttention;
-    /// Called when the pending list has become empty (the island may close
-    /// a sticky page it opened for a request).
-    std::function<void()> onPendingEmpty;
-    /// Speaks a line in the mascot's voice.
-    std::function<void(const QString& text)> onSpeak;
-    /// A turn of the named project ended (the mascot's "fertig" line).
-    std::function<void(const QString& project)> onTurnDone;
-
     /// The store's clock (tests).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
@@ -140,8 +151,6 @@ Q_SIGNALS:
     void turnRecorded(const QString& sessionID);
 
 private:
-    AgentStore();
-    ~AgentStore() override;
 
     QDateTime now() const { return m_clock(); }
     void finishTurn(const QString& sessionID);
@@ -175,6 +184,7 @@ private:
     /// Sessions whose question the user sent to the terminal, and when.
     QHash<QString, QDateTime> m_terminalQuestions;
     QTimer* m_expiryTimer = nullptr;
+    Reactions& m_reactions;
     std::function<QDateTime()> m_clock;
 };
 

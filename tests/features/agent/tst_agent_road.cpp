@@ -112,9 +112,9 @@ void TestAgentRoad::allowThroughTheRootView()
     store.stop();
 }
 
-/// The island wired the way the coordinator is to wire it: the controller's
-/// panel hosts the root view, a request opens the island sticky with the
-/// keyboard, and an empty list releases it.
+/// The island as the program wires it: the controller's panel hosts the
+/// root view, a request opens the island sticky with the keyboard, and an
+/// empty list releases it.
 void TestAgentRoad::allowOnTheRealPanel()
 {
     AgentStore& store = AgentStore::shared();
@@ -125,8 +125,6 @@ void TestAgentRoad::allowOnTheRealPanel()
     island.start();
     if (!island.panel())
         QSKIP("The island panel cannot be shown on this display");
-    store.onAttention = [] { IslandController::shared().open(std::nullopt, true, true); };
-    store.onPendingEmpty = [] { IslandController::shared().releaseStickyIfIdle(); };
 
     QProcess hook;
     QVERIFY(pipeRequest(hook));
@@ -140,8 +138,6 @@ void TestAgentRoad::allowOnTheRealPanel()
     QCOMPARE(hook.readAllStandardOutput().trimmed(),
              QByteArray(R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})"));
     QTRY_VERIFY(!IslandModel::shared().sticky());
-    store.onAttention = nullptr;
-    store.onPendingEmpty = nullptr;
     island.stop();
     store.stop();
 }

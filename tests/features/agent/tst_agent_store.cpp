@@ -84,10 +84,20 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-class TestAgentStore final : public QObject {
+class TestAgentStore final : public QObject, private AgentStore::Reactions {
     Q_OBJECT
 
+    // The store under test, made once for the whole run as the program's
+    // is, on this test's reactions.
+    AgentStore m_store{*this};
     int m_emptied = 0;
+    int m_turns = 0;
+
+    void attention() override { ++m_attention; }
+    void pendingEmpty() override { ++m_emptied; }
+    void speak(const QString& text) override { m_spoken << text; }
+    void turnDone(const QString&) override { ++m_turns; }
+
     int m_attention = 0;
     QStringList m_spoken;
     double m_clock = 0;
@@ -95,20 +105,17 @@ class TestAgentStore final : public QObject {
 private Q_SLOTS:
     void init()
     {
-        auto& store = AgentStore::shared();
+        auto& store = m_store;
         m_emptied = 0;
         m_attention = 0;
         m_spoken.clear();
         m_clock = 0;
-        store.onPendingEmpty = [this] { ++m_emptied; };
-        store.onAttention = [this] { ++m_attention; };
-        store.onSpeak = [this](const QString& text) { m_spoken << text; };
         store.setClock([this] { return at(m_clock); });
     }
 
     void cleanup()
     {
-        auto& store = AgentStore::shared();
+        auto& store = m_store;
         store.stop();
         store.setClock([] { return QDateTime::currentDateTimeUtc(); });
         QVERIFY(store.pending().isEmpty());
@@ -116,7 +123,7 @@ private Q_SLOTS:
 
     void filesGoWithTheNextPrompt()
     {
-        auto& store = AgentStore::shared();
+        auto& store = m_store;
         const HookEvent prompt = fixtureEvent("user_prompt_submit", QStringLiteral("files"));
         Recorder rec;
 
@@ -147,7 +154,7 @@ private Q_SLOTS:
 
     void heldRequestsAreAnsweredOnce()
     {
-        auto& store = AgentStore::shared();
+        auto& store = m_store;
         Recorder first, second;
         store.receive(request(fixtureEvent("permission_bash", "held"), true, "P1"), first.respond());
         store.receive(request(fixtureEvent("permission_edit", "held"), true, "P2"), second.respond());
@@ -182,7 +189,7 @@ private Q_SLOTS:
         // "Im Terminal antworten" on a question: the permission request the
         // agent sends next for the same question goes to the terminal too,
         // instead of a second card; a later one is a question of its own.
-        auto& store = AgentStore::shared();
+        auto& store = m_store;
         Recorder question, permission, later;
         store.receive(request(fixtureEvent("ask_user_question", "ask"), true, "Q1"), question.respond());
         QCOMPARE(store.pending().size(), 1);
@@ -212,7 +219,7 @@ private Q_SLOTS:
         // and nothing is sent after it.
         if (!QFileInfo(quellix()).isExecutable())
             QSKIP("the quellix executable is not built");
-        auto& store = AgentStore::shared();
+        auto& store = m_store;
         store.setClock([] { return QDateTime::currentDateTimeUtc(); });
         store.start();
         QVERIFY(store.serverRunning());
@@ -244,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(AgentStore::readUsage(fifo), TokenUsage());
 
         // Through the store: both turns are recorded and it keeps answering.
-        auto& store = AgentStore::shared();
+        auto& store = m_store;
         QSignalSpy recorded(&store, &AgentStore::turnRecorded);
         for (const QString& path : {zero, fifo}) {
             const QString session = QFileInfo(path).baseName();
@@ -267,7 +274,7 @@ private Q_SLOTS:
     {
         // Something that cannot be read where the settings should be: it is
         // never replaced, and the user reads why.
-        auto& store = AgentStore::shared();
+        auto& store = m_store;
         const QString settings = Paths::claudeSettings();
         QFile::remove(settings);
         QDir().mkpath(QFileInfo(settings).absolutePath());
@@ -282,7 +289,7 @@ private Q_SLOTS:
 
     void questionsFromSessionsWithoutFolder()
     {
-        auto& store = AgentStore::shared();
+        auto& store = m_store;
         HookEvent q = fixtureEvent("ask_user_question", "nofolder");
         q.cwd.reset();
         Recorder rec;
@@ -297,7 +304,7 @@ private Q_SLOTS:
 
     void permissionThatDoesNotWaitIsNotHeld()
     {
-        auto& store = AgentStore::shared();
+        auto& store = m_store;
         Recorder rec;
         store.receive(request(fixtureEvent("permission_bash", "nowait"), false), rec.respond(false));
         QVERIFY(store.pending().isEmpty());
@@ -307,7 +314,7 @@ private Q_SLOTS:
 
     void expiry()
     {
-        auto& store = AgentStore::shared();
+        auto& store = m_store;
         Recorder permission, question;
         store.receive(request(fixtureEvent("permission_bash", "exp"), true, "E1"), permission.respond());
         store.receive(request(fixtureEvent("ask_user_question", "exp"), true, "E2"), question.respond());
@@ -341,7 +348,7 @@ private Q_SLOTS:
 
     void expiryTimerRunsOnlyWithWork()
     {
-        auto& store = AgentStore::shared();
+        auto& store = m_store;
         QVERIFY(!store.expiryTimerActive());
         // Sessions left by earlier cases are forgotten first: then nothing can expire.
         m_clock = 1e6;
@@ -383,7 +390,7 @@ private Q_SLOTS:
 
     void stopAnswersEverythingHeld()
     {
-        auto& store = AgentStore::shared();
+        auto& store = m_store;
         store.start();
         QList<QString> order;
         for (const char* id : {"S1", "S2", "S3"}) {
@@ -405,7 +412,7 @@ private Q_SLOTS:
 
     void headlineAndOrder()
     {
-        auto& store = AgentStore::shared();
+        auto& store = m_store;
         store.clearEnded();
         Recorder rec;
         m_clock = 10;
@@ -425,7 +432,7 @@ private Q_SLOTS:
 
     void finishedTurnsReachTheHistory()
     {
-        auto& store = AgentStore::shared();
+        auto& store = m_store;
         store.clearHistory();
         store.start();
         const QString transcript = Paths::dataFile(QStringLiteral("turn.jsonl"));
@@ -497,7 +504,7 @@ private Q_SLOTS:
 
     void hookStatus()
     {
-        auto& store = AgentStore::shared();
+        auto& store = m_store;
         const QString settings = Paths::claudeSettings();
         QVERIFY(settings.startsWith(QLatin1String("/tmp/")));
         QVERIFY(writeFile(settings, R"({"model":"opus","hooks":{"Stop":[{"hooks":[{"type":"command","command":"say fertig"}]}]}})"));
@@ -547,7 +554,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, line);
         if (!QFileInfo(quellix()).isExecutable())
             QSKIP("the quellix executable is not built");
-        auto& store = AgentStore::shared();
+        auto& store = m_store;
         store.start();
         QVERIFY(store.serverRunning());
 
@@ -585,7 +592,7 @@ private Q_SLOTS:
     {
         if (!QFileInfo(quellix()).isExecutable())
             QSKIP("the quellix executable is not built");
-        auto& store = AgentStore::shared();
+        auto& store = m_store;
         store.start();
         store.addFilesForClaude({QUrl::fromLocalFile(QStringLiteral("/tmp/Skizze.png"))});
         QProcess hook;
