@@ -1,0 +1,264 @@
+// The island's parts as the program joins them: each one answers from the
+// running feature behind it. The features are driven through their own
+// objects (a waiting hook request, a due task, a player on the session bus,
+// a screenshot on the shelf …) and the part must tell it; no fake stands in.
+
+#include "app/island_wiring.h"
+#include "core/hot_keys.h"
+#include "core/prefs.h"
+#include "features/agent/agent_store.h"
+#include "features/agent/views/agent_request_card.h"
+#include "features/agent/views/claude_page.h"
+#include "features/assistant/assistant.h"
+#include "features/assistant/views/assistant_card.h"
+#include "features/calendar/calendar_service.h"
+#include "features/capture/screenshot_shelf.h"
+#include "features/capture/views/screenshot_card.h"
+#include "features/clipboard/clipboard_history.h"
+#include "features/downloads/views/download_page.h"
+#include "features/island/island_controller.h"
+#include "features/island/island_model.h"
+#include "features/island/mascot/views/peeking_mascot.h"
+#include "features/nowplaying/now_playing.h"
+#include "features/systemtools/system_stats.h"
+#include "features/today/quick_timer.h"
+#include "features/today/shelf.h"
+#include "features/today/today_store.h"
+#include "features/today/views/today_view.h"
+#include "features/zeru/views/zeru_panel.h"
+#include "features/zeru/zeru_model.h"
+
+#include "support/fake_media_player.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+class TestIslandWiring final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    IslandParts& parts() { return IslandWiring::parts(); }
+
+    QString file(const QString& name, const QByteArray& bytes = "x")
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+        return path;
+    }
+
+    /// A part's watch fires when its feature changes.
+    template <typename Change>
+    static bool watched(IslandWatched& part, Change change)
+    {
+        QObject context;
+        int calls = 0;
+        part.watch(&context, [&calls] { ++calls; });
+        change();
+        QCoreApplication::processEvents();
+        return calls > 0;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Prefs& prefs = Prefs::shared();
+        for (Module m : {Module::island, Module::agent, Module::today, Module::assistant, Module::zeru,
+                         Module::downloads, Module::screenshots})
+            prefs.set(m, true);
+    }
+
+    void theControllerRunsOnTheProgramsParts()
+    {
+        IslandParts& controllers = IslandController::shared().parts();
+        QCOMPARE(&controllers.agent, &parts().agent);
+        QCOMPARE(&controllers.tiles, &parts().tiles);
+        QCOMPARE(&controllers.shell, &parts().shell);
+    }
+
+    void agentRequestsSessionsAndFiles()
+    {
+        AgentStore& store = AgentStore::shared();
+        IslandAgent& agent = parts().agent;
+        QVERIFY(!agent.firstRequest());
+        HookRequest request;
+        request.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        request.wait = true;
+        request.event.eventName = QStringLiteral("PermissionRequest");
+        request.event.sessionID = QStringLiteral("s-wiring");
+        request.event.cwd = QStringLiteral("/home/anna/shop");
+        request.event.toolName = QStringLiteral("Bash");
+        request.event.toolInput = JSONValue::object({{"command", JSONValue::string("npm test")}});
+        QVERIFY(watched(agent, [&] { store.receive(request, [](const HookReply&) { return true; }); }));
+        QCOMPARE(agent.firstRequest(), std::optional<QString>(request.id));
+        QCOMPARE(agent.headline(), std::optional<AgentStatus>(AgentStatus::needsPermission));
+        QWidget parent;
+        QVERIFY(qobject_cast<AgentRequestCard*>(agent.requestCard(&parent)));
+        QVERIFY(qobject_cast<ClaudePage*>(agent.page(&parent)));
+        // Held open while the request waits; the island's wings say so.
+        QVERIFY(IslandController::shared().hasUrgentWings());
+        store.answerInTerminal(store.pending().constFirst());
+        QVERIFY(!agent.firstRequest());
+
+        QVERIFY(agent.takesFiles());
+        const QUrl sketch = QUrl::fromLocalFile(file(QStringLiteral("Skizze.png")));
+        agent.addFiles({sketch});
+        QCOMPARE(store.filesForClaude(), QList<QUrl>{sketch});
+        Prefs::shared().set(Module::agent, false);
+        QVERIFY(!agent.takesFiles());
+        Prefs::shared().set(Module::agent, true);
+    }
+
+    void todayRemindersCountdownsPageAndShelf()
+    {
+        TodayStore& today = TodayStore::shared();
+        today.addTask(QStringLiteral("Zahnarzt anrufen"));
+        TaskItem task = today.openTasks().constLast();
+        today.remindAt(task, QDateTime::currentDateTime().addSecs(-60));
+        today.start();
+        QTRY_VERIFY(parts().reminders.due().has_value());
+        QCOMPARE(parts().reminders.due()->title, QStringLiteral("Zahnarzt anrufen"));
+        parts().reminders.done(parts().reminders.due()->id);
+        QVERIFY(!parts().reminders.due());
+        today.stop();
+
+        QVERIFY(watched(parts().countdowns, [] { QuickTimer::shared().start(5); }));
+        const WingRules::Progress running = parts().countdowns.progress(QDateTime::currentDateTimeUtc());
+        QVERIFY(running.timerRunning);
+        QCOMPARE(running.timerLength, 300.0);
+        QuickTimer::shared().cancel();
+        QVERIFY(!parts().countdowns.progress(QDateTime::currentDateTimeUtc()).timerRunning);
+
+        QWidget parent;
+        QVERIFY(qobject_cast<TodayView*>(parts().today.page(&parent)));
+
+        const QUrl plan = QUrl::fromLocalFile(file(QStringLiteral("Plan.pdf")));
+        QVERIFY(watched(parts().shelf, [&] { parts().shelf.add({plan}); }));
+        QVERIFY(Shelf::shared().files().contains(plan));
+        QVERIFY(parts().shelf.files().contains(plan));
+    }
+
+    void musicOfAPlayerOnTheBus()
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("no session bus");
+        NowPlaying& music = NowPlaying::shared();
+        music.start();
+        FakeMediaPlayer player(QStringLiteral("wiring"));
+        QVERIFY(player.appear());
+        player.play(FakeMediaPlayer::track(QStringLiteral("Lied"), QStringList{QStringLiteral("Band")},
+                                           QStringLiteral("Platte"), 200));
+        QTRY_VERIFY_WITH_TIMEOUT(parts().music.playing(), 5000);
+        player.play(FakeMediaPlayer::track(QStringLiteral("Lied"), QStringList{QStringLiteral("Band")},
+                                           QStringLiteral("Platte"), 200),
+                    QStringLiteral("Paused"));
+        QTRY_VERIFY_WITH_TIMEOUT(!parts().music.playing(), 5000);
+        player.quit();
+        music.stop();
+    }
+
+    void theNextMeeting()
+    {
+        CalendarService& calendars = CalendarService::shared();
+        CalendarService::Event event;
+        event.id = QStringLiteral("wiring-1");
+        event.title = QStringLiteral("Planung");
+        event.start = QDateTime::currentDateTime().addSecs(240);
+        event.end = event.start.addSecs(1800);
+        QVERIFY(watched(parts().meetings, [&] { calendars.setNext(event); }));
+        QCOMPARE(parts().meetings.nextStart(), std::optional<QDateTime>(event.start));
+        QVERIFY(IslandController::shared().hasUrgentWings());
+        calendars.setNext(std::nullopt);
+        QVERIFY(!parts().meetings.nextStart());
+    }
+
+    void cardsOfScreenshotAssistantAndConverter()
+    {
+        QWidget parent;
+        const QString shot = file(QStringLiteral("Bildschirmfoto.png"), QByteArray());
+        QImage(40, 30, QImage::Format_RGB32).save(shot);
+        QVERIFY(watched(parts().screenshot, [&] { ScreenshotShelf::shared().show(shot, false); }));
+        QVERIFY(parts().screenshot.showsCard());
+        QVERIFY(qobject_cast<ScreenshotCard*>(parts().screenshot.card(&parent)));
+
+        Assistant& assistant = Assistant::shared();
+        QVERIFY(watched(parts().assistant, [&] { assistant.setVisible(true); }));
+        QVERIFY(parts().assistant.showsCard());
+        QVERIFY(qobject_cast<AssistantCard*>(parts().assistant.card(&parent)));
+        assistant.setConversationActive(true);
+        parts().assistant.endConversation();
+        QVERIFY(!assistant.conversationActive());
+        assistant.setVisible(false);
+        QVERIFY(!parts().assistant.showsCard());
+
+        QVERIFY(parts().conversion.takesFiles());
+        QVERIFY(watched(parts().conversion, [&] { parts().conversion.load({QUrl::fromLocalFile(shot)}); }));
+        QVERIFY(parts().conversion.showsCard());
+        QVERIFY(qobject_cast<ZeruPanel*>(parts().conversion.card(&parent)));
+        ZeruModel::shared().clear();
+        QVERIFY(!parts().conversion.showsCard());
+    }
+
+    void clipboardAndCaptureStrip()
+    {
+        ClipboardHistory& history = ClipboardHistory::shared();
+        QVERIFY(watched(parts().clipboard, [&] { history.ingest(QStringLiteral("anna@example.org")); }));
+        const QList<IslandClipboard::Clip> clips = parts().clipboard.clips(QStringLiteral("anna"));
+        QCOMPARE(clips.size(), 1);
+        QCOMPARE(clips.first().preview, QStringLiteral("anna@example.org"));
+        parts().clipboard.togglePin(clips.first().id);
+        QVERIFY(parts().clipboard.clips(QStringLiteral("anna")).first().pinned);
+
+        // The strip's help names the shortcut bound to a capture.
+        HotKeys& keys = HotKeys::shared();
+        const std::optional<Shortcut> bound = keys.shortcut(HotKeyAction::captureWindow);
+        QCOMPARE(parts().capture.shortcut(QStringLiteral("captureWindow")),
+                 bound ? std::optional<QString>(bound->display()) : std::nullopt);
+        QVERIFY(!parts().capture.shortcut(QStringLiteral("noSuchAction")));
+        QVERIFY(!parts().capture.recording());
+    }
+
+    void downloadsPage()
+    {
+        QWidget parent;
+        QVERIFY(parts().downloads.on());
+        QVERIFY(qobject_cast<DownloadPage*>(parts().downloads.page(&parent)));
+        QVERIFY(!parts().downloads.active());
+        Prefs::shared().set(Module::downloads, false);
+        QVERIFY(!parts().downloads.on());
+        Prefs::shared().set(Module::downloads, true);
+    }
+
+    void everyTileKindHasItsTile()
+    {
+        QWidget parent;
+        for (TileKind kind : TileKind::allCases()) {
+            QVERIFY2(parts().tiles.builds(kind), qPrintable(kind.rawValue()));
+            QVERIFY2(parts().tiles.view(kind, &parent), qPrintable(kind.rawValue()));
+        }
+    }
+
+    void theMascotAndTheShell()
+    {
+        QWidget slot;
+        QVERIFY(qobject_cast<PeekingMascot*>(parts().mascot.peekingFigure(&slot)));
+        QVERIFY(parts().mascot.hangingFigure(&slot));
+        // Opening sets the system values live while someone can see them.
+        SystemStats& stats = SystemStats::shared();
+        stats.startSlow();
+        parts().shell.opened();
+        QVERIFY(stats.live());
+        parts().shell.closed();
+        QVERIFY(!stats.live());
+        stats.stopSlow();
+    }
+};
+
+QTEST_MAIN(TestIslandWiring)
+#include "tst_island_wiring.moc"
