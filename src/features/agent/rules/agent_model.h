@@ -2,7 +2,7 @@
 
 #include "kit/export.h"
 
-#include "features/agent/rules/token_usage.h"
+#include "kit/token_usage.h"
 
 #include <QDateTime>
 #include <QHash>
