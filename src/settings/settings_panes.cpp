@@ -32,6 +32,7 @@
 #include "features/maintenance/uninstaller_settings.h"
 #include "features/notion/notion_settings.h"
 #include "features/systemtools/quick_tools_settings.h"
+#include "features/systemtools/focus_mode.h"
 #include "features/systemtools/keep_awake_rules_settings.h"
 #include "features/systemtools/system_monitor_settings.h"
 #include "features/today/today_settings.h"
@@ -68,7 +69,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::audioDevices, [](PaneContext& c) { return new AudioDeviceSettings(c.prefs); }},
         {SettingsPage::linara, [](PaneContext& c) { return new LinaraSettings(c.prefs); }},
         {SettingsPage::windowTools, [](PaneContext& c) { return new WindowToolsSettings(c.prefs); }},
-        {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs); }},
+        {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs, FocusMode::shared()); }},
         {SettingsPage::systemMonitor, [](PaneContext& c) { return new SystemMonitorSettings(c.prefs); }},
         {SettingsPage::notion, [](PaneContext& c) { return new NotionSettings(c.prefs); }},
         {SettingsPage::about, [](PaneContext& c) { return new AboutSettings(c.prefs); }},

@@ -4,10 +4,10 @@
 #include "core/run.h"
 #include "features/devbar/dev_status.h"
 #include "features/devbar/service/git_files.h"
+#include "features/systemtools/focus_mode.h"
 #include "features/systemtools/service/process_snapshot.h"
 #include "features/systemtools/system_controls.h"
 #include "features/systemtools/system_stats.h"
-#include "features/today/focus_mode.h"
 #include "features/utilities/rules/listening_ports.h"
 
 #include <QDir>
