@@ -3,13 +3,12 @@
 #include "core/prefs.h"
 #include "features/downloads/downloads.h"
 #include "features/downloads/views/download_page.h"
-#include "features/island/views/island_root_view.h"
+#include "features/island/island_feeds.h"
 
 namespace DownloadPages {
 
-void attach(IslandRoot& root)
+void attach(IslandFeeds& feeds)
 {
-    IslandFeeds& feeds = root.feeds();
     const auto other = feeds.pageView;
     feeds.pageView = [other](const QString& page) -> QWidget* {
         if (page == QLatin1String("downloads"))

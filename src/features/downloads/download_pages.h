@@ -4,12 +4,12 @@
 
 QUELLIX_EXPORT_BEGIN
 
-class IslandRoot;
+struct IslandFeeds;
 
 /// Puts the download page into the island.
 namespace DownloadPages {
 /// The island shows DownloadPage for its page "downloads". Main thread.
-void attach(IslandRoot& root);
+void attach(IslandFeeds& feeds);
 } // namespace DownloadPages
 
 QUELLIX_EXPORT_END

@@ -73,7 +73,7 @@ IslandRoot* makeRoot(IslandFeeds feeds, QWidget* parent)
         feeds.closed = closedNow;
     auto* root = new IslandRoot(AgentStore::shared(), IslandModel::shared(), Prefs::shared(), std::move(feeds), parent);
     TilePages::attach(*root);
-    DownloadPages::attach(*root);
+    DownloadPages::attach(root->feeds());
     // The outline follows the wing predicates, which change with the
     // island's geometry and state.
     QObject::connect(&IslandController::shared().machine(), &IslandMachine::geometryChanged, root, &IslandRoot::refresh);
