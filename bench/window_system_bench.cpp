@@ -9,7 +9,7 @@
 //
 //     window_system_bench [rounds]      (default 15)
 
-#include "features/linara/rules/linara_math.h"
+#include "kit/linara_math.h"
 #include "platform/x11/window_system_x11.h"
 
 #include <QElapsedTimer>

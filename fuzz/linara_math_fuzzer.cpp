@@ -1,6 +1,6 @@
 // The row geometry with any area, gap and offset: whatever it computes, a
 // frame given to a window fits X's 16-bit fields and is at least a pixel.
-#include "features/linara/rules/linara_math.h"
+#include "kit/linara_math.h"
 
 #include <cstddef>
 #include <cstdint>

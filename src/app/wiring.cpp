@@ -60,7 +60,7 @@
 #include "kit/raw_enum.h"
 #include "features/meeting/meeting_service.h"
 #include "features/notion/notion_task_mirror.h"
-#include "features/today/focus_mode.h"
+#include "features/systemtools/focus_mode.h"
 #include "features/today/quick_timer.h"
 #include "features/today/shelf.h"
 #include "features/today/today_store.h"

@@ -34,9 +34,13 @@
 #include "features/maintenance/uninstaller_settings.h"
 #include "features/notion/notion_settings.h"
 #include "features/systemtools/quick_tools_settings.h"
+#include "features/systemtools/focus_mode.h"
 #include "features/systemtools/keep_awake_rules_settings.h"
 #include "features/systemtools/system_monitor_settings.h"
 #include "features/today/today_settings.h"
+#include "features/usage/agent_usage_extras_settings.h"
+#include "features/usage/service/agent_usage_extras_preferences.h"
+#include "features/usage/service/usage_store.h"
 #include "features/windowtools/window_tools_settings.h"
 #include "features/snippets/snippet_settings.h"
 #include "features/meeting/meeting_settings.h"
@@ -64,12 +68,15 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::appearance, [](PaneContext& c) { return new AppearanceSettings(c.prefs); }},
         {SettingsPage::shortcuts, [](PaneContext& c) { return new ShortcutSettings(c.prefs); }},
         {SettingsPage::permissions, [](PaneContext& c) { return new PermissionSettings(c.prefs); }},
-        {SettingsPage::agent, [](PaneContext& c) { return new AgentSettings(c.prefs); }},
+        {SettingsPage::agent, [](PaneContext& c) {
+             return new AgentSettings(
+                 c.prefs, new AgentUsageExtrasSettings(AgentUsageExtrasPreferences::shared(), UsageStore::shared()));
+         }},
         {SettingsPage::dial, [](PaneContext& c) { return new DialSettings(c.prefs); }},
         {SettingsPage::audioDevices, [](PaneContext& c) { return new AudioDeviceSettings(c.prefs); }},
         {SettingsPage::linara, [](PaneContext& c) { return new LinaraSettings(c.prefs); }},
         {SettingsPage::windowTools, [](PaneContext& c) { return new WindowToolsSettings(c.prefs); }},
-        {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs); }},
+        {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs, FocusMode::shared()); }},
         {SettingsPage::systemMonitor, [](PaneContext& c) { return new SystemMonitorSettings(c.prefs); }},
         {SettingsPage::notion, [](PaneContext& c) { return new NotionSettings(c.prefs); }},
         {SettingsPage::about, [](PaneContext& c) { return new AboutSettings(c.prefs); }},

@@ -6,6 +6,9 @@
 #include "core/defaults.h"
 #include "core/prefs.h"
 #include "core/settings_navigation.h"
+#include "features/systemtools/focus_mode.h"
+#include "features/today/today_settings.h"
+#include "features/usage/agent_usage_extras_settings.h"
 #include "settings/settings_page_view.h"
 #include "settings/settings_root.h"
 
@@ -174,6 +177,23 @@ private Q_SLOTS:
         prefs.set(m, was);
         QCOMPARE(toggle->isChecked(), was);
         QCOMPARE(writes.count(), 1);
+    }
+
+    void panesCarryTheirNeighboursParts()
+    {
+        // The agent's page holds the usage feature's section, which the page
+        // table hands in.
+        SettingsPageView agent(SettingsPage::agent, fresh({}));
+        QVERIFY(agent.pane()->findChild<AgentUsageExtrasSettings*>());
+        // The Today page offers the focus rules that the system tools can
+        // apply on this desktop.
+        SettingsPageView today(SettingsPage::today, fresh({}));
+        auto* pane = qobject_cast<TodaySettings*>(today.pane());
+        QVERIFY(pane);
+        using Rule = FocusSwitches::Rule;
+        const QList<Rule> rules{Rule::doNotDisturb, Rule::darkMode, Rule::hideDesktopIcons, Rule::keepAwake};
+        for (int i = 0; i < rules.size(); ++i)
+            QCOMPARE(pane->ruleToggle(i)->isVisibleTo(pane), FocusMode::shared().canApply(rules.at(i)));
     }
 
     void todaySwitchSecondLine()

@@ -4,8 +4,6 @@
 #include "core/system_sound.h"
 #include "features/agent/agent_store.h"
 #include "features/agent/rules/agent_settings_rules.h"
-#include "features/usage/agent_usage_extras_settings.h"
-#include "features/usage/service/agent_usage_extras_preferences.h"
 #include "features/usage/service/usage_store.h"
 #include "ui/form_text.h"
 #include "ui/status_label.h"
@@ -50,9 +48,12 @@ bool AgentSettings::installed(AIProvider provider)
     return false;
 }
 
-AgentSettings::AgentSettings(Prefs& prefs, QWidget* parent) : AgentSettings(prefs, &SystemSound::play, parent) {}
+AgentSettings::AgentSettings(Prefs& prefs, QWidget* usageSection, QWidget* parent)
+    : AgentSettings(prefs, usageSection, &SystemSound::play, parent)
+{
+}
 
-AgentSettings::AgentSettings(Prefs& prefs, SoundPlayer play, QWidget* parent)
+AgentSettings::AgentSettings(Prefs& prefs, QWidget* usageSection, SoundPlayer play, QWidget* parent)
     : QWidget(parent), m_prefs(prefs), m_play(std::move(play))
 {
     AgentStore& store = AgentStore::shared();
@@ -105,7 +106,8 @@ AgentSettings::AgentSettings(Prefs& prefs, SoundPlayer play, QWidget* parent)
         "Sitzung); es wird nichts eingetragen oder installiert. Eine Live-Anzeige laufender Sitzungen gibt es nur für "
         "Claude Code. Codex kann auf Wunsch über `notify` in ~/.codex/config.toml ein Programm aufrufen, OpenCode über "
         "ein Plugin (session.idle): beides richtest du selbst ein.")));
-    outer->addWidget(new AgentUsageExtrasSettings(AgentUsageExtrasPreferences::shared(), UsageStore::shared()));
+    if (usageSection)
+        outer->addWidget(usageSection);
 
     auto* sound = new QGroupBox(QStringLiteral("Ton"));
     auto* soundForm = new QFormLayout(sound);

@@ -28,8 +28,10 @@ public:
     /// Plays a sound name once.
     using SoundPlayer = std::function<void(const QString& name)>;
 
-    explicit AgentSettings(Prefs& prefs, QWidget* parent = nullptr);
-    AgentSettings(Prefs& prefs, SoundPlayer play, QWidget* parent = nullptr);
+    /// `usageSection` is the usage feature's part of this page, shown under
+    /// the AI tools; the pane takes it over. Null leaves that place empty.
+    AgentSettings(Prefs& prefs, QWidget* usageSection, QWidget* parent = nullptr);
+    AgentSettings(Prefs& prefs, QWidget* usageSection, SoundPlayer play, QWidget* parent = nullptr);
 
     /// Whether the tool's executable lies in one of its candidate folders (an
     /// executable file, links followed). Reads the file system and the PATH.

@@ -5,7 +5,7 @@
 #include "features/agent/rules/agent_history.h"
 #include "features/agent/rules/agent_model.h"
 #include "features/agent/rules/hook_protocol.h"
-#include "features/agent/rules/token_usage.h"
+#include "kit/token_usage.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "features/assistant/assistant_tools.h"
 
 #include "features/assistant/rules/tool_rules.h"
-#include "features/calendar/calendar_appointments.h"
 #include "features/calendar/calendar_service.h"
+#include "features/notion/calendar_appointments.h"
 #include "features/notion/service/notion_service.h"
 #include "features/today/quick_timer.h"
 #include "features/today/today_store.h"

@@ -2,8 +2,8 @@
 
 #include "kit/export.h"
 
-#include "features/linara/rules/linara_math.h"
 #include "features/linara/rules/window_layout.h"
+#include "kit/linara_math.h"
 #include "platform/window_system.h"
 
 #include <QHash>

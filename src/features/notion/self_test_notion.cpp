@@ -1,7 +1,7 @@
 #include "diagnostics/self_test.h"
 
+#include "features/notion/calendar_appointments.h"
 #include "features/notion/notion_task_mirror.h"
-#include "features/calendar/calendar_appointments.h"
 #include "features/notion/service/appointments.h"
 #include "features/notion/service/fake_notion.h"
 #include "features/notion/service/notion_service.h"

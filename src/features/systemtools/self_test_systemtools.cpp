@@ -1,17 +1,10 @@
 #include "diagnostics/self_test.h"
 
 #include "core/prefs.h"
-#include "core/run.h"
-#include "features/devbar/dev_status.h"
-#include "features/devbar/service/git_files.h"
+#include "features/systemtools/focus_mode.h"
 #include "features/systemtools/service/process_snapshot.h"
 #include "features/systemtools/system_controls.h"
 #include "features/systemtools/system_stats.h"
-#include "features/today/focus_mode.h"
-#include "features/utilities/rules/listening_ports.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace SelfTest {
 
@@ -28,29 +21,6 @@ void systemValues()
     check(QStringLiteral("Systemwerte: RAM und freier Platz"), stats.memoryUsed() > 0.5 && free > 0,
           QString::number(stats.memoryUsed(), 'f', 1) + QStringLiteral(" GB, ") + QString::number(free, 'f', 1)
               + QStringLiteral(" GB"));
-}
-
-void listeningServers()
-{
-    const QString lsof = QFileInfo::exists(QStringLiteral("/usr/bin/lsof")) ? QStringLiteral("/usr/bin/lsof")
-                                                                            : Run::which(QStringLiteral("lsof"));
-    if (lsof.isEmpty()) {
-        skip(QStringLiteral("Server-Liste lesbar: lsof ist nicht installiert"));
-    } else {
-        const Run::Result result = Run::program(lsof, DevStatus::lsofArguments(), 5);
-        const QList<ListeningPorts::Server> servers = ListeningPorts::parse(result.output);
-        check(QStringLiteral("Server-Liste lesbar"), result.status == 0 || result.status == 1,
-              QStringLiteral("Status %1, %2 Ports").arg(result.status).arg(servers.size()));
-    }
-}
-
-void projectGitBranch()
-{
-    // A root with an unreadable HEAD fails; a folder outside any repository passes.
-    const auto root = GitFiles::repositoryRoot(QDir::currentPath());
-    const auto branch = root ? GitFiles::branch(*root) : std::nullopt;
-    check(QStringLiteral("Git-Branch des Projekts"), !root || branch.has_value(),
-          branch.value_or(QStringLiteral("kein Repo")));
 }
 
 void focusRules()

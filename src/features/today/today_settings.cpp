@@ -2,9 +2,10 @@
 
 #include "core/prefs.h"
 #include "features/calendar/calendar_service.h"
-#include "features/today/focus_mode.h"
+#include "features/today/focus_switches.h"
 #include "features/today/today_store.h"
 #include "features/today/views/minutes_stepper.h"
+#include "kit/focus_rules.h"
 #include "ui/form_text.h"
 
 #include <QCheckBox>
@@ -15,26 +16,26 @@
 namespace {
 
 struct RuleRow {
-    FocusMode::Rule rule;
+    FocusSwitches::Rule rule;
     const char* title;
     bool FocusRules::*field;
 };
 
 const RuleRow kRules[] = {
-    {FocusMode::Rule::doNotDisturb, "«Nicht stören» einschalten", &FocusRules::doNotDisturb},
-    {FocusMode::Rule::darkMode, "Dunkelmodus einschalten", &FocusRules::darkMode},
-    {FocusMode::Rule::hideDesktopIcons, "Desktop-Symbole ausblenden", &FocusRules::hideDesktopIcons},
-    {FocusMode::Rule::keepAwake, "Computer wach halten", &FocusRules::keepAwake},
+    {FocusSwitches::Rule::doNotDisturb, "«Nicht stören» einschalten", &FocusRules::doNotDisturb},
+    {FocusSwitches::Rule::darkMode, "Dunkelmodus einschalten", &FocusRules::darkMode},
+    {FocusSwitches::Rule::hideDesktopIcons, "Desktop-Symbole ausblenden", &FocusRules::hideDesktopIcons},
+    {FocusSwitches::Rule::keepAwake, "Computer wach halten", &FocusRules::keepAwake},
 };
 
 } // namespace
 
-TodaySettings::TodaySettings(Prefs& prefs, QWidget* parent)
-    : TodaySettings(prefs, TodayStore::shared(), CalendarService::shared(), FocusMode::shared(), parent)
+TodaySettings::TodaySettings(Prefs& prefs, const FocusSwitches& focus, QWidget* parent)
+    : TodaySettings(prefs, TodayStore::shared(), CalendarService::shared(), focus, parent)
 {
 }
 
-TodaySettings::TodaySettings(Prefs& prefs, TodayStore& store, CalendarService& calendar, FocusMode& focus,
+TodaySettings::TodaySettings(Prefs& prefs, TodayStore& store, CalendarService& calendar, const FocusSwitches& focus,
                              QWidget* parent)
     : QWidget(parent), m_prefs(prefs), m_store(store), m_calendar(calendar)
 {

@@ -7,7 +7,7 @@
 QUELLIX_EXPORT_BEGIN
 
 class CalendarService;
-class FocusMode;
+class FocusSwitches;
 class MinutesStepper;
 class Prefs;
 class QCheckBox;
@@ -21,8 +21,9 @@ class TodayStore;
 class TodaySettings final : public QWidget {
     Q_OBJECT
 public:
-    explicit TodaySettings(Prefs& prefs, QWidget* parent = nullptr);
-    TodaySettings(Prefs& prefs, TodayStore& store, CalendarService& calendar, FocusMode& focus,
+    /// `focus` tells which focus rules this desktop can apply.
+    TodaySettings(Prefs& prefs, const FocusSwitches& focus, QWidget* parent = nullptr);
+    TodaySettings(Prefs& prefs, TodayStore& store, CalendarService& calendar, const FocusSwitches& focus,
                   QWidget* parent = nullptr);
 
     MinutesStepper* stepper() const { return m_stepper; }

@@ -1,9 +1,9 @@
 #include "features/voice/intent_service.h"
 
-#include "features/calendar/calendar_appointments.h"
 #include "features/capture/screen_capture.h"
 #include "features/island/island_controller.h"
 #include "features/linara/window_manager.h"
+#include "features/notion/calendar_appointments.h"
 #include "features/notion/service/appointments.h"
 #include "features/notion/service/notion_service.h"
 #include "features/today/quick_timer.h"

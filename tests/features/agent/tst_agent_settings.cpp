@@ -132,7 +132,7 @@ private Q_SLOTS:
         QVERIFY(!AgentSettings::installed(AIProvider::opencode));
         tool.setPermissions(tool.permissions() | QFile::ExeOwner);
         QVERIFY(AgentSettings::installed(AIProvider::opencode));
-        AgentSettings pane(fresh({}), [](const QString&) {});
+        AgentSettings pane(fresh({}), nullptr, [](const QString&) {});
         QCOMPARE(pane.toolRow(AIProvider::opencode)->text(), QStringLiteral("Installiert"));
         QCOMPARE(pane.toolRow(AIProvider::claude)->text(), QStringLiteral("Nicht gefunden"));
         QCOMPARE(pane.toolRow(AIProvider::claude)->toolTip(),
@@ -143,7 +143,7 @@ private Q_SLOTS:
     void disconnectAndConnectKeepOtherEntries()
     {
         writeSettings(R"({"model": "opus", "hooks": {"Stop": [{"hooks": [{"type": "command", "command": "other-tool"}]}]}})");
-        AgentSettings pane(fresh({}), [](const QString&) {});
+        AgentSettings pane(fresh({}), nullptr, [](const QString&) {});
         QCOMPARE(pane.status()->text(), QStringLiteral("Nicht verbunden"));
         QCOMPARE(pane.connectButton()->text(), QStringLiteral("Mit Claude Code verbinden"));
         QVERIFY(pane.disconnectButton()->isHidden());
@@ -165,7 +165,7 @@ private Q_SLOTS:
     void unexpectedFileShowsTheError()
     {
         writeSettings(R"({"hooks": []})");
-        AgentSettings pane(fresh({}), [](const QString&) {});
+        AgentSettings pane(fresh({}), nullptr, [](const QString&) {});
         pane.connectButton()->click();
         auto* error = pane.findChild<QLabel*>(QStringLiteral("lastError"));
         QVERIFY(!error->isHidden());
@@ -178,7 +178,7 @@ private Q_SLOTS:
         Prefs& prefs = fresh({});
         prefs.setAgentSound(false);
         QStringList played;
-        AgentSettings pane(prefs, [&](const QString& name) { played << name; });
+        AgentSettings pane(prefs, nullptr, [&](const QString& name) { played << name; });
         QVERIFY(played.isEmpty());
         auto* picker = pane.findChild<QComboBox*>();
         QCOMPARE(picker->currentText(), QStringLiteral("Glass"));

@@ -1,7 +1,7 @@
 #include "core/prefs.h"
+#include "features/systemtools/focus_mode.h"
 #include "features/systemtools/system_controls.h"
 #include "features/systemtools/views/controls_tile.h"
-#include "features/today/focus_mode.h"
 #include "platform/fake/fake_desktop_settings.h"
 #include "platform/fake/idle_inhibitor_fake.h"
 #include "platform/fake/system_switches_fake.h"

@@ -4,7 +4,7 @@
 #include "core/json_file.h"
 #include "core/prefs.h"
 #include "features/calendar/calendar_service.h"
-#include "features/today/focus_mode.h"
+#include "features/systemtools/focus_mode.h"
 #include "features/today/today_settings.h"
 #include "features/today/today_store.h"
 #include "features/today/views/customize_today.h"

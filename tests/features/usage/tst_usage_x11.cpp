@@ -2,9 +2,9 @@
 // agents' logs: the island's usage tile shows the week's figures, and the
 // agent window lists a session that real hook calls reported.
 
-#include "features/agent/rules/token_usage.h"
 #include "features/island/island_on_screen.h"
 #include "kit/tile_kind.h"
+#include "kit/token_usage.h"
 #include "ui/type_style.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "features/agent/rules/agent_card_rules.h"
 
-#include "features/agent/rules/token_usage.h"
 #include "kit/clock_format.h"
 #include "kit/plain_text.h"
+#include "kit/token_usage.h"
 
 namespace AgentCard {
 

@@ -3,8 +3,7 @@
 #include "kit/export.h"
 
 #include "kit/agent_status.h"
-
-#include "features/agent/rules/token_usage.h"
+#include "kit/token_usage.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,11 +1,11 @@
 #include "features/agent/views/agent_panel_view.h"
 
 #include "features/agent/rules/agent_history.h"
-#include "features/agent/rules/token_usage.h"
 #include "features/agent/views/diff_view.h"
 #include "features/agent/views/panel_parts.h"
 #include "features/island/tiles/tile_card.h"
 #include "kit/plain_text.h"
+#include "kit/token_usage.h"
 #include "platform/file_manager.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"

@@ -1,8 +1,8 @@
 #include "features/agent/views/claude_page.h"
 
 #include "features/agent/rules/agent_card_rules.h"
+#include "features/agent/views/agent_pulse.h"
 #include "ui/content_style.h"
-#include "features/island/views/status_marks.h"
 #include "kit/plain_text.h"
 #include "ui/card_header.h"
 #include "ui/island_card.h"

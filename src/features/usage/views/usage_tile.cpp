@@ -1,13 +1,13 @@
 #include "features/usage/views/usage_tile.h"
 
-#include "features/agent/rules/token_usage.h"
 #include "features/island/tiles/tile_card.h"
-#include "ui/content_style.h"
 #include "features/usage/rules/usage_tile_rules.h"
 #include "features/usage/service/usage_store.h"
 #include "features/usage/views/usage_ring.h"
 #include "kit/plain_text.h"
+#include "kit/token_usage.h"
 #include "ui/card_header.h"
+#include "ui/content_style.h"
 #include "ui/island_theme.h"
 #include "ui/type_style.h"
 

@@ -2,7 +2,7 @@
 
 #include "kit/export.h"
 
-#include "features/linara/rules/linara_math.h"
+#include "kit/linara_math.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -2,6 +2,7 @@
 
 #include "kit/export.h"
 
+#include "features/today/focus_switches.h"
 #include "kit/focus_rules.h"
 
 #include <QObject>
@@ -18,7 +19,7 @@ class SystemControls;
 /// ask for and is not on yet; at the end it switches off only what it
 /// switched itself. The rules in force at the start also govern the end.
 /// Nothing is stored. Main thread only; the program uses shared().
-class FocusMode final : public QObject {
+class FocusMode final : public QObject, public FocusSwitches {
     Q_OBJECT
 public:
     static FocusMode& shared();
@@ -39,10 +40,8 @@ public:
     /// True between began() and the moment its state has been read.
     bool starting() const { return m_starting; }
 
-    /// The rules a focus can switch.
-    enum class Rule { doNotDisturb, darkMode, hideDesktopIcons, keepAwake };
-    /// Whether this desktop can apply the rule; panes show only those.
-    bool canApply(Rule rule) const;
+    /// Asks the system controls.
+    bool canApply(Rule rule) const override;
 
 Q_SIGNALS:
     /// The start actions have been handed to the system controls.

@@ -1,4 +1,4 @@
-#include "features/today/focus_mode.h"
+#include "features/systemtools/focus_mode.h"
 
 #include "core/prefs.h"
 #include "features/systemtools/system_controls.h"

@@ -1,4 +1,4 @@
-#include "features/linara/rules/linara_math.h"
+#include "kit/linara_math.h"
 
 #include <cmath>
 #include <limits>

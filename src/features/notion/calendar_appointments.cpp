@@ -1,4 +1,4 @@
-#include "features/calendar/calendar_appointments.h"
+#include "features/notion/calendar_appointments.h"
 
 #include "features/calendar/calendar_service.h"
 #include "platform/calendar_store.h"

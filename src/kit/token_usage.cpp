@@ -1,4 +1,4 @@
-#include "features/agent/rules/token_usage.h"
+#include "kit/token_usage.h"
 
 #include "kit/json_codec.h"
 
