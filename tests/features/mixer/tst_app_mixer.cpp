@@ -139,7 +139,42 @@ private Q_SLOTS:
         QTRY_COMPARE(server->stream(1)->volume.first(), unity);
         QCOMPARE(server->stream(1)->sink, 0u);
         QCOMPARE(prefs->mixerMemory().gains.value(QStringLiteral("music")), 1.01f);
-        QVERIFY(!QFile::exists(originals()));
+        // Forgotten once the server's lists show the stream back.
+        QTRY_VERIFY(!QFile::exists(originals()));
+    }
+
+    void originalsOutliveTheServersLateLists()
+    {
+        // The real server's lists show a change only once they are read again.
+        server->setLagging(true);
+        mixer->refresh();
+        const AudioApp music = appOf(*mixer, QStringLiteral("Musik"));
+        auto shownVolume = [this] { return AudioServer::average(server->streams().first().volume); };
+        mixer->setLevel(0.5f, music);
+        QTRY_VERIFY(mixer->hasControl(music.id));
+        server->refresh({});
+        QTRY_VERIFY(shownVolume() < unity);
+
+        // A new output replaces the control while the lists still show its gain.
+        mixer->setOutput(QStringLiteral("quellix_b"), music);
+        QTRY_COMPARE(server->stream(1)->sink, 1u);
+        mixer->resetAll();
+        QTRY_COMPARE(server->stream(1)->volume.first(), unity);
+        QTRY_COMPARE(server->stream(1)->sink, 0u);
+
+        // A slider passing 100 %: the control ends and the next one begins
+        // before the lists show the put-back.
+        mixer->setLevel(0.5f, music);
+        QTRY_VERIFY(mixer->hasControl(music.id));
+        server->refresh({});
+        QTRY_VERIFY(shownVolume() < unity);
+        mixer->setLevel(1.0f, music);
+        QTRY_VERIFY(!mixer->hasControl(music.id));
+        mixer->setLevel(0.7f, music);
+        QTRY_VERIFY(mixer->hasControl(music.id));
+        mixer->resetAll();
+        QTRY_COMPARE(server->stream(1)->volume.first(), unity);
+        QTRY_VERIFY(!QFile::exists(originals()));
     }
 
     void goneAppDropsItsEntries()
