@@ -27,7 +27,6 @@
 #include "features/systemtools/keep_awake_rules_service.h"
 #include "features/systemtools/quick_tools_controller.h"
 #include "features/systemtools/system_controls.h"
-#include "features/today/quick_timer.h"
 #include "features/today/today_store.h"
 #include "features/usage/service/usage_store.h"
 #include "features/utilities/audio_devices.h"
@@ -58,14 +57,7 @@ void ProductModules::startModule(Module module)
     case Module::zeru: break; // waits for dropped files
     // Creating the window manager loads the saved layouts.
     case Module::linara: WindowManager::shared(); break;
-    case Module::dial:
-        DialController::shared().setTimer(DialTimer{[] { return QuickTimer::shared().running(); },
-                                                    [] { return QuickTimer::shared().end(); },
-                                                    [] { return QuickTimer::shared().length(); },
-                                                    [](double minutes) { QuickTimer::shared().start(minutes); },
-                                                    [] { QuickTimer::shared().cancel(); }});
-        DialController::shared().start();
-        break;
+    case Module::dial: DialController::shared().start(); break;
     case Module::voice: VoiceController::shared().start(); break;
     case Module::keys: KeyMonitor::shared().update(); break;
     case Module::appGrid: break; // opens on its shortcut
