@@ -2,6 +2,7 @@
 
 #include "app/app_actions.h"
 #include "app/coordinator.h"
+#include "app/intent_service.h"
 #include "app/menu_bar_content.h"
 #include "app/tray_icon.h"
 #include "app/welcome_window.h"
@@ -54,7 +55,6 @@
 #include "features/utilities/scratchpad_view.h"
 #include "features/agent/views/agent_panel_view.h"
 #include "features/usage/service/usage_store.h"
-#include "features/voice/intent_service.h"
 #include "features/voice/voice_controller.h"
 #include "features/windowtools/window_tool_preferences.h"
 #include "features/windowtools/window_tools.h"
@@ -192,8 +192,6 @@ void connectWakePhrase()
         QObject::connect(&BriskoWake::shared(), &BriskoWake::messageChanged, context, changed);
     };
     ears.announce = [] { Toasts::show(Toast(QStringLiteral("ear"), BriskoWake::listeningText(), false), 4); };
-    SpokenQuestion::shared().handover = {[] { BriskoWake::shared().takeMicrophone(); },
-                                         [] { BriskoWake::shared().giveBackMicrophone(); }};
 }
 
 void connectIslandCallbacks()
