@@ -1,6 +1,7 @@
 #include "app/coordinator.h"
 
 #include "app/login_item.h"
+#include "app/wiring.h"
 #include "core/paths.h"
 #include "core/prefs.h"
 
@@ -10,30 +11,20 @@
 
 Q_LOGGING_CATEGORY(lcCoordinator, "ch.tarnwick.quellix.coordinator")
 
-namespace {
-
-// The tiles whose services the island starts, in the order they are switched.
-const QList<TileKind> kTileServices{TileKind::nowPlaying, TileKind::weather, TileKind::recentApps, TileKind::usage,
-                                    TileKind::reminders};
-
-} // namespace
-
 Coordinator& Coordinator::shared()
 {
-    static Coordinator* coordinator = new Coordinator(Prefs::shared());
+    static Coordinator* coordinator = new Coordinator(Prefs::shared(), Wiring::services());
     return *coordinator;
 }
 
-std::unique_ptr<Coordinator> Coordinator::makeForTesting(Prefs& prefs)
+std::unique_ptr<Coordinator> Coordinator::makeForTesting(Prefs& prefs, ModuleServices& services)
 {
-    return std::unique_ptr<Coordinator>(new Coordinator(prefs));
+    return std::unique_ptr<Coordinator>(new Coordinator(prefs, services));
 }
 
-Coordinator::Coordinator(Prefs& prefs) : m_prefs(prefs) {}
+Coordinator::Coordinator(Prefs& prefs, ModuleServices& services) : m_prefs(prefs), m_services(services) {}
 
 Coordinator::~Coordinator() = default;
-
-void Coordinator::setServices(ModuleServices services) { m_services = std::move(services); }
 
 void Coordinator::start()
 {
@@ -43,8 +34,8 @@ void Coordinator::start()
     Paths::ensureDataDirectory();
     // Callbacks exist before any service starts, so one that reports at once
     // already reaches them.
-    callIfSet(m_services.wireCallbacks);
-    callIfSet(m_services.wireHotKeys);
+    m_services.wireCallbacks();
+    m_services.wireHotKeys();
     apply();
     observe();
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -53,14 +44,13 @@ void Coordinator::start()
                 rearm();
         });
     }
-    callIfSet(m_services.applyTheme);
-    callIfSet(m_services.finishUpdate);
+    m_services.applyTheme();
+    m_services.finishUpdate();
     if (m_prefs.onboarded()) {
-        if (m_prefs.appAutoUpdate() && m_services.checkForUpdate) {
-            QTimer::singleShot(updateCheckDelayMs, this, [this] { callIfSet(m_services.checkForUpdate); });
-        }
+        if (m_prefs.appAutoUpdate())
+            QTimer::singleShot(updateCheckDelayMs, this, [this] { m_services.checkForUpdate(); });
     } else {
-        callIfSet(m_services.showWelcome);
+        m_services.showWelcome();
     }
 }
 
@@ -116,22 +106,22 @@ void Coordinator::apply()
     const ModuleSet& modules = m_prefs.modules();
     if (modules.contains(Module::island))
         updateTileServices();
-    callIfSet(m_services.updateInputTools);
-    callIfSet(m_services.updateLinkCleaner);
+    m_services.updateInputTools();
+    m_services.updateLinkCleaner();
     syncClipboard();
     syncCalendar();
     if (modules.contains(Module::keys))
-        callIfSet(m_services.updateKeyMonitor);
+        m_services.updateKeyMonitor();
     if (modules.contains(Module::dial))
-        callIfSet(m_services.relayoutDial);
-    callIfSet(m_services.refreshHotKeys);
+        m_services.relayoutDial();
+    m_services.refreshHotKeys();
     Q_EMIT applied();
 }
 
 void Coordinator::startModule(Module module)
 {
     qCDebug(lcCoordinator) << "start" << module.rawValue();
-    callIfSet(m_services.modules.value(module).start);
+    m_services.startModule(module);
     if (module == Module::island)
         updateTileServices();
 }
@@ -139,20 +129,22 @@ void Coordinator::startModule(Module module)
 void Coordinator::stopModule(Module module)
 {
     qCDebug(lcCoordinator) << "stop" << module.rawValue();
-    callIfSet(m_services.modules.value(module).stop);
+    m_services.stopModule(module);
     if (module == Module::island) {
         // Without the island no tile service is needed, whatever the tiles.
-        for (TileKind tile : kTileServices)
-            callIfSet(m_services.tiles.value(tile).stop);
+        for (TileKind tile : TileKind::allCases())
+            m_services.stopTileService(tile);
     }
 }
 
 void Coordinator::updateTileServices()
 {
     const TileSet& tiles = m_prefs.tilesOn();
-    for (TileKind tile : kTileServices) {
-        const ServiceCalls calls = m_services.tiles.value(tile);
-        callIfSet(tiles.contains(tile) ? calls.start : calls.stop);
+    for (TileKind tile : TileKind::allCases()) {
+        if (tiles.contains(tile))
+            m_services.startTileService(tile);
+        else
+            m_services.stopTileService(tile);
     }
 }
 
@@ -162,10 +154,10 @@ void Coordinator::syncClipboard()
     const bool needed = modules.contains(Module::clipboard)
         || (modules.contains(Module::island) && m_prefs.tilesOn().contains(TileKind::clipboard));
     if (needed) {
-        callIfSet(m_services.clipboard.start);
+        m_services.startClipboard();
     } else {
-        callIfSet(m_services.clipboard.stop);
-        callIfSet(m_services.closeClipboardWindow);
+        m_services.stopClipboard();
+        m_services.closeClipboardWindow();
     }
 }
 
@@ -174,7 +166,10 @@ void Coordinator::syncCalendar()
     const ModuleSet& modules = m_prefs.modules();
     const bool needed = modules.contains(Module::today)
         || (modules.contains(Module::island) && m_prefs.tilesOn().contains(TileKind::nextEvent));
-    callIfSet(needed ? m_services.calendar.start : m_services.calendar.stop);
+    if (needed)
+        m_services.startCalendar();
+    else
+        m_services.stopCalendar();
 }
 
 void Coordinator::rearm()
@@ -183,13 +178,13 @@ void Coordinator::rearm()
         return;
     const ModuleSet& modules = m_prefs.modules();
     if (modules.contains(Module::snippets))
-        callIfSet(m_services.rearmSnippets);
+        m_services.rearmSnippets();
     if (modules.contains(Module::voice))
-        callIfSet(m_services.rearmVoice);
+        m_services.rearmVoice();
     if (modules.contains(Module::keys))
-        callIfSet(m_services.updateKeyMonitor);
-    callIfSet(m_services.configureWindowTools);
-    callIfSet(m_services.updateInputTools);
+        m_services.updateKeyMonitor();
+    m_services.configureWindowTools();
+    m_services.updateInputTools();
 }
 
 void Coordinator::stopAll()
@@ -198,12 +193,12 @@ void Coordinator::stopAll()
     for (Module module : running)
         stopModule(module);
     m_running.clear();
-    callIfSet(m_services.calendar.stop);
-    callIfSet(m_services.clipboard.stop);
-    callIfSet(m_services.stopInputTools);
-    callIfSet(m_services.stopLinkCleaner);
-    callIfSet(m_services.releaseKeepAwake);
-    callIfSet(m_services.saveToday);
+    m_services.stopCalendar();
+    m_services.stopClipboard();
+    m_services.stopInputTools();
+    m_services.stopLinkCleaner();
+    m_services.releaseKeepAwake();
+    m_services.saveToday();
 }
 
 std::optional<QString> Coordinator::setLaunchAtLogin(bool on) { return LoginItem::set(on); }

@@ -13,21 +13,20 @@ QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 
-/// Turns the settings into running modules. Constructing it does nothing:
+/// Turns the settings into running modules through the services it is
+/// made with (the program's: Wiring::services()). Constructing it does nothing:
 /// start() wires, applies and begins watching the settings; apply() brings
 /// the running modules in line with the settings (never before onboarding);
 /// stopAll() ends every service at termination. Main thread only.
 class Coordinator final : public QObject {
     Q_OBJECT
 public:
+    /// Over the settings and the program's services.
     static Coordinator& shared();
-    /// A coordinator over another settings model (tests).
-    static std::unique_ptr<Coordinator> makeForTesting(Prefs& prefs);
+    /// A coordinator over another settings model and other services (tests);
+    /// both must outlive it.
+    static std::unique_ptr<Coordinator> makeForTesting(Prefs& prefs, ModuleServices& services);
     ~Coordinator() override;
-
-    /// The calls into the services; the wiring sets them before start().
-    void setServices(ModuleServices services);
-    ModuleServices& services() { return m_services; }
 
     /// Creates the data folder, wires callbacks and hot keys, applies, starts
     /// watching the settings and the application's activation, applies the
@@ -70,7 +69,7 @@ Q_SIGNALS:
     void applied();
 
 private:
-    explicit Coordinator(Prefs& prefs);
+    Coordinator(Prefs& prefs, ModuleServices& services);
     void observe();
     void changed();
     void startModule(Module module);
@@ -81,7 +80,7 @@ private:
     void rearm();
 
     Prefs& m_prefs;
-    ModuleServices m_services;
+    ModuleServices& m_services;
     ModuleSet m_running;
     bool m_started = false;
     bool m_watching = false;

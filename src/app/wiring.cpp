@@ -3,21 +3,19 @@
 #include "app/app_actions.h"
 #include "app/island_wiring.h"
 #include "app/coordinator.h"
+#include "app/intent_service.h"
 #include "app/menu_bar_content.h"
 #include "app/tray_icon.h"
 #include "app/welcome_window.h"
 #include "app/windows.h"
-#include "core/backup.h"
 #include "core/hot_keys.h"
 #include "core/prefs.h"
 #include "core/toasts.h"
 #include "features/agent/agent_store.h"
 #include "features/appgrid/app_grid_controller.h"
-#include "features/appupdate/app_updater.h"
 #include "features/assistant/assistant.h"
 #include "features/assistant/spoken_question.h"
 #include "features/assistant/views/assistant_card.h"
-#include "features/calendar/calendar_service.h"
 #include "features/capture/screen_capture.h"
 #include "features/capture/screen_recorder.h"
 #include "features/capture/screenshot_shelf.h"
@@ -26,12 +24,7 @@
 #include "features/clipboard/clipboard_history.h"
 #include "features/clipboard/clipboard_view.h"
 #include "features/clipboard/paste_back.h"
-#include "features/devbar/dev_status.h"
 #include "features/downloads/downloads.h"
-#include "features/input/auto_quit.h"
-#include "features/input/cleaning_mode.h"
-#include "features/input/input_tools.h"
-#include "features/input/key_monitor.h"
 #include "features/island/island_controller.h"
 #include "features/island/mascot/brisko_wake.h"
 #include "features/island/island_model.h"
@@ -39,22 +32,13 @@
 #include "features/island/mascot/brisko_voice.h"
 #include "features/island/rules/brisko_lines.h"
 #include "features/island/shelf_palette.h"
-#include "features/island/tiles/recent_apps.h"
 #include "features/island/tiles/mirror_camera.h"
 #include "features/island/tiles/mirror_tile.h"
-#include "features/calendar/reminders_service.h"
 #include "features/island/views/island_page_tabs.h"
 #include "features/island/views/island_root_view.h"
 #include "features/linara/window_manager.h"
-#include "features/mixer/dial_controller.h"
-#include "features/nowplaying/now_playing.h"
 #include "features/weather/weather_service.h"
-#include "features/utilities/audio_devices.h"
-#include "features/snippets/snippet_service.h"
-#include "features/systemtools/extended_system_monitor.h"
-#include "features/systemtools/keep_awake_rules_service.h"
 #include "features/systemtools/quick_tools_controller.h"
-#include "features/systemtools/system_controls.h"
 #include "features/systemtools/system_stats.h"
 #include "core/paths.h"
 #include "kit/raw_enum.h"
@@ -65,12 +49,10 @@
 #include "features/today/shelf.h"
 #include "features/today/today_store.h"
 #include "features/today/views/today_window.h"
-#include "features/utilities/link_cleaner_service.h"
 #include "features/utilities/scratchpad.h"
 #include "features/utilities/scratchpad_view.h"
 #include "features/agent/views/agent_panel_view.h"
 #include "features/usage/service/usage_store.h"
-#include "features/voice/intent_service.h"
 #include "features/voice/voice_controller.h"
 #include "features/windowtools/window_tool_preferences.h"
 #include "features/windowtools/window_tools.h"
@@ -78,7 +60,6 @@
 #include "features/zeru/zeru_model.h"
 #include "kit/toast.h"
 #include "platform/hot_key_grabber.h"
-#include "ui/theme_controller.h"
 
 #include <QDir>
 #include <QMenu>
@@ -106,53 +87,9 @@ void connectIslandMenu(QWidget& panel)
     });
 }
 
-void connectIsland(ModuleServices& services)
-{
-    services.modules.insert(Module::island, {[] {
-                                                 // The root view is built once and kept by the panel.
-                                                 static IslandRoot* root = nullptr;
-                                                 if (!root) {
-                                                     root = Wiring::makeIslandRoot();
-                                                     IslandController::shared().setContent(root);
-                                                 }
-                                                 IslandController::shared().start();
-                                                 BriskoSounds::shared().prepare();
-                                                 SystemStats::shared().startSlow();
-                                                 if (QWidget* panel = root->window(); panel != root)
-                                                     connectIslandMenu(*panel);
-                                                 BriskoWake::shared().update();
-                                             },
-                                             [] {
-                                                 BriskoWake::shared().stop();
-                                                 ShelfPalette::shared().hide();
-                                                 if (MirrorCamera* camera = MirrorCamera::sharedIfMade())
-                                                     camera->stop();
-                                                 SystemStats::shared().setLive(false);
-                                                 SystemStats::shared().stopSlow();
-                                                 IslandController::shared().stop();
-                                                 BriskoSounds::shared().stop();
-                                             }});
-}
-
-void connectAgent(ModuleServices& services)
-{
-    services.modules.insert(Module::agent, {[] { AgentStore::shared().start(); }, [] { AgentStore::shared().stop(); }});
-}
-
-/// A question from the card's microphone pauses the wake-phrase listener.
-void connectWakePhrase()
-{
-    SpokenQuestion::shared().handover = {[] { BriskoWake::shared().takeMicrophone(); },
-                                         [] { BriskoWake::shared().giveBackMicrophone(); }};
-}
-
-/// A waiting request opens the island on the page it shows, sticky and with
-/// the keyboard; it is let go once nothing waits and the island is idle.
 void connectIslandCallbacks()
 {
-    connectWakePhrase();
     ZeruModel::shared().services().say = [](const QString& line) { BriskoVoice::shared().say(line); };
-
 }
 
 void connectIslandHotKeys(HotKeys& keys)
@@ -181,94 +118,37 @@ std::unique_ptr<HotKeyGrabber>& grabber()
 
 } // namespace
 
-ModuleServices Wiring::services()
+void Wiring::startIslandModule()
 {
-    ModuleServices s;
-    auto& m = s.modules;
-    m.insert(Module::assistant, {{}, [] {
-                                     Assistant::shared().newConversation();
-                                     Assistant::shared().setVisible(false);
-                                 }});
-    m.insert(Module::screenshots, {[] { ScreenshotShelf::shared().start(); }, [] { ScreenshotShelf::shared().stop(); }});
-    m.insert(Module::downloads, {[] { Downloads::clearLeftovers(); }, [] { Downloads::shared().cancelAll(); }});
-    m.insert(Module::snippets, {[] { SnippetService::shared().start(); }, [] { SnippetService::shared().stop(); }});
-    m.insert(Module::today, {[] { TodayStore::shared().start(); }, [] { TodayStore::shared().stop(); }});
-    m.insert(Module::zeru, {{}, [] { ZeruModel::shared().clear(); }});
-    // Creating the window manager loads the saved layouts; nothing stops.
-    m.insert(Module::linara, {[] { WindowManager::shared(); }, [] { WindowManager::shared(); }});
-    m.insert(Module::dial, {[] {
-                                DialController::shared().setTimer(DialTimer{
-                                    [] { return QuickTimer::shared().running(); },
-                                    [] { return QuickTimer::shared().end(); },
-                                    [] { return QuickTimer::shared().length(); },
-                                    [](double minutes) { QuickTimer::shared().start(minutes); },
-                                    [] { QuickTimer::shared().cancel(); }});
-                                DialController::shared().start();
-                            },
-                            [] { DialController::shared().stop(); }});
-    // The device store has no service of its own: switching the module on
-    // reads the devices for its pane.
-    m.insert(Module::audioDevices, {[] { AudioDevices::shared().refresh(); }, {}});
-    m.insert(Module::voice, {[] { VoiceController::shared().start(); }, [] { VoiceController::shared().stop(); }});
-    m.insert(Module::keys, {[] { KeyMonitor::shared().update(); }, [] { KeyMonitor::shared().stop(); }});
-    m.insert(Module::appGrid, {{}, [] { AppGridController::shared().close(); }});
-    m.insert(Module::devBar, {[] { DevStatus::shared().start(); }, [] { DevStatus::shared().stop(); }});
-    m.insert(Module::autoQuit, {[] { AutoQuit::shared().start(); }, [] { AutoQuit::shared().stop(); }});
-    m.insert(Module::scratchpad, {{}, [] {
-                                      if (!Backup::restoreCompleted())
-                                          Scratchpad::shared().save();
-                                      Windows::close(Kind::scratchpad);
-                                  }});
-    m.insert(Module::windowTools, {[] { WindowTools::shared().start(); }, [] { WindowTools::shared().stop(); }});
-    m.insert(Module::systemMonitor,
-             {[] { ExtendedSystemMonitor::shared().start(); }, [] { ExtendedSystemMonitor::shared().stop(); }});
-    m.insert(Module::keepAwakeRules,
-             {[] { KeepAwakeRulesService::shared().start(); }, [] { KeepAwakeRulesService::shared().stop(); }});
-    m.insert(Module::quickTools, {[] { QuickToolsController::shared().setEnabled(true); }, [] {
-                                      QuickToolsController::shared().setEnabled(false);
-                                      QuickToolsController::shared().close();
-                                  }});
-    m.insert(Module::cleaning, {{}, [] { CleaningMode::shared().stop(); }});
-    connectIsland(s);
-    connectAgent(s);
-
-    s.clipboard = {[] { ClipboardHistory::shared().start(); }, [] { ClipboardHistory::shared().stop(); }};
-    s.tiles.insert(TileKind::recentApps, {[] { RecentApps::shared().start(); }, [] { RecentApps::shared().stop(); }});
-    s.tiles.insert(TileKind::nowPlaying, {[] { NowPlaying::shared().start(); }, [] { NowPlaying::shared().stop(); }});
-    s.tiles.insert(TileKind::weather, {[] { WeatherService::shared().start(); }, [] { WeatherService::shared().stop(); }});
-    s.tiles.insert(TileKind::usage, {[] { UsageStore::shared().start(); }, [] { UsageStore::shared().stop(); }});
-    s.tiles.insert(TileKind::reminders,
-                   {[] { RemindersService::shared().start(); }, [] { RemindersService::shared().stop(); }});
-    s.closeClipboardWindow = [] { Windows::close(Kind::clipboard); };
-    s.calendar = {[] { CalendarService::shared().start(); }, [] { CalendarService::shared().stop(); }};
-    s.updateInputTools = [] { InputTools::shared().update(); };
-    s.updateLinkCleaner = [] { LinkCleanerService::shared().update(); };
-    s.updateKeyMonitor = [] { KeyMonitor::shared().update(); };
-    s.relayoutDial = [] { DialController::shared().relayout(); };
-    s.refreshHotKeys = [] { HotKeys::shared().refresh(); };
-    s.rearmSnippets = [] { SnippetService::shared().start(); };
-    s.rearmVoice = [] { VoiceController::shared().start(); };
-    s.configureWindowTools = [] {
-        if (WindowTools::shared().active())
-            WindowTools::shared().configure();
-    };
-    s.stopInputTools = [] { InputTools::shared().stop(); };
-    s.stopLinkCleaner = [] { LinkCleanerService::shared().stopTimer(); };
-    s.releaseKeepAwake = [] { SystemControls::shared().setKeepAwake(false); };
-    // After a restored backup the files on disk are the restored ones; saving
-    // the old in-memory state over them would undo the restore.
-    s.saveToday = [] {
-        if (!Backup::restoreCompleted())
-            TodayStore::shared().saveNow();
-    };
-    s.applyTheme = [] { ThemeController().apply(Prefs::shared().theme(), false); };
-    s.wireCallbacks = [] { wireCallbacks(); };
-    s.wireHotKeys = [] { wireHotKeys(HotKeys::shared()); };
-    s.showWelcome = [] { Windows::show(Kind::welcome); };
-    s.checkForUpdate = [] { AppUpdater::shared().check(true); };
-    s.finishUpdate = [] { AppUpdater::shared().finishUpdate(); };
-    return s;
+    // The root view is built once and kept by the panel.
+    static IslandRoot* root = nullptr;
+    if (!root) {
+        root = Wiring::makeIslandRoot();
+        IslandController::shared().setContent(root);
+    }
+    IslandController::shared().start();
+    BriskoSounds::shared().prepare();
+    SystemStats::shared().startSlow();
+    if (QWidget* panel = root->window(); panel != root)
+        connectIslandMenu(*panel);
+    BriskoWake::shared().update();
 }
+
+void Wiring::stopIslandModule()
+{
+    BriskoWake::shared().stop();
+    ShelfPalette::shared().hide();
+    if (MirrorCamera* camera = MirrorCamera::sharedIfMade())
+        camera->stop();
+    SystemStats::shared().setLive(false);
+    SystemStats::shared().stopSlow();
+    IslandController::shared().stop();
+    BriskoSounds::shared().stop();
+}
+
+void Wiring::startAgentModule() { AgentStore::shared().start(); }
+
+void Wiring::stopAgentModule() { AgentStore::shared().stop(); }
 
 IslandRoot* Wiring::makeIslandRoot()
 {
@@ -398,7 +278,6 @@ void Wiring::install(Coordinator& coordinator)
         if (MirrorCamera* camera = MirrorCamera::sharedIfMade(); camera && kind == Kind::camera)
             camera->stopIfUnused();
     });
-    coordinator.setServices(services());
     // A meeting that a crash cut short is saved once the program runs.
     QTimer::singleShot(0, [] {
         if (QDir(Paths::dataFile(QStringLiteral("meetings"))).exists())

@@ -20,12 +20,21 @@ struct Toast;
 /// Main thread only.
 namespace Wiring {
 
-/// Fills the coordinator's service table and its two wiring steps; call once
-/// before Coordinator::start().
+/// Installs the window contents, the key grabber and the watched settings
+/// of other objects; call once before Coordinator::start().
 void install(Coordinator& coordinator);
 
-/// The module, tile and shared-service calls of the real singletons.
-ModuleServices services();
+/// The module, tile and shared-service calls of the real singletons
+/// (ProductModules, app/product_modules.h); the shared coordinator's.
+ModuleServices& services();
+
+/// The island's services: its panel and content, the mascot's sounds and
+/// ears, the system values it shows.
+void startIslandModule();
+void stopIslandModule();
+/// The coding agent's store and socket server.
+void startAgentModule();
+void stopAgentModule();
 
 /// Puts one handler per action into the hot keys' table.
 void wireHotKeys(HotKeys& keys);

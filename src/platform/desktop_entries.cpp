@@ -29,3 +29,19 @@ DesktopEntries& DesktopEntries::shared()
     static DesktopEntries* instance = create().release();
     return *instance;
 }
+
+std::optional<DesktopEntry> DesktopEntries::byName(const QString& named, const QList<DesktopEntry>& installed)
+{
+    const QString name = named.trimmed();
+    if (name.isEmpty())
+        return std::nullopt;
+    for (const DesktopEntry& entry : installed) {
+        if (entry.name.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    }
+    for (const DesktopEntry& entry : installed) {
+        if (entry.name.startsWith(name, Qt::CaseInsensitive))
+            return entry;
+    }
+    return std::nullopt;
+}

@@ -61,6 +61,10 @@ public:
     /// The entry read from exactly this .desktop file among the installed
     /// ones; nothing for any other path.
     std::optional<DesktopEntry> byFilePath(const QString& path);
+    /// The application of a spoken or typed name among `installed`: the
+    /// first whose name equals it ignoring case, else the first whose name
+    /// begins with it, in the list's order; nothing for a blank name.
+    static std::optional<DesktopEntry> byName(const QString& named, const QList<DesktopEntry>& installed);
     /// Starts the application of an installed entry. False with a German
     /// reason when there is no such entry or it cannot start.
     virtual bool launch(const QString& id, QString* error = nullptr) = 0;

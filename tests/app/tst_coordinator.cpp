@@ -1,4 +1,5 @@
 #include "app/coordinator.h"
+#include "app/module_services.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
 
@@ -9,43 +10,38 @@
 namespace {
 
 /// Module and service stand-ins that write what happens to them into a log.
-struct Recorder {
+struct Recorder final : ModuleServices {
     QStringList log;
-    ModuleServices services()
-    {
-        ModuleServices s;
-        for (Module m : Module::allCases()) {
-            s.modules.insert(m, {[this, m] { log << QStringLiteral("start ") + m.rawValue(); },
-                                 [this, m] { log << QStringLiteral("stop ") + m.rawValue(); }});
-        }
-        for (TileKind t : {TileKind::nowPlaying, TileKind::weather, TileKind::recentApps, TileKind::usage,
-                           TileKind::reminders}) {
-            s.tiles.insert(t, {[this, t] { log << QStringLiteral("tile+ ") + t.rawValue(); },
-                               [this, t] { log << QStringLiteral("tile- ") + t.rawValue(); }});
-        }
-        const auto note = [this](const char* text) { return [this, text] { log << QString::fromLatin1(text); }; };
-        s.clipboard = {note("clipboard+"), note("clipboard-")};
-        s.calendar = {note("calendar+"), note("calendar-")};
-        s.closeClipboardWindow = note("close clipboard window");
-        s.updateInputTools = note("input");
-        s.updateLinkCleaner = note("links");
-        s.updateKeyMonitor = note("key monitor");
-        s.relayoutDial = note("dial");
-        s.refreshHotKeys = note("hotkeys");
-        s.rearmSnippets = note("snippets again");
-        s.rearmVoice = note("voice again");
-        s.configureWindowTools = note("window tools");
-        s.stopInputTools = note("stop input");
-        s.stopLinkCleaner = note("stop links");
-        s.releaseKeepAwake = note("release keep-awake");
-        s.saveToday = note("save today");
-        s.wireCallbacks = note("wire callbacks");
-        s.wireHotKeys = note("wire hotkeys");
-        s.applyTheme = note("theme");
-        s.showWelcome = note("welcome");
-        s.checkForUpdate = note("update check");
-        return s;
-    }
+
+    void note(const char* text) { log << QString::fromLatin1(text); }
+    void startModule(Module m) override { log << QStringLiteral("start ") + m.rawValue(); }
+    void stopModule(Module m) override { log << QStringLiteral("stop ") + m.rawValue(); }
+    void startTileService(TileKind t) override { log << QStringLiteral("tile+ ") + t.rawValue(); }
+    void stopTileService(TileKind t) override { log << QStringLiteral("tile- ") + t.rawValue(); }
+    void startClipboard() override { note("clipboard+"); }
+    void stopClipboard() override { note("clipboard-"); }
+    void closeClipboardWindow() override { note("close clipboard window"); }
+    void startCalendar() override { note("calendar+"); }
+    void stopCalendar() override { note("calendar-"); }
+    void updateInputTools() override { note("input"); }
+    void updateLinkCleaner() override { note("links"); }
+    void updateKeyMonitor() override { note("key monitor"); }
+    void relayoutDial() override { note("dial"); }
+    void refreshHotKeys() override { note("hotkeys"); }
+    void rearmSnippets() override { note("snippets again"); }
+    void rearmVoice() override { note("voice again"); }
+    void configureWindowTools() override { note("window tools"); }
+    void stopInputTools() override { note("stop input"); }
+    void stopLinkCleaner() override { note("stop links"); }
+    void releaseKeepAwake() override { note("release keep-awake"); }
+    void saveToday() override { note("save today"); }
+    void wireCallbacks() override { note("wire callbacks"); }
+    void wireHotKeys() override { note("wire hotkeys"); }
+    void applyTheme() override { note("theme"); }
+    void showWelcome() override { note("welcome"); }
+    void checkForUpdate() override { note("update check"); }
+    void finishUpdate() override { note("finish update"); }
+
     QStringList take()
     {
         QStringList out = log;
@@ -84,9 +80,8 @@ class TestCoordinator final : public QObject {
         m_prefs->setOnboarded(onboarded);
         m_prefs->setModules(modules);
         m_prefs->setTilesOn(tiles);
-        m_coordinator = Coordinator::makeForTesting(*m_prefs);
+        m_coordinator = Coordinator::makeForTesting(*m_prefs, m_rec);
         m_rec.log.clear();
-        m_coordinator->setServices(m_rec.services());
     }
 
 private Q_SLOTS:
@@ -102,7 +97,7 @@ private Q_SLOTS:
         // plans no update check.
         m_prefs->setAppAutoUpdate(true);
         m_coordinator->start();
-        QCOMPARE(m_rec.take(), (QStringList{"wire callbacks", "wire hotkeys", "theme", "welcome"}));
+        QCOMPARE(m_rec.take(), (QStringList{"wire callbacks", "wire hotkeys", "theme", "finish update", "welcome"}));
     }
 
     void startsAndStopsInCatalogueOrder()
@@ -187,20 +182,26 @@ private Q_SLOTS:
     {
         make(true, {Module::island}, {TileKind::weather, TileKind::usage, TileKind::clock});
         m_coordinator->apply();
-        QCOMPARE(m_rec.matching(QStringLiteral("tile+")), (QStringList{"tile+ weather", "tile+ usage", "tile+ weather", "tile+ usage"}));
+        // Once as the island starts, once in the apply; in the tiles' order.
+        QCOMPARE(m_rec.matching(QStringLiteral("tile+")),
+                 (QStringList{"tile+ weather", "tile+ clock", "tile+ usage", "tile+ weather", "tile+ clock", "tile+ usage"}));
 
         m_rec.log.clear();
         m_prefs->setTilesOn({TileKind::usage});
         m_coordinator->apply();
-        QCOMPARE(m_rec.matching(QStringLiteral("tile")),
-                 (QStringList{"tile- nowPlaying", "tile- weather", "tile- recentApps", "tile+ usage", "tile- reminders"}));
+        QCOMPARE(m_rec.matching(QStringLiteral("tile+")), QStringList{"tile+ usage"});
+        QCOMPARE(m_rec.matching(QStringLiteral("tile-")).size(), TileKind::count - 1);
+        QVERIFY(!m_rec.matching(QStringLiteral("tile-")).contains(QStringLiteral("tile- usage")));
 
         // Without the island every tile service stops, whatever the tiles.
         m_rec.log.clear();
         m_prefs->setModules({});
         m_coordinator->apply();
-        QCOMPARE(m_rec.matching(QStringLiteral("tile")),
-                 (QStringList{"tile- nowPlaying", "tile- weather", "tile- recentApps", "tile- usage", "tile- reminders"}));
+        QVERIFY(m_rec.matching(QStringLiteral("tile+")).isEmpty());
+        QStringList stopped;
+        for (TileKind tile : TileKind::allCases())
+            stopped << QStringLiteral("tile- ") + tile.rawValue();
+        QCOMPARE(m_rec.matching(QStringLiteral("tile-")), stopped);
     }
 
     void sharedServices_data()

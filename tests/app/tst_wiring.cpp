@@ -55,26 +55,26 @@ private Q_SLOTS:
 
     void quickToolsStayShutWhileOff()
     {
-        const ModuleServices services = Wiring::services();
-        services.modules.value(Module::quickTools).start();
+        ModuleServices& services = Wiring::services();
+        services.startModule(Module::quickTools);
         QVERIFY(QuickToolsController::shared().enabled());
-        services.modules.value(Module::quickTools).stop();
+        services.stopModule(Module::quickTools);
         QVERIFY(!QuickToolsController::shared().enabled());
     }
 
     void todayTickFollowsModule()
     {
-        const ModuleServices services = Wiring::services();
-        services.modules.value(Module::today).start();
+        ModuleServices& services = Wiring::services();
+        services.startModule(Module::today);
         QVERIFY(TodayStore::shared().ticking());
-        services.modules.value(Module::today).stop();
+        services.stopModule(Module::today);
         QVERIFY(!TodayStore::shared().ticking());
     }
 
     void systemValuesLiveWhileTheIslandIsOpen()
     {
-        const ModuleServices services = Wiring::services();
-        services.modules.value(Module::island).start();
+        ModuleServices& services = Wiring::services();
+        services.startModule(Module::island);
         SystemStats& stats = SystemStats::shared();
         QVERIFY(stats.slowRunning() && !stats.live());
         IslandController& island = IslandController::shared();
@@ -85,7 +85,7 @@ private Q_SLOTS:
         QVERIFY(!stats.live());
         island.open(std::nullopt, false, false);
         QVERIFY(stats.live());
-        services.modules.value(Module::island).stop();
+        services.stopModule(Module::island);
         QVERIFY(!IslandModel::shared().isOpen());
         QVERIFY(!stats.live() && !stats.slowRunning());
     }

@@ -69,6 +69,13 @@ private Q_SLOTS:
         QVERIFY(!entries->byFilePath(scratch.filePath(QStringLiteral("xterm.desktop"))));
     }
 
+    void byNameOfABlankNameIsNone()
+    {
+        const QList<DesktopEntry> apps{{QStringLiteral("a.desktop"), QStringLiteral("Alpha")}};
+        QVERIFY(!DesktopEntries::byName(QStringLiteral("  "), apps));
+        QCOMPARE(DesktopEntries::byName(QStringLiteral("ALP"), apps)->id, QStringLiteral("a.desktop"));
+    }
+
     void launchesInstalledEntriesOnly()
     {
         auto entries = DesktopEntries::create();

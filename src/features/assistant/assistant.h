@@ -85,10 +85,6 @@ public:
     /// blank or more than twice as long. Never touches the conversation.
     void cleanDictation(const QString& raw, std::function<void(const QString&)> done);
 
-    /// Whether the island is open, for the conversation mode (the wiring
-    /// sets it; unset reads closed).
-    std::function<bool()> islandOpen;
-
 Q_SIGNALS:
     void turnsChanged();
     void busyChanged();

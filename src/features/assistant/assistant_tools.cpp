@@ -6,24 +6,36 @@
 #include "features/notion/service/notion_service.h"
 #include "features/today/quick_timer.h"
 #include "features/today/today_store.h"
-#include "features/voice/voice_controller.h"
 
 #include <QJsonObject>
 
-AssistantTools::AssistantTools(Context context) : m_context(std::move(context)) {}
+namespace {
+
+/// The installed applications and the program's appointments.
+class DesktopOutside final : public AssistantTools::Outside {
+public:
+    QList<DesktopEntry> installedApps() const override { return DesktopEntries::shared().all(); }
+    void openApp(const DesktopEntry& entry) override { DesktopEntries::shared().launch(entry.id); }
+    void addAppointment(const QString& title, const QDateTime& start, qint64 minutes, bool allDay,
+                        std::function<void(const Appointments::Result&)> done) override
+    {
+        Appointments::add(NotionService::shared(), CalendarAppointments::saver(), title, start, minutes, allDay,
+                          std::move(done));
+    }
+};
+
+} // namespace
+
+AssistantTools::AssistantTools(TodayStore& today, QuickTimer& timer, CalendarService& calendar, Outside& outside,
+                               QLocale locale)
+    : m_today(today), m_timer(timer), m_calendar(calendar), m_outside(outside), m_locale(std::move(locale))
+{
+}
 
 AssistantTools& AssistantTools::shared()
 {
-    static AssistantTools tools(Context{
-        TodayStore::shared(), QuickTimer::shared(), CalendarService::shared(),
-        [] { return DesktopEntries::shared().all(); },
-        [](const DesktopEntry& entry) { DesktopEntries::shared().launch(entry.id); },
-        [](const QString& title, const QDateTime& start, qint64 minutes, bool allDay,
-           std::function<void(const Appointments::Result&)> done) {
-            Appointments::add(NotionService::shared(), CalendarAppointments::saver(), title, start, minutes, allDay,
-                              std::move(done));
-        },
-        QLocale()});
+    static DesktopOutside outside;
+    static AssistantTools tools(TodayStore::shared(), QuickTimer::shared(), CalendarService::shared(), outside, QLocale());
     return tools;
 }
 
@@ -62,7 +74,7 @@ QString AssistantTools::addTask(const QJsonObject& a)
         return ToolRules::reminderOutOfRange();
     if (title->trimmed().isEmpty())
         return ToolRules::blankTitle();
-    TodayStore& store = m_context.today;
+    TodayStore& store = m_today;
     const qsizetype before = store.data().tasks.size();
     store.addTask(*title);
     if (store.data().tasks.size() == before)
@@ -85,13 +97,13 @@ void AssistantTools::addEvent(const QJsonObject& a, const ToolReply& reply)
                                                          : std::optional<qint64>(60);
     if (!title || title->trimmed().isEmpty() || !duration)
         return reply(ToolRules::badArguments(QStringLiteral("addEvent")));
-    const QTimeZone zone = m_context.today.timeZone();
+    const QTimeZone zone = m_today.timeZone();
     const std::optional<QDateTime> start = ToolRules::parse(date, time, zone);
     if (!start)
         return reply(ToolRules::dateNotUnderstood(date, time));
     const bool allDay = ToolRules::allDay(time);
-    m_context.addAppointment(*title, *start, *duration, allDay,
-                             [reply, title = *title, start = *start, allDay, locale = m_context.locale](
+    m_outside.addAppointment(*title, *start, *duration, allDay,
+                             [reply, title = *title, start = *start, allDay, locale = m_locale](
                                  const Appointments::Result& result) {
                                  if (result.kind == Appointments::Result::Kind::failed)
                                      return reply(result.text);
@@ -107,14 +119,14 @@ QString AssistantTools::startTimer(const QJsonObject& a)
         return ToolRules::badArguments(QStringLiteral("startTimer"));
     if (*minutes < ToolRules::minTimerMinutes || *minutes > ToolRules::maxTimerMinutes)
         return ToolRules::timerOutOfRange();
-    m_context.timer.start(double(*minutes));
+    m_timer.start(double(*minutes));
     return ToolRules::timerStarted(*minutes);
 }
 
 QString AssistantTools::startFocus()
 {
-    m_context.today.startFocus();
-    return ToolRules::focusRunning(m_context.today.data().focusMinutes);
+    m_today.startFocus();
+    return ToolRules::focusRunning(m_today.data().focusMinutes);
 }
 
 QString AssistantTools::openApp(const QJsonObject& a)
@@ -122,16 +134,16 @@ QString AssistantTools::openApp(const QJsonObject& a)
     const std::optional<QString> name = ToolRules::text(a, QStringLiteral("name"));
     if (!name)
         return ToolRules::badArguments(QStringLiteral("openApp"));
-    const std::optional<DesktopEntry> app = VoiceController::findApp(*name, m_context.installedApps());
+    const std::optional<DesktopEntry> app = DesktopEntries::byName(*name, m_outside.installedApps());
     if (!app)
         return ToolRules::noApp(*name);
-    m_context.openApp(*app);
+    m_outside.openApp(*app);
     return ToolRules::opening(app->name);
 }
 
 QString AssistantTools::todayEvents()
 {
-    CalendarService& calendar = m_context.calendar;
+    CalendarService& calendar = m_calendar;
     // The list is only as fresh as its last load, which stops with the Today
     // module: read it again first.
     calendar.reload();
@@ -139,8 +151,8 @@ QString AssistantTools::todayEvents()
     for (const CalendarService::Event& e : calendar.today())
         events.append({e.start, e.allDay, e.title});
     QStringList open;
-    for (const TaskItem& task : m_context.today.openTasks())
+    for (const TaskItem& task : m_today.openTasks())
         open.append(task.title);
     return ToolRules::todayEvents(calendar.hasFullAccess(), CalendarService::noCalendarText(), events, open,
-                                  m_context.locale, m_context.today.timeZone());
+                                  m_locale, m_today.timeZone());
 }

@@ -28,20 +28,22 @@ class TodayStore;
 /// exactly once; none throws. Main thread only.
 class AssistantTools final {
 public:
-    struct Context {
-        TodayStore& today;
-        QuickTimer& timer;
-        CalendarService& calendar;
-        std::function<QList<DesktopEntry>()> installedApps;
-        std::function<void(const DesktopEntry&)> openApp;
-        /// Saves an appointment (title, start, minutes, all day) and answers
-        /// once, now or later, on the main thread.
-        std::function<void(const QString&, const QDateTime&, qint64, bool, std::function<void(const Appointments::Result&)>)>
-            addAppointment;
-        QLocale locale;
+    /// What the tools reach besides the day's stores: the installed
+    /// applications and the appointments (Notion or the calendar). The
+    /// program's is made by shared().
+    class Outside {
+    public:
+        virtual ~Outside() = default;
+        virtual QList<DesktopEntry> installedApps() const = 0;
+        virtual void openApp(const DesktopEntry& entry) = 0;
+        /// Saves an appointment and answers once, now or later, on the main
+        /// thread.
+        virtual void addAppointment(const QString& title, const QDateTime& start, qint64 minutes, bool allDay,
+                                    std::function<void(const Appointments::Result&)> done) = 0;
     };
 
-    explicit AssistantTools(Context context);
+    /// Everything given must outlive the tools.
+    AssistantTools(TodayStore& today, QuickTimer& timer, CalendarService& calendar, Outside& outside, QLocale locale);
 
     /// Runs one tool call; `arguments` is the model's JSON text. `reply` gets
     /// the answer once: at once, or for an appointment when the calendar or
@@ -59,7 +61,11 @@ private:
     QString openApp(const QJsonObject& a);
     QString todayEvents();
 
-    Context m_context;
+    TodayStore& m_today;
+    QuickTimer& m_timer;
+    CalendarService& m_calendar;
+    Outside& m_outside;
+    QLocale m_locale;
 };
 
 QUELLIX_EXPORT_END

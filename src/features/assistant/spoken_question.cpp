@@ -1,6 +1,5 @@
 #include "features/assistant/spoken_question.h"
 
-#include "core/prefs.h"
 #include "features/assistant/assistant.h"
 #include "features/voice/rules/speech_text.h"
 #include "platform/audio_capture.h"
@@ -15,21 +14,11 @@ const QString language = QStringLiteral("de-CH");
 
 } // namespace
 
-SpokenQuestion& SpokenQuestion::shared()
-{
-    static auto* instance = [] {
-        auto* made = new SpokenQuestion(Assistant::shared(),
-                                        [] { return AudioCapture::create(AudioCapture::Source::microphone); },
-                                        [] { return SpeechRecognizer::create(); });
-        made->speakAnswers = [] { return Prefs::shared().assistantSpeaks(); };
-        return made;
-    }();
-    return *instance;
-}
-
-SpokenQuestion::SpokenQuestion(Assistant& assistant, CaptureMaker capture, RecognizerMaker recognizer, QObject* parent)
+SpokenQuestion::SpokenQuestion(Assistant& assistant, Surroundings& surroundings, CaptureMaker capture,
+                               RecognizerMaker recognizer, QObject* parent)
     : QObject(parent)
     , m_assistant(assistant)
+    , m_surroundings(surroundings)
     , m_makeCapture(std::move(capture))
     , m_makeRecognizer(std::move(recognizer))
     , m_reason(SpeechRecognizer::unavailableText())
@@ -82,8 +71,7 @@ bool SpokenQuestion::begin()
     if (m_listening)
         return true;
     m_assistant.stopSpeaking();
-    if (handover.take)
-        handover.take();
+    m_surroundings.takeMicrophone();
     m_said.clear();
     setPartial(QString());
     std::unique_ptr<SpeechRecognizer> recognizer = m_makeRecognizer();
@@ -135,9 +123,8 @@ void SpokenQuestion::complete()
     setListening(false);
     setPartial(QString());
     if (!question.isEmpty())
-        m_assistant.ask(question, !speakAnswers || speakAnswers());
-    if (handover.giveBack)
-        handover.giveBack();
+        m_assistant.ask(question, m_surroundings.speaksAnswers());
+    m_surroundings.giveBackMicrophone();
 }
 
 void SpokenQuestion::fail(const QString& reason)
@@ -148,8 +135,7 @@ void SpokenQuestion::fail(const QString& reason)
     if (reason == SpeechRecognizer::unavailableText())
         setAvailable(false, reason);
     Q_EMIT failed(reason);
-    if (handover.giveBack)
-        handover.giveBack();
+    m_surroundings.giveBackMicrophone();
 }
 
 void SpokenQuestion::checkSilence()
@@ -173,8 +159,7 @@ void SpokenQuestion::checkSilence()
         drop();
         setListening(false);
         setPartial(QString());
-        if (handover.giveBack)
-            handover.giveBack();
+        m_surroundings.giveBackMicrophone();
     }
 }
 

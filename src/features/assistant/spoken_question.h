@@ -30,21 +30,27 @@ public:
     using CaptureMaker = std::function<std::unique_ptr<AudioCapture>()>;
     using RecognizerMaker = std::function<std::unique_ptr<SpeechRecognizer>()>;
 
-    /// Whoever else listens on the microphone (the wake phrase) steps aside
-    /// for a question and comes back after it.
-    struct Handover {
-        std::function<void()> take;
-        std::function<void()> giveBack;
+    /// What a question needs of the program. The program's is ProductVoice
+    /// (app/product_voice.h).
+    class Surroundings {
+    public:
+        virtual ~Surroundings() = default;
+        /// Whoever else listens on the microphone (the wake phrase) steps
+        /// aside for a question and comes back after it.
+        virtual void takeMicrophone() = 0;
+        virtual void giveBackMicrophone() = 0;
+        /// Whether answers to spoken questions are read aloud.
+        virtual bool speaksAnswers() const = 0;
     };
 
-    /// The program's: the microphone and "voice.engine", asking Assistant::shared().
+    /// The program's: the microphone and the recogniser, asking
+    /// Assistant::shared(); made by the composition root (app/product_voice.cpp).
     static SpokenQuestion& shared();
-    SpokenQuestion(Assistant& assistant, CaptureMaker capture, RecognizerMaker recognizer, QObject* parent = nullptr);
+    /// `assistant` and `surroundings` must outlive the question.
+    SpokenQuestion(Assistant& assistant, Surroundings& surroundings, CaptureMaker capture, RecognizerMaker recognizer,
+                   QObject* parent = nullptr);
     ~SpokenQuestion() override;
 
-    Handover handover;
-    /// Whether answers to spoken questions are read aloud; unset reads yes.
-    std::function<bool()> speakAnswers;
     /// Milliseconds of a steady clock, for the silence check.
     std::function<qint64()> nowMs;
 
@@ -92,6 +98,7 @@ private:
     void setAvailable(bool available, const QString& reason);
 
     Assistant& m_assistant;
+    Surroundings& m_surroundings;
     CaptureMaker m_makeCapture;
     RecognizerMaker m_makeRecognizer;
     std::unique_ptr<SpeechTake> m_take;

@@ -2,11 +2,11 @@
 
 #include "core/prefs.h"
 #include "core/toasts.h"
+#include "features/capture/capture_services.h"
 #include "features/capture/png_writer.h"
 #include "features/capture/screenshot_shelf.h"
 #include "features/capture/service/capture_files.h"
 #include "features/capture/views/capture_overlay.h"
-#include "features/downloads/downloads.h"
 #include "features/island/island_controller.h"
 #include "features/island/island_model.h"
 #include "platform/window_system.h"
@@ -45,29 +45,44 @@ ScreenCapture::Abort showOverlay(ScreenCapture::Mode mode, const ScreenshotTool:
     };
 }
 
+/// The desktop's screenshot route, the overlay to choose with, the island,
+/// the clipboard and the shelf.
+class DesktopCaptureEnvironment final : public ScreenCapture::Environment {
+public:
+    explicit DesktopCaptureEnvironment(CaptureServices& services) : m_services(services) {}
+
+    ScreenshotTool& tool() override { return *m_tool; }
+    ScreenCapture::Abort choose(ScreenCapture::Mode mode, const ScreenshotTool::Frozen& frozen,
+                                std::function<void(std::optional<QRect>)> chosen) override
+    {
+        return showOverlay(mode, frozen, std::move(chosen));
+    }
+    QString folder() const override { return m_services.saveFolder(); }
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    bool islandOpen() const override { return IslandModel::shared().isOpen(); }
+    void closeIsland() override { IslandController::shared().close(); }
+    bool islandModuleOn() const override { return Prefs::shared().modules().contains(Module::island); }
+    void shelve(const QString& path, bool copied) override { ScreenshotShelf::shared().show(path, copied); }
+    void copyImage(const QImage& image) override { QGuiApplication::clipboard()->setImage(image); }
+    void toast(const Toast& toast, double seconds) override { Toasts::show(toast, seconds); }
+    int islandDelayMilliseconds() const override { return 350; }
+    int chooseLimitMilliseconds() const override { return 600 * 1000; }
+
+private:
+    CaptureServices& m_services;
+    std::unique_ptr<ScreenshotTool> m_tool = ScreenshotTool::create();
+};
+
 } // namespace
 
 ScreenCapture& ScreenCapture::shared()
 {
-    static auto* instance = [] {
-        static std::unique_ptr<ScreenshotTool> tool = ScreenshotTool::create();
-        Environment env;
-        env.tool = tool.get();
-        env.choose = showOverlay;
-        env.folder = [] { return Downloads::folder(); };
-        env.now = [] { return QDateTime::currentDateTime(); };
-        env.islandOpen = [] { return IslandModel::shared().isOpen(); };
-        env.closeIsland = [] { IslandController::shared().close(); };
-        env.islandModuleOn = [] { return Prefs::shared().modules().contains(Module::island); };
-        env.shelve = [](const QString& path, bool copied) { ScreenshotShelf::shared().show(path, copied); };
-        env.copyImage = [](const QImage& image) { QGuiApplication::clipboard()->setImage(image); };
-        env.toast = Toasts::show;
-        return new ScreenCapture(std::move(env));
-    }();
+    static DesktopCaptureEnvironment env(CaptureServices::shared());
+    static auto* instance = new ScreenCapture(env);
     return *instance;
 }
 
-ScreenCapture::ScreenCapture(Environment environment, QObject* parent) : QObject(parent), m_env(std::move(environment))
+ScreenCapture::ScreenCapture(Environment& environment, QObject* parent) : QObject(parent), m_env(environment)
 {
     m_limit = new QTimer(this);
     m_limit->setSingleShot(true);
@@ -93,7 +108,7 @@ void ScreenCapture::capture(Mode mode, std::function<void(Outcome)> done)
             done(Outcome{Result::cancelled, {}});
         return;
     }
-    if (!m_env.tool || !m_env.tool->available()) {
+    if (!m_env.tool().available()) {
         m_env.toast(Toast(QStringLiteral("lock.shield"), QStringLiteral("Bildschirmfotos brauchen eine X11-Sitzung oder das Bildschirmfoto-Portal des Desktops."), true), 8);
         if (done)
             done(Outcome{Result::notAllowed, {}});
@@ -105,7 +120,7 @@ void ScreenCapture::capture(Mode mode, std::function<void(Outcome)> done)
     if (m_env.islandOpen()) {
         // The island must not be in the picture.
         m_env.closeIsland();
-        QTimer::singleShot(m_env.islandDelayMilliseconds, this, [this, mode, turn] {
+        QTimer::singleShot(m_env.islandDelayMilliseconds(), this, [this, mode, turn] {
             if (turn == m_turn && m_running)
                 grabNow(mode);
         });
@@ -116,12 +131,12 @@ void ScreenCapture::capture(Mode mode, std::function<void(Outcome)> done)
 
 void ScreenCapture::grabNow(Mode mode)
 {
-    const std::optional<int> display = mode == Mode::screen ? m_env.tool->displayUnderPointer() : std::nullopt;
+    const std::optional<int> display = mode == Mode::screen ? m_env.tool().displayUnderPointer() : std::nullopt;
     const quint64 turn = m_turn;
     // A desktop that asks the user first answers later, or never: the
     // choice's limit holds for it too.
-    m_limit->start(m_env.chooseLimitMilliseconds);
-    m_env.tool->take(CapturePlan::request(mode, display), [this, turn, mode](ScreenshotTool::Answer answer) {
+    m_limit->start(m_env.chooseLimitMilliseconds());
+    m_env.tool().take(CapturePlan::request(mode, display), [this, turn, mode](ScreenshotTool::Answer answer) {
         if (turn != m_turn || !m_running)
             return;
         if (answer.status == ScreenshotTool::Answer::Status::cancelled) {

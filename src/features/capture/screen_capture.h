@@ -40,37 +40,40 @@ public:
         friend bool operator==(const Outcome&, const Outcome&) = default;
     };
 
-    /// Ends an interactive choice early; given by `Choose`.
+    /// Ends an interactive choice early; given by Environment::choose().
     using Abort = std::function<void()>;
-    /// Lets the user choose a window or an area of the frozen picture and
-    /// reports the rectangle in its pixels, or nothing when cancelled.
-    using Choose = std::function<Abort(Mode mode, const ScreenshotTool::Frozen& frozen,
-                                       std::function<void(std::optional<QRect>)> chosen)>;
-
-    /// What a capture needs of the desktop, the island and the clock.
-    struct Environment {
-        ScreenshotTool* tool = nullptr;
-        Choose choose;
-        std::function<QString()> folder;
-        std::function<QDateTime()> now;
-        std::function<bool()> islandOpen;
-        std::function<void()> closeIsland;
-        std::function<bool()> islandModuleOn;
-        std::function<void(const QString& path, bool copied)> shelve;
-        std::function<void(const QImage&)> copyImage;
-        std::function<void(const Toast&, double seconds)> toast;
+    /// What a capture needs of the desktop, the island and the clock. The
+    /// program's is made by shared().
+    class Environment {
+    public:
+        virtual ~Environment() = default;
+        virtual ScreenshotTool& tool() = 0;
+        /// Lets the user choose a window or an area of the frozen picture and
+        /// reports the rectangle in its pixels, or nothing when cancelled.
+        virtual Abort choose(Mode mode, const ScreenshotTool::Frozen& frozen,
+                             std::function<void(std::optional<QRect>)> chosen) = 0;
+        virtual QString folder() const = 0;
+        virtual QDateTime now() const = 0;
+        virtual bool islandOpen() const = 0;
+        virtual void closeIsland() = 0;
+        virtual bool islandModuleOn() const = 0;
+        /// Puts the saved file on the screenshot shelf.
+        virtual void shelve(const QString& path, bool copied) = 0;
+        virtual void copyImage(const QImage& image) = 0;
+        virtual void toast(const Toast& toast, double seconds) = 0;
         /// The island's closing animation, waited for before the grab.
-        int islandDelayMilliseconds = 350;
+        virtual int islandDelayMilliseconds() const = 0;
         /// An interactive choice left open longer fails.
-        int chooseLimitMilliseconds = 600 * 1000;
+        virtual int chooseLimitMilliseconds() const = 0;
     };
 
     static ScreenCapture& shared();
-    explicit ScreenCapture(Environment environment, QObject* parent = nullptr);
+    /// `environment` must outlive the capture.
+    explicit ScreenCapture(Environment& environment, QObject* parent = nullptr);
 
     bool running() const { return m_running; }
     /// Whether the screen can be read in this session.
-    bool available() const { return m_env.tool && m_env.tool->available(); }
+    bool available() const { return m_env.tool().available(); }
     /// Takes one screenshot; `done` gets the outcome. A capture while one is
     /// under way ends at once as cancelled. Reports failures to the user.
     void capture(Mode mode, std::function<void(Outcome)> done = {});
@@ -86,7 +89,7 @@ private:
     void fail();
     void setRunning(bool running);
 
-    Environment m_env;
+    Environment& m_env;
     bool m_running = false;
     std::function<void(Outcome)> m_done;
     Abort m_abort;

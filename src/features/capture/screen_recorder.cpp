@@ -2,14 +2,10 @@
 
 #include "core/prefs.h"
 #include "core/toasts.h"
+#include "features/capture/desktop_recording_desk.h"
 #include "features/capture/rules/capture_plan.h"
 #include "features/capture/rules/zoom_plan.h"
 #include "features/capture/service/capture_files.h"
-#include "features/downloads/downloads.h"
-#include "features/island/island_controller.h"
-#include "features/island/island_model.h"
-#include "features/zeru/service/zeru_engine.h"
-#include "platform/file_manager.h"
 #include "platform/screen_source.h"
 
 #include <QCoreApplication>
@@ -86,29 +82,27 @@ void openGrabStream(const ScreenRecorder::StreamRequest& request, ScreenRecorder
     }));
 }
 
+/// The desktop's recording desk, the grab stream, the zoom setting and the
+/// toasts.
+class DesktopRecorderEnvironment final : public DesktopRecordingDesk<ScreenRecorder::Environment> {
+public:
+    using DesktopRecordingDesk::DesktopRecordingDesk;
+    void openStream(const ScreenRecorder::StreamRequest& request, ScreenRecorder::StreamEvents events,
+                    ScreenRecorder::Ready ready) override
+    {
+        openGrabStream(request, std::move(events), std::move(ready));
+    }
+    bool zoom() const override { return Prefs::shared().recordZoomCursor(); }
+    void toast(const Toast& toast, double seconds) override { Toasts::show(toast, seconds); }
+};
+
 } // namespace
 
 ScreenRecorder& ScreenRecorder::shared()
 {
     static auto* instance = [] {
-        static std::unique_ptr<ScreenSource> screen = ScreenSource::create();
-        Environment env;
-        env.available = [] { return screen->available(); };
-        env.unavailableReason = [] { return screen->unavailableReason(); };
-        env.pointer = [] { return screen->pointer(); };
-        env.displays = [] { return screen->displays(); };
-        env.openStream = openGrabStream;
-        env.folder = [] { return Downloads::folder(); };
-        env.now = [] { return QDateTime::currentDateTime(); };
-        env.zoom = [] { return Prefs::shared().recordZoomCursor(); };
-        env.islandOpen = [] { return IslandModel::shared().isOpen(); };
-        env.closeIsland = [] { IslandController::shared().close(); };
-        env.toast = Toasts::show;
-        env.reveal = [](const QString& path) { FileManager::showItems({QUrl::fromLocalFile(path)}); };
-        env.exportGIF = [](const QString& movie, std::function<void(std::optional<QString>)> done) {
-            exportGIFWithConverter(&ScreenRecorder::shared(), movie, std::move(done));
-        };
-        auto* recorder = new ScreenRecorder(std::move(env));
+        static DesktopRecorderEnvironment env(CaptureServices::shared());
+        auto* recorder = new ScreenRecorder(env);
         // A recording running at the end of the program is still saved.
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, recorder, [recorder] {
             recorder->stop();
@@ -120,26 +114,7 @@ ScreenRecorder& ScreenRecorder::shared()
     return *instance;
 }
 
-void ScreenRecorder::exportGIFWithConverter(QObject* context, const QString& movie,
-                                            std::function<void(std::optional<QString>)> done)
-{
-    using Out = std::optional<QString>;
-    auto* watcher = new QFutureWatcher<Out>(context);
-    QObject::connect(watcher, &QFutureWatcher<Out>::finished, watcher, [watcher, done] {
-        watcher->deleteLater();
-        done(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run([movie]() -> Out {
-        const ZeruEngine::Result<QUrl> gif = ZeruEngine::exportGIF(QUrl::fromLocalFile(movie));
-        if (!gif.ok()) {
-            qCWarning(lcRecorder).noquote() << "GIF export failed:" << gif.error();
-            return std::nullopt;
-        }
-        return gif.value().toLocalFile();
-    }));
-}
-
-ScreenRecorder::ScreenRecorder(Environment environment, QObject* parent) : QObject(parent), m_env(std::move(environment)) {}
+ScreenRecorder::ScreenRecorder(Environment& environment, QObject* parent) : QObject(parent), m_env(environment) {}
 
 ScreenRecorder::~ScreenRecorder() = default;
 
@@ -175,7 +150,7 @@ void ScreenRecorder::start()
         // Our own windows cannot be left out of an X grab: the island closes
         // to its pill first.
         m_env.closeIsland();
-        QTimer::singleShot(m_env.islandDelayMilliseconds, this, &ScreenRecorder::prepare);
+        QTimer::singleShot(m_env.islandDelayMilliseconds(), this, &ScreenRecorder::prepare);
         return;
     }
     prepare();

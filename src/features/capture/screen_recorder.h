@@ -2,6 +2,7 @@
 
 #include "kit/export.h"
 
+#include "features/capture/recording_desk.h"
 #include "features/capture/service/movie_writer.h"
 #include "kit/toast.h"
 
@@ -62,35 +63,18 @@ public:
     /// Gets the stream on the main thread, or nullptr when it did not start.
     using Ready = std::function<void(std::unique_ptr<Stream>)>;
 
-    /// What a recording needs of the desktop, the island and the clock.
-    struct Environment {
-        std::function<bool()> available;
-        std::function<QString()> unavailableReason;
-        std::function<QPoint()> pointer;
-        /// Root pixels, the primary display first.
-        std::function<QList<QRect>()> displays;
-        std::function<void(const StreamRequest&, StreamEvents, Ready)> openStream;
-        std::function<QString()> folder;
-        std::function<QDateTime()> now;
-        std::function<bool()> zoom;
-        std::function<bool()> islandOpen;
-        std::function<void()> closeIsland;
-        std::function<void(const Toast&, double seconds)> toast;
-        std::function<void(const QString& path)> reveal;
-        /// Writes a GIF of the movie off the main thread; `done` on the main
-        /// thread with the GIF's path, or nothing.
-        std::function<void(const QString& movie, std::function<void(std::optional<QString>)> done)> exportGIF;
-        /// The island's closing animation, waited for before the grab.
-        int islandDelayMilliseconds = 350;
+    /// What a recording needs besides the desk: its stream, the zoom
+    /// setting and the toasts. The program's is made by shared().
+    class Environment : public RecordingDesk {
+    public:
+        virtual void openStream(const StreamRequest& request, StreamEvents events, Ready ready) = 0;
+        virtual bool zoom() const = 0;
+        virtual void toast(const Toast& toast, double seconds) = 0;
     };
 
     static ScreenRecorder& shared();
-    /// Writes a GIF of the movie with the converter, off the main thread;
-    /// `done` on the main thread while `context` lives, with the GIF's path
-    /// or nothing. Both recorders use it.
-    static void exportGIFWithConverter(QObject* context, const QString& movie,
-                                       std::function<void(std::optional<QString>)> done);
-    explicit ScreenRecorder(Environment environment, QObject* parent = nullptr);
+    /// `environment` must outlive the recorder.
+    explicit ScreenRecorder(Environment& environment, QObject* parent = nullptr);
     ~ScreenRecorder() override;
 
     bool isRecording() const { return m_recording; }
@@ -131,7 +115,7 @@ private:
     /// The name of the folder a saved file lies in, as the toasts name it.
     static QString folderName(const QString& path);
 
-    Environment m_env;
+    Environment& m_env;
     bool m_starting = false;
     bool m_recording = false;
     QDateTime m_started;

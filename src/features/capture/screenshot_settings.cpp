@@ -1,14 +1,13 @@
 #include "features/capture/screenshot_settings.h"
 
-#include "app/windows.h"
 #include "core/hot_keys.h"
 #include "core/prefs.h"
+#include "features/capture/capture_services.h"
 #include "features/capture/screen_capture.h"
 #include "features/capture/screen_recorder.h"
 #include "features/capture/scrolling_capture.h"
 #include "features/capture/track_recorder.h"
 #include "features/capture/track_recorder_settings.h"
-#include "features/downloads/downloads.h"
 #include "platform/file_manager.h"
 #include "ui/control_action.h"
 #include "ui/form_text.h"
@@ -98,7 +97,7 @@ ScreenshotSettings::ScreenshotSettings(Prefs& prefs, ScreenRecorder& recorder, T
     auto* edit = new QGroupBox(QStringLiteral("Bild bearbeiten"));
     auto* editLayout = new QVBoxLayout(edit);
     m_editor = new QPushButton(QStringLiteral("Bildeditor öffnen…"));
-    connect(m_editor, &QPushButton::clicked, this, [] { Windows::show(Windows::Kind::imageEditor); });
+    connect(m_editor, &QPushButton::clicked, this, [] { CaptureServices::shared().openImageEditor(); });
     editLayout->addWidget(m_editor, 0, Qt::AlignLeft);
     editLayout->addWidget(FormText::note(QStringLiteral("Zuschneiden, Bereiche vollständig schwärzen, Wasserzeichen und Rand. Das "
                                                         "Original bleibt erhalten; die bearbeitete Fassung wird als neue "
@@ -220,6 +219,6 @@ void ScreenshotSettings::refresh()
     m_status->setToolTip(allowed ? QStringLiteral("Erlaubt") : QStringLiteral("Nicht erlaubt: Bildschirmfotos brauchen eine X11-Sitzung."));
     m_footer->setText(QStringLiteral("«Fenster»: das gewünschte Fenster anklicken. «Ausschnitt»: einen Rahmen aufziehen, die "
                                      "Leertaste wechselt zum Fenster. Esc bricht ab. Das Bild landet im Download-Ordner (")
-                      + QFileInfo(QDir::cleanPath(Downloads::folder())).fileName()
+                      + QFileInfo(QDir::cleanPath(CaptureServices::shared().saveFolder())).fileName()
                       + QStringLiteral("), in der Zwischenablage und in der Insel. Die Tasten änderst du unter Kurzbefehle."));
 }

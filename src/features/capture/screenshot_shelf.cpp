@@ -1,10 +1,7 @@
 #include "features/capture/screenshot_shelf.h"
 
-#include "app/windows.h"
-#include "core/prefs.h"
 #include "core/toasts.h"
-#include "features/capture/views/image_editor_view.h"
-#include "features/downloads/downloads.h"
+#include "features/capture/capture_services.h"
 #include "features/island/island_controller.h"
 #include "features/island/island_model.h"
 #include "platform/file_manager.h"
@@ -36,7 +33,7 @@ QImage loadImage(const QString& path)
     return reader.read();
 }
 
-QList<std::pair<QString, ShelfWatch::Folder>> desktopFolders()
+QList<std::pair<QString, ShelfWatch::Folder>> desktopFolders(const QString& saveFolder)
 {
     using F = ShelfWatch::Folder;
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
@@ -44,14 +41,14 @@ QList<std::pair<QString, ShelfWatch::Folder>> desktopFolders()
     for (const char* sub : {"Screenshots", "Bildschirmfotos"})
         folders.append({QDir(pictures).filePath(QLatin1String(sub)), F::screenshots});
     folders.append({pictures, F::mixed});
-    folders.append({Downloads::folder(), F::mixed});
+    folders.append({saveFolder, F::mixed});
     folders.append({QDir::homePath(), F::mixed});
     return folders;
 }
 
 /// The open island's content with a margin of 12 at the sides, 24 below and
 /// 48 above the screen's top edge.
-bool pointerOnIsland()
+bool pointerRestsOnIsland()
 {
     const IslandModel& model = IslandModel::shared();
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -63,39 +60,43 @@ bool pointerOnIsland()
     return hover.contains(QCursor::pos());
 }
 
+/// The island, the desktop's picture folders, the clipboard, the file
+/// manager and the Trash.
+class DesktopShelfEnvironment final : public ScreenshotShelf::Environment {
+public:
+    explicit DesktopShelfEnvironment(CaptureServices& services) : m_services(services) {}
+
+    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
+    QList<std::pair<QString, ShelfWatch::Folder>> folders() const override
+    {
+        return desktopFolders(m_services.saveFolder());
+    }
+    void openIsland() override { IslandController::shared().open(std::nullopt, true, false); }
+    void releaseStickyIfIdle() override { IslandController::shared().releaseStickyIfIdle(); }
+    bool islandOpen() const override { return IslandModel::shared().isOpen(); }
+    bool pointerOnIsland() const override { return pointerRestsOnIsland(); }
+    void toast(const Toast& toast, double seconds) override { Toasts::show(toast, seconds); }
+    void copyImage(const QImage& image) override { QGuiApplication::clipboard()->setImage(image); }
+    void reveal(const QString& path) override { FileManager::showItems({QUrl::fromLocalFile(path)}); }
+    void markUp(const QString& path) override { m_services.markUp(path); }
+    bool trash(const QString& path) override { return QFile::moveToTrash(path); }
+    int hideMilliseconds() const override { return 10000; }
+
+private:
+    CaptureServices& m_services;
+};
+
 } // namespace
 
 ScreenshotShelf& ScreenshotShelf::shared()
 {
-    static auto* instance = [] {
-        Environment env;
-        env.now = [] { return QDateTime::currentDateTimeUtc(); };
-        env.folders = desktopFolders;
-        env.openIsland = [] { IslandController::shared().open(std::nullopt, true, false); };
-        env.releaseStickyIfIdle = [] { IslandController::shared().releaseStickyIfIdle(); };
-        env.islandOpen = [] { return IslandModel::shared().isOpen(); };
-        env.pointerOnIsland = pointerOnIsland;
-        env.toast = Toasts::show;
-        env.copyImage = [](const QImage& image) { QGuiApplication::clipboard()->setImage(image); };
-        env.reveal = [](const QString& path) { FileManager::showItems({QUrl::fromLocalFile(path)}); };
-        env.trash = [](const QString& path) { return QFile::moveToTrash(path); };
-        env.markUp = [](const QString& path) {
-            Windows::show(Windows::Kind::imageEditor);
-            if (QWidget* window = Windows::window(Windows::Kind::imageEditor)) {
-                auto* editor = qobject_cast<ImageEditorView*>(window);
-                if (!editor)
-                    editor = window->findChild<ImageEditorView*>();
-                if (editor)
-                    editor->open(path);
-            }
-        };
-        return new ScreenshotShelf(std::move(env));
-    }();
+    static DesktopShelfEnvironment env(CaptureServices::shared());
+    static auto* instance = new ScreenshotShelf(env);
     return *instance;
 }
 
-ScreenshotShelf::ScreenshotShelf(Environment environment, QObject* parent)
-    : QObject(parent), m_env(std::move(environment)), m_started(m_env.now())
+ScreenshotShelf::ScreenshotShelf(Environment& environment, QObject* parent)
+    : QObject(parent), m_env(environment), m_started(m_env.now())
 {
     m_hide = new QTimer(this);
     m_hide->setSingleShot(true);
@@ -103,7 +104,7 @@ ScreenshotShelf::ScreenshotShelf(Environment environment, QObject* parent)
         if (!m_env.islandOpen() || !m_env.pointerOnIsland())
             dismiss();
         else
-            m_hide->start(m_env.hideMilliseconds);
+            m_hide->start(m_env.hideMilliseconds());
     });
 }
 
@@ -172,7 +173,7 @@ void ScreenshotShelf::show(const QString& path, bool copied)
 
 void ScreenshotShelf::armAutoHide()
 {
-    m_hide->start(m_env.hideMilliseconds);
+    m_hide->start(m_env.hideMilliseconds());
 }
 
 void ScreenshotShelf::dismiss()

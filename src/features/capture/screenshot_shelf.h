@@ -11,7 +11,6 @@
 #include <QSet>
 #include <QString>
 
-#include <functional>
 #include <utility>
 
 QUELLIX_EXPORT_BEGIN
@@ -28,30 +27,34 @@ class ScreenshotShelf final : public QObject {
     Q_PROPERTY(QImage thumbnail READ thumbnail NOTIFY thumbnailChanged)
     Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged)
 public:
-    /// What the shelf needs of the island, the desktop and the clock.
-    struct Environment {
-        std::function<QDateTime()> now;
+    /// What the shelf needs of the island, the desktop and the clock. The
+    /// program's is made by shared().
+    class Environment {
+    public:
+        virtual ~Environment() = default;
+        virtual QDateTime now() const = 0;
         /// The folders to watch, each with the kind of files it holds.
-        std::function<QList<std::pair<QString, ShelfWatch::Folder>>()> folders;
+        virtual QList<std::pair<QString, ShelfWatch::Folder>> folders() const = 0;
         /// Opens the island sticky, on its current page, without the keyboard.
-        std::function<void()> openIsland;
-        std::function<void()> releaseStickyIfIdle;
-        std::function<bool()> islandOpen;
+        virtual void openIsland() = 0;
+        virtual void releaseStickyIfIdle() = 0;
+        virtual bool islandOpen() const = 0;
         /// The pointer rests on the open island (with its margins).
-        std::function<bool()> pointerOnIsland;
-        std::function<void(const Toast&, double seconds)> toast;
-        std::function<void(const QImage&)> copyImage;
-        std::function<void(const QString& path)> reveal;
+        virtual bool pointerOnIsland() const = 0;
+        virtual void toast(const Toast& toast, double seconds) = 0;
+        virtual void copyImage(const QImage& image) = 0;
+        virtual void reveal(const QString& path) = 0;
         /// Opens the image editor with the file.
-        std::function<void(const QString& path)> markUp;
+        virtual void markUp(const QString& path) = 0;
         /// Moves the file to the desktop's Trash; false when that fails.
-        std::function<bool(const QString& path)> trash;
+        virtual bool trash(const QString& path) = 0;
         /// How long the card stays before the first look at the pointer.
-        int hideMilliseconds = 10000;
+        virtual int hideMilliseconds() const = 0;
     };
 
     static ScreenshotShelf& shared();
-    explicit ScreenshotShelf(Environment environment, QObject* parent = nullptr);
+    /// `environment` must outlive the shelf.
+    explicit ScreenshotShelf(Environment& environment, QObject* parent = nullptr);
     ~ScreenshotShelf() override;
 
     /// The file on the card; empty when there is no card.
@@ -83,7 +86,7 @@ private:
     void check(const QStringList& paths);
     void armAutoHide();
 
-    Environment m_env;
+    Environment& m_env;
     QString m_latest;
     QImage m_thumbnail;
     bool m_copied = false;

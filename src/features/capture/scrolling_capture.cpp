@@ -1,12 +1,12 @@
 #include "features/capture/scrolling_capture.h"
 
+#include "features/capture/capture_services.h"
 #include "features/capture/rules/capture_plan.h"
 #include "features/capture/rules/scroll_capture.h"
 #include "features/capture/screen_capture.h"
 #include "features/capture/png_writer.h"
 #include "features/capture/screenshot_shelf.h"
 #include "features/capture/service/capture_files.h"
-#include "features/downloads/downloads.h"
 #include "platform/synthetic_keys.h"
 #include "platform/window_system.h"
 
@@ -62,50 +62,64 @@ quint64 fingerprint(const QImage& image)
     return hash;
 }
 
+/// The window system, synthetic keys and the screen's grab of a window.
+class DesktopScrollEnvironment final : public ScrollingCapture::Environment {
+public:
+    explicit DesktopScrollEnvironment(CaptureServices& services) : m_services(services) {}
+
+    bool available() const override { return WindowSystem::shared().available() && m_keys->available(); }
+    bool screenshotRunning() const override { return ScreenCapture::shared().running(); }
+    quint32 activeWindow() const override { return WindowSystem::shared().activeWindow(); }
+    qint64 pidOf(quint32 window) const override
+    {
+        const std::optional<ClientWindow> c = WindowSystem::shared().client(window);
+        return c ? c->pid : qint64(0);
+    }
+    qint64 ownPid() const override { return QCoreApplication::applicationPid(); }
+    std::optional<quint32> largestWindow(qint64 pid) const override
+    {
+        std::optional<quint32> best;
+        qint64 area = 0;
+        for (const ClientWindow& c : WindowSystem::shared().clients()) {
+            const QRect inner = c.frame.marginsRemoved(c.extents);
+            if (c.pid != pid || c.minimized || inner.width() <= 80 || inner.height() <= 80)
+                continue;
+            if (qint64(inner.width()) * inner.height() > area) {
+                area = qint64(inner.width()) * inner.height();
+                best = c.id;
+            }
+        }
+        return best;
+    }
+    void activate(quint32 window) override { WindowSystem::shared().activate(window); }
+    QImage grab(quint32 window) override
+    {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        return screen ? screen->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+    }
+    void pageDown() override { m_keys->postOwn(Qt::Key_PageDown); }
+    QString folder() const override { return m_services.saveFolder(); }
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    void shelve(const QString& path) override { ScreenshotShelf::shared().show(path, false); }
+    int waitMilliseconds() const override { return 400; }
+    int switchMilliseconds() const override { return 5000; }
+    int limit() const override { return 8; }
+
+private:
+    CaptureServices& m_services;
+    std::unique_ptr<SyntheticKeys> m_keys = SyntheticKeys::create();
+};
+
 } // namespace
 
 ScrollingCapture& ScrollingCapture::shared()
 {
-    static auto* instance = [] {
-        static std::unique_ptr<SyntheticKeys> keys = SyntheticKeys::create();
-        Environment env;
-        env.available = [] { return WindowSystem::shared().available() && keys->available(); };
-        env.screenshotRunning = [] { return ScreenCapture::shared().running(); };
-        env.activeWindow = [] { return WindowSystem::shared().activeWindow(); };
-        env.pidOf = [](quint32 id) {
-            const std::optional<ClientWindow> c = WindowSystem::shared().client(id);
-            return c ? c->pid : qint64(0);
-        };
-        env.ownPid = QCoreApplication::applicationPid();
-        env.largestWindow = [](qint64 pid) -> std::optional<quint32> {
-            std::optional<quint32> best;
-            qint64 area = 0;
-            for (const ClientWindow& c : WindowSystem::shared().clients()) {
-                const QRect inner = c.frame.marginsRemoved(c.extents);
-                if (c.pid != pid || c.minimized || inner.width() <= 80 || inner.height() <= 80)
-                    continue;
-                if (qint64(inner.width()) * inner.height() > area) {
-                    area = qint64(inner.width()) * inner.height();
-                    best = c.id;
-                }
-            }
-            return best;
-        };
-        env.activate = [](quint32 id) { WindowSystem::shared().activate(id); };
-        env.grab = [](quint32 id) {
-            QScreen* screen = QGuiApplication::primaryScreen();
-            return screen ? screen->grabWindow(id).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
-        };
-        env.pageDown = [] { keys->postOwn(Qt::Key_PageDown); };
-        env.folder = [] { return Downloads::folder(); };
-        env.now = [] { return QDateTime::currentDateTime(); };
-        env.shelve = [](const QString& path) { ScreenshotShelf::shared().show(path, false); };
-        return new ScrollingCapture(std::move(env));
-    }();
+    static DesktopScrollEnvironment env(CaptureServices::shared());
+    static auto* instance = new ScrollingCapture(env);
     return *instance;
 }
 
-ScrollingCapture::ScrollingCapture(Environment environment, QObject* parent) : QObject(parent), m_env(std::move(environment))
+ScrollingCapture::ScrollingCapture(Environment& environment, QObject* parent) : QObject(parent), m_env(environment)
 {
     m_wait = new QTimer(this);
     m_wait->setSingleShot(true);
@@ -144,11 +158,11 @@ void ScrollingCapture::begin()
 {
     m_active = m_env.activeWindow();
     const qint64 pid = m_active ? m_env.pidOf(m_active) : 0;
-    if (!m_active || pid == 0 || pid == m_env.ownPid) {
+    if (!m_active || pid == 0 || pid == m_env.ownPid()) {
         // Started from our own window: the user has a moment to bring the
         // window to be captured to the front.
         setMessage(QStringLiteral("Wechsle in das Fenster, das aufgenommen werden soll."));
-        if (m_waited < m_env.switchMilliseconds) {
+        if (m_waited < m_env.switchMilliseconds()) {
             m_waited += 200;
             QTimer::singleShot(200, this, [this] {
                 if (m_running)
@@ -169,7 +183,7 @@ void ScrollingCapture::begin()
     m_env.activate(m_window);
     // The window manager raises the window when it gets to it: a grab at
     // once would still show what covered the window.
-    m_wait->start(m_env.waitMilliseconds);
+    m_wait->start(m_env.waitMilliseconds());
 }
 
 void ScrollingCapture::step()
@@ -190,13 +204,13 @@ void ScrollingCapture::step()
     const bool unmoved = m_previous && *m_previous == current;
     if (!unmoved)
         m_strips.append(strip);
-    if (ScrollCapture::shouldStop(m_previous, current, int(m_strips.size()), m_env.limit)) {
+    if (ScrollCapture::shouldStop(m_previous, current, int(m_strips.size()), m_env.limit())) {
         finish();
         return;
     }
     m_previous = current;
     m_env.pageDown();
-    m_wait->start(m_env.waitMilliseconds);
+    m_wait->start(m_env.waitMilliseconds());
 }
 
 QImage ScrollingCapture::stitch(const QList<QImage>& strips)

@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 QUELLIX_EXPORT_BEGIN
@@ -24,31 +23,39 @@ class ScrollingCapture final : public QObject {
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
 public:
-    /// What the capture needs of the desktop.
-    struct Environment {
-        std::function<bool()> available;
+    /// What the capture needs of the desktop. The program's is made by
+    /// shared().
+    class Environment {
+    public:
+        virtual ~Environment() = default;
+        virtual bool available() const = 0;
         /// A screenshot is being taken.
-        std::function<bool()> screenshotRunning;
-        std::function<quint32()> activeWindow;
-        std::function<qint64(quint32 window)> pidOf;
-        qint64 ownPid = 0;
+        virtual bool screenshotRunning() const = 0;
+        virtual quint32 activeWindow() const = 0;
+        virtual qint64 pidOf(quint32 window) const = 0;
+        /// This program's process.
+        virtual qint64 ownPid() const = 0;
         /// The largest window of the process wider and higher than 80.
-        std::function<std::optional<quint32>(qint64 pid)> largestWindow;
-        std::function<void(quint32 window)> activate;
-        std::function<QImage(quint32 window)> grab;
-        std::function<void()> pageDown;
-        std::function<QString()> folder;
-        std::function<QDateTime()> now;
-        std::function<void(const QString& path)> shelve;
-        int waitMilliseconds = 400;
+        virtual std::optional<quint32> largestWindow(qint64 pid) const = 0;
+        virtual void activate(quint32 window) = 0;
+        virtual QImage grab(quint32 window) = 0;
+        virtual void pageDown() = 0;
+        virtual QString folder() const = 0;
+        virtual QDateTime now() const = 0;
+        /// Puts the saved file on the screenshot shelf.
+        virtual void shelve(const QString& path) = 0;
+        /// How long a page takes to settle after Page Down.
+        virtual int waitMilliseconds() const = 0;
         /// How long a capture started from our own window waits for another
         /// one to come to the front.
-        int switchMilliseconds = 5000;
-        int limit = 8;
+        virtual int switchMilliseconds() const = 0;
+        /// The most strips of one capture.
+        virtual int limit() const = 0;
     };
 
     static ScrollingCapture& shared();
-    explicit ScrollingCapture(Environment environment, QObject* parent = nullptr);
+    /// `environment` must outlive the capture.
+    explicit ScrollingCapture(Environment& environment, QObject* parent = nullptr);
 
     bool running() const { return m_running; }
     QString message() const { return m_message; }
@@ -71,7 +78,7 @@ private:
     void end(const QString& message);
     void setMessage(const QString& message);
 
-    Environment m_env;
+    Environment& m_env;
     bool m_running = false;
     QString m_message;
     quint32 m_active = 0;

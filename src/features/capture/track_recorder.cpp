@@ -2,17 +2,14 @@
 
 #include "core/defaults.h"
 #include "core/paths.h"
+#include "features/capture/desktop_recording_desk.h"
 #include "features/capture/rules/capture_plan.h"
 #include "features/capture/rules/zoom_plan.h"
 #include "features/capture/screen_recorder.h"
 #include "features/capture/service/capture_files.h"
 #include "features/capture/service/movie_writer.h"
-#include "features/downloads/downloads.h"
-#include "features/island/island_controller.h"
-#include "features/island/island_model.h"
 #include "platform/audio_capture.h"
 #include "platform/audio_server.h"
-#include "platform/file_manager.h"
 #include "platform/screen_source.h"
 
 #include <QCoreApplication>
@@ -210,31 +207,32 @@ QString suiteName()
     return QString::fromLatin1(Defaults::standardSuite);
 }
 
+/// The desktop's recording desk, the simple recorder, the sound server and
+/// the capture stream.
+class DesktopTrackEnvironment final : public DesktopRecordingDesk<TrackRecorder::Environment> {
+public:
+    using DesktopRecordingDesk::DesktopRecordingDesk;
+    bool simpleRecording() const override
+    {
+        return ScreenRecorder::shared().isRecording() || ScreenRecorder::shared().isStarting();
+    }
+    void microphoneAvailable(std::function<void(bool)> done) override { askForMicrophone(std::move(done)); }
+    void openStream(const TrackRecorder::StreamRequest& request, TrackRecorder::StreamEvents events,
+                    TrackRecorder::Ready ready) override
+    {
+        openCaptureStream(request, std::move(events), std::move(ready));
+    }
+};
+
 } // namespace
 
 TrackRecorder& TrackRecorder::shared()
 {
     static auto* instance = [] {
-        static std::unique_ptr<ScreenSource> screen = ScreenSource::create();
         const QString suite = suiteName();
         Defaults* store = suite == QLatin1String(Defaults::standardSuite) ? &Defaults::standard() : new Defaults(suite);
-        Environment env;
-        env.available = [] { return screen->available(); };
-        env.unavailableReason = [] { return screen->unavailableReason(); };
-        env.pointer = [] { return screen->pointer(); };
-        env.displays = [] { return screen->displays(); };
-        env.simpleRecording = [] { return ScreenRecorder::shared().isRecording() || ScreenRecorder::shared().isStarting(); };
-        env.microphoneAvailable = askForMicrophone;
-        env.openStream = openCaptureStream;
-        env.folder = [] { return Downloads::folder(); };
-        env.now = [] { return QDateTime::currentDateTime(); };
-        env.islandOpen = [] { return IslandModel::shared().isOpen(); };
-        env.closeIsland = [] { IslandController::shared().close(); };
-        env.reveal = [](const QString& path) { FileManager::showItems({QUrl::fromLocalFile(path)}); };
-        env.exportGIF = [](const QString& movie, std::function<void(std::optional<QString>)> done) {
-            ScreenRecorder::exportGIFWithConverter(&TrackRecorder::shared(), movie, std::move(done));
-        };
-        auto* recorder = new TrackRecorder(*store, std::move(env));
+        static DesktopTrackEnvironment env(CaptureServices::shared());
+        auto* recorder = new TrackRecorder(*store, env);
         // A recording running at the end of the program is still saved.
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, recorder, [recorder] {
             recorder->stop();
@@ -246,8 +244,8 @@ TrackRecorder& TrackRecorder::shared()
     return *instance;
 }
 
-TrackRecorder::TrackRecorder(Defaults& defaults, Environment environment, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_env(std::move(environment))
+TrackRecorder::TrackRecorder(Defaults& defaults, Environment& environment, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_env(environment)
 {
     m_systemAudio = readFlag(systemAudioKey, true);
     m_microphone = readFlag(microphoneKey, false);
@@ -372,7 +370,7 @@ void TrackRecorder::grab(quint64 run, Snapshot snapshot, bool islandClosed)
         // Our own windows cannot be left out of an X grab: the island closes
         // to its pill first.
         m_env.closeIsland();
-        QTimer::singleShot(m_env.islandDelayMilliseconds, this, [this, run, snapshot] {
+        QTimer::singleShot(m_env.islandDelayMilliseconds(), this, [this, run, snapshot] {
             if (run == m_run)
                 grab(run, snapshot, true);
         });

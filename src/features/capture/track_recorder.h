@@ -2,6 +2,7 @@
 
 #include "kit/export.h"
 
+#include "features/capture/recording_desk.h"
 #include "core/sound_gate.h"
 #include "features/capture/service/track_recording_sink.h"
 
@@ -63,28 +64,15 @@ public:
     /// The stream on the main thread, or nullptr and the German reason.
     using Ready = std::function<void(std::unique_ptr<Stream> stream, const QString& error)>;
 
-    /// What a recording needs of the desktop, the sound server and the island.
-    struct Environment {
-        std::function<bool()> available;
-        std::function<QString()> unavailableReason;
-        std::function<QPoint()> pointer;
-        /// Root pixels, the primary display first.
-        std::function<QList<QRect>()> displays;
+    /// What a recording needs besides the desk: the simple recorder, the
+    /// sound server and its stream. The program's is made by shared().
+    class Environment : public RecordingDesk {
+    public:
         /// The simple screen recorder records or starts.
-        std::function<bool()> simpleRecording;
+        virtual bool simpleRecording() const = 0;
         /// Whether a microphone can be recorded; the answer on the main thread.
-        std::function<void(std::function<void(bool)>)> microphoneAvailable;
-        std::function<void(const StreamRequest&, StreamEvents, Ready)> openStream;
-        std::function<QString()> folder;
-        std::function<QDateTime()> now;
-        std::function<bool()> islandOpen;
-        std::function<void()> closeIsland;
-        std::function<void(const QString& path)> reveal;
-        /// Writes a GIF of the movie off the main thread; `done` on the main
-        /// thread with the GIF's path, or nothing.
-        std::function<void(const QString& movie, std::function<void(std::optional<QString>)> done)> exportGIF;
-        /// The island's closing animation, waited for before the grab.
-        int islandDelayMilliseconds = 350;
+        virtual void microphoneAvailable(std::function<void(bool)> done) = 0;
+        virtual void openStream(const StreamRequest& request, StreamEvents events, Ready ready) = 0;
     };
 
     static constexpr const char* systemAudioKey = "capture.tracks.systemAudio";
@@ -92,8 +80,9 @@ public:
     static constexpr const char* cursorKey = "capture.tracks.cursor";
 
     static TrackRecorder& shared();
-    /// The settings live in `defaults`, which must outlive the recorder.
-    TrackRecorder(Defaults& defaults, Environment environment, QObject* parent = nullptr);
+    /// The settings live in `defaults`; both it and `environment` must
+    /// outlive the recorder.
+    TrackRecorder(Defaults& defaults, Environment& environment, QObject* parent = nullptr);
     ~TrackRecorder() override;
 
     bool systemAudio() const { return m_systemAudio; }
@@ -155,7 +144,7 @@ private:
     bool readFlag(const char* key, bool fallback) const;
 
     Defaults& m_defaults;
-    Environment m_env;
+    Environment& m_env;
     bool m_systemAudio = true;
     bool m_microphone = false;
     bool m_showsCursor = true;

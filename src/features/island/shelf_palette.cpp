@@ -2,7 +2,7 @@
 
 #include "core/prefs.h"
 #include "features/island/rules/island_geometry.h"
-#include "features/island/views/island_background.h"
+#include "ui/island_background.h"
 #include "features/island/views/island_panel.h"
 #include "features/island/views/shelf_file_item.h"
 #include "kit/module.h"

@@ -31,46 +31,53 @@ const QString noMicrophone = QStringLiteral("Aufnahme nicht möglich: Kein Mikro
 const QString onlyMicrophone = QStringLiteral("Nur dein Mikrofon: Der Ton der anderen liess sich nicht aufnehmen.");
 const QString notSaved = QStringLiteral("Das Gespräch liess sich nicht sichern.");
 const QString saved = QStringLiteral("Gesichert in Dokumente › Quellix Besprechungen.");
+const QString language = QStringLiteral("de-DE");
+
+/// The microphone, the sound server and the documents folder of the session.
+class SessionParts final : public MeetingService::Parts {
+public:
+    std::unique_ptr<SpeechRecognizer> recognizer() override { return SpeechRecognizer::create(); }
+    std::unique_ptr<AudioCapture> capture(AudioCapture::Source source) override { return AudioCapture::create(source); }
+    QString documents() const override { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+    QString recoveryFolder() const override { return Paths::dataFile(QStringLiteral("meetings")); }
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    bool notesWanted() const override { return Prefs::shared().meetingToNotes(); }
+    std::optional<QString> runningApp() const override
+    {
+        const auto app = MeetingApps::running();
+        if (!app)
+            return std::nullopt;
+        const auto entry = DesktopEntries::shared().byId(app->desktopId);
+        return entry && !entry->name.isEmpty() ? entry->name : app->name;
+    }
+    QString defaultOutput() const override { return AudioServer::shared().defaultSink(); }
+    void watchOutput(QObject* receiver, std::function<void()> changed) override
+    {
+        QObject::connect(&AudioServer::shared(), &AudioServer::changed, receiver, std::move(changed));
+    }
+};
 
 } // namespace
 
 MeetingService& MeetingService::shared()
 {
     static MeetingService* service = [] {
-        Parts parts;
-        parts.recognizer = [] { return SpeechRecognizer::create(); };
-        parts.capture = [](AudioCapture::Source source) { return AudioCapture::create(source); };
-        parts.documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        parts.recoveryFolder = Paths::dataFile(QStringLiteral("meetings"));
-        parts.now = [] { return QDateTime::currentDateTime(); };
-        parts.notesWanted = [] { return Prefs::shared().meetingToNotes(); };
-        parts.runningApp = []() -> std::optional<QString> {
-            const auto app = MeetingApps::running();
-            if (!app)
-                return std::nullopt;
-            const auto entry = DesktopEntries::shared().byId(app->desktopId);
-            return entry && !entry->name.isEmpty() ? entry->name : app->name;
-        };
-        parts.defaultOutput = [] { return AudioServer::shared().defaultSink(); };
-        parts.watchOutput = [](QObject* receiver, std::function<void()> changed) {
-            QObject::connect(&AudioServer::shared(), &AudioServer::changed, receiver, std::move(changed));
-        };
-        auto* s = new MeetingService(std::move(parts), qApp);
+        static SessionParts parts;
+        auto* s = new MeetingService(parts, qApp);
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, s, &MeetingService::finishForQuit);
         return s;
     }();
     return *service;
 }
 
-MeetingService::MeetingService(Parts parts, QObject* parent) : QObject(parent), m_parts(std::move(parts))
+MeetingService::MeetingService(Parts& parts, QObject* parent) : QObject(parent), m_parts(parts)
 {
-    if (m_parts.watchOutput)
-        m_parts.watchOutput(this, [this] { outputMayHaveChanged(); });
+    m_parts.watchOutput(this, [this] { outputMayHaveChanged(); });
 }
 
 void MeetingService::outputMayHaveChanged()
 {
-    if (!m_audioSink || !m_parts.defaultOutput)
+    if (!m_audioSink)
         return;
     const QString output = m_parts.defaultOutput();
     if (output == m_output)
@@ -90,7 +97,7 @@ MeetingService::~MeetingService()
 
 std::optional<QString> MeetingService::runningMeetingApp() const
 {
-    return m_parts.runningApp ? m_parts.runningApp() : std::nullopt;
+    return m_parts.runningApp();
 }
 
 void MeetingService::setMessage(const QString& message)
@@ -135,7 +142,7 @@ void MeetingService::start()
         qCDebug(lcMeeting) << "recogniser for the microphone:" << reason;
         failStart(noEngine);
     });
-    m_mic->open(m_parts.language);
+    m_mic->open(language);
 }
 
 void MeetingService::micOpened(quint64 run)
@@ -165,7 +172,7 @@ void MeetingService::startSystemAudio(quint64 run)
             return;
         m_audioSink = new SystemAudioSink(m_parts.capture(AudioCapture::Source::systemAudio), this);
         connect(m_audioSink, &SystemAudioSink::failed, this, &MeetingService::systemAudioLost);
-        m_output = m_parts.defaultOutput ? m_parts.defaultOutput() : QString();
+        m_output = m_parts.defaultOutput();
         m_audioSink->start(m_system);
         read(m_system, QStringLiteral("Andere"));
         becomeRunning(run);
@@ -178,7 +185,7 @@ void MeetingService::startSystemAudio(quint64 run)
         setMessage(onlyMicrophone);
         becomeRunning(run);
     });
-    m_system->open(m_parts.language);
+    m_system->open(language);
 }
 
 void MeetingService::becomeRunning(quint64 run)
@@ -371,7 +378,7 @@ void MeetingService::finishStop()
 
 bool MeetingService::save(const QDateTime& start, const QList<TranscriptLine>& lines)
 {
-    const QString folder = QDir(m_parts.documents).filePath(folderName());
+    const QString folder = QDir(m_parts.documents()).filePath(folderName());
     const QByteArray document = MeetingNote::markdown(QStringLiteral("Besprechung"), start, lines).toUtf8();
     QString error;
     const auto path = CaptureFiles::saveNew(folder, MeetingNote::fileName(start, QTimeZone::systemTimeZone()), document,
@@ -385,7 +392,7 @@ bool MeetingService::save(const QDateTime& start, const QList<TranscriptLine>& l
     m_savedFile = *path;
     m_message = saved;
     Q_EMIT changed();
-    if (m_parts.notesWanted && m_parts.notesWanted())
+    if (m_parts.notesWanted())
         addNote(*path, start, lines);
     return true;
 }
@@ -414,10 +421,10 @@ void MeetingService::addNote(const QString& markdownPath, const QDateTime& start
 void MeetingService::openRecovery()
 {
     closeRecovery(false);
-    if (m_parts.recoveryFolder.isEmpty() || !m_started || !QDir().mkpath(m_parts.recoveryFolder))
+    if (m_parts.recoveryFolder().isEmpty() || !m_started || !QDir().mkpath(m_parts.recoveryFolder()))
         return;
-    QFile::setPermissions(m_parts.recoveryFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    m_recovery.setFileName(QDir(m_parts.recoveryFolder)
+    QFile::setPermissions(m_parts.recoveryFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_recovery.setFileName(QDir(m_parts.recoveryFolder())
                                .filePath(QStringLiteral("meeting-%1.jsonl").arg(m_started->toMSecsSinceEpoch())));
     if (!m_recovery.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         qCWarning(lcMeeting) << "no recovery file:" << m_recovery.errorString();
@@ -438,9 +445,9 @@ void MeetingService::closeRecovery(bool remove)
 
 void MeetingService::recover()
 {
-    if (m_parts.recoveryFolder.isEmpty() || m_running || m_starting || m_stopping)
+    if (m_parts.recoveryFolder().isEmpty() || m_running || m_starting || m_stopping)
         return;
-    const QDir dir(m_parts.recoveryFolder);
+    const QDir dir(m_parts.recoveryFolder());
     const QStringList files = dir.entryList({QStringLiteral("meeting-*.jsonl")}, QDir::Files, QDir::Name);
     for (const QString& name : files) {
         QFile file(dir.filePath(name));

@@ -30,23 +30,26 @@ class QTimer;
 class MeetingService final : public QObject {
     Q_OBJECT
 public:
-    struct Parts {
-        std::function<std::unique_ptr<SpeechRecognizer>()> recognizer;
-        std::function<std::unique_ptr<AudioCapture>(AudioCapture::Source)> capture;
+    /// What a meeting needs of the session. The program's is made by shared().
+    class Parts {
+    public:
+        virtual ~Parts() = default;
+        virtual std::unique_ptr<SpeechRecognizer> recognizer() = 0;
+        virtual std::unique_ptr<AudioCapture> capture(AudioCapture::Source source) = 0;
         /// The documents folder.
-        QString documents;
+        virtual QString documents() const = 0;
         /// Where meetings in progress are kept (one file each).
-        QString recoveryFolder;
-        std::function<QDateTime()> now;
+        virtual QString recoveryFolder() const = 0;
+        virtual QDateTime now() const = 0;
         /// "meeting.notes": an HTML note beside each saved file.
-        std::function<bool()> notesWanted;
+        virtual bool notesWanted() const = 0;
         /// The name of a running meeting application.
-        std::function<std::optional<QString>()> runningApp;
+        virtual std::optional<QString> runningApp() const = 0;
         /// The sound server's default output, and a way to hear of its
         /// changes: what the computer plays is recorded from its monitor.
-        std::function<QString()> defaultOutput;
-        std::function<void(QObject* receiver, std::function<void()> changed)> watchOutput;
-        QString language = QStringLiteral("de-DE");
+        virtual QString defaultOutput() const = 0;
+        /// Calls `changed` on each change while `receiver` lives.
+        virtual void watchOutput(QObject* receiver, std::function<void()> changed) = 0;
     };
     /// A volatile reading not revised for this long is written.
     static constexpr int pendingMs = 1500;
@@ -54,7 +57,8 @@ public:
     static constexpr int quitWaitMs = 3000;
 
     static MeetingService& shared();
-    explicit MeetingService(Parts parts, QObject* parent = nullptr);
+    /// `parts` must outlive the service.
+    explicit MeetingService(Parts& parts, QObject* parent = nullptr);
     ~MeetingService() override;
 
     bool isRunning() const { return m_running; }
@@ -121,7 +125,7 @@ private:
     void setMessage(const QString& message);
     void setLive(const QString& live);
 
-    Parts m_parts;
+    Parts& m_parts;
     bool m_running = false;
     bool m_starting = false;
     bool m_stopping = false;

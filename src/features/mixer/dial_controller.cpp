@@ -5,6 +5,7 @@
 #include "features/mixer/app_mixer.h"
 #include "features/mixer/dial_state.h"
 #include "features/mixer/rules/dial_geometry.h"
+#include "features/mixer/views/dial_panel.h"
 #include "features/mixer/views/dial_tab.h"
 #include "features/utilities/audio_devices.h"
 #include "platform/island_window.h"
@@ -51,13 +52,7 @@ std::function<void()> soundSettings()
 
 } // namespace
 
-DialController& DialController::shared()
-{
-    static auto* instance = new DialController;
-    return *instance;
-}
-
-DialController::DialController() : m_machine(hooks())
+DialController::DialController(DialTimer& timer) : m_machine(*this), m_timer(timer)
 {
     m_close = new QTimer(this);
     m_close->setSingleShot(true);
@@ -76,36 +71,46 @@ QString DialController::x11Notice()
     return QStringLiteral("Der Rand-Regler braucht eine X11-Sitzung.");
 }
 
-DialMachine::Hooks DialController::hooks()
+QPointF DialController::pointer() const
 {
-    DialMachine::Hooks h;
-    h.pointer = [this] { return QPointF(m_pointer ? m_pointer->position() : QPoint()); };
-    h.screen = [this]() -> std::optional<QRectF> {
-        if (QScreen* s = screen())
-            return QRectF(s->geometry());
-        return std::nullopt;
-    };
-    h.tabFrame = [this] { return m_tab ? QRectF(m_tab->frameGeometry()) : QRectF(); };
-    h.panelFrame = [this] {
-        if (!m_panel)
-            return QRectF();
-        // While sliding the window is not yet where it rests; the rule judges
-        // the resting frame.
-        QScreen* s = screen();
-        return s ? DialGeometry::panel(QRectF(s->availableGeometry()), leftEdge(), QSizeF(m_panel->size()))
-                 : QRectF(m_panel->frameGeometry());
-    };
-    h.leftEdge = [this] { return leftEdge(); };
-    h.open = [this] {
-        AppMixer::shared().refresh();
-        AudioDevices::shared().refresh();
-        DialState::shared().refresh();
-        relayout();
-        show();
-    };
-    h.hide = [this] { hide(); };
-    h.schedule = [this](int ms) { m_close->start(ms); };
-    return h;
+    return QPointF(m_pointer ? m_pointer->position() : QPoint());
+}
+
+std::optional<QRectF> DialController::screenFrame() const
+{
+    if (QScreen* s = screen())
+        return QRectF(s->geometry());
+    return std::nullopt;
+}
+
+QRectF DialController::tabFrame() const
+{
+    return m_tab ? QRectF(m_tab->frameGeometry()) : QRectF();
+}
+
+QRectF DialController::panelFrame() const
+{
+    if (!m_panel)
+        return QRectF();
+    // While sliding the window is not yet where it rests; the rule judges
+    // the resting frame.
+    QScreen* s = screen();
+    return s ? DialGeometry::panel(QRectF(s->availableGeometry()), leftEdge(), QSizeF(m_panel->size()))
+             : QRectF(m_panel->frameGeometry());
+}
+
+void DialController::open()
+{
+    AppMixer::shared().refresh();
+    AudioDevices::shared().refresh();
+    DialState::shared().refresh();
+    relayout();
+    show();
+}
+
+void DialController::schedule(int milliseconds)
+{
+    m_close->start(milliseconds);
 }
 
 bool DialController::leftEdge() const
@@ -138,7 +143,7 @@ void DialController::start()
     m_panel = makeWindow(DialGeometry::panelSize, QStringLiteral("Quellix Rand-Regler"));
     m_panel->setObjectName(QStringLiteral("dialPanel"));
     auto* content = new DialPanel(DialState::shared(), AppMixer::shared(), AudioDevices::shared(), Prefs::shared(),
-                                  m_timerSource, soundSettings(), m_panel);
+                                  &m_timer, soundSettings(), m_panel);
     m_panel->layout()->addWidget(content);
     connect(content, &DialPanel::faceChanged, this, &DialController::applyShapes);
     m_panel->winId();

@@ -3,7 +3,6 @@
 #include "kit/export.h"
 
 #include "features/mixer/dial_machine.h"
-#include "features/mixer/views/dial_panel.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -14,6 +13,7 @@
 
 QUELLIX_EXPORT_BEGIN
 
+class DialTimer;
 class IslandWindowSystem;
 class PointerWatch;
 class QPropertyAnimation;
@@ -27,9 +27,11 @@ class QWidget;
 /// it (DialMachine has the rule). Opening refreshes the mixer, the device
 /// list and the volume; stopping takes both windows away at once and resets
 /// the mixer. Main thread only.
-class DialController final : public QObject {
+class DialController final : public QObject, private DialMachine::Hooks {
     Q_OBJECT
 public:
+    /// The program's, with the quick timer's knob: made by the composition
+    /// root (app/quick_dial_timer.cpp).
     static DialController& shared();
 
     /// Builds both windows and starts watching the pointer; once only.
@@ -38,10 +40,6 @@ public:
     void stop();
     /// Moves the tab and the panel to the edge the settings name.
     void relayout();
-
-    /// The quick timer for the timer knob; without one it is not shown.
-    /// Takes effect at the next start().
-    void setTimer(std::optional<DialTimer> timer) { m_timerSource = std::move(timer); }
 
     bool started() const { return m_tab != nullptr; }
     bool shown() const { return m_machine.shown(); }
@@ -52,13 +50,21 @@ public:
     static QString x11Notice();
 
 private:
-    DialController();
+    /// `timer` must outlive the controller.
+    explicit DialController(DialTimer& timer);
     ~DialController() override;
-    DialMachine::Hooks hooks();
+
+    QPointF pointer() const override;
+    std::optional<QRectF> screenFrame() const override;
+    QRectF tabFrame() const override;
+    QRectF panelFrame() const override;
+    bool leftEdge() const override;
+    void open() override;
+    void hide() override;
+    void schedule(int milliseconds) override;
+
     QScreen* screen() const;
-    bool leftEdge() const;
     void show();
-    void hide();
     void applyShapes();
 
     DialMachine m_machine;
@@ -69,7 +75,7 @@ private:
     QTimer* m_close = nullptr;
     QElapsedTimer m_clock;
     QParallelAnimationGroup* m_slide = nullptr;
-    std::optional<DialTimer> m_timerSource;
+    DialTimer& m_timer;
     QList<QMetaObject::Connection> m_connections;
     bool m_noticeShown = false;
 };

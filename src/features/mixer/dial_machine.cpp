@@ -4,7 +4,7 @@
 
 void DialMachine::moved(qint64 nowMs)
 {
-    const auto screen = m_h.screen();
+    const auto screen = m_h.screenFrame();
     if (!screen)
         return;
     const QPointF p = m_h.pointer();

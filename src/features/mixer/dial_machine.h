@@ -5,7 +5,6 @@
 #include <QPointF>
 #include <QRectF>
 
-#include <functional>
 #include <optional>
 
 QUELLIX_EXPORT_BEGIN
@@ -17,23 +16,28 @@ QUELLIX_EXPORT_BEGIN
 /// (milliseconds on a monotonic clock). Main thread only.
 class DialMachine final {
 public:
-    struct Hooks {
-        std::function<QPointF()> pointer;
+    /// What the rule reads and asks for; the dial controller's windows and
+    /// timer are the program's.
+    class Hooks {
+    public:
+        virtual ~Hooks() = default;
+        virtual QPointF pointer() const = 0;
         /// The whole screen of the tab; nothing when there is no screen.
-        std::function<std::optional<QRectF>()> screen;
-        std::function<QRectF()> tabFrame;
-        std::function<QRectF()> panelFrame;
-        std::function<bool()> leftEdge;
+        virtual std::optional<QRectF> screenFrame() const = 0;
+        virtual QRectF tabFrame() const = 0;
+        virtual QRectF panelFrame() const = 0;
+        virtual bool leftEdge() const = 0;
         /// Fresh lists, placement, slide out.
-        std::function<void()> open;
+        virtual void open() = 0;
         /// Slide back.
-        std::function<void()> hide;
+        virtual void hide() = 0;
         /// Asks for wake() after the given delay; a new request replaces the
         /// pending one.
-        std::function<void(int milliseconds)> schedule;
+        virtual void schedule(int milliseconds) = 0;
     };
 
-    explicit DialMachine(Hooks hooks) : m_h(std::move(hooks)) {}
+    /// `hooks` must outlive the machine.
+    explicit DialMachine(Hooks& hooks) : m_h(hooks) {}
 
     /// The pointer moved (anywhere on the desktop).
     void moved(qint64 nowMs);
@@ -46,7 +50,7 @@ public:
     std::optional<qint64> closeAt() const { return m_closeAt; }
 
 private:
-    Hooks m_h;
+    Hooks& m_h;
     bool m_shown = false;
     std::optional<qint64> m_closeAt;
 };

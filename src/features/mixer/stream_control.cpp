@@ -84,6 +84,7 @@ void StreamControl::stop()
         return;
     m_stopped = true;
     const QList<AudioStream> all = m_server.streams();
+    QList<quint32> putBack;
     for (quint32 stream : std::as_const(m_streams)) {
         const auto original = m_originals.of(stream);
         const bool present = std::any_of(all.begin(), all.end(), [stream](const AudioStream& s) {
@@ -93,7 +94,10 @@ void StreamControl::stop()
             m_server.setStreamVolume(stream, original->volume, {});
             if (!original->sink.isEmpty())
                 m_server.moveStream(stream, original->sink, {});
+            putBack << stream;
+        } else {
+            m_originals.forget(stream);
         }
-        m_originals.forget(stream);
     }
+    m_originals.release(putBack, m_server);
 }

@@ -56,6 +56,7 @@ StreamOriginals::StreamOriginals(QString path) : m_path(std::move(path))
 
 void StreamOriginals::keep(const StreamOriginal& original)
 {
+    m_returning.remove(original.stream);
     if (of(original.stream))
         return;
     m_list << original;
@@ -72,13 +73,42 @@ std::optional<StreamOriginal> StreamOriginals::of(quint32 stream) const
 
 void StreamOriginals::forget(quint32 stream)
 {
+    m_returning.remove(stream);
     const auto removed = m_list.removeIf([stream](const StreamOriginal& s) { return s.stream == stream; });
+    if (removed > 0)
+        save();
+}
+
+void StreamOriginals::release(const QList<quint32>& streams, AudioServer& server)
+{
+    if (streams.isEmpty())
+        return;
+    const quint64 ticket = ++m_tickets;
+    for (quint32 stream : streams)
+        m_returning.insert(stream, ticket);
+    // The server handles requests in order: lists read after the put-back
+    // show it. A failed read forgets them too: the stream or the server is
+    // gone, as after a failed put-back.
+    server.refresh([self = std::weak_ptr<StreamOriginals*>(m_self), ticket](bool) {
+        if (const auto alive = self.lock())
+            (*alive)->released(ticket);
+    });
+}
+
+void StreamOriginals::released(quint64 ticket)
+{
+    const auto removed = m_list.removeIf([this, ticket](const StreamOriginal& s) {
+        const auto it = m_returning.constFind(s.stream);
+        return it != m_returning.constEnd() && *it == ticket;
+    });
+    m_returning.removeIf([ticket](QHash<quint32, quint64>::iterator it) { return *it == ticket; });
     if (removed > 0)
         save();
 }
 
 void StreamOriginals::restoreAll(AudioServer& server)
 {
+    m_returning.clear();
     if (m_list.isEmpty())
         return;
     const QList<AudioStream> streams = server.streams();

@@ -1,78 +1,28 @@
 #include "features/voice/voice_controller.h"
 
-#include "core/prefs.h"
-#include "core/toasts.h"
-#include "features/assistant/assistant.h"
-#include "features/island/island_controller.h"
-#include "features/island/island_model.h"
-#include "features/island/mascot/brisko_wake.h"
-#include "features/systemtools/system_controls.h"
-#include "features/today/today_store.h"
 #include "features/voice/rules/dictation_cleaner.h"
 #include "features/voice/rules/speech_text.h"
 #include "features/voice/rules/voice_command.h"
-#include "features/voice/text_insertion.h"
-#include "platform/audio_capture.h"
 #include "platform/key_watch.h"
 #include "platform/speech_recognizer.h"
 #include "platform/speech_take.h"
-
-#include <QDesktopServices>
 
 namespace {
 
 const QString language = QStringLiteral("de-CH");
 const QString symbol = QStringLiteral("waveform");
 
-bool assistantOn()
-{
-    return Prefs::shared().modules().contains(Module::assistant);
-}
-
 } // namespace
 
-VoiceController& VoiceController::shared()
-{
-    static auto* instance = [] {
-        Parts parts;
-        parts.keys = KeyWatch::create();
-        parts.take = []() -> std::unique_ptr<SpeechTake> {
-            std::unique_ptr<SpeechRecognizer> recognizer = SpeechRecognizer::create();
-            std::unique_ptr<AudioCapture> capture = AudioCapture::create(AudioCapture::Source::microphone);
-            if (!recognizer || !capture)
-                return nullptr;
-            return std::make_unique<SpeechTake>(std::move(capture), std::move(recognizer));
-        };
-        parts.toast = [](const Toast& toast, double seconds) { Toasts::show(toast, seconds); };
-        parts.clearToast = [] { IslandModel::shared().setToast(std::nullopt); };
-        parts.assistantOn = assistantOn;
-        parts.cleansDictation = [] { return Prefs::shared().assistantCleansDictation(); };
-        parts.cleanWithModel = [](const QString& raw, std::function<void(const QString&)> done) {
-            Assistant::shared().cleanDictation(raw, std::move(done));
-        };
-        parts.type = [](const QString& text) { TextInsertion::shared().type(text); };
-        parts.takeMicrophone = [] { BriskoWake::shared().takeMicrophone(); };
-        parts.giveBackMicrophone = [] { BriskoWake::shared().giveBackMicrophone(); };
-        parts.actions.installedApps = [] { return DesktopEntries::shared().all(); };
-        parts.actions.launch = [](const DesktopEntry& entry) { return DesktopEntries::shared().launch(entry.id); };
-        parts.actions.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-        parts.actions.addTask = [](const QString& title) { TodayStore::shared().addTask(title); };
-        parts.actions.setDarkMode = [](bool on) { SystemControls::shared().setDarkMode(on); };
-        parts.actions.startFocus = [] { TodayStore::shared().startFocus(); };
-        parts.actions.assistantReady = [] { return assistantOn() && Assistant::state().isAvailable(); };
-        parts.actions.ask = &VoiceController::askAssistant;
-        return new VoiceController(std::move(parts));
-    }();
-    return *instance;
-}
-
-VoiceController::VoiceController(Parts parts, QObject* parent) : QObject(parent), m_parts(std::move(parts))
+VoiceController::VoiceController(std::unique_ptr<KeyWatch> keys, Parts& parts, Actions& actions, int holdMs,
+                                 QObject* parent)
+    : QObject(parent), m_keys(std::move(keys)), m_parts(parts), m_actions(actions)
 {
     m_lastWords.setSingleShot(true);
     m_lastWords.setInterval(lastWordsMs);
     connect(&m_lastWords, &QTimer::timeout, this, &VoiceController::complete);
     m_chordHeld.setSingleShot(true);
-    m_chordHeld.setInterval(m_parts.chordHoldMs);
+    m_chordHeld.setInterval(holdMs);
     connect(&m_chordHeld, &QTimer::timeout, this, [this] {
         if (const std::optional<Mode> mode = std::exchange(m_chord, std::nullopt))
             begin(*mode);
@@ -83,8 +33,8 @@ VoiceController::VoiceController(Parts parts, QObject* parent) : QObject(parent)
         if (m_onRelease)
             std::exchange(m_onRelease, {})();
     });
-    connect(m_parts.keys.get(), &KeyWatch::modifiersChanged, this, &VoiceController::onModifiers);
-    connect(m_parts.keys.get(), &KeyWatch::key, this,
+    connect(m_keys.get(), &KeyWatch::modifiersChanged, this, &VoiceController::onModifiers);
+    connect(m_keys.get(), &KeyWatch::key, this,
             [this](quint32 keyCode, quint32, bool down, bool repeat) { onKey(keyCode, down, repeat); });
 }
 
@@ -96,13 +46,13 @@ VoiceController::~VoiceController()
 
 void VoiceController::start()
 {
-    if (!m_parts.keys->isWatching())
-        m_refused = !m_parts.keys->start();
+    if (!m_keys->isWatching())
+        m_refused = !m_keys->start();
 }
 
 void VoiceController::stop()
 {
-    m_parts.keys->stop();
+    m_keys->stop();
     m_chord.reset();
     m_chordHeld.stop();
     finish(false);
@@ -110,7 +60,7 @@ void VoiceController::stop()
 
 bool VoiceController::isWatching() const
 {
-    return m_parts.keys->isWatching();
+    return m_keys->isWatching();
 }
 
 QString VoiceController::notice() const
@@ -135,7 +85,7 @@ void VoiceController::onModifiers(quint32 held)
         m_chordHeld.stop();
         if (!mode)
             return;
-        if (m_parts.chordHoldMs > 0) {
+        if (m_chordHeld.interval() > 0) {
             m_chordHeld.start();
             return;
         }
@@ -169,13 +119,12 @@ void VoiceController::begin(Mode mode)
 {
     if (m_listening || m_finishing)
         return;
-    std::unique_ptr<SpeechTake> take = m_parts.take ? m_parts.take() : nullptr;
+    std::unique_ptr<SpeechTake> take = m_parts.take();
     if (!take) {
         report(SpeechRecognizer::unavailableText());
         return;
     }
-    if (m_parts.takeMicrophone)
-        m_parts.takeMicrophone();
+    m_parts.takeMicrophone();
     m_take = std::move(take);
     SpeechTake* t = m_take.get();
     connect(t, &SpeechTake::partial, this, [this](const QString& text) { heard(text, false); });
@@ -231,8 +180,7 @@ void VoiceController::microphoneFailed(const QString& reason)
     if (!wasListening)
         return;
     m_parts.clearToast();
-    if (m_parts.giveBackMicrophone)
-        m_parts.giveBackMicrophone();
+    m_parts.giveBackMicrophone();
     report(reason.isEmpty() ? tr("Das Mikrofon lässt sich nicht starten.") : reason);
 }
 
@@ -266,8 +214,7 @@ void VoiceController::complete()
     const QString text = m_partial.trimmed();
     const QString failure = std::exchange(m_failure, QString());
     m_parts.clearToast();
-    if (m_parts.giveBackMicrophone)
-        m_parts.giveBackMicrophone();
+    m_parts.giveBackMicrophone();
     switch (VoiceChords::outcome(use, text, !failure.isEmpty())) {
     case VoiceChords::Outcome::act: act(mode, text); break;
     case VoiceChords::Outcome::reportFailure: report(failure); break;
@@ -287,7 +234,7 @@ void VoiceController::act(Mode mode, const QString& text)
         typeOnRelease(DictationCleaner::clean(text));
         return;
     case Mode::command: perform(text); return;
-    case Mode::ask: m_parts.actions.ask(text); return;
+    case Mode::ask: m_actions.ask(text); return;
     }
 }
 
@@ -307,7 +254,7 @@ void VoiceController::typeOnRelease(const QString& text)
 
 void VoiceController::perform(const QString& text)
 {
-    const Actions& a = m_parts.actions;
+    Actions& a = m_actions;
     const std::optional<VoiceCommand> command = VoiceCommand::parse(text);
     if (!command) {
         if (a.assistantReady())
@@ -318,7 +265,7 @@ void VoiceController::perform(const QString& text)
     }
     switch (command->kind) {
     case VoiceCommand::Kind::openApp: {
-        const std::optional<DesktopEntry> app = findApp(command->text, a.installedApps());
+        const std::optional<DesktopEntry> app = DesktopEntries::byName(command->text, a.installedApps());
         if (!app) {
             report(tr("Keine App «%1» gefunden").arg(command->text));
             return;
@@ -344,21 +291,6 @@ void VoiceController::perform(const QString& text)
     }
 }
 
-void VoiceController::askAssistant(const QString& text)
-{
-    Assistant& assistant = Assistant::shared();
-    if (Assistant::isGoodbye(text)) {
-        assistant.setConversationActive(false);
-        assistant.say(QStringLiteral("Gern geschehen."));
-        return;
-    }
-    Prefs& prefs = Prefs::shared();
-    if (prefs.conversationMode())
-        assistant.setConversationActive(true);
-    assistant.ask(text, prefs.conversationMode() || prefs.assistantSpeaks());
-    IslandController::shared().open(std::nullopt, true, false);
-}
-
 void VoiceController::report(const QString& text)
 {
     m_parts.toast(Toast(symbol, text, false), 4);
@@ -378,30 +310,4 @@ void VoiceController::setPartial(const QString& text)
         return;
     m_partial = text;
     Q_EMIT partialChanged();
-}
-
-void VoiceController::type(const QString& text)
-{
-    TextInsertion::shared().type(text);
-}
-
-std::optional<DesktopEntry> VoiceController::findApp(const QString& named, const QList<DesktopEntry>& installed)
-{
-    const QString name = named.trimmed();
-    if (name.isEmpty())
-        return std::nullopt;
-    for (const DesktopEntry& entry : installed) {
-        if (entry.name.compare(name, Qt::CaseInsensitive) == 0)
-            return entry;
-    }
-    for (const DesktopEntry& entry : installed) {
-        if (entry.name.startsWith(name, Qt::CaseInsensitive))
-            return entry;
-    }
-    return std::nullopt;
-}
-
-std::optional<DesktopEntry> VoiceController::findApp(const QString& named)
-{
-    return findApp(named, DesktopEntries::shared().all());
 }

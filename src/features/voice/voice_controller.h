@@ -31,50 +31,59 @@ class VoiceController final : public QObject {
 public:
     using Mode = VoiceMode;
 
-    /// What spoken commands act on; the shared controller gets the program's.
-    struct Actions {
-        std::function<QList<DesktopEntry>()> installedApps;
+    /// What spoken commands act on. The program's is ProductVoice
+    /// (app/product_voice.h).
+    class Actions {
+    public:
+        virtual ~Actions() = default;
+        virtual QList<DesktopEntry> installedApps() const = 0;
         /// Starts the entry; false when it cannot be started.
-        std::function<bool(const DesktopEntry&)> launch;
-        std::function<void(const QUrl&)> openUrl;
-        std::function<void(const QString&)> addTask;
-        std::function<void(bool)> setDarkMode;
-        std::function<void()> startFocus;
+        virtual bool launch(const DesktopEntry& entry) = 0;
+        virtual void openUrl(const QUrl& url) = 0;
+        virtual void addTask(const QString& title) = 0;
+        virtual void setDarkMode(bool on) = 0;
+        virtual void startFocus() = 0;
         /// The assistant is switched on and its model answers.
-        std::function<bool()> assistantReady;
-        /// Puts a question to the assistant (see askAssistant()).
-        std::function<void(const QString&)> ask;
+        virtual bool assistantReady() const = 0;
+        /// Puts a question to the assistant: a goodbye ends the conversation;
+        /// anything else is asked with the island held open.
+        virtual void ask(const QString& text) = 0;
     };
 
-    /// What the controller works with; the shared one gets the session's.
-    struct Parts {
-        std::unique_ptr<KeyWatch> keys;
+    /// What a take needs of the session. The program's is ProductVoice.
+    class Parts {
+    public:
+        virtual ~Parts() = default;
         /// A new take on the microphone and the recogniser; nothing when no
         /// recogniser can be made.
-        std::function<std::unique_ptr<SpeechTake>()> take;
-        std::function<void(const Toast&, double seconds)> toast;
+        virtual std::unique_ptr<SpeechTake> take() = 0;
+        virtual void toast(const Toast& toast, double seconds) = 0;
         /// Takes the listening toast (or whatever toast shows) away.
-        std::function<void()> clearToast;
-        std::function<bool()> assistantOn;
+        virtual void clearToast() = 0;
+        virtual bool assistantOn() const = 0;
         /// Dictation is cleaned by the model (else by the filler-word rules).
-        std::function<bool()> cleansDictation;
-        /// The model's cleaning of a dictation; hands over the text to type.
-        std::function<void(const QString&, std::function<void(const QString&)>)> cleanWithModel;
+        virtual bool cleansDictation() const = 0;
+        /// The model's cleaning of a dictation; `done` gets the text to type.
+        virtual void cleanWithModel(const QString& raw, std::function<void(const QString&)> done) = 0;
         /// Types the text into the focused application.
-        std::function<void(const QString&)> type;
+        virtual void type(const QString& text) = 0;
         /// Whoever else listens on the microphone (the wake phrase) steps
         /// aside during a take and comes back after it.
-        std::function<void()> takeMicrophone;
-        std::function<void()> giveBackMicrophone;
-        Actions actions;
-        /// How long a chord is held before the take starts: a shortcut
-        /// such as Ctrl+Alt+Super+I passes the chord on its way and opens
-        /// no microphone. 0 starts at once.
-        int chordHoldMs = 200;
+        virtual void takeMicrophone() = 0;
+        virtual void giveBackMicrophone() = 0;
     };
 
+    /// How long a chord is held before the take starts: a shortcut such as
+    /// Ctrl+Alt+Super+I passes the chord on its way and opens no microphone.
+    static constexpr int chordHoldMs = 200;
+
+    /// The program's, over the session's key watch: made by the composition
+    /// root (app/product_voice.cpp) with ProductVoice.
     static VoiceController& shared();
-    explicit VoiceController(Parts parts, QObject* parent = nullptr);
+    /// `parts` and `actions` must outlive the controller; a `holdMs` of 0
+    /// starts a take as soon as its chord is down.
+    VoiceController(std::unique_ptr<KeyWatch> keys, Parts& parts, Actions& actions, int holdMs = chordHoldMs,
+                    QObject* parent = nullptr);
     ~VoiceController() override;
 
     /// Starts watching the chords. Safe to call again: the watch is
@@ -110,23 +119,6 @@ public:
     /// How long dictated text waits for the chord's last keys to come up.
     static constexpr int releaseWaitMs = 1500;
 
-    /// Inserts text into the focused application (TextInsertion): through the
-    /// clipboard, marked so clipboard histories skip it, and Ctrl+V; the
-    /// user's clipboard comes back afterwards.
-    void type(const QString& text);
-
-    /// The installed application of a spoken or typed name: the first whose
-    /// name equals it ignoring case, else the first whose name begins with
-    /// it, in the list's order; nothing for a blank name.
-    static std::optional<DesktopEntry> findApp(const QString& named, const QList<DesktopEntry>& installed);
-    /// The same over the installed applications.
-    static std::optional<DesktopEntry> findApp(const QString& named);
-
-    /// A question for the shared assistant: a goodbye ends the conversation
-    /// with "Gern geschehen."; anything else is asked (aloud in conversation
-    /// mode or when answers are read aloud) with the island held open.
-    static void askAssistant(const QString& text);
-
 Q_SIGNALS:
     void listeningChanged();
     void partialChanged();
@@ -144,7 +136,9 @@ private:
     void setListening(std::optional<Mode> mode);
     void setPartial(const QString& text);
 
-    Parts m_parts;
+    std::unique_ptr<KeyWatch> m_keys;
+    Parts& m_parts;
+    Actions& m_actions;
     std::unique_ptr<SpeechTake> m_take;
     std::optional<Mode> m_listening;
     /// The take that ended and whether its words are used, until the

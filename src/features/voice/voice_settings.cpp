@@ -1,6 +1,5 @@
 #include "features/voice/voice_settings.h"
 
-#include "features/assistant/spoken_question.h"
 #include "features/voice/voice_controller.h"
 #include "platform/audio_server.h"
 #include "ui/form_text.h"
@@ -9,12 +8,7 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
-VoiceSettings::VoiceSettings(QWidget* parent)
-    : VoiceSettings(VoiceController::shared(), AudioServer::shared(), SpokenQuestion::shared(), parent)
-{
-}
-
-VoiceSettings::VoiceSettings(VoiceController& voice, AudioServer& sound, SpokenQuestion& recognizer, QWidget* parent)
+VoiceSettings::VoiceSettings(VoiceController& voice, AudioServer& sound, Recognizer& recognizer, QWidget* parent)
     : QWidget(parent), m_voice(voice), m_sound(sound), m_engine(recognizer)
 {
     auto* layout = new QVBoxLayout(this);
@@ -53,7 +47,7 @@ VoiceSettings::VoiceSettings(VoiceController& voice, AudioServer& sound, SpokenQ
 
     connect(&m_sound, &AudioServer::changed, this, &VoiceSettings::refresh);
     connect(&m_sound, &AudioServer::connectedChanged, this, &VoiceSettings::refresh);
-    connect(&m_engine, &SpokenQuestion::availableChanged, this, &VoiceSettings::refresh);
+    m_engine.watch(this, [this] { refresh(); });
     m_engine.refresh();
     refresh();
 }

@@ -4,11 +4,12 @@
 
 #include <QWidget>
 
+#include <functional>
+
 QUELLIX_EXPORT_BEGIN
 
 class AudioServer;
 class QLabel;
-class SpokenQuestion;
 class VoiceController;
 
 /// The settings page "Stimme": how to dictate and give spoken commands,
@@ -18,8 +19,25 @@ class VoiceController;
 class VoiceSettings final : public QWidget {
     Q_OBJECT
 public:
+    /// The recogniser's state as the page shows it. The program's is the
+    /// assistant's spoken question, whose takes also tell it.
+    class Recognizer {
+    public:
+        virtual ~Recognizer() = default;
+        virtual bool available() const = 0;
+        /// Why no engine can be used, empty while one answers.
+        virtual QString reason() const = 0;
+        /// Asks the engine again; the answer follows as a change.
+        virtual void refresh() = 0;
+        /// Calls `changed` on every change while `context` lives.
+        virtual void watch(QObject* context, std::function<void()> changed) = 0;
+    };
+
+    /// Over the program's controller, sound server and recogniser: made by
+    /// the composition root (app/product_voice.cpp).
     explicit VoiceSettings(QWidget* parent = nullptr);
-    VoiceSettings(VoiceController& voice, AudioServer& sound, SpokenQuestion& recognizer, QWidget* parent = nullptr);
+    /// All three must outlive the page.
+    VoiceSettings(VoiceController& voice, AudioServer& sound, Recognizer& recognizer, QWidget* parent = nullptr);
 
     QLabel* microphoneState() const { return m_microphone; }
     QLabel* recognizerState() const { return m_recognizer; }
@@ -30,7 +48,7 @@ private:
 
     VoiceController& m_voice;
     AudioServer& m_sound;
-    SpokenQuestion& m_engine;
+    Recognizer& m_engine;
     QLabel* m_microphone;
     QLabel* m_recognizer;
     QLabel* m_keys;

@@ -88,12 +88,19 @@ void FakeAudioServer::setDefault(bool output, const QString& name, Done done)
 
 void FakeAudioServer::refresh(Done done)
 {
+    QTimer::singleShot(0, this, [this] { m_shown = streamList; });
     answer(done, up);
+}
+
+void FakeAudioServer::setLagging(bool on)
+{
+    m_lagging = on;
+    m_shown = streamList;
 }
 
 void FakeAudioServer::setStreams(const QList<AudioStream>& list)
 {
-    streamList = list;
+    streamList = m_shown = list;
     Q_EMIT changed();
 }
 

@@ -15,7 +15,7 @@ class FakeAudioServer final : public AudioServer {
     Q_OBJECT
 public:
     bool connected() const override { return up; }
-    QList<AudioStream> streams() const override { return streamList; }
+    QList<AudioStream> streams() const override { return m_lagging ? m_shown : streamList; }
     QList<AudioDevice> devices() const override { return deviceList; }
     QString defaultSink() const override { return sink; }
     QString defaultSource() const override { return source; }
@@ -32,6 +32,9 @@ public:
     void setStreams(const QList<AudioStream>& list);
     void setDevices(const QList<AudioDevice>& list);
     void setUp(bool on);
+    /// As the real server's lists: from now on streams() shows the changes
+    /// only once a refresh() has answered.
+    void setLagging(bool on);
 
     AudioStream* stream(quint32 index);
     AudioDevice* device(bool output, const QString& name);
@@ -49,6 +52,9 @@ public:
 
 private:
     void answer(const Done& done, bool ok);
+
+    bool m_lagging = false;
+    QList<AudioStream> m_shown;
 };
 
 /// A stream for tests: pid, name, binary, sink index, unity volume.

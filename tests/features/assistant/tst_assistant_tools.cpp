@@ -8,29 +8,30 @@
 
 namespace {
 
-struct Fixture {
+struct Fixture final : AssistantTools::Outside {
     Fixture()
         : today(TodayStore::makeForTesting(dir.filePath(QStringLiteral("today.json")), [this] { return now; },
                                            [] { return QTimeZone("Europe/Zurich"); })),
           timer(QuickTimer::makeForTesting([this] { return now; })),
-          tools(AssistantTools::Context{*today, *timer, CalendarService::shared(),
-                                        [] {
-                                            return QList<DesktopEntry>{
-                                                {QStringLiteral("org.gnome.Nautilus.desktop"), QStringLiteral("Dateien")},
-                                                {QStringLiteral("firefox-esr.desktop"), QStringLiteral("Firefox ESR")},
-                                                {QStringLiteral("firefox.desktop"), QStringLiteral("Firefox")}};
-                                        },
-                                        [this](const DesktopEntry& entry) { opened.append(entry.id); },
-                                        [this](const QString& title, const QDateTime& start, qint64, bool allDay,
-                                               std::function<void(const Appointments::Result&)> done) {
-                                            saved.append({title, start, allDay});
-                                            later = [done] { done(Appointments::Result{Appointments::Result::Kind::calendar, {}}); };
-                                            if (answerAtOnce)
-                                                later();
-                                        },
-                                        QLocale(QLocale::German, QLocale::Switzerland)})
+          tools(*today, *timer, CalendarService::shared(), *this, QLocale(QLocale::German, QLocale::Switzerland))
     {
     }
+    QList<DesktopEntry> installedApps() const override
+    {
+        return QList<DesktopEntry>{{QStringLiteral("org.gnome.Nautilus.desktop"), QStringLiteral("Dateien")},
+                                   {QStringLiteral("firefox-esr.desktop"), QStringLiteral("Firefox ESR")},
+                                   {QStringLiteral("firefox.desktop"), QStringLiteral("Firefox")}};
+    }
+    void openApp(const DesktopEntry& entry) override { opened.append(entry.id); }
+    void addAppointment(const QString& title, const QDateTime& start, qint64, bool allDay,
+                        std::function<void(const Appointments::Result&)> done) override
+    {
+        saved.append({title, start, allDay});
+        later = [done] { done(Appointments::Result{Appointments::Result::Kind::calendar, {}}); };
+        if (answerAtOnce)
+            later();
+    }
+
     struct Saved {
         QString title;
         QDateTime start;

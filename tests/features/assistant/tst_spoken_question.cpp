@@ -16,14 +16,14 @@ using Step = SpeechRecognizerFake::Step;
 
 namespace {
 
-struct Fixture {
+struct Fixture final : SpokenQuestion::Surroundings {
     Fixture()
     {
         auto owned = std::make_unique<ScriptedModel>();
         model = owned.get();
         assistant = Assistant::makeForTesting(std::move(owned), {}, {});
         voice = std::make_unique<SpokenQuestion>(
-            *assistant,
+            *assistant, *this,
             [this] {
                 auto made = std::make_unique<AudioCaptureFake>();
                 capture = made.get();
@@ -36,12 +36,13 @@ struct Fixture {
                 recognizer = made.get();
                 return made;
             });
-        voice->handover = {[this] { handovers << QStringLiteral("take"); },
-                           [this] { handovers << QStringLiteral("give back"); }};
         card = std::make_unique<AssistantCard>(*assistant, voice.get());
         card->resize(520, 300);
         card->show();
     }
+    void takeMicrophone() override { handovers << QStringLiteral("take"); }
+    void giveBackMicrophone() override { handovers << QStringLiteral("give back"); }
+    bool speaksAnswers() const override { return true; }
     void click() { QTest::mouseClick(card->microphoneButton(), Qt::LeftButton); }
     QStringList questions() const
     {

@@ -11,16 +11,16 @@
 namespace {
 
 /// The file dialogs answered by the test.
-struct Answers {
+struct Answers final : ImageEditorView::Dialogs {
     QString open;
     QString save;
     QString proposed;
-    ImageEditorView::Dialogs dialogs()
+    ImageEditorView::Dialogs& dialogs() { return *this; }
+    QString openImage(QWidget*) override { return open; }
+    QString savePng(QWidget*, const QString& p) override
     {
-        return {[this] { return open; }, [this](const QString& p) {
-                    proposed = p;
-                    return save;
-                }};
+        proposed = p;
+        return save;
     }
 };
 

@@ -18,11 +18,13 @@ using Result = ScreenCapture::Result;
 
 /// A capture whose desktop is a fake tool and whose interactive choice is
 /// answered by the test.
-struct World {
+struct World final : ScreenCapture::Environment {
     QTemporaryDir dir;
-    FakeScreenshotTool tool;
-    QDateTime now{QDate(2025, 3, 7), QTime(14, 5, 9), QTimeZone::systemTimeZone()};
-    bool islandOpen = false;
+    FakeScreenshotTool screen;
+    /// Another tool in place of the screen's.
+    ScreenshotTool* otherTool = nullptr;
+    QDateTime clock{QDate(2025, 3, 7), QTime(14, 5, 9), QTimeZone::systemTimeZone()};
+    bool islandIsOpen = false;
     bool islandModule = true;
     int closed = 0;
     QList<std::pair<QString, bool>> shelved;
@@ -35,39 +37,37 @@ struct World {
 
     World()
     {
-        tool.picture = QImage(200, 100, QImage::Format_RGB32);
-        tool.picture.fill(QColor(20, 40, 60));
-        QImage& p = tool.picture;
+        screen.picture = QImage(200, 100, QImage::Format_RGB32);
+        screen.picture.fill(QColor(20, 40, 60));
+        QImage& p = screen.picture;
         for (int y = 10; y < 30; ++y)
             for (int x = 50; x < 90; ++x)
                 p.setPixelColor(x, y, QColor(250, 120, 0));
     }
-    QString folder() const { return dir.filePath(QStringLiteral("Downloads")); }
 
-    ScreenCapture::Environment environment()
+    ScreenCapture::Environment& environment() { return *this; }
+    ScreenshotTool& tool() override { return otherTool ? *otherTool : screen; }
+    ScreenCapture::Abort choose(CaptureMode mode, const ScreenshotTool::Frozen&,
+                                std::function<void(std::optional<QRect>)> chosen) override
     {
-        ScreenCapture::Environment env;
-        env.tool = &tool;
-        env.choose = [this](CaptureMode mode, const ScreenshotTool::Frozen&, std::function<void(std::optional<QRect>)> chosen) {
-            chooseMode = mode;
-            pending = std::move(chosen);
-            return ScreenCapture::Abort([this] { ++aborted; });
-        };
-        env.folder = [this] { return folder(); };
-        env.now = [this] { return now; };
-        env.islandOpen = [this] { return islandOpen; };
-        env.closeIsland = [this] {
-            ++closed;
-            islandOpen = false;
-        };
-        env.islandModuleOn = [this] { return islandModule; };
-        env.shelve = [this](const QString& path, bool copied) { shelved.append({path, copied}); };
-        env.copyImage = [this](const QImage& image) { clipboard.append(image); };
-        env.toast = [this](const Toast& t, double) { toasts.append(t); };
-        env.islandDelayMilliseconds = 40;
-        env.chooseLimitMilliseconds = 200;
-        return env;
+        chooseMode = mode;
+        pending = std::move(chosen);
+        return ScreenCapture::Abort([this] { ++aborted; });
     }
+    QString folder() const override { return dir.filePath(QStringLiteral("Downloads")); }
+    QDateTime now() const override { return clock; }
+    bool islandOpen() const override { return islandIsOpen; }
+    void closeIsland() override
+    {
+        ++closed;
+        islandIsOpen = false;
+    }
+    bool islandModuleOn() const override { return islandModule; }
+    void shelve(const QString& path, bool copied) override { shelved.append({path, copied}); }
+    void copyImage(const QImage& image) override { clipboard.append(image); }
+    void toast(const Toast& t, double) override { toasts.append(t); }
+    int islandDelayMilliseconds() const override { return 40; }
+    int chooseLimitMilliseconds() const override { return 200; }
 };
 
 /// Starts a capture and waits for its outcome.
@@ -90,13 +90,13 @@ private Q_SLOTS:
     void screenIsSavedCopiedAndShelved()
     {
         World w;
-        w.tool.display = 2;
+        w.screen.display = 2;
         ScreenCapture capture(w.environment());
         const auto outcome = run(capture, CaptureMode::screen);
         const QString expected = QDir(w.folder()).filePath(QStringLiteral("Bildschirmfoto 2025-03-07 um 14.05.09.png"));
         QCOMPARE(*outcome, (Outcome{Result::saved, expected}));
-        QCOMPARE(QImage(expected).convertToFormat(QImage::Format_RGB32), w.tool.picture);
-        QCOMPARE(w.tool.requests.constLast(), (CapturePlan::ScreenshotRequest{CaptureMode::screen, 2}));
+        QCOMPARE(QImage(expected).convertToFormat(QImage::Format_RGB32), w.screen.picture);
+        QCOMPARE(w.screen.requests.constLast(), (CapturePlan::ScreenshotRequest{CaptureMode::screen, 2}));
         QCOMPARE(w.clipboard.size(), 1);
         QCOMPARE(w.shelved, (QList<std::pair<QString, bool>>{{expected, true}}));
         QVERIFY(w.toasts.isEmpty());
@@ -137,11 +137,11 @@ private Q_SLOTS:
     {
         QFETCH(CaptureMode, mode);
         World w;
-        w.tool.display = 2;
+        w.screen.display = 2;
         ScreenCapture capture(w.environment());
         const auto outcome = run(capture, mode, [&] { w.pending(std::nullopt); });
         QCOMPARE(*outcome, (Outcome{Result::cancelled, {}}));
-        QVERIFY(!w.tool.requests.constLast().display);
+        QVERIFY(!w.screen.requests.constLast().display);
         QVERIFY(w.toasts.isEmpty() && w.shelved.isEmpty() && w.clipboard.isEmpty());
         QVERIFY(!QDir(w.folder()).exists() || QDir(w.folder()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
@@ -156,7 +156,7 @@ private Q_SLOTS:
         std::optional<Outcome> second;
         capture.capture(CaptureMode::screen, [&](Outcome o) { second = o; });
         QCOMPARE(second, std::optional(Outcome{Result::cancelled, {}}));
-        QCOMPARE(w.tool.requests.size(), 1);
+        QCOMPARE(w.screen.requests.size(), 1);
         QVERIFY(!first);
         w.pending(QRect(0, 0, 10, 10));
         QTRY_VERIFY(first.has_value());
@@ -167,7 +167,7 @@ private Q_SLOTS:
     void failuresAreToldInGerman()
     {
         World w;
-        w.tool.picture = QImage();
+        w.screen.picture = QImage();
         ScreenCapture capture(w.environment());
         QCOMPARE(run(capture, CaptureMode::screen)->result, Result::failed);
         QCOMPARE(w.toasts.constLast().text, QStringLiteral("Bildschirmfoto fehlgeschlagen"));
@@ -186,26 +186,26 @@ private Q_SLOTS:
     void desktopThatAsksFirstAnswersLater()
     {
         World w;
-        w.tool.later = true;
+        w.screen.later = true;
         ScreenCapture capture(w.environment());
         using Answer = ScreenshotTool::Answer;
         // The desktop's own dialog chose the area: no overlay of ours.
         const auto saved = run(capture, CaptureMode::area, [&] {
             QVERIFY(capture.running());
-            std::exchange(w.tool.waiting, {})(Answer{Answer::Status::taken, {w.tool.picture, w.tool.picture.rect()}, true});
+            std::exchange(w.screen.waiting, {})(Answer{Answer::Status::taken, {w.screen.picture, w.screen.picture.rect()}, true});
         });
         QCOMPARE(saved->result, Result::saved);
         QVERIFY(!w.pending);
-        QCOMPARE(QImage(saved->path).convertToFormat(QImage::Format_RGB32), w.tool.picture);
+        QCOMPARE(QImage(saved->path).convertToFormat(QImage::Format_RGB32), w.screen.picture);
 
         // Cancelled in the dialog: silent.
-        const auto cancelled = run(capture, CaptureMode::screen, [&] { std::exchange(w.tool.waiting, {})(Answer{Answer::Status::cancelled, {}, false}); });
+        const auto cancelled = run(capture, CaptureMode::screen, [&] { std::exchange(w.screen.waiting, {})(Answer{Answer::Status::cancelled, {}, false}); });
         QCOMPARE(*cancelled, (Outcome{Result::cancelled, {}}));
         QVERIFY(w.toasts.isEmpty());
 
         // No answer within the limit fails; the late one changes nothing.
         QCOMPARE(run(capture, CaptureMode::screen)->result, Result::failed);
-        std::exchange(w.tool.waiting, {})(Answer{Answer::Status::taken, {w.tool.picture, w.tool.picture.rect()}, false});
+        std::exchange(w.screen.waiting, {})(Answer{Answer::Status::taken, {w.screen.picture, w.screen.picture.rect()}, false});
         QTest::qWait(50);
         QCOMPARE(w.shelved.size(), 1);
         QVERIFY(!capture.running());
@@ -228,23 +228,22 @@ private Q_SLOTS:
     void openIslandIsClosedBeforeTheGrab()
     {
         World w;
-        w.islandOpen = true;
+        w.islandIsOpen = true;
         ScreenCapture capture(w.environment());
         std::optional<Outcome> got;
         capture.capture(CaptureMode::screen, [&](Outcome o) { got = o; });
         QCOMPARE(w.closed, 1);
-        QVERIFY(w.tool.requests.isEmpty());
+        QVERIFY(w.screen.requests.isEmpty());
         QTRY_VERIFY(got.has_value());
-        QCOMPARE(w.tool.requests.size(), 1);
+        QCOMPARE(w.screen.requests.size(), 1);
     }
 
     void withoutScreenAccessNothingRuns()
     {
         World w;
         FakeScreenshotTool none(false);
-        ScreenCapture::Environment env = w.environment();
-        env.tool = &none;
-        ScreenCapture capture(std::move(env));
+        w.otherTool = &none;
+        ScreenCapture capture(w.environment());
         QCOMPARE(run(capture, CaptureMode::area)->result, Result::notAllowed);
         QVERIFY(none.requests.isEmpty());
         QCOMPARE(w.toasts.constLast().text, QStringLiteral("Bildschirmfotos brauchen eine X11-Sitzung oder das Bildschirmfoto-Portal des Desktops."));

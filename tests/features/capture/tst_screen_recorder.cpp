@@ -25,7 +25,7 @@ struct Opening {
 
 } // namespace
 
-class TstScreenRecorder final : public QObject {
+class TstScreenRecorder final : public QObject, public ScreenRecorder::Environment {
     Q_OBJECT
 
     QTemporaryDir m_dir;
@@ -42,32 +42,34 @@ class TstScreenRecorder final : public QObject {
     QPoint m_pointer{100, 100};
     QList<QRect> m_displays{QRect(0, 0, 1366, 768)};
 
-    ScreenRecorder::Environment environment()
+    ScreenRecorder::Environment& environment() { return *this; }
+    bool available() const override { return m_available; }
+    QString unavailableReason() const override { return QStringLiteral("Bildschirmaufnahmen brauchen eine X11-Sitzung."); }
+    QPoint pointer() const override { return m_pointer; }
+    QList<QRect> displays() const override { return m_displays; }
+    void openStream(const ScreenRecorder::StreamRequest& r, ScreenRecorder::StreamEvents e,
+                    ScreenRecorder::Ready ready) override
     {
-        ScreenRecorder::Environment env;
-        env.available = [this] { return m_available; };
-        env.unavailableReason = [] { return QStringLiteral("Bildschirmaufnahmen brauchen eine X11-Sitzung."); };
-        env.pointer = [this] { return m_pointer; };
-        env.displays = [this] { return m_displays; };
-        env.openStream = [this](const ScreenRecorder::StreamRequest& r, ScreenRecorder::StreamEvents e,
-                                ScreenRecorder::Ready ready) { m_openings.append({r, std::move(e), std::move(ready)}); };
-        env.folder = [this] { return m_dir.filePath(QStringLiteral("Ablage")); };
-        env.now = [] { return QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9)); };
-        env.zoom = [this] { return m_zoom; };
-        env.islandOpen = [this] { return m_islandOpen; };
-        env.closeIsland = [this] {
-            ++m_closes;
-            m_islandOpen = false;
-        };
-        env.toast = [this](const Toast& t, double) { m_toasts.append(t); };
-        env.reveal = [this](const QString& p) { m_revealed.append(p); };
-        env.exportGIF = [this](const QString& movie, std::function<void(std::optional<QString>)> done) {
-            m_gifAsked.append(movie);
-            m_gifDone = std::move(done);
-        };
-        env.islandDelayMilliseconds = 10;
-        return env;
+        m_openings.append({r, std::move(e), std::move(ready)});
     }
+    QString folder() const override { return m_dir.filePath(QStringLiteral("Ablage")); }
+    QDateTime now() const override { return QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9)); }
+    bool zoom() const override { return m_zoom; }
+    bool islandOpen() const override { return m_islandOpen; }
+    void closeIsland() override
+    {
+        ++m_closes;
+        m_islandOpen = false;
+    }
+    void toast(const Toast& t, double) override { m_toasts.append(t); }
+    void reveal(const QString& p) override { m_revealed.append(p); }
+    void exportGIF(const QString& movie, std::function<void(std::optional<QString>)> done) override
+    {
+        m_gifAsked.append(movie);
+        m_gifDone = std::move(done);
+    }
+    int islandDelayMilliseconds() const override { return 10; }
+
     QStringList texts() const
     {
         QStringList t;

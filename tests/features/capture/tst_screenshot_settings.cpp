@@ -57,27 +57,37 @@ private Q_SLOTS:
         struct Idle final : ScreenRecorder::Stream {
             void stop() override {}
         };
-        QTemporaryDir dir;
-        ScreenRecorder::StreamEvents events;
-        std::function<void(std::optional<QString>)> gifDone;
-        ScreenRecorder::Environment env;
-        env.available = [] { return true; };
-        env.unavailableReason = [] { return QString(); };
-        env.pointer = [] { return QPoint(10, 10); };
-        env.displays = [] { return QList<QRect>{QRect(0, 0, 800, 600)}; };
-        env.openStream = [&](const ScreenRecorder::StreamRequest&, ScreenRecorder::StreamEvents e, ScreenRecorder::Ready ready) {
-            events = std::move(e);
-            ready(std::make_unique<Idle>());
-        };
-        env.folder = [&] { return dir.path(); };
-        env.now = [] { return QDateTime::currentDateTime(); };
-        env.zoom = [] { return false; };
-        env.islandOpen = [] { return false; };
-        env.closeIsland = [] {};
-        env.toast = [](const Toast&, double) {};
-        env.reveal = [](const QString&) {};
-        env.exportGIF = [&](const QString&, std::function<void(std::optional<QString>)> done) { gifDone = std::move(done); };
-        ScreenRecorder recorder(std::move(env));
+        struct Desk final : ScreenRecorder::Environment {
+            QTemporaryDir dir;
+            ScreenRecorder::StreamEvents events;
+            std::function<void(std::optional<QString>)> gifDone;
+            bool available() const override { return true; }
+            QString unavailableReason() const override { return QString(); }
+            QPoint pointer() const override { return QPoint(10, 10); }
+            QList<QRect> displays() const override { return QList<QRect>{QRect(0, 0, 800, 600)}; }
+            void openStream(const ScreenRecorder::StreamRequest&, ScreenRecorder::StreamEvents e,
+                            ScreenRecorder::Ready ready) override
+            {
+                events = std::move(e);
+                ready(std::make_unique<Idle>());
+            }
+            QString folder() const override { return dir.path(); }
+            QDateTime now() const override { return QDateTime::currentDateTime(); }
+            bool zoom() const override { return false; }
+            bool islandOpen() const override { return false; }
+            void closeIsland() override {}
+            void toast(const Toast&, double) override {}
+            void reveal(const QString&) override {}
+            void exportGIF(const QString&, std::function<void(std::optional<QString>)> done) override
+            {
+                gifDone = std::move(done);
+            }
+            int islandDelayMilliseconds() const override { return 0; }
+        } desk;
+        QTemporaryDir& dir = desk.dir;
+        ScreenRecorder::StreamEvents& events = desk.events;
+        std::function<void(std::optional<QString>)>& gifDone = desk.gifDone;
+        ScreenRecorder recorder(desk);
         Prefs& prefs = Prefs::shared();
         prefs.setRecordZoomCursor(false);
         ScreenshotSettings pane(prefs, recorder);

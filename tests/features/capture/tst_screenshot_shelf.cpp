@@ -11,46 +11,48 @@ namespace {
 
 /// The shelf with its world in the test's hands: the clock, two watched
 /// folders, and what it asks of the island and the desktop.
-struct World {
+struct World final : ScreenshotShelf::Environment {
     QTemporaryDir dir;
-    QDateTime now = QDateTime::currentDateTimeUtc();
-    bool islandOpen = false;
+    QDateTime clock = QDateTime::currentDateTimeUtc();
+    bool islandIsOpen = false;
     /// The card stays while the pointer rests on the island.
-    bool pointerOnIsland = true;
+    bool pointerRests = true;
     bool trashWorks = true;
     int opened = 0;
     int released = 0;
     QList<Toast> toasts;
     QList<QImage> copied;
     QStringList revealed;
+    QStringList markedUp;
 
     QString shots() const { return dir.filePath(QStringLiteral("Screenshots")); }
     QString home() const { return dir.filePath(QStringLiteral("home")); }
 
-    ScreenshotShelf::Environment environment()
+    ScreenshotShelf::Environment& environment()
     {
         QDir().mkpath(shots());
         QDir().mkpath(home());
-        ScreenshotShelf::Environment env;
-        env.now = [this] { return now; };
-        env.folders = [this] {
-            return QList<std::pair<QString, ShelfWatch::Folder>>{{shots(), ShelfWatch::Folder::screenshots},
-                                                                 {home(), ShelfWatch::Folder::mixed}};
-        };
-        env.openIsland = [this] {
-            ++opened;
-            islandOpen = true;
-        };
-        env.releaseStickyIfIdle = [this] { ++released; };
-        env.islandOpen = [this] { return islandOpen; };
-        env.pointerOnIsland = [this] { return pointerOnIsland; };
-        env.toast = [this](const Toast& t, double) { toasts.append(t); };
-        env.copyImage = [this](const QImage& image) { copied.append(image); };
-        env.reveal = [this](const QString& path) { revealed.append(path); };
-        env.trash = [this](const QString& path) { return trashWorks && QFile::remove(path); };
-        env.hideMilliseconds = 60;
-        return env;
+        return *this;
     }
+    QDateTime now() const override { return clock; }
+    QList<std::pair<QString, ShelfWatch::Folder>> folders() const override
+    {
+        return {{shots(), ShelfWatch::Folder::screenshots}, {home(), ShelfWatch::Folder::mixed}};
+    }
+    void openIsland() override
+    {
+        ++opened;
+        islandIsOpen = true;
+    }
+    void releaseStickyIfIdle() override { ++released; }
+    bool islandOpen() const override { return islandIsOpen; }
+    bool pointerOnIsland() const override { return pointerRests; }
+    void toast(const Toast& t, double) override { toasts.append(t); }
+    void copyImage(const QImage& image) override { copied.append(image); }
+    void reveal(const QString& path) override { revealed.append(path); }
+    void markUp(const QString& path) override { markedUp.append(path); }
+    bool trash(const QString& path) override { return trashWorks && QFile::remove(path); }
+    int hideMilliseconds() const override { return 60; }
 };
 
 QString writeImage(const QString& path, const QColor& colour = Qt::red)
@@ -78,7 +80,7 @@ private Q_SLOTS:
         QFETCH(int, startedAfterFileMs);
         QFETCH(bool, shown);
         World w;
-        w.now = QDateTime::currentDateTimeUtc().addMSecs(startedAfterFileMs);
+        w.clock = QDateTime::currentDateTimeUtc().addMSecs(startedAfterFileMs);
         ScreenshotShelf shelf(w.environment());
         shelf.start();
         const QString path = writeImage(QDir(w.shots()).filePath(QStringLiteral("any name.png")));
@@ -182,15 +184,15 @@ private Q_SLOTS:
         shelf.show(writeImage(w.dir.filePath(QStringLiteral("a.png"))), true);
         QTest::qWait(200);
         QVERIFY(!shelf.latest().isEmpty());
-        w.pointerOnIsland = false;
+        w.pointerRests = false;
         QTRY_COMPARE(shelf.latest(), QString());
         QVERIFY(!shelf.copied());
         QVERIFY(shelf.thumbnail().isNull());
 
         // Closed by other means: the next look dismisses.
         shelf.show(writeImage(w.dir.filePath(QStringLiteral("b.png"))), true);
-        w.pointerOnIsland = true;
-        w.islandOpen = false;
+        w.pointerRests = true;
+        w.islandIsOpen = false;
         QTRY_COMPARE(shelf.latest(), QString());
     }
 
@@ -203,7 +205,7 @@ private Q_SLOTS:
         shelf.stop();
         QCOMPARE(shelf.latest(), QString());
         writeImage(QDir(w.shots()).filePath(QStringLiteral("between.png")));
-        w.now = QDateTime::currentDateTimeUtc().addSecs(5);
+        w.clock = QDateTime::currentDateTimeUtc().addSecs(5);
         shelf.start();
         QTest::qWait(150);
         QCOMPARE(shelf.latest(), QString());

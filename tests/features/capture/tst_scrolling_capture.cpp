@@ -49,42 +49,42 @@ struct Window {
     }
 };
 
-struct World {
+struct World final : ScrollingCapture::Environment {
     QTemporaryDir dir;
     Window window;
     QStringList shelved;
     bool screenshotBusy = false;
     std::function<void()> onPress;
 
-    ScrollingCapture::Environment environment()
+    ScrollingCapture::Environment& environment() { return *this; }
+    bool available() const override { return true; }
+    bool screenshotRunning() const override { return screenshotBusy; }
+    quint32 activeWindow() const override { return window.active; }
+    qint64 pidOf(quint32 id) const override { return id == 1 ? qint64(42) : qint64(1000 + id); }
+    qint64 ownPid() const override { return 42; }
+    std::optional<quint32> largestWindow(qint64 pid) const override
     {
-        ScrollingCapture::Environment env;
-        env.available = [] { return true; };
-        env.screenshotRunning = [this] { return screenshotBusy; };
-        env.activeWindow = [this] { return window.active; };
-        env.pidOf = [](quint32 id) { return id == 1 ? qint64(42) : qint64(1000 + id); };
-        env.ownPid = 42;
-        env.largestWindow = [](qint64 pid) -> std::optional<quint32> {
-            return pid == 1007 ? std::optional<quint32>(7) : std::nullopt;
-        };
-        env.activate = [this](quint32) {
-            window.raised = false;
-            QTimer::singleShot(1, [this] { window.raised = true; });
-        };
-        env.grab = [this](quint32) { return window.picture(); };
-        env.pageDown = [this] {
-            ++window.presses;
-            window.top = qMin(window.top + window.step, window.pageRows - window.viewport);
-            if (onPress)
-                onPress();
-        };
-        env.folder = [this] { return dir.path(); };
-        env.now = [] { return QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9)); };
-        env.shelve = [this](const QString& path) { shelved.append(path); };
-        env.waitMilliseconds = 5;
-        env.switchMilliseconds = 200;
-        return env;
+        return pid == 1007 ? std::optional<quint32>(7) : std::nullopt;
     }
+    void activate(quint32) override
+    {
+        window.raised = false;
+        QTimer::singleShot(1, [this] { window.raised = true; });
+    }
+    QImage grab(quint32) override { return window.picture(); }
+    void pageDown() override
+    {
+        ++window.presses;
+        window.top = qMin(window.top + window.step, window.pageRows - window.viewport);
+        if (onPress)
+            onPress();
+    }
+    QString folder() const override { return dir.path(); }
+    QDateTime now() const override { return QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9)); }
+    void shelve(const QString& path) override { shelved.append(path); }
+    int waitMilliseconds() const override { return 5; }
+    int switchMilliseconds() const override { return 200; }
+    int limit() const override { return 8; }
 };
 
 } // namespace

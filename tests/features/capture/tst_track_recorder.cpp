@@ -39,7 +39,7 @@ Result saved(const QString& path)
 
 } // namespace
 
-class TstTrackRecorder final : public QObject {
+class TstTrackRecorder final : public QObject, public TrackRecorder::Environment {
     Q_OBJECT
 
     QTemporaryDir m_dir;
@@ -55,26 +55,24 @@ class TstTrackRecorder final : public QObject {
     std::unique_ptr<Defaults> m_defaults;
     int m_suite = 0;
 
-    TrackRecorder::Environment environment()
+    TrackRecorder::Environment& environment() { return *this; }
+    bool available() const override { return m_available; }
+    QString unavailableReason() const override { return QStringLiteral("Bildschirmaufnahmen brauchen eine X11-Sitzung."); }
+    QPoint pointer() const override { return m_pointer; }
+    QList<QRect> displays() const override { return m_displays; }
+    bool simpleRecording() const override { return m_simple; }
+    void microphoneAvailable(std::function<void(bool)> done) override { m_micAnswer = std::move(done); }
+    void openStream(const TrackRecorder::StreamRequest& r, TrackRecorder::StreamEvents e, TrackRecorder::Ready ready) override
     {
-        TrackRecorder::Environment env;
-        env.available = [this] { return m_available; };
-        env.unavailableReason = [] { return QStringLiteral("Bildschirmaufnahmen brauchen eine X11-Sitzung."); };
-        env.pointer = [this] { return m_pointer; };
-        env.displays = [this] { return m_displays; };
-        env.simpleRecording = [this] { return m_simple; };
-        env.microphoneAvailable = [this](std::function<void(bool)> done) { m_micAnswer = std::move(done); };
-        env.openStream = [this](const TrackRecorder::StreamRequest& r, TrackRecorder::StreamEvents e, TrackRecorder::Ready ready) {
-            m_openings.append({r, std::move(e), std::move(ready)});
-        };
-        env.folder = [this] { return m_dir.path(); };
-        env.now = [] { return QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9)); };
-        env.islandOpen = [] { return false; };
-        env.closeIsland = [] {};
-        env.reveal = [this](const QString& p) { m_revealed.append(p); };
-        env.exportGIF = [this](const QString&, std::function<void(std::optional<QString>)> done) { m_gifDone = std::move(done); };
-        return env;
+        m_openings.append({r, std::move(e), std::move(ready)});
     }
+    QString folder() const override { return m_dir.path(); }
+    QDateTime now() const override { return QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9)); }
+    bool islandOpen() const override { return false; }
+    void closeIsland() override {}
+    void reveal(const QString& p) override { m_revealed.append(p); }
+    void exportGIF(const QString&, std::function<void(std::optional<QString>)> done) override { m_gifDone = std::move(done); }
+    int islandDelayMilliseconds() const override { return 350; }
     /// Starts and lets the fake stream come up.
     void record(TrackRecorder& r)
     {

@@ -4,7 +4,7 @@
 #include "features/island/island_navigation_settings.h"
 #include "features/island/island_scrim.h"
 #include "features/island/shelf_palette.h"
-#include "features/island/views/island_background.h"
+#include "ui/island_background.h"
 #include "features/island/views/island_page_tabs.h"
 #include "features/island/views/island_panel.h"
 

@@ -33,9 +33,9 @@ PcmBuffer tone(int rate, int channels, qint64 frames)
 
 /// A meeting service on fakes: the first recogniser made is the
 /// microphone's, the second the system audio's.
-struct Meeting {
+struct Meeting final : MeetingService::Parts {
     QTemporaryDir dir;
-    QDateTime now = QDateTime(QDate(2026, 3, 3), QTime(9, 5));
+    QDateTime clock = QDateTime(QDate(2026, 3, 3), QTime(9, 5));
     QList<SpeechRecognizerFake*> engines;
     QList<AudioCaptureFake*> captures;
     bool engineMissing = false;
@@ -48,29 +48,29 @@ struct Meeting {
 
     Meeting() { make(); }
 
-    void make()
+    void make() { service = std::make_unique<MeetingService>(*this); }
+
+    std::unique_ptr<SpeechRecognizer> recognizer() override
     {
-        MeetingService::Parts parts;
-        parts.recognizer = [this] {
-            auto engine = std::make_unique<SpeechRecognizerFake>();
-            engine->unavailable = engineMissing || (systemEngineMissing && !engines.isEmpty());
-            engines.append(engine.get());
-            return engine;
-        };
-        parts.capture = [this](AudioCapture::Source source) {
-            auto capture = std::make_unique<AudioCaptureFake>();
-            capture->refuse = microphoneRefused && source == AudioCapture::Source::microphone;
-            captures.append(capture.get());
-            return capture;
-        };
-        parts.documents = dir.filePath(QStringLiteral("Dokumente"));
-        parts.recoveryFolder = dir.filePath(QStringLiteral("data/meetings"));
-        parts.now = [this] { return now; };
-        parts.notesWanted = [this] { return notes; };
-        parts.defaultOutput = [this] { return output; };
-        parts.watchOutput = [this](QObject*, std::function<void()> changed) { outputChanged = std::move(changed); };
-        service = std::make_unique<MeetingService>(std::move(parts));
+        auto engine = std::make_unique<SpeechRecognizerFake>();
+        engine->unavailable = engineMissing || (systemEngineMissing && !engines.isEmpty());
+        engines.append(engine.get());
+        return engine;
     }
+    std::unique_ptr<AudioCapture> capture(AudioCapture::Source source) override
+    {
+        auto capture = std::make_unique<AudioCaptureFake>();
+        capture->refuse = microphoneRefused && source == AudioCapture::Source::microphone;
+        captures.append(capture.get());
+        return capture;
+    }
+    QString documents() const override { return dir.filePath(QStringLiteral("Dokumente")); }
+    QString recoveryFolder() const override { return dir.filePath(QStringLiteral("data/meetings")); }
+    QDateTime now() const override { return clock; }
+    bool notesWanted() const override { return notes; }
+    std::optional<QString> runningApp() const override { return std::nullopt; }
+    QString defaultOutput() const override { return output; }
+    void watchOutput(QObject*, std::function<void()> changed) override { outputChanged = std::move(changed); }
 
     QString folder() const { return dir.filePath(QStringLiteral("Dokumente/Quellix Besprechungen")); }
     SpeechRecognizerFake& mic() { return *engines.at(0); }
@@ -130,7 +130,7 @@ private slots:
         // A final result extending a written reading adds only the new words.
         m.system().play(partial("Guten Tag"));
         QVERIFY(QTest::qWaitFor([&] { return m.service->lines().size() == 2; }, 3000));
-        m.now = m.now.addSecs(5);
+        m.clock = m.clock.addSecs(5);
         m.system().play(result("Guten Tag zusammen"));
         // A final result is written at once.
         m.mic().play(result("Danke"));
@@ -144,9 +144,9 @@ private slots:
         Meeting m;
         QVERIFY(m.start());
         QVERIFY(SoundGate::quiet());
-        m.now = m.now.addSecs(65);
+        m.clock = m.clock.addSecs(65);
         m.system().play(result("Wie war das Wochenende?"));
-        m.now = m.now.addSecs(-63);
+        m.clock = m.clock.addSecs(-63);
         m.mic().play(result("Guten Morgen"));
         // Still waiting for its revision when the meeting ends: written, not lost.
         m.mic().play(partial("Bis gleich"));

@@ -2,6 +2,7 @@
 // server; the panel and panes as a user sees them (pictures written to
 // QUELLIX_MIXER_SHOTS when set).
 
+#include "app/quick_dial_timer.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
 #include "features/mixer/app_mixer.h"
@@ -139,7 +140,42 @@ private Q_SLOTS:
         QTRY_COMPARE(server->stream(1)->volume.first(), unity);
         QCOMPARE(server->stream(1)->sink, 0u);
         QCOMPARE(prefs->mixerMemory().gains.value(QStringLiteral("music")), 1.01f);
-        QVERIFY(!QFile::exists(originals()));
+        // Forgotten once the server's lists show the stream back.
+        QTRY_VERIFY(!QFile::exists(originals()));
+    }
+
+    void originalsOutliveTheServersLateLists()
+    {
+        // The real server's lists show a change only once they are read again.
+        server->setLagging(true);
+        mixer->refresh();
+        const AudioApp music = appOf(*mixer, QStringLiteral("Musik"));
+        auto shownVolume = [this] { return AudioServer::average(server->streams().first().volume); };
+        mixer->setLevel(0.5f, music);
+        QTRY_VERIFY(mixer->hasControl(music.id));
+        server->refresh({});
+        QTRY_VERIFY(shownVolume() < unity);
+
+        // A new output replaces the control while the lists still show its gain.
+        mixer->setOutput(QStringLiteral("quellix_b"), music);
+        QTRY_COMPARE(server->stream(1)->sink, 1u);
+        mixer->resetAll();
+        QTRY_COMPARE(server->stream(1)->volume.first(), unity);
+        QTRY_COMPARE(server->stream(1)->sink, 0u);
+
+        // A slider passing 100 %: the control ends and the next one begins
+        // before the lists show the put-back.
+        mixer->setLevel(0.5f, music);
+        QTRY_VERIFY(mixer->hasControl(music.id));
+        server->refresh({});
+        QTRY_VERIFY(shownVolume() < unity);
+        mixer->setLevel(1.0f, music);
+        QTRY_VERIFY(!mixer->hasControl(music.id));
+        mixer->setLevel(0.7f, music);
+        QTRY_VERIFY(mixer->hasControl(music.id));
+        mixer->resetAll();
+        QTRY_COMPARE(server->stream(1)->volume.first(), unity);
+        QTRY_VERIFY(!QFile::exists(originals()));
     }
 
     void goneAppDropsItsEntries()
@@ -313,23 +349,27 @@ private Q_SLOTS:
 
     void dialMachine()
     {
+        struct World final : DialMachine::Hooks {
+            QPointF at{500, 500};
+            QRectF screen{0, 0, 1920, 1080};
+            int opened = 0, hidden = 0;
+            std::optional<int> scheduled;
+            QPointF pointer() const override { return at; }
+            std::optional<QRectF> screenFrame() const override { return screen; }
+            QRectF tabFrame() const override { return DialGeometry::tab(screen, true); }
+            QRectF panelFrame() const override { return DialGeometry::panel(screen, true); }
+            bool leftEdge() const override { return true; }
+            void open() override { ++opened; }
+            void hide() override { ++hidden; }
+            void schedule(int ms) override { scheduled = ms; }
+        } world;
         qint64 now = 0;
-        QPointF pointer(500, 500);
-        int opened = 0, hidden = 0;
-        std::optional<int> scheduled;
-        const QRectF screen(0, 0, 1920, 1080);
-        DialMachine::Hooks h;
-        h.pointer = [&] { return pointer; };
-        h.screen = [&]() -> std::optional<QRectF> { return screen; };
-        h.tabFrame = [&] { return DialGeometry::tab(screen, true); };
-        h.panelFrame = [&] { return DialGeometry::panel(screen, true); };
-        h.leftEdge = [] { return true; };
-        h.open = [&] { ++opened; };
-        h.hide = [&] { ++hidden; };
-        h.schedule = [&](int ms) { scheduled = ms; };
-        DialMachine m(h);
+        const int& opened = world.opened;
+        const int& hidden = world.hidden;
+        const std::optional<int>& scheduled = world.scheduled;
+        DialMachine m(world);
         auto move = [&](QPointF p, qint64 t) {
-            pointer = p;
+            world.at = p;
             now = t;
             m.moved(now);
         };
@@ -387,10 +427,8 @@ private Q_SLOTS:
         DialState state(*server);
         AudioDevices devices(*server);
         const auto timer = QuickTimer::makeForTesting();
-        DialTimer source{[&] { return timer->running(); }, [&] { return timer->end(); },
-                         [&] { return timer->length(); }, [&](double minutes) { timer->start(minutes); },
-                         [&] { timer->cancel(); }};
-        DialPanel panel(state, *mixer, devices, *prefs, source, {});
+        QuickDialTimer source(*timer);
+        DialPanel panel(state, *mixer, devices, *prefs, &source, {});
         panel.resize(300, 420);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
@@ -436,7 +474,7 @@ private Q_SLOTS:
         devices.refresh();
         mixer->refresh();
         int opened = 0;
-        DialPanel panel(state, *mixer, devices, *prefs, std::nullopt, [&] { ++opened; });
+        DialPanel panel(state, *mixer, devices, *prefs, nullptr, [&] { ++opened; });
         panel.resize(300, 420);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));

@@ -22,53 +22,60 @@ constexpr quint32 alt = C::option;
 constexpr quint32 super = C::command;
 constexpr quint32 shift = C::shift;
 
-struct Fixture {
+/// The session and the commands' targets: scripted takes, everything done
+/// written down.
+struct Fixture final : VoiceController::Parts, VoiceController::Actions {
     explicit Fixture(int chordHoldMs = 0)
     {
         auto owned = std::make_unique<FakeKeyWatch>();
         keys = owned.get();
-        VoiceController::Parts parts;
-        parts.keys = std::move(owned);
-        parts.take = [this]() -> std::unique_ptr<SpeechTake> {
-            if (!engine)
-                return nullptr;
-            auto c = std::make_unique<AudioCaptureFake>();
-            auto r = std::make_unique<SpeechRecognizerFake>();
-            r->setScript(script);
-            r->finishDelayMs = finishDelayMs;
-            capture = c.get();
-            recognizer = r.get();
-            return std::make_unique<SpeechTake>(std::move(c), std::move(r));
-        };
-        parts.toast = [this](const Toast& toast, double) { toasts << toast.text; };
-        parts.clearToast = [this] { toasts << QStringLiteral("-"); };
-        parts.assistantOn = [this] { return assistantOn; };
-        parts.cleansDictation = [] { return true; };
-        parts.cleanWithModel = [this](const QString& raw, std::function<void(const QString&)> done) {
-            done(QStringLiteral("model: ") + raw);
-        };
-        parts.type = [this](const QString& text) { done << QStringLiteral("type ") + text; };
-        parts.takeMicrophone = [this] { done << QStringLiteral("take mic"); };
-        parts.giveBackMicrophone = [this] { done << QStringLiteral("give mic"); };
-        parts.actions.installedApps = [] {
-            return QList<DesktopEntry>{{QStringLiteral("fx.desktop"), QStringLiteral("Firefox ESR")},
-                                       {QStringLiteral("ff.desktop"), QStringLiteral("Firefox")},
-                                       {QStringLiteral("gimp.desktop"), QStringLiteral("GIMP")}};
-        };
-        parts.actions.launch = [this](const DesktopEntry& e) {
-            done << QStringLiteral("launch ") + e.id;
-            return true;
-        };
-        parts.actions.openUrl = [this](const QUrl& url) { done << QStringLiteral("open ") + url.toString(QUrl::FullyEncoded); };
-        parts.actions.addTask = [this](const QString& title) { done << QStringLiteral("task ") + title; };
-        parts.actions.setDarkMode = [this](bool on) { done << QStringLiteral("dark %1").arg(on); };
-        parts.actions.startFocus = [this] { done << QStringLiteral("focus"); };
-        parts.actions.assistantReady = [this] { return assistantReady; };
-        parts.actions.ask = [this](const QString& text) { done << QStringLiteral("ask ") + text; };
-        parts.chordHoldMs = chordHoldMs;
-        voice = std::make_unique<VoiceController>(std::move(parts));
+        voice = std::make_unique<VoiceController>(std::move(owned), *this, *this, chordHoldMs);
         voice->start();
     }
+
+    std::unique_ptr<SpeechTake> take() override
+    {
+        if (!engine)
+            return nullptr;
+        auto c = std::make_unique<AudioCaptureFake>();
+        c->refuse = microphoneRefuses;
+        auto r = std::make_unique<SpeechRecognizerFake>();
+        r->setScript(script);
+        r->finishDelayMs = finishDelayMs;
+        capture = c.get();
+        recognizer = r.get();
+        return std::make_unique<SpeechTake>(std::move(c), std::move(r));
+    }
+    void toast(const Toast& toast, double) override { toasts << toast.text; }
+    void clearToast() override { toasts << QStringLiteral("-"); }
+    bool assistantOn() const override { return assistant; }
+    bool cleansDictation() const override { return true; }
+    void cleanWithModel(const QString& raw, std::function<void(const QString&)> cleaned) override
+    {
+        cleaned(QStringLiteral("model: ") + raw);
+    }
+    void type(const QString& text) override { done << QStringLiteral("type ") + text; }
+    void takeMicrophone() override { done << QStringLiteral("take mic"); }
+    void giveBackMicrophone() override { done << QStringLiteral("give mic"); }
+
+    QList<DesktopEntry> installedApps() const override
+    {
+        return QList<DesktopEntry>{{QStringLiteral("fx.desktop"), QStringLiteral("Firefox ESR")},
+                                   {QStringLiteral("ff.desktop"), QStringLiteral("Firefox")},
+                                   {QStringLiteral("gimp.desktop"), QStringLiteral("GIMP")}};
+    }
+    bool launch(const DesktopEntry& e) override
+    {
+        done << QStringLiteral("launch ") + e.id;
+        return true;
+    }
+    void openUrl(const QUrl& url) override { done << QStringLiteral("open ") + url.toString(QUrl::FullyEncoded); }
+    void addTask(const QString& title) override { done << QStringLiteral("task ") + title; }
+    void setDarkMode(bool on) override { done << QStringLiteral("dark %1").arg(on); }
+    void startFocus() override { done << QStringLiteral("focus"); }
+    bool assistantReady() const override { return ready; }
+    void ask(const QString& text) override { done << QStringLiteral("ask ") + text; }
+
     void hold(const QList<quint32>& stream)
     {
         for (quint32 held : stream)
@@ -82,16 +89,17 @@ struct Fixture {
     }
 
     FakeKeyWatch* keys = nullptr;
-    std::unique_ptr<VoiceController> voice;
     QList<Step> script;
     int finishDelayMs = 0;
     bool engine = true;
-    bool assistantOn = false;
-    bool assistantReady = false;
+    bool microphoneRefuses = false;
+    bool assistant = false;
+    bool ready = false;
     QPointer<AudioCaptureFake> capture;
     QPointer<SpeechRecognizerFake> recognizer;
     QStringList toasts;
     QStringList done;
+    std::unique_ptr<VoiceController> voice;
 };
 
 QString modeName(std::optional<Mode> mode)
@@ -136,7 +144,7 @@ private Q_SLOTS:
         QFETCH(bool, assistant);
         QFETCH(QString, listening);
         Fixture f;
-        f.assistantOn = assistant;
+        f.assistant = assistant;
         f.hold(stream);
         QCOMPARE(modeName(f.voice->listening()), listening);
         if (listening != QLatin1String("none"))
@@ -191,7 +199,7 @@ private Q_SLOTS:
     void dictationGoesThroughTheModelWhileTheAssistantIsOn()
     {
         Fixture f;
-        f.assistantOn = true;
+        f.assistant = true;
         f.script = {{Step::Kind::result, QStringLiteral("äh morgen")}};
         f.hold({ctrl, ctrl | alt});
         f.speak();
@@ -267,31 +275,11 @@ private Q_SLOTS:
     void microphoneFailureEndsAtOnce()
     {
         Fixture f;
-        f.voice.reset();
-        // A capture that refuses: made by hand, the fixture's maker cannot.
-        auto keys = std::make_unique<FakeKeyWatch>();
-        FakeKeyWatch* k = keys.get();
-        VoiceController::Parts parts;
-        parts.keys = std::move(keys);
-        parts.take = [] {
-            auto c = std::make_unique<AudioCaptureFake>();
-            c->refuse = true;
-            return std::make_unique<SpeechTake>(std::move(c), std::make_unique<SpeechRecognizerFake>());
-        };
-        QStringList toasts;
-        int giveBacks = 0;
-        parts.toast = [&](const Toast& t, double) { toasts << t.text; };
-        parts.clearToast = [] {};
-        parts.assistantOn = [] { return false; };
-        parts.giveBackMicrophone = [&] { ++giveBacks; };
-        parts.chordHoldMs = 0;
-        VoiceController voice(std::move(parts));
-        voice.start();
-        k->hold(ctrl);
-        k->hold(ctrl | alt);
-        QVERIFY(!voice.listening());
-        QCOMPARE(toasts.last(), QStringLiteral("Das Mikrofon lässt sich gerade nicht aufnehmen."));
-        QCOMPARE(giveBacks, 1);
+        f.microphoneRefuses = true;
+        f.hold({ctrl, ctrl | alt});
+        QVERIFY(!f.voice->listening());
+        QCOMPARE(f.toasts.last(), QStringLiteral("Das Mikrofon lässt sich gerade nicht aufnehmen."));
+        QCOMPARE(f.done, (QStringList{"take mic", "give mic"}));
     }
 
     void newTakeWaitsForTheLastWordsOfThePrevious()
@@ -343,7 +331,7 @@ private Q_SLOTS:
         QFETCH(QStringList, done);
         QFETCH(QString, toast);
         Fixture f;
-        f.assistantReady = ready;
+        f.ready = ready;
         f.script = {{Step::Kind::result, spoken}};
         f.hold({ctrl, ctrl | super});
         f.speak();
@@ -355,7 +343,7 @@ private Q_SLOTS:
     void askChordPutsTheWordsToTheAssistant()
     {
         Fixture f;
-        f.assistantOn = true;
+        f.assistant = true;
         f.script = {{Step::Kind::result, QStringLiteral("Was steht heute an")}};
         f.hold({shift, shift | ctrl});
         QCOMPARE(f.toasts.first(), QStringLiteral("Frag mich…"));
@@ -364,13 +352,6 @@ private Q_SLOTS:
         QVERIFY(f.voice->listening());
         f.hold({0});
         QCOMPARE(f.done.last(), QStringLiteral("ask Was steht heute an"));
-    }
-
-    void findAppOfABlankNameIsNone()
-    {
-        const QList<DesktopEntry> apps{{QStringLiteral("a.desktop"), QStringLiteral("Alpha")}};
-        QVERIFY(!VoiceController::findApp(QStringLiteral("  "), apps));
-        QCOMPARE(VoiceController::findApp(QStringLiteral("ALP"), apps)->id, QStringLiteral("a.desktop"));
     }
 };
 

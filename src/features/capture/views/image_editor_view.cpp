@@ -105,30 +105,35 @@ private:
 
 namespace {
 
-ImageEditorView::Dialogs fileDialogs(QWidget* parent)
-{
-    ImageEditorView::Dialogs d;
-    d.openImage = [parent] {
+/// The desktop's file dialogs.
+class FileDialogs final : public ImageEditorView::Dialogs {
+public:
+    QString openImage(QWidget* parent) override
+    {
         return QFileDialog::getOpenFileName(parent, QStringLiteral("Bild öffnen"), QString(),
                                             QStringLiteral("Bilder (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff)"));
-    };
-    d.savePng = [parent](const QString& proposed) {
+    }
+    QString savePng(QWidget* parent, const QString& proposed) override
+    {
         return QFileDialog::getSaveFileName(parent, QStringLiteral("PNG sichern"), proposed, QStringLiteral("PNG (*.png)"));
-    };
-    return d;
+    }
+};
+
+FileDialogs& fileDialogs()
+{
+    static FileDialogs dialogs;
+    return dialogs;
 }
 
 using Rendered = std::variant<QImage, ImageEditEngine::Error>;
 
 } // namespace
 
-ImageEditorView::ImageEditorView(QWidget* parent) : ImageEditorView(Dialogs{}, parent) {}
+ImageEditorView::ImageEditorView(QWidget* parent) : ImageEditorView(fileDialogs(), parent) {}
 
-ImageEditorView::ImageEditorView(Dialogs dialogs, QWidget* parent) : QWidget(parent), m_dialogs(std::move(dialogs))
+ImageEditorView::ImageEditorView(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("imageEditorView"));
-    if (!m_dialogs.openImage || !m_dialogs.savePng)
-        m_dialogs = fileDialogs(this);
     resize(760, 600);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
@@ -251,7 +256,7 @@ bool ImageEditorView::open(const QString& path)
 
 void ImageEditorView::choose()
 {
-    const QString path = m_dialogs.openImage();
+    const QString path = m_dialogs.openImage(this);
     if (!path.isEmpty())
         open(path);
 }
@@ -315,7 +320,7 @@ void ImageEditorView::save()
 {
     if (m_source.isEmpty() || m_saving)
         return;
-    const QString target = m_dialogs.savePng(QFileInfo(m_source).dir().filePath(proposedName(m_source)));
+    const QString target = m_dialogs.savePng(this, QFileInfo(m_source).dir().filePath(proposedName(m_source)));
     if (target.isEmpty())
         return;
     m_saving = true;

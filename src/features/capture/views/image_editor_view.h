@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 QUELLIX_EXPORT_BEGIN
@@ -28,14 +27,18 @@ class ImageEditorView final : public QWidget {
     Q_OBJECT
 public:
     /// The file dialogs; tests answer them. Empty text = cancelled.
-    struct Dialogs {
-        std::function<QString()> openImage;
-        std::function<QString(const QString& proposed)> savePng;
+    class Dialogs {
+    public:
+        virtual ~Dialogs() = default;
+        virtual QString openImage(QWidget* parent) = 0;
+        virtual QString savePng(QWidget* parent, const QString& proposed) = 0;
     };
     enum class Mode { redact, crop };
 
+    /// With the desktop's file dialogs.
     explicit ImageEditorView(QWidget* parent = nullptr);
-    explicit ImageEditorView(Dialogs dialogs, QWidget* parent = nullptr);
+    /// `dialogs` must outlive the view.
+    explicit ImageEditorView(Dialogs& dialogs, QWidget* parent = nullptr);
 
     /// Starts editing the file; a file that is no image changes nothing.
     bool open(const QString& path);
@@ -66,7 +69,7 @@ private:
     void refresh();
     void setMessage(const QString& message);
 
-    Dialogs m_dialogs;
+    Dialogs& m_dialogs;
     QString m_source;
     QImage m_original;
     QImage m_preview;

@@ -7,7 +7,7 @@
 #include "features/island/views/content_transition.h"
 #include "features/island/views/drop_zones.h"
 #include "features/island/views/files_page.h"
-#include "features/island/views/island_background.h"
+#include "ui/island_background.h"
 #include "features/island/views/island_page_tabs.h"
 #include "features/island/views/mascot_slots.h"
 #include "features/island/views/reminder_card.h"

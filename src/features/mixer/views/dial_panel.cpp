@@ -1,9 +1,10 @@
 #include "features/mixer/views/dial_panel.h"
 
 #include "core/prefs.h"
-#include "features/island/views/island_background.h"
+#include "ui/island_background.h"
 #include "features/mixer/app_mixer.h"
 #include "features/mixer/dial_state.h"
+#include "features/mixer/dial_timer.h"
 #include "features/mixer/rules/dial_knob_math.h"
 #include "features/mixer/views/dial_knob.h"
 #include "features/utilities/audio_devices.h"
@@ -150,9 +151,8 @@ QString DialPanel::brightnessNote()
 }
 
 DialPanel::DialPanel(DialState& state, AppMixer& mixer, AudioDevices& devices, Prefs& prefs,
-                     std::optional<DialTimer> timer, std::function<void()> openSoundSettings, QWidget* parent)
-    : QWidget(parent), m_state(state), m_mixer(mixer), m_devices(devices), m_prefs(prefs),
-      m_timerSource(std::move(timer))
+                     DialTimer* timer, std::function<void()> openSoundSettings, QWidget* parent)
+    : QWidget(parent), m_state(state), m_mixer(mixer), m_devices(devices), m_prefs(prefs), m_timerSource(timer)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     const IslandPalette pal = islandPalette();

@@ -2,11 +2,9 @@
 
 #include "kit/export.h"
 
-#include <QDateTime>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 QUELLIX_EXPORT_BEGIN
 
@@ -14,21 +12,12 @@ class AppMixer;
 class AudioDevices;
 class DialKnob;
 class DialState;
+class DialTimer;
 class Prefs;
 class QLabel;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
-
-/// The quick timer as the timer knob sees it; the knob is shown only when
-/// the panel is given one.
-struct DialTimer {
-    std::function<bool()> running;
-    std::function<std::optional<QDateTime>()> end;
-    std::function<double()> length; ///< seconds
-    std::function<void(double minutes)> start;
-    std::function<void()> cancel;
-};
 
 /// The content of the dial's panel: the volume knob (and the timer knob),
 /// one row per application playing sound with its gain, favourite star and
@@ -38,10 +27,11 @@ struct DialTimer {
 class DialPanel final : public QWidget {
     Q_OBJECT
 public:
-    /// `openSoundSettings` runs the desktop's sound settings; without one
-    /// the button is not shown.
-    DialPanel(DialState& state, AppMixer& mixer, AudioDevices& devices, Prefs& prefs,
-              std::optional<DialTimer> timer, std::function<void()> openSoundSettings, QWidget* parent = nullptr);
+    /// The timer knob is shown only with a `timer`, which must outlive the
+    /// panel. `openSoundSettings` runs the desktop's sound settings; without
+    /// one the button is not shown.
+    DialPanel(DialState& state, AppMixer& mixer, AudioDevices& devices, Prefs& prefs, DialTimer* timer,
+              std::function<void()> openSoundSettings, QWidget* parent = nullptr);
 
     DialKnob* volumeKnob() const { return m_volume; }
     DialKnob* timerKnob() const { return m_timer; }
@@ -72,7 +62,7 @@ private:
     AppMixer& m_mixer;
     AudioDevices& m_devices;
     Prefs& m_prefs;
-    std::optional<DialTimer> m_timerSource;
+    DialTimer* m_timerSource = nullptr;
     DialKnob* m_volume = nullptr;
     DialKnob* m_timer = nullptr;
     QTimer* m_tick = nullptr;

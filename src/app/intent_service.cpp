@@ -1,4 +1,4 @@
-#include "features/voice/intent_service.h"
+#include "app/intent_service.h"
 
 #include "features/capture/screen_capture.h"
 #include "features/island/island_controller.h"

@@ -1,4 +1,4 @@
-#include "features/island/views/island_background.h"
+#include "ui/island_background.h"
 
 #include "ui/island_shape.h"
 #include "platform/desktop_settings.h"

@@ -1,0 +1,114 @@
+#include "app/product_voice.h"
+
+#include "core/prefs.h"
+#include "core/toasts.h"
+#include "features/assistant/assistant.h"
+#include "features/island/island_controller.h"
+#include "features/island/island_model.h"
+#include "features/island/mascot/brisko_wake.h"
+#include "features/systemtools/system_controls.h"
+#include "features/today/today_store.h"
+#include "features/voice/text_insertion.h"
+#include "platform/audio_capture.h"
+#include "platform/audio_server.h"
+#include "platform/key_watch.h"
+#include "platform/speech_recognizer.h"
+#include "platform/speech_take.h"
+
+#include <QDesktopServices>
+
+ProductVoice& ProductVoice::shared()
+{
+    static ProductVoice voice;
+    return voice;
+}
+
+VoiceController& VoiceController::shared()
+{
+    static auto* instance = new VoiceController(KeyWatch::create(), ProductVoice::shared(), ProductVoice::shared());
+    return *instance;
+}
+
+SpokenQuestion& SpokenQuestion::shared()
+{
+    static auto* instance = new SpokenQuestion(
+        Assistant::shared(), ProductVoice::shared(),
+        [] { return AudioCapture::create(AudioCapture::Source::microphone); },
+        [] { return SpeechRecognizer::create(); });
+    return *instance;
+}
+
+VoiceSettings::VoiceSettings(QWidget* parent)
+    : VoiceSettings(VoiceController::shared(), AudioServer::shared(), ProductVoice::shared(), parent)
+{
+}
+
+std::unique_ptr<SpeechTake> ProductVoice::take()
+{
+    std::unique_ptr<SpeechRecognizer> recognizer = SpeechRecognizer::create();
+    std::unique_ptr<AudioCapture> capture = AudioCapture::create(AudioCapture::Source::microphone);
+    if (!recognizer || !capture)
+        return nullptr;
+    return std::make_unique<SpeechTake>(std::move(capture), std::move(recognizer));
+}
+
+void ProductVoice::toast(const Toast& toast, double seconds) { Toasts::show(toast, seconds); }
+
+void ProductVoice::clearToast() { IslandModel::shared().setToast(std::nullopt); }
+
+bool ProductVoice::assistantOn() const { return Prefs::shared().modules().contains(Module::assistant); }
+
+bool ProductVoice::cleansDictation() const { return Prefs::shared().assistantCleansDictation(); }
+
+void ProductVoice::cleanWithModel(const QString& raw, std::function<void(const QString&)> done)
+{
+    Assistant::shared().cleanDictation(raw, std::move(done));
+}
+
+void ProductVoice::type(const QString& text) { TextInsertion::shared().type(text); }
+
+void ProductVoice::takeMicrophone() { BriskoWake::shared().takeMicrophone(); }
+
+void ProductVoice::giveBackMicrophone() { BriskoWake::shared().giveBackMicrophone(); }
+
+QList<DesktopEntry> ProductVoice::installedApps() const { return DesktopEntries::shared().all(); }
+
+bool ProductVoice::launch(const DesktopEntry& entry) { return DesktopEntries::shared().launch(entry.id); }
+
+void ProductVoice::openUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+
+void ProductVoice::addTask(const QString& title) { TodayStore::shared().addTask(title); }
+
+void ProductVoice::setDarkMode(bool on) { SystemControls::shared().setDarkMode(on); }
+
+void ProductVoice::startFocus() { TodayStore::shared().startFocus(); }
+
+bool ProductVoice::assistantReady() const { return assistantOn() && Assistant::state().isAvailable(); }
+
+void ProductVoice::ask(const QString& text)
+{
+    Assistant& assistant = Assistant::shared();
+    if (Assistant::isGoodbye(text)) {
+        assistant.setConversationActive(false);
+        assistant.say(QStringLiteral("Gern geschehen."));
+        return;
+    }
+    Prefs& prefs = Prefs::shared();
+    if (prefs.conversationMode())
+        assistant.setConversationActive(true);
+    assistant.ask(text, prefs.conversationMode() || prefs.assistantSpeaks());
+    IslandController::shared().open(std::nullopt, true, false);
+}
+
+bool ProductVoice::available() const { return SpokenQuestion::shared().available(); }
+
+QString ProductVoice::reason() const { return SpokenQuestion::shared().reason(); }
+
+void ProductVoice::refresh() { SpokenQuestion::shared().refresh(); }
+
+void ProductVoice::watch(QObject* context, std::function<void()> changed)
+{
+    QObject::connect(&SpokenQuestion::shared(), &SpokenQuestion::availableChanged, context, std::move(changed));
+}
+
+bool ProductVoice::speaksAnswers() const { return Prefs::shared().assistantSpeaks(); }
