@@ -87,11 +87,6 @@ void connectIslandMenu(QWidget& panel)
     });
 }
 
-void connectIslandCallbacks()
-{
-    ZeruModel::shared().services().say = [](const QString& line) { BriskoVoice::shared().say(line); };
-}
-
 void connectIslandHotKeys(HotKeys& keys)
 {
     keys.handlers.insert(HotKeyAction::toggleIsland, [] {
@@ -104,11 +99,6 @@ void connectIslandHotKeys(HotKeys& keys)
 }
 
 // ---------------------------------------------------------------------------
-
-void toast(const char* symbol, const char* text, bool warm, double seconds)
-{
-    Toasts::show(Toast(QString::fromLatin1(symbol), QString::fromUtf8(text), warm), seconds);
-}
 
 std::unique_ptr<HotKeyGrabber>& grabber()
 {
@@ -190,29 +180,11 @@ std::optional<Toast> Wiring::healthAlertToast(const QString& alert)
 
 void Wiring::wireCallbacks()
 {
-    TodayStore& today = TodayStore::shared();
     // Task changes reach Notion from the first one on (the service itself is
     // made when a change needs it).
     NotionTaskMirror::shared();
-    today.onFocusStarted = [] { FocusMode::shared().began(); };
-    today.onFocusEnded = [] { FocusMode::shared().ended(); };
-    today.onFocusDone = [] {
-        toast("checkmark.circle", "Fokus geschafft", false, 6);
-        BriskoVoice::shared().say(QStringLiteral("Fokus ist geschafft."));
-    };
-    // The island's reminder card reads the due list itself.
-    today.onReminder = [](const TaskItem&) { IslandController::shared().open(std::nullopt, true, false); };
     // Desktop shortcuts reach the intents over the session bus.
     IntentService::shared().start();
-    QuickTimer::shared().onDone = [] {
-        toast("timer", "Timer abgelaufen", true, 8);
-        BriskoVoice::shared().say(QStringLiteral("Der Timer ist abgelaufen."));
-    };
-    SystemStats::shared().onNewAlert = [](HealthAlerts::Alert alert) {
-        if (const auto t = healthAlertToast(RawEnum::rawValue(alert)))
-            Toasts::show(*t, 6);
-    };
-    connectIslandCallbacks();
 }
 
 void Wiring::wireHotKeys(HotKeys& keys)

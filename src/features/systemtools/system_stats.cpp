@@ -24,16 +24,9 @@ void assign(QObject* self, T& field, const T& value, Signal signal)
 
 } // namespace
 
-SystemStats& SystemStats::shared()
-{
-    static auto* stats = new SystemStats(Prefs::shared(), SystemReaders::live(), PowerSupply::shared(),
-                                         MemoryMonitor::shared(), QDir::homePath());
-    return *stats;
-}
-
 SystemStats::SystemStats(Prefs& prefs, const SystemReaders& readers, PowerSupply& power, MemoryMonitor& memory,
-                         QString diskPath, QObject* parent)
-    : QObject(parent), m_prefs(prefs), m_readers(readers), m_power(power), m_diskPath(std::move(diskPath)),
+                         QString diskPath, Alerts& alerts, QObject* parent)
+    : QObject(parent), m_prefs(prefs), m_readers(readers), m_power(power), m_listener(alerts), m_diskPath(std::move(diskPath)),
       m_memoryTotal(readers.memoryTotalGB()), m_memory(memory)
 {
 }
@@ -129,8 +122,8 @@ void SystemStats::checkAlerts()
     if (m_prefs.healthNotes())
         next = HealthAlerts::alerts(m_diskFree, m_memoryCritical, m_battery, m_charging, m_readers.thermalState());
     for (HealthAlerts::Alert alert : std::as_const(next)) {
-        if (!m_alerts.contains(alert) && onNewAlert)
-            onNewAlert(alert);
+        if (!m_alerts.contains(alert))
+            m_listener.began(alert);
     }
     assign(this, m_alerts, next, &SystemStats::alertsChanged);
 }

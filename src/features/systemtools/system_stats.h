@@ -38,10 +38,20 @@ public:
     static constexpr int slowSeconds = 120;
     static constexpr int liveSeconds = 2;
 
+    /// Hears each warning as it begins; the program shows a toast.
+    class Alerts {
+    public:
+        virtual ~Alerts() = default;
+        virtual void began(HealthAlerts::Alert alert) = 0;
+    };
+
+    /// The program's values, on the program's alerts (made by the
+    /// composition root, src/app/).
     static SystemStats& shared();
-    /// `diskPath`: the folder whose volume counts (the home folder).
+    /// `diskPath`: the folder whose volume counts (the home folder). The
+    /// alerts outlive the object.
     SystemStats(Prefs& prefs, const SystemReaders& readers, PowerSupply& power, MemoryMonitor& memory, QString diskPath,
-                QObject* parent = nullptr);
+                Alerts& alerts, QObject* parent = nullptr);
     ~SystemStats() override;
 
     /// Busy share of the processor since the previous sample, 0…1.
@@ -69,9 +79,6 @@ public:
     /// Computes the warnings and reports each one that was not there before.
     void checkAlerts();
 
-    /// Called with each warning as it begins; the program shows a toast.
-    std::function<void(HealthAlerts::Alert)> onNewAlert;
-
     /// The busy share since `last`, which it replaces; 0 for the first
     /// reading, a reading without progress and a counter that went back.
     /// Unreadable ticks give 0 and leave `last` alone.
@@ -93,6 +100,7 @@ private:
     Prefs& m_prefs;
     const SystemReaders& m_readers;
     PowerSupply& m_power;
+    Alerts& m_listener;
     QString m_diskPath;
 
     double m_cpu = 0;

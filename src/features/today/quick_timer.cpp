@@ -7,19 +7,23 @@
 
 #include <cmath>
 
-QuickTimer& QuickTimer::shared()
-{
-    static QuickTimer* timer = new QuickTimer({});
-    return *timer;
-}
-
 std::unique_ptr<QuickTimer> QuickTimer::makeForTesting(Clock clock)
 {
-    return std::unique_ptr<QuickTimer>(new QuickTimer(std::move(clock)));
+    // A test's timer that no one listens to.
+    struct Silent final : Reactions {
+        void done() override {}
+    };
+    static Silent silent;
+    return makeForTesting(silent, std::move(clock));
 }
 
-QuickTimer::QuickTimer(Clock clock)
-    : m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
+std::unique_ptr<QuickTimer> QuickTimer::makeForTesting(Reactions& reactions, Clock clock)
+{
+    return std::make_unique<QuickTimer>(reactions, std::move(clock));
+}
+
+QuickTimer::QuickTimer(Reactions& reactions, Clock clock)
+    : m_reactions(reactions), m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
 {
 }
 
@@ -68,6 +72,5 @@ void QuickTimer::check()
         return;
     cancel();
     SystemSound::play(QStringLiteral("Glass"));
-    if (onDone)
-        onDone();
+    m_reactions.done();
 }

@@ -36,19 +36,26 @@ void warn(const QString& text)
 
 } // namespace
 
-TodayStore& TodayStore::shared()
-{
-    static TodayStore* store = new TodayStore(Paths::dataFile(QStringLiteral("today.json")), {}, {});
-    return *store;
-}
-
 std::unique_ptr<TodayStore> TodayStore::makeForTesting(const QString& path, Clock clock, Zone zone)
 {
-    return std::unique_ptr<TodayStore>(new TodayStore(path, std::move(clock), std::move(zone)));
+    // A test's store that no one listens to.
+    struct Silent final : Reactions {
+        void reminderDue(const TaskItem&) override {}
+        void focusStarted() override {}
+        void focusEnded() override {}
+        void focusDone() override {}
+    };
+    static Silent silent;
+    return makeForTesting(path, silent, std::move(clock), std::move(zone));
 }
 
-TodayStore::TodayStore(QString path, Clock clock, Zone zone)
-    : m_path(std::move(path)), m_clock(clock ? std::move(clock) : Clock(systemNow)),
+std::unique_ptr<TodayStore> TodayStore::makeForTesting(const QString& path, Reactions& reactions, Clock clock, Zone zone)
+{
+    return std::make_unique<TodayStore>(path, reactions, std::move(clock), std::move(zone));
+}
+
+TodayStore::TodayStore(QString path, Reactions& reactions, Clock clock, Zone zone)
+    : m_reactions(reactions), m_path(std::move(path)), m_clock(clock ? std::move(clock) : Clock(systemNow)),
       m_zone(zone ? std::move(zone) : Zone(systemZone))
 {
     m_saveTimer = new QTimer(this);
@@ -145,8 +152,8 @@ void TodayStore::onTick()
     const QList<TaskItem> due = m_data.due(current);
     for (const TaskItem& task : due) {
         const bool known = std::any_of(m_due.cbegin(), m_due.cend(), [&](const TaskItem& t) { return t.id == task.id; });
-        if (!known && onReminder)
-            onReminder(task);
+        if (!known)
+            m_reactions.reminderDue(task);
     }
     if (due != m_due) {
         m_due = due;
@@ -375,8 +382,7 @@ void TodayStore::startFocus()
         return;
     const double length = double(m_data.focusMinutes) * 60;
     setFocusState(current.addMSecs(qint64(length * 1000)), std::nullopt, length);
-    if (onFocusStarted)
-        onFocusStarted();
+    m_reactions.focusStarted();
 }
 
 void TodayStore::pauseFocus()
@@ -428,11 +434,9 @@ void TodayStore::finishFocus(bool completed)
     changed();
     setFocusState(std::nullopt, std::nullopt, double(m_data.focusMinutes) * 60);
     save();
-    if (onFocusEnded)
-        onFocusEnded();
+    m_reactions.focusEnded();
     if (completed) {
         SystemSound::play(QStringLiteral("Glass"));
-        if (onFocusDone)
-            onFocusDone();
+        m_reactions.focusDone();
     }
 }

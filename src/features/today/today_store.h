@@ -57,10 +57,29 @@ public:
     static constexpr qint64 minFocusMinutes = 5;
     static constexpr qint64 maxFocusMinutes = 180;
 
-    /// The store over "today.json" in the data folder, loaded on first use.
+    /// What the store sets off outside itself: the program's opens the
+    /// island for a due reminder and tells the focus mode of a session.
+    class Reactions {
+    public:
+        virtual ~Reactions() = default;
+        /// Once for each task whose reminder becomes due.
+        virtual void reminderDue(const TaskItem& task) = 0;
+        /// A new session started (not a resumed one).
+        virtual void focusStarted() = 0;
+        /// A session ended, ran out or was stopped.
+        virtual void focusEnded() = 0;
+        /// A session ran out, after focusEnded() and the sound.
+        virtual void focusDone() = 0;
+    };
+
+    /// The store over "today.json" in the data folder, loaded on first use,
+    /// on the program's reactions (made by the composition root, src/app/).
     static TodayStore& shared();
-    /// A store over another file, with its own clock and zone (tests).
+    /// A store over another file, with its own clock and zone (tests); the
+    /// reactions outlive the store. Without reactions it sets nothing off.
     static std::unique_ptr<TodayStore> makeForTesting(const QString& path, Clock clock = {}, Zone zone = {});
+    static std::unique_ptr<TodayStore> makeForTesting(const QString& path, Reactions& reactions, Clock clock = {},
+                                                      Zone zone = {});
     ~TodayStore() override;
 
     /// Starts watching (the 1 s tick while something lies ahead) unless it
@@ -140,14 +159,6 @@ public:
     const std::optional<QString>& setAsideAs() const { return m_setAsideAs; }
     QString filePath() const { return m_path; }
 
-    /// Called once for each task whose reminder becomes due.
-    std::function<void(const TaskItem&)> onReminder;
-    /// A new session started (not a resumed one).
-    std::function<void()> onFocusStarted;
-    /// A session ended, run out or stopped.
-    std::function<void()> onFocusEnded;
-    /// A session ran out, after `onFocusEnded` and the sound.
-    std::function<void()> onFocusDone;
 
 Q_SIGNALS:
     /// Any change of the document (in place changes always notify).
@@ -166,7 +177,11 @@ Q_SIGNALS:
     void taskRemoving(const TaskItem& task);
 
 private:
-    TodayStore(QString path, Clock clock, Zone zone);
+public:
+    /// The reactions outlive the store.
+    TodayStore(QString path, Reactions& reactions, Clock clock, Zone zone);
+
+private:
     void load();
     void changed();
     void save();
@@ -177,6 +192,7 @@ private:
     void dropDue(const QUuid& id);
     void setFocusState(std::optional<QDateTime> end, std::optional<double> paused, double length);
 
+    Reactions& m_reactions;
     QString m_path;
     Clock m_clock;
     Zone m_zone;

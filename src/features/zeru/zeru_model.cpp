@@ -2,7 +2,6 @@
 
 #include "features/island/rules/brisko_lines.h"
 #include "features/zeru/rules/zeru_rules.h"
-#include "platform/file_manager.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -36,8 +35,8 @@ ZeruModel::Work each(F call, bool keepWritten = false)
 
 } // namespace
 
-ZeruModel::ZeruModel(Services services, QObject* parent)
-    : QObject(parent), m_services(std::move(services)), m_quitting(std::make_shared<Cancel>(false))
+ZeruModel::ZeruModel(Services& services, QObject* parent)
+    : QObject(parent), m_services(services), m_quitting(std::make_shared<Cancel>(false))
 {
     if (QCoreApplication* app = QCoreApplication::instance()) {
         const std::shared_ptr<Cancel> quitting = m_quitting;
@@ -47,11 +46,6 @@ ZeruModel::ZeruModel(Services services, QObject* parent)
 
 ZeruModel::~ZeruModel() { m_quitting->store(true); }
 
-ZeruModel& ZeruModel::shared()
-{
-    static ZeruModel* model = new ZeruModel({{}, [](const QList<QUrl>& files) { FileManager::showItems(files); }});
-    return *model;
-}
 
 void ZeruModel::setFiles(const QList<QUrl>& files)
 {
@@ -97,7 +91,7 @@ QSet<Kind> ZeruModel::kinds() const { return ZeruRules::kinds(m_files); }
 
 void ZeruModel::say(const QString& line)
 {
-    if (m_services.say && !line.isEmpty())
+    if (!line.isEmpty())
         m_services.say(line);
 }
 
@@ -117,7 +111,7 @@ void ZeruModel::sortByName() { setFiles(ZeruRules::sortedByName(m_files, QLocale
 
 void ZeruModel::revealResults()
 {
-    if (!m_results.isEmpty() && m_services.reveal)
+    if (!m_results.isEmpty())
         m_services.reveal(m_results);
 }
 

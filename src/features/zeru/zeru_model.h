@@ -31,18 +31,22 @@ class ZeruModel final : public QObject {
     Q_PROPERTY(bool showTools READ showTools WRITE setShowTools NOTIFY showToolsChanged)
 public:
     /// What the model reaches outside itself.
-    struct Services {
-        /// The mascot's voice; lines are dropped when unset.
-        std::function<void(const QString& line)> say;
+    /// What the converter asks of the program around it.
+    class Services {
+    public:
+        virtual ~Services() = default;
+        /// Says a line in the mascot's voice.
+        virtual void say(const QString& line) = 0;
         /// Shows files selected in the file manager.
-        std::function<void(const QList<QUrl>& files)> reveal;
+        virtual void reveal(const QList<QUrl>& files) = 0;
     };
 
-    explicit ZeruModel(Services services = {}, QObject* parent = nullptr);
+    /// The services outlive the model.
+    explicit ZeruModel(Services& services, QObject* parent = nullptr);
     ~ZeruModel() override;
-    /// The program's model, created on first use.
+    /// The program's model, created on first use (by the composition root,
+    /// src/app/).
     static ZeruModel& shared();
-    Services& services() { return m_services; }
 
     QList<QUrl> files() const { return m_files; }
     void setFiles(const QList<QUrl>& files);
@@ -106,7 +110,7 @@ private:
     void finish(quint64 run, const Outcome& outcome);
     void say(const QString& line);
 
-    Services m_services;
+    Services& m_services;
     QList<QUrl> m_files;
     bool m_busy = false;
     QList<QUrl> m_results;

@@ -137,7 +137,10 @@ void TstSystemMonitorPane::tileShowsNoDiskBeforeAReading()
     MemoryMonitor memory;
     m_power.value = PowerReading{};
     // A disk path that cannot be read: no reading, so "–" and no disk warning.
-    SystemStats stats(prefs, *m_readers, m_power, memory, QStringLiteral("/nonexistent-volume"));
+    struct Quiet final : SystemStats::Alerts {
+        void began(HealthAlerts::Alert) override {}
+    } quiet;
+    SystemStats stats(prefs, *m_readers, m_power, memory, QStringLiteral("/nonexistent-volume"), quiet);
     SystemTile tile(stats);
     stats.sample();
     stats.checkAlerts();

@@ -62,9 +62,20 @@ class TestTodayStore final : public QObject {
     QString m_path;
     QByteArray m_oldPath;
 
+    /// What the stores of this test set off, as each check wants to hear it.
+    struct Heard final : TodayStore::Reactions, QuickTimer::Reactions {
+        std::function<void(const TaskItem&)> reminder;
+        std::function<void()> started, ended, finished, timerDone;
+        void reminderDue(const TaskItem& task) override { if (reminder) reminder(task); }
+        void focusStarted() override { if (started) started(); }
+        void focusEnded() override { if (ended) ended(); }
+        void focusDone() override { if (finished) finished(); }
+        void done() override { if (timerDone) timerDone(); }
+    } m_heard;
+
     std::unique_ptr<TodayStore> store()
     {
-        return TodayStore::makeForTesting(m_path, [this] { return m_now; }, [] { return zurich; });
+        return TodayStore::makeForTesting(m_path, m_heard, [this] { return m_now; }, [] { return zurich; });
     }
     QJsonObject onDisk() const { return QJsonDocument::fromJson(read(m_path)).object(); }
 
@@ -79,6 +90,8 @@ private Q_SLOTS:
     void init()
     {
         m_now = at(12, 10, 0);
+        m_heard.reminder = {};
+        m_heard.started = m_heard.ended = m_heard.finished = m_heard.timerDone = {};
         m_path = m_dir.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("/today.json"));
         QDir().mkpath(QFileInfo(m_path).path());
         m_toasts.clear();
@@ -131,7 +144,7 @@ private Q_SLOTS:
         QList<QString> fired;
         {
             auto s = store();
-            s->onReminder = [&fired, &s](const TaskItem& t) {
+            m_heard.reminder = [&fired, &s](const TaskItem& t) {
                 // Both callbacks come before the due list changes.
                 QVERIFY(s->due().isEmpty());
                 fired << t.title;
@@ -150,7 +163,7 @@ private Q_SLOTS:
             QTest::qWait(1200);
             QCOMPARE(fired.size(), 2);
             // Snoozed: out of the due list, and due again 10 minutes on.
-            s->onReminder = [&fired](const TaskItem& t) { fired << t.title; };
+            m_heard.reminder = [&fired](const TaskItem& t) { fired << t.title; };
             s->snooze(s->data().tasks.at(0), 10);
             QCOMPARE(s->due().size(), 1);
             QVERIFY(s->timerRunning());
@@ -163,7 +176,7 @@ private Q_SLOTS:
         }
         fired.clear();
         auto again = store();
-        again->onReminder = [&fired](const TaskItem& t) { fired << t.title; };
+        m_heard.reminder = [&fired](const TaskItem& t) { fired << t.title; };
         again->start();
         QCOMPARE(fired, (QList<QString>{"b", "a"}));
     }
@@ -320,9 +333,9 @@ private Q_SLOTS:
         QFETCH(qint64, recorded);
         auto s = store();
         int started = 0, ended = 0, done = 0;
-        s->onFocusStarted = [&] { ++started; };
-        s->onFocusEnded = [&] { ++ended; };
-        s->onFocusDone = [&] { ++done; };
+        m_heard.started = [&] { ++started; };
+        m_heard.ended = [&] { ++ended; };
+        m_heard.finished = [&] { ++done; };
         s->startFocus();
         s->startFocus();
         QCOMPARE(started, 1);
@@ -340,9 +353,9 @@ private Q_SLOTS:
         auto s = store();
         int started = 0;
         QStringList calls;
-        s->onFocusStarted = [&] { ++started; };
-        s->onFocusEnded = [&] { calls << "ended"; };
-        s->onFocusDone = [&] { calls << "done"; };
+        m_heard.started = [&] { ++started; };
+        m_heard.ended = [&] { calls << "ended"; };
+        m_heard.finished = [&] { calls << "done"; };
         s->startFocus();
         m_now = m_now.addSecs(600);
         s->pauseFocus();
@@ -400,9 +413,9 @@ private Q_SLOTS:
 
     void quickTimer()
     {
-        auto timer = QuickTimer::makeForTesting([this] { return m_now; });
+        auto timer = QuickTimer::makeForTesting(m_heard, [this] { return m_now; });
         int done = 0;
-        timer->onDone = [&done] { ++done; };
+        m_heard.timerDone = [&done] { ++done; };
         timer->start(10);
         QCOMPARE(timer->length(), 600.0);
         QCOMPARE(timer->end(), std::optional<QDateTime>(m_now.addSecs(600)));
@@ -496,9 +509,9 @@ private Q_SLOTS:
         const QString log = bin + QStringLiteral("/played");
         script(bin, QStringLiteral("canberra-gtk-play"), "echo \"$@\" > '" + log.toUtf8() + "'\n");
         qputenv("PATH", bin.toUtf8() + ':' + m_oldPath);
-        auto timer = QuickTimer::makeForTesting([this] { return m_now; });
+        auto timer = QuickTimer::makeForTesting(m_heard, [this] { return m_now; });
         bool done = false;
-        timer->onDone = [&done] { done = true; };
+        m_heard.timerDone = [&done] { done = true; };
         timer->start(0);
         QTRY_VERIFY(done);
         QTRY_COMPARE(read(log), QByteArray("--id=complete\n"));

@@ -77,16 +77,15 @@ QAbstractButton* button(QWidget* root, const QString& name)
 
 } // namespace
 
-class TestZeruPanel final : public QObject {
+class TestZeruPanel final : public QObject, private ZeruModel::Services {
     Q_OBJECT
     QTemporaryDir dir;
     QStringList spoken;
     QList<QUrl> revealed;
 
-    ZeruModel::Services services()
-    {
-        return {[this](const QString& line) { spoken << line; }, [this](const QList<QUrl>& f) { revealed = f; }};
-    }
+    void say(const QString& line) override { spoken << line; }
+    void reveal(const QList<QUrl>& files) override { revealed = files; }
+    ZeruModel::Services& services() { return *this; }
 
     /// The panel on the open island's black, as wide as the island's column.
     QWidget* host(ZeruPanel*& panel, ZeruModel& model)
