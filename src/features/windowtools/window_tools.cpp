@@ -1,10 +1,12 @@
 #include "features/windowtools/window_tools.h"
 
 #include "core/prefs.h"
+#include "core/toasts.h"
 #include "features/windowtools/rules/window_tool_rules.h"
 #include "features/windowtools/views/window_tool_list_view.h"
 #include "features/windowtools/window_tool_collection.h"
 #include "features/windowtools/window_tool_preferences.h"
+#include "kit/toast.h"
 #include "platform/desktop_entries.h"
 #include "platform/pointer_watch.h"
 #include "platform/window_system.h"
@@ -200,7 +202,11 @@ void WindowTools::configure()
 void WindowTools::openSwitcher()
 {
     if (!m_active || !m_tools.switcherEnabled()) {
-        setMessage(QStringLiteral("Fensterwechsler zuerst in den Fensterwerkzeugen einschalten."));
+        // Asked from the tray or a shortcut, the pane's line is not in
+        // sight: the island says where the switcher is switched on.
+        const QString text = QStringLiteral("Fensterwechsler zuerst in den Fensterwerkzeugen einschalten.");
+        setMessage(text);
+        Toasts::show(Toast(QStringLiteral("rectangle.on.rectangle"), text, false), 5);
         return;
     }
     m_switcher->setQuery(QString());

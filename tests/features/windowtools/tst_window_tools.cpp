@@ -3,6 +3,8 @@
 
 #include "core/defaults.h"
 #include "core/prefs.h"
+#include "core/toasts.h"
+#include "kit/toast.h"
 #include "features/windowtools/views/window_tool_list_view.h"
 #include "features/windowtools/window_tool_collection.h"
 #include "features/windowtools/window_tool_preferences.h"
@@ -287,8 +289,15 @@ private Q_SLOTS:
         QCOMPARE(m_tools->hoverDelay(), 0.2);
         QVERIFY(!pane.taskbarNote()->isHidden());
         tools.stop();
+        // Asked from the tray or a shortcut while it is off, the switcher
+        // says where it is switched on, also where the pane is not in sight.
+        QList<Toast> toasts;
+        Toasts::setPresenter([&toasts](const Toast& toast, double) { toasts << toast; });
         tools.openSwitcher();
+        Toasts::setPresenter({});
         QCOMPARE(pane.messageLabel()->text(), QStringLiteral("Fensterwechsler zuerst in den Fensterwerkzeugen einschalten."));
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.first().text, pane.messageLabel()->text());
         const QString dir = qEnvironmentVariable("QUELLIX_WINDOWTOOLS_SHOTS");
         if (!dir.isEmpty()) {
             pane.resize(620, pane.sizeHint().height());
