@@ -58,7 +58,8 @@ AppGridView::AppGridView(QList<AppEntry> apps, NowPlaying& music, std::function<
     top->addWidget(m_search);
     m_playing = new QPushButton(Symbols::icon(QStringLiteral("music.note"), QColor(230, 230, 235)), QString());
     m_playing->setAutoDefault(false);
-    m_playing->setFocusPolicy(Qt::NoFocus);
+    // Tab from the search field reaches it; the grid takes no focus.
+    m_playing->setFocusPolicy(Qt::TabFocus);
     top->addWidget(m_playing);
     top->addStretch(1);
     layout->addLayout(top);
