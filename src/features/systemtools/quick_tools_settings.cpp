@@ -63,6 +63,8 @@ QuickToolsSettings::QuickToolsSettings(QuickToolsStore& store, QStringList short
     // taken all the same and runs once the script exists.
     auto* completer = new QCompleter(shortcuts, m_shortcutName);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
+    // Completed in the field itself: no list pops up over "Hinzufügen".
+    completer->setCompletionMode(QCompleter::InlineCompletion);
     m_shortcutName->setCompleter(completer);
     m_addShortcut = new QPushButton(QStringLiteral("Hinzufügen"));
     m_addShortcut->setAutoDefault(false);

@@ -104,20 +104,9 @@ private Q_SLOTS:
 
     void cleanupTestCase() { X11Tools::endAll({&m_app}); }
 
-    void conversionComesFirstAndReturnCopiesIt()
-    {
-        const QString bar = openBar();
-        QVERIFY(!bar.isEmpty());
-        type(QStringLiteral("5 km in mi"));
-        QTest::qWait(300);
-        keepShot(screenRect(bar), "command-bar-conversion.png");
-        key(QStringLiteral("Return"));
-        QVERIFY2(waitFor([] { return clipboard() == QStringLiteral("3.107 mi"); }, 5000), qPrintable(clipboard()));
-        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, 5000));
-    }
-
     void aNewOpeningShowsNoOldNotice()
     {
+        // The very first opening: nothing was searched before.
         QString bar = openBar();
         QVERIFY(!bar.isEmpty());
         const QImage fresh = listArea(bar);
@@ -134,6 +123,18 @@ private Q_SLOTS:
         QVERIFY(!bar.isEmpty());
         QVERIFY(waitFor([&] { return listArea(bar) == fresh; }, 3000));
         key(QStringLiteral("Escape"));
+        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, 5000));
+    }
+
+    void conversionComesFirstAndReturnCopiesIt()
+    {
+        const QString bar = openBar();
+        QVERIFY(!bar.isEmpty());
+        type(QStringLiteral("5 km in mi"));
+        QTest::qWait(300);
+        keepShot(screenRect(bar), "command-bar-conversion.png");
+        key(QStringLiteral("Return"));
+        QVERIFY2(waitFor([] { return clipboard() == QStringLiteral("3.107 mi"); }, 5000), qPrintable(clipboard()));
         QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, 5000));
     }
 

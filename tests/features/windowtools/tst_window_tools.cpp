@@ -359,7 +359,7 @@ private Q_SLOTS:
         QVERIFY(pane.spacesNotice()->isHidden());
         pane.fixedSpacesToggle()->click();
         QVERIFY(m_tools->fixedSpaces());
-        QCOMPARE(m_workspaces.value, std::optional(false));
+        QTRY_COMPARE(m_workspaces.value, std::optional(false));
         tools.stop();
         tools.openSwitcher();
         QCOMPARE(pane.messageLabel()->text(), QStringLiteral("Fensterwechsler zuerst in den Fensterwerkzeugen einschalten."));

@@ -56,7 +56,8 @@ AppGridView::AppGridView(QList<AppEntry> apps, NowPlaying& music, std::function<
     top->setSpacing(12);
     top->addStretch(1);
     top->addWidget(m_search);
-    m_playing = new QPushButton(Symbols::icon(QStringLiteral("music.note"), QColor(230, 230, 235)), QString());
+    m_playing = new QPushButton;
+    m_playing->setIcon(Symbols::icon(QStringLiteral("music.note"), m_playing->palette().color(QPalette::ButtonText)));
     m_playing->setAutoDefault(false);
     // Tab from the search field reaches it; the grid takes no focus.
     m_playing->setFocusPolicy(Qt::TabFocus);
