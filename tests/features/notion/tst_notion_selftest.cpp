@@ -1,7 +1,8 @@
 // The self test's Notion group against a real gnome-keyring on the test's
 // own session bus: with the keyring unlocked every check passes; with the
 // keyring there but locked the group skips with its reason and counts
-// nothing, as where there is no keyring at all.
+// nothing, as where there is no keyring at all, and the whole
+// "quellix --selftest" on that desktop ends with 0.
 
 #include "diagnostics/self_test.h"
 #include "keyring_daemon.h"
@@ -11,6 +12,8 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QProcess>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -55,6 +58,24 @@ private Q_SLOTS:
         SelfTest::notion();
         QCOMPARE(SelfTest::count(), 0);
         QCOMPARE(SelfTest::failures(), 0);
+    }
+
+    void wholeSelfTestPassesWithTheKeyringLocked()
+    {
+        QTemporaryDir data(QStringLiteral("/tmp/quellix-locked-XXXXXX"));
+        QVERIFY(data.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APP_DATA"), data.filePath(QStringLiteral("appdata")));
+        env.insert(QStringLiteral("APP_CLAUDE_SETTINGS"), data.filePath(QStringLiteral("agent/settings.json")));
+        QProcess selftest;
+        selftest.setProcessEnvironment(env);
+        selftest.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--selftest")});
+        QVERIFY(selftest.waitForFinished(240'000));
+        const QString out = QString::fromUtf8(selftest.readAllStandardOutput());
+        QVERIFY2(out.contains(QStringLiteral("\nSKIP Notion: der Schlüsselbund ist gesperrt\n")), qPrintable(out));
+        QVERIFY2(!out.contains(QStringLiteral("\nFAIL ")), qPrintable(out));
+        QVERIFY2(out.trimmed().section(u'\n', -1).startsWith(QStringLiteral("SELFTEST PASS ")), qPrintable(out));
+        QCOMPARE(selftest.exitCode(), 0);
     }
 };
 
