@@ -373,7 +373,7 @@ void TestIslandContent::filesPage()
     Prefs& prefs = Prefs::shared();
     prefs.set(Module::screenshots, true);
     QStringList toasts;
-    FilesPage page(m_parts, m_world.controls(), prefs, [&](const QString&, const QString& text) { toasts << text; });
+    FilesPage page(m_parts, prefs, [&](const QString&, const QString& text) { toasts << text; });
     page.show();
     QVERIFY(page.captureStrip()->isVisible());
     QCOMPARE(page.captureStrip()->button("Fenster")->toolTip(), QString("Fenster (Strg+Umschalt+4)"));
