@@ -21,7 +21,7 @@ struct Fixture final : SpokenQuestion::Surroundings {
     {
         auto owned = std::make_unique<ScriptedModel>();
         model = owned.get();
-        assistant = Assistant::makeForTesting(std::move(owned), {}, {});
+        assistant = Assistant::makeForTesting(std::move(owned), {}, {}, conversation);
         voice = std::make_unique<SpokenQuestion>(
             *assistant, *this,
             [this] {
@@ -42,7 +42,6 @@ struct Fixture final : SpokenQuestion::Surroundings {
     }
     void takeMicrophone() override { handovers << QStringLiteral("take"); }
     void giveBackMicrophone() override { handovers << QStringLiteral("give back"); }
-    bool speaksAnswers() const override { return true; }
     void click() { QTest::mouseClick(card->microphoneButton(), Qt::LeftButton); }
     QStringList questions() const
     {
@@ -54,6 +53,7 @@ struct Fixture final : SpokenQuestion::Surroundings {
 
     bool engineAnswers = true;
     QList<Step> script;
+    ScriptedConversation conversation;
     ScriptedModel* model = nullptr;
     std::unique_ptr<Assistant> assistant;
     std::unique_ptr<SpokenQuestion> voice;
@@ -107,8 +107,29 @@ private Q_SLOTS:
         QCOMPARE(f.questions(), QStringList{QStringLiteral("wie spät ist es")});
         QCOMPARE(f.model->last()->prompts, QStringList{QStringLiteral("wie spät ist es")});
         QCOMPARE(f.card->microphoneButton()->label(), QStringLiteral("Sprechen"));
-        QVERIFY(f.card->statusText().isEmpty());
+        // A question asked aloud opens the spoken conversation and shows the card.
+        QVERIFY(f.assistant->conversationActive());
+        QCOMPARE(f.conversation.shown, 1);
+        QCOMPARE(f.card->statusText(), QStringLiteral("Gespräch läuft. Sag «Danke», um es zu beenden."));
         QCOMPARE(f.handovers, (QStringList{"take", "give back"}));
+    }
+
+    void levelOfTheListeningMicrophone()
+    {
+        Fixture f;
+        f.voice->refresh();
+        QTRY_VERIFY(f.voice->available());
+        f.script = {{Step::Kind::partial, QStringLiteral("hallo")}};
+        QCOMPARE(f.voice->level(), 0.0);
+        f.click();
+        // Signed 16-bit samples, the loudest 16384 (half of full scale).
+        QByteArray pcm;
+        for (qint16 sample : {qint16(100), qint16(-16384), qint16(2000)})
+            pcm.append(reinterpret_cast<const char*>(&sample), 2);
+        f.capture->push(pcm);
+        QCOMPARE(f.voice->level(), 0.5);
+        f.click();
+        QCOMPARE(f.voice->level(), 0.0);
     }
 
     void endingListeningHandsTheLastWordsOn()
@@ -220,7 +241,8 @@ private Q_SLOTS:
         ScriptedModel* model = owned.get();
         model->current = modelAvailable ? AssistantState::available()
                                         : AssistantState::unavailable(QStringLiteral("nicht da"));
-        auto assistant = Assistant::makeForTesting(std::move(owned), {}, {});
+        ScriptedConversation conversation;
+        auto assistant = Assistant::makeForTesting(std::move(owned), {}, {}, conversation);
         std::optional<QString> result;
         assistant->cleanDictation(raw, [&result](const QString& text) { result = text; });
         QCOMPARE(model->sessions.size(), asked ? 1 : 0);
