@@ -91,7 +91,7 @@ void CalendarService::start()
         m_firstLoad = new QTimer(this);
         m_firstLoad->setSingleShot(true);
         connect(m_firstLoad, &QTimer::timeout, this, &CalendarService::refreshIfStale);
-        m_firstLoad->start(firstLoadDelayMs);
+        m_firstLoad->start(m_firstLoadDelayMs);
     }
 }
 

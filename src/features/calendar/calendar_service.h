@@ -86,6 +86,8 @@ public:
     /// sooner: the program's own start is not held up by the calendar
     /// library, and today's events are there well before the minute's tick.
     static constexpr int firstLoadDelayMs = 8000;
+    /// Another wait for the first load (tests).
+    void setFirstLoadDelay(int ms) { m_firstLoadDelayMs = ms; }
     /// Nothing on this desktop can grant access; the store only reports
     /// whether a calendar answers.
     void requestAccess() { reload(); }
@@ -134,6 +136,7 @@ private:
     std::function<QDateTime()> m_now;
     QTimer* m_timer = nullptr;
     QTimer* m_firstLoad = nullptr;
+    int m_firstLoadDelayMs = firstLoadDelayMs;
     QMetaObject::Connection m_changes;
     QDateTime m_loaded;
     /// The last load's occurrences and its query, kept for the minute's tick;
