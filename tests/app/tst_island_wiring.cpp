@@ -10,6 +10,7 @@
 #include "features/agent/views/agent_request_card.h"
 #include "features/agent/views/claude_page.h"
 #include "features/assistant/assistant.h"
+#include "features/assistant/spoken_question.h"
 #include "features/assistant/views/assistant_card.h"
 #include "features/calendar/calendar_service.h"
 #include "features/capture/screenshot_shelf.h"
@@ -248,6 +249,31 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<ZeruPanel*>(parts().conversion.card(&parent)));
         ZeruModel::shared().clear();
         QVERIFY(!parts().conversion.showsCard());
+    }
+
+    // The program's spoken conversation: the answer said while the island
+    // shows it, the microphone listens again (here it has nothing to hear
+    // and the conversation ends); with nobody looking it ends at once.
+    void theSpokenConversationOfTheProgram()
+    {
+        Assistant& assistant = Assistant::shared();
+        Prefs::shared().setConversationMode(true);
+        assistant.setVisible(false);
+        IslandModel::shared().setIsOpen(false);
+        QSignalSpy listening(&SpokenQuestion::shared(), &SpokenQuestion::listeningChanged);
+        assistant.setConversationActive(true);
+        assistant.speechFinished();
+        QVERIFY(!assistant.conversationActive());
+        QCOMPARE(listening.count(), 0);
+
+        IslandModel::shared().setIsOpen(true);
+        assistant.setConversationActive(true);
+        assistant.speechFinished();
+        QTRY_VERIFY(listening.count() > 0 || !assistant.conversationActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!SpokenQuestion::shared().listening(), 10000);
+        QVERIFY(listening.count() > 0);
+        QTRY_VERIFY(!assistant.conversationActive());
+        IslandModel::shared().setIsOpen(false);
     }
 
     void clipboardAndCaptureStrip()

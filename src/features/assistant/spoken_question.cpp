@@ -133,6 +133,8 @@ void SpokenQuestion::fail(const QString& reason)
     drop();
     setListening(false);
     setPartial(QString());
+    // Nothing can hear the next question: the spoken conversation is over.
+    m_assistant.setConversationActive(false);
     if (reason == SpeechRecognizer::unavailableText())
         setAvailable(false, reason);
     Q_EMIT failed(reason);

@@ -1,7 +1,9 @@
 // Questions asked aloud on the card's microphone, on a scripted recogniser
 // and microphone; and the dictation clean-up on a scripted model.
 
+#include "core/prefs.h"
 #include "features/assistant/assistant.h"
+#include "features/assistant/assistant_settings.h"
 #include "features/assistant/spoken_question.h"
 #include "features/assistant/views/assistant_card.h"
 #include "platform/fake/audio_capture_fake.h"
@@ -9,6 +11,8 @@
 #include "scripted_model.h"
 #include "ui/island_icon_button.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QPointer>
 #include <QtTest>
 
@@ -132,6 +136,35 @@ private Q_SLOTS:
         QCOMPARE(f.voice->level(), 0.0);
     }
 
+    // The pane's switches of spoken questions write through at once.
+    void paneSwitchesOfSpokenQuestions()
+    {
+        Fixture f;
+        Prefs& prefs = Prefs::shared();
+        AssistantSettings pane(prefs, *f.assistant, nullptr, nullptr, f.voice.get());
+        const QList<std::tuple<const char*, const char*, bool (*)(const Prefs&)>> switches{
+            {"assistantSpeaks", "Antworten auf gesprochene Fragen vorlesen", [](const Prefs& p) { return p.assistantSpeaks(); }},
+            {"conversationMode", "Gesprächsmodus: nach der Antwort wieder zuhören",
+             [](const Prefs& p) { return p.conversationMode(); }},
+            {"cleanDictation", "Diktate mit dem Modell bereinigen", [](const Prefs& p) { return p.assistantCleansDictation(); }},
+        };
+        for (const auto& [name, label, value] : switches) {
+            auto* box = pane.findChild<QCheckBox*>(QLatin1String(name));
+            QVERIFY2(box, name);
+            QCOMPARE(box->text(), QString::fromUtf8(label));
+            QCOMPARE(box->isChecked(), value(prefs));
+            const bool was = value(prefs);
+            box->click();
+            QCOMPARE(value(prefs), !was);
+            box->click();
+            QCOMPARE(value(prefs), was);
+        }
+        bool note = false;
+        for (QLabel* label : pane.findChildren<QLabel*>())
+            note = note || label->text() == QStringLiteral("Sprachbefehle (Strg+Super), die Quellix nicht kennt, gehen ebenfalls an den Assistenten.");
+        QVERIFY(note);
+    }
+
     void endingListeningHandsTheLastWordsOn()
     {
         Fixture f;
@@ -199,12 +232,14 @@ private Q_SLOTS:
         f.voice->refresh();
         QTRY_VERIFY(f.voice->available());
         f.script = {{Step::Kind::fail, {}}};
+        f.assistant->setConversationActive(true);
         f.click();
         f.capture->push(QByteArray(3200, '\1'));
         QVERIFY(!f.voice->listening());
         QCOMPARE(f.card->statusText(), QStringLiteral("Spracherkennung ist gerade nicht verfügbar."));
         QVERIFY(!f.card->microphoneButton()->isVisibleTo(f.card.get()));
         QVERIFY(f.assistant->turns().isEmpty());
+        QVERIFY(!f.assistant->conversationActive()); // nothing can hear the next question
         QCOMPARE(f.handovers, (QStringList{"take", "give back"}));
     }
 
