@@ -100,8 +100,11 @@ function(quellix_add_test name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}" TIMEOUT 300)
   # Tests on an X server drive it from outside with real timing: they run one
   # at a time, so that a busy machine cannot starve the program they watch.
+  # They form the suite's longest chain, so they start first (ctest runs the
+  # costliest first until it has timings of its own) and the other tests fill
+  # the remaining jobs beside them.
   if("x11" IN_LIST T_LABELS)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x11_display)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x11_display COST 1000)
   endif()
 endfunction()
 
