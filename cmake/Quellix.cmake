@@ -84,6 +84,15 @@ function(quellix_add_test name)
   list(FILTER foreign EXCLUDE REGEX "^(quellix_[a-z_]+|Qt6::(Core|Gui|Widgets|Svg|DBus|Concurrent|Test))$")
   if(QUELLIX_PCH AND NOT foreign)
     target_precompile_headers(${name} REUSE_FROM quellix_test_pch_${flavour})
+    # A test made of sources alone includes its moc output itself, so its
+    # mocs_compilation.cpp is empty; reading the header into it would cost a
+    # second for nothing.
+    set(headers ${T_SOURCES})
+    list(FILTER headers INCLUDE REGEX "\\.h$")
+    if(NOT headers)
+      set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+        TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   endif()
   set(runner ${PROJECT_SOURCE_DIR}/scripts/run-test.sh)
   add_test(NAME ${name} COMMAND ${runner} $<TARGET_FILE:${name}>)
