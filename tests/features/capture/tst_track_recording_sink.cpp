@@ -188,6 +188,35 @@ private Q_SLOTS:
         QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".Mehrspur*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
+    void thePictureHoldsUntilTheSoundEnds()
+    {
+        // The grabs fell behind at the end, as on a busy machine: the sound
+        // went on for half a second after the last frame until the stop.
+        Report report;
+        const QSize size(64, 64);
+        auto sink = open(QStringLiteral("spät.mov"), size, true, true, report);
+        QVERIFY(sink);
+        record(*sink, size, true, true);
+        for (qint64 at = base + 30 * frameNs; at < base + 30 * frameNs + 500'000'000; at += pieceNs) {
+            const qint64 sample = (at - (base - 100'000'000)) * rate / 1'000'000'000;
+            const QByteArray s = tone(440, 2, sample, pieceFrames);
+            sink->appendAudio(Input::systemAudio, s.constData(), s.size(), at);
+            const QByteArray m = tone(1000, 1, sample, pieceFrames);
+            sink->appendAudio(Input::microphone, m.constData(), m.size(), at);
+        }
+        sink->finish(report.done());
+        QTRY_VERIFY_WITH_TIMEOUT(report.arrived(), 20000);
+        QVERIFY2(report.result->summary, qPrintable(report.result->failure));
+        const QJsonArray streams = probe(report.result->summary->url).value(QStringLiteral("streams")).toArray();
+        QCOMPARE(streams.size(), 3);
+        QList<double> lengths;
+        for (const QJsonValue& v : streams)
+            lengths << v.toObject().value(QStringLiteral("duration")).toString().toDouble();
+        QVERIFY2(lengths.at(0) > 1.45 && lengths.at(0) < 1.55, qPrintable(QString::number(lengths.at(0))));
+        for (qsizetype i = 1; i < lengths.size(); ++i)
+            QVERIFY2(std::abs(lengths.at(i) - lengths.at(0)) < 0.05, qPrintable(QString::number(lengths.at(i))));
+    }
+
     void aSilentSourceStillHasItsTrack()
     {
         Report report;

@@ -20,6 +20,7 @@ extern "C" {
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -298,6 +299,30 @@ int writeAudio(State& s, Audio& a, const Piece& piece, qint64 start)
 /// trailer, close; an error code or 0.
 int close(State& s)
 {
+    // Grabs that fell behind at the end (a busy machine) leave the picture
+    // shorter than the sound that went on until the stop: the last picture
+    // holds until the sound's end, so that every track lasts as long as the
+    // recording.
+    int64_t soundEnd = 0;
+    for (const Audio* a : {s.system.get(), s.microphone.get()})
+        if (a && a->heard)
+            soundEnd = std::max(soundEnd, a->end());
+    // The track's length follows its decoding times, which trail the
+    // pictures' by the encoder's reordering, so the picture is repeated in
+    // the last few slots rather than once at the end.
+    const int64_t lastSlot = soundEnd * s.config.fps / TrackRecordingSink::sampleRate;
+    if (s.lastPts >= 0 && lastSlot > s.lastPts + 1) {
+        AVFrame* last = s.hardwareFrames ? s.surface : s.frame;
+        for (int64_t slot = std::max(s.lastPts + 1, lastSlot - 3); slot <= lastSlot; ++slot) {
+            last->pts = slot;
+            int r = avcodec_send_frame(s.video, last);
+            if (r >= 0)
+                r = drain(s.format, s.video, s.videoStream, s.packet);
+            if (r < 0)
+                return r;
+        }
+        s.lastPts = lastSlot - 1; // the length the sound is filled to
+    }
     const int64_t videoEnd = (s.lastPts + 1) * TrackRecordingSink::sampleRate / s.config.fps;
     for (Audio* a : {s.system.get(), s.microphone.get()}) {
         if (!a)
