@@ -14,8 +14,8 @@ std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > maxBytes)
         return std::nullopt;
-    // Bounded also for a file that grows while it is read.
-    QByteArray bytes = file.read(maxBytes + 1);
+    QByteArray bytes = file.readAll();
+    // A file that grew past the limit while it was read counts as too large.
     if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError)
         return std::nullopt;
     return bytes;
