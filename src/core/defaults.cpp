@@ -322,15 +322,11 @@ QString skippedText(const QStringList& keys, const QString& copy)
         + QStringLiteral(" Die Datei, wie sie war, liegt in «") + copy + QStringLiteral("».");
 }
 
-/// A copy of the file under its set-aside name, never over anything there;
-/// the name, or nothing when it could not be made.
-std::optional<QString> keepCopy(const QString& path)
+/// A copy of the file's bytes under its set-aside name, never over anything
+/// there; the name, or nothing when it could not be made.
+std::optional<QString> keepCopy(const QString& path, const QByteArray& bytes)
 {
     const QString copy = SafeFile::asideName(path, QDateTime::currentDateTimeUtc());
-    QFile existing(path);
-    if (!existing.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = existing.readAll();
     const QByteArray native = QFile::encodeName(copy);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, privateFile);
     if (fd < 0)
@@ -467,7 +463,7 @@ Defaults::Defaults(const QString& suiteName)
                 // The next write leaves those values out: the file as it was
                 // is kept first, and the user hears which ones went.
                 qCWarning(lcDefaults) << "settings values do not decode:" << skipped;
-                if (const auto copy = keepCopy(path))
+                if (const auto copy = keepCopy(path, bytes))
                     Notices::post(skippedText(skipped, *copy));
                 else
                     m_memoryOnly = true;
