@@ -160,17 +160,17 @@ void restore(const QString& path)
         QFile::rename(info.dir().filePath(name), path);
 }
 
-} // namespace
-
 /// The child that writes the file: the parent stays small, so that the peak
 /// memory of the processes it starts is theirs alone.
-int write(const QString& kind, const QString& path, qint64 megabytes)
+int writeStore(const QString& kind, const QString& path, qint64 megabytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     const QByteArray bytes = contents(kind, megabytes * 1024 * 1024);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() ? 0 : 1;
 }
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -180,7 +180,7 @@ int main(int argc, char** argv)
     }
     if (argc == 5 && std::strcmp(argv[1], "write") == 0) {
         QCoreApplication app(argc, argv);
-        return write(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]), std::atoi(argv[4]));
+        return writeStore(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]), std::atoi(argv[4]));
     }
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
