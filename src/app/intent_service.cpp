@@ -14,6 +14,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QLocale>
+#include <QTimer>
 
 IntentService& IntentService::shared()
 {
@@ -84,10 +85,52 @@ QString IntentService::AddTask(const QString& title, qlonglong remindInMinutes)
     const QList<TaskItem> open = today.openTasks();
     if (open.size() == before)
         return refuse(IntentRules::blankTaskDialog());
+    const TaskItem task = open.constLast();
     if (remindInMinutes >= 1)
-        today.remindAt(open.constLast(), QDateTime::currentDateTime().addSecs(remindInMinutes * 60));
-    today.saveNow();
-    return IntentRules::taskDialog(title, remindInMinutes);
+        today.remindAt(task, QDateTime::currentDateTime().addSecs(remindInMinutes * 60));
+    QString error;
+    if (today.saveNow(&error))
+        return IntentRules::taskDialog(title, remindInMinutes);
+    if (!calledFromDBus()) {
+        today.remove(task);
+        return taskNotSaved(title, error);
+    }
+    // A save that failed is never confirmed. What failed it may pass (the
+    // program short of descriptors for a moment): a few more tries, without
+    // holding up the main thread, and the caller hears the outcome.
+    setDelayedReply(true);
+    retryTaskSave(message(), task, title, remindInMinutes, saveRetries);
+    return {};
+}
+
+void IntentService::retryTaskSave(const QDBusMessage& call, const TaskItem& task, const QString& title,
+                                  qlonglong remindInMinutes, int left)
+{
+    QTimer::singleShot(saveRetryMs, this, [this, call, task, title, remindInMinutes, left] {
+        TodayStore& today = TodayStore::shared();
+        QString error;
+        if (today.saveNow(&error)) {
+            QDBusConnection::sessionBus().send(call.createReply(IntentRules::taskDialog(title, remindInMinutes)));
+            return;
+        }
+        if (left > 1) {
+            retryTaskSave(call, task, title, remindInMinutes, left - 1);
+            return;
+        }
+        // Not on the list either: the answer and the list agree, and calling
+        // again adds it once.
+        today.remove(task);
+        QDBusConnection::sessionBus().send(
+            call.createErrorReply(QLatin1String(IntentRules::invalidArgs), taskNotSaved(title, error)));
+    });
+}
+
+QString IntentService::taskNotSaved(const QString& title, const QString& error)
+{
+    QString text = QStringLiteral("«%1» liess sich nicht sichern und steht nicht auf der Liste.").arg(title);
+    if (!error.isEmpty())
+        text += QLatin1Char(' ') + error;
+    return text;
 }
 
 QString IntentService::AddEvent(const QString& title, const QString& start, qlonglong minutes)

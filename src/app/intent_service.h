@@ -2,7 +2,10 @@
 
 #include "kit/export.h"
 
+#include "features/today/rules/today_data.h"
+
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 
@@ -32,8 +35,16 @@ public Q_SLOTS:
     Q_SCRIPTABLE QString ArrangeWindows();
     Q_SCRIPTABLE QString TakeScreenshot(const QString& mode, QString& path);
 
+public:
+    /// A task whose save failed is tried this many times more, this far apart.
+    static constexpr int saveRetries = 4;
+    static constexpr int saveRetryMs = 250;
+
 private:
     IntentService() = default;
+    void retryTaskSave(const QDBusMessage& call, const TaskItem& task, const QString& title, qlonglong remindInMinutes,
+                       int left);
+    static QString taskNotSaved(const QString& title, const QString& error);
     /// Answers the call with the refusal; the return value is then ignored.
     QString refuse(const QString& reason);
 

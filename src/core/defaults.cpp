@@ -1,11 +1,14 @@
 #include "core/defaults.h"
 
 #include "core/notices.h"
+#include "core/paths.h"
 #include "core/safe_file.h"
 #include "core/save_report.h"
+#include "core/unix_socket.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -155,6 +158,12 @@ std::optional<QVariant> decodeValue(const QJsonValue& json)
 
 bool readTypedJson(QIODevice& device, QSettings::SettingsMap& map)
 {
+    // The store checked the file when it opened; one that has grown past the
+    // limit since is another program's doing and is not read.
+    if (device.size() > Defaults::maxFileBytes) {
+        qCWarning(lcDefaults) << "settings file too large; it is left unread";
+        return false;
+    }
     const QByteArray bytes = device.readAll();
     if (bytes.trimmed().isEmpty())
         return true;
@@ -216,7 +225,7 @@ std::optional<QByteArray> encodeMap(const QVariantMap& map)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-std::optional<QVariantMap> decodeMap(const QByteArray& bytes)
+std::optional<QVariantMap> decodeMap(const QByteArray& bytes, QStringList* skipped)
 {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
@@ -228,6 +237,8 @@ std::optional<QVariantMap> decodeMap(const QByteArray& bytes)
         // A single unreadable value costs that key only, never the whole suite.
         if (auto v = decodeValue(it.value()))
             map.insert(it.key(), *v);
+        else if (skipped)
+            skipped->append(it.key());
     }
     return map;
 }
@@ -288,6 +299,44 @@ QString setAsideText(const QString& aside)
 {
     return QStringLiteral("Die Einstellungen waren beschädigt und liegen jetzt in «") + aside
         + QStringLiteral("». Quellix beginnt mit den Grundeinstellungen.");
+}
+
+QString tooLargeText(const QString& aside, qint64 bytes)
+{
+    return QStringLiteral("Die Einstellungen waren mit ") + QString::number((bytes + 512 * 1024) / (1024 * 1024))
+        + QStringLiteral(" MB zu gross zum Lesen und liegen jetzt in «") + aside
+        + QStringLiteral("». Quellix beginnt mit den Grundeinstellungen.");
+}
+
+QString skippedText(const QStringList& keys, const QString& copy)
+{
+    QStringList quoted;
+    for (const QString& key : keys.mid(0, 5))
+        quoted << QStringLiteral("«") + key + QStringLiteral("»");
+    if (keys.size() > 5)
+        quoted << QStringLiteral("%1 weitere").arg(keys.size() - 5);
+    return (keys.size() == 1 ? QStringLiteral("Die Einstellung ") + quoted.join(QString())
+                                   + QStringLiteral(" liess sich nicht lesen und gilt wieder in der Grundeinstellung.")
+                             : QStringLiteral("Die Einstellungen ") + quoted.join(QStringLiteral(", "))
+                                   + QStringLiteral(" liessen sich nicht lesen und gelten wieder in der Grundeinstellung."))
+        + QStringLiteral(" Die Datei, wie sie war, liegt in «") + copy + QStringLiteral("».");
+}
+
+/// A copy of the file's bytes under its set-aside name, never over anything
+/// there; the name, or nothing when it could not be made.
+std::optional<QString> keepCopy(const QString& path, const QByteArray& bytes)
+{
+    const QString copy = SafeFile::asideName(path, QDateTime::currentDateTimeUtc());
+    const QByteArray native = QFile::encodeName(copy);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, privateFile);
+    if (fd < 0)
+        return std::nullopt;
+    const bool written = UnixSocket::writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(native.constData());
+        return std::nullopt;
+    }
+    return copy;
 }
 
 /// Stores that are open, for the last write at exit.
@@ -355,9 +404,18 @@ QString Defaults::directory()
 
 QString Defaults::saveLabel() { return QStringLiteral("Die Einstellungsdatei"); }
 
+QString Defaults::standardSuiteName()
+{
+    // A run on a throw-away data folder (tests, the self test) must not
+    // change the user's own settings.
+    if (!Paths::isOverridden())
+        return QString::fromLatin1(standardSuite);
+    return QStringLiteral("ch.tarnwick.quellix.test.") + QFileInfo(Paths::dataDirectory()).fileName();
+}
+
 Defaults& Defaults::standard()
 {
-    static Defaults store(QString::fromLatin1(standardSuite));
+    static Defaults store(standardSuiteName());
     return store;
 }
 
@@ -373,20 +431,40 @@ Defaults::Defaults(const QString& suiteName)
     // aside first; one that cannot be moved, cannot be opened, or is no file
     // at all leaves the suite in memory for this run.
     const QString path = filePath();
+    takeOverStaleLock(path);
+    SafeFile::removeLeftovers(path);
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink()) {
         QFile existing(path);
         if (!info.isFile() || !existing.open(QIODevice::ReadOnly)) {
             m_memoryOnly = true;
+        } else if (existing.size() > maxFileBytes) {
+            // Not read at all: far more than settings ever take, and reading
+            // it would hold up the start for seconds.
+            existing.close();
+            if (const auto aside = SafeFile::setAside(path))
+                Notices::post(tooLargeText(*aside, info.size()));
+            else
+                m_memoryOnly = true;
         } else {
             const QByteArray bytes = existing.readAll();
             const bool readFailed = existing.error() != QFileDevice::NoError;
             existing.close();
+            QStringList skipped;
+            const bool blank = bytes.trimmed().isEmpty();
             if (readFailed) {
                 m_memoryOnly = true;
-            } else if (!bytes.trimmed().isEmpty() && !TypedJson::decodeMap(bytes)) {
+            } else if (!blank && !TypedJson::decodeMap(bytes, &skipped)) {
                 if (const auto aside = SafeFile::setAside(path))
                     Notices::post(setAsideText(*aside));
+                else
+                    m_memoryOnly = true;
+            } else if (!skipped.isEmpty()) {
+                // The next write leaves those values out: the file as it was
+                // is kept first, and the user hears which ones went.
+                qCWarning(lcDefaults) << "settings values do not decode:" << skipped;
+                if (const auto copy = keepCopy(path, bytes))
+                    Notices::post(skippedText(skipped, *copy));
                 else
                     m_memoryOnly = true;
             }

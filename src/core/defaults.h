@@ -38,9 +38,16 @@ class Defaults final {
 public:
     /// The suite of the program's own standard store.
     static constexpr const char* standardSuite = "ch.tarnwick.quellix";
+    /// A suite file larger than this is not read (set aside, the user told):
+    /// settings take a few kilobytes.
+    static constexpr qint64 maxFileBytes = 8 * 1024 * 1024;
 
-    /// The standard store, shared by the whole process.
+    /// The standard store, shared by the whole process: standardSuite, or
+    /// while APP_DATA is set "ch.tarnwick.quellix.test." followed by the data
+    /// folder's last path component, never the user's own.
     static Defaults& standard();
+    /// The suite standard() opens in this environment.
+    static QString standardSuiteName();
 
     /// A store opened by suite name (the name becomes the file name).
     explicit Defaults(const QString& suiteName);
@@ -104,7 +111,8 @@ namespace TypedJson {
 /// Encodes a settings value with its type kept; nullopt for unsupported types.
 std::optional<QByteArray> encodeMap(const QVariantMap& map);
 /// Decodes what encodeMap wrote; nullopt when the bytes are no such document.
-std::optional<QVariantMap> decodeMap(const QByteArray& bytes);
+/// A value that does not decode is left out (its key added to `skipped`).
+std::optional<QVariantMap> decodeMap(const QByteArray& bytes, QStringList* skipped = nullptr);
 }
 
 QUELLIX_EXPORT_END

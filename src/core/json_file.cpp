@@ -8,12 +8,23 @@
 
 namespace JsonFileIO {
 
-std::optional<QByteArray> read(const QString& path)
+std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
 {
+    SafeFile::removeLeftovers(path);
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > maxBytes)
         return std::nullopt;
-    return file.readAll();
+    QByteArray bytes = file.readAll();
+    // A file that grew past the limit while it was read counts as too large.
+    if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+bool tooLarge(const QString& path, qint64 maxBytes)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.size() > maxBytes;
 }
 
 std::optional<QJsonValue> parse(const QByteArray& bytes)
@@ -29,12 +40,21 @@ std::optional<QJsonValue> parse(const QByteArray& bytes)
     return std::nullopt;
 }
 
-std::optional<QString> setAside(const QString& path, bool tell)
+std::optional<QString> setAside(const QString& path, bool tell, qint64 maxBytes)
 {
+    const QFileInfo info(path);
+    const bool large = info.isFile() && info.size() > maxBytes;
+    const qint64 megabytes = (info.size() + 512 * 1024) / (1024 * 1024);
     const auto aside = SafeFile::setAside(path);
     if (!tell)
         return aside;
-    if (aside) {
+    if (large && aside) {
+        Notices::post(QStringLiteral("Die Datei «") + info.fileName() + QStringLiteral("» ist mit ") + QString::number(megabytes)
+                      + QStringLiteral(" MB zu gross zum Lesen und liegt jetzt in «") + *aside + QStringLiteral("»."));
+    } else if (large) {
+        Notices::post(QStringLiteral("Die Datei «") + path + QStringLiteral("» ist mit ") + QString::number(megabytes)
+                      + QStringLiteral(" MB zu gross zum Lesen; Quellix speichert bis zum Beenden nichts darüber."));
+    } else if (aside) {
         Notices::post(QStringLiteral("Die Datei «") + QFileInfo(path).fileName()
                       + QStringLiteral("» liess sich nicht lesen und liegt jetzt in «") + *aside + QStringLiteral("»."));
     } else if (SafeFile::isProtected(path)) {

@@ -13,15 +13,25 @@
 QUELLIX_EXPORT_BEGIN
 
 namespace JsonFileIO {
-/// Reads the whole file; nullopt when it cannot be read.
-std::optional<QByteArray> read(const QString& path);
+/// The largest data file read unless its owner sets another limit: far
+/// above what the program writes, so that only a foreign or runaway file is
+/// refused (reading 200 MB would hold up the start for seconds and take
+/// twice that in memory).
+inline constexpr qint64 defaultMaxBytes = 16 * 1024 * 1024;
+/// Reads the whole file; nullopt when it cannot be read or holds more than
+/// `maxBytes`. What a write cut short left beside it goes first
+/// (SafeFile::removeLeftovers).
+std::optional<QByteArray> read(const QString& path, qint64 maxBytes = defaultMaxBytes);
+/// True when a file at the path holds more than `maxBytes`.
+bool tooLarge(const QString& path, qint64 maxBytes = defaultMaxBytes);
 /// Parses a JSON document (object or array); nullopt when it does not parse.
 std::optional<QJsonValue> parse(const QByteArray& bytes);
 /// A file there that could not be read or decoded: moved aside when
 /// possible, otherwise protected from being saved over; with `tell` the
-/// user hears of it once. A missing or empty file is left as it is,
-/// silently. The name the file was moved to, if it was.
-std::optional<QString> setAside(const QString& path, bool tell = true);
+/// user hears of it once (a file over `maxBytes` is named too large). A
+/// missing or empty file is left as it is, silently. The name the file was
+/// moved to, if it was.
+std::optional<QString> setAside(const QString& path, bool tell = true, qint64 maxBytes = defaultMaxBytes);
 } // namespace JsonFileIO
 
 /// One JSON data file holding one value of T (a record or a list of records).
@@ -29,7 +39,11 @@ std::optional<QString> setAside(const QString& path, bool tell = true);
 template <class T>
 class JSONFile final {
 public:
-    explicit JSONFile(QString url) : m_url(std::move(url)) {}
+    /// A file larger than `maxBytes` is not read: it counts as unreadable.
+    explicit JSONFile(QString url, qint64 maxBytes = JsonFileIO::defaultMaxBytes)
+        : m_url(std::move(url)), m_maxBytes(maxBytes)
+    {
+    }
 
     QString url() const { return m_url; }
 
@@ -41,7 +55,7 @@ public:
     /// the user itself.
     std::optional<T> load(std::optional<QString>* asideAs = nullptr) const
     {
-        auto bytes = JsonFileIO::read(m_url);
+        auto bytes = JsonFileIO::read(m_url, m_maxBytes);
         if (bytes) {
             if (auto json = JsonFileIO::parse(*bytes)) {
                 if (auto value = JsonCodec<T>::decode(*json))
@@ -49,7 +63,7 @@ public:
             }
         }
         // There but unreadable is never "empty": keep it from being saved over.
-        const auto aside = JsonFileIO::setAside(m_url, asideAs == nullptr);
+        const auto aside = JsonFileIO::setAside(m_url, asideAs == nullptr, m_maxBytes);
         if (asideAs)
             *asideAs = aside;
         return std::nullopt;
@@ -64,6 +78,7 @@ public:
 
 private:
     QString m_url;
+    qint64 m_maxBytes;
 };
 
 QUELLIX_EXPORT_END

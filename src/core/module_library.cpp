@@ -23,14 +23,4 @@ void* symbol(const char* file, const char* name, QString* error)
     return found;
 }
 
-const void* table(const char* file, const char* name, QString* error)
-{
-    using Entry = const void* (*)();
-    auto entry = reinterpret_cast<Entry>(symbol(file, name, error));
-    const void* result = entry ? entry() : nullptr;
-    if (!result && entry && error)
-        *error = QStringLiteral("%1 hands out no table").arg(QLatin1String(file));
-    return result;
-}
-
 } // namespace ModuleLibrary

@@ -16,15 +16,25 @@ namespace ModuleLibrary {
 void* symbol(const char* file, const char* name, QString* error);
 
 /// The same for a module whose symbol `name` is a function without
-/// arguments that hands out its table: that table, or nullptr.
-const void* table(const char* file, const char* name, QString* error);
+/// arguments that hands out its table: that table, or nullptr. The function
+/// is called through its own type, `const Table* ()`.
+template<typename Table>
+const Table* table(const char* file, const char* name, QString* error)
+{
+    using Entry = const Table* (*)();
+    auto entry = reinterpret_cast<Entry>(symbol(file, name, error));
+    const Table* result = entry ? entry() : nullptr;
+    if (!result && entry && error)
+        *error = QStringLiteral("%1 hands out no table").arg(QLatin1String(file));
+    return result;
+}
 
 /// The table of a module built with this program: one whose `version`
 /// field is `version`, else nullptr (with the reason in `error`).
 template<typename Api>
 const Api* api(const char* file, const char* name, int version, QString* error)
 {
-    const auto* found = static_cast<const Api*>(table(file, name, error));
+    const Api* found = table<Api>(file, name, error);
     if (found && found->version != version) {
         if (error)
             *error = QStringLiteral("%1 is not of this build").arg(QLatin1String(file));

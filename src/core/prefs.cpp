@@ -2,25 +2,13 @@
 
 #include "core/backup.h"
 #include "core/defaults.h"
-#include "core/paths.h"
 #include "core/prefs_codecs.h"
 
-#include <QFileInfo>
-
-QString Prefs::suiteName()
-{
-    if (!Paths::isOverridden())
-        return QString::fromLatin1(Defaults::standardSuite);
-    return QStringLiteral("ch.tarnwick.quellix.test.") + QFileInfo(Paths::dataDirectory()).fileName();
-}
+QString Prefs::suiteName() { return Defaults::standardSuiteName(); }
 
 Prefs& Prefs::shared()
 {
-    static Prefs* prefs = [] {
-        const QString suite = suiteName();
-        Defaults* store = suite == QLatin1String(Defaults::standardSuite) ? &Defaults::standard() : new Defaults(suite);
-        return new Prefs(store);
-    }();
+    static Prefs* prefs = new Prefs(&Defaults::standard());
     return *prefs;
 }
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 
@@ -172,6 +173,35 @@ bool write(const QString& path, const QByteArray& bytes, QString* error, Links l
     if (!file.commit())
         return fail(reason(file));
     return true;
+}
+
+int removeLeftovers(const QString& path, int minAgeSeconds)
+{
+    const QFileInfo file(path);
+    const QDir folder = file.absoluteDir();
+    const QString name = file.fileName();
+    if (name.isEmpty())
+        return 0;
+    // The six letters and digits of QSaveFile's named temporary (where the
+    // file system has no unnamed ones) and of mkostemp.
+    static const QRegularExpression temporary(QStringLiteral("^\\.(new-)?[A-Za-z0-9]{6}$"));
+    const QStringList candidates = folder.entryList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    int removed = 0;
+    for (const QString& candidate : candidates) {
+        if (!temporary.match(candidate.mid(name.size())).hasMatch())
+            continue;
+        const QByteArray native = QFile::encodeName(folder.filePath(candidate));
+        struct stat info {};
+        if (::lstat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+            || now - qint64(info.st_mtim.tv_sec) < minAgeSeconds)
+            continue;
+        if (::unlink(native.constData()) == 0) {
+            qCInfo(lcSafeFile) << "removed what an unfinished write left:" << folder.filePath(candidate);
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 bool renameNoReplace(const QString& from, const QString& to)

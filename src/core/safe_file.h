@@ -47,6 +47,14 @@ enum class Links {
 bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr,
            Links links = Links::followTarget);
 
+/// A write never finished (the program killed during it) leaves its temporary
+/// beside the file: "<name>.XXXXXX" of an atomic save where the file system
+/// has no unnamed temporaries, or "<name>.new-XXXXXX" of one that replaced a
+/// link (a whole copy of the data each, which nothing would remove). Removes those of
+/// ours not changed for `minAgeSeconds` (a write under way changes its
+/// temporary all the time); returns how many went.
+int removeLeftovers(const QString& path, int minAgeSeconds = 60);
+
 /// Renames without ever replacing what is at `to` (renameat2 with
 /// RENAME_NOREPLACE, or link and unlink where the file system lacks it).
 /// False when `to` exists or the rename failed; errno tells which.

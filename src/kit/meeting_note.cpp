@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 QJsonObject TranscriptLine::toJson() const
@@ -45,7 +46,10 @@ QString escaped(QString text)
 
 QString stamp(double offset)
 {
-    const qint64 s = std::isfinite(offset) ? qint64(std::round(offset)) : 0;
+    // A recovery file may hold any number: before the start counts as 0,
+    // and a billion hours is plenty (a larger one would not fit the integer).
+    const double bounded = std::isfinite(offset) ? std::clamp(offset, 0.0, 3.6e12) : 0;
+    const qint64 s = qint64(std::round(bounded));
     return QString::asprintf("[%02lld:%02lld] ", s / 60, s % 60);
 }
 

@@ -55,6 +55,9 @@ private Q_SLOTS:
     void suitesAreSeparate();
     void persistentDomain();
     void unreadableFileMovedAside();
+    void damagedValueIsKeptAndTold();
+    void oversizedFileIsNotRead();
+    void leftoversOfAKilledWriteGo();
     void unreadableFileIsLeftAlone_data();
     void unreadableFileIsLeftAlone();
     void writeFailureIsReportedAndRetried();
@@ -172,6 +175,79 @@ void TestDefaults::unreadableFileMovedAside()
     QCOMPARE(kept.readAll(), QByteArray("{ not json"));
     // The user is told once what happened and where the old file is.
     QVERIFY(noticeMentions(Defaults::directory() + QLatin1Char('/') + aside.first()));
+}
+
+void TestDefaults::damagedValueIsKeptAndTold()
+{
+    // One value that does not decode costs that key only; the next write
+    // leaves it out, so the file as it was is kept first and the user told.
+    QVERIFY(QDir().mkpath(Defaults::directory()));
+    const QString path = Defaults::directory() + QStringLiteral("/damaged.value.json");
+    const QByteArray original(R"({"weather.city":{"t":"string","v":"Chur"},"timer.minutes":{"t":"int","v":"zwölf"}})");
+    QVERIFY(writeAll(path, original));
+    {
+        Defaults d(QStringLiteral("damaged.value"));
+        QVERIFY(!d.isMemoryOnly());
+        QCOMPARE(d.string(QStringLiteral("weather.city")), std::optional<QString>(QStringLiteral("Chur")));
+        QVERIFY(!d.contains(QStringLiteral("timer.minutes")));
+        d.set(QStringLiteral("weather.city"), QStringLiteral("Thun"));
+        QVERIFY(d.sync());
+    }
+    const QStringList copies = QDir(Defaults::directory()).entryList({QStringLiteral("damaged.value.json.unreadable-*")});
+    QCOMPARE(copies.size(), 1);
+    const QString copy = Defaults::directory() + QLatin1Char('/') + copies.first();
+    QCOMPARE(readAll(copy), original);
+    QCOMPARE(modeOf(copy), mode_t(0600));
+    QVERIFY(!readAll(path).contains("timer.minutes"));
+    QCOMPARE(Notices::posted().size(), 1);
+    QVERIFY2(noticeMentions(QStringLiteral("«timer.minutes»")) && noticeMentions(copy), qPrintable(Notices::posted().join(u'\n')));
+}
+
+void TestDefaults::oversizedFileIsNotRead()
+{
+    // Valid settings, but far more than settings take: not read at all.
+    QVERIFY(QDir().mkpath(Defaults::directory()));
+    const QString path = Defaults::directory() + QStringLiteral("/oversized.json");
+    QByteArray content = "{";
+    for (int i = 0; content.size() <= Defaults::maxFileBytes; ++i)
+        content += "\"window.frame." + QByteArray::number(i) + R"(":{"t":"data","v":"AdnQywADAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="},)";
+    content.chop(1);
+    content += "}";
+    QVERIFY(writeAll(path, content));
+    Defaults d(QStringLiteral("oversized"));
+    QVERIFY(!d.isMemoryOnly());
+    QVERIFY(d.dictionaryRepresentation().isEmpty());
+    const QStringList aside = QDir(Defaults::directory()).entryList({QStringLiteral("oversized.json.unreadable-*")});
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(QFileInfo(Defaults::directory() + QLatin1Char('/') + aside.first()).size(), content.size());
+    QVERIFY(noticeMentions(QStringLiteral("MB zu gross zum Lesen")));
+    d.set(QStringLiteral("k"), 1);
+    QVERIFY(d.sync());
+    QVERIFY(QFileInfo(path).size() < 1024);
+}
+
+void TestDefaults::leftoversOfAKilledWriteGo()
+{
+    // A write killed midway, on a file system without unnamed temporaries,
+    // leaves a whole copy of the settings beside the file.
+    QVERIFY(QDir().mkpath(Defaults::directory()));
+    const QString base = Defaults::directory() + QStringLiteral("/killed.json");
+    QVERIFY(writeAll(base, R"({"k":{"t":"int","v":"1"}})"));
+    QVERIFY(writeAll(base + QStringLiteral(".lock"), QByteArray()));
+    const QString left = base + QStringLiteral(".kQzRtW"), fresh = base + QStringLiteral(".PmNbVc");
+    QVERIFY(writeAll(left, R"({"k":{"t":"int","v":"1"}})"));
+    QVERIFY(writeAll(fresh, R"({"k":)"));
+    {
+        QFile f(left);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-600), QFileDevice::FileModificationTime));
+    }
+    Defaults d(QStringLiteral("killed"));
+    QCOMPARE(d.integer(QStringLiteral("k")), 1);
+    QVERIFY(!QFile::exists(left));
+    QVERIFY(!QFile::exists(base + QStringLiteral(".lock")));
+    // One changed a moment ago may be a write of another copy under way.
+    QVERIFY(QFile::exists(fresh));
 }
 
 void TestDefaults::unreadableFileIsLeftAlone_data()

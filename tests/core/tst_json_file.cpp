@@ -60,6 +60,8 @@ private Q_SLOTS:
     void listOfRecords();
     void unreadableFileIsNeverEmpty_data();
     void unreadableFileIsNeverEmpty();
+    void oversizedFileIsNotRead();
+    void leftoversOfAnUnfinishedWrite();
 };
 
 void TestJsonFile::roundTripAndFormat()
@@ -188,6 +190,58 @@ void TestJsonFile::unreadableFileIsNeverEmpty()
     }
     QVERIFY(QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QCOMPARE(readAll(kept), mine);
+}
+
+
+void TestJsonFile::oversizedFileIsNotRead()
+{
+    // A list far past the limit, of records that would each decode: it is
+    // set aside unread, the user told, and the owner starts empty.
+    Notices::resetForTesting();
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("notes.json"));
+    const QByteArray record(R"({"count":1,"text":"Einkaufsliste für den Samstag","when":"2026-12-15T08:30:00Z"},)");
+    QByteArray content = "[";
+    while (content.size() <= JsonFileIO::defaultMaxBytes)
+        content += record;
+    content.chop(1);
+    content += "]";
+    writeAll(path, content);
+    JSONFile<QList<Note>> file(path);
+    QVERIFY(!file.load());
+    const QStringList aside = QDir(tmp.path()).entryList({QStringLiteral("notes.json.unreadable-*")});
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(QFileInfo(tmp.filePath(aside.first())).size(), content.size());
+    QCOMPARE(Notices::posted().size(), 1);
+    QVERIFY2(Notices::posted().constFirst().contains(QStringLiteral("MB zu gross zum Lesen")), qPrintable(Notices::posted().constFirst()));
+    // Its own limit lets an owner read more.
+    QVERIFY(JSONFile<QList<Note>>(tmp.filePath(aside.first()), 2 * JsonFileIO::defaultMaxBytes).load());
+}
+
+void TestJsonFile::leftoversOfAnUnfinishedWrite()
+{
+    // What a write killed midway leaves beside the file goes once nothing
+    // has touched it for a while; a write under way and the user's own
+    // copies stay.
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("notes.json"));
+    writeAll(path, "[]");
+    const QStringList left{QStringLiteral("notes.json.aBcDeF"), QStringLiteral("notes.json.new-Xy12Zq")};
+    const QStringList kept{QStringLiteral("notes.json.QwErTy"), QStringLiteral("notes.json.backup.1"),
+                           QStringLiteral("notes.json.unreadable-20260101T000000Z"), QStringLiteral("other.json.aBcDeF")};
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (const QString& name : left + kept) {
+        writeAll(tmp.filePath(name), "[{\"text\":");
+        if (name != QStringLiteral("notes.json.QwErTy")) { // that one is being written now
+            QFile f(tmp.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+    }
+    QVERIFY(JSONFile<QList<Note>>(path).load());
+    for (const QString& name : left)
+        QVERIFY2(!QFile::exists(tmp.filePath(name)), qPrintable(name));
+    for (const QString& name : kept)
+        QVERIFY2(QFile::exists(tmp.filePath(name)), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(TestJsonFile)

@@ -367,10 +367,15 @@ private Q_SLOTS:
     {
         QVERIFY(qEnvironmentVariableIsSet("APP_DATA"));
         QVERIFY(Prefs::suiteName().startsWith(QStringLiteral("ch.tarnwick.quellix.test.")));
-        const QVariantMap before = Defaults::standard().dictionaryRepresentation();
+        // What writes the standard store beside Prefs (the theme, window
+        // places, Notion) stays in the data folder's suite as well.
+        QCOMPARE(Defaults::standard().suiteName(), Prefs::suiteName());
+        QCOMPARE(&Prefs::shared().store(), &Defaults::standard());
         Prefs::shared().setWeatherCity(QStringLiteral("Thun"));
-        QCOMPARE(Prefs::shared().store().suiteName(), Prefs::suiteName());
-        QCOMPARE(Defaults::standard().dictionaryRepresentation(), before);
+        Defaults::standard().set(QStringLiteral("island.style"), QStringLiteral("glass"));
+        QVERIFY(Defaults::standard().sync());
+        QVERIFY(QFile::exists(Defaults::standard().filePath()));
+        QVERIFY(!QFile::exists(Defaults::directory() + QStringLiteral("/ch.tarnwick.quellix.json")));
     }
 };
 

@@ -44,6 +44,9 @@ private slots:
         QTest::newRow("half up") << 59.5 << "[01:00] ";
         QTest::newRow("minutes unbounded") << 3599.6 << "[60:00] ";
         QTest::newRow("no hour field") << 7325.0 << "[122:05] ";
+        // Found by the fuzzer: a recovery file may hold any number.
+        QTest::newRow("before the start") << -5.0 << "[00:00] ";
+        QTest::newRow("beyond any meeting") << 6.5e66 << "[60000000000:00] ";
     }
     void stamps()
     {

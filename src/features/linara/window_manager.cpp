@@ -352,8 +352,9 @@ void WindowManager::load()
 {
     const auto bytes = JsonFileIO::read(m_path);
     if (!bytes) {
-        // There but unreadable is never "empty": keep it from being saved over.
-        SafeFile::setAside(m_path);
+        // There but unreadable (or far too large to read) is never "empty":
+        // keep it from being saved over, and say so.
+        JsonFileIO::setAside(m_path);
         return;
     }
     const auto json = JsonFileIO::parse(*bytes);

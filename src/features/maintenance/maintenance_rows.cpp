@@ -52,7 +52,8 @@ void clear(QVBoxLayout* layout)
     for (int i = layout->count() - 1; i >= 0; --i) {
         QWidget* w = layout->itemAt(i)->widget();
         if (w && w->objectName() == QLatin1String("maintenanceRow")) {
-            layout->takeAt(i);
+            // The layout item taken is ours to delete, like the row.
+            delete layout->takeAt(i);
             delete w;
         }
     }

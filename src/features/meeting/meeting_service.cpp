@@ -278,6 +278,12 @@ void MeetingService::onPiece(Reader* reader, const SpeechChannel::Piece& piece)
 
 void MeetingService::onEnded(Reader* reader)
 {
+    endReader(reader);
+    finishWhenAllEnded();
+}
+
+void MeetingService::endReader(Reader* reader)
+{
     if (reader->ended)
         return;
     reader->ended = true;
@@ -286,6 +292,10 @@ void MeetingService::onEnded(Reader* reader)
         reader->pending->stop();
         commit(std::exchange(reader->pendingWords, QString()), reader->speaker);
     }
+}
+
+void MeetingService::finishWhenAllEnded()
+{
     if (m_stopping && std::all_of(m_readers.cbegin(), m_readers.cend(), [](const Reader* r) { return r->ended; }))
         finishStop();
 }
@@ -346,13 +356,12 @@ void MeetingService::stop()
     for (SpeechChannel* c : {m_mic, m_system})
         if (c)
             c->close();
-    // Channels that are over already have nothing more to say.
-    const QList<Reader*> readers = m_readers;
-    for (Reader* r : readers)
+    // Channels that are over already have nothing more to say. Finishing
+    // frees every reader, so it comes once, after the last of them.
+    for (Reader* r : std::as_const(m_readers))
         if (!r->channel || r->channel->hasEnded())
-            onEnded(r);
-    if (m_stopping && std::all_of(m_readers.cbegin(), m_readers.cend(), [](const Reader* r) { return r->ended; }))
-        finishStop();
+            endReader(r);
+    finishWhenAllEnded();
 }
 
 void MeetingService::finishStop()
@@ -485,7 +494,7 @@ void MeetingService::finishForQuit()
     if (!m_stopping)
         return;
     // The engine did not answer in time: what is written is saved.
-    const QList<Reader*> readers = m_readers;
-    for (Reader* r : readers)
-        onEnded(r);
+    for (Reader* r : std::as_const(m_readers))
+        endReader(r);
+    finishWhenAllEnded();
 }

@@ -113,6 +113,10 @@ private:
     Reader* read(SpeechChannel* channel, const QString& speaker);
     void onPiece(Reader* reader, const SpeechChannel::Piece& piece);
     void onEnded(Reader* reader);
+    /// Marks the reader over and writes its waiting words; frees nothing.
+    void endReader(Reader* reader);
+    /// While stopping: saves once every reader is over (which frees them all).
+    void finishWhenAllEnded();
     void commit(const QString& words, const QString& speaker);
     void teardownTaps();
     /// Forgets the channels and their readers; no piece reaches us after.

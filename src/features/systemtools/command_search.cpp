@@ -226,7 +226,7 @@ void CommandSearch::findIndexed(const QString& text)
         QString why;
         const std::optional<QList<FileIndex::File>> found = FileIndex::find(text, home, candidates, &why);
         QMetaObject::invokeMethod(
-            qApp,
+            QCoreApplication::instance(),
             [self, current, generation, found, why] {
                 if (!self || current->loadAcquire() != generation)
                     return;
@@ -299,7 +299,7 @@ void CommandSearch::walkMenus(const QString&)
         if (const std::unique_ptr<AppMenus> menus = connect(); menus && !stale())
             items = menus->search(source.pid, [](const QString&) { return true; }, stale, AppMenus::maxVisits);
         QMetaObject::invokeMethod(
-            qApp,
+            QCoreApplication::instance(),
             [self, current, opening, items] {
                 if (!self || current->loadAcquire() != opening)
                     return;

@@ -62,7 +62,7 @@ TodayStore::TodayStore(QString path, Reactions& reactions, Clock clock, Zone zon
     m_saveTimer->setSingleShot(true);
     m_saveTimer->setTimerType(Qt::PreciseTimer);
     m_saveTimer->setInterval(saveDelayMs);
-    connect(m_saveTimer, &QTimer::timeout, this, &TodayStore::write);
+    connect(m_saveTimer, &QTimer::timeout, this, [this] { write(); });
     load();
 }
 
@@ -323,29 +323,35 @@ void TodayStore::save()
 
 bool TodayStore::savePending() const { return m_saveTimer->isActive(); }
 
-void TodayStore::saveNow()
+bool TodayStore::saveNow(QString* error)
 {
     m_saveTimer->stop();
-    write();
+    return write(error);
 }
 
-void TodayStore::write()
+bool TodayStore::write(QString* error)
 {
     m_saveTimer->stop();
     // The files on disk are the restored ones now; the old state in memory
     // must not undo the restore.
-    if (Backup::restoreCompleted())
-        return;
+    if (Backup::restoreCompleted()) {
+        if (error)
+            *error = QStringLiteral("Eine Sicherung wurde eben zurückgeladen.");
+        return false;
+    }
     bool ok = false;
-    SaveReport::attempt(kSaveLabel, [this, &ok] {
-        QString error;
-        ok = JSONFile<TodayData>(m_path).save(m_data, &error);
+    SaveReport::attempt(kSaveLabel, [this, &ok, error] {
+        QString why;
+        ok = JSONFile<TodayData>(m_path).save(m_data, &why);
         if (!ok)
-            qCWarning(lcToday) << "today.json not saved:" << error;
+            qCWarning(lcToday) << "today.json not saved:" << why;
+        if (error)
+            *error = why;
         return ok;
     });
     if (ok)
         Q_EMIT saved();
+    return ok;
 }
 
 // ---- Focus --------------------------------------------------------------------

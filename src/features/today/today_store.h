@@ -115,8 +115,9 @@ public:
     void setNote(const QString& note);
     /// Stores the order and the hidden set as given.
     void setCards(const QList<Card>& cards, const TodayData::CardSet& hidden);
-    /// Writes the file at once; a pending write is cancelled.
-    void saveNow();
+    /// Writes the file at once; a pending write is cancelled. False with the
+    /// German reason when it was not written (also after a restored backup).
+    bool saveNow(QString* error = nullptr);
 
     // For the mirror of the tasks elsewhere (Notion).
     /// Links the task to its page; false when the task is gone.
@@ -185,7 +186,7 @@ private:
     void load();
     void changed();
     void save();
-    void write();
+    bool write(QString* error = nullptr);
     void onTick();
     /// Runs the timer exactly while started and something lies ahead.
     void updateTick();

@@ -2,6 +2,7 @@
 
 #include "platform/audio_server.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <cmath>
@@ -98,7 +99,10 @@ void AudioDevices::select(quint32 id, Selector selector)
         return;
     }
     ++m_writes;
-    m_server.setDefault(output, name, [this, failure](bool ok) { afterWrite(ok, failure); });
+    m_server.setDefault(output, name, [self = QPointer(this), failure](bool ok) {
+        if (self)
+            self->afterWrite(ok, failure);
+    });
 }
 
 bool AudioDevices::canSetInput(InputProperty) const
@@ -135,8 +139,9 @@ void AudioDevices::writeInput(InputProperty property, float value)
     }
     const auto in = named(m_server, false, m_server.defaultSource());
     ++m_writes;
-    m_server.setDeviceMute(false, in->name, value != 0, [this](bool ok) {
-        afterWrite(ok, QStringLiteral("Der Mikrofonregler konnte nicht gesetzt werden (%1)."));
+    m_server.setDeviceMute(false, in->name, value != 0, [self = QPointer(this)](bool ok) {
+        if (self)
+            self->afterWrite(ok, QStringLiteral("Der Mikrofonregler konnte nicht gesetzt werden (%1)."));
     });
 }
 
@@ -147,8 +152,9 @@ void AudioDevices::sendLevel()
         return;
     const auto target = static_cast<quint32>(std::lround(static_cast<double>(m_pendingLevel) * AudioServer::norm));
     ++m_writes;
-    m_server.setDeviceVolume(false, in->name, AudioServer::scaled(in->volume, target), [this](bool ok) {
-        afterWrite(ok, QStringLiteral("Der Mikrofonregler konnte nicht gesetzt werden (%1)."));
+    m_server.setDeviceVolume(false, in->name, AudioServer::scaled(in->volume, target), [self = QPointer(this)](bool ok) {
+        if (self)
+            self->afterWrite(ok, QStringLiteral("Der Mikrofonregler konnte nicht gesetzt werden (%1)."));
     });
 }
 
@@ -160,7 +166,10 @@ void AudioDevices::afterWrite(bool ok, const QString& failure)
     setMessage(ok ? std::nullopt : std::optional<QString>(failure.arg(-1)));
     // One refresh once the last answer is in, with the lists read afresh.
     if (m_writes == 0 && !m_frame->isActive())
-        m_server.refresh([this](bool) { refresh(); });
+        m_server.refresh([self = QPointer(this)](bool) {
+            if (self)
+                self->refresh();
+        });
 }
 
 void AudioDevices::setMessage(const std::optional<QString>& message)

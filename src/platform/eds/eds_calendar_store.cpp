@@ -74,7 +74,7 @@ private:
             return nullptr;
         }
         QString why;
-        const auto* api = static_cast<const EdsModuleApi*>(ModuleLibrary::table("libquellix_eds.so", edsModuleEntry, &why));
+        const auto* api = ModuleLibrary::table<EdsModuleApi>("libquellix_eds.so", edsModuleEntry, &why);
         if (!api || api->version != edsModuleVersion) {
             qWarning("calendar module: %s", qPrintable(why));
             m_error = noCalendarText();

@@ -117,7 +117,10 @@ void PortalDesktopSettings::readAll()
         {kdeGeneral, QStringLiteral("AccentColor")},
         {kdeKde, QStringLiteral("AnimationDurationFactor")},
     };
-    for (const auto& [ns, key] : keys) {
+    for (const auto& entry : keys) {
+        // Named copies: clang 14 cannot capture a structured binding.
+        const QString ns = entry.first;
+        const QString key = entry.second;
         QDBusMessage call = QDBusMessage::createMethodCall(service, objectPath, interface, QStringLiteral("Read"));
         call << ns << key;
         auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 5000), this);

@@ -18,7 +18,7 @@ const TrackerModuleApi* module(QString* why)
     static const TrackerModuleApi* api = nullptr;
     static QString error;
     std::call_once(once, [] {
-        const auto* table = static_cast<const TrackerModuleApi*>(ModuleLibrary::table("libquellix_tracker.so", trackerModuleEntry, &error));
+        const auto* table = ModuleLibrary::table<TrackerModuleApi>("libquellix_tracker.so", trackerModuleEntry, &error);
         if (table && table->version == trackerModuleVersion)
             api = table;
         else if (table)

@@ -112,7 +112,6 @@ private:
     bool buttonHeld() const;
     xcb_connection_t* m_c = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
-    xcb_window_t m_listener = XCB_WINDOW_NONE;
     quint8 m_xfixesEvent = 0;
     xcb_atom_t m_selection = XCB_ATOM_NONE;
     QSocketNotifier* m_notifier = nullptr;

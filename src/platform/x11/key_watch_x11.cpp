@@ -8,9 +8,17 @@
 
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
+// xkb.h names a member "explicit"; renamed while it is read.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
 #define explicit explicit_
 #include <xcb/xkb.h>
 #undef explicit
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 #include <xkbcommon/xkbcommon-x11.h>
 
 #include <QSet>

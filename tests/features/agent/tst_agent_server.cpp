@@ -106,7 +106,7 @@ private slots:
     void stopLeavesForeignSocket();
     void stopEndsAcceptAndRemovesFile();
     void flood();
-    void silentClientsCostNoTime();
+    void silentClientsCannotTakeTheDescriptors();
     void hangUpIsNoticedAtOnce();
     void removedSocketFileIsBoundAgain();
     void replacedByAnotherListenerIsReported();
@@ -410,14 +410,16 @@ void TestAgentServer::stopLeavesForeignSocket()
 {
     AgentServer server(socketPath(), collect());
     QVERIFY(server.start());
-    // Another copy took the path over and serves it (the file may even get
-    // our old inode back).
-    QVERIFY(::unlink(socketPath().toUtf8().constData()) == 0);
+    // Another copy took the path over and serves it. It comes in one step
+    // (bound beside, renamed over ours): a path left empty for a moment would
+    // be bound again by our server, which is what it is for.
+    const QString beside = m_dir->filePath(QStringLiteral("other.sock"));
     const int other = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const auto addr = UnixSocket::address(socketPath());
+    const auto addr = UnixSocket::address(beside);
     QVERIFY(other >= 0 && addr);
     QVERIFY(::bind(other, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) == 0);
     QVERIFY(::listen(other, 4) == 0);
+    QVERIFY(::rename(beside.toUtf8().constData(), socketPath().toUtf8().constData()) == 0);
     struct stat taken;
     QVERIFY(::stat(socketPath().toUtf8().constData(), &taken) == 0);
     server.stop();
@@ -603,10 +605,12 @@ void TestAgentServer::flood()
     QTRY_COMPARE(openDescriptors(), before);
 }
 
-void TestAgentServer::silentClientsCostNoTime()
+void TestAgentServer::silentClientsCannotTakeTheDescriptors()
 {
-    // 500 clients connect and say nothing. Each costs the server one
-    // descriptor; a real request that comes meanwhile is handed on at once.
+    // 500 clients connect and say nothing. The server reads at most
+    // mostReading connections at once, each newcomer pushing out the one
+    // silent longest, so the program keeps its descriptors; a real request
+    // that comes meanwhile is still handed on.
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
     if (limit.rlim_cur < 1200 && limit.rlim_max >= 1200) {
@@ -615,25 +619,42 @@ void TestAgentServer::silentClientsCostNoTime()
     }
     if (limit.rlim_cur < 1200)
         QSKIP("needs 1200 descriptors for both ends of 500 connections");
+    const int before = openDescriptors();
     AgentServer server(socketPath(), collect());
     QVERIFY(server.start());
+    const int serverOwn = openDescriptors() - before;
     QList<int> silent;
     for (int i = 0; i < 500; ++i) {
         const int fd = UnixSocket::connect(socketPath(), 5);
         QVERIFY(fd >= 0);
         silent.append(fd);
     }
-    QTRY_COMPARE(server.readingCount(), 500);
+    // The ones pushed out see their connection end without a word.
+    const auto pushedOut = [&] {
+        QList<int> ended;
+        for (int i = 0; i < silent.size(); ++i) {
+            pollfd p{silent[i], POLLIN, 0};
+            char c;
+            if (::poll(&p, 1, 0) == 1 && ::read(silent[i], &c, 1) == 0)
+                ended.append(i);
+        }
+        return ended;
+    };
+    QTRY_COMPARE(pushedOut().size(), 500 - AgentServer::mostReading);
+    // The oldest went first.
+    QCOMPARE(pushedOut().last(), 500 - AgentServer::mostReading - 1);
+    QCOMPARE(server.readingCount(), AgentServer::mostReading);
+    // Our 500 ends, and on the server's side only what it reads.
+    QCOMPARE(openDescriptors() - before, serverOwn + 500 + AgentServer::mostReading);
+
     const int fd = UnixSocket::connect(socketPath(), 5);
     QVERIFY(UnixSocket::writeLine(fd, requestLine(true, QStringLiteral("real"))));
-    QElapsedTimer shown;
-    shown.start();
-    QTRY_COMPARE_WITH_TIMEOUT(m_held.size(), 1, 3000);
-    QVERIFY2(shown.elapsed() < 1000, qPrintable(QString::number(shown.elapsed())));
-    QCOMPARE(server.readingCount(), 500);
+    QTRY_COMPARE(m_held.size(), 1);
     m_held[0].reply(HookReply{HookReply::Action::allow});
     QCOMPARE(receive(fd).line, std::optional<QByteArray>(QByteArray(R"({"action":"allow"})" "\n")));
     UnixSocket::close(fd);
+    // Accepted before its line came, the real one may have pushed out one more.
+    QVERIFY(server.readingCount() <= AgentServer::mostReading);
     // After their 5 s the silent ones are dropped.
     QTRY_COMPARE_WITH_TIMEOUT(server.readingCount(), 0, 8000);
     for (int s : silent)

@@ -16,6 +16,7 @@
 #include "x11_tools.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -97,6 +98,11 @@ private Q_SLOTS:
         env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
                    QStringLiteral("--disable-gpu \"--host-resolver-rules=MAP www.instagram.com 127.0.0.1:%1\"")
                        .arg(m_server.base().port()));
+        // Set by the sanitizer build: a library the program must keep loaded
+        // to the end for its leak check.
+        const QString preload = qEnvironmentVariable("QUELLIX_TEST_PROGRAM_PRELOAD");
+        if (!preload.isEmpty() && QFileInfo::exists(preload))
+            env.insert(QStringLiteral("LD_PRELOAD"), preload);
         {
             Defaults suite(programSuite());
             setUpUser(suite, QStringList{QStringLiteral("downloads")});

@@ -69,6 +69,8 @@ private Q_SLOTS:
         env.insert(QStringLiteral("APP_CLAUDE_SETTINGS"), data.filePath(QStringLiteral("agent/settings.json")));
         QProcess selftest;
         selftest.setProcessEnvironment(env);
+        // The program's own complaints (a sanitizer's report) belong in the test's output.
+        selftest.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         selftest.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--selftest")});
         QVERIFY(selftest.waitForFinished(240'000));
         const QString out = QString::fromUtf8(selftest.readAllStandardOutput());

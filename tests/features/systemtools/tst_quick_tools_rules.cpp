@@ -29,6 +29,9 @@ std::optional<QList<FavoriteToolAction>> decode(const QByteArray& json)
 
 } // namespace
 
+// Declared before the tables use it (clang requires it).
+Q_DECLARE_METATYPE(QuickToolsRules::Candidates)
+
 class TstQuickToolsRules final : public QObject {
     Q_OBJECT
 
@@ -198,8 +201,6 @@ private Q_SLOTS:
         QCOMPARE(QuickToolsRules::formatNumber(value), text);
     }
 };
-
-Q_DECLARE_METATYPE(QuickToolsRules::Candidates)
 
 QTEST_APPLESS_MAIN(TstQuickToolsRules)
 #include "tst_quick_tools_rules.moc"

@@ -439,6 +439,9 @@ void TstSystemToolRules::gitHeadText_data()
     QTest::newRow("remote ref") << QByteArray("ref: refs/remotes/origin/main\n") << QString();
     QTest::newRow("empty name") << QByteArray("ref: refs/heads/") << QString();
     QTest::newRow("binary") << QByteArray("\x00\xff\xfe", 3) << QString();
+    // Found by the fuzzer: what follows the line is no part of the name.
+    QTest::newRow("more lines") << QByteArray("ref: refs/heads/\nmain\n") << QString();
+    QTest::newRow("a second line") << QByteArray("ref: refs/heads/main\n\xff\xff") << QStringLiteral("main");
 }
 
 void TstSystemToolRules::gitHeadText()

@@ -47,12 +47,19 @@ QList<double> luminance(const QImage& image)
     return out;
 }
 
+// clang knows no per-function optimisation level.
+#if defined(__clang__)
+#define QUELLIX_OPTIMISED
+#else
+#define QUELLIX_OPTIMISED __attribute__((optimize("O2")))
+#endif
+
 /// How well the text, drawn in the font, matches some place of the picture:
 /// the best normalised correlation of their brightness (1 is a perfect match,
 /// whatever the colours). Optimised even in debug builds: it compares every
 /// place of the picture.
-__attribute__((optimize("O2"))) double textMatch(const QImage& picture, const QString& text, const QFont& font, bool darkOnLight = false,
-                                                 QPoint* where = nullptr)
+QUELLIX_OPTIMISED double textMatch(const QImage& picture, const QString& text, const QFont& font, bool darkOnLight = false,
+                                   QPoint* where = nullptr)
 {
     const QFontMetrics metrics(font);
     const QSize size(metrics.horizontalAdvance(text) + 2, metrics.height());

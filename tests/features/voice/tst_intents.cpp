@@ -1,5 +1,7 @@
 #include "x11_tools.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +99,17 @@ private Q_SLOTS:
         QCOMPARE(r.out, QStringLiteral("«Milch kaufen» ist auf der Liste. Ich erinnere dich in 20 Minuten.\n"));
         r = intent({QStringLiteral("task"), QStringLiteral("--title"), QStringLiteral("   ")});
         QCOMPARE(r.status, 1);
+        // A task that cannot be saved is not confirmed (a folder stands where
+        // the file goes, so every write fails).
+        const QString today = data.filePath(QStringLiteral("today.json"));
+        QVERIFY(QFile::exists(today));
+        QVERIFY(QFile::remove(today) && QDir().mkdir(today));
+        r = intent({QStringLiteral("task"), QStringLiteral("--title"), QStringLiteral("Brot")});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.startsWith(QStringLiteral("«Brot» liess sich nicht sichern und steht nicht auf der Liste.")),
+                 qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(QDir().rmdir(today));
 
         // "Quellix fragen": one answer, from a session of its own, on the
         // command line and on the bus.

@@ -176,15 +176,20 @@ void setBlocking(int fd)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
+/// What bindSocket() does with a file already at the path.
+enum class Stale { replace, keep };
+
 /// A listening socket bound at the path with mode 0600, and the mark of
-/// the file it made; -1 when it cannot be set up.
-int bindSocket(const QString& path, SocketFile* inode)
+/// the file it made; -1 when it cannot be set up. With Stale::keep a file
+/// that appeared at the path meanwhile makes it fail instead of being removed.
+int bindSocket(const QString& path, SocketFile* inode, Stale stale = Stale::replace)
 {
     const auto addr = UnixSocket::address(path);
     if (!addr)
         return -1;
     const QByteArray native = path.toUtf8();
-    ::unlink(native.constData()); // a stale socket of an earlier run
+    if (stale == Stale::replace)
+        ::unlink(native.constData()); // a stale socket of an earlier run
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return -1;
@@ -373,6 +378,14 @@ private:
             }
             const auto deadline = Clock::now() + std::chrono::milliseconds(int(AgentServer::readTimeout * 1000));
             m_reading.push_back({fd, {}, deadline});
+            // A hook client writes its line right after connecting: most
+            // requests are whole by now and never wait for another round.
+            readFrom(m_reading.size() - 1);
+            // Clients that connect and say nothing must not take every
+            // descriptor of the program (its files would fail to save): past
+            // the cap, the one silent longest gives way to the newcomer.
+            if (m_reading.size() > size_t(AgentServer::mostReading))
+                drop(0);
         }
         setReading(int(m_reading.size()));
     }
@@ -507,13 +520,16 @@ private:
         const QByteArray native = m_state->path.toUtf8();
         if (::stat(native.constData(), &info) == 0 && SocketFile::of(info) == bound)
             return;
-        if (::lstat(native.constData(), &info) == 0 && S_ISSOCK(info.st_mode) && foreignListener(m_state->path)) {
+        const bool present = ::lstat(native.constData(), &info) == 0;
+        if (present && S_ISSOCK(info.st_mode) && foreignListener(m_state->path)) {
             qCWarning(lcAgentSocket) << "another program listens on" << m_state->path;
             lose(listenFD);
             return;
         }
+        // A path found empty is bound without clearing it first: a copy that
+        // takes it over right now keeps its socket, and we give way.
         SocketFile inode;
-        const int fresh = bindSocket(m_state->path, &inode);
+        const int fresh = bindSocket(m_state->path, &inode, present ? Stale::replace : Stale::keep);
         if (fresh < 0) {
             lose(listenFD);
             return;

@@ -62,7 +62,9 @@ using HookReplyFunction = std::function<bool(const HookReply&)>;
 /// One thread, "Quellix agent socket", accepts connections (only from peers
 /// of this user) and reads every request line in one poll loop, each
 /// connection with its own 5 s deadline and 4 MiB limit: a client that says
-/// nothing costs a descriptor, never a thread. The handlers run on the thread
+/// nothing costs a descriptor, never a thread, and at most 128 connections are
+/// read at once (a further one pushes out the one silent longest), so idle
+/// clients cannot take the program's descriptors. The handlers run on the thread
 /// that constructed the server. At most 32 waiting requests are held at
 /// once, each with an id of its own: a further waiting request is answered
 /// "none" at once and never reaches the handler. The loop also watches the
@@ -85,6 +87,8 @@ public:
     static constexpr double readTimeout = 5.0;
     static constexpr double heldTimeout = 120.0;
     static constexpr int mostWaiting = 32;
+    /// Connections whose request line is still being read.
+    static constexpr int mostReading = 128;
 
     /// `path` is the socket file (normally Paths::dataFile("agent.sock")).
     AgentServer(const QString& path, Handler handler, GoneHandler gone = {}, LostHandler lost = {});

@@ -24,8 +24,7 @@ const Loaded& loaded()
     static Loaded result;
     static std::once_flag once;
     std::call_once(once, [] {
-        const auto* backend = static_cast<const RecordingBackend*>(
-            ModuleLibrary::table("libquellix_recording.so", "quellix_recording_backend", &result.error));
+        const auto* backend = ModuleLibrary::table<RecordingBackend>("libquellix_recording.so", "quellix_recording_backend", &result.error);
         if (backend && backend->abi != RecordingBackend::version) {
             result.error = QStringLiteral("wrong recording library");
             backend = nullptr;

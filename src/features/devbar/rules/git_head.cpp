@@ -60,7 +60,9 @@ std::optional<QString> branch(const QString& root, const ReadFile& readFile)
 
 std::optional<QString> branch(const QByteArray& headText)
 {
-    const QString text = QString::fromUtf8(headText).trimmed();
+    // HEAD is one line; whatever follows it is no part of the name.
+    const qsizetype end = headText.indexOf('\n');
+    const QString text = QString::fromUtf8(end < 0 ? headText : headText.left(end)).trimmed();
     const QString prefix = QStringLiteral("ref: refs/heads/");
     if (text.startsWith(prefix)) {
         const QString name = text.mid(prefix.size());

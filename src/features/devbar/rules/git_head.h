@@ -31,7 +31,7 @@ std::optional<QString> repositoryRoot(const QString& from, const FileExists& fil
 /// it names (relative to the root unless absolute).
 std::optional<QString> branch(const QString& root, const ReadFile& readFile);
 
-/// The branch name of a HEAD text ("ref: refs/heads/NAME"), or the first 7
+/// The branch name of a HEAD text's first line ("ref: refs/heads/NAME"), or the first 7
 /// digits of a detached commit id (more than 6 hexadecimal digits); nothing
 /// for anything else, a remote reference among them.
 std::optional<QString> branch(const QByteArray& headText);

@@ -13,6 +13,7 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -81,14 +82,30 @@ struct Engine {
         }
         api = std::move(engine);
         runOnOneThread();
+        // Tesseract keeps the dictionaries in a cache of its own, made during
+        // Init(), so it goes before this engine at exit and, still in use,
+        // frees nothing. Ending the engine first (a handler registered after
+        // the cache was made runs before it goes) hands them back.
+        std::atexit(endAtExit);
         return api.get();
     }
+
+    static void endAtExit();
 };
 
 Engine& engine()
 {
     static Engine e;
     return e;
+}
+
+void Engine::endAtExit()
+{
+    // A reading still under way keeps its engine: the end of the program
+    // does not wait for it.
+    std::unique_lock<std::mutex> hold(engine().lock, std::try_to_lock);
+    if (hold.owns_lock())
+        engine().api.reset();
 }
 
 QString lines(tesseract::TessBaseAPI& api)

@@ -37,8 +37,11 @@ std::unique_ptr<QPDF> openPDF(const QString& path)
 
 bool writePDF(QPDF& pdf, const QString& path)
 {
+    // The writer keeps the name's pointer, not a copy, and reads it again in
+    // write(): the bytes must live as long as the writer.
+    const QByteArray name = QFile::encodeName(path);
     try {
-        QPDFWriter writer(pdf, QFile::encodeName(path).constData());
+        QPDFWriter writer(pdf, name.constData());
         writer.setObjectStreamMode(qpdf_o_generate);
         writer.write();
         return true;

@@ -22,8 +22,7 @@ const Loaded& loaded()
     static Loaded result;
     static std::once_flag once;
     std::call_once(once, [] {
-        const auto* backend = static_cast<const ZeruBackend*>(
-            ModuleLibrary::table("libquellix_zeru_media.so", "quellix_zeru_backend", &result.error));
+        const auto* backend = ModuleLibrary::table<ZeruBackend>("libquellix_zeru_media.so", "quellix_zeru_backend", &result.error);
         if (backend && backend->abi != ZeruBackend::version) {
             result.error = QStringLiteral("wrong media library");
             backend = nullptr;

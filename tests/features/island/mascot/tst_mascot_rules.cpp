@@ -9,6 +9,10 @@
 using BriskoMascot::Mood;
 using HangingRules::Reaction;
 
+// Declared before the tables use them (clang requires it).
+Q_DECLARE_METATYPE(Reaction)
+Q_DECLARE_METATYPE(Mood)
+
 class TestMascotRules : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -240,9 +244,6 @@ private Q_SLOTS:
         QCOMPARE(BriskoSpeech::wordsPerMinute(0.35), 120.0f);
     }
 };
-
-Q_DECLARE_METATYPE(Reaction)
-Q_DECLARE_METATYPE(Mood)
 
 QTEST_APPLESS_MAIN(TestMascotRules)
 #include "tst_mascot_rules.moc"
