@@ -85,6 +85,8 @@ int IslandController::mainScreen() const
     return static_cast<int>(screens.indexOf(QGuiApplication::primaryScreen()));
 }
 
+bool IslandController::ownPopupOpen() const { return QApplication::activePopupWidget() != nullptr; }
+
 bool IslandController::menuIsOpen() const
 {
     if (QApplication::activePopupWidget())
@@ -204,11 +206,11 @@ void IslandController::applyShape()
         if (!inputRegion.isEmpty())
             inputRegion += figures - m_root->passThroughRegion().translated(m_root->pos());
     }
-    // Without a compositor only the drawn island exists; the input shape
-    // then ends at its outline, which only hands the margin to the windows
-    // below. While files are dragged the whole panel must catch the drop.
-    m_windows->setVisibleRegion(m_panel->windowHandle(),
-                                m_machine->model().dragging() ? drawn.united(inputRegion) : drawn);
+    // Without a compositor only the drawn island may exist: the rest of the
+    // panel would show as black. The input shape then ends at its outline,
+    // also while files are dragged, when the open island with its drop
+    // zones is what catches them.
+    m_windows->setVisibleRegion(m_panel->windowHandle(), drawn);
     m_windows->setInputRegion(m_panel->windowHandle(), inputRegion);
     if (!m_windows->full())
         m_panel->windowHandle()->setMask(inputRegion.isEmpty() ? QRegion(0, 0, 1, 1) : inputRegion);
@@ -392,7 +394,17 @@ void IslandController::showCatcher()
         });
     }
     const QRectF zone = NotchGeometry::dragZone(m_machine->notchRect());
-    m_catcher->setGeometry(flip().rectToQt(zone).toAlignedRect());
+    const QRect area = flip().rectToQt(zone).toAlignedRect();
+    m_catcher->setGeometry(area);
+    // Without a compositor its see-through fill would show as black: it shows
+    // what lay below it when the drag began instead.
+    QPixmap below;
+    if (!m_windows->compositing()) {
+        if (QScreen* screen = QGuiApplication::screenAt(area.center()))
+            below = screen->grabWindow(0, area.x() - screen->geometry().x(), area.y() - screen->geometry().y(),
+                                       area.width(), area.height());
+    }
+    m_catcher->setBackdrop(below);
     m_catcher->show();
     if (m_catcher->windowHandle())
         m_windows->makePanel(m_catcher->windowHandle());

@@ -82,6 +82,7 @@ private:
     QList<IslandScreen> screens() const override;
     int mainScreen() const override;
     bool menuIsOpen() const override;
+    bool ownPopupOpen() const override;
     void placePanel(const QRectF& frame) override;
     void setInputRegion(const QRectF& region) override;
     void giveKeyboard() override;

@@ -360,9 +360,20 @@ void IslandDropCatcher::dragEnterEvent(QDragEnterEvent* event)
     Q_EMIT entered(files);
 }
 
+void IslandDropCatcher::setBackdrop(const QPixmap& below)
+{
+    m_below = below;
+    update();
+}
+
 void IslandDropCatcher::paintEvent(QPaintEvent*)
 {
-    // Invisible: a nearly transparent fill keeps the window hit-testable.
     QPainter p(this);
+    if (!m_below.isNull()) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawPixmap(rect(), m_below);
+        return;
+    }
+    // Invisible: a nearly transparent fill keeps the window hit-testable.
     p.fillRect(rect(), QColor(0, 0, 0, 1));
 }
