@@ -422,17 +422,24 @@ private Q_SLOTS:
         // Without a compositor (openbox alone) only the drawn island may
         // show: neither the panel's margin nor the catcher around the notch
         // covers the window below with black.
+        // Only a settled picture counts: while the island grows or shrinks
+        // its drawn outline passes over those points.
         QStringList blackened;
+        QImage last;
         QTimer probe;
         connect(&probe, &QTimer::timeout, this, [&] {
             const QImage now = grab();
             const bool open = openIslandAt(now);
             openDuringDrag = openDuringDrag || open;
+            const bool settled = now == last;
+            last = now;
+            if (!settled)
+                return;
             const QList<QPoint> beside = open ? QList<QPoint>{{4, 250}, {739, 250}}
                                               : QList<QPoint>{{372 - 118, 40}, {372 + 118, 40}, {372, 50}};
             for (const QPoint& p : beside) {
                 if (!isBackdrop(now.pixel(p)))
-                    blackened << QStringLiteral("%1 at %2,%3").arg(open ? "open" : "closed").arg(p.x()).arg(p.y());
+                    blackened << QStringLiteral("%1 at %2,%3 %4").arg(open ? "open" : "closed").arg(p.x()).arg(p.y()).arg(QColor(now.pixel(p)).name());
             }
         });
         Qt::DropAction result = Qt::IgnoreAction;

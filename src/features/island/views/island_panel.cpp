@@ -338,8 +338,12 @@ void IslandPanel::dropEvent(QDropEvent* event)
     Q_EMIT filesDropped(urls);
 }
 
+// Past the window manager: shown again for the next drag, a managed window
+// may be placed anew (openbox puts it at the screen's corner), and the
+// catcher must lie exactly around the notch.
 IslandDropCatcher::IslandDropCatcher(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint
+                          | Qt::X11BypassWindowManagerHint)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
