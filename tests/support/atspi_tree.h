@@ -176,4 +176,28 @@ inline Node find(const QString& program, const QString& name, const QString& rol
     return found;
 }
 
+/// The first showing object with this name inside the program's window named
+/// `window` alone ("Quellix Insel"): quicker where other windows hold large
+/// trees; empty extents when there is none.
+inline Node findIn(const QString& program, const QString& window, const QString& name)
+{
+    Node found;
+    for (const Node& app : programs(program)) {
+        for (const auto& [service, path] : detail::children(app.service, app.path)) {
+            if (detail::property(service, path, QStringLiteral("Name")) != window)
+                continue;
+            walk(Node{service, path, window, QStringLiteral("frame"), {}}, [&](const Node& n) {
+                if (n.name == name && !n.extents.isEmpty()) {
+                    found = n;
+                    return true;
+                }
+                return false;
+            });
+            if (!found.extents.isEmpty())
+                return found;
+        }
+    }
+    return found;
+}
+
 } // namespace AtSpi
