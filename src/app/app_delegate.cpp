@@ -94,7 +94,9 @@ void AppDelegate::startNormally()
         const std::optional<HotKeyAction> action = HotKeyActions::fromRawValue(name);
         if (!action)
             return;
-        if (!HotKeyActions::isEnabled(*action, Prefs::shared())) {
+        // The switcher asked for while the window tools are off says itself
+        // where it is switched on; dropped, the command would do nothing.
+        if (!HotKeyActions::isEnabled(*action, Prefs::shared()) && *action != HotKeyAction::windowSwitcher) {
             qCInfo(lcApp) << "action" << name << "belongs to a module that is off";
             return;
         }

@@ -24,6 +24,14 @@ public:
     using Done = std::function<void(const QString& failure)>;
     /// The state; nothing when it could not be read.
     using Read = std::function<void(std::optional<bool> on)>;
+    /// What an action did: `failure` empty on success, else a short reason;
+    /// `report` a German sentence for the user where the action has one to
+    /// tell (what emptying the Trash removed or left), else empty.
+    struct Outcome {
+        QString failure;
+        QString report;
+    };
+    using Finished = std::function<void(const Outcome& outcome)>;
 
     enum class Switch { hiddenFiles, desktopIcons, doNotDisturb };
     enum class Action { lock, suspend, displayOff, emptyTrash };
@@ -41,7 +49,7 @@ public:
     virtual void read(Switch which, Read done) = 0;
     virtual void set(Switch which, bool on, Done done) = 0;
     /// lock succeeds only once a locker has locked the screen.
-    virtual void run(Action action, Done done) = 0;
+    virtual void run(Action action, Finished done) = 0;
 
 Q_SIGNALS:
     void capabilitiesChanged();

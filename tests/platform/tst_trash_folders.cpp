@@ -83,7 +83,7 @@ private Q_SLOTS:
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(result.failed, 1);
         QVERIFY(QFile::exists(trashFolder + QStringLiteral("/info/Fest.trashinfo")));
-        QCOMPARE(TrashFolders::describe(result), QStringLiteral("1 Objekt im Papierkorb liessen sich nicht löschen."));
+        QCOMPARE(TrashFolders::describe(result), QStringLiteral("1 Objekt im Papierkorb liess sich nicht löschen."));
     }
 
     void theHomeTrashIsFound()

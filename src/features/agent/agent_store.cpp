@@ -212,17 +212,31 @@ void AgentStore::expirePending()
     const QDateTime time = now();
     const QList<Pending> held = m_pending;
     QStringList expired;
+    QStringList sessions;
     for (const Pending& p : held) {
         if (p.expires <= time) {
             p.respond(HookReply::none());
             expired << p.id;
+            sessions << p.event.sessionID;
         }
     }
     if (!expired.isEmpty())
         dropPending([&](const Pending& p) { return p.expires <= time && expired.contains(p.id); });
+    // The agent asks in its terminal now: a session whose last request here
+    // ended no longer waits on the island's wing or in the tray.
+    bool changed = false;
+    sessions.removeDuplicates();
+    for (const QString& session : std::as_const(sessions)) {
+        const bool stillWaits = std::any_of(m_pending.cbegin(), m_pending.cend(),
+                                            [&](const Pending& p) { return p.event.sessionID == session; });
+        if (!stillWaits) {
+            AgentReducer::resolved(session, m_sessions, time);
+            changed = true;
+        }
+    }
     const qsizetype sessionsBefore = m_sessions.size();
     AgentReducer::prune(m_sessions, time);
-    if (m_sessions.size() != sessionsBefore)
+    if (changed || m_sessions.size() != sessionsBefore)
         Q_EMIT sessionsChanged();
 }
 

@@ -25,7 +25,6 @@
 namespace {
 
 const char* const installYtDlp = "pipx install yt-dlp";
-const char* const upgradeYtDlp = "pipx upgrade yt-dlp";
 const char* const installFFmpeg = "sudo apt install ffmpeg";
 
 QLabel* secondary(const QString& text = QString())
@@ -118,11 +117,10 @@ DownloadSettings::DownloadSettings(Prefs& prefs, QWidget* parent) : QWidget(pare
         readVersion();
     });
     toolsForm->addRow(again);
-    toolsForm->addRow(FormText::caption(
-        QStringLiteral("Für YouTube, Instagram, TikTok, Vimeo, SoundCloud und viele mehr nutzt Quellix das freie Werkzeug "
-                       "yt-dlp, wenn es auf deinem Computer installiert ist. Quellix liefert es nicht mit. Ändert eine "
-                       "Plattform etwas, hilft oft «pipx upgrade yt-dlp». Direkte Links auf Bild-, Video- und "
-                       "Musikdateien gehen ohne yt-dlp.")));
+    // The update command follows where yt-dlp was found (see refresh).
+    m_toolsCaption = FormText::caption(QString());
+    m_toolsCaption->setObjectName(QStringLiteral("toolsCaption"));
+    toolsForm->addRow(m_toolsCaption);
     layout->addWidget(tools);
 
     auto* login = new QGroupBox(QStringLiteral("Mit meinem Login laden"));
@@ -264,6 +262,12 @@ void DownloadSettings::refresh()
                          + QStringLiteral("Geladen wird direkt von der Quelle auf deinen Computer, ohne Umweg über "
                                           "einen Server."));
     m_ytDlp->setText(downloads.ytDlp().value_or(QStringLiteral("nicht gefunden")));
+    m_toolsCaption->setText(
+        QStringLiteral("Für YouTube, Instagram, TikTok, Vimeo, SoundCloud und viele mehr nutzt Quellix das freie Werkzeug "
+                       "yt-dlp, wenn es auf deinem Computer installiert ist. Quellix liefert es nicht mit. Ändert eine "
+                       "Plattform etwas, hilft oft «")
+        + downloads.ytDlpUpgrade()
+        + QStringLiteral("». Direkte Links auf Bild-, Video- und Musikdateien gehen ohne yt-dlp."));
     m_ffmpeg->setText(downloads.ffmpeg().value_or(QStringLiteral("nicht gefunden")));
     m_ytDlpName->setText(m_version ? QStringLiteral("yt-dlp\nVersion ") + *m_version : QStringLiteral("yt-dlp"));
 
@@ -271,7 +275,7 @@ void DownloadSettings::refresh()
     if (!downloads.ytDlp())
         commands << QString::fromLatin1(installYtDlp);
     else if (m_version && DownloadPlan::ytDlpOutdated(*m_version, QDate::currentDate()))
-        commands << QString::fromLatin1(upgradeYtDlp);
+        commands << downloads.ytDlpUpgrade();
     if (!downloads.ffmpeg())
         commands << QString::fromLatin1(installFFmpeg);
     QLayout* rows = m_install->layout();

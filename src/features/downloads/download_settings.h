@@ -40,6 +40,7 @@ private:
     QComboBox* m_audio = nullptr;
     QLabel* m_ytDlpName = nullptr;
     QLabel* m_ytDlp = nullptr;
+    QLabel* m_toolsCaption = nullptr;
     QLabel* m_ytDlpMark = nullptr;
     QLabel* m_ffmpeg = nullptr;
     QLabel* m_ffmpegMark = nullptr;

@@ -120,6 +120,14 @@ void Downloads::clearLeftovers()
     SignInFiles::sweep();
 }
 
+QString Downloads::ytDlpUpgrade() const
+{
+    if (!m_ytDlp)
+        return QStringLiteral("pipx upgrade yt-dlp");
+    const QString target = QFileInfo(*m_ytDlp).canonicalFilePath();
+    return DownloadPlan::ytDlpUpgradeCommand(*m_ytDlp, target.isEmpty() ? *m_ytDlp : target, QDir::homePath());
+}
+
 void Downloads::findTools()
 {
     const auto yt = executable(QStringLiteral("yt-dlp"));
@@ -558,7 +566,7 @@ void Downloads::exited(DownloadItem* item, const Exit& exit)
             return;
         }
     }
-    QString reason = DownloadPlan::reason(exit.errors);
+    QString reason = DownloadPlan::reason(exit.errors, ytDlpUpgrade());
     if (!exit.login && DownloadPlan::mayUsePageImage(exit.format, exit.errors)) {
         pageImage(item, reason);
         return;

@@ -47,6 +47,9 @@ public:
 
     const QList<DownloadItem*>& items() const { return m_items; }
     std::optional<QString> ytDlp() const { return m_ytDlp; }
+    /// The command that updates the yt-dlp found, by where it lives (an apt
+    /// copy is not pipx's); pipx's when none is found.
+    QString ytDlpUpgrade() const;
     std::optional<QString> ffmpeg() const { return m_ffmpeg; }
     /// Looks the tools up again (~/.local/bin, $PATH, /usr/local/bin, /usr/bin).
     void findTools();

@@ -85,6 +85,8 @@ int IslandController::mainScreen() const
     return static_cast<int>(screens.indexOf(QGuiApplication::primaryScreen()));
 }
 
+bool IslandController::ownPopupOpen() const { return QApplication::activePopupWidget() != nullptr; }
+
 bool IslandController::menuIsOpen() const
 {
     if (QApplication::activePopupWidget())
@@ -204,12 +206,16 @@ void IslandController::applyShape()
         if (!inputRegion.isEmpty())
             inputRegion += figures - m_root->passThroughRegion().translated(m_root->pos());
     }
-    // Without a compositor only the drawn island exists; the input shape
-    // then ends at its outline, which only hands the margin to the windows
-    // below. While files are dragged the whole panel must catch the drop.
-    m_windows->setVisibleRegion(m_panel->windowHandle(),
-                                m_machine->model().dragging() ? drawn.united(inputRegion) : drawn);
+    // Without a compositor only the drawn island may exist: the rest of the
+    // panel would show as black. The input shape then ends at its outline,
+    // also while files are dragged, when the open island with its drop
+    // zones is what catches them.
+    m_windows->setVisibleRegion(m_panel->windowHandle(), drawn);
     m_windows->setInputRegion(m_panel->windowHandle(), inputRegion);
+    m_drawnOnScreen = drawn.translated(m_panel->geometry().topLeft());
+    shapeCatcher();
+    if (m_catcher && m_catcher->isVisible() && !m_windows->compositing())
+        m_catcherRefresh.start();
     if (!m_windows->full())
         m_panel->windowHandle()->setMask(inputRegion.isEmpty() ? QRegion(0, 0, 1, 1) : inputRegion);
     m_panel->update();
@@ -384,6 +390,12 @@ void IslandController::showCatcher()
         return;
     if (!m_catcher) {
         m_catcher = new IslandDropCatcher;
+        m_catcherRefresh.setSingleShot(true);
+        m_catcherRefresh.setInterval(300);
+        connect(&m_catcherRefresh, &QTimer::timeout, this, [this] {
+            if (m_catcher && m_catcher->isVisible())
+                takeCatcherBackdrop();
+        });
         connect(m_catcher, &IslandDropCatcher::entered, this, [this](bool allFiles) {
             m_machine->fileDragArrived(allFiles);
             // The panel now takes the pointer: step aside so the drop lands there.
@@ -392,14 +404,62 @@ void IslandController::showCatcher()
         });
     }
     const QRectF zone = NotchGeometry::dragZone(m_machine->notchRect());
-    m_catcher->setGeometry(flip().rectToQt(zone).toAlignedRect());
+    QRect area = flip().rectToQt(zone).toAlignedRect();
+    // The zone reaches above the screen's edge, where no pointer goes; a
+    // window manager would push the window down onto the screen, and what it
+    // shows would no longer match what lies below it.
+    QScreen* screen = QGuiApplication::screenAt(area.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen && area.intersects(screen->geometry()))
+        area = area.intersected(screen->geometry());
+    m_catcher->setGeometry(area);
+    if (!m_catcher->isVisible())
+        takeCatcherBackdrop();
     m_catcher->show();
     if (m_catcher->windowHandle())
         m_windows->makePanel(m_catcher->windowHandle());
+    shapeCatcher();
+    // What the island just uncovered may not have been drawn anew yet.
+    if (!m_windows->compositing())
+        m_catcherRefresh.start();
+}
+
+void IslandController::takeCatcherBackdrop()
+{
+    // Without a compositor its see-through fill would show as black: it shows
+    // what lies below it instead. Taken again once the island has settled,
+    // as what the island uncovers is drawn anew by the window below.
+    QPixmap below;
+    QScreen* screen = QGuiApplication::screenAt(m_catcher->geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen && !m_windows->compositing()) {
+        const QRect area = m_catcher->geometry();
+        below = screen->grabWindow(0, area.x() - screen->geometry().x(), area.y() - screen->geometry().y(), area.width(),
+                                   area.height());
+    }
+    m_catcher->setBackdrop(below);
+    m_catcherStale = below.isNull() ? QRegion() : m_drawnOnScreen;
+    shapeCatcher();
+}
+
+void IslandController::shapeCatcher()
+{
+    if (!m_catcher || !m_catcher->isVisible() || !m_catcher->windowHandle() || m_windows->compositing())
+        return;
+    // The catcher's picture of the screen holds the island as it was drawn
+    // then: there, and where the island is drawn now, the catcher steps
+    // aside, so an island that changes under it shows as it is (the panel
+    // takes a drag over it itself).
+    const QRect at = m_catcher->geometry();
+    const QRegion shown = QRegion(at) - m_catcherStale - m_drawnOnScreen;
+    m_windows->setVisibleRegion(m_catcher->windowHandle(), shown.translated(-at.topLeft()));
 }
 
 void IslandController::hideCatcher()
 {
+    m_catcherRefresh.stop();
     if (m_catcher)
         m_catcher->hide();
 }

@@ -9,6 +9,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRegion>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -82,6 +84,7 @@ private:
     QList<IslandScreen> screens() const override;
     int mainScreen() const override;
     bool menuIsOpen() const override;
+    bool ownPopupOpen() const override;
     void placePanel(const QRectF& frame) override;
     void setInputRegion(const QRectF& region) override;
     void giveKeyboard() override;
@@ -98,6 +101,8 @@ private:
     void applyShape();
     void showCatcher();
     void hideCatcher();
+    void shapeCatcher();
+    void takeCatcherBackdrop();
     YFlip flip() const;
 
     IslandParts& m_parts;
@@ -109,6 +114,13 @@ private:
     IslandPanel* m_panel = nullptr;
     QPointer<IslandRoot> m_root;
     IslandDropCatcher* m_catcher = nullptr;
+    /// Without a compositor: where the island was drawn (root pixels) when
+    /// the catcher took its picture of the screen, which is stale there.
+    QRegion m_catcherStale;
+    /// Where the island is drawn now (root pixels).
+    QRegion m_drawnOnScreen;
+    /// Takes the catcher's picture again once the island has settled.
+    QTimer m_catcherRefresh;
     QWidget* m_pendingContent = nullptr;
     QList<QMetaObject::Connection> m_connections;
     bool m_noticeShown = false;

@@ -372,9 +372,16 @@ void IslandMachine::handle(Event event, bool global)
     switch (event) {
     case Event::leftDown:
         if (!m_model.isOpen()) {
+            // A pointer driven through XTest (a remote desktop, a shared
+            // mouse) jumps without motion reports: the press itself says
+            // where it is, so the pill near it takes the click.
+            followMouse(p);
+            if (!m_model.near() && IslandGeom::contains(notchRect(), p) && !menuIsOpen())
+                m_model.setNear(true);
             if (IslandGeom::contains(closedRect(), p) && !menuIsOpen())
                 open(wingPage(), false, true);
-        } else if (global && !IslandGeom::contains(openRect(), p)) {
+        } else if (global && !IslandGeom::contains(openRect(), p) && !m_host.ownPopupOpen()) {
+            // A click in the island's own popover lies outside it too.
             close();
         }
         break;
@@ -387,7 +394,9 @@ void IslandMachine::handle(Event event, bool global)
             if (m_model.sticky() || m_model.dragging())
                 break;
             cancelTask(m_closeTask);
-            if (IslandGeom::contains(openRect(), p))
+            // The island's own popover reaches beyond it: the pointer on it
+            // is still on the island.
+            if (IslandGeom::contains(openRect(), p) || m_host.ownPopupOpen())
                 break;
             m_closeTask = m_clock.after(NotchGeometry::closeGraceMilliseconds, [this] {
                 m_closeTask = 0;
@@ -395,7 +404,7 @@ void IslandMachine::handle(Event event, bool global)
                                   << "dragging" << m_model.dragging() << "button" << m_host.buttonHeld() << "sticky"
                                   << m_model.sticky() << "key" << m_host.panelIsKey();
                 if (!IslandGeom::contains(openRect(), m_host.pointer()) && !m_model.dragging() && !m_host.buttonHeld()
-                    && !m_model.sticky() && !m_host.panelIsKey())
+                    && !m_model.sticky() && !m_host.panelIsKey() && !m_host.ownPopupOpen())
                     close();
             });
         } else {
@@ -533,7 +542,8 @@ void IslandMachine::pointerLeftPanel()
     cancelTask(m_closeTask);
     m_closeTask = m_clock.after(NotchGeometry::closeGraceMilliseconds, [this] {
         m_closeTask = 0;
-        if (!m_pointerOverPanel && !m_model.dragging() && !m_host.buttonHeld() && !m_model.sticky() && !m_host.panelIsKey())
+        if (!m_pointerOverPanel && !m_model.dragging() && !m_host.buttonHeld() && !m_model.sticky() && !m_host.panelIsKey()
+            && !m_host.ownPopupOpen())
             close();
     });
 }

@@ -39,6 +39,9 @@ public:
     virtual int mainScreen() const = 0;
     /// Whether a menu of any application is open right now (costly).
     virtual bool menuIsOpen() const = 0;
+    /// A popup or menu of this program is up (the island's own popovers
+    /// reach beyond its open rectangle); cheap.
+    virtual bool ownPopupOpen() const = 0;
     /// Panel: frame (y-up), input region (y-up; empty passes everything
     /// through), keyboard focus.
     virtual void placePanel(const QRectF& frame) = 0;

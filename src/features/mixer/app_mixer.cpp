@@ -20,6 +20,10 @@ AppMixer::AppMixer(AudioServer& server, Prefs& prefs, const QString& originalsPa
     m_frame->setSingleShot(true);
     m_frame->setInterval(16);
     connect(m_frame, &QTimer::timeout, this, &AppMixer::flush);
+    m_follow = new QTimer(this);
+    m_follow->setSingleShot(true);
+    m_follow->setInterval(100);
+    connect(m_follow, &QTimer::timeout, this, &AppMixer::followServer);
     connect(&m_server, &AudioServer::connectedChanged, this, [this] {
         if (m_server.connected() && !m_restored)
             start();
@@ -126,6 +130,31 @@ void AppMixer::refresh()
         if (m_outputs.remove(id) > 0)
             Q_EMIT outputsChanged();
     }
+}
+
+void AppMixer::setFollowing(bool on)
+{
+    if (on == bool(m_following))
+        return;
+    if (on) {
+        m_following = connect(&m_server, &AudioServer::changed, m_follow, qOverload<>(&QTimer::start));
+        return;
+    }
+    disconnect(m_following);
+    m_following = {};
+    m_follow->stop();
+}
+
+void AppMixer::followServer()
+{
+    // Only a change of who plays counts: a full refresh on every volume
+    // change of the server would answer our own changes with more.
+    const QList<AudioApp> fresh = playingProcesses(m_server);
+    bool same = fresh.size() == m_apps.size();
+    for (qsizetype i = 0; same && i < fresh.size(); ++i)
+        same = fresh[i].id == m_apps[i].id && fresh[i].streams == m_apps[i].streams;
+    if (!same)
+        refresh();
 }
 
 void AppMixer::syncTap(const AudioApp& app)

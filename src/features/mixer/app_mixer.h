@@ -67,6 +67,10 @@ public:
     /// Re-reads the playing applications, restores remembered settings and
     /// makes, updates or removes stream controls.
     void refresh();
+    /// While on (the dial's panel shows), a change of the playing
+    /// applications or their streams refreshes at once: an app that starts
+    /// or stops playing comes and goes in the open list.
+    void setFollowing(bool on);
     void setLevel(float level, const AudioApp& app);
     /// No device: the default output.
     void setOutput(const std::optional<QString>& uid, const AudioApp& app);
@@ -90,6 +94,8 @@ private:
     void setError(const std::optional<QString>& error);
     void flush();
     void failed(quint32 id);
+    /// Refreshes when the server's playing applications differ from the list.
+    void followServer();
 
     AudioServer& m_server;
     Prefs& m_prefs;
@@ -101,6 +107,9 @@ private:
     QHash<quint32, std::shared_ptr<StreamControl>> m_controls;
     QList<quint32> m_dirty; ///< apps whose gain changed since the last frame
     QTimer* m_frame = nullptr;
+    /// Gathers the server's bursts of changes into one look.
+    QTimer* m_follow = nullptr;
+    QMetaObject::Connection m_following;
     bool m_restored = false;
 };
 

@@ -18,7 +18,13 @@ FocusMode::FocusMode(SystemControls& controls, Prefs& prefs, QObject* parent)
 
 void FocusMode::began()
 {
-    const FocusRules rules = m_prefs.focusRules();
+    // A rule this desktop cannot carry out is left alone: trying would only
+    // leave a failure behind on the controls tile after the session.
+    FocusRules rules = m_prefs.focusRules();
+    rules.doNotDisturb = rules.doNotDisturb && canApply(Rule::doNotDisturb);
+    rules.darkMode = rules.darkMode && canApply(Rule::darkMode);
+    rules.hideDesktopIcons = rules.hideDesktopIcons && canApply(Rule::hideDesktopIcons);
+    rules.keepAwake = rules.keepAwake && canApply(Rule::keepAwake);
     const quint64 generation = ++m_generation;
     m_starting = true;
     QPointer<FocusMode> self(this);

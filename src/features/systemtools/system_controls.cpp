@@ -51,13 +51,23 @@ SystemControls::SystemControls(Sources sources, QObject* parent) : QObject(paren
         }
     });
     connect(&m_sources.inhibitor, &IdleInhibitor::heldChanged, this, [this](bool held) {
+        // Held after all: an older failure to hold no longer applies.
+        if (held)
+            dropKeepAwakeFailure();
         if (m_keepAwake == held)
             return;
         m_keepAwake = held;
         Q_EMIT keepAwakeChanged();
     });
-    connect(&m_sources.inhibitor, &IdleInhibitor::failed, this,
-            [this](const QString&) { setMessage(QStringLiteral("Der Computer liess sich nicht wach halten.")); });
+    connect(&m_sources.inhibitor, &IdleInhibitor::failed, this, [this](const QString& why) {
+        // Asked for by a focus session or the tray as often as by the tile:
+        // the text names the switch it is about and why it failed.
+        QString text = QStringLiteral("«Wach»: Der Computer liess sich nicht wach halten");
+        if (!why.isEmpty())
+            text += QStringLiteral(" (") + why + QLatin1Char(')');
+        m_keepAwakeFailure = text + QLatin1Char('.');
+        setMessage(m_keepAwakeFailure);
+    });
     connect(&m_sources.switches, &SystemSwitches::capabilitiesChanged, this, &SystemControls::capabilitiesChanged);
     refresh();
 }
@@ -66,10 +76,25 @@ SystemControls::~SystemControls() = default;
 
 void SystemControls::setMessage(const std::optional<QString>& message)
 {
-    if (m_message == message)
+    setMessage(message, true);
+}
+
+void SystemControls::setMessage(const std::optional<QString>& message, bool warns)
+{
+    if (m_message == message && m_messageWarns == warns)
         return;
     m_message = message;
+    m_messageWarns = warns;
     Q_EMIT messageChanged();
+}
+
+void SystemControls::dismissMessage() { setMessage(std::nullopt); }
+
+void SystemControls::dropKeepAwakeFailure()
+{
+    if (!m_keepAwakeFailure.isEmpty() && m_message == m_keepAwakeFailure)
+        setMessage(std::nullopt);
+    m_keepAwakeFailure.clear();
 }
 
 bool SystemControls::canSetDarkMode() const { return m_sources.desktop.canSwitch(); }
@@ -198,10 +223,14 @@ void SystemControls::request(SystemSwitches::Switch which, bool on)
 
 void SystemControls::setKeepAwake(bool on)
 {
-    if (on)
+    if (on) {
         m_sources.inhibitor.hold(IdleInhibitor::Kind::display);
-    else
-        m_sources.inhibitor.release();
+        return;
+    }
+    // Nothing is to be held any more (a focus session ended, the switch was
+    // turned off): the failure to hold it is over too.
+    dropKeepAwakeFailure();
+    m_sources.inhibitor.release();
 }
 
 void SystemControls::emptyTrash()
@@ -226,8 +255,14 @@ void SystemControls::lockScreen() { runAction(SystemSwitches::Action::lock, lock
 void SystemControls::runAction(SystemSwitches::Action action, const QString& failure)
 {
     QPointer<SystemControls> self(this);
-    m_sources.switches.run(action, [self, failure](const QString& why) {
-        if (self && !why.isEmpty())
-            self->setMessage(failure);
+    m_sources.switches.run(action, [self, failure](const SystemSwitches::Outcome& outcome) {
+        if (!self)
+            return;
+        // What the action has to tell (what the Trash held, what stayed)
+        // says more than the general sentence.
+        if (!outcome.failure.isEmpty())
+            self->setMessage(outcome.report.isEmpty() ? failure : outcome.report, true);
+        else if (!outcome.report.isEmpty())
+            self->setMessage(outcome.report, false);
     });
 }

@@ -53,7 +53,14 @@ public:
     bool doNotDisturb() const { return m_doNotDisturb; }
     /// The last hint or failure for the user; nothing when there is none.
     std::optional<QString> message() const { return m_message; }
+    /// Sets a failure or hint, which views show as a warning.
     void setMessage(const std::optional<QString>& message);
+    /// `warns` false: a report of what went well ("Papierkorb geleert: …").
+    void setMessage(const std::optional<QString>& message, bool warns);
+    /// The message is a failure or hint rather than a report of success.
+    bool messageWarns() const { return m_messageWarns; }
+    /// The user has read the message and lets it go.
+    void dismissMessage();
 
     bool canSetDarkMode() const;
     bool canHideDesktopIcons() const;
@@ -112,6 +119,8 @@ private:
     /// newest value is sent, so the flag ends as the last request asked.
     void request(SystemSwitches::Switch which, bool on);
     void runAction(SystemSwitches::Action action, const QString& failure);
+    /// Clears the message when it is the failure to keep awake.
+    void dropKeepAwakeFailure();
 
     Sources m_sources;
     bool m_darkMode = false;
@@ -120,6 +129,8 @@ private:
     bool m_keepAwake = false;
     bool m_doNotDisturb = false;
     std::optional<QString> m_message;
+    bool m_messageWarns = true;
+    QString m_keepAwakeFailure;
     int m_pendingReads = 0;
     QList<std::function<void()>> m_refreshDone;
     QHash<int, bool> m_inFlight;

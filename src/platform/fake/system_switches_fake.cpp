@@ -62,10 +62,10 @@ void FakeSystemSwitches::set(Switch which, bool on, Done done)
         answer();
 }
 
-void FakeSystemSwitches::run(Action action, Done done)
+void FakeSystemSwitches::run(Action action, Finished done)
 {
     calls << QStringLiteral("run %1").arg(actionName(action));
-    const QString result = failure;
+    const Outcome result{failure, report};
     auto answer = [result, done = std::move(done)] {
         if (done)
             done(result);

@@ -22,7 +22,7 @@ public:
     bool canRun(Action action) const override { return !missingActions.contains(action); }
     void read(Switch which, Read done) override;
     void set(Switch which, bool on, Done done) override;
-    void run(Action action, Done done) override;
+    void run(Action action, Finished done) override;
 
     void announce() { Q_EMIT capabilitiesChanged(); }
 
@@ -30,6 +30,8 @@ public:
     QSet<Action> missingActions;
     QHash<Switch, bool> state;
     QString failure;
+    /// What a run reports to the user beside its failure.
+    QString report;
     QStringList calls;
     /// When set, answers wait until release() (to test calls in flight).
     bool holdAnswers = false;

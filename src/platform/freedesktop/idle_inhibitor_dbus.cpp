@@ -139,7 +139,8 @@ void DBusIdleInhibitor::ask(QList<Route> remaining, QString lastError)
                 const QDBusMessage reply = w->reply();
                 if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
                     qCDebug(lcInhibit) << "inhibit route" << int(route) << "refused:" << reply.errorName();
-                    ask(std::move(remaining), reply.errorName());
+                    // The user reads the reason: the bus's error name goes to the log only.
+                    ask(std::move(remaining), QStringLiteral("vom Desktop abgelehnt"));
                     return;
                 }
                 Grant grant;

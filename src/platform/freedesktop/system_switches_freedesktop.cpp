@@ -314,7 +314,20 @@ void FreedesktopSystemSwitches::set(Switch which, bool on, Done done)
             list << QStringList{QStringLiteral("gsettings"), QStringLiteral("set"), schema, QStringLiteral("show-hidden"), flag};
         if (list.isEmpty())
             break;
-        steps(list, std::move(done));
+        steps(list, [this, on, done = std::move(done)](const QString& failure) {
+            if (!failure.isEmpty()) {
+                if (done)
+                    done(failure);
+                return;
+            }
+            // gsettings ends well where nothing keeps the value (GLib's
+            // memory backend without dconf, or dconf's service out of
+            // reach): only the value read back says whether it stuck.
+            read(Switch::hiddenFiles, [on, done](std::optional<bool> now) {
+                if (done)
+                    done(now == on ? QString() : QStringLiteral("gsettings: nicht gespeichert"));
+            });
+        });
         return;
     }
     case Switch::desktopIcons:
@@ -390,19 +403,24 @@ void FreedesktopSystemSwitches::setKdeInhibited(bool on, Done done)
     });
 }
 
-void FreedesktopSystemSwitches::run(Action action, Done done)
+void FreedesktopSystemSwitches::run(Action action, Finished finished)
 {
+    Done done = [finished](const QString& failure) {
+        if (finished)
+            finished({failure, {}});
+    };
     switch (action) {
     case Action::emptyTrash: {
         // Off the main thread: a full trash takes its time.
         auto* watcher = new QFutureWatcher<TrashFolders::Result>(this);
-        connect(watcher, &QFutureWatcher<TrashFolders::Result>::finished, this, [watcher, done] {
+        connect(watcher, &QFutureWatcher<TrashFolders::Result>::finished, this, [watcher, finished] {
             watcher->deleteLater();
             const TrashFolders::Result result = watcher->result();
+            const QString report = TrashFolders::describe(result);
             if (result.failed > 0)
-                qCWarning(lcSwitches).noquote() << TrashFolders::describe(result);
-            if (done)
-                done(result.failed > 0 ? TrashFolders::describe(result) : QString());
+                qCWarning(lcSwitches).noquote() << report;
+            if (finished)
+                finished({result.failed > 0 ? report : QString(), report});
         });
         watcher->setFuture(QtConcurrent::run([] { return TrashFolders::empty(TrashFolders::existing()); }));
         return;

@@ -30,7 +30,7 @@ public:
     bool canRun(Action action) const override;
     void read(Switch which, Read done) override;
     void set(Switch which, bool on, Done done) override;
-    void run(Action action, Done done) override;
+    void run(Action action, Finished finished) override;
 
     enum class Desktop { gnome, kde, xfce, other };
     static Desktop currentDesktop();

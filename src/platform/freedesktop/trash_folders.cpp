@@ -90,9 +90,8 @@ Result empty(const QStringList& folders)
 QString describe(const Result& result)
 {
     if (result.failed > 0)
-        return QStringLiteral("%1 %2 im Papierkorb liessen sich nicht löschen.")
-            .arg(result.failed)
-            .arg(result.failed == 1 ? QStringLiteral("Objekt") : QStringLiteral("Objekte"));
+        return result.failed == 1 ? QStringLiteral("1 Objekt im Papierkorb liess sich nicht löschen.")
+                                  : QStringLiteral("%1 Objekte im Papierkorb liessen sich nicht löschen.").arg(result.failed);
     if (result.removed == 0)
         return QStringLiteral("Der Papierkorb ist leer.");
     return QStringLiteral("Papierkorb geleert: %1 %2.")

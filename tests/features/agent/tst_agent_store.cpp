@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "features/agent/rules/agent_reducer.h"
 #include "features/agent/service/hook_installer.h"
+#include "kit/agent_status.h"
 
 #include <QDir>
 #include <QFile>
@@ -329,7 +330,7 @@ private Q_SLOTS:
         QCOMPARE(permission.replies, QList<HookReply>{HookReply::none()});
         QCOMPARE(store.pending().size(), 1);
         QCOMPARE(m_emptied, 0);
-        // The session keeps the status its last event gave it.
+        // The session keeps the status its last event gave it while a request of it still waits.
         QCOMPARE(store.sessions().value("exp").status, AgentSession::Status::asking);
 
         m_clock = 106;
@@ -337,6 +338,10 @@ private Q_SLOTS:
         QCOMPARE(question.replies, QList<HookReply>{HookReply::none()});
         QVERIFY(store.pending().isEmpty());
         QCOMPARE(m_emptied, 1);
+        // With its last request gone the session waits here no more: the
+        // wing and the tray count it as asking no longer.
+        QCOMPARE(store.sessions().value("exp").status, AgentSession::Status::working);
+        QVERIFY(!AgentStatuses::needsAnswer(store.sessions().value("exp").status));
 
         // Quiet ticks leave an island opened for other reasons alone.
         m_clock = 108;

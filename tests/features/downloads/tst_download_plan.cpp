@@ -261,6 +261,33 @@ private slots:
         QTest::newRow("long line") << "ERROR:" + QString(120, 'x') << QString(89, 'x') + "…";
         QTest::newRow("empty") << "" << "yt-dlp ist gescheitert. Vielleicht hilft «pipx upgrade yt-dlp»";
     }
+    void upgradeByWhereItLives_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("command");
+        const QString pipx = QStringLiteral("pipx upgrade yt-dlp");
+        const QString apt = QStringLiteral("sudo apt install --only-upgrade yt-dlp");
+        QTest::newRow("pipx link") << "/home/anna/.local/bin/yt-dlp" << "/home/anna/.local/pipx/venvs/yt-dlp/bin/yt-dlp" << pipx;
+        QTest::newRow("pipx, newer layout") << "/home/anna/.local/bin/yt-dlp"
+                                            << "/home/anna/.local/share/pipx/venvs/yt-dlp/bin/yt-dlp" << pipx;
+        QTest::newRow("apt") << "/usr/bin/yt-dlp" << "/usr/bin/yt-dlp" << apt;
+        QTest::newRow("apt, merged /bin") << "/bin/yt-dlp" << "/usr/bin/yt-dlp" << apt;
+        QTest::newRow("snap") << "/snap/bin/yt-dlp" << "/usr/bin/snap" << "sudo snap refresh yt-dlp";
+        QTest::newRow("pip for the user") << "/home/anna/.local/bin/yt-dlp" << "/home/anna/.local/bin/yt-dlp"
+                                          << "python3 -m pip install --user -U yt-dlp";
+        QTest::newRow("own release copy") << "/usr/local/bin/yt-dlp" << "/usr/local/bin/yt-dlp" << "yt-dlp -U";
+        QTest::newRow("in the home folder") << "/home/anna/bin/yt-dlp" << "/home/anna/bin/yt-dlp" << "yt-dlp -U";
+    }
+    void upgradeByWhereItLives()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, target);
+        QFETCH(QString, command);
+        QCOMPARE(DownloadPlan::ytDlpUpgradeCommand(path, target, QStringLiteral("/home/anna")), command);
+        // A failure without a reason advises the same command.
+        QCOMPARE(reason(QString(), command), QStringLiteral("yt-dlp ist gescheitert. Vielleicht hilft «") + command + "»");
+    }
     void reasons()
     {
         QFETCH(QString, error);

@@ -63,6 +63,8 @@ public:
     QPointF pointer{100, 100};
     bool button = false;
     bool menu = false;
+    /// A popover of the island is up.
+    bool popup = false;
     bool key = false;
     bool textField = false;
     QList<IslandScreen> screens{{QStringLiteral("primary"), QRectF(0, 0, 1440, 900), QRectF(0, 0, 1440, 876), 0}};
@@ -93,7 +95,7 @@ public:
     void reset()
     {
         pointer = {100, 100};
-        button = menu = key = textField = false;
+        button = menu = popup = key = textField = false;
         screens = {{QStringLiteral("primary"), QRectF(0, 0, 1440, 900), QRectF(0, 0, 1440, 876), 0}};
         panelFrame = inputRegion = QRectF();
         calls.clear();
@@ -133,6 +135,7 @@ private:
             w.count(QStringLiteral("menuCheck"));
             return w.menu;
         }
+        bool ownPopupOpen() const override { return w.popup; }
         void placePanel(const QRectF& r) override { w.panelFrame = r; }
         void setInputRegion(const QRectF& r) override { w.inputRegion = r; }
         void giveKeyboard() override

@@ -224,9 +224,20 @@ private Q_SLOTS:
 
     void clicks()
     {
-        // A click on the resting pill passes through and opens nothing.
-        click(onTopEdge);
+        // A click beside the resting pill passes through and opens nothing.
+        click(onTopEdge + QPointF(200, 0));
         QVERIFY(!model->isOpen());
+        QVERIFY(!model->near());
+        // A pointer that jumped there without a motion report (XTest) still
+        // opens the pill with its press, also after the first close.
+        for (int round = 0; round < 2; ++round) {
+            click(inNotch);
+            QVERIFY(model->isOpen());
+            machine->close();
+            QVERIFY(!model->isOpen());
+            move(farAway);
+            QVERIFY(world.inputRegion.isEmpty());
+        }
         // Near the notch the pill grows and takes the click.
         world.headline = QStringLiteral("asking");
         move(inNotch);
@@ -242,6 +253,27 @@ private Q_SLOTS:
         click(farAway, true);
         QVERIFY(!model->isOpen());
         QVERIFY(!world.key);
+    }
+
+    void ownPopoverKeepsItOpen()
+    {
+        // A popover of the island ("Heute anpassen") reaches beyond it: the
+        // pointer on it, a click in it and leaving the panel for it keep
+        // the island open; once it is gone, leaving closes again.
+        machine->open(Page::today, false, false);
+        world.popup = true;
+        move(farAway);
+        clock.advance(400);
+        QVERIFY(model->isOpen());
+        click(farAway);
+        QVERIFY(model->isOpen());
+        machine->pointerLeftPanel();
+        clock.advance(400);
+        QVERIFY(model->isOpen());
+        world.popup = false;
+        move(farAway);
+        clock.advance(400);
+        QVERIFY(!model->isOpen());
     }
 
     void clickWithMenuOpen()

@@ -419,9 +419,28 @@ private Q_SLOTS:
             script += QStringLiteral("xdotool mousemove_relative -- %1 %2; sleep 0.03; ").arg(dx / 20).arg(dy / 20);
         script += QStringLiteral("sleep 0.6; xdotool mousemove_relative -- 2 0; sleep 0.3; xdotool mousemove_relative -- -2 0; sleep 0.5; xdotool mouseup 1");
         bool openDuringDrag = false;
+        // Without a compositor (openbox alone) only the drawn island may
+        // show: neither the panel's margin nor the catcher around the notch
+        // covers the window below with black.
+        // Only a settled picture counts: while the island grows or shrinks
+        // its drawn outline passes over those points.
+        QStringList blackened;
+        QImage last;
         QTimer probe;
         connect(&probe, &QTimer::timeout, this, [&] {
-            openDuringDrag = openDuringDrag || openIslandAt(grab());
+            const QImage now = grab();
+            const bool open = openIslandAt(now);
+            openDuringDrag = openDuringDrag || open;
+            const bool settled = now == last;
+            last = now;
+            if (!settled)
+                return;
+            const QList<QPoint> beside = open ? QList<QPoint>{{4, 250}, {739, 250}}
+                                              : QList<QPoint>{{372 - 118, 40}, {372 + 118, 40}, {372, 50}};
+            for (const QPoint& p : beside) {
+                if (!isBackdrop(now.pixel(p)))
+                    blackened << QStringLiteral("%1 at %2,%3 %4").arg(open ? "open" : "closed").arg(p.x()).arg(p.y()).arg(QColor(now.pixel(p)).name());
+            }
         });
         Qt::DropAction result = Qt::IgnoreAction;
         bool finished = false;
@@ -443,6 +462,8 @@ private Q_SLOTS:
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
         QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
         QCOMPARE(openDuringDrag, file);
+        blackened.removeDuplicates();
+        QVERIFY2(blackened.isEmpty(), qPrintable(blackened.join(QStringLiteral("; "))));
         QCOMPARE(result, file ? Qt::CopyAction : Qt::IgnoreAction);
         QVERIFY(QFile::exists(path));
         // Drop mode ends 0.3 s after the release; then leaving closes the island.

@@ -502,14 +502,23 @@ private Q_SLOTS:
         QCOMPARE(opened, 1);
         keep(panel, "panel-error.png");
 
-        // An empty list says so.
+        // While the panel shows, an app that starts or stops playing comes
+        // and goes in its list without a new opening.
+        QList<AudioStream> more = server->streamList;
+        more << fakeStream(11, 400, QStringLiteral("Podcast"), QStringLiteral("podcast"), 0);
+        server->setStreams(more);
+        QTRY_COMPARE(panel.rows()->findChildren<QSlider*>().size(), 4);
+        // Its slider and figure speak the desktop mixer's percentages.
+        mixer->setLevel(0.3f, appOf(*mixer, QStringLiteral("Podcast")));
+        QTRY_COMPARE(panel.rows()->findChildren<QSlider*>().last()->value(), 67);
+
+        // An empty list says so, also without a refresh of the opening.
         server->setStreams({});
-        mixer->refresh();
+        QTRY_COMPARE(panel.rows()->findChildren<QSlider*>().size(), 0);
         const auto labels = panel.findChildren<QLabel*>();
         QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
             return l->isVisible() && l->text() == QStringLiteral("Gerade spielt keine App Ton.");
         }));
-        QCOMPARE(panel.rows()->findChildren<QSlider*>().size(), 0);
 
         DialTab tab;
         tab.resize(6, 132);

@@ -180,8 +180,15 @@ private Q_SLOTS:
         QCOMPARE(DialKnobMath::volumeText(0.356), QStringLiteral("35 %"));
         QCOMPARE(DialKnobMath::volumeText(1), QStringLiteral("100 %"));
         QCOMPARE(DialKnobMath::minutesText(10), QStringLiteral("10 Min."));
-        QCOMPARE(DialKnobMath::levelText(1.5f), QStringLiteral("150 %"));
+        // As pactl shows the same loudness: the cube root of the amplitude.
+        QCOMPARE(DialKnobMath::levelText(0.3f), QStringLiteral("67 %"));
         QCOMPARE(DialKnobMath::levelText(1.0f), QStringLiteral("100 %"));
+        QCOMPARE(DialKnobMath::levelText(2.0f), QStringLiteral("126 %"));
+        QCOMPARE(DialKnobMath::levelText(0.0f), QStringLiteral("0 %"));
+        for (int percent : {0, 30, 67, 100, 126})
+            QCOMPARE(DialKnobMath::mixerPercent(DialKnobMath::gainForPercent(percent)), percent);
+        QVERIFY(std::fabs(DialKnobMath::gainForPercent(67) - 0.300763f) < 1e-5f);
+        QCOMPARE(DialKnobMath::gainForPercent(500), 2.0f);
     }
 };
 

@@ -2,10 +2,16 @@
 // the command bar shows the unit conversion of "5 km in mi" first and Return
 // copies it; a new opening shows none of the last one's notices; a shortcut
 // favourite added in the settings pane runs its script from the bar; the
-// launcher names what an MPRIS player plays and brings the player forward.
+// launcher names what an MPRIS player plays and brings the player forward;
+// under a German locale a text field's menu and a file dialog speak German;
+// the window switcher asked for while it is off says where it is switched on;
+// the controls tile's «Papierkorb leeren» empties the Trash and says what it
+// removed or what stayed.
 
 #include "app/set_up_user.h"
 #include "features/systemtools/quick_tools_settings.h"
+#include "support/accessibility_bus.h"
+#include "support/atspi_tree.h"
 #include "support/fake_media_player.h"
 #include "support/off_screen.h"
 #include "x11_tools.h"
@@ -13,10 +19,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +61,8 @@ class TestQuickToolsX11 final : public QObject {
     QProcess m_app;
     QProcessEnvironment m_env = QProcessEnvironment::systemEnvironment();
     QString m_marker;
+    /// The program's texts can be read on the accessibility bus.
+    bool m_atspi = false;
 
     /// Runs `quellix --action <name>` against the running copy.
     bool action(const QString& name)
@@ -71,6 +84,37 @@ class TestQuickToolsX11 final : public QObject {
         return window;
     }
 
+    /// Opens the island with a click on the pill and turns its pages with the
+    /// arrows until the object named `name` shows (the controls tile's);
+    /// empty extents when it did not.
+    static AtSpi::Node showControls(const QString& name)
+    {
+        const QString program = QStringLiteral("Quellix");
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        if (AtSpi::find(program, QStringLiteral("Start")).extents.isEmpty())
+            clickAt(QPoint(screen.center().x(), 4));
+        if (!waitFor([&] { return !AtSpi::find(program, QStringLiteral("Start")).extents.isEmpty(); }, 10'000))
+            return {};
+        AtSpi::Node found;
+        for (int page = 0; page < 6 && found.extents.isEmpty(); ++page) {
+            if (page > 0)
+                key(QStringLiteral("Right"));
+            waitFor([&] { return !(found = AtSpi::find(program, name)).extents.isEmpty(); }, 1500);
+        }
+        return found;
+    }
+
+    /// The text in an area of the screen, as OCR reads it (German).
+    static QString readScreen(const QRect& area)
+    {
+        QTemporaryDir folder;
+        const QString picture = folder.filePath(QStringLiteral("area.png"));
+        const QImage shot = X11Tools::grabScreen(area);
+        if (!shot.scaled(shot.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(picture))
+            return {};
+        return X11Tools::run(QStringLiteral("tesseract"), {picture, QStringLiteral("-"), QStringLiteral("-l"), QStringLiteral("deu")});
+    }
+
     /// The bar's list below its field, where rows and notices show.
     static QImage listArea(const QString& window)
     {
@@ -84,6 +128,13 @@ private Q_SLOTS:
         X11_TOOLS_REQUIRE("xdotool", "xclip", "xwininfo");
         m_env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
         m_env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("quickTools"));
+        // A German desktop, with the accessibility bus on, where menus and
+        // dialogs are read as a screen reader reads them.
+        m_env.insert(QStringLiteral("LANG"), QStringLiteral("de_CH.UTF-8"));
+        m_env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de_CH:de"));
+        m_atspi = QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")) && AccessibilityBus::switchOn();
+        if (m_atspi)
+            m_env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         // A script of the user's in the data folder's "Kurzbefehle".
         const QString folder = m_data.filePath(QStringLiteral("appdata/Kurzbefehle"));
         QVERIFY(QDir().mkpath(folder));
@@ -97,6 +148,8 @@ private Q_SLOTS:
             Defaults suite(programSuite());
             setUpUser(suite, {QStringLiteral("island"), QStringLiteral("quickTools"), QStringLiteral("appGrid")});
             suite.set(QStringLiteral("island.hover"), false);
+            // The controls tile alone, for the Trash.
+            onlyTiles(suite, {QStringLiteral("controls")});
             suite.sync();
         }
         QVERIFY(X11Tools::startQuellix(m_app, m_env));
@@ -124,6 +177,26 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return listArea(bar) == fresh; }, 3000));
         key(QStringLiteral("Escape"));
         QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, 5000));
+    }
+
+    void switcherAskedForWhileOffSaysWhere()
+    {
+        if (!m_atspi)
+            QSKIP("needs at-spi2-core (scripts/install-deps.sh)");
+        // The window tools are off here: the command opens nothing and the
+        // island's wings say where the switcher is switched on.
+        QVERIFY(action(QStringLiteral("windowSwitcher")));
+        const QString text = QStringLiteral("Fensterwechsler zuerst in den Fensterwerkzeugen einschalten.");
+        AtSpi::Node toast;
+        // Read in the island's window alone: the notice stays 5 s.
+        QVERIFY(waitFor(
+            [&] { return !(toast = AtSpi::findIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"), text)).extents.isEmpty(); },
+            10'000));
+        // Beside the notch at the top edge of the screen.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QVERIFY2(toast.extents.top() < 10 && toast.extents.contains(QPoint(screen.center().x(), toast.extents.center().y())),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(toast.extents.x()).arg(toast.extents.y()).arg(toast.extents.width()).arg(toast.extents.height())));
+        QVERIFY(windowNamed(QStringLiteral("Apps und Fenster")).isEmpty());
     }
 
     void conversionComesFirstAndReturnCopiesIt()
@@ -170,6 +243,150 @@ private Q_SLOTS:
         QTest::qWait(300);
         key(QStringLiteral("Return"));
         QVERIFY(waitFor([this] { return QFile::exists(m_marker); }, 10'000));
+    }
+
+    void menusAndDialogsSpeakGerman()
+    {
+        if (!m_atspi)
+            QSKIP("needs at-spi2-core (scripts/install-deps.sh)");
+        X11_TOOLS_REQUIRE("tesseract");
+        const QString program = QStringLiteral("Quellix");
+        // A text field's own menu: the command bar's field, right-clicked.
+        const QString bar = openBar();
+        QVERIFY(!bar.isEmpty());
+        // Its field as the accessibility bus places it.
+        QRect field;
+        for (const AtSpi::Node& app : AtSpi::programs(program))
+            AtSpi::walk(app, [&](const AtSpi::Node& n) {
+                if (n.role == u"text" && !n.extents.isEmpty())
+                    field = n.extents;
+                return !field.isEmpty();
+            });
+        QVERIFY(!field.isEmpty());
+        clickAt(field.center(), 3);
+        // A menu is a popup, which the accessibility tree leaves out: its
+        // entries are read off the screen below and right of the click.
+        QString menu;
+        QVERIFY2(waitFor([&] {
+                     menu = readScreen(QRect(field.center(), QSize(260, 260)));
+                     return menu.contains(QStringLiteral("Einfügen"));
+                 }, 10'000),
+                 qPrintable(menu));
+        QVERIFY2(menu.contains(QStringLiteral("Alles auswählen")), qPrintable(menu));
+        for (const QString& english : {QStringLiteral("Paste"), QStringLiteral("Copy"), QStringLiteral("Select All")})
+            QVERIFY2(!menu.contains(english), qPrintable(menu));
+        QStringList names;
+        key(QStringLiteral("Escape"));
+        QTest::qWait(200);
+        key(QStringLiteral("Escape"));
+        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, 5000));
+
+        // A file dialog: the quick-tools pane's «App hinzufügen…», the pane
+        // reached through the bar's «Favoriten anpassen…».
+        const QString again = openBar();
+        QVERIFY(!again.isEmpty());
+        const QRect footer = screenRect(again);
+        clickAt(QPoint(footer.right() - 70, footer.bottom() - 34));
+        const QString title = SettingsPage(SettingsPage::quickTools).title();
+        QString settings;
+        QVERIFY(waitFor([&] { return !(settings = windowNamed(title)).isEmpty(); }, 10'000));
+        QTest::qWait(400); // placed by the window manager
+        AtSpi::Node add;
+        QVERIFY(waitFor([&] { return !(add = AtSpi::find(program, QStringLiteral("App hinzufügen…"))).extents.isEmpty(); },
+                        10'000));
+        clickAt(add.extents.center());
+        QVERIFY2(waitFor([&] { return (names = AtSpi::names(program)).contains(QStringLiteral("Abbrechen")); }, 10'000),
+                 qPrintable(names.join(QStringLiteral(" | "))));
+        for (const QString& english : {QStringLiteral("Cancel"), QStringLiteral("Open"), QStringLiteral("Look in:")})
+            QVERIFY2(!names.contains(english), qPrintable(english));
+        QVERIFY2(names.contains(QStringLiteral("Suchen in:")), qPrintable(names.join(QStringLiteral(" | "))));
+        key(QStringLiteral("Escape"));
+        QVERIFY(waitFor([&] { return !AtSpi::names(program).contains(QStringLiteral("Abbrechen")); }, 5000));
+        key(QStringLiteral("ctrl+w"));
+        QVERIFY(waitFor([&] { return windowNamed(title).isEmpty(); }, 5000));
+    }
+
+    void trashButtonEmptiesTheTrash_data()
+    {
+        QTest::addColumn<bool>("stuck");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("emptied") << false << QStringLiteral("Papierkorb geleert: 2 Objekte.");
+        QTest::newRow("one stays") << true << QStringLiteral("1 Objekt im Papierkorb liess sich nicht löschen.");
+    }
+
+    void trashButtonEmptiesTheTrash()
+    {
+        QFETCH(bool, stuck);
+        QFETCH(QString, report);
+        if (!m_atspi)
+            QSKIP("needs at-spi2-core (scripts/install-deps.sh)");
+        const QString program = QStringLiteral("Quellix");
+        // The user's Trash (the program's data home) with a file and a folder.
+        const QString trash = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("Trash"));
+        QVERIFY(QDir().mkpath(trash + QStringLiteral("/info")));
+        QVERIFY(QDir().mkpath(trash + QStringLiteral("/files/alt")));
+        for (const QString& name : {QStringLiteral("brief.txt"), QStringLiteral("alt")}) {
+            QFile info(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+            QVERIFY(info.open(QIODevice::WriteOnly));
+            info.write("[Trash Info]\nPath=/home/user/" + name.toUtf8() + "\nDeletionDate=2026-12-01T10:00:00\n");
+        }
+        const QString inner = trash + QStringLiteral("/files/alt/innen.txt");
+        for (const QString& path : QStringList{trash + QStringLiteral("/files/brief.txt"), inner}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Hallo");
+        }
+        // A folder whose content cannot go: its rights for a user, the
+        // immutable flag for root, whom rights do not stop; released and the
+        // Trash removed whatever the outcome.
+        const auto release = qScopeGuard([&] {
+            if (::geteuid() == 0)
+                X11Tools::run(QStringLiteral("chattr"), {QStringLiteral("-i"), inner});
+            else
+                QFile::setPermissions(trash + QStringLiteral("/files/alt"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QDir(trash).removeRecursively();
+        });
+        if (stuck) {
+            if (::geteuid() == 0) {
+                QProcess chattr;
+                chattr.start(QStringLiteral("chattr"), {QStringLiteral("+i"), inner});
+                if (!chattr.waitForFinished(5000) || chattr.exitCode() != 0)
+                    QSKIP("the immutable flag is not available here");
+            } else {
+                QFile::setPermissions(trash + QStringLiteral("/files/alt"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            }
+        }
+
+        // The controls tile's button, then the confirmation's own.
+        const AtSpi::Node button = showControls(QStringLiteral("Papierkorb leeren"));
+        QVERIFY(!button.extents.isEmpty());
+        clickAt(button.extents.center());
+        AtSpi::Node confirm;
+        QVERIFY(waitFor(
+            [&] {
+                confirm = AtSpi::Node{};
+                for (const AtSpi::Node& app : AtSpi::programs(program))
+                    AtSpi::walk(app, [&](const AtSpi::Node& n) {
+                        if (n.name == u"Papierkorb leeren" && n.role == u"push button" && n.extents != button.extents)
+                            confirm = n;
+                        return !confirm.extents.isEmpty();
+                    });
+                return !confirm.extents.isEmpty();
+            },
+            10'000));
+        clickAt(confirm.extents.center());
+        const QDir files(trash + QStringLiteral("/files"));
+        const QStringList left{stuck ? QStringList{QStringLiteral("alt")} : QStringList{}};
+        const bool done = waitFor([&] { return files.entryList(QDir::AllEntries | QDir::NoDotAndDotDot) == left; }, 10'000);
+        const QStringList records = QDir(trash + QStringLiteral("/info")).entryList(QDir::Files);
+        // The tile says what happened.
+        const AtSpi::Node message = showControls(report);
+        const QStringList shown = AtSpi::names(program);
+        QVERIFY2(done, qPrintable(files.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u',')));
+        QCOMPARE(records, stuck ? QStringList{QStringLiteral("alt.trashinfo")} : QStringList{});
+        QVERIFY2(!message.extents.isEmpty(), qPrintable(shown.join(QStringLiteral(" | "))));
+        key(QStringLiteral("Escape"));
     }
 
     void launcherNamesWhatPlays()

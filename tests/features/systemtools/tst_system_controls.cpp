@@ -6,6 +6,7 @@
 #include "platform/fake/idle_inhibitor_fake.h"
 #include "platform/fake/system_switches_fake.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -25,6 +26,9 @@ private Q_SLOTS:
     void focusPutsBackWhatItSwitched();
     void endBeforeTheStateWasReadSwitchesNothing();
     void tileHidesWhatTheDesktopCannotDo();
+    void keepAwakeFailureNamesItsSwitchAndGoes();
+    void trashSaysWhatEmptyingDid_data();
+    void trashSaysWhatEmptyingDid();
 
 private:
     std::unique_ptr<SystemControls> make()
@@ -173,6 +177,76 @@ void TstSystemControls::tileHidesWhatTheDesktopCannotDo()
     hidden->click();
     QVERIFY(hidden->on());
     QVERIFY(!tile.findChild<QLabel*>(QStringLiteral("message"))->text().isEmpty());
+}
+
+void TstSystemControls::keepAwakeFailureNamesItsSwitchAndGoes()
+{
+    auto controls = make();
+    ControlsTile tile(*controls, nullptr);
+    auto* message = tile.findChild<QLabel*>(QStringLiteral("message"));
+    auto* dismiss = tile.findChild<QAbstractButton*>(QStringLiteral("dismissMessage"));
+    QVERIFY(message->isHidden() && dismiss->isHidden());
+    // A focus session asks to keep awake where nothing can: the text says
+    // which switch it is about and why.
+    Prefs::shared().setFocusRules(FocusRules{false, false, false, true});
+    FocusMode mode(*controls, Prefs::shared());
+    m_inhibitor.failure = QStringLiteral("kein Dienst zum Wachhalten");
+    QSignalSpy applied(&mode, &FocusMode::startApplied);
+    mode.began();
+    QTRY_COMPARE(applied.size(), 1);
+    QCOMPARE(controls->message(),
+             std::optional<QString>(QStringLiteral("«Wach»: Der Computer liess sich nicht wach halten (kein Dienst zum Wachhalten).")));
+    QVERIFY(!message->isHidden() && !dismiss->isHidden());
+    // The session's end lets it go: nothing is to be held any more.
+    mode.ended();
+    QVERIFY(!controls->message());
+    QVERIFY(message->isHidden());
+    // Any message goes when the user dismisses it.
+    controls->setMessage(QStringLiteral("Bildschirm liess sich nicht sperren."));
+    QVERIFY(!dismiss->isHidden());
+    dismiss->click();
+    QVERIFY(!controls->message());
+    QVERIFY(message->isHidden() && dismiss->isHidden());
+    // Where nothing can keep the computer awake, a session does not try.
+    m_inhibitor.offered = false;
+    const int holds = m_inhibitor.holds;
+    mode.began();
+    QTRY_COMPARE(applied.size(), 2);
+    mode.ended();
+    QCOMPARE(m_inhibitor.holds, holds);
+    QVERIFY(!controls->message());
+    m_inhibitor.offered = true;
+}
+
+void TstSystemControls::trashSaysWhatEmptyingDid_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("warns");
+    QTest::newRow("emptied") << QString() << QStringLiteral("Papierkorb geleert: 3 Objekte.")
+                             << QStringLiteral("Papierkorb geleert: 3 Objekte.") << false;
+    QTest::newRow("some stayed") << QStringLiteral("1 Objekt im Papierkorb liess sich nicht löschen.")
+                                 << QStringLiteral("1 Objekt im Papierkorb liess sich nicht löschen.")
+                                 << QStringLiteral("1 Objekt im Papierkorb liess sich nicht löschen.") << true;
+    QTest::newRow("failed, nothing to tell") << QStringLiteral("kaputt") << QString()
+                                             << QStringLiteral("Der Papierkorb liess sich nicht leeren.") << true;
+}
+
+void TstSystemControls::trashSaysWhatEmptyingDid()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, report);
+    QFETCH(QString, message);
+    QFETCH(bool, warns);
+    auto controls = make();
+    m_switches.failure = failure;
+    m_switches.report = report;
+    controls->emptyTrash();
+    m_switches.report.clear();
+    QCOMPARE(m_switches.calls, QStringList{QStringLiteral("run emptyTrash")});
+    QCOMPARE(controls->message(), std::optional<QString>(message));
+    QCOMPARE(controls->messageWarns(), warns);
 }
 
 QTEST_MAIN(TstSystemControls)

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void initTestCase();
     void repeatedAlertReplacesItsNotification();
     void noServerSetsNotificationError();
+    void hiddenFilesThatDoNotStickStayOff();
     void lockGoesThroughTheLocker_data();
     void lockGoesThroughTheLocker();
 
@@ -188,6 +189,45 @@ void TstSystemtoolsDBus::lockGoesThroughTheLocker()
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(message.size(), 1, FreedesktopSystemSwitches::lockConfirmMs + startMs);
         QCOMPARE(controls.message(), std::optional<QString>(QStringLiteral("Bildschirm liess sich nicht sperren.")));
+    }
+}
+
+void TstSystemtoolsDBus::hiddenFilesThatDoNotStickStayOff()
+{
+    // Where GLib keeps settings in memory only (no dconf), gsettings ends
+    // well and forgets: "Versteckt" must not light up and go dark again on
+    // the next opening, it says it failed.
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/glib-2.0/schemas/org.gtk.Settings.FileChooser.gschema.xml")))
+        QSKIP("needs GTK's file chooser settings (libgtk-3-common)");
+    for (const char* backend : {"memory", ""}) {
+        if (qstrlen(backend) > 0)
+            qputenv("GSETTINGS_BACKEND", backend);
+        else
+            qunsetenv("GSETTINGS_BACKEND");
+        FakeDesktopSettings desktop;
+        FakeIdleInhibitor inhibitor;
+        FreedesktopSystemSwitches switches;
+        SystemControls controls({desktop, switches, inhibitor, [] { return true; }});
+        QVERIFY(controls.canShowHiddenFiles());
+        QTRY_VERIFY_WITH_TIMEOUT(!controls.refreshing(), startMs);
+        const bool wanted = !controls.hiddenFilesShown();
+        QSignalSpy changed(&controls, &SystemControls::messageChanged);
+        QSignalSpy flag(&controls, &SystemControls::hiddenFilesShownChanged);
+        controls.setHiddenFilesShown(wanted);
+        if (qstrlen(backend) > 0) {
+            QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, startMs);
+            QCOMPARE(controls.message(), std::optional<QString>(QStringLiteral("Die versteckten Dateien liessen sich nicht umschalten.")));
+            QVERIFY(flag.isEmpty());
+        } else {
+            // Kept by dconf on the test's bus: the flag follows, a new reading agrees.
+            QTRY_COMPARE_WITH_TIMEOUT(flag.size(), 1, startMs);
+            QCOMPARE(controls.hiddenFilesShown(), wanted);
+            bool read = false;
+            controls.refresh([&read] { read = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(read, startMs);
+            QCOMPARE(controls.hiddenFilesShown(), wanted);
+            QVERIFY(!controls.message());
+        }
     }
 }
 

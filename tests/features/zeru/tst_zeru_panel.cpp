@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -262,7 +263,24 @@ private Q_SLOTS:
         model.setResults(urls(dir.path(), {"Foto (Web).jpg"}));
         QCOMPARE(panel->mode(), Mode::result);
         QCOMPARE(label(panel, "zeruMessage")->text(), QStringLiteral("Fertig: Foto (Web).jpg"));
-        QCOMPARE(buttonTitles(panel), (QStringList{"AirDrop", "Im Dateimanager zeigen", "Fertig"}));
+        // Without KDE Connect nothing can be sent: no AirDrop button that always fails.
+        QTest::qWait(100);
+        QCOMPARE(buttonTitles(panel), (QStringList{"Im Dateimanager zeigen", "Fertig"}));
+        {
+            // With a paired phone in reach (KDE Connect answering), new results offer it.
+            QTemporaryDir bin;
+            QFile tool(bin.filePath(QStringLiteral("kdeconnect-cli")));
+            QVERIFY(tool.open(QIODevice::WriteOnly));
+            tool.write("#!/bin/sh\ncase \"$1\" in --list-available) echo d0c5a1b2_c3;; esac\n");
+            tool.close();
+            tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            const QByteArray path = qgetenv("PATH");
+            qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+            model.setResults(urls(dir.path(), {"Foto (Web).jpg", "Foto 2 (Web).jpg"}));
+            model.setResults(urls(dir.path(), {"Foto (Web).jpg"}));
+            QTRY_COMPARE(buttonTitles(panel), (QStringList{"AirDrop", "Im Dateimanager zeigen", "Fertig"}));
+            qputenv("PATH", path);
+        }
         shoot(frame.get(), "panel_result.png");
         button(panel, "zeru:Im Dateimanager zeigen")->click();
         QCOMPARE(names(revealed), QStringList{"Foto (Web).jpg"});

@@ -512,7 +512,25 @@ Codecs codecs(const QString& probeOutput)
     return out;
 }
 
-QString reason(const QString& error)
+QString ytDlpUpgradeCommand(const QString& path, const QString& target, const QString& home)
+{
+    const auto under = [&](const QString& folder) {
+        return path.startsWith(folder) || target.startsWith(folder);
+    };
+    if (target.contains(QLatin1String("/pipx/venvs/")) || path.contains(QLatin1String("/pipx/")))
+        return QStringLiteral("pipx upgrade yt-dlp");
+    if (under(QStringLiteral("/snap/")))
+        return QStringLiteral("sudo snap refresh yt-dlp");
+    // What the package manager installed lives in the system's own folders.
+    if (under(QStringLiteral("/usr/bin/")) || under(QStringLiteral("/bin/")) || under(QStringLiteral("/usr/share/")))
+        return QStringLiteral("sudo apt install --only-upgrade yt-dlp");
+    if (!home.isEmpty() && under(home + QStringLiteral("/.local/")))
+        return QStringLiteral("python3 -m pip install --user -U yt-dlp");
+    // A copy of its own release (in /usr/local/bin, ~/bin …) updates itself.
+    return QStringLiteral("yt-dlp -U");
+}
+
+QString reason(const QString& error, const QString& upgrade)
 {
     const QString t = error.toLower();
     if (t.contains(QLatin1String("drm")))
@@ -551,7 +569,7 @@ QString reason(const QString& error)
             message = message.left(89) + QStringLiteral("…");
         return message;
     }
-    return QStringLiteral("yt-dlp ist gescheitert. Vielleicht hilft «pipx upgrade yt-dlp»");
+    return QStringLiteral("yt-dlp ist gescheitert. Vielleicht hilft «") + upgrade + QStringLiteral("»");
 }
 
 std::optional<QUrl> pageImage(const QString& html, const QUrl& base)

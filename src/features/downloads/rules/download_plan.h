@@ -112,8 +112,16 @@ struct Codecs {
     std::optional<QString> audio;
 };
 Codecs codecs(const QString& probeOutput);
-/// yt-dlp's error output as a short German reason.
-QString reason(const QString& error);
+/// yt-dlp's error output as a short German reason; where it names none,
+/// the advice to bring yt-dlp up to date with `upgrade` (the command).
+QString reason(const QString& error, const QString& upgrade = QStringLiteral("pipx upgrade yt-dlp"));
+
+/// The command that brings yt-dlp up to date the way it was installed,
+/// judged by where it lives: `path` as found on the search path, `target`
+/// where its links lead (the same when it is no link), `home` the user's
+/// home folder. pipx, the distribution's package (apt), a snap, pip for the
+/// user, else yt-dlp's own updater.
+QString ytDlpUpgradeCommand(const QString& path, const QString& target, const QString& home);
 /// The preview picture a page announces, resolved against the page.
 std::optional<QUrl> pageImage(const QString& html, const QUrl& base);
 /// HTML character references replaced (numeric ones, amp, quot, apos).

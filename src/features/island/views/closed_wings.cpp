@@ -117,6 +117,9 @@ QSize ClosedWings::sizeHint() const
 
 void ClosedWings::refresh()
 {
+    // The wings' text is drawn: a screen reader learns it from the name.
+    const auto toast = m_model.toast();
+    setAccessibleName(toast ? toast->text : QString());
     schedule();
     m_shown.reset();
     repaintNow();

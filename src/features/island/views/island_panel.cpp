@@ -338,8 +338,12 @@ void IslandPanel::dropEvent(QDropEvent* event)
     Q_EMIT filesDropped(urls);
 }
 
+// Past the window manager: shown again for the next drag, a managed window
+// may be placed anew (openbox puts it at the screen's corner), and the
+// catcher must lie exactly around the notch.
 IslandDropCatcher::IslandDropCatcher(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint
+                          | Qt::X11BypassWindowManagerHint)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -360,9 +364,20 @@ void IslandDropCatcher::dragEnterEvent(QDragEnterEvent* event)
     Q_EMIT entered(files);
 }
 
+void IslandDropCatcher::setBackdrop(const QPixmap& below)
+{
+    m_below = below;
+    update();
+}
+
 void IslandDropCatcher::paintEvent(QPaintEvent*)
 {
-    // Invisible: a nearly transparent fill keeps the window hit-testable.
     QPainter p(this);
+    if (!m_below.isNull()) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawPixmap(rect(), m_below);
+        return;
+    }
+    // Invisible: a nearly transparent fill keeps the window hit-testable.
     p.fillRect(rect(), QColor(0, 0, 0, 1));
 }

@@ -5,6 +5,7 @@
 #include "features/island/island_machine.h"
 
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QPainterPath>
 #include <QUrl>
 #include <QWidget>
@@ -96,6 +97,9 @@ class IslandDropCatcher final : public QWidget {
     Q_OBJECT
 public:
     explicit IslandDropCatcher(QWidget* parent = nullptr);
+    /// What to paint where the window system cannot blend (no compositor):
+    /// the screen below it; none paints it see-through.
+    void setBackdrop(const QPixmap& below);
 
 Q_SIGNALS:
     /// allFiles: every dragged item is a local file.
@@ -104,6 +108,9 @@ Q_SIGNALS:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap m_below;
 };
 
 class QDropEvent;

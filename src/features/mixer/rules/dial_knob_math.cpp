@@ -47,9 +47,20 @@ QString minutesText(double minutes)
     return QString::number(static_cast<long long>(std::trunc(minutes))) + QStringLiteral(" Min.");
 }
 
+int mixerPercent(float gain)
+{
+    return static_cast<int>(std::lround(std::cbrt(std::max(0.0, static_cast<double>(gain))) * 100.0));
+}
+
+float gainForPercent(int percent)
+{
+    const double share = std::clamp(percent, 0, maxMixerPercent) / 100.0;
+    return static_cast<float>(std::min(share * share * share, 2.0));
+}
+
 QString levelText(float level)
 {
-    return QString::number(static_cast<long long>(std::trunc(level * 100.0f))) + QStringLiteral(" %");
+    return QString::number(mixerPercent(level)) + QStringLiteral(" %");
 }
 
 } // namespace DialKnobMath

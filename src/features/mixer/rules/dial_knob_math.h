@@ -26,7 +26,16 @@ QString volumeText(double volume);
 double timerMinutes(double value);
 /// "10 Min."
 QString minutesText(double minutes);
-/// The level figure of a mixer row: "150 %" for 1.5.
+/// An application's gain (an amplitude factor, 0…2) as the desktop's own
+/// mixer shows it (pactl, pavucontrol: the cube root of the factor), so
+/// that both name the same loudness alike: 0.3 is 67.
+int mixerPercent(float gain);
+/// The gain for a share as the desktop's mixer shows it.
+float gainForPercent(int percent);
+/// The highest share a mixer row offers: that of gain 2.
+constexpr int maxMixerPercent = 126;
+/// The level figure of a mixer row, as the desktop's mixer shows it:
+/// "100 %" for 1, "67 %" for 0.3.
 QString levelText(float level);
 
 } // namespace DialKnobMath

@@ -71,7 +71,8 @@ public:
         name->setFixedWidth(72);
         row->addWidget(name);
         m_slider = new QSlider(Qt::Horizontal, this);
-        m_slider->setRange(0, 200);
+        // In the desktop mixer's percentages; the gain kept is the loudness.
+        m_slider->setRange(0, DialKnobMath::maxMixerPercent);
         m_slider->setAccessibleName(QStringLiteral("Lautstärke ") + app.name);
         m_slider->setFocusPolicy(Qt::NoFocus);
         row->addWidget(m_slider, 1);
@@ -90,7 +91,7 @@ public:
 
         connect(m_slider, &QSlider::valueChanged, this, [this](int v) {
             if (!m_updating)
-                m_mixer.setLevel(static_cast<float>(v) / 100.0f, m_app);
+                m_mixer.setLevel(DialKnobMath::gainForPercent(v), m_app);
         });
         connect(m_star, &QToolButton::clicked, this, [this] { m_mixer.toggleFavorite(m_app); });
         connect(m_menu, &QMenu::aboutToShow, this, [this] { fillMenu(); });
@@ -102,7 +103,7 @@ public:
         const float level = m_mixer.levels().value(m_app.id, 1.0f);
         m_updating = true;
         if (!m_slider->isSliderDown())
-            m_slider->setValue(static_cast<int>(std::lround(level * 100.0f)));
+            m_slider->setValue(DialKnobMath::mixerPercent(level));
         m_updating = false;
         m_figure->setText(DialKnobMath::levelText(level));
         const bool favourite = m_app.bundleID && m_prefs.mixerMemory().favorites.contains(*m_app.bundleID);
@@ -304,6 +305,18 @@ void DialPanel::updateError()
         m_settings->setVisible(error.has_value());
     m_content->adjustSize();
     update();
+}
+
+void DialPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_mixer.setFollowing(true);
+}
+
+void DialPanel::hideEvent(QHideEvent* event)
+{
+    m_mixer.setFollowing(false);
+    QWidget::hideEvent(event);
 }
 
 QRect DialPanel::face() const

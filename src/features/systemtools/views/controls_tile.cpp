@@ -6,11 +6,13 @@
 #include "features/systemtools/system_controls.h"
 #include "ui/card_header.h"
 #include "ui/control_action.h"
+#include "ui/island_icon_button.h"
 #include "ui/island_theme.h"
 #include "ui/symbols.h"
 #include "ui/type_style.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -70,9 +72,19 @@ ControlsTile::ControlsTile(SystemControls& controls, ScreenRecorder* recorder, Q
     m_grid->setHorizontalSpacing(4);
     m_grid->setVerticalSpacing(4);
     column->addLayout(m_grid);
+    // The message stays until the user lets it go (or its cause ends): a
+    // failure seen later, after a focus session, must be dismissable.
+    auto* messageRow = new QHBoxLayout;
+    messageRow->setContentsMargins(0, 0, 0, 0);
+    messageRow->setSpacing(4);
     m_message = ContentStyle::elided(QString(), TypeStyle::islandMicro(), ContentStyle::Role::warm, 2, content);
     m_message->setObjectName(QStringLiteral("message"));
-    column->addWidget(m_message);
+    messageRow->addWidget(m_message, 1);
+    m_dismiss = new IslandIconButton(QStringLiteral("xmark"), QStringLiteral("Hinweis ausblenden"), 16, false, content);
+    m_dismiss->setObjectName(QStringLiteral("dismissMessage"));
+    ControlAction::onClick(m_dismiss, [this] { m_controls.dismissMessage(); });
+    messageRow->addWidget(m_dismiss, 0, Qt::AlignTop);
+    column->addLayout(messageRow);
     column->addStretch(1);
 
     SystemControls& c = m_controls;
@@ -156,7 +168,9 @@ void ControlsTile::refresh()
     const auto message = m_controls.message();
     ContentStyle::setElidedText(m_message, message.value_or(QString()));
     m_message->setVisible(message.has_value());
-    ContentStyle::tint(m_message, ContentStyle::Role::warm);
+    m_dismiss->setVisible(message.has_value());
+    // A report of what went well is no warning.
+    ContentStyle::tint(m_message, m_controls.messageWarns() ? ContentStyle::Role::warm : ContentStyle::Role::secondary);
 }
 
 void ControlsTile::showEvent(QShowEvent* event)

@@ -11,6 +11,7 @@
 
 QUELLIX_EXPORT_BEGIN
 
+class IslandIconButton;
 class QGridLayout;
 class QLabel;
 class ScreenRecorder;
@@ -78,6 +79,7 @@ private:
     ScreenRecorder* m_recorder;
     QGridLayout* m_grid;
     QLabel* m_message;
+    IslandIconButton* m_dismiss;
     QList<Entry> m_entries;
 };
 

@@ -3,6 +3,8 @@
 #include "ui/content_style.h"
 #include "core/toasts.h"
 #include "features/today/shelf.h"
+
+#include <QPointer>
 #include "kit/toast.h"
 #include "features/zeru/views/zeru_parts.h"
 #include "features/zeru/zeru_model.h"
@@ -13,6 +15,7 @@
 #include "ui/type_style.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -112,6 +115,8 @@ void ZeruPanel::showEvent(QShowEvent* event)
         qApp->installEventFilter(this);
         m_watchingKeys = true;
     }
+    // A phone may have come in reach since the results were made.
+    askAirDropReach();
     QWidget::showEvent(event);
 }
 
@@ -147,13 +152,34 @@ void ZeruPanel::refresh()
     for (const QUrl& f : files)
         key << f.toString();
     key << QStringLiteral("|") << m_model.error();
+    QStringList results;
     for (const QUrl& r : m_model.results())
-        key << r.toString();
+        results << r.toString();
+    key << results << (m_airDropReachable ? QStringLiteral("airdrop") : QString());
+    // New results: whether a paired device is in reach is asked again.
+    const QString resultKey = results.join(QLatin1Char('\n'));
+    if (resultKey != m_askedReachFor) {
+        m_askedReachFor = resultKey;
+        askAirDropReach();
+    }
     const QString joined = key.join(QLatin1Char('\n'));
     if (joined != m_contentKey) {
         m_contentKey = joined;
         rebuild();
     }
+}
+
+void ZeruPanel::askAirDropReach()
+{
+    if (m_model.results().isEmpty())
+        return;
+    QPointer<ZeruPanel> self(this);
+    Shelf::airDropReachable(this, [self](bool reachable) {
+        if (!self || self->m_airDropReachable == reachable)
+            return;
+        self->m_airDropReachable = reachable;
+        self->refresh();
+    });
 }
 
 int ZeruPanel::wrapWidth() const
@@ -247,13 +273,17 @@ QWidget* ZeruPanel::resultView()
     auto* buttons = row(8);
     column->addLayout(buttons);
     buttons->addStretch(1);
-    if (!m_model.results().isEmpty()) {
+    // Sending is offered only while KDE Connect reaches a paired device, as
+    // the shelf does: a button that always fails is no button.
+    if (!m_model.results().isEmpty() && m_airDropReachable) {
         buttons->addWidget(pill(QStringLiteral("AirDrop"), IslandPillButton::Kind::secondary, box, [this] {
             Shelf::airDrop(m_model.results(), this, [](bool sent) {
                 if (!sent)
                     Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), QStringLiteral("AirDrop nicht verfügbar"), true), 4);
             });
         }));
+    }
+    if (!m_model.results().isEmpty()) {
         buttons->addWidget(pill(QStringLiteral("Im Dateimanager zeigen"), IslandPillButton::Kind::primary, box,
                                 [this] { m_model.revealResults(); }));
     }

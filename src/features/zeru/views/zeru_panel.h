@@ -38,6 +38,8 @@ protected:
 private:
     void refresh();
     void rebuild();
+    /// Asks KDE Connect whether a paired device is in reach for the results.
+    void askAirDropReach();
     int wrapWidth() const;
     QWidget* busyRow();
     QWidget* resultView();
@@ -52,6 +54,8 @@ private:
     QString m_trimStart;
     QString m_trimEnd;
     bool m_watchingKeys = false;
+    bool m_airDropReachable = false;
+    QString m_askedReachFor;
 
     QLabel* m_summary = nullptr;
     QLabel* m_hint = nullptr;
