@@ -198,49 +198,91 @@ QList<Line> lines(const QString& oldText, const QString& newText, int cap)
         ++front;
     }
 
-    // Lines as numbers: equal numbers for equal lines, compared in O(1).
+    // Lines as numbers: equal numbers for equal lines, compared in O(1);
+    // how often each number occurs on each side.
     QHash<QStringView, int> numbers;
-    numbers.reserve(a.size() + b.size());
-    const auto numbered = [&](const QList<QStringView>& text) {
+    numbers.reserve(a.size() + b.size() - 2 * front);
+    std::vector<int> inOld;
+    std::vector<int> inNew;
+    const auto numbered = [&](const QList<QStringView>& text, std::vector<int>& counts) {
         std::vector<int> result;
         result.reserve(static_cast<size_t>(text.size() - front));
         for (qsizetype i = front; i < text.size(); ++i) {
             auto it = numbers.constFind(text[i]);
-            if (it == numbers.constEnd())
+            if (it == numbers.constEnd()) {
                 it = numbers.insert(text[i], static_cast<int>(numbers.size()));
+                inOld.push_back(0);
+                inNew.push_back(0);
+            }
+            ++counts[static_cast<size_t>(*it)];
             result.push_back(*it);
         }
         return result;
     };
-    const std::vector<int> na = numbered(a);
-    const std::vector<int> nb = numbered(b);
+    const std::vector<int> na = numbered(a, inOld);
+    const std::vector<int> nb = numbered(b, inNew);
     const int m = static_cast<int>(na.size());
     const int n = static_cast<int>(nb.size());
 
-    const BackwardSearch search(na, nb);
-    Levels levels(search, m + n);
-    int d = levels.distance();
+    // A line that the other text does not have can never pair up: it is
+    // left out of the search, which then works on the lines that can
+    // (in a typical edit nearly all changed lines are such lines, and the
+    // search's cost falls with them). The walk below puts them back where
+    // the full search would have put them: an old line that cannot pair is
+    // always best removed at once; a new one is added when removing the old
+    // line at hand would not keep the edit script shortest. So the listing
+    // is the same as from a search over every line.
+    std::vector<int> ka;
+    std::vector<int> kb;
+    ka.reserve(na.size());
+    kb.reserve(nb.size());
+    for (int x : na)
+        if (inNew[static_cast<size_t>(x)] > 0)
+            ka.push_back(x);
+    for (int x : nb)
+        if (inOld[static_cast<size_t>(x)] > 0)
+            kb.push_back(x);
+
+    const BackwardSearch search(ka, kb);
+    Levels levels(search, static_cast<int>(ka.size() + kb.size()));
+    int d = levels.distance(); // edits left between the kept lines from (ki, kj)
     int i = 0;
     int j = 0;
+    int ki = 0;
+    int kj = 0;
     const auto oldLine = [&](int at) { return a[front + at].toString(); };
     const auto newLine = [&](int at) { return b[front + at].toString(); };
     while (i < m && j < n) {
-        if (na[static_cast<size_t>(i)] == nb[static_cast<size_t>(j)]) {
+        const int x = na[static_cast<size_t>(i)];
+        const int y = nb[static_cast<size_t>(j)];
+        if (x == y) {
             out.append(Line::same(oldLine(i)));
             ++i;
             ++j;
+            ++ki;
+            ++kj;
+            continue;
+        }
+        if (inNew[static_cast<size_t>(x)] == 0) {
+            out.append(Line::removed(oldLine(i)));
+            ++i;
             continue;
         }
         // A difference costs one edit; the old line goes first when the rest
         // can still be done in d − 1 edits from below.
-        if (levels.at(d - 1).reaches(i + 1, i + 1 - j)) {
+        if (d > 0 && levels.at(d - 1).reaches(ki + 1, ki + 1 - kj)) {
             out.append(Line::removed(oldLine(i)));
             ++i;
-        } else {
-            out.append(Line::added(newLine(j)));
-            ++j;
+            ++ki;
+            --d;
+            continue;
         }
-        --d;
+        out.append(Line::added(newLine(j)));
+        if (inOld[static_cast<size_t>(y)] > 0) {
+            ++kj;
+            --d;
+        }
+        ++j;
     }
     for (; i < m; ++i)
         out.append(Line::removed(oldLine(i)));

@@ -1,8 +1,6 @@
 #include "features/agent/rules/plain_json.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 
 namespace PlainJson {
@@ -11,8 +9,6 @@ namespace {
 
 /// Deep enough for any hook input; deeper documents go to Qt's reader.
 constexpr int depthLimit = 256;
-/// Whole numbers below this size print the same from a double as digits.
-constexpr double wholeLimit = 1e15;
 
 class Reader {
 public:
@@ -155,44 +151,27 @@ private:
         }
     }
 
-    /// JSON's number grammar, held to whole numbers below wholeLimit.
+    /// Whole numbers written as such ("-12", "0"), of at most 15 digits:
+    /// Qt writes these back as the same digits. A fraction or an
+    /// exponent ("1.0", "1e3") goes to Qt's reader, whose double then
+    /// decides the form.
     bool number(std::string& out)
     {
         const char* start = m_p;
-        const auto digits = [this] {
-            const char* from = m_p;
-            while (m_p != m_end && *m_p >= '0' && *m_p <= '9')
-                ++m_p;
-            return m_p - from;
-        };
         if (m_p != m_end && *m_p == '-')
             ++m_p;
-        if (m_p == m_end)
-            return false;
-        if (*m_p == '0')
+        const char* digits = m_p;
+        while (m_p != m_end && *m_p >= '0' && *m_p <= '9')
             ++m_p;
-        else if (digits() == 0)
+        const auto count = m_p - digits;
+        if (count == 0 || count > 15 || (*digits == '0' && count > 1))
             return false;
-        if (m_p != m_end && *m_p == '.') {
-            ++m_p;
-            if (digits() == 0)
-                return false;
-        }
-        if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
-            ++m_p;
-            if (m_p != m_end && (*m_p == '+' || *m_p == '-'))
-                ++m_p;
-            if (digits() == 0)
-                return false;
-        }
-        double d = 0;
-        const auto [end, error] = std::from_chars(start, m_p, d);
-        if (error != std::errc() || end != m_p || !(std::fabs(d) < wholeLimit) || d != std::trunc(d))
+        if (m_p != m_end && (*m_p == '.' || *m_p == 'e' || *m_p == 'E'))
             return false;
-        const auto whole = static_cast<long long>(d); // -0 becomes 0, as Qt writes it
-        char buffer[24];
-        const auto written = std::to_chars(buffer, buffer + sizeof buffer, whole);
-        out.assign(buffer, written.ptr);
+        if (count == 1 && *digits == '0')
+            out = "0"; // "-0" too, as Qt writes it
+        else
+            out.assign(start, m_p);
         return true;
     }
 

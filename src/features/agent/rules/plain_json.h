@@ -43,8 +43,8 @@ struct Value {
 
 /// One JSON object or array, with only white space around it. Nothing for
 /// text that is not valid JSON and for valid JSON this reader leaves to Qt:
-/// a key twice in one object, a number that is not a whole number below
-/// 10^15 in size, an escaped lone surrogate, a control character left raw
+/// a key twice in one object, a number that is not written as a whole
+/// number of at most 15 digits, an escaped lone surrogate, a control character left raw
 /// in a string, nesting deeper than Qt's limit.
 std::optional<Value> parse(std::string_view text);
 
