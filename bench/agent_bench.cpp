@@ -8,7 +8,7 @@
 // line_diff_probe), in interleaved rounds; process start is measured on
 // one-line inputs for each tool and taken off. Prints medians and ratios.
 //
-//     agent_bench [rounds]      (default 11)
+//     agent_bench [rounds]      (default 31)
 
 #include "bench_process.h"
 #include "claude_transcripts.h"
@@ -99,17 +99,31 @@ Counts countListing(const std::string& listing)
     return c;
 }
 
+/// Runs of one side and of its start. The kernel splits a process's CPU time
+/// into user and system time by ticks, so for runs of a few milliseconds
+/// only their sum is exact: that is the CPU figure, as a mean; the user
+/// part is shown as a mean too.
 struct Series {
-    std::vector<double> ms, user, startMs, startUser;
+    std::vector<double> ms, cpu, user, startMs, startCpu, startUser;
     void add(const Bench::Measured& run, const Bench::Measured& start)
     {
         ms.push_back(run.ms);
+        cpu.push_back(run.userMs + run.systemMs);
         user.push_back(run.userMs);
         startMs.push_back(start.ms);
+        startCpu.push_back(start.userMs + start.systemMs);
         startUser.push_back(start.userMs);
     }
+    static double mean(const std::vector<double>& v)
+    {
+        double sum = 0;
+        for (double x : v)
+            sum += x;
+        return v.empty() ? 0 : sum / double(v.size());
+    }
     double work() const { return std::max(1e-3, Bench::median(ms) - Bench::median(startMs)); }
-    double workUser() const { return std::max(1e-3, Bench::median(user) - Bench::median(startUser)); }
+    double workCpu() const { return std::max(1e-3, mean(cpu) - mean(startCpu)); }
+    double workUser() const { return std::max(1e-3, mean(user) - mean(startUser)); }
 };
 
 void diffPair(const QTemporaryDir& dir, const std::vector<std::string>& sources, int count, int rounds)
@@ -148,10 +162,10 @@ void diffPair(const QTemporaryDir& dir, const std::vector<std::string>& sources,
                 count, a.removed, a.added, Bench::median(ours.ms), Bench::median(ours.startMs), Bench::median(theirs.ms),
                 Bench::median(theirs.startMs), a == b ? "same edit counts" : "EDIT COUNTS DIFFER",
                 ourListing == gnuListing ? ", same listing" : "");
-    std::printf("  quellix / GNU diff, less start: time %.2fx, user CPU %.2fx (goal at 20,000 lines: user CPU <= 1.0x); "
-                "whole runs %.2fx\n",
-                ours.work() / theirs.work(), ours.workUser() / theirs.workUser(),
-                Bench::median(ours.ms) / Bench::median(theirs.ms));
+    std::printf("  quellix / GNU diff, less start: time %.2fx, CPU %.2fx (%.1f ms against %.1f ms), user CPU %.2fx "
+                "(goal at 20,000 lines: <= 1.0x); whole runs %.2fx\n",
+                ours.work() / theirs.work(), ours.workCpu() / theirs.workCpu(), ours.workCpu(), theirs.workCpu(),
+                ours.workUser() / theirs.workUser(), Bench::median(ours.ms) / Bench::median(theirs.ms));
 }
 
 } // namespace
@@ -159,7 +173,7 @@ void diffPair(const QTemporaryDir& dir, const std::vector<std::string>& sources,
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 31;
     QTemporaryDir dir;
     const std::vector<std::string> sources = Transcripts::readSources(QUELLIX_SOURCE_DIR "/src");
 

@@ -7,9 +7,12 @@
 #include "features/agent/rules/line_diff.h"
 
 #include <QFile>
+#include <QStringEncoder>
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -18,11 +21,13 @@ QString read(const char* path)
     QFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QByteArray bytes = file.readAll();
+    const qint64 size = file.size();
+    const uchar* bytes = size > 0 ? file.map(0, size) : nullptr;
+    if (!bytes)
+        return {};
     // GNU diff's listing has no line of its own for the final line feed.
-    if (bytes.endsWith('\n'))
-        bytes.chop(1);
-    return QString::fromUtf8(bytes);
+    const qint64 length = size > 0 && bytes[size - 1] == '\n' ? size - 1 : size;
+    return QString::fromUtf8(reinterpret_cast<const char*>(bytes), length);
 }
 
 } // namespace
@@ -35,13 +40,28 @@ int main(int argc, char** argv)
     }
     const QString oldText = read(argv[1]);
     const QString newText = read(argv[2]);
-    QByteArray listing;
-    listing.reserve((oldText.size() + newText.size()) * 3 / 2);
+    // The listing goes out through one buffer, as GNU diff's does.
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    std::vector<char> buffer(1 << 16);
+    char* at = buffer.data();
+    const auto room = [&](qsizetype units) {
+        if (buffer.data() + buffer.size() - at < units * 3 + 2) {
+            std::fwrite(buffer.data(), 1, size_t(at - buffer.data()), stdout);
+            at = buffer.data();
+            if (qsizetype(buffer.size()) < units * 3 + 2)
+                buffer.resize(size_t(units * 3 + 2));
+            at = buffer.data();
+        }
+    };
     for (const LineDiff::Line& line : LineDiff::lines(oldText, newText, INT_MAX)) {
-        listing += line.kind == LineDiff::Line::Kind::same ? ' ' : line.kind == LineDiff::Line::Kind::removed ? '-' : '+';
-        listing += line.text.toUtf8();
-        listing += '\n';
+        room(line.text.size());
+        *at++ = line.kind == LineDiff::Line::Kind::same ? ' ' : line.kind == LineDiff::Line::Kind::removed ? '-' : '+';
+        at = utf8.appendToBuffer(at, line.text);
+        *at++ = '\n';
     }
-    std::fwrite(listing.constData(), 1, size_t(listing.size()), stdout);
+    std::fwrite(buffer.data(), 1, size_t(at - buffer.data()), stdout);
+    // Like GNU diff, the probe leaves its memory to the end of the process.
+    std::fflush(stdout);
+    std::_Exit(0);
     return 0;
 }

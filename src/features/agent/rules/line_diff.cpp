@@ -1,30 +1,52 @@
 #include "features/agent/rules/line_diff.h"
 
-#include <QHash>
 #include <QStringView>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace LineDiff {
 
 namespace {
+
+/// The first line feed at or after p, or end: eight code units at a time
+/// where SSE2 is there, a plain loop elsewhere.
+const QChar* nextFeed(const QChar* p, const QChar* end)
+{
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi16('\n');
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(units, feed));
+        if (mask != 0)
+            return p + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    while (p != end && *p != u'\n')
+        ++p;
+    return p;
+}
 
 QList<QStringView> firstLines(const QString& text, int cap)
 {
     QList<QStringView> out;
     if (cap <= 0)
         return out;
-    qsizetype start = 0;
+    const QChar* p = text.constData();
+    const QChar* end = p + text.size();
+    out.reserve(std::min<qsizetype>(cap, text.size() / 32 + 16));
     while (out.size() < cap) {
-        const qsizetype feed = text.indexOf(QLatin1Char('\n'), start);
-        if (feed < 0) {
-            out.append(QStringView(text).mid(start));
+        const QChar* feed = nextFeed(p, end);
+        out.append(QStringView(p, feed - p));
+        if (feed == end)
             break;
-        }
-        out.append(QStringView(text).mid(start, feed - start));
-        start = feed + 1;
+        p = feed + 1;
     }
     return out;
 }
@@ -130,14 +152,36 @@ private:
     const int m_delta;
 };
 
-/// Every level of the search, handed out from the last one downwards.
+/// Every level of the search, handed out from the last one downwards. While
+/// they fit in `budget` numbers all levels are kept (the usual case: a
+/// change leaves few edits between the lines that can pair up); past that
+/// only every stride-th is.
 class Levels {
 public:
     explicit Levels(const BackwardSearch& search, int lines)
         : m_search(search), m_stride(std::max(16, static_cast<int>(std::ceil(std::sqrt(lines + 1.0)))))
     {
-        m_block.push_back(search.first());
+        constexpr size_t budget = size_t(4) << 20;
+        std::vector<Level> all;
+        all.push_back(search.first());
+        size_t stored = all.back().x.size();
         int d = 0;
+        while (!BackwardSearch::done(all.back()) && stored <= budget) {
+            ++d;
+            all.push_back(search.next(all.back(), d));
+            stored += all.back().x.size();
+        }
+        if (BackwardSearch::done(all.back())) {
+            m_all = std::move(all);
+            m_distance = d;
+            return;
+        }
+        // Too many to keep: the checkpoints so far, and the block since the last.
+        m_blockStart = d / m_stride * m_stride;
+        for (int k = 0; k * m_stride < m_blockStart; ++k)
+            m_kept.push_back(std::move(all[static_cast<size_t>(k * m_stride)]));
+        m_block.assign(std::make_move_iterator(all.begin() + m_blockStart), std::make_move_iterator(all.end()));
+        all.clear();
         while (!BackwardSearch::done(m_block.back())) {
             ++d;
             Level level = search.next(m_block.back(), d);
@@ -157,6 +201,8 @@ public:
     /// Level d; d only ever goes down between calls.
     const Level& at(int d)
     {
+        if (!m_all.empty())
+            return m_all[static_cast<size_t>(d)];
         if (d < m_blockStart) {
             m_blockStart = d / m_stride * m_stride;
             m_block.clear();
@@ -170,10 +216,77 @@ public:
 private:
     const BackwardSearch& m_search;
     const int m_stride;
+    std::vector<Level> m_all;
     std::vector<Level> m_kept;
     std::vector<Level> m_block;
     int m_blockStart = 0;
     int m_distance = 0;
+};
+
+/// Lines to numbers: equal lines get equal numbers. Open addressing over
+/// the lines' hashes, so that numbering costs one hash and about one
+/// comparison per line.
+class LineNumbers {
+public:
+    explicit LineNumbers(qsizetype lines)
+    {
+        // At most two slots in three filled even when every line differs.
+        size_t size = 16;
+        while (size < size_t(lines) * 3 / 2)
+            size *= 2;
+        m_slots.assign(size, -1);
+        m_mask = size - 1;
+    }
+
+    int number(QStringView line)
+    {
+        const size_t h = hash(line);
+        for (size_t at = h & m_mask;; at = (at + 1) & m_mask) {
+            const int n = m_slots[at];
+            if (n < 0) {
+                m_slots[at] = int(m_lines.size());
+                m_lines.push_back(line);
+                m_hashes.push_back(h);
+                return m_slots[at];
+            }
+            if (m_hashes[size_t(n)] == h && m_lines[size_t(n)] == line)
+                return n;
+        }
+    }
+
+    int count() const { return int(m_lines.size()); }
+
+private:
+    /// A quick hash of the line's code units, eight bytes at a time: the
+    /// table compares the lines themselves on equal hashes, so it need not
+    /// be more (Qt's string hash is a keyed one, several times slower).
+    static size_t hash(QStringView line)
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+        size_t left = size_t(line.size()) * sizeof(QChar);
+        quint64 h = 0x9E3779B97F4A7C15ull ^ left;
+        const auto mix = [&h](quint64 w) {
+            h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+        };
+        for (; left >= 8; p += 8, left -= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            mix(w);
+        }
+        if (left > 0) {
+            quint64 w = 0;
+            std::memcpy(&w, p, left);
+            mix(w);
+        }
+        h *= 0x94D049BB133111EBull;
+        return size_t(h ^ (h >> 29));
+    }
+
+    std::vector<int> m_slots;
+    std::vector<QStringView> m_lines;
+    std::vector<size_t> m_hashes;
+    size_t m_mask = 0;
 };
 
 } // namespace
@@ -200,22 +313,20 @@ QList<Line> lines(const QString& oldText, const QString& newText, int cap)
 
     // Lines as numbers: equal numbers for equal lines, compared in O(1);
     // how often each number occurs on each side.
-    QHash<QStringView, int> numbers;
-    numbers.reserve(a.size() + b.size() - 2 * front);
+    LineNumbers numbers(a.size() + b.size() - 2 * front);
     std::vector<int> inOld;
     std::vector<int> inNew;
     const auto numbered = [&](const QList<QStringView>& text, std::vector<int>& counts) {
         std::vector<int> result;
         result.reserve(static_cast<size_t>(text.size() - front));
         for (qsizetype i = front; i < text.size(); ++i) {
-            auto it = numbers.constFind(text[i]);
-            if (it == numbers.constEnd()) {
-                it = numbers.insert(text[i], static_cast<int>(numbers.size()));
+            const int x = numbers.number(text[i]);
+            if (x == int(inOld.size())) {
                 inOld.push_back(0);
                 inNew.push_back(0);
             }
-            ++counts[static_cast<size_t>(*it)];
-            result.push_back(*it);
+            ++counts[static_cast<size_t>(x)];
+            result.push_back(x);
         }
         return result;
     };
