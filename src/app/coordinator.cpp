@@ -164,8 +164,10 @@ void Coordinator::syncClipboard()
 void Coordinator::syncCalendar()
 {
     const ModuleSet& modules = m_prefs.modules();
+    // The island's countdown wing before a meeting reads the next event too.
     const bool needed = modules.contains(Module::today)
-        || (modules.contains(Module::island) && m_prefs.tilesOn().contains(TileKind::nextEvent));
+        || (modules.contains(Module::island)
+            && (m_prefs.tilesOn().contains(TileKind::nextEvent) || m_prefs.showMeetingCountdown()));
     if (needed)
         m_services.startCalendar();
     else

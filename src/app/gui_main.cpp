@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "core/action_cli.h"
 #include "diagnostics/self_test.h"
+#include "ui/translations.h"
 #include "ui/gallery.h"
 
 #include <QApplication>
@@ -126,6 +127,8 @@ extern "C" QUELLIX_EXPORT int quellix_gui_main(int argc, char** argv)
     releaseHeldMessages();
     // The interface is German (Swiss): dates, numbers and day names follow it.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
+    // So do Qt's own dialogs and menus.
+    Translations::install(app);
     QApplication::setApplicationName(QStringLiteral("Quellix"));
     QApplication::setApplicationVersion(QStringLiteral(QUELLIX_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("ch.tarnwick.quellix"));

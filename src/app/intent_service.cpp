@@ -1,5 +1,6 @@
 #include "app/intent_service.h"
 
+#include "features/assistant/assistant.h"
 #include "features/capture/screen_capture.h"
 #include "features/island/island_controller.h"
 #include "features/linara/window_manager.h"
@@ -52,6 +53,23 @@ QString IntentService::refuse(const QString& reason)
     if (calledFromDBus())
         sendErrorReply(QLatin1String(IntentRules::invalidArgs), reason);
     return reason;
+}
+
+QString IntentService::AskAssistant(const QString& question)
+{
+    if (question.trimmed().isEmpty())
+        return refuse(QStringLiteral("Was möchtest du wissen?"));
+    if (const auto bad = IntentRules::checkQuestion(question))
+        return refuse(*bad);
+    // One answer in a session of its own: the island's conversation stays
+    // as it is and no card is shown.
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    Assistant::shared().answerOnce(question, [call](const QString& answer, bool failed) {
+        QDBusConnection::sessionBus().send(failed ? call.createErrorReply(QLatin1String(IntentRules::failedName), answer)
+                                                  : call.createReply(answer));
+    });
+    return {};
 }
 
 QString IntentService::AddTask(const QString& title, qlonglong remindInMinutes)

@@ -23,6 +23,7 @@ public:
     void stop();
 
 public Q_SLOTS:
+    Q_SCRIPTABLE QString AskAssistant(const QString& question);
     Q_SCRIPTABLE QString AddTask(const QString& title, qlonglong remindInMinutes);
     Q_SCRIPTABLE QString AddEvent(const QString& title, const QString& start, qlonglong minutes);
     Q_SCRIPTABLE QString StartFocus();

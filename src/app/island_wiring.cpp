@@ -138,8 +138,11 @@ public:
     {
         return SpokenQuestion::shared().listening() || VoiceController::shared().listening().has_value();
     }
-    // Neither take reports the microphone's level: the bars rest.
-    double level() const override { return 0; }
+    double level() const override
+    {
+        const SpokenQuestion& question = SpokenQuestion::shared();
+        return question.listening() ? question.level() : VoiceController::shared().level();
+    }
 };
 
 /// A field in a tile asks for the keys: the island keeps them while open.
@@ -263,7 +266,7 @@ IslandParts& IslandWiring::parts()
     static AgentIsland agent(&AgentStore::shared, openAgentPanel);
     static TodayReminders reminders(&TodayStore::shared);
     static ScreenshotIsland screenshot(&ScreenshotShelf::shared);
-    static AssistantIsland assistant(&Assistant::shared, &SpokenQuestion::shared);
+    static AssistantIsland assistant(&Assistant::shared, &SpokenQuestion::shared, &VoiceController::shared);
     static ZeruIsland conversion(&ZeruModel::shared);
     static NowPlayingIsland music(&NowPlaying::shared);
     static CalendarIsland meetings(&CalendarService::shared);

@@ -21,7 +21,6 @@
 #include "features/calendar/reminders_service.h"
 #include "features/linara/window_manager.h"
 #include "features/mixer/dial_controller.h"
-#include "features/nowplaying/now_playing.h"
 #include "features/snippets/snippet_service.h"
 #include "features/systemtools/extended_system_monitor.h"
 #include "features/systemtools/keep_awake_rules_service.h"
@@ -148,14 +147,15 @@ void ProductModules::stopModule(Module module)
 void ProductModules::startTileService(TileKind tile)
 {
     switch (tile) {
-    case TileKind::nowPlaying: NowPlaying::shared().start(); break;
     case TileKind::weather: WeatherService::shared().start(); break;
     case TileKind::recentApps: RecentApps::shared().start(); break;
     case TileKind::usage: UsageStore::shared().start(); break;
     case TileKind::reminders: RemindersService::shared().start(); break;
     // These show what their module's services or the island already hold;
     // the clipboard and the next event share startClipboard() and
-    // startCalendar() with their modules.
+    // startCalendar() with their modules, and what plays follows the island
+    // itself (its closed wings tell of it with or without the tile).
+    case TileKind::nowPlaying:
     case TileKind::agent:
     case TileKind::nextEvent:
     case TileKind::clock:
@@ -178,11 +178,11 @@ void ProductModules::startTileService(TileKind tile)
 void ProductModules::stopTileService(TileKind tile)
 {
     switch (tile) {
-    case TileKind::nowPlaying: NowPlaying::shared().stop(); break;
     case TileKind::weather: WeatherService::shared().stop(); break;
     case TileKind::recentApps: RecentApps::shared().stop(); break;
     case TileKind::usage: UsageStore::shared().stop(); break;
     case TileKind::reminders: RemindersService::shared().stop(); break;
+    case TileKind::nowPlaying:
     case TileKind::agent:
     case TileKind::nextEvent:
     case TileKind::clock:

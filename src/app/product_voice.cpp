@@ -29,6 +29,12 @@ VoiceController& VoiceController::shared()
     return *instance;
 }
 
+Assistant& Assistant::shared()
+{
+    static Assistant* instance = Assistant::makeForProgram(ProductVoice::shared());
+    return *instance;
+}
+
 SpokenQuestion& SpokenQuestion::shared()
 {
     static auto* instance = new SpokenQuestion(
@@ -85,20 +91,7 @@ void ProductVoice::startFocus() { TodayStore::shared().startFocus(); }
 
 bool ProductVoice::assistantReady() const { return assistantOn() && Assistant::state().isAvailable(); }
 
-void ProductVoice::ask(const QString& text)
-{
-    Assistant& assistant = Assistant::shared();
-    if (Assistant::isGoodbye(text)) {
-        assistant.setConversationActive(false);
-        assistant.say(QStringLiteral("Gern geschehen."));
-        return;
-    }
-    Prefs& prefs = Prefs::shared();
-    if (prefs.conversationMode())
-        assistant.setConversationActive(true);
-    assistant.ask(text, prefs.conversationMode() || prefs.assistantSpeaks());
-    IslandController::shared().open(std::nullopt, true, false);
-}
+void ProductVoice::ask(const QString& text) { Assistant::shared().askSpoken(text); }
 
 bool ProductVoice::available() const { return SpokenQuestion::shared().available(); }
 
@@ -111,4 +104,16 @@ void ProductVoice::watch(QObject* context, std::function<void()> changed)
     QObject::connect(&SpokenQuestion::shared(), &SpokenQuestion::availableChanged, context, std::move(changed));
 }
 
+bool ProductVoice::islandOpen() const { return IslandModel::shared().isOpen(); }
+
+bool ProductVoice::listenAgain()
+{
+    // Hands-free: the spoken question ends by itself when the user pauses.
+    return SpokenQuestion::shared().begin();
+}
+
+bool ProductVoice::conversationMode() const { return Prefs::shared().conversationMode(); }
+
 bool ProductVoice::speaksAnswers() const { return Prefs::shared().assistantSpeaks(); }
+
+void ProductVoice::showAnswer() { IslandController::shared().open(std::nullopt, true, false); }

@@ -2,6 +2,7 @@
 
 #include "kit/export.h"
 
+#include "features/assistant/assistant.h"
 #include "features/assistant/spoken_question.h"
 #include "features/voice/voice_controller.h"
 #include "features/voice/voice_settings.h"
@@ -9,13 +10,15 @@
 QUELLIX_EXPORT_BEGIN
 
 /// What speech input needs of the program: the voice chords' takes and the
-/// targets of their commands, the recogniser's state for the voice page, and
-/// the spoken question's microphone and speech. The microphone is handed
+/// targets of their commands, the recogniser's state for the voice page, the
+/// spoken question's microphone, and the assistant's spoken conversation
+/// (the island, listening again, its settings). The microphone is handed
 /// over by the mascot's wake phrase. Main thread only.
 class ProductVoice final : public VoiceController::Parts,
                            public VoiceController::Actions,
                            public VoiceSettings::Recognizer,
-                           public SpokenQuestion::Surroundings {
+                           public SpokenQuestion::Surroundings,
+                           public Assistant::Conversation {
 public:
     /// The one the program's voice controller, voice page and spoken
     /// question are made with.
@@ -45,7 +48,11 @@ public:
     void refresh() override;
     void watch(QObject* context, std::function<void()> changed) override;
 
+    bool islandOpen() const override;
+    bool listenAgain() override;
+    bool conversationMode() const override;
     bool speaksAnswers() const override;
+    void showAnswer() override;
 };
 
 QUELLIX_EXPORT_END

@@ -1,12 +1,16 @@
 #include "app/tray_icon.h"
 
 #include "app/menu_bar_content.h"
+#include "core/prefs.h"
+#include "features/island/island_controller.h"
+#include "features/island/island_model.h"
 #include "platform/desktop_settings.h"
 #include "ui/quellix_mark.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QCursor>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -82,6 +86,22 @@ void TrayIcon::show()
         connect(&DesktopSettings::shared(), &DesktopSettings::lightSchemeChanged, this, &TrayIcon::refreshIcon);
     m_icon->setToolTip(QStringLiteral("Quellix"));
     m_icon->setContextMenu(m_menu.get());
+    // A left click opens the island, or closes it again, as tray users
+    // expect; where the island is not running it opens the menu.
+    connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason != QSystemTrayIcon::Trigger)
+            return;
+        const Prefs& prefs = Prefs::shared();
+        if (prefs.onboarded() && prefs.modules().contains(Module::island)) {
+            IslandController& island = IslandController::shared();
+            if (IslandModel::shared().isOpen())
+                island.close();
+            else
+                island.open(std::nullopt, false, false);
+            return;
+        }
+        m_menu->popup(QCursor::pos());
+    });
     m_icon->show();
 }
 

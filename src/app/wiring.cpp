@@ -44,6 +44,7 @@
 #include "kit/raw_enum.h"
 #include "features/meeting/meeting_service.h"
 #include "features/notion/notion_task_mirror.h"
+#include "features/nowplaying/now_playing.h"
 #include "features/systemtools/focus_mode.h"
 #include "features/today/quick_timer.h"
 #include "features/today/shelf.h"
@@ -132,6 +133,10 @@ void Wiring::startIslandModule()
 {
     showIsland();
     IslandRoot* root = islandRoot();
+    // The closed wings tell of music whenever the island runs. Following the
+    // players costs nothing while nobody plays: they report their changes on
+    // the bus, nothing is asked in between.
+    NowPlaying::shared().start();
     BriskoSounds::shared().prepare();
     SystemStats::shared().startSlow();
     if (QWidget* panel = root->window(); panel != root)
@@ -148,6 +153,7 @@ void Wiring::stopIslandModule()
     SystemStats::shared().setLive(false);
     SystemStats::shared().stopSlow();
     IslandController::shared().stop();
+    NowPlaying::shared().stop();
     BriskoSounds::shared().stop();
 }
 
@@ -270,6 +276,8 @@ void Wiring::install(Coordinator& coordinator)
         if (QDir(Paths::dataFile(QStringLiteral("meetings"))).exists())
             MeetingService::shared().recover();
     });
+    // The meeting countdown needs the calendar with the island on.
+    coordinator.watch(&Prefs::shared(), &Prefs::showMeetingCountdownChanged);
     WindowToolPreferences& windowTools = WindowToolPreferences::shared();
     coordinator.watch(&windowTools, &WindowToolPreferences::greenButtonMaximizesChanged);
     coordinator.watch(&windowTools, &WindowToolPreferences::modifierDragEnabledChanged);

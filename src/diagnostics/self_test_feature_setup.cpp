@@ -2,7 +2,9 @@
 #include "diagnostics/self_test_shell_setup.h"
 
 #include "core/prefs.h"
+#include "features/capture/rules/color_formats.h"
 #include "features/capture/rules/scroll_capture.h"
+#include "features/clipboard/rules/clip_list.h"
 #include "features/utilities/rules/clean_link.h"
 #include "features/windowtools/rules/window_tool_rules.h"
 #include "kit/module.h"
@@ -11,6 +13,8 @@
 #include "kit/settings_page.h"
 #include "kit/setup_permissions.h"
 #include "kit/tile_kind.h"
+
+#include <QDateTime>
 
 namespace SelfTest {
 
@@ -95,6 +99,15 @@ void featureSetup()
     check(QStringLiteral("Fenster auf den nächsten Bildschirm bleibt relativ"),
           WindowToolRules::movedToNextDisplay(QRectF(100, 80, 400, 200), QRectF(0, 0, 1000, 800), QRectF(2000, 100, 500, 400))
               == QRectF(2050, 140, 200, 100));
+    // The picker's copy texts; the literal only once the plain one is right.
+    const QString rgb = ColorHex::copyString(QStringLiteral("#FF8000"), ColorHex::CopyFormat::rgb);
+    const bool rgbRight = rgb == QLatin1String("rgb(255, 128, 0)");
+    check(QStringLiteral("Farbformate HEX RGB HSL SwiftUI"),
+          rgbRight && ColorHex::copyString(QStringLiteral("#FF8000"), ColorHex::CopyFormat::swiftUI).contains(QStringLiteral("0.502")),
+          rgb);
+    ClipList clips;
+    const std::optional<ClipItem> copied = clips.addFiles({QStringLiteral("/tmp/a.pdf")}, QDateTime::currentDateTime());
+    check(QStringLiteral("Zwischenablage speichert Dateipfade"), copied && copied->kind == ClipItem::Kind::file);
     check(QStringLiteral("Scrollaufnahme erkennt Überlappung"), ScrollCapture::overlap({1, 2, 3}, {2, 3, 9}) == 2);
 
     prefs.setModules(modules);

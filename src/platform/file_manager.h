@@ -3,6 +3,7 @@
 #include "kit/export.h"
 
 #include <QList>
+#include <QString>
 #include <QUrl>
 
 QUELLIX_EXPORT_BEGIN
@@ -11,9 +12,13 @@ QUELLIX_EXPORT_BEGIN
 namespace FileManager {
 
 /// Shows the files selected in the file manager (the freedesktop
-/// FileManager1 interface); without one, opens the first file's folder.
+/// FileManager1 interface); without one, opens the first file's folder, and
+/// where nothing opens folders either, says so on the island.
 /// Main thread; returns at once.
 void showItems(const QList<QUrl>& files);
+
+/// The island's notice where no file manager shows a folder.
+QString missingText();
 
 } // namespace FileManager
 

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -23,6 +24,9 @@ struct PlayerReport {
     std::optional<double> duration; ///< seconds
     std::optional<double> position; ///< seconds
     QString artUrl; ///< the cover's address as the player gives it; may be empty
+    /// The next tracks of the player's track list ("title — artist", or the
+    /// title alone), at most five; empty where the player keeps no list.
+    QStringList upcoming;
 };
 
 /// The desktop's media players (MPRIS on the session bus). Every call is

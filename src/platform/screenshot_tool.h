@@ -55,6 +55,22 @@ public:
     /// The pixels of the requested display (the first one when the request
     /// names none); nothing when the grab fails.
     virtual std::optional<Frozen> grab(const CapturePlan::ScreenshotRequest& request) = 0;
+    /// What pickColor() answers: the sRGB components 0…1 of a picked colour.
+    struct ColorPick {
+        enum class Status { picked, cancelled, failed };
+        Status status = Status::failed;
+        double red = 0;
+        double green = 0;
+        double blue = 0;
+    };
+    /// The desktop picks colours on screen itself (the portal's PickColor),
+    /// where the program cannot read the screen.
+    virtual bool picksColor() const { return false; }
+    /// Lets the user pick a colour on screen with the desktop's own picker;
+    /// `done` runs on the main thread once the user has chosen, cancelled,
+    /// or nothing answered.
+    virtual void pickColor(std::function<void(ColorPick)> done) { done(ColorPick{}); }
+
     /// Asks for the pixels; `done` runs on the main thread, at once where
     /// grab() answers, later where the desktop asks the user first.
     virtual void take(const CapturePlan::ScreenshotRequest& request, std::function<void(Answer)> done)

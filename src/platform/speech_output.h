@@ -2,6 +2,7 @@
 
 #include "kit/export.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,11 +22,14 @@ struct SpeechVoice {
     friend bool operator==(const SpeechVoice&, const SpeechVoice&) = default;
 };
 
-/// Spoken output through espeak-ng, or speech-dispatcher's `spd-say` where
-/// espeak-ng is not installed. The text goes to the engine on its standard
-/// input, never on its command line. One utterance at a time: speak() cuts
-/// off the one before. finished() reports natural ends only (not stop(),
-/// not a failed engine). Main thread only.
+/// Spoken output. The chosen and the automatic voice are espeak-ng's (or
+/// speech-dispatcher's `spd-say` where espeak-ng is not installed), and
+/// their utterances queue: speak() starts a text once the one before has
+/// ended. The system voice is speech-dispatcher's own default voice, spoken
+/// through `spd-say`; like the desktop's speech it cuts off what it said
+/// before. The text goes to the engine on its standard input, never on its
+/// command line. finished() reports each natural end (not stop(), not a
+/// failed engine). Main thread only.
 class SpeechOutput final : public QObject {
     Q_OBJECT
 public:
@@ -39,16 +43,35 @@ public:
     };
     using Settings = std::function<Utterance(const QString& text)>;
 
+    /// The engines' programs; empty where one is not installed.
+    struct Engines {
+        QString espeak;
+        QString spdSay;
+        /// Both looked up in $PATH.
+        static Engines fromPath();
+    };
+
     /// Looks the engines up in $PATH; `settings` turns a text into an utterance.
     explicit SpeechOutput(Settings settings, QObject* parent = nullptr);
+    /// The same with the engines given (tests).
+    SpeechOutput(Settings settings, Engines engines, QObject* parent = nullptr);
     ~SpeechOutput() override;
 
     /// Whether an engine was found; `why` gets the German notice if not.
     bool available(QString* why = nullptr) const;
+    /// Whether the system voice can speak; `why` gets the German notice if
+    /// not.
+    bool systemVoiceAvailable(QString* why = nullptr) const;
+    /// Speaks the text after what is being said; with the system voice at
+    /// once, cutting that off.
     void speak(const QString& text);
+    /// Stops at once and forgets what waits.
     void stop();
+    /// Something is being said or waits to be.
     bool speaking() const;
-    /// The argv of an utterance for the engine found (tests read it).
+    /// The engine an utterance goes to; empty when none can speak it.
+    QString program(const Utterance& utterance) const;
+    /// The argv of an utterance for its engine (tests read it).
     QStringList arguments(const Utterance& utterance) const;
     /// The German voices espeak-ng lists, best first; empty without it.
     QList<SpeechVoice> voices() const;
@@ -56,16 +79,26 @@ public:
     const QString& lastError() const { return m_lastError; }
     /// espeak-ng's words per minute for a rate.
     static int wordsPerMinute(double rate);
+    /// The system voice without speech-dispatcher.
+    static QString systemVoiceMissingText();
 
 Q_SIGNALS:
     void finished();
     void failed(const QString& message);
 
 private:
+    static bool isSystem(const Utterance& utterance);
+    void start(const Utterance& utterance);
+    void startNext();
+    void fail(const QString& message);
+    void halt();
+
     Settings m_settings;
-    QString m_espeak;
-    QString m_spdSay;
+    Engines m_engines;
     QProcess* m_process = nullptr;
+    /// The running utterance went to speech-dispatcher (a stop cancels it there).
+    bool m_processIsDispatcher = false;
+    QList<Utterance> m_queue;
     QString m_lastError;
 };
 

@@ -1,5 +1,8 @@
 #include "platform/speech_take.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 SpeechTake::SpeechTake(std::unique_ptr<AudioCapture> capture, std::unique_ptr<SpeechRecognizer> recognizer,
                        QObject* parent)
     : QObject(parent)
@@ -8,6 +11,7 @@ SpeechTake::SpeechTake(std::unique_ptr<AudioCapture> capture, std::unique_ptr<Sp
 {
     SpeechRecognizer* r = m_recognizer.get();
     connect(m_capture.get(), &AudioCapture::samples, r, &SpeechRecognizer::feed);
+    connect(m_capture.get(), &AudioCapture::samples, this, [this](const QByteArray& pcm) { m_level = peak(pcm); });
     connect(r, &SpeechRecognizer::partial, this, &SpeechTake::partial);
     connect(r, &SpeechRecognizer::result, this, &SpeechTake::result);
     connect(r, &SpeechRecognizer::finished, this, [this] {
@@ -25,6 +29,18 @@ SpeechTake::SpeechTake(std::unique_ptr<AudioCapture> capture, std::unique_ptr<Sp
         m_over = true;
         Q_EMIT microphoneFailed(reason);
     });
+}
+
+double SpeechTake::peak(const QByteArray& pcm)
+{
+    int top = 0;
+    const qsizetype samples = pcm.size() / 2;
+    const auto* bytes = reinterpret_cast<const uchar*>(pcm.constData());
+    for (qsizetype i = 0; i < samples; ++i) {
+        const auto value = qint16(quint16(bytes[2 * i]) | quint16(bytes[2 * i + 1]) << 8);
+        top = std::max(top, std::abs(int(value)));
+    }
+    return std::min(1.0, top / 32768.0);
 }
 
 SpeechTake::~SpeechTake()

@@ -29,6 +29,11 @@ public:
     void finish();
     /// Ends at once; no further signals.
     void cancel();
+    /// The loudest sample of the latest piece of sound, 0…1 (the island's
+    /// level bars read it while a take listens).
+    double level() const { return m_level; }
+    /// The loudest sample of signed 16-bit PCM, 0…1.
+    static double peak(const QByteArray& pcm);
 
 Q_SIGNALS:
     void partial(const QString& text);
@@ -43,6 +48,7 @@ private:
     std::unique_ptr<AudioCapture> m_capture;
     std::unique_ptr<SpeechRecognizer> m_recognizer;
     bool m_over = false;
+    double m_level = 0;
 };
 
 QUELLIX_EXPORT_END

@@ -38,6 +38,7 @@
 #include "features/systemtools/keep_awake_rules_settings.h"
 #include "features/systemtools/system_monitor_settings.h"
 #include "features/today/today_settings.h"
+#include "features/zeru/zeru_settings.h"
 #include "features/usage/agent_usage_extras_settings.h"
 #include "features/usage/service/agent_usage_extras_preferences.h"
 #include "features/usage/service/usage_store.h"
@@ -77,6 +78,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::linara, [](PaneContext& c) { return new LinaraSettings(c.prefs); }},
         {SettingsPage::windowTools, [](PaneContext& c) { return new WindowToolsSettings(c.prefs); }},
         {SettingsPage::today, [](PaneContext& c) { return new TodaySettings(c.prefs, FocusMode::shared()); }},
+        {SettingsPage::zeru, [](PaneContext& c) { return new ZeruSettings(c.prefs); }},
         {SettingsPage::systemMonitor, [](PaneContext& c) { return new SystemMonitorSettings(c.prefs); }},
         {SettingsPage::notion, [](PaneContext& c) { return new NotionSettings(c.prefs); }},
         {SettingsPage::about, [](PaneContext& c) { return new AboutSettings(c.prefs); }},

@@ -23,8 +23,8 @@ struct PaneContext {
 /// Builds the pane of one page; the page view takes ownership of the widget.
 using PaneFactory = std::function<QWidget*(PaneContext&)>;
 
-/// The pane of every page that has one. A page without an entry shows its
-/// module switch only. Main thread only.
+/// The pane of every page; a page left out would show its module switch
+/// alone. Main thread only.
 const QHash<SettingsPage, PaneFactory>& paneFactories();
 
 QUELLIX_EXPORT_END

@@ -75,6 +75,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("doc.text.below.ecg"), QStringLiteral("x-office-document")},
         {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("edit-find")},
         {QStringLiteral("ear"), QStringLiteral("audio-input-microphone")},
+        {QStringLiteral("equal.circle"), QStringLiteral("accessories-calculator")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("dialog-warning")},
         {QStringLiteral("externaldrive"), QStringLiteral("drive-harddisk")},

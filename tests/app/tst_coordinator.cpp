@@ -208,24 +208,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<ModuleSet>("modules");
         QTest::addColumn<TileSet>("tiles");
+        QTest::addColumn<bool>("countdown");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("nothing") << ModuleSet{} << TileSet{TileKind::clipboard, TileKind::nextEvent}
+        QTest::newRow("nothing") << ModuleSet{} << TileSet{TileKind::clipboard, TileKind::nextEvent} << true
                                  << QStringList{"input", "links", "clipboard-", "close clipboard window", "calendar-", "hotkeys"};
-        QTest::newRow("clipboard without island")
-            << ModuleSet{Module::clipboard} << TileSet{} << QStringList{"input", "links", "clipboard+", "calendar-", "hotkeys"};
+        QTest::newRow("clipboard without island") << ModuleSet{Module::clipboard} << TileSet{} << true
+                                                  << QStringList{"input", "links", "clipboard+", "calendar-", "hotkeys"};
         QTest::newRow("island with both tiles")
-            << ModuleSet{Module::island} << TileSet{TileKind::clipboard, TileKind::nextEvent}
+            << ModuleSet{Module::island} << TileSet{TileKind::clipboard, TileKind::nextEvent} << false
             << QStringList{"input", "links", "clipboard+", "calendar+", "hotkeys"};
+        // The closed island counts down to a meeting from the calendar.
+        QTest::newRow("island with the meeting countdown") << ModuleSet{Module::island} << TileSet{} << true
+            << QStringList{"input", "links", "clipboard-", "close clipboard window", "calendar+", "hotkeys"};
+        QTest::newRow("island without countdown or tile") << ModuleSet{Module::island} << TileSet{} << false
+            << QStringList{"input", "links", "clipboard-", "close clipboard window", "calendar-", "hotkeys"};
         QTest::newRow("today, keys and dial")
-            << ModuleSet{Module::today, Module::keys, Module::dial} << TileSet{}
+            << ModuleSet{Module::today, Module::keys, Module::dial} << TileSet{} << false
             << QStringList{"input", "links", "clipboard-", "close clipboard window", "calendar+", "key monitor", "dial", "hotkeys"};
     }
     void sharedServices()
     {
         QFETCH(ModuleSet, modules);
         QFETCH(TileSet, tiles);
+        QFETCH(bool, countdown);
         QFETCH(QStringList, expected);
         make(true, modules, tiles);
+        m_prefs->setShowMeetingCountdown(countdown);
         m_coordinator->apply();
         QStringList shared;
         for (const QString& line : std::as_const(m_rec.log)) {

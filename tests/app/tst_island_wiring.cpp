@@ -10,6 +10,7 @@
 #include "features/agent/views/agent_request_card.h"
 #include "features/agent/views/claude_page.h"
 #include "features/assistant/assistant.h"
+#include "features/assistant/spoken_question.h"
 #include "features/assistant/views/assistant_card.h"
 #include "features/calendar/calendar_service.h"
 #include "features/capture/screenshot_shelf.h"
@@ -18,12 +19,15 @@
 #include "features/downloads/views/download_page.h"
 #include "features/island/island_controller.h"
 #include "features/island/island_model.h"
+#include "features/island/views/files_page.h"
+#include "features/island/views/shelf_file_item.h"
 #include "features/island/mascot/views/peeking_mascot.h"
 #include "features/nowplaying/now_playing.h"
 #include "features/systemtools/system_stats.h"
 #include "features/today/quick_timer.h"
 #include "features/today/shelf.h"
 #include "features/today/today_store.h"
+#include "features/today/views/shelf_tile.h"
 #include "features/today/views/today_view.h"
 #include "features/zeru/views/zeru_panel.h"
 #include "features/zeru/zeru_model.h"
@@ -31,6 +35,7 @@
 #include "support/fake_media_player.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
@@ -152,9 +157,20 @@ private Q_SLOTS:
         music.start();
         FakeMediaPlayer player(QStringLiteral("wiring"));
         QVERIFY(player.appear());
-        player.play(FakeMediaPlayer::track(QStringLiteral("Lied"), QStringList{QStringLiteral("Band")},
-                                           QStringLiteral("Platte"), 200));
-        QTRY_VERIFY_WITH_TIMEOUT(parts().music.playing(), 5000);
+        // Its cover, as players name a file of their own.
+        QImage art(40, 40, QImage::Format_RGB32);
+        art.fill(QColor(200, 40, 40));
+        const QString cover = file(QStringLiteral("cover.png"), QByteArray());
+        QVERIFY(art.save(cover));
+        QVERIFY(watched(parts().music, [&] {
+            player.play(FakeMediaPlayer::track(QStringLiteral("Lied"), QStringList{QStringLiteral("Band")},
+                                               QStringLiteral("Platte"), 200, QUrl::fromLocalFile(cover).toString()));
+            QTRY_VERIFY_WITH_TIMEOUT(parts().music.playing(), 5000);
+        }));
+        // The wings' cover and the colour of the equalizer.
+        QTRY_VERIFY_WITH_TIMEOUT(!parts().music.cover().isNull(), 5000);
+        QCOMPARE(parts().music.coverColor(), QColor(200, 40, 40));
+        QVERIFY(IslandController::shared().hasQuietWings());
         player.play(FakeMediaPlayer::track(QStringLiteral("Lied"), QStringList{QStringLiteral("Band")},
                                            QStringLiteral("Platte"), 200),
                     QStringLiteral("Paused"));
@@ -176,6 +192,36 @@ private Q_SLOTS:
         QVERIFY(IslandController::shared().hasUrgentWings());
         calendars.setNext(std::nullopt);
         QVERIFY(!parts().meetings.nextStart());
+    }
+
+    // The files page shows the shelf's own tile: the parked files as items,
+    // following the shelf while the page shows.
+    void filesPageShowsTheRealShelf()
+    {
+        Shelf& shelf = Shelf::shared();
+        shelf.setFiles({});
+        const QUrl plan = QUrl::fromLocalFile(file(QStringLiteral("Plan.pdf")));
+        shelf.add({plan});
+        FilesPage page(parts(), Prefs::shared(), {});
+        page.show();
+        QVERIFY(qobject_cast<ShelfTile*>(page.shelf()));
+        // The items, by the names they carry (the item class has no meta
+        // object of its own to look it up by).
+        const auto items = [&page] {
+            QList<ShelfFileItem*> out;
+            for (QWidget* w : page.shelf()->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^shelfItem:"))))
+                out << static_cast<ShelfFileItem*>(w);
+            return out;
+        };
+        QCOMPARE(items().size(), 1);
+        QCOMPARE(items().constFirst()->url(), plan);
+        const QUrl notes = QUrl::fromLocalFile(file(QStringLiteral("Notizen.txt")));
+        shelf.add({notes});
+        QTRY_COMPARE(items().size(), 2);
+        shelf.remove(plan);
+        QTRY_COMPARE(items().size(), 1);
+        QCOMPARE(items().constFirst()->url(), notes);
+        shelf.setFiles({});
     }
 
     void cardsOfScreenshotAssistantAndConverter()
@@ -205,6 +251,31 @@ private Q_SLOTS:
         QVERIFY(!parts().conversion.showsCard());
     }
 
+    // The program's spoken conversation: the answer said while the island
+    // shows it, the microphone listens again (here it has nothing to hear
+    // and the conversation ends); with nobody looking it ends at once.
+    void theSpokenConversationOfTheProgram()
+    {
+        Assistant& assistant = Assistant::shared();
+        Prefs::shared().setConversationMode(true);
+        assistant.setVisible(false);
+        IslandModel::shared().setIsOpen(false);
+        QSignalSpy listening(&SpokenQuestion::shared(), &SpokenQuestion::listeningChanged);
+        assistant.setConversationActive(true);
+        assistant.speechFinished();
+        QVERIFY(!assistant.conversationActive());
+        QCOMPARE(listening.count(), 0);
+
+        IslandModel::shared().setIsOpen(true);
+        assistant.setConversationActive(true);
+        assistant.speechFinished();
+        QTRY_VERIFY(listening.count() > 0 || !assistant.conversationActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!SpokenQuestion::shared().listening(), 10000);
+        QVERIFY(listening.count() > 0);
+        QTRY_VERIFY(!assistant.conversationActive());
+        IslandModel::shared().setIsOpen(false);
+    }
+
     void clipboardAndCaptureStrip()
     {
         ClipboardHistory& history = ClipboardHistory::shared();
@@ -222,6 +293,11 @@ private Q_SLOTS:
                  bound ? std::optional<QString>(bound->display()) : std::nullopt);
         QVERIFY(!parts().capture.shortcut(QStringLiteral("noSuchAction")));
         QVERIFY(!parts().capture.recording());
+        // A shortcut bound while the strip shows reaches its help.
+        const Shortcut other{0x13, Shortcut::control | Shortcut::shift};
+        QVERIFY(watched(parts().capture, [&] { keys.change(HotKeyAction::captureWindow, other); }));
+        QCOMPARE(parts().capture.shortcut(QStringLiteral("captureWindow")), std::optional<QString>(other.display()));
+        keys.reset();
     }
 
     void downloadsPage()

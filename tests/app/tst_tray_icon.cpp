@@ -3,6 +3,8 @@
 // says light, on a light one.
 
 #include "set_up_user.h"
+#include "tray_session.h"
+#include "features/island/island_on_screen.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -133,6 +135,25 @@ private Q_SLOTS:
         QVERIFY(app.waitForFinished(10'000));
         tint2.terminate();
         QVERIFY(tint2.waitForFinished(10'000));
+    }
+
+    void leftClickTogglesTheIsland()
+    {
+        if (const QString missing = X11Tools::missingForX11({"xdotool", "xwininfo", "trayer", "xsetroot"}); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        setUpUser({QStringLiteral("island")});
+        // A light desktop, where the open island shows black.
+        X11Tools::run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#FF8000")});
+        TraySession session;
+        QVERIFY(session.start(QProcessEnvironment::systemEnvironment()));
+        const IslandOnScreen::TilePages island{QGuiApplication::primaryScreen()->geometry()};
+        QTRY_VERIFY_WITH_TIMEOUT(!island.openShown(), 5000);
+        X11Tools::clickAt(session.icon.center());
+        QTRY_VERIFY_WITH_TIMEOUT(island.openShown(), 5000);
+        X11Tools::clickAt(session.icon.center());
+        QTRY_VERIFY_WITH_TIMEOUT(!island.openShown(), 5000);
+        session.end();
+        setUpUser({});
     }
 };
 

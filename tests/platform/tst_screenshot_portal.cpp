@@ -146,12 +146,47 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(file) || QFileInfo(file).isSymLink(), kept);
     }
 
+    // Where the program cannot read the screen, the portal's own picker
+    // gives the colour (the colour picker tile's "Aufnehmen").
+    void pickColorGivesThePickedColour_data()
+    {
+        QTest::addColumn<uint>("response");
+        QTest::addColumn<int>("status");
+        using S = ScreenshotTool::ColorPick::Status;
+        QTest::newRow("picked") << 0u << int(S::picked);
+        QTest::newRow("user cancelled") << 1u << int(S::cancelled);
+        QTest::newRow("dialog went away") << 2u << int(S::cancelled);
+        QTest::newRow("portal failed") << 3u << int(S::failed);
+    }
+    void pickColorGivesThePickedColour()
+    {
+        QFETCH(uint, response);
+        QFETCH(int, status);
+        configure({{QStringLiteral("response"), response}, {QStringLiteral("color"), QVariantList{1.0, 0.502, 0.0}}});
+        PortalScreenshotTool tool;
+        QVERIFY(tool.picksColor());
+        std::optional<ScreenshotTool::ColorPick> got;
+        tool.pickColor([&got](const ScreenshotTool::ColorPick& pick) { got = pick; });
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), waitMs);
+        QCOMPARE(int(got->status), status);
+        if (got->status == ScreenshotTool::ColorPick::Status::picked) {
+            QCOMPARE(got->red, 1.0);
+            QCOMPARE(got->green, 0.502);
+            QCOMPARE(got->blue, 0.0);
+        }
+    }
+
     void noPortalIsUnavailable()
     {
         m_mock.stop();
         PortalScreenshotTool tool;
         QTRY_VERIFY_WITH_TIMEOUT(!tool.available(), waitMs);
         QCOMPARE(take(tool, CaptureMode::screen).status, ScreenshotTool::Answer::Status::failed);
+        // Nothing picks a colour either: the tile says so.
+        QVERIFY(!tool.picksColor());
+        std::optional<ScreenshotTool::ColorPick> got;
+        tool.pickColor([&got](const ScreenshotTool::ColorPick& pick) { got = pick; });
+        QVERIFY(got && got->status == ScreenshotTool::ColorPick::Status::failed);
     }
 
 private:

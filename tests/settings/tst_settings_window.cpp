@@ -10,6 +10,7 @@
 #include "features/today/today_settings.h"
 #include "features/usage/agent_usage_extras_settings.h"
 #include "settings/settings_page_view.h"
+#include "settings/settings_panes.h"
 #include "settings/settings_root.h"
 
 #include <QApplication>
@@ -134,7 +135,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("switchText");
         QTest::addColumn<bool>("pane");
-        QTest::newRow("module, switch only") << "zeru" << "Zeru einschalten" << false;
+        QTest::newRow("zeru") << "zeru" << "Zeru einschalten" << true;
         QTest::newRow("app updates") << "appUpdates" << "App-Updates einschalten" << true;
         QTest::newRow("voice") << "voice" << "Stimme einschalten" << true;
         QTest::newRow("today") << "today" << "Heute einschalten" << true;
@@ -177,6 +178,18 @@ private Q_SLOTS:
         prefs.set(m, was);
         QCOMPARE(toggle->isChecked(), was);
         QCOMPARE(writes.count(), 1);
+    }
+
+    void everyPageShowsItsPane()
+    {
+        // The page table the window builds from: no page in the sidebar may
+        // come up with its module switch alone.
+        Prefs& prefs = fresh({});
+        for (SettingsPage p : SettingsPage::allCases()) {
+            QVERIFY2(paneFactories().contains(p), qPrintable(p.rawValue()));
+            SettingsPageView view(p, prefs);
+            QVERIFY2(view.pane(), qPrintable(p.rawValue()));
+        }
     }
 
     void panesCarryTheirNeighboursParts()

@@ -1,10 +1,12 @@
 #pragma once
 
 // A media player on the session bus for tests: answers the MPRIS 2 calls a
-// desktop makes (properties, PlayPause, Next, Previous, Raise) on its own
-// bus connection and announces its changes the way players do.
+// desktop makes (properties, PlayPause, Next, Previous, Raise, and the track
+// list where it keeps one) on its own bus connection and announces its
+// changes the way players do.
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusMetaType>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -18,9 +20,11 @@ class FakeMprisRoot final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString Identity READ identity)
     Q_PROPERTY(bool CanQuit READ no)
     Q_PROPERTY(bool CanRaise READ yes)
+    Q_PROPERTY(bool HasTrackList READ hasTrackList)
 public:
     explicit FakeMprisRoot(FakeMediaPlayer* player);
     QString identity() const;
+    bool hasTrackList() const;
     bool no() const { return false; }
     bool yes() const { return true; }
 public Q_SLOTS:
@@ -61,6 +65,26 @@ private:
     FakeMediaPlayer* m_player;
 };
 
+/// The track list of a player that keeps one: the tracks' paths and their
+/// metadata.
+class FakeMprisTrackList final : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.TrackList")
+    Q_PROPERTY(QList<QDBusObjectPath> Tracks READ tracks)
+    Q_PROPERTY(bool CanEditTracks READ no)
+public:
+    explicit FakeMprisTrackList(FakeMediaPlayer* player);
+    QList<QDBusObjectPath> tracks() const;
+    bool no() const { return false; }
+public Q_SLOTS:
+    QList<QVariantMap> GetTracksMetadata(const QList<QDBusObjectPath>& ids);
+Q_SIGNALS:
+    void TrackListReplaced(const QList<QDBusObjectPath>& tracks, const QDBusObjectPath& current);
+
+private:
+    FakeMediaPlayer* m_player;
+};
+
 class FakeMediaPlayer final : public QObject {
     Q_OBJECT
 public:
@@ -70,8 +94,10 @@ public:
           m_identity(identity),
           m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-player-") + name))
     {
+        qDBusRegisterMetaType<QList<QVariantMap>>();
         new FakeMprisRoot(this);
         m_adaptor = new FakeMprisPlayer(this);
+        m_list = new FakeMprisTrackList(this);
         m_bus.registerObject(QStringLiteral("/org/mpris/MediaPlayer2"), this, QDBusConnection::ExportAdaptors);
     }
     ~FakeMediaPlayer() override { quit(); }
@@ -89,9 +115,9 @@ public:
     /// A track as players describe it; `artist` may be a list or, like some
     /// players send it, a plain string.
     static QVariantMap track(const QString& title, const QVariant& artist, const QString& album, double seconds,
-                             const QString& artUrl = QString())
+                             const QString& artUrl = QString(), const QString& id = QStringLiteral("/track/1"))
     {
-        QVariantMap m{{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath("/track/1"))},
+        QVariantMap m{{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(id))},
                       {QStringLiteral("xesam:title"), title},
                       {QStringLiteral("xesam:artist"), artist},
                       {QStringLiteral("xesam:album"), album},
@@ -123,6 +149,21 @@ public:
         m_bus.send(signal);
     }
 
+    /// Keeps a track list from now on: the tracks in order (their metadata
+    /// as track() makes it) and announces it.
+    void setTrackList(const QList<QVariantMap>& tracks)
+    {
+        hasTrackList = true;
+        trackList = tracks;
+        QList<QDBusObjectPath> paths;
+        for (const QVariantMap& t : tracks)
+            paths << qvariant_cast<QDBusObjectPath>(t.value(QStringLiteral("mpris:trackid")));
+        Q_EMIT m_list->TrackListReplaced(paths, qvariant_cast<QDBusObjectPath>(
+                                                    metadataValue.value(QStringLiteral("mpris:trackid"))));
+    }
+
+    bool hasTrackList = false;
+    QList<QVariantMap> trackList;
     QString statusValue = QStringLiteral("Stopped");
     QVariantMap metadataValue;
     qlonglong positionValue = 0;
@@ -148,10 +189,30 @@ private:
     QString m_identity;
     QDBusConnection m_bus;
     FakeMprisPlayer* m_adaptor = nullptr;
+    FakeMprisTrackList* m_list = nullptr;
 };
 
 inline FakeMprisRoot::FakeMprisRoot(FakeMediaPlayer* player) : QDBusAbstractAdaptor(player), m_player(player) {}
 inline QString FakeMprisRoot::identity() const { return m_player->identity(); }
+inline bool FakeMprisRoot::hasTrackList() const { return m_player->hasTrackList; }
+
+inline FakeMprisTrackList::FakeMprisTrackList(FakeMediaPlayer* player) : QDBusAbstractAdaptor(player), m_player(player) {}
+inline QList<QDBusObjectPath> FakeMprisTrackList::tracks() const
+{
+    QList<QDBusObjectPath> paths;
+    for (const QVariantMap& t : m_player->trackList)
+        paths << qvariant_cast<QDBusObjectPath>(t.value(QStringLiteral("mpris:trackid")));
+    return paths;
+}
+inline QList<QVariantMap> FakeMprisTrackList::GetTracksMetadata(const QList<QDBusObjectPath>& ids)
+{
+    QList<QVariantMap> out;
+    for (const QDBusObjectPath& id : ids)
+        for (const QVariantMap& t : m_player->trackList)
+            if (qvariant_cast<QDBusObjectPath>(t.value(QStringLiteral("mpris:trackid"))) == id)
+                out << t;
+    return out;
+}
 inline void FakeMprisRoot::Raise() { m_player->record(QStringLiteral("Raise")); }
 
 inline FakeMprisPlayer::FakeMprisPlayer(FakeMediaPlayer* player) : QDBusAbstractAdaptor(player), m_player(player) {}

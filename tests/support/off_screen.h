@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <initializer_list>
 #include <memory>
@@ -112,6 +113,32 @@ public:
             if (auto* area = qobject_cast<QScrollArea*>(w))
                 area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
         settle(3);
+    }
+
+    /// Turns the mouse wheel over the page, one notch at a time, until the
+    /// control is wholly in view; how many notches it took (the program's
+    /// window takes the same notches to get there).
+    int wheelUntilShown(const QWidget* control) const
+    {
+        QScrollArea* area = nullptr;
+        for (QWidget* w = control ? control->parentWidget() : nullptr; w && !area; w = w->parentWidget())
+            area = qobject_cast<QScrollArea*>(w);
+        if (!area)
+            return 0;
+        int notches = 0;
+        const auto shown = [&] {
+            const QRect inView(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
+            return area->viewport()->rect().contains(inView);
+        };
+        while (!shown() && notches < 50) {
+            const QPoint at = area->viewport()->rect().center();
+            QWheelEvent wheel(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(area->viewport(), &wheel);
+            settle(2);
+            ++notches;
+        }
+        return notches;
     }
 
     QPoint centreOf(const QWidget* control) const { return centreIn(*m_root, control); }

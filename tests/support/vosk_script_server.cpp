@@ -2,7 +2,7 @@
 // 127.0.0.1 and answers from a script instead of a model:
 //
 //   vosk_script_server [--rate HZ] [--after BYTES] [--drop-after N] [--mute] STEP...
-//   STEP = partial:TEXT | text:TEXT
+//   STEP = partial:TEXT | text:TEXT | next
 //
 // It prints its port on the first line of standard output. Each connection
 // must open with {"config" : {"sample_rate" : HZ}} (default 16000; another
@@ -12,7 +12,9 @@
 // {"eof" : 1} is answered with the next "text" step (or an empty text) and the
 // connection closes. --drop-after N closes the connection after N pieces of
 // sound without a word; --mute accepts connections and never answers. Every
-// connection starts the script anew. Lines on standard error tell what came.
+// connection starts the script anew; with "next" the script has a part for
+// each take (a connection that sends sound) in turn, and takes after the last
+// part hear nothing. Lines on standard error tell what came.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -38,7 +40,10 @@ struct Script {
     int rate = 16000;
     qint64 after = 3200;
     int dropAfter = 0;
-    QList<Step> steps;
+    /// One part per take; a script without "next" has one part for all.
+    QList<QList<Step>> takes{QList<Step>()};
+    bool parts = false;
+    int takesSoFar = 0;
 };
 
 QString answer(const char* key, const QString& text)
@@ -64,11 +69,13 @@ int peak(const QByteArray& pcm)
 /// One client's take.
 class Take final : public QObject {
 public:
-    Take(QWebSocket* socket, const Script& script)
+    Take(QWebSocket* socket, Script& script)
         : QObject(socket)
         , m_socket(socket)
         , m_script(script)
     {
+        if (!script.parts)
+            m_steps = script.takes.constFirst();
         connect(socket, &QWebSocket::textMessageReceived, this, &Take::text);
         connect(socket, &QWebSocket::binaryMessageReceived, this, &Take::sound);
         connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
@@ -89,8 +96,8 @@ private:
         if (object.value(QLatin1String("eof")).toInt() == 1) {
             note(QStringLiteral("eof after %1 bytes, %2 voiced").arg(m_bytes).arg(m_voicedTotal));
             QString last;
-            while (m_next < m_script.steps.size())
-                if (const Step& step = m_script.steps.at(m_next++); step.final) {
+            while (m_next < m_steps.size())
+                if (const Step& step = m_steps.at(m_next++); step.final) {
                     last = step.text;
                     break;
                 }
@@ -105,6 +112,12 @@ private:
             m_socket->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("no config"));
             return;
         }
+        if (m_script.parts && m_pieces == 0) {
+            // The first sound makes this connection the next take.
+            const int take = m_script.takesSoFar++;
+            m_steps = take < m_script.takes.size() ? m_script.takes.at(take) : QList<Step>();
+            note(QStringLiteral("take %1").arg(take + 1));
+        }
         m_bytes += pcm.size();
         ++m_pieces;
         if (peak(pcm) > 300) {
@@ -116,9 +129,9 @@ private:
             m_socket->abort();
             return;
         }
-        if (m_voiced >= m_script.after && m_next < m_script.steps.size()) {
+        if (m_voiced >= m_script.after && m_next < m_steps.size()) {
             m_voiced = 0;
-            const Step& step = m_script.steps.at(m_next++);
+            const Step& step = m_steps.at(m_next++);
             note(QStringLiteral("%1 %2").arg(step.final ? QStringLiteral("text") : QStringLiteral("partial"), step.text));
             if (step.final) {
                 m_partial.clear();
@@ -133,7 +146,8 @@ private:
     }
 
     QWebSocket* m_socket;
-    Script m_script;
+    Script& m_script;
+    QList<Step> m_steps;
     qsizetype m_next = 0;
     qint64 m_voiced = 0;
     qint64 m_voicedTotal = 0;
@@ -162,10 +176,13 @@ int main(int argc, char** argv)
     script.dropAfter = parser.value(QStringLiteral("drop-after")).toInt();
     for (const QString& arg : parser.positionalArguments()) {
         if (arg.startsWith(QLatin1String("partial:")))
-            script.steps << Step{false, arg.mid(8)};
+            script.takes.last() << Step{false, arg.mid(8)};
         else if (arg.startsWith(QLatin1String("text:")))
-            script.steps << Step{true, arg.mid(5)};
-        else {
+            script.takes.last() << Step{true, arg.mid(5)};
+        else if (arg == QLatin1String("next")) {
+            script.parts = true;
+            script.takes << QList<Step>();
+        } else {
             note(QStringLiteral("unknown step ") + arg);
             return 2;
         }

@@ -1,6 +1,8 @@
 #include "features/appgrid/app_grid_controller.h"
 
+#include "core/prefs.h"
 #include "core/toasts.h"
+#include "features/nowplaying/now_playing.h"
 #include "features/appgrid/views/app_grid_view.h"
 #include "platform/desktop_entries.h"
 #include "platform/island_window.h"
@@ -15,6 +17,8 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QWindow>
+
+#include <utility>
 
 namespace {
 
@@ -103,7 +107,12 @@ void AppGridController::open()
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         return;
-    auto* view = new AppGridView(installedApps(), [this] { close(); }, [this](const AppEntry& app) {
+    // The launcher names what plays, also while no now-playing tile follows
+    // the players; it lets go of them again when it closes.
+    NowPlaying& music = NowPlaying::shared();
+    m_startedMusic = !music.started();
+    music.start();
+    auto* view = new AppGridView(installedApps(), music, [this] { close(); }, [this](const AppEntry& app) {
         close();
         start(app);
     });
@@ -127,6 +136,8 @@ void AppGridController::close()
     QPointer<QWidget> panel = m_panel;
     m_panel = nullptr;
     m_windows->resignKeyboard(panel->windowHandle());
+    if (std::exchange(m_startedMusic, false) && !Prefs::shared().tilesOn().contains(TileKind::nowPlaying))
+        NowPlaying::shared().stop();
     fade(panel, 0, fadeOutMs, [panel] {
         if (panel) {
             panel->hide();

@@ -58,6 +58,8 @@ Q_SIGNALS:
 private:
     AppGridController();
     QPointer<QWidget> m_panel;
+    /// The launcher started following the players and stops it on closing.
+    bool m_startedMusic = false;
     std::unique_ptr<IslandWindowSystem> m_windows;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/safe_file.h"
 #include "features/appgrid/app_grid_controller.h"
+#include "platform/desktop_entries.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -35,8 +36,13 @@ void appGridFindsApps()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
         QThread::msleep(100);
     }
+    // A spoken "öffne quellix selbsttest" looks the name up the same way,
+    // in lower case as it is heard.
+    const std::optional<DesktopEntry> spoken =
+        found ? DesktopEntries::byName(name.toLower(), DesktopEntries::shared().all()) : std::nullopt;
     QFile::remove(file);
     check(QStringLiteral("App-Raster findet ") + name, found, QString::number(apps.size()) + QStringLiteral(" Apps"));
+    check(QStringLiteral("Sprachbefehl findet App"), spoken && spoken->name == name);
 }
 
 } // namespace SelfTest

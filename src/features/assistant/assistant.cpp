@@ -6,8 +6,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-Assistant::Assistant(std::unique_ptr<LanguageModel> model, Clock clock, ToolRunner tools, SpeechOutput* speech)
-    : m_model(std::move(model)), m_clock(std::move(clock)), m_tools(std::move(tools)), m_speech(speech)
+Assistant::Assistant(std::unique_ptr<LanguageModel> model, Clock clock, ToolRunner tools, Conversation& conversation,
+                     SpeechOutput* speech)
+    : m_model(std::move(model)), m_clock(std::move(clock)), m_tools(std::move(tools)), m_conversation(conversation),
+      m_speech(speech)
 {
     if (!m_clock)
         m_clock = [] { return QDateTime::currentDateTimeUtc(); };
@@ -18,9 +20,10 @@ Assistant::Assistant(std::unique_ptr<LanguageModel> model, Clock clock, ToolRunn
 Assistant::~Assistant() = default;
 
 std::unique_ptr<Assistant> Assistant::makeForTesting(std::unique_ptr<LanguageModel> model, Clock clock,
-                                                     ToolRunner tools, SpeechOutput* speech)
+                                                     ToolRunner tools, Conversation& conversation, SpeechOutput* speech)
 {
-    return std::unique_ptr<Assistant>(new Assistant(std::move(model), std::move(clock), std::move(tools), speech));
+    return std::unique_ptr<Assistant>(
+        new Assistant(std::move(model), std::move(clock), std::move(tools), conversation, speech));
 }
 
 Assistant::State Assistant::state()
@@ -74,6 +77,54 @@ void Assistant::ask(const QString& question, bool speak)
                 return;
             answerEnded(id, error, speak);
         });
+}
+
+void Assistant::askSpoken(const QString& text)
+{
+    if (isGoodbye(text)) {
+        setConversationActive(false);
+        say(QStringLiteral("Gern geschehen."));
+        return;
+    }
+    const bool conversation = m_conversation.conversationMode();
+    if (conversation)
+        setConversationActive(true);
+    ask(text, conversation || m_conversation.speaksAnswers());
+    m_conversation.showAnswer();
+}
+
+void Assistant::answerOnce(const QString& question, std::function<void(const QString&, bool)> done)
+{
+    const auto answer = [this, question, done] {
+        const State current = m_model->state();
+        if (!current.isAvailable()) {
+            if (done)
+                done(current.reason, false);
+            return;
+        }
+        // A session of its own, made like the conversation's: the card's
+        // conversation and a running answer there are never touched.
+        ModelSession* session =
+            m_model->makeSession(AssistantRules::instructions(m_clock().toLocalTime()), m_tools).release();
+        auto text = std::make_shared<QString>();
+        session->respond(
+            question, [text](const QString& soFar) { *text = soFar; },
+            [session, text, done](const std::optional<ModelError>& error) {
+                session->deleteLater();
+                if (!done)
+                    return;
+                if (error)
+                    done(AssistantRules::message(error->failure, error->detail), true);
+                else
+                    done(*text, false);
+            });
+    };
+    // The model may not have been asked yet since the program started: a
+    // server that runs now answers.
+    if (!m_model->state().isAvailable())
+        m_model->refresh(answer);
+    else
+        answer();
 }
 
 void Assistant::answerEnded(const QUuid& id, const std::optional<ModelError>& error, bool speak)
@@ -130,8 +181,13 @@ void Assistant::speechFinished()
 {
     if (!m_conversationActive)
         return;
-    // Listening again needs the voice input, which this build does not
-    // have: the spoken conversation ends with its answer.
+    // More is still to be said: listening now would hear it.
+    if (m_speech && m_speech->speaking())
+        return;
+    // The answer could be seen: the next question is listened for, until a
+    // goodbye word, seven silent seconds or the island closing end it.
+    if ((m_conversation.islandOpen() || m_visible) && m_conversation.listenAgain())
+        return;
     setConversationActive(false);
 }
 

@@ -5,7 +5,11 @@
 #include "features/assistant/spoken_question.h"
 #include "features/assistant/views/assistant_card.h"
 
-AssistantIsland::AssistantIsland(IslandReach<Assistant> assistant, IslandReach<SpokenQuestion> voice) : m_assistant(assistant), m_voice(voice) {}
+AssistantIsland::AssistantIsland(IslandReach<Assistant> assistant, IslandReach<SpokenQuestion> voice,
+                                 IslandReach<VoiceController> chords)
+    : m_assistant(assistant), m_voice(voice), m_chords(chords)
+{
+}
 
 void AssistantIsland::watch(QObject* context, std::function<void()> changed)
 {
@@ -25,7 +29,7 @@ QWidget* AssistantIsland::card(QWidget* parent)
     // network module opens only once someone looks at the assistant.
     m_assistant().model().refresh();
     m_voice().refresh();
-    return new AssistantCard(m_assistant(), &m_voice(), parent);
+    return new AssistantCard(m_assistant(), &m_voice(), &m_chords(), parent);
 }
 
 QWidget* AssistantIsland::page(QWidget* parent)

@@ -81,11 +81,31 @@ AssistantSettings::AssistantSettings(Prefs& prefs, Assistant& assistant, SpeechO
     }
     useLayout->addRow(QStringLiteral("Fragen per Text"), FormText::plain(QStringLiteral("Sprechblase in der Insel")));
     if (m_spokenQuestion) {
-        auto* speaks = new QCheckBox(QStringLiteral("Antworten auf gesprochene Fragen vorlesen"), useBox);
-        speaks->setObjectName(QStringLiteral("assistantSpeaks"));
-        speaks->setChecked(m_prefs.assistantSpeaks());
-        connect(speaks, &QCheckBox::toggled, this, [this](bool on) { m_prefs.setAssistantSpeaks(on); });
-        useLayout->addRow(speaks);
+        using Getter = const bool& (Prefs::*)() const;
+        using Setter = void (Prefs::*)(const bool&);
+        struct Toggle {
+            const char* name;
+            const char* label;
+            Getter get;
+            Setter set;
+        };
+        const Toggle toggles[] = {
+            {"assistantSpeaks", "Antworten auf gesprochene Fragen vorlesen", &Prefs::assistantSpeaks,
+             &Prefs::setAssistantSpeaks},
+            {"conversationMode", "Gesprächsmodus: nach der Antwort wieder zuhören", &Prefs::conversationMode,
+             &Prefs::setConversationMode},
+            {"cleanDictation", "Diktate mit dem Modell bereinigen", &Prefs::assistantCleansDictation,
+             &Prefs::setAssistantCleansDictation},
+        };
+        for (const Toggle& t : toggles) {
+            auto* box = new QCheckBox(QString::fromUtf8(t.label), useBox);
+            box->setObjectName(QLatin1String(t.name));
+            box->setChecked((m_prefs.*t.get)());
+            connect(box, &QCheckBox::toggled, this, [this, set = t.set](bool on) { (m_prefs.*set)(on); });
+            useLayout->addRow(box);
+        }
+        useLayout->addRow(FormText::caption(
+            QStringLiteral("Sprachbefehle (Strg+Super), die Quellix nicht kennt, gehen ebenfalls an den Assistenten.")));
         m_engine = new QLineEdit(m_prefs.voiceEngine(), useBox);
         m_engine->setObjectName(QStringLiteral("voiceEngine"));
         m_engine->setPlaceholderText(QStringLiteral("ws://127.0.0.1:2700"));
@@ -120,11 +140,22 @@ AssistantSettings::AssistantSettings(Prefs& prefs, Assistant& assistant, SpeechO
         if (at < 0 && !chosen.isEmpty())
             m_voice->addItem(chosen, chosen); // a voice no longer listed stays chosen
         m_voice->setCurrentIndex(qMax(0, m_voice->findData(chosen)));
-        connect(m_voice, &QComboBox::currentIndexChanged, this, [this] {
+        // The system voice needs speech-dispatcher, which may be missing.
+        QString systemWhy;
+        const bool systemVoice = speech->systemVoiceAvailable(&systemWhy);
+        auto* systemNote = FormText::note(systemWhy);
+        systemNote->setObjectName(QStringLiteral("systemVoiceNote"));
+        const auto showNote = [this, systemNote, systemVoice] {
+            systemNote->setVisible(!systemVoice && m_voice->currentData().toString() == u"system");
+        };
+        connect(m_voice, &QComboBox::currentIndexChanged, this, [this, showNote] {
             const QString id = m_voice->currentData().toString();
             m_prefs.setSpeechVoiceID(id.isEmpty() ? OptionalText() : OptionalText(id));
+            showNote();
         });
         voiceForm->addRow(QStringLiteral("Stimme"), m_voice);
+        voiceForm->addRow(systemNote);
+        showNote();
         auto* rateRow = new QHBoxLayout;
         rateRow->addWidget(new QLabel(QStringLiteral("langsam"), voiceBox));
         m_rate = new QSlider(Qt::Horizontal, voiceBox);

@@ -63,6 +63,16 @@ void assistant()
         milk = milk || QLocale().toLower(task.title).contains(QStringLiteral("milch"));
     check(QStringLiteral("Assistent legt Aufgabe an"), milk, lastAnswer());
 
+    std::optional<QString> cleaned;
+    a.cleanDictation(QStringLiteral("ähm also ich ich komme äh morgen um neun Uhr ins Büro"),
+                     [&cleaned](const QString& text) { cleaned = text; });
+    waitUntil([&cleaned] { return cleaned.has_value(); }, 200, 100);
+    const QString dictation = cleaned.value_or(QString());
+    check(QStringLiteral("Diktat wird bereinigt"),
+          (!QLocale().toLower(dictation).contains(QStringLiteral("ähm")) && dictation.contains(QStringLiteral("neun")))
+              || dictation.contains(QLatin1Char('9')),
+          dictation);
+
     a.newConversation();
     check(QStringLiteral("Gespräch: «Danke» und «Stopp» beenden, eine Frage nicht"),
           Assistant::isGoodbye(QStringLiteral("Danke.")) && Assistant::isGoodbye(QStringLiteral("stopp"))

@@ -122,9 +122,10 @@ void SpokenQuestion::complete()
     drop();
     setListening(false);
     setPartial(QString());
-    if (!question.isEmpty())
-        m_assistant.ask(question, m_surroundings.speaksAnswers());
+    // The microphone is free again before the answer is read aloud.
     m_surroundings.giveBackMicrophone();
+    if (!question.isEmpty())
+        m_assistant.askSpoken(question);
 }
 
 void SpokenQuestion::fail(const QString& reason)
@@ -132,6 +133,8 @@ void SpokenQuestion::fail(const QString& reason)
     drop();
     setListening(false);
     setPartial(QString());
+    // Nothing can hear the next question: the spoken conversation is over.
+    m_assistant.setConversationActive(false);
     if (reason == SpeechRecognizer::unavailableText())
         setAvailable(false, reason);
     Q_EMIT failed(reason);
@@ -170,6 +173,11 @@ void SpokenQuestion::drop()
         take->cancel();
         take.release()->deleteLater(); // it may be reporting right now
     }
+}
+
+double SpokenQuestion::level() const
+{
+    return m_listening && m_take ? m_take->level() : 0;
 }
 
 void SpokenQuestion::setListening(bool listening)

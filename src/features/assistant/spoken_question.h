@@ -18,9 +18,11 @@ class SpeechTake;
 
 /// A question asked aloud: the microphone's sound goes to the local
 /// recogniser, and the first words it settles on (or everything said when
-/// the user ends listening) go to the assistant, answered aloud. While no
-/// engine answers, available() is false with the German reason, and the
-/// card hides its microphone. Main thread only.
+/// the user ends listening) go to the assistant as a spoken question
+/// (Assistant::askSpoken: a goodbye ends the conversation, anything else is
+/// asked in the spoken conversation). Listening ends by itself when the
+/// user stops speaking. While no engine answers, available() is false with
+/// the German reason, and the card hides its microphone. Main thread only.
 class SpokenQuestion final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool listening READ listening NOTIFY listeningChanged)
@@ -39,8 +41,6 @@ public:
         /// aside for a question and comes back after it.
         virtual void takeMicrophone() = 0;
         virtual void giveBackMicrophone() = 0;
-        /// Whether answers to spoken questions are read aloud.
-        virtual bool speaksAnswers() const = 0;
     };
 
     /// The program's: the microphone and the recogniser, asking
@@ -77,6 +77,8 @@ public:
     bool listening() const { return m_listening; }
     /// What was recognised so far.
     QString partial() const { return m_partial; }
+    /// The microphone's latest level 0…1 while listening.
+    double level() const;
     bool available() const { return m_available; }
     /// Why no engine can be used, empty while one answers.
     QString reason() const { return m_reason; }

@@ -87,6 +87,12 @@ void CalendarService::start()
         reload();
     });
     m_timer = RepeatingTimer::every(60, this, [this] { tick(); });
+    if (!m_loaded.isValid() && !m_loading) {
+        m_firstLoad = new QTimer(this);
+        m_firstLoad->setSingleShot(true);
+        connect(m_firstLoad, &QTimer::timeout, this, &CalendarService::refreshIfStale);
+        m_firstLoad->start(m_firstLoadDelayMs);
+    }
 }
 
 QDateTime CalendarService::now() const
@@ -140,6 +146,8 @@ void CalendarService::stop()
 {
     delete m_timer;
     m_timer = nullptr;
+    delete m_firstLoad;
+    m_firstLoad = nullptr;
     disconnect(m_changes);
     m_holds = false;
 }

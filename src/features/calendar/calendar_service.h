@@ -80,10 +80,14 @@ public:
     /// `reload()`.
     void tick();
     /// Reloads when nothing was loaded yet or the last load is older than a
-    /// minute: views call it when they are shown. The first load waits for
-    /// such a call or the first minute's tick, so that starting the program
-    /// opens no calendar library.
+    /// minute: views call it when they are shown.
     void refreshIfStale();
+    /// How long after start() the first load comes unless a view asked
+    /// sooner: the program's own start is not held up by the calendar
+    /// library, and today's events are there well before the minute's tick.
+    static constexpr int firstLoadDelayMs = 8000;
+    /// Another wait for the first load (tests).
+    void setFirstLoadDelay(int ms) { m_firstLoadDelayMs = ms; }
     /// Nothing on this desktop can grant access; the store only reports
     /// whether a calendar answers.
     void requestAccess() { reload(); }
@@ -131,6 +135,8 @@ private:
     CalendarStore* m_store = nullptr;
     std::function<QDateTime()> m_now;
     QTimer* m_timer = nullptr;
+    QTimer* m_firstLoad = nullptr;
+    int m_firstLoadDelayMs = firstLoadDelayMs;
     QMetaObject::Connection m_changes;
     QDateTime m_loaded;
     /// The last load's occurrences and its query, kept for the minute's tick;

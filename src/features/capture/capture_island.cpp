@@ -37,6 +37,8 @@ CaptureIsland::CaptureIsland(IslandReach<ScreenCapture> capture, IslandReach<Scr
 void CaptureIsland::watch(QObject* context, std::function<void()> changed)
 {
     QObject::connect(&m_recorder(), &ScreenRecorder::isRecordingChanged, context, [changed] { changed(); });
+    // A shortcut bound while the strip shows reaches its help at once.
+    QObject::connect(&m_keys(), &HotKeys::shortcutsChanged, context, [changed] { changed(); });
 }
 
 void CaptureIsland::capture(const QString& mode)

@@ -19,14 +19,32 @@ namespace {
 
 const QString recentKey = QStringLiteral("colors.recent");
 
-/// On X11: a frozen picture of the display under the pointer, and a click on it.
+void noPicker()
+{
+    Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"),
+                       QStringLiteral("Die Farbpipette braucht eine X11-Sitzung oder die Farbauswahl des Desktop-Portals"),
+                       true),
+                 4);
+}
+
+/// On X11: a frozen picture of the display under the pointer, and a click on
+/// it. Where the program cannot read the screen (Wayland), the desktop
+/// portal's own colour picker.
 void sampleOnScreen(std::function<void(std::optional<QString>)> done)
 {
     static std::unique_ptr<ScreenshotTool> tool = ScreenshotTool::create();
+    if (tool->picksColor()) {
+        tool->pickColor([done](const ScreenshotTool::ColorPick& pick) {
+            using Status = ScreenshotTool::ColorPick::Status;
+            if (pick.status == Status::failed)
+                noPicker();
+            done(pick.status == Status::picked ? std::optional<QString>(ColorHex::string(pick.red, pick.green, pick.blue))
+                                               : std::nullopt);
+        });
+        return;
+    }
     if (!tool->available()) {
-        Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"),
-                           QStringLiteral("Die Farbpipette braucht eine X11-Sitzung"), true),
-                     4);
+        noPicker();
         done(std::nullopt);
         return;
     }

@@ -38,9 +38,14 @@ CleaningMode::~CleaningMode()
     stop();
 }
 
-QString CleaningMode::refusedText()
+QString CleaningMode::moduleOffText()
 {
-    return QStringLiteral("Zum Sperren der Tastatur zuerst Bedienungshilfen erlauben.");
+    return QStringLiteral("Zum Sperren der Tastatur zuerst den Reinigungsmodus einschalten.");
+}
+
+QString CleaningMode::alreadyActiveText()
+{
+    return QStringLiteral("Die Tastatur ist schon gesperrt.");
 }
 
 QString CleaningMode::grabFailedText()
@@ -50,8 +55,12 @@ QString CleaningMode::grabFailedText()
 
 void CleaningMode::start()
 {
-    if (m_active || !m_prefs.modules().contains(Module::cleaning)) {
-        setMessage(refusedText());
+    if (m_active) {
+        setMessage(alreadyActiveText());
+        return;
+    }
+    if (!m_prefs.modules().contains(Module::cleaning)) {
+        setMessage(moduleOffText());
         return;
     }
     const auto limit = std::chrono::milliseconds(qint64(CleaningLock::duration * 1000)) + watchdogSlack;

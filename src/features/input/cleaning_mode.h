@@ -55,7 +55,11 @@ public:
     /// The black panels while on, one per monitor at the start.
     QList<CleaningOverlay*> panels() const;
 
-    static QString refusedText();
+    /// The module is off: nothing else stands in the way on Linux, where no
+    /// permission guards the keyboard.
+    static QString moduleOffText();
+    /// A lock is on already.
+    static QString alreadyActiveText();
     static QString grabFailedText();
 
 Q_SIGNALS:

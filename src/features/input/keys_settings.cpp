@@ -4,8 +4,6 @@
 #include "settings/permission_row.h"
 #include "ui/form_text.h"
 
-#include "features/input/rules/key_click.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -29,11 +27,9 @@ KeysSettings::KeysSettings(Prefs& prefs, QWidget* parent) : QWidget(parent), m_p
     m_sounds = new QCheckBox(QStringLiteral("Geräusch bei jedem Tastendruck"));
     soundLayout->addRow(m_sounds);
     m_profile = new QComboBox;
-    // The recorded sets are not shipped on Linux: only the modelled ones.
-    for (const KeySoundProfile p : RawEnum::allCases<KeySoundProfile>()) {
-        if (!KeyClick::isRecorded(p))
-            m_profile->addItem(KeySoundProfiles::title(p), int(p));
-    }
+    // All nine: the three recorded sets ship rendered in the package.
+    for (const KeySoundProfile p : RawEnum::allCases<KeySoundProfile>())
+        m_profile->addItem(KeySoundProfiles::title(p), int(p));
     soundLayout->addRow(QStringLiteral("Klang"), m_profile);
     m_volume = new QSlider(Qt::Horizontal);
     m_volume->setRange(0, 100);

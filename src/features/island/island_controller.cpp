@@ -3,7 +3,6 @@
 #include "core/prefs.h"
 #include "features/island/island_clock.h"
 #include "features/island/island_scrim.h"
-#include "features/island/shelf_palette.h"
 #include "features/island/views/island_panel.h"
 #include "features/island/views/island_root_view.h"
 #include "platform/drag_watch.h"
@@ -182,11 +181,6 @@ WingRules::State IslandController::wingState() const
 void IslandController::closeIsland()
 {
     close();
-}
-
-void IslandController::toggleShelfPalette()
-{
-    ShelfPalette::shared().toggle();
 }
 
 // ---------------------------------------------------------------------------

@@ -60,7 +60,6 @@ public:
     IslandWingFlags wingFlags() const override;
     WingRules::State wingState() const override;
     void closeIsland() override;
-    void toggleShelfPalette() override;
 
     bool hasUrgentWings() const { return m_machine->hasUrgentWings(); }
     bool hasActivityWings() const { return m_machine->hasActivityWings(); }

@@ -25,8 +25,6 @@ public:
     virtual WingRules::State wingState() const = 0;
     /// Closes the island (Escape).
     virtual void closeIsland() = 0;
-    /// Shows the shelf window at the pointer, or hides it.
-    virtual void toggleShelfPalette() = 0;
 };
 
 QUELLIX_EXPORT_END

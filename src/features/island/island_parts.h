@@ -191,7 +191,7 @@ public:
 };
 
 /// Screenshots and recording from the files page's capture strip. `watch`
-/// reports the recording starting and ending.
+/// reports the recording starting and ending and the shortcuts changing.
 class IslandCapture : public IslandWatched {
 public:
     /// Capture of "screen", "window" or "area"; the capture service closes

@@ -1,5 +1,6 @@
 #include "features/linara/linara_settings.h"
 
+#include "core/hot_keys.h"
 #include "core/prefs.h"
 #include "features/linara/rules/window_layout.h"
 #include "features/linara/window_manager.h"
@@ -35,7 +36,12 @@ QToolButton* iconButton(const char* symbol, const QString& title, QWidget* paren
 LinaraSettings::LinaraSettings(Prefs& prefs, QWidget* parent) : LinaraSettings(prefs, WindowManager::shared(), parent) {}
 
 LinaraSettings::LinaraSettings(Prefs& prefs, WindowManager& manager, QWidget* parent)
-    : QWidget(parent), m_prefs(prefs), m_wm(manager)
+    : LinaraSettings(prefs, manager, HotKeys::shared(), parent)
+{
+}
+
+LinaraSettings::LinaraSettings(Prefs& prefs, WindowManager& manager, HotKeys& keys, QWidget* parent)
+    : QWidget(parent), m_prefs(prefs), m_wm(manager), m_keys(keys)
 {
     auto* layout = new QVBoxLayout(this);
 
@@ -55,8 +61,10 @@ LinaraSettings::LinaraSettings(Prefs& prefs, WindowManager& manager, QWidget* pa
     m_gapLabel = FormText::plain(QString());
     rowLayout->addWidget(m_gapLabel);
     rowLayout->addWidget(m_gap);
-    rowLayout->addWidget(FormText::note(QStringLiteral("⌃⌥⌘F ordnet die Fenster in eine Reihe. ⌃⌥⌘← / → springt zum Nachbarn und "
-                                                       "scrollt die Reihe, ⌃⌥⌘W wechselt die Breite (½, ⅔, ganz, ⅓).")));
+    m_help = FormText::note(rowHelp(m_keys));
+    m_help->setObjectName(QStringLiteral("rowHelp"));
+    rowLayout->addWidget(m_help);
+    connect(&m_keys, &HotKeys::shortcutsChanged, this, [this] { m_help->setText(rowHelp(m_keys)); });
     layout->addWidget(row);
 
     auto* excluded = new QGroupBox(QStringLiteral("Diese Apps kommen nie in die Reihe"));
@@ -103,6 +111,18 @@ LinaraSettings::LinaraSettings(Prefs& prefs, WindowManager& manager, QWidget* pa
     connect(&m_wm, &WindowManager::lastMessageChanged, this, &LinaraSettings::refreshLayouts);
     refresh();
     refreshLayouts();
+}
+
+QString LinaraSettings::rowHelp(const HotKeys& keys)
+{
+    const auto named = [&keys](HotKeyAction action) {
+        const std::optional<Shortcut> shortcut = keys.shortcut(action);
+        return shortcut ? shortcut->display() : QStringLiteral("(ohne Kurzbefehl)");
+    };
+    return named(HotKeyAction::rowArrange) + QStringLiteral(" ordnet die Fenster in eine Reihe. ")
+           + named(HotKeyAction::rowPrevious) + QStringLiteral(" / ") + named(HotKeyAction::rowNext)
+           + QStringLiteral(" springt zum Nachbarn und scrollt die Reihe, ") + named(HotKeyAction::rowWidth)
+           + QStringLiteral(" wechselt die Breite (½, ⅔, ganz, ⅓).");
 }
 
 QString LinaraSettings::gapLabel(double gap)

@@ -6,6 +6,7 @@
 
 QUELLIX_EXPORT_BEGIN
 
+class HotKeys;
 class Prefs;
 class QLabel;
 class QLineEdit;
@@ -22,9 +23,15 @@ class LinaraSettings final : public QWidget {
 public:
     explicit LinaraSettings(Prefs& prefs, QWidget* parent = nullptr);
     LinaraSettings(Prefs& prefs, WindowManager& manager, QWidget* parent = nullptr);
+    /// With the shortcuts whose combinations the help names.
+    LinaraSettings(Prefs& prefs, WindowManager& manager, HotKeys& keys, QWidget* parent = nullptr);
 
     /// "Abstand: 8 pt".
     static QString gapLabel(double gap);
+    /// The row's keys as the user bound them, in Linux key names:
+    /// "Strg+Alt+Super+F ordnet die Fenster in eine Reihe. …".
+    static QString rowHelp(const HotKeys& keys);
+    QLabel* helpLabel() const { return m_help; }
 
     QSlider* gapSlider() const { return m_gap; }
     QLineEdit* exclusionField() const { return m_newExclusion; }
@@ -43,6 +50,8 @@ private:
 
     Prefs& m_prefs;
     WindowManager& m_wm;
+    HotKeys& m_keys;
+    QLabel* m_help = nullptr;
     QWidget* m_noX11 = nullptr;
     QSlider* m_gap = nullptr;
     QLabel* m_gapLabel = nullptr;

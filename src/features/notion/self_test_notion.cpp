@@ -51,8 +51,10 @@ void await(const std::function<void(std::function<void()>)>& operation)
 
 void notion()
 {
-    if (!SecretServiceKeychain::serviceReachable()) {
-        skip(QStringLiteral("Notion: kein Schlüsselbund (Secret Service) auf dem Sitzungsbus"));
+    // A keyring that is there but locked would ask for its password at the
+    // first save: the run neither asks nor counts what it cannot check.
+    if (const QString why = SecretServiceKeychain::unusableReason(); !why.isEmpty()) {
+        skip(QStringLiteral("Notion: ") + why);
         return;
     }
     FakeNotion fake;

@@ -110,6 +110,7 @@ void NowPlaying::update(const PlayerReport& report)
         loadCover(report.artUrl);
         loadLyrics();
     }
+    setUpcoming(report.upcoming);
 }
 
 void NowPlaying::clear()
@@ -132,6 +133,7 @@ void NowPlaying::clear()
     setPlaying(false);
     setCover(QImage(), std::nullopt);
     setLyrics(std::nullopt);
+    setUpcoming({});
 }
 
 void NowPlaying::setPlaying(bool playing)
@@ -157,6 +159,14 @@ void NowPlaying::setLyrics(std::optional<SyncedLyrics> lyrics)
         return;
     m_lyrics = std::move(lyrics);
     Q_EMIT lyricsChanged();
+}
+
+void NowPlaying::setUpcoming(const QStringList& upcoming)
+{
+    if (m_upcoming == upcoming)
+        return;
+    m_upcoming = upcoming;
+    Q_EMIT upcomingChanged();
 }
 
 double NowPlaying::currentPosition(const QDateTime& at) const

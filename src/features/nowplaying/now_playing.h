@@ -70,8 +70,9 @@ public:
     /// Always false here: no permission guards the players.
     bool automationDenied() const { return false; }
     const std::optional<SyncedLyrics>& lyrics() const { return m_lyrics; }
-    /// The next tracks; no player's queue is read here, so it stays empty.
-    QStringList upcoming() const { return {}; }
+    /// The next tracks of the player's track list, at most five ("title —
+    /// artist" or the title alone); empty where the player keeps none.
+    const QStringList& upcoming() const { return m_upcoming; }
     bool hasTrack() const { return !m_player.isEmpty() && !m_title.isEmpty(); }
 
     /// The position in seconds at `at`, interpolated while playing and never
@@ -107,6 +108,7 @@ Q_SIGNALS:
     void isPlayingChanged();
     void coverChanged();
     void lyricsChanged();
+    void upcomingChanged();
 
 private:
     void update(const PlayerReport& report);
@@ -116,6 +118,7 @@ private:
     void setCover(const QImage& cover, std::optional<QColor> color);
     void setLyrics(std::optional<SyncedLyrics> lyrics);
     void setPlaying(bool playing);
+    void setUpcoming(const QStringList& upcoming);
 
     MediaPlayers& m_players;
     Prefs& m_prefs;
@@ -135,6 +138,7 @@ private:
     QImage m_cover;
     std::optional<QColor> m_coverColor;
     std::optional<SyncedLyrics> m_lyrics;
+    QStringList m_upcoming;
 
     double m_position = 0;
     QDateTime m_positionStamp;

@@ -269,6 +269,9 @@ void CommandSearch::setSource(const std::optional<CommandAppIdentity>& source)
     m_source = source;
     m_menuItems.reset();
     m_reading = false;
+    // A notice belongs to the opening that raised it: a fresh command bar
+    // starts without the last one's.
+    setMessage(QString());
 }
 
 void CommandSearch::walkMenus(const QString&)

@@ -93,7 +93,7 @@ public:
     /// The application whose menus are searched: the one in front when the
     /// command bar opened (not Quellix). Set before searching.
     /// Each opening reads the menus anew, once; the searches of that opening
-    /// filter what was read.
+    /// filter what was read. Clears the message of the previous opening.
     void setSource(const std::optional<CommandAppIdentity>& source);
     const std::optional<CommandAppIdentity>& source() const { return m_source; }
     /// The application of the active window, unless it is Quellix.

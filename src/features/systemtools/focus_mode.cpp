@@ -86,3 +86,8 @@ bool FocusMode::canApply(Rule rule) const
     }
     return false;
 }
+
+void FocusMode::watch(QObject* context, std::function<void()> changed) const
+{
+    QObject::connect(&m_controls, &SystemControls::capabilitiesChanged, context, std::move(changed));
+}

@@ -42,6 +42,8 @@ public:
 
     /// Asks the system controls.
     bool canApply(Rule rule) const override;
+    /// Follows the system controls' probes of the desktop.
+    void watch(QObject* context, std::function<void()> changed) const override;
 
 Q_SIGNALS:
     /// The start actions have been handed to the system controls.

@@ -1,5 +1,6 @@
 #include "features/systemtools/quick_tools_settings.h"
 
+#include "features/island/tiles/shortcut_runner.h"
 #include "features/systemtools/quick_tools_controller.h"
 #include "features/systemtools/quick_tools_store.h"
 #include "ui/form_text.h"
@@ -7,13 +8,19 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QCompleter>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QuickToolsSettings::QuickToolsSettings(QWidget* parent) : QuickToolsSettings(QuickToolsStore::shared(), parent) {}
+QuickToolsSettings::QuickToolsSettings(QWidget* parent)
+    : QuickToolsSettings(QuickToolsStore::shared(), ShortcutRunner::available(), parent)
+{
+}
 
-QuickToolsSettings::QuickToolsSettings(QuickToolsStore& store, QWidget* parent) : QWidget(parent), m_store(store)
+QuickToolsSettings::QuickToolsSettings(QuickToolsStore& store, QStringList shortcuts, QWidget* parent)
+    : QWidget(parent), m_store(store)
 {
     using Mode = QuickToolsController::Mode;
     auto* layout = new QVBoxLayout(this);
@@ -30,9 +37,9 @@ QuickToolsSettings::QuickToolsSettings(QuickToolsStore& store, QWidget* parent) 
     buttons->addStretch(1);
     openLayout->addLayout(buttons);
     openLayout->addWidget(FormText::caption(QStringLiteral(
-        "Die Befehlsleiste sucht Favoriten, Apps, Dateien, Fenster, Menüs und die Zwischenablage und rechnet lokal. "
-        "Schnellpalette und "
-        "Radialmenü öffnen am Zeiger. Das Radialmenü zeigt die ersten acht Favoriten.")));
+        "Die Befehlsleiste sucht Apps, Dateien, Fenster, Menüs, Zwischenablage und Textbausteine, rechnet lokal und "
+        "wandelt Einheiten wie «5 km in mi» um. Schnellpalette und Radialmenü öffnen am Zeiger. Das Radialmenü zeigt "
+        "die ersten acht Favoriten.")));
     layout->addWidget(openBox);
 
     auto* favoritesBox = new QGroupBox(QStringLiteral("Favoriten"));
@@ -48,9 +55,34 @@ QuickToolsSettings::QuickToolsSettings(QuickToolsStore& store, QWidget* parent) 
     add->addWidget(addFile);
     add->addStretch(1);
     favoritesLayout->addLayout(add);
+    auto* shortcutRow = new QHBoxLayout;
+    m_shortcutName = new QLineEdit;
+    m_shortcutName->setPlaceholderText(QStringLiteral("Name eines Kurzbefehls aus dem Ordner «Kurzbefehle»"));
+    m_shortcutName->setAccessibleName(QStringLiteral("Name des Kurzbefehls"));
+    // The scripts that are there now; a name typed for one added later is
+    // taken all the same and runs once the script exists.
+    auto* completer = new QCompleter(shortcuts, m_shortcutName);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    // Completed in the field itself: no list pops up over "Hinzufügen".
+    completer->setCompletionMode(QCompleter::InlineCompletion);
+    m_shortcutName->setCompleter(completer);
+    m_addShortcut = new QPushButton(QStringLiteral("Hinzufügen"));
+    m_addShortcut->setAutoDefault(false);
+    m_addShortcut->setEnabled(false);
+    connect(m_shortcutName, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_addShortcut->setEnabled(!text.trimmed().isEmpty()); });
+    connect(m_addShortcut, &QPushButton::clicked, this, [this] {
+        m_store.addShortcut(m_shortcutName->text());
+        m_shortcutName->clear();
+    });
+    shortcutRow->addWidget(m_shortcutName, 1);
+    shortcutRow->addWidget(m_addShortcut);
+    favoritesLayout->addLayout(shortcutRow);
     m_message = FormText::note(QString());
     favoritesLayout->addWidget(m_message);
-    favoritesLayout->addWidget(FormText::caption(QStringLiteral("Bis zu 16 Favoriten. Nur ausgewählte Dateien/Apps; keine Shell-Kommandos.")));
+    favoritesLayout->addWidget(FormText::caption(
+        QStringLiteral("Bis zu 16 Favoriten. Nur ausgewählte Dateien/Apps und benannte Kurzbefehle (eigene Skripte im Ordner "
+                       "«Kurzbefehle» des Datenordners); keine Shell-Kommandos.")));
     layout->addWidget(favoritesBox);
     layout->addStretch(1);
 

@@ -17,12 +17,16 @@ class QuickToolsSettings final : public QWidget {
     Q_OBJECT
 public:
     explicit QuickToolsSettings(QWidget* parent = nullptr);
-    explicit QuickToolsSettings(QuickToolsStore& store, QWidget* parent = nullptr);
+    /// `shortcuts` are the names of the scripts offered for the name field.
+    QuickToolsSettings(QuickToolsStore& store, QStringList shortcuts, QWidget* parent = nullptr);
 
     /// The open buttons: command bar, palette, radial menu.
     QList<QPushButton*> openButtons() const { return m_open; }
     /// Per favourite row: up, down, remove.
     QList<QList<QPushButton*>> rowButtons() const { return m_rowButtons; }
+    /// The shortcut name field and its "Hinzufügen".
+    QLineEdit* shortcutField() const { return m_shortcutName; }
+    QPushButton* addShortcutButton() const { return m_addShortcut; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -36,6 +40,8 @@ private:
     QVBoxLayout* m_rows;
     QList<QList<QPushButton*>> m_rowButtons;
     class QLabel* m_message;
+    QLineEdit* m_shortcutName;
+    QPushButton* m_addShortcut;
 };
 
 QUELLIX_EXPORT_END

@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 #include "core/save_report.h"
+#include "features/island/tiles/shortcut_runner.h"
 #include "features/systemtools/quick_tools_controller.h"
 #include "platform/desktop_entries.h"
 
@@ -42,17 +43,27 @@ bool isAppImage(const QFileInfo& info)
     return info.isFile() && info.isExecutable() && info.suffix().compare(QLatin1String("AppImage"), Qt::CaseInsensitive) == 0;
 }
 
+/// The program's: the desktop's file dialogs, the one quick-tools panel and
+/// the shortcuts tile's runner of the data folder's "Kurzbefehle" scripts.
+class ProgramSurroundings final : public QuickToolsStore::Surroundings {
+public:
+    std::optional<QString> choose(FavoriteToolAction::Kind kind) override { return chooseWithDialog(kind); }
+    void closePanel() override { QuickToolsController::shared().close(); }
+    void runShortcut(const ShortcutButton& button) override { ShortcutRunner::run(button); }
+};
+
 } // namespace
 
 QuickToolsStore& QuickToolsStore::shared()
 {
-    static auto* instance = new QuickToolsStore(QDir(Paths::dataDirectory()).filePath(QStringLiteral("quick-tools.json")),
-                                                &chooseWithDialog, [] { QuickToolsController::shared().close(); });
+    static ProgramSurroundings surroundings;
+    static auto* instance =
+        new QuickToolsStore(QDir(Paths::dataDirectory()).filePath(QStringLiteral("quick-tools.json")), surroundings);
     return *instance;
 }
 
-QuickToolsStore::QuickToolsStore(QString file, Chooser chooser, ClosePanel closePanel)
-    : m_file(std::move(file)), m_chooser(std::move(chooser)), m_closePanel(std::move(closePanel))
+QuickToolsStore::QuickToolsStore(QString file, Surroundings& surroundings)
+    : m_file(std::move(file)), m_surroundings(surroundings)
 {
     // A file that fails to decode as a whole is set aside and reported by
     // the loader, so the first save cannot overwrite what the user had.
@@ -65,7 +76,7 @@ void QuickToolsStore::add(Kind kind)
         setMessage(QStringLiteral("Bis zu 16 Favoriten sind möglich."));
         return;
     }
-    if (const auto path = m_chooser(kind))
+    if (const auto path = m_surroundings.choose(kind))
         addChosen(kind, *path);
 }
 
@@ -108,8 +119,7 @@ void QuickToolsStore::move(const FavoriteToolAction& favorite, int offset)
 
 void QuickToolsStore::perform(const FavoriteToolAction& favorite)
 {
-    if (m_closePanel)
-        m_closePanel();
+    m_surroundings.closePanel();
     switch (favorite.kind) {
     case Kind::application:
         if (!openApplication(favorite.target))
@@ -122,7 +132,8 @@ void QuickToolsStore::perform(const FavoriteToolAction& favorite)
             setMessage(QStringLiteral("Die Datei ist nicht mehr vorhanden."));
         break;
     case Kind::shortcut:
-        setMessage(QStringLiteral("Kurzbefehle lassen sich hier noch nicht ausführen."));
+        // The target names the script; the title may have been anything.
+        m_surroundings.runShortcut(ShortcutButton::make(favorite.target, QStringLiteral("bolt.fill")));
         break;
     }
 }

@@ -4,11 +4,11 @@
 
 #include "core/json_file.h"
 #include "features/systemtools/rules/favorite_tool_action.h"
+#include "kit/shortcut_button.h"
 
 #include <QList>
 #include <QObject>
 
-#include <functional>
 #include <optional>
 
 QUELLIX_EXPORT_BEGIN
@@ -22,15 +22,25 @@ class QuickToolsStore final : public QObject {
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
 public:
     using Kind = FavoriteToolAction::Kind;
-    /// Asks the user for an item of the kind; its absolute path, or nothing
-    /// when the user cancels.
-    using Chooser = std::function<std::optional<QString>(Kind)>;
-    /// Closes the quick-tools panel before a favourite is carried out.
-    using ClosePanel = std::function<void()>;
+
+    /// What the store reaches around it: the program's dialogs, panel and
+    /// shortcut runner, or a test's.
+    class Surroundings {
+    public:
+        virtual ~Surroundings() = default;
+        /// Asks the user for an item of the kind; its absolute path, or
+        /// nothing when the user cancels.
+        virtual std::optional<QString> choose(Kind kind) = 0;
+        /// Closes the quick-tools panel before a favourite is carried out.
+        virtual void closePanel() = 0;
+        /// Runs a shortcut by name, the way the shortcuts tile does; the
+        /// runner shows its own progress and outcome.
+        virtual void runShortcut(const ShortcutButton& button) = 0;
+    };
 
     static QuickToolsStore& shared();
-    /// A store on its own file (tests), with its own chooser and panel.
-    QuickToolsStore(QString file, Chooser chooser, ClosePanel closePanel);
+    /// A store on its own file (tests); `surroundings` outlives it.
+    QuickToolsStore(QString file, Surroundings& surroundings);
 
     const QList<FavoriteToolAction>& favorites() const { return m_favorites; }
     /// The last notice of the store; empty when there is none.
@@ -50,8 +60,8 @@ public:
     /// Swaps it with the one `offset` places further and saves; nothing when
     /// that place lies outside the list.
     void move(const FavoriteToolAction& favorite, int offset);
-    /// Closes the panel, then opens the application or file; an item that
-    /// has gone leaves a notice.
+    /// Closes the panel, then opens the application or file or runs the
+    /// shortcut; an item that has gone leaves a notice.
     void perform(const FavoriteToolAction& favorite);
 
     /// The title the user sees for a chosen path: an installed entry's name,
@@ -71,8 +81,7 @@ private:
     bool openApplication(const QString& path);
 
     JSONFile<QList<FavoriteToolAction>> m_file;
-    Chooser m_chooser;
-    ClosePanel m_closePanel;
+    Surroundings& m_surroundings;
     QList<FavoriteToolAction> m_favorites;
     QString m_message;
 };

@@ -248,7 +248,7 @@ void SystemMonitorSettings::rebuildCurrent()
 
     if (m_prefs.monitorDisk() && s.diskFreeGB) {
         QFormLayout* f = form();
-        f->addRow(QStringLiteral("Startvolume frei"), value(oneDecimal(*s.diskFreeGB) + QStringLiteral(" GB")));
+        f->addRow(QStringLiteral("Persönlicher Ordner frei"), value(oneDecimal(*s.diskFreeGB) + QStringLiteral(" GB")));
         if (m_monitor.diskReadPerSecond() && m_monitor.diskWritePerSecond()) {
             f->addRow(QStringLiteral("Lesen"), value(rate(m_monitor.diskReadPerSecond())));
             f->addRow(QStringLiteral("Schreiben"), value(rate(m_monitor.diskWritePerSecond())));

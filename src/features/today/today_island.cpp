@@ -1,6 +1,7 @@
 #include "features/today/today_island.h"
 
 #include "core/prefs.h"
+#include "features/calendar/calendar_service.h"
 #include "features/today/quick_timer.h"
 #include "features/today/shelf.h"
 #include "features/today/today_store.h"
@@ -86,6 +87,8 @@ TodayPage::TodayPage(IslandReach<TodayStore> store, IslandReach<CalendarService>
 
 QWidget* TodayPage::page(QWidget* parent)
 {
+    // The events card shows what the calendar holds now.
+    m_calendar().refreshIfStale();
     return new TodayView(m_store(), m_calendar(), true, m_openUrl, parent);
 }
 

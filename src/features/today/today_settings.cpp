@@ -37,7 +37,7 @@ TodaySettings::TodaySettings(Prefs& prefs, const FocusSwitches& focus, QWidget* 
 
 TodaySettings::TodaySettings(Prefs& prefs, TodayStore& store, CalendarService& calendar, const FocusSwitches& focus,
                              QWidget* parent)
-    : QWidget(parent), m_prefs(prefs), m_store(store), m_calendar(calendar)
+    : QWidget(parent), m_prefs(prefs), m_store(store), m_calendar(calendar), m_focus(focus)
 {
     setObjectName(QStringLiteral("todaySettings"));
     auto* layout = new QVBoxLayout(this);
@@ -51,24 +51,26 @@ TodaySettings::TodaySettings(Prefs& prefs, TodayStore& store, CalendarService& c
 
     m_rulesBox = new QGroupBox(QStringLiteral("Während des Fokus"), this);
     auto* rulesLayout = new QVBoxLayout(m_rulesBox);
-    bool anyRule = false;
     for (const RuleRow& row : kRules) {
         auto* toggle = new QCheckBox(QString::fromUtf8(row.title), m_rulesBox);
-        // A rule this desktop cannot apply would promise what never happens.
-        toggle->setVisible(focus.canApply(row.rule));
-        anyRule = anyRule || focus.canApply(row.rule);
         rulesLayout->addWidget(toggle);
         m_rules << toggle;
         const auto field = row.field;
         connect(toggle, &QCheckBox::toggled, this,
                 [this, field](bool on) { m_prefs.updateFocusRules([field, on](FocusRules& rules) { rules.*field = on; }); });
     }
-    rulesLayout->addWidget(FormText::caption(
+    m_rulesCaption = FormText::caption(
         QStringLiteral("Beim Start des Fokus schaltet Quellix das Gewählte um und stellt es danach wieder zurück. Schon "
                        "erfüllte Regeln werden nicht angefasst und nicht rückgängig gemacht. «Nicht stören» und der "
-                       "Dunkelmodus nutzen die Einstellungen des Desktops.")));
-    m_rulesBox->setVisible(anyRule);
+                       "Dunkelmodus nutzen die Einstellungen des Desktops."));
+    rulesLayout->addWidget(m_rulesCaption);
+    m_noRules = FormText::note(noRulesText());
+    m_noRules->setObjectName(QStringLiteral("noFocusRules"));
+    rulesLayout->addWidget(m_noRules);
     layout->addWidget(m_rulesBox);
+    // The desktop's answers may come after the pane is built.
+    m_focus.watch(this, [this] { refreshRules(); });
+    refreshRules();
 
     auto* cardsBox = new QGroupBox(QStringLiteral("Karten"), this);
     auto* cardsLayout = new QVBoxLayout(cardsBox);
@@ -103,6 +105,28 @@ TodaySettings::TodaySettings(Prefs& prefs, TodayStore& store, CalendarService& c
     connect(&m_prefs, &Prefs::focusRulesChanged, this, &TodaySettings::refresh);
     connect(&m_calendar, &CalendarService::accessChanged, this, &TodaySettings::refresh);
     refresh();
+}
+
+QString TodaySettings::noRulesText()
+{
+    return QStringLiteral("Dieser Desktop lässt Quellix während des Fokus nichts umschalten: «Nicht stören» braucht GNOME, "
+                          "KDE Plasma oder Xfce, der Dunkelmodus GNOME oder KDE Plasma, das Ausblenden der "
+                          "Desktop-Symbole Xfce oder die GNOME-Erweiterung «Desktop Icons», das Wachhalten einen "
+                          "Dienst gegen den Ruhezustand (Portal, Bildschirmschoner oder logind).");
+}
+
+void TodaySettings::refreshRules()
+{
+    // A rule this desktop cannot apply would promise what never happens;
+    // where none can, the section says why instead of going away.
+    bool any = false;
+    for (int i = 0; i < m_rules.size(); ++i) {
+        const bool can = m_focus.canApply(kRules[i].rule);
+        m_rules.at(i)->setVisible(can);
+        any = any || can;
+    }
+    m_rulesCaption->setVisible(any);
+    m_noRules->setVisible(!any);
 }
 
 void TodaySettings::refresh()

@@ -31,17 +31,24 @@ public:
     QCheckBox* ruleToggle(int index) const { return m_rules.value(index); }
     QCheckBox* cardToggle(int index) const { return m_cards.value(index); }
     QGroupBox* rulesSection() const { return m_rulesBox; }
+    /// Why the section offers nothing, shown where no rule can be applied.
+    QLabel* noRulesNotice() const { return m_noRules; }
+    static QString noRulesText();
     QLabel* calendarRow() const { return m_calendarRow; }
 
 private:
     void refresh();
+    void refreshRules();
 
     Prefs& m_prefs;
     TodayStore& m_store;
     CalendarService& m_calendar;
     MinutesStepper* m_stepper;
+    const FocusSwitches& m_focus;
     QGroupBox* m_rulesBox;
     QList<QCheckBox*> m_rules;
+    QLabel* m_rulesCaption;
+    QLabel* m_noRules;
     QList<QCheckBox*> m_cards;
     QLabel* m_calendarRow;
 };

@@ -296,6 +296,11 @@ void VoiceController::report(const QString& text)
     m_parts.toast(Toast(symbol, text, false), 4);
 }
 
+double VoiceController::level() const
+{
+    return m_listening && m_take ? m_take->level() : 0;
+}
+
 void VoiceController::setListening(std::optional<Mode> mode)
 {
     if (m_listening == mode)

@@ -111,6 +111,8 @@ public:
     std::optional<Mode> listening() const { return m_listening; }
     /// The words of the running or last take.
     QString partial() const { return m_partial; }
+    /// The microphone's latest level 0…1 while a take listens.
+    double level() const;
     /// A take has ended and waits for the recogniser's last words.
     bool finishing() const { return m_finishing.has_value(); }
 

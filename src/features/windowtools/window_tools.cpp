@@ -1,10 +1,14 @@
 #include "features/windowtools/window_tools.h"
 
+#include "features/windowtools/spaces_order_controller.h"
+
 #include "core/prefs.h"
+#include "core/toasts.h"
 #include "features/windowtools/rules/window_tool_rules.h"
 #include "features/windowtools/views/window_tool_list_view.h"
 #include "features/windowtools/window_tool_collection.h"
 #include "features/windowtools/window_tool_preferences.h"
+#include "kit/toast.h"
 #include "platform/desktop_entries.h"
 #include "platform/pointer_watch.h"
 #include "platform/window_system.h"
@@ -53,14 +57,16 @@ QWidget* makePanel(const QString& title, WindowToolListView* view, Qt::WindowFla
 WindowTools& WindowTools::shared()
 {
     static auto* instance = new WindowTools(WindowSystem::shared(), DesktopEntries::shared(),
-                                            WindowToolPreferences::shared(), Prefs::shared(), PointerWatch::create(),
-                                            &monotonicMs);
+                                            WindowToolPreferences::shared(), Prefs::shared(),
+                                            SpacesOrderController::shared(), PointerWatch::create(), &monotonicMs);
     return *instance;
 }
 
 WindowTools::WindowTools(WindowSystem& windows, DesktopEntries& entries, WindowToolPreferences& tools, Prefs& prefs,
-                         std::unique_ptr<PointerWatch> pointer, std::function<qint64()> clock, QObject* parent)
-    : QObject(parent), m_ws(windows), m_entries(entries), m_tools(tools), m_prefs(prefs), m_pointer(std::move(pointer)),
+                         SpacesOrderController& spaces, std::unique_ptr<PointerWatch> pointer,
+                         std::function<qint64()> clock, QObject* parent)
+    : QObject(parent), m_ws(windows), m_entries(entries), m_tools(tools), m_prefs(prefs), m_spaces(spaces),
+      m_pointer(std::move(pointer)),
       m_clock(std::move(clock))
 {
     auto here = [this] { return m_pointer ? m_pointer->position() : QCursor::pos(); };
@@ -136,6 +142,9 @@ void WindowTools::stop()
         return;
     m_active = false;
     Q_EMIT activeChanged();
+    // The desktop gets its own workspace setting back while the tools are
+    // off, even with the fixed order still chosen.
+    m_spaces.restore();
     m_ws.setMoveGrab(false);
     if (m_pointer)
         m_pointer->stop();
@@ -173,6 +182,7 @@ void WindowTools::configure()
     }
     if (!m_tools.modifierDragEnabled())
         m_drag.reset();
+    m_spaces.setEnabled(m_tools.fixedSpaces());
     m_switcher->loadPreview();
     m_dock->loadPreview();
 
@@ -200,7 +210,11 @@ void WindowTools::configure()
 void WindowTools::openSwitcher()
 {
     if (!m_active || !m_tools.switcherEnabled()) {
-        setMessage(QStringLiteral("Fensterwechsler zuerst in den Fensterwerkzeugen einschalten."));
+        // Asked from the tray or a shortcut, the pane's line is not in
+        // sight: the island says where the switcher is switched on.
+        const QString text = QStringLiteral("Fensterwechsler zuerst in den Fensterwerkzeugen einschalten.");
+        setMessage(text);
+        Toasts::show(Toast(QStringLiteral("rectangle.on.rectangle"), text, false), 5);
         return;
     }
     m_switcher->setQuery(QString());

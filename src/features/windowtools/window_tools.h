@@ -19,6 +19,7 @@ class DesktopEntries;
 class PointerWatch;
 class Prefs;
 class QTimer;
+class SpacesOrderController;
 class QWidget;
 class WindowSystem;
 class WindowToolCollection;
@@ -38,10 +39,13 @@ public:
     /// Tools over the given services (tests); `clock` gives monotonic
     /// milliseconds.
     WindowTools(WindowSystem& windows, DesktopEntries& entries, WindowToolPreferences& tools, Prefs& prefs,
-                std::unique_ptr<PointerWatch> pointer, std::function<qint64()> clock, QObject* parent = nullptr);
+                SpacesOrderController& spaces, std::unique_ptr<PointerWatch> pointer, std::function<qint64()> clock,
+                QObject* parent = nullptr);
     ~WindowTools() override;
 
     bool active() const { return m_active; }
+    /// The fixed order of the desktop's workspaces, applied with the tools.
+    SpacesOrderController& spacesOrder() const { return m_spaces; }
     std::optional<QString> message() const { return m_message; }
     QString messageText() const { return m_message.value_or(QString()); }
 
@@ -96,6 +100,7 @@ private:
     DesktopEntries& m_entries;
     WindowToolPreferences& m_tools;
     Prefs& m_prefs;
+    SpacesOrderController& m_spaces;
     std::unique_ptr<PointerWatch> m_pointer;
     std::function<qint64()> m_clock;
     WindowToolCollection* m_switcher;

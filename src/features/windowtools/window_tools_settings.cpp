@@ -1,6 +1,7 @@
 #include "features/windowtools/window_tools_settings.h"
 
 #include "core/prefs.h"
+#include "features/windowtools/spaces_order_controller.h"
 #include "features/windowtools/window_tool_preferences.h"
 #include "features/windowtools/window_tools.h"
 #include "ui/form_text.h"
@@ -94,6 +95,17 @@ WindowToolsSettings::WindowToolsSettings(Prefs& prefs, WindowToolPreferences& to
                                                   "verschiebt das Fenster über den Fenstermanager; der Alt-Klick wird dabei "
                                                   "nicht an App-Inhalte weitergegeben.")));
 
+    layout->addWidget(section(QStringLiteral("Arbeitsflächen"), s));
+    m_fixedSpaces = new QCheckBox(QStringLiteral("Arbeitsflächen in fester Reihenfolge halten"));
+    m_spacesHelp = FormText::caption(QStringLiteral(
+        "Schaltet die dynamischen Arbeitsflächen von GNOME aus, damit eine leer gewordene Arbeitsfläche bleibt und die "
+        "übrigen nicht nachrücken. Die vorherige Einstellung wird gesichert und beim Ausschalten wiederhergestellt. "
+        "GNOME übernimmt sie sofort; es werden keine Fenster verschoben."));
+    m_spacesNotice = FormText::note(SpacesOrderController::keepsItselfText());
+    s->addWidget(m_fixedSpaces);
+    s->addWidget(m_spacesHelp);
+    s->addWidget(m_spacesNotice);
+
     layout->addWidget(section(QStringLiteral("Ausnahmen"), s));
     m_excluded = new QPlainTextEdit;
     m_excluded->setPlaceholderText(QStringLiteral("Bundle-IDs, eine pro Zeile"));
@@ -107,7 +119,7 @@ WindowToolsSettings::WindowToolsSettings(Prefs& prefs, WindowToolPreferences& to
     m_message = FormText::note(QString());
     s->addWidget(m_message);
     layout->addStretch(1);
-    m_controls = {m_switcher, m_previews, m_dockPreview, m_dockClick, m_focus, m_edge, m_drag, m_delay, m_excluded};
+    m_controls = {m_switcher, m_previews, m_dockPreview, m_dockClick, m_focus, m_edge, m_drag, m_delay, m_fixedSpaces, m_excluded};
 
     connect(m_switcher, &QCheckBox::toggled, &m_tools, &WindowToolPreferences::setSwitcherEnabled);
     connect(m_previews, &QCheckBox::toggled, &m_tools, &WindowToolPreferences::setPreviewImagesEnabled);
@@ -115,6 +127,7 @@ WindowToolsSettings::WindowToolsSettings(Prefs& prefs, WindowToolPreferences& to
     connect(m_focus, &QCheckBox::toggled, &m_tools, &WindowToolPreferences::setFocusFollowsMouse);
     connect(m_edge, &QCheckBox::toggled, &m_tools, &WindowToolPreferences::setEdgeSnapEnabled);
     connect(m_drag, &QCheckBox::toggled, &m_tools, &WindowToolPreferences::setModifierDragEnabled);
+    connect(m_fixedSpaces, &QCheckBox::toggled, &m_tools, &WindowToolPreferences::setFixedSpaces);
     connect(m_dockClick, &QComboBox::activated, this,
             [this](int index) { m_tools.setDockClickAction(A(m_dockClick->itemData(index).toInt())); });
     connect(m_delay, &QSlider::valueChanged, this, [this](int tenths) { m_tools.setHoverDelay(tenths / 10.0); });
@@ -147,6 +160,11 @@ void WindowToolsSettings::refresh()
     set(m_focus, m_tools.focusFollowsMouse());
     set(m_edge, m_tools.edgeSnapEnabled());
     set(m_drag, m_tools.modifierDragEnabled());
+    set(m_fixedSpaces, m_tools.fixedSpaces());
+    const bool ownOrder = m_controller.spacesOrder().available();
+    m_fixedSpaces->setVisible(ownOrder);
+    m_spacesHelp->setVisible(ownOrder);
+    m_spacesNotice->setVisible(!ownOrder);
     {
         const QSignalBlocker block(m_dockClick);
         m_dockClick->setCurrentIndex(m_dockClick->findData(int(m_tools.dockClickAction())));

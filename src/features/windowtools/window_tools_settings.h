@@ -37,6 +37,10 @@ public:
     QPlainTextEdit* exceptions() const { return m_excluded; }
     QLabel* messageLabel() const { return m_message; }
     QLabel* taskbarNote() const { return m_taskbarNote; }
+    /// "Arbeitsflächen in fester Reihenfolge halten", shown where the desktop
+    /// has a setting for it; elsewhere the notice that it keeps the order.
+    QCheckBox* fixedSpacesToggle() const { return m_fixedSpaces; }
+    QLabel* spacesNotice() const { return m_spacesNotice; }
 
 private:
     void refresh();
@@ -56,6 +60,9 @@ private:
     QCheckBox* m_drag = nullptr;
     QSlider* m_delay = nullptr;
     QLabel* m_delayText = nullptr;
+    QCheckBox* m_fixedSpaces = nullptr;
+    QLabel* m_spacesHelp = nullptr;
+    QLabel* m_spacesNotice = nullptr;
     QPlainTextEdit* m_excluded = nullptr;
     QLabel* m_message = nullptr;
     QList<QWidget*> m_controls;

@@ -1,5 +1,9 @@
 #include "platform/file_manager.h"
 
+#include "core/toasts.h"
+#include "core/xdg_mime_defaults.h"
+#include "kit/toast.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -8,7 +12,24 @@
 #include <QGuiApplication>
 #include <QStringList>
 
+namespace {
+
+/// Opens the folder in whatever handles folders; says so on the island
+/// where nothing does, rather than nothing happening at all.
+void openFolder(const QUrl& folder)
+{
+    if (!XdgMimeDefaults::defaultApplication(QStringLiteral("inode/directory")) || !QDesktopServices::openUrl(folder))
+        Toasts::show(Toast(QStringLiteral("folder"), FileManager::missingText(), true), 6);
+}
+
+} // namespace
+
 namespace FileManager {
+
+QString missingText()
+{
+    return QStringLiteral("Kein Dateimanager gefunden, der den Ordner zeigen kann.");
+}
 
 void showItems(const QList<QUrl>& files)
 {
@@ -24,13 +45,13 @@ void showItems(const QList<QUrl>& files)
     call << uris << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        QDesktopServices::openUrl(folder);
+        openFolder(folder);
         return;
     }
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), qApp);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
         if (watcher->isError())
-            QDesktopServices::openUrl(folder);
+            openFolder(folder);
         watcher->deleteLater();
     });
 }

@@ -4,6 +4,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
@@ -15,12 +16,18 @@ const QString prefix = QStringLiteral("org.mpris.MediaPlayer2.");
 const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString rootInterface = QStringLiteral("org.mpris.MediaPlayer2");
 const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString trackListInterface = QStringLiteral("org.mpris.MediaPlayer2.TrackList");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 constexpr int readTimeoutMs = 3000;
 constexpr int commandTimeoutMs = 3000;
 /// Changes within this time make one report.
 constexpr int coalesceMs = 30;
 constexpr int urlCap = 4096;
+/// How many of the next tracks are read.
+constexpr int upcomingCount = 5;
+/// A track list longer than this is searched only this far for the
+/// current track.
+constexpr int trackListCap = 10000;
 
 QVariant unwrap(const QVariant& v)
 {
@@ -81,6 +88,39 @@ std::optional<double> microseconds(const QVariant& value)
     }
 }
 
+QString objectPathOf(const QVariant& value)
+{
+    const QVariant v = unwrap(value);
+    if (v.userType() == qMetaTypeId<QDBusObjectPath>())
+        return qvariant_cast<QDBusObjectPath>(v).path();
+    return v.userType() == QMetaType::QString ? v.toString() : QString();
+}
+
+QList<QDBusObjectPath> objectPaths(const QVariant& value)
+{
+    const QVariant v = unwrap(value);
+    QList<QDBusObjectPath> paths;
+    if (v.userType() == qMetaTypeId<QDBusArgument>()) {
+        const auto arg = qvariant_cast<QDBusArgument>(v);
+        if (arg.currentType() == QDBusArgument::ArrayType)
+            arg >> paths;
+    } else if (v.canConvert<QList<QDBusObjectPath>>()) {
+        paths = qvariant_cast<QList<QDBusObjectPath>>(v);
+    }
+    return paths;
+}
+
+/// One row of the next tracks: the title, " — " and the artist, or the
+/// title alone; empty for a track without a title.
+QString upcomingRow(const QVariantMap& meta)
+{
+    const QString title = text(meta, QStringLiteral("xesam:title")).value_or(QString());
+    if (title.isEmpty())
+        return {};
+    const QString artist = text(meta, QStringLiteral("xesam:artist")).value_or(QString());
+    return artist.isEmpty() ? title : title + QStringLiteral(" \u2014 ") + artist;
+}
+
 } // namespace
 
 /// One player on the bus: its last known properties and the pending report.
@@ -96,6 +136,8 @@ public:
         bus.connect(name, objectPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                     SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
         bus.connect(name, objectPath, playerInterface, QStringLiteral("Seeked"), this, SLOT(seeked(qlonglong)));
+        for (const QString& signal : trackListSignals())
+            bus.connect(name, objectPath, trackListInterface, signal, this, SLOT(trackListChanged(QDBusMessage)));
         readAll(rootInterface);
         readAll(playerInterface);
     }
@@ -105,6 +147,8 @@ public:
         bus.disconnect(m_name, objectPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                        SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
         bus.disconnect(m_name, objectPath, playerInterface, QStringLiteral("Seeked"), this, SLOT(seeked(qlonglong)));
+        for (const QString& signal : trackListSignals())
+            bus.disconnect(m_name, objectPath, trackListInterface, signal, this, SLOT(trackListChanged(QDBusMessage)));
     }
 
 private Q_SLOTS:
@@ -117,8 +161,21 @@ private Q_SLOTS:
         m_position = microseconds(position);
         schedule();
     }
+    void trackListChanged(const QDBusMessage&)
+    {
+        if (!m_hasTrackList)
+            return;
+        m_queueDirty = true;
+        schedule();
+    }
 
 private:
+    static QStringList trackListSignals()
+    {
+        return {QStringLiteral("TrackListReplaced"), QStringLiteral("TrackAdded"), QStringLiteral("TrackRemoved"),
+                QStringLiteral("TrackMetadataChanged")};
+    }
+
     void readAll(const QString& interface)
     {
         ++m_pendingReads;
@@ -142,6 +199,12 @@ private:
         if (interface == rootInterface) {
             if (values.contains(QStringLiteral("Identity")))
                 m_identity = text(values, QStringLiteral("Identity")).value_or(QString());
+            if (values.contains(QStringLiteral("HasTrackList"))) {
+                const QVariant has = unwrap(values.value(QStringLiteral("HasTrackList")));
+                const bool now = has.userType() == QMetaType::Bool && has.toBool();
+                m_queueDirty = m_queueDirty || now != m_hasTrackList;
+                m_hasTrackList = now;
+            }
             schedule();
             return;
         }
@@ -192,6 +255,73 @@ private:
         emitReport();
     }
 
+    /// Reads the tracks after the current one from the player's track list;
+    /// a report follows with them. Answers for an earlier track are dropped.
+    void readQueue(const QString& current)
+    {
+        m_queueFor = current;
+        m_queueDirty = false;
+        const int round = ++m_queueRound;
+        QDBusMessage call = QDBusMessage::createMethodCall(m_name, objectPath, propertiesInterface, QStringLiteral("Get"));
+        call << trackListInterface << QStringLiteral("Tracks");
+        auto* watcher = new QDBusPendingCallWatcher(m_owner.m_bus.asyncCall(call, readTimeoutMs), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, round, current] {
+            watcher->deleteLater();
+            if (round != m_queueRound)
+                return;
+            const QDBusPendingReply<QDBusVariant> reply = *watcher;
+            QList<QDBusObjectPath> tracks;
+            if (!reply.isError())
+                tracks = objectPaths(reply.value().variant());
+            qsizetype at = -1;
+            for (qsizetype i = 0; i < std::min<qsizetype>(tracks.size(), trackListCap) && at < 0; ++i) {
+                if (tracks.at(i).path() == current)
+                    at = i;
+            }
+            const QList<QDBusObjectPath> next = at < 0 ? QList<QDBusObjectPath>() : tracks.mid(at + 1, upcomingCount);
+            if (next.isEmpty()) {
+                setUpcoming({});
+                return;
+            }
+            QDBusMessage ask = QDBusMessage::createMethodCall(m_name, objectPath, trackListInterface,
+                                                              QStringLiteral("GetTracksMetadata"));
+            ask << QVariant::fromValue(next);
+            auto* metadata = new QDBusPendingCallWatcher(m_owner.m_bus.asyncCall(ask, readTimeoutMs), this);
+            connect(metadata, &QDBusPendingCallWatcher::finished, this, [this, metadata, round] {
+                metadata->deleteLater();
+                if (round != m_queueRound)
+                    return;
+                QStringList rows;
+                const QDBusMessage answer = metadata->reply();
+                if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty()) {
+                    const QVariant list = answer.arguments().constFirst();
+                    if (list.userType() == qMetaTypeId<QDBusArgument>()) {
+                        const auto arg = qvariant_cast<QDBusArgument>(list);
+                        if (arg.currentType() == QDBusArgument::ArrayType) {
+                            arg.beginArray();
+                            while (!arg.atEnd() && rows.size() < upcomingCount) {
+                                QVariantMap meta;
+                                arg >> meta;
+                                if (const QString row = upcomingRow(meta); !row.isEmpty())
+                                    rows.append(row);
+                            }
+                            arg.endArray();
+                        }
+                    }
+                }
+                setUpcoming(rows);
+            });
+        });
+    }
+
+    void setUpcoming(const QStringList& rows)
+    {
+        if (rows == m_upcoming)
+            return;
+        m_upcoming = rows;
+        schedule();
+    }
+
     void emitReport()
     {
         if (m_props.isEmpty())
@@ -215,6 +345,18 @@ private:
         const QVariant art = unwrap(meta.value(QStringLiteral("mpris:artUrl")));
         if (art.userType() == QMetaType::QString && art.toString().size() <= urlCap)
             r.artUrl = art.toString();
+        // The next tracks belong to the current one: another track shows
+        // none until its own are read.
+        const QString current = objectPathOf(meta.value(QStringLiteral("mpris:trackid")));
+        if (!m_hasTrackList) {
+            m_upcoming.clear();
+            m_queueFor.clear();
+        } else if (current != m_queueFor || m_queueDirty) {
+            if (current != m_queueFor)
+                m_upcoming.clear();
+            readQueue(current);
+        }
+        r.upcoming = m_upcoming;
         Q_EMIT m_owner.reported(r);
     }
 
@@ -225,6 +367,13 @@ private:
     std::optional<double> m_position;
     bool m_positionWanted = false;
     int m_pendingReads = 0;
+    bool m_hasTrackList = false;
+    QStringList m_upcoming;
+    /// The track whose successors were last asked for, and whether the list
+    /// changed since.
+    QString m_queueFor;
+    bool m_queueDirty = false;
+    int m_queueRound = 0;
     QTimer m_flush;
 };
 

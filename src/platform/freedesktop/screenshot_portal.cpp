@@ -16,6 +16,9 @@
 #include <QUrl>
 #include <QtConcurrent>
 
+#include <algorithm>
+#include <cmath>
+
 Q_LOGGING_CATEGORY(lcPortalShot, "ch.tarnwick.quellix.capture")
 
 namespace {
@@ -55,6 +58,39 @@ void PortalScreenshotTool::take(const CapturePlan::ScreenshotRequest& request, s
     const QVariantMap options{{QStringLiteral("modal"), true}, {QStringLiteral("interactive"), interactive}};
     m_calls->request(QStringLiteral("Screenshot"), {QString()}, options,
                      [this, pending](uint response, const QVariantMap& results) { answer(pending, response, results); });
+}
+
+void PortalScreenshotTool::pickColor(std::function<void(ColorPick)> done)
+{
+    if (m_missing || !QDBusConnection::sessionBus().isConnected()) {
+        done(ColorPick{});
+        return;
+    }
+    m_calls->request(QStringLiteral("PickColor"), {QString()}, {}, [done](uint response, const QVariantMap& results) {
+        if (response == 1 || response == 2) {
+            done(ColorPick{ColorPick::Status::cancelled});
+            return;
+        }
+        const QVariant color = results.value(QStringLiteral("color"));
+        double rgb[3] = {-1, -1, -1};
+        if (response == 0 && color.userType() == qMetaTypeId<QDBusArgument>()) {
+            const auto arg = qvariant_cast<QDBusArgument>(color);
+            if (arg.currentType() == QDBusArgument::StructureType) {
+                arg.beginStructure();
+                for (double& c : rgb) {
+                    if (!arg.atEnd())
+                        arg >> c;
+                }
+                arg.endStructure();
+            }
+        }
+        // Anything but three numbers is no colour.
+        if (std::any_of(std::begin(rgb), std::end(rgb), [](double c) { return !std::isfinite(c) || c < 0; })) {
+            done(ColorPick{});
+            return;
+        }
+        done(ColorPick{ColorPick::Status::picked, rgb[0], rgb[1], rgb[2]});
+    });
 }
 
 void PortalScreenshotTool::answer(Pending pending, uint response, const QVariantMap& results)

@@ -17,7 +17,8 @@ class PortalCalls;
 /// without asking (the portal may still show its own dialog); a window or an
 /// area is chosen in the portal's interactive dialog. A response of 1 (the
 /// user cancelled) or 2 (the dialog went away otherwise) counts as
-/// cancelled. Main thread only.
+/// cancelled. The same interface lets the user pick a colour on screen.
+/// Main thread only.
 class PortalScreenshotTool final : public QObject, public ScreenshotTool {
     Q_OBJECT
 public:
@@ -35,6 +36,10 @@ public:
     /// The portal answers through take() only.
     std::optional<Frozen> grab(const CapturePlan::ScreenshotRequest&) override { return std::nullopt; }
     void take(const CapturePlan::ScreenshotRequest& request, std::function<void(Answer)> done) override;
+    /// The portal's PickColor: the user picks a pixel in the desktop's own
+    /// picker; its answer "color" is three doubles 0…1 (sRGB).
+    bool picksColor() const override { return available(); }
+    void pickColor(std::function<void(ColorPick)> done) override;
 
     /// The picture in the portal's file, which is removed once read; nothing
     /// (and the file kept) for a URI that is no local regular file, an image

@@ -134,6 +134,30 @@ bool SecretServiceKeychain::serviceReachable()
     return activatable.isValid() && activatable.value().contains(secretsName);
 }
 
+QString SecretServiceKeychain::unusableReason()
+{
+    if (!serviceReachable())
+        return QStringLiteral("kein Schlüsselbund (Secret Service) auf dem Sitzungsbus");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusMessage alias = QDBusMessage::createMethodCall(secretsName, servicePath, serviceInterface, QStringLiteral("ReadAlias"));
+    alias << QStringLiteral("default");
+    const QDBusMessage aliased = bus.call(alias, QDBus::Block, 10'000);
+    if (failed(aliased) || aliased.arguments().isEmpty())
+        return QStringLiteral("der Schlüsselbund antwortet nicht (") + aliased.errorMessage() + QLatin1Char(')');
+    const QString collection = argument<QDBusObjectPath>(aliased, 0).path();
+    if (!isPrompt(QDBusObjectPath(collection.isEmpty() ? QStringLiteral("/") : collection)))
+        return QStringLiteral("der Schlüsselbund hat keine Standardsammlung");
+    QDBusMessage get = QDBusMessage::createMethodCall(secretsName, collection, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << collectionInterface << QStringLiteral("Locked");
+    const QDBusMessage locked = bus.call(get, QDBus::Block, 10'000);
+    if (failed(locked) || locked.arguments().isEmpty())
+        return QStringLiteral("der Schlüsselbund antwortet nicht (") + locked.errorMessage() + QLatin1Char(')');
+    if (qdbus_cast<QDBusVariant>(locked.arguments().constFirst()).variant().toBool())
+        return QStringLiteral("der Schlüsselbund ist gesperrt");
+    return {};
+}
+
 void SecretServiceKeychain::call(const QString& path, const QString& interface, const QString& method,
                                  const QVariantList& args, Reply then)
 {

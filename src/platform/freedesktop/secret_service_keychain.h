@@ -30,6 +30,11 @@ public:
     /// Whether org.freedesktop.secrets is on the session bus or can be
     /// started (asks the bus and waits: not for the window's thread).
     static bool serviceReachable();
+    /// Why a secret cannot be kept right now without asking the user: no
+    /// keyring, no default collection, or a locked one (unlocking would show
+    /// the keyring's password prompt). Empty when a save would go through.
+    /// Asks the bus and waits, like serviceReachable().
+    static QString unusableReason();
 
 private:
     using Reply = std::function<void(const QDBusMessage& reply)>;

@@ -1,5 +1,7 @@
 #include "platform/freedesktop/system_switches_freedesktop.h"
 
+#include "platform/freedesktop/trash_folders.h"
+
 #include "core/run.h"
 #include "platform/x11/dpms_x11.h"
 
@@ -13,7 +15,9 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QFutureWatcher>
 #include <QTimer>
+#include <QtConcurrent>
 
 Q_LOGGING_CATEGORY(lcSwitches, "ch.tarnwick.quellix.switches")
 
@@ -122,9 +126,9 @@ FreedesktopSystemSwitches::FreedesktopSystemSwitches(QObject* parent)
     m_xfconf = m_desktop == Desktop::xfce && !Run::which(QStringLiteral("xfconf-query")).isEmpty();
     m_dingInstalled = m_desktop == Desktop::gnome && !Run::which(QStringLiteral("gnome-extensions")).isEmpty()
         && dingInstalled();
-    m_gio = !Run::which(QStringLiteral("gio")).isEmpty();
-    if (m_gio)
-        m_actions.insert(int(Action::emptyTrash));
+    // The trash is emptied in its folders directly: "gio trash --empty"
+    // reports success without a running gvfs and leaves everything there.
+    m_actions.insert(int(Action::emptyTrash));
     if (X11Dpms::available())
         m_actions.insert(int(Action::displayOff));
     // The buses answer later; lock and suspend appear once they have.
@@ -389,12 +393,20 @@ void FreedesktopSystemSwitches::setKdeInhibited(bool on, Done done)
 void FreedesktopSystemSwitches::run(Action action, Done done)
 {
     switch (action) {
-    case Action::emptyTrash:
-        tool({QStringLiteral("gio"), QStringLiteral("trash"), QStringLiteral("--empty")}, [done](int status, const QString&) {
+    case Action::emptyTrash: {
+        // Off the main thread: a full trash takes its time.
+        auto* watcher = new QFutureWatcher<TrashFolders::Result>(this);
+        connect(watcher, &QFutureWatcher<TrashFolders::Result>::finished, this, [watcher, done] {
+            watcher->deleteLater();
+            const TrashFolders::Result result = watcher->result();
+            if (result.failed > 0)
+                qCWarning(lcSwitches).noquote() << TrashFolders::describe(result);
             if (done)
-                done(status == 0 ? QString() : QStringLiteral("gio: Status %1").arg(status));
+                done(result.failed > 0 ? TrashFolders::describe(result) : QString());
         });
+        watcher->setFuture(QtConcurrent::run([] { return TrashFolders::empty(TrashFolders::existing()); }));
         return;
+    }
     case Action::displayOff:
         if (done)
             done(X11Dpms::forceOff() ? QString() : QStringLiteral("DPMS abgelehnt"));

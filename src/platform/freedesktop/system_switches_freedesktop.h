@@ -57,7 +57,6 @@ private:
     bool m_xfconf = false;
     bool m_dingInstalled = false;
     bool m_gnomeBanners = false;
-    bool m_gio = false;
     bool m_gsettings = false;
     QSet<int> m_actions;
     QString m_xfceIconStyle = QStringLiteral("2");

@@ -2,7 +2,8 @@
 """A scripted OpenAI-compatible model server on 127.0.0.1 for the end-to-end
 tests and the self test: GET /v1/models, and a streamed POST
 /v1/chat/completions that calls "addTask" or "startTimer" when the question
-asks for it and otherwise answers in a few pieces. Prints its port on the
+asks for it, cleans a dictation when asked to, and otherwise answers in a few
+pieces. Prints its port on the
 first line of standard output."""
 
 import json
@@ -34,8 +35,22 @@ def answer(text):
     return [chunk({"role": "assistant", "content": p}) for p in pieces] + [chunk({}, "stop")]
 
 
+FILLERS = re.compile(r"\b(ähm|äh|also|halt)\b\s*", re.IGNORECASE)
+
+
+def cleaned(dictation):
+    # What a model makes of a dictation: fillers gone, a word said twice once.
+    text = FILLERS.sub("", dictation)
+    text = re.sub(r"\b(\w+)\s+\1\b", r"\1", text, flags=re.IGNORECASE)
+    text = " ".join(text.split())
+    return text[:1].upper() + text[1:] + "."
+
+
 def script(messages):
     last = messages[-1] if messages else {}
+    system = " ".join(str(m.get("content", "")) for m in messages if m.get("role") == "system")
+    if "Diktat" in system:
+        return answer(cleaned(str(last.get("content", ""))))
     if last.get("role") == "tool":
         return answer("Erledigt: " + str(last.get("content", "")))
     question = str(last.get("content", ""))

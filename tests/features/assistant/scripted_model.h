@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/assistant/assistant.h"
 #include "features/assistant/service/language_model.h"
 
 #include <QList>
@@ -47,7 +48,13 @@ private:
 class ScriptedModel final : public LanguageModel {
 public:
     AssistantState state() const override { return current; }
-    void refresh() override {}
+    void refresh(std::function<void()> done) override
+    {
+        ++refreshes;
+        if (done)
+            done();
+    }
+    using LanguageModel::refresh;
     std::unique_ptr<ModelSession> makeSession(const QString& instructions, ToolRunner) override
     {
         lastInstructions = instructions;
@@ -59,6 +66,29 @@ public:
     ScriptedSession* last() const { return sessions.isEmpty() ? nullptr : sessions.constLast().data(); }
 
     AssistantState current = AssistantState::available();
+    int refreshes = 0;
     QString lastInstructions;
     QList<QPointer<ScriptedSession>> sessions;
+};
+
+/// The surroundings of a spoken conversation as a test sets them: whether
+/// the island is open, whether listening again starts, the two settings;
+/// it counts what the assistant asks of it.
+struct ScriptedConversation final : Assistant::Conversation {
+    bool islandOpen() const override { return open; }
+    bool listenAgain() override
+    {
+        ++listened;
+        return canListen;
+    }
+    bool conversationMode() const override { return mode; }
+    bool speaksAnswers() const override { return speaks; }
+    void showAnswer() override { ++shown; }
+
+    bool open = true;
+    bool canListen = true;
+    bool mode = true;
+    bool speaks = true;
+    int listened = 0;
+    int shown = 0;
 };

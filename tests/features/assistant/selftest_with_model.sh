@@ -19,7 +19,7 @@ port=$(head -n1 "$out/port")
 APP_MODEL_URL="http://127.0.0.1:$port/v1" "$quellix" --selftest >"$out/log" 2>/dev/null
 status=0
 for check in "Assistent antwortet auf dem Gerät" "Assistent startet Timer über Werkzeug" \
-  "Assistent legt Aufgabe an" "Gespräch: «Danke» und «Stopp» beenden, eine Frage nicht" \
+  "Assistent legt Aufgabe an" "Diktat wird bereinigt" "Gespräch: «Danke» und «Stopp» beenden, eine Frage nicht" \
   "Gespräch: Modus an und wieder aus" "Stimme: gewählte Stimme und Tempo werden verwendet"; do
   if grep -qxF "PASS $check" "$out/log"; then
     echo "PASS $check"

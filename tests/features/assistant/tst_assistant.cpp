@@ -13,9 +13,10 @@ struct Fixture {
     {
         auto owned = std::make_unique<ScriptedModel>();
         model = owned.get();
-        assistant = Assistant::makeForTesting(std::move(owned), [this] { return now; }, {});
+        assistant = Assistant::makeForTesting(std::move(owned), [this] { return now; }, {}, conversation);
     }
     QDateTime now = QDateTime(QDate(2026, 3, 5), QTime(9, 0), QTimeZone::utc());
+    ScriptedConversation conversation;
     ScriptedModel* model = nullptr;
     std::unique_ptr<Assistant> assistant;
 };
@@ -167,15 +168,119 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Antwort"));
     }
 
-    void spokenConversationEndsWithoutVoiceInput()
+    // A spoken question in conversation mode is read aloud; once the answer
+    // has been said, the assistant listens for the next one, until a goodbye.
+    void spokenConversationListensAgainUntilGoodbye()
     {
         Fixture f;
         QSignalSpy spy(f.assistant.get(), &Assistant::conversationActiveChanged);
-        f.assistant->setConversationActive(true);
-        f.assistant->setConversationActive(true);
+        f.assistant->askSpoken(QStringLiteral("Wie viele Tage hat eine Woche?"));
+        QVERIFY(f.assistant->conversationActive());
         QCOMPARE(spy.count(), 1);
+        QCOMPARE(f.conversation.shown, 1);
+        f.model->last()->snapshot(QStringLiteral("Sieben."));
+        f.model->last()->end();
         f.assistant->speechFinished();
+        QCOMPARE(f.conversation.listened, 1);
+        QVERIFY(f.assistant->conversationActive());
+
+        f.assistant->askSpoken(QStringLiteral("Und ein Jahr?"));
+        QCOMPARE(f.model->sessions.size(), 1); // the same conversation
+        f.model->last()->end();
+        f.assistant->speechFinished();
+        QCOMPARE(f.conversation.listened, 2);
+
+        // "Danke" is no question: the mode ends, and the "Gern geschehen."
+        // that follows does not listen again.
+        f.assistant->askSpoken(QStringLiteral("Danke!"));
         QVERIFY(!f.assistant->conversationActive());
+        QCOMPARE(f.assistant->turns().size(), 2);
+        f.assistant->speechFinished();
+        QCOMPARE(f.conversation.listened, 2);
+    }
+
+    void spokenAnswerEndsTheModeWhereNoOneSeesIt_data()
+    {
+        QTest::addColumn<bool>("islandOpen");
+        QTest::addColumn<bool>("cardVisible");
+        QTest::addColumn<bool>("canListen");
+        QTest::addColumn<bool>("listensAgain");
+        QTest::newRow("island open") << true << false << true << true;
+        QTest::newRow("card visible, island closed") << false << true << true << true;
+        QTest::newRow("neither") << false << false << true << false;
+        QTest::newRow("no microphone or engine") << true << true << false << false;
+    }
+    void spokenAnswerEndsTheModeWhereNoOneSeesIt()
+    {
+        QFETCH(bool, islandOpen);
+        QFETCH(bool, cardVisible);
+        QFETCH(bool, canListen);
+        QFETCH(bool, listensAgain);
+        Fixture f;
+        f.conversation.open = islandOpen;
+        f.conversation.canListen = canListen;
+        f.assistant->askSpoken(QStringLiteral("Wie spät ist es?"));
+        f.model->last()->end();
+        f.assistant->setVisible(cardVisible);
+        f.assistant->speechFinished();
+        QCOMPARE(f.assistant->conversationActive(), listensAgain);
+        // Stopped speech ends in no speechFinished(); an end without the mode
+        // does nothing.
+        f.assistant->setConversationActive(false);
+        const int listened = f.conversation.listened;
+        f.assistant->speechFinished();
+        QCOMPARE(f.conversation.listened, listened);
+    }
+
+    void withoutConversationModeASpokenQuestionIsAskedOnce()
+    {
+        Fixture f;
+        f.conversation.mode = false;
+        f.assistant->askSpoken(QStringLiteral("Wie spät ist es?"));
+        QVERIFY(!f.assistant->conversationActive());
+        QCOMPARE(f.assistant->turns().size(), 1);
+        QCOMPARE(f.conversation.shown, 1);
+        f.model->last()->end();
+        f.assistant->speechFinished();
+        QCOMPARE(f.conversation.listened, 0);
+    }
+
+    // A one-shot answer (the desktop intent) has a session of its own: the
+    // card's conversation is neither shown nor changed.
+    void answerOnceLeavesTheConversationAlone()
+    {
+        Fixture f;
+        f.assistant->ask(QStringLiteral("Erste Frage"), false);
+        ScriptedSession* conversation = f.model->last();
+        std::optional<std::pair<QString, bool>> got;
+        f.assistant->setVisible(false);
+        f.assistant->answerOnce(QStringLiteral("  Wie viele Tage hat eine Woche?"),
+                                [&got](const QString& answer, bool failed) { got = std::pair(answer, failed); });
+        QCOMPARE(f.model->sessions.size(), 2);
+        ScriptedSession* once = f.model->last();
+        QVERIFY(once != conversation);
+        QVERIFY(f.model->lastInstructions.contains(QStringLiteral("Jetzt ist Donnerstag, 5. März 2026")));
+        QCOMPARE(once->prompts, QStringList{QStringLiteral("  Wie viele Tage hat eine Woche?")}); // not trimmed
+        once->snapshot(QStringLiteral("Sieben"));
+        once->snapshot(QStringLiteral("Sieben Tage."));
+        once->end();
+        QCOMPARE(got, std::optional(std::pair(QStringLiteral("Sieben Tage."), false)));
+        QCOMPARE(f.assistant->turns().size(), 1);
+        QVERIFY(!f.assistant->visible());
+        QVERIFY(conversation->responding());
+
+        // A failed generation is the caller's error; no model is an answer.
+        got.reset();
+        f.assistant->answerOnce(QStringLiteral("Noch eine"), [&got](const QString& answer, bool failed) { got = std::pair(answer, failed); });
+        f.model->last()->end(ModelError{AssistantRules::Failure::guardrail, {}});
+        QCOMPARE(got, std::optional(std::pair(QStringLiteral("Dazu kann ich nichts sagen."), true)));
+        f.model->current = AssistantState::unavailable(QStringLiteral("Das Sprachmodell ist gerade nicht verfügbar."));
+        const int refreshes = f.model->refreshes;
+        got.reset();
+        f.assistant->answerOnce(QStringLiteral("Hallo"), [&got](const QString& answer, bool failed) { got = std::pair(answer, failed); });
+        QCOMPARE(f.model->refreshes, refreshes + 1); // a server started since answers
+        QCOMPARE(got, std::optional(std::pair(QStringLiteral("Das Sprachmodell ist gerade nicht verfügbar."), false)));
+        QCOMPARE(f.model->sessions.size(), 3);
     }
 };
 

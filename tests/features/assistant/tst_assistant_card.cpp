@@ -23,10 +23,11 @@ struct Fixture {
         auto owned = std::make_unique<ScriptedModel>();
         owned->current = state;
         model = owned.get();
-        assistant = Assistant::makeForTesting(std::move(owned), {}, {});
+        assistant = Assistant::makeForTesting(std::move(owned), {}, {}, conversation);
         card = std::make_unique<AssistantCard>(*assistant);
         card->resize(520, 300);
     }
+    ScriptedConversation conversation;
     ScriptedModel* model = nullptr;
     std::unique_ptr<Assistant> assistant;
     std::unique_ptr<AssistantCard> card;

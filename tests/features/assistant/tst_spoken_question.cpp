@@ -1,7 +1,9 @@
 // Questions asked aloud on the card's microphone, on a scripted recogniser
 // and microphone; and the dictation clean-up on a scripted model.
 
+#include "core/prefs.h"
 #include "features/assistant/assistant.h"
+#include "features/assistant/assistant_settings.h"
 #include "features/assistant/spoken_question.h"
 #include "features/assistant/views/assistant_card.h"
 #include "platform/fake/audio_capture_fake.h"
@@ -9,6 +11,8 @@
 #include "scripted_model.h"
 #include "ui/island_icon_button.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QPointer>
 #include <QtTest>
 
@@ -21,7 +25,7 @@ struct Fixture final : SpokenQuestion::Surroundings {
     {
         auto owned = std::make_unique<ScriptedModel>();
         model = owned.get();
-        assistant = Assistant::makeForTesting(std::move(owned), {}, {});
+        assistant = Assistant::makeForTesting(std::move(owned), {}, {}, conversation);
         voice = std::make_unique<SpokenQuestion>(
             *assistant, *this,
             [this] {
@@ -42,7 +46,6 @@ struct Fixture final : SpokenQuestion::Surroundings {
     }
     void takeMicrophone() override { handovers << QStringLiteral("take"); }
     void giveBackMicrophone() override { handovers << QStringLiteral("give back"); }
-    bool speaksAnswers() const override { return true; }
     void click() { QTest::mouseClick(card->microphoneButton(), Qt::LeftButton); }
     QStringList questions() const
     {
@@ -54,6 +57,7 @@ struct Fixture final : SpokenQuestion::Surroundings {
 
     bool engineAnswers = true;
     QList<Step> script;
+    ScriptedConversation conversation;
     ScriptedModel* model = nullptr;
     std::unique_ptr<Assistant> assistant;
     std::unique_ptr<SpokenQuestion> voice;
@@ -107,8 +111,58 @@ private Q_SLOTS:
         QCOMPARE(f.questions(), QStringList{QStringLiteral("wie spät ist es")});
         QCOMPARE(f.model->last()->prompts, QStringList{QStringLiteral("wie spät ist es")});
         QCOMPARE(f.card->microphoneButton()->label(), QStringLiteral("Sprechen"));
-        QVERIFY(f.card->statusText().isEmpty());
+        // A question asked aloud opens the spoken conversation and shows the card.
+        QVERIFY(f.assistant->conversationActive());
+        QCOMPARE(f.conversation.shown, 1);
+        QCOMPARE(f.card->statusText(), QStringLiteral("Gespräch läuft. Sag «Danke», um es zu beenden."));
         QCOMPARE(f.handovers, (QStringList{"take", "give back"}));
+    }
+
+    void levelOfTheListeningMicrophone()
+    {
+        Fixture f;
+        f.voice->refresh();
+        QTRY_VERIFY(f.voice->available());
+        f.script = {{Step::Kind::partial, QStringLiteral("hallo")}};
+        QCOMPARE(f.voice->level(), 0.0);
+        f.click();
+        // Signed 16-bit samples, the loudest 16384 (half of full scale).
+        QByteArray pcm;
+        for (qint16 sample : {qint16(100), qint16(-16384), qint16(2000)})
+            pcm.append(reinterpret_cast<const char*>(&sample), 2);
+        f.capture->push(pcm);
+        QCOMPARE(f.voice->level(), 0.5);
+        f.click();
+        QCOMPARE(f.voice->level(), 0.0);
+    }
+
+    // The pane's switches of spoken questions write through at once.
+    void paneSwitchesOfSpokenQuestions()
+    {
+        Fixture f;
+        Prefs& prefs = Prefs::shared();
+        AssistantSettings pane(prefs, *f.assistant, nullptr, nullptr, f.voice.get());
+        const QList<std::tuple<const char*, const char*, bool (*)(const Prefs&)>> switches{
+            {"assistantSpeaks", "Antworten auf gesprochene Fragen vorlesen", [](const Prefs& p) { return p.assistantSpeaks(); }},
+            {"conversationMode", "Gesprächsmodus: nach der Antwort wieder zuhören",
+             [](const Prefs& p) { return p.conversationMode(); }},
+            {"cleanDictation", "Diktate mit dem Modell bereinigen", [](const Prefs& p) { return p.assistantCleansDictation(); }},
+        };
+        for (const auto& [name, label, value] : switches) {
+            auto* box = pane.findChild<QCheckBox*>(QLatin1String(name));
+            QVERIFY2(box, name);
+            QCOMPARE(box->text(), QString::fromUtf8(label));
+            QCOMPARE(box->isChecked(), value(prefs));
+            const bool was = value(prefs);
+            box->click();
+            QCOMPARE(value(prefs), !was);
+            box->click();
+            QCOMPARE(value(prefs), was);
+        }
+        bool note = false;
+        for (QLabel* label : pane.findChildren<QLabel*>())
+            note = note || label->text() == QStringLiteral("Sprachbefehle (Strg+Super), die Quellix nicht kennt, gehen ebenfalls an den Assistenten.");
+        QVERIFY(note);
     }
 
     void endingListeningHandsTheLastWordsOn()
@@ -178,12 +232,14 @@ private Q_SLOTS:
         f.voice->refresh();
         QTRY_VERIFY(f.voice->available());
         f.script = {{Step::Kind::fail, {}}};
+        f.assistant->setConversationActive(true);
         f.click();
         f.capture->push(QByteArray(3200, '\1'));
         QVERIFY(!f.voice->listening());
         QCOMPARE(f.card->statusText(), QStringLiteral("Spracherkennung ist gerade nicht verfügbar."));
         QVERIFY(!f.card->microphoneButton()->isVisibleTo(f.card.get()));
         QVERIFY(f.assistant->turns().isEmpty());
+        QVERIFY(!f.assistant->conversationActive()); // nothing can hear the next question
         QCOMPARE(f.handovers, (QStringList{"take", "give back"}));
     }
 
@@ -220,7 +276,8 @@ private Q_SLOTS:
         ScriptedModel* model = owned.get();
         model->current = modelAvailable ? AssistantState::available()
                                         : AssistantState::unavailable(QStringLiteral("nicht da"));
-        auto assistant = Assistant::makeForTesting(std::move(owned), {}, {});
+        ScriptedConversation conversation;
+        auto assistant = Assistant::makeForTesting(std::move(owned), {}, {}, conversation);
         std::optional<QString> result;
         assistant->cleanDictation(raw, [&result](const QString& text) { result = text; });
         QCOMPARE(model->sessions.size(), asked ? 1 : 0);

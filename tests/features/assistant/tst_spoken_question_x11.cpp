@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -35,6 +36,7 @@ class TstSpokenQuestionX11 final : public QObject {
     QProcess m_app;
     QTemporaryDir m_data;
     QRect m_band;
+    QString m_modelUrl;
 
     QJsonArray tasks() const
     {
@@ -123,37 +125,61 @@ private Q_SLOTS:
         const int port = m_model.readLine().trimmed().toInt();
         QVERIFY(port > 0);
 
-        Defaults suite(programSuite());
-        setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("assistant")});
-        suite.set(QStringLiteral("voice.engine"), m_engine.url().toString());
-        suite.set(QStringLiteral("assistant.speaks"), false);
-        IslandNavigation navigation;
-        navigation.order = {QStringLiteral("assistant"), QStringLiteral("home"), QStringLiteral("today")};
-        suite.set(QStringLiteral("island.navigation"), navigation.toData());
-        suite.sync();
+        m_modelUrl = QStringLiteral("http://127.0.0.1:%1/v1").arg(port);
+        // Answered once, silently: the spoken conversation has a test of its own.
+        QVERIFY(startProgram(false));
+    }
 
+    /// The program with the island, Today, the assistant and the voice
+    /// chords, the assistant page first; `conversation`: the spoken
+    /// conversation, read aloud.
+    bool startProgram(bool conversation)
+    {
+        X11Tools::endAll({&m_app});
+        {
+            Defaults suite(programSuite());
+            setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("assistant"),
+                                         QStringLiteral("voice")});
+            suite.set(QStringLiteral("voice.engine"), m_engine.url().toString());
+            suite.set(QStringLiteral("assistant.speaks"), conversation);
+            suite.set(QStringLiteral("assistant.conversation"), conversation);
+            IslandNavigation navigation;
+            navigation.order = {QStringLiteral("assistant"), QStringLiteral("home"), QStringLiteral("today")};
+            suite.set(QStringLiteral("island.navigation"), navigation.toData());
+            suite.sync();
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
-        env.insert(QStringLiteral("APP_MODEL_URL"), QStringLiteral("http://127.0.0.1:%1/v1").arg(port));
-        QVERIFY(X11Tools::startQuellix(m_app, env));
+        env.insert(QStringLiteral("APP_MODEL_URL"), m_modelUrl);
+        return X11Tools::startQuellix(m_app, env);
+    }
+
+    /// Opens the island at the assistant page and finds the card's
+    /// microphone once the engine has answered; null when it did not show.
+    QPoint openAtTheCard()
+    {
+        QPoint mic;
+        const auto shown = [&] {
+            const QImage shot = grab();
+            mic = microphone(shot);
+            return !mic.isNull() && buttonAt(shot, mic);
+        };
+        // The island may still be open at the card from before.
+        if (shown())
+            return mic;
+        X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+i")});
+        QTest::qWait(700);
+        X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+1")});
+        return X11Tools::waitFor(shown, 10000) ? mic : QPoint();
     }
 
     void cleanupTestCase() { X11Tools::endAll({&m_app, &m_model}); }
 
     void clickOnTheMicrophoneAsksAloud()
     {
-        X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+i")});
-        QTest::qWait(700);
-        X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+1")});
         // The microphone shows once the engine has answered.
-        QPoint mic;
-        QVERIFY(X11Tools::waitFor(
-            [&] {
-                const QImage shot = grab();
-                mic = microphone(shot);
-                return !mic.isNull() && buttonAt(shot, mic);
-            },
-            10000));
+        const QPoint mic = openAtTheCard();
+        QVERIFY(!mic.isNull());
         const QImage before = grab();
         keep(before, "card_microphone.png");
         QVERIFY(tasks().isEmpty());
@@ -165,6 +191,59 @@ private Q_SLOTS:
         QVERIFY(X11Tools::waitFor([&] { return grab() != before; }, 5000));
         QTest::qWait(800);
         keep(grab(), "card_spoken_answer.png");
+    }
+
+    // A take of the voice controller's Ctrl+Shift shows on the card as the
+    // microphone's does: the microphone button turns into the prominent
+    // "Zuhören beenden" while the chord is held, and the words are asked.
+    void chordTakeShowsOnTheCard()
+    {
+        const QPoint mic = openAtTheCard();
+        QVERIFY(!mic.isNull());
+        const qsizetype before = tasks().size();
+        // The microphone button filled with the accent (the status line
+        // above the input row moves it down).
+        const auto prominent = [this] {
+            const QImage shot = grab();
+            const QPoint at = microphone(shot);
+            return !at.isNull() && accent(shot.pixel(at - m_band.topLeft() + QPoint(9, 0)));
+        };
+        QVERIFY(!prominent());
+        X11Tools::xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+shift")});
+        const bool shown = X11Tools::waitFor(prominent, 8000);
+        keep(grab(), "card_chord_listening.png");
+        // The words need the recogniser's time before the chord is let go.
+        QTest::qWait(shown ? 8000 : 0);
+        X11Tools::xdotool({QStringLiteral("keyup"), QStringLiteral("shift+ctrl")});
+        QVERIFY2(shown, "the card does not show the chord's take");
+        QTRY_COMPARE_WITH_TIMEOUT(tasks().size(), before + 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!prominent(), 5000);
+    }
+
+    // In the spoken conversation the answer is read aloud, and then the
+    // microphone listens again by itself, until the user says "Danke".
+    void spokenConversationListensAgainUntilThanks()
+    {
+        QCOMPARE(m_engine.start({QStringLiteral("--after"), QStringLiteral("6400"), QStringLiteral("partial:Wie viele"),
+                                 QStringLiteral("text:Wie viele Tage hat eine Woche"), QStringLiteral("next"),
+                                 QStringLiteral("text:Danke")},
+                                true),
+                 QString());
+        QVERIFY(startProgram(true));
+        const QPoint mic = openAtTheCard();
+        QVERIFY(!mic.isNull());
+        const auto takes = [this] { return m_engine.notes().filter(QRegularExpression(QStringLiteral("^vosk_script_server: take "))).size(); };
+        X11Tools::clickAt(mic);
+        QTRY_COMPARE_WITH_TIMEOUT(takes(), 1, 15000);
+        // The answer is said, then the second take begins without a click.
+        QTRY_COMPARE_WITH_TIMEOUT(takes(), 2, 40000);
+        QVERIFY(m_engine.notes().contains(QStringLiteral("vosk_script_server: text Danke"))
+                || X11Tools::waitFor([this] { return m_engine.notes().contains(QStringLiteral("vosk_script_server: text Danke")); }, 15000));
+        keep(grab(), "card_conversation_thanks.png");
+        // "Gern geschehen." ends it: nothing listens a third time.
+        QTest::qWait(10000);
+        QCOMPARE(takes(), 2);
+        QVERIFY(m_app.state() == QProcess::Running);
     }
 };
 

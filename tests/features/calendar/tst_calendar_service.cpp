@@ -147,6 +147,7 @@ class TestCalendarService : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void startLoadsSoonAfterwards();
     void rules_data();
     void rules();
     void titlesSortByNumber();
@@ -170,6 +171,28 @@ void TestCalendarService::initTestCase()
         QVERIFY(EdsSession::addSource(QStringLiteral("quellix-todo"), QStringLiteral("Pendenzen"),
                                       QStringLiteral("#4e9a06"), true, tasks));
     }
+}
+
+// Started, the service loads by itself a little later (not only at the
+// first minute's tick), so today's events and the next meeting are there
+// for the island and the Today page without any view asking.
+void TestCalendarService::startLoadsSoonAfterwards()
+{
+    CountingStore store;
+    store.items = {item("soon", QDateTime::currentDateTime().addSecs(240), QDateTime::currentDateTime().addSecs(1800))};
+    CalendarService& calendar = CalendarService::shared();
+    calendar.setStore(&store);
+    calendar.setFirstLoadDelay(50);
+    calendar.start();
+    QCOMPARE(store.queries, 0); // the start itself asks nothing
+    QTRY_COMPARE(store.queries, 1);
+    QTRY_VERIFY(calendar.next().has_value());
+    QCOMPARE(calendar.next()->title, QStringLiteral("soon"));
+    calendar.stop();
+    calendar.setFirstLoadDelay(CalendarService::firstLoadDelayMs);
+    calendar.setStore(nullptr);
+    calendar.setNext(std::nullopt);
+    calendar.setToday({});
 }
 
 bool TestCalendarService::reloadAt(const QDateTime& now)

@@ -74,7 +74,7 @@ private Q_SLOTS:
         m_prefs->set(Module::cleaning, false);
         m_lock->start();
         QVERIFY(!m_lock->active());
-        QCOMPARE(m_lock->message(), CleaningMode::refusedText());
+        QCOMPARE(m_lock->message(), CleaningMode::moduleOffText());
 
         // Started while on: nothing changes but the message.
         m_prefs->set(Module::cleaning, true);
@@ -84,11 +84,11 @@ private Q_SLOTS:
         m_lock->start();
         QVERIFY(m_lock->active());
         QCOMPARE(m_lock->deadline().value_or(0), 1060.0);
-        QCOMPARE(m_lock->message(), CleaningMode::refusedText());
+        QCOMPARE(m_lock->message(), CleaningMode::alreadyActiveText());
         // Stopping keeps the message; stopping again is harmless.
         m_lock->stop();
         m_lock->stop();
-        QCOMPARE(m_lock->message(), CleaningMode::refusedText());
+        QCOMPARE(m_lock->message(), CleaningMode::alreadyActiveText());
     }
 
     void deadlineEndsTheLockAtTheNextTick()

@@ -165,8 +165,14 @@ private Q_SLOTS:
         m_monitor->update();
         QVERIFY(m_monitor->isWatching());
         QCOMPARE(m_monitor->sounds().profile(), std::optional(KeySoundProfile::click));
-        // Only the modelled sets are offered; the recorded ones are not shipped.
-        QCOMPARE(pane.profilePicker()->count(), 6);
+        // All nine profiles, the three shipped sets among them.
+        QCOMPARE(pane.profilePicker()->count(), 9);
+        QCOMPARE(pane.profilePicker()->itemText(6), QStringLiteral("Cherry (nachgebildet)"));
+        QCOMPARE(pane.profilePicker()->itemText(7), QStringLiteral("Klick (Pellwin)"));
+        QCOMPARE(pane.profilePicker()->itemText(8), QStringLiteral("Tick (Pellwin)"));
+        pane.profilePicker()->setCurrentIndex(8);
+        Q_EMIT pane.profilePicker()->activated(8);
+        QCOMPARE(m_prefs->keySoundProfile(), KeySoundProfile::pellwinTick);
         pane.profilePicker()->setCurrentIndex(2);
         Q_EMIT pane.profilePicker()->activated(2);
         QCOMPARE(m_prefs->keySoundProfile(), KeySoundProfile::typewriter);

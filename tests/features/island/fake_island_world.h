@@ -309,7 +309,6 @@ private:
             return s;
         }
         void closeIsland() override { w.count(QStringLiteral("closeIsland")); }
-        void toggleShelfPalette() override { w.count(QStringLiteral("shelfPalette")); }
     };
 
     Host m_host{*this};

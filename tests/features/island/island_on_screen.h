@@ -139,6 +139,20 @@ inline QList<QRect> accentAreas(const QImage& image)
     return areas;
 }
 
+/// How many pixels of `region` are within a few steps of `colour`.
+inline int pixelsNear(const QImage& image, const QRect& region, const QColor& colour)
+{
+    int count = 0;
+    const QRect r = region.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c(image.pixel(x, y));
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 30)
+                ++count;
+        }
+    return count;
+}
+
 /// Reference pictures for people: written only when asked for.
 inline void keep(const QImage& image, const char* name)
 {
@@ -182,6 +196,24 @@ struct TilePages {
         if (start >= 0)
             out << (start + last) / 2;
         return out;
+    }
+    /// The tab the selection pill lies behind, by its place among the tabs
+    /// (0 = first), in a picture of the open island: the one whose sides
+    /// beside the symbol, still on the 28-point pill, are lightest.
+    static int selectedTab(const QImage& image)
+    {
+        const QList<int> tabs = tabCentres(image);
+        int best = -1;
+        int bestLight = -1;
+        for (int i = 0; i < tabs.size(); ++i) {
+            const int light = QColor(image.pixel(tabs.at(i) - 11, 16)).lightness()
+                              + QColor(image.pixel(tabs.at(i) + 11, 16)).lightness();
+            if (light > bestLight) {
+                bestLight = light;
+                best = i;
+            }
+        }
+        return best;
     }
     QList<QRect> openPage(int digit) const
     {

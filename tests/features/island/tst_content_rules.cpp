@@ -277,6 +277,13 @@ void TestContentRules::wingLayoutAndKey()
     const QDateTime start(QDate(2026, 1, 1), QTime(10, 0), QTimeZone::utc());
     QCOMPARE(Clock::format(WingRules::secondsUntil(start, start.addSecs(30))), QString("0:00"));
     QCOMPARE(Clock::format(WingRules::secondsUntil(start, start.addSecs(-95))), QString("1:35"));
+    // Nothing tells the island that a meeting comes near: it looks again
+    // when the countdown window opens (5 min before) and closes (1 min after).
+    QCOMPARE(WingRules::msUntilMeetingChange(start, start.addSecs(-600)), std::optional<qint64>(300'000));
+    QCOMPARE(WingRules::msUntilMeetingChange(start, start.addSecs(-300)), std::optional<qint64>(60'000 + 300'000));
+    QCOMPARE(WingRules::msUntilMeetingChange(start, start.addSecs(30)), std::optional<qint64>(30'000));
+    QCOMPARE(WingRules::msUntilMeetingChange(start, start.addSecs(60)), std::nullopt);
+    QCOMPARE(WingRules::msUntilMeetingChange(start, start.addSecs(-300).addMSecs(-1)), std::optional<qint64>(1));
 }
 
 void TestContentRules::downloadPercent()

@@ -94,6 +94,7 @@ private Q_SLOTS:
     void cleanup();
     void cardsFollowPrecedence();
     void outlineFollowsWithSprings();
+    void openingGrowsOutOfTheNotchWithAShadow();
     void expiryRemovesTheCard();
     void escapeSparesAWaitingRequest();
     void reminderButtons();
@@ -218,6 +219,42 @@ void TestIslandContent::outlineFollowsWithSprings()
     QCOMPARE(root.drawnRect(), root.targetRect());
     QCOMPARE(moved.size(), 1);
     AgentStore::shared().answerInTerminal(AgentStore::shared().pending().constFirst());
+    fakeDesktop().setReduceMotion(false);
+}
+
+void TestIslandContent::openingGrowsOutOfTheNotchWithAShadow()
+{
+    m_model->setIsOpen(false);
+    m_model->setNotchSize({200, 32});
+    const auto owned = makeRoot();
+    IslandRoot& root = *owned;
+    root.resize(744, 520);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    // The machine says "growing" as it opens: the whole island starts at
+    // 80 % about its top centre and springs to full size.
+    m_model->setGrowing(true);
+    m_model->setIsOpen(true);
+    QCOMPARE(root.grow(), IslandRoot::growFrom);
+    QVERIFY(!root.resting());
+    QTRY_COMPARE(root.drawnRect(), root.targetRect());
+    QTRY_COMPARE(root.grow(), 1.0);
+    QCOMPARE(root.outline().boundingRect(), root.targetRect());
+
+    // Open, a soft shadow falls below the island; none far from it.
+    QImage picture(root.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    root.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRectF body = root.targetRect();
+    QVERIFY(qAlpha(picture.pixel(int(body.center().x()), int(body.bottom()) + 10)) > 0);
+    QCOMPARE(qAlpha(picture.pixel(int(body.center().x()), int(body.bottom()) + 60)), 0);
+
+    // Under reduced motion it is there at once.
+    m_model->setIsOpen(false);
+    fakeDesktop().setReduceMotion(true);
+    m_model->setGrowing(true);
+    m_model->setIsOpen(true);
+    QCOMPARE(root.grow(), 1.0);
     fakeDesktop().setReduceMotion(false);
 }
 
@@ -373,7 +410,7 @@ void TestIslandContent::filesPage()
     Prefs& prefs = Prefs::shared();
     prefs.set(Module::screenshots, true);
     QStringList toasts;
-    FilesPage page(m_parts, m_world.controls(), prefs, [&](const QString&, const QString& text) { toasts << text; });
+    FilesPage page(m_parts, prefs, [&](const QString&, const QString& text) { toasts << text; });
     page.show();
     QVERIFY(page.captureStrip()->isVisible());
     QCOMPARE(page.captureStrip()->button("Fenster")->toolTip(), QString("Fenster (Strg+Umschalt+4)"));

@@ -106,6 +106,28 @@ private Q_SLOTS:
         QVERIFY(above.findChildren<QAbstractButton*>().size() == 2);
     }
 
+    // One pill for the row: it lies behind the current tab and glides to
+    // the new one when the page changes.
+    void pillGlidesToTheNewTab()
+    {
+        IslandModel model;
+        model.featureOn = [](Page p) { return p == Page::today; };
+        IslandPageTabs bar(model, false, 28, nullptr);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QCOMPARE(bar.pill(), QRectF(bar.tab(Page::home)->geometry()));
+        model.setPage(Page::files);
+        const QRectF target(bar.tab(Page::files)->geometry());
+        QVERIFY(bar.pill() != target); // on its way, not there at once
+        QTRY_COMPARE(bar.pill(), target);
+        // Rebuilt (another page order), it sits behind the tab at once.
+        IslandNavigation nav;
+        nav.order = {QStringLiteral("files"), QStringLiteral("home")};
+        model.navigation = [&nav] { return nav; };
+        Q_EMIT model.pagesChanged();
+        QCOMPARE(bar.pill(), QRectF(bar.tab(Page::files)->geometry()));
+    }
+
     void sharedModelTellsTheBarsOfNavigationChanges()
     {
         QSignalSpy changed(&IslandModel::shared(), &IslandModel::pagesChanged);

@@ -5,7 +5,11 @@
 #include "dbus_mock.h"
 #include "features/island/island_on_screen.h"
 #include "features/systemtools/system_controls.h"
+#include "features/island/island_model.h"
+#include "features/island/rules/island_navigation.h"
 #include "features/systemtools/views/controls_tile.h"
+#include "features/today/shelf.h"
+#include "features/today/views/shelf_tile.h"
 #include "kit/tile_kind.h"
 #include "platform/fake/fake_desktop_settings.h"
 #include "platform/fake/idle_inhibitor_fake.h"
@@ -13,6 +17,8 @@
 #include "ui/island_palette.h"
 
 #include <QDrag>
+#include <QDragEnterEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
@@ -71,6 +77,43 @@ int keepAwakeStep()
     QCoreApplication::processEvents();
     return tile.control(QStringLiteral("Wach"))->geometry().center().x()
         - tile.control(QStringLiteral("Versteckt"))->geometry().center().x();
+}
+
+/// A window of the test that takes dropped files and notes them.
+class DropTarget final : public QWidget {
+public:
+    DropTarget() : QWidget(nullptr, Qt::FramelessWindowHint)
+    {
+        setAcceptDrops(true);
+        setAutoFillBackground(true);
+        setWindowTitle(QStringLiteral("Ziel"));
+    }
+    QList<QUrl> dropped;
+    Qt::DropAction action = Qt::IgnoreAction;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override
+    {
+        if (e->mimeData()->hasUrls())
+            e->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override { e->acceptProposedAction(); }
+    void dropEvent(QDropEvent* e) override
+    {
+        dropped = e->mimeData()->urls();
+        action = e->dropAction();
+        e->acceptProposedAction();
+    }
+};
+
+/// Moves the pointer from where it is by (dx, dy) in `steps`, as a hand
+/// does, in a script that runs beside the test's event loop.
+QString glide(int dx, int dy, int steps = 20)
+{
+    QString script;
+    for (int i = 0; i < steps; ++i)
+        script += QStringLiteral("xdotool mousemove_relative -- %1 %2; sleep 0.03; ").arg(dx / steps).arg(dy / steps);
+    return script;
 }
 
 } // namespace
@@ -457,6 +500,141 @@ private Q_SLOTS:
         QVERIFY(app.state() == QProcess::Running);
         pointTo(screen.center().x(), 800);
         QTRY_VERIFY_WITH_TIMEOUT(!openShown(), settle);
+    }
+
+    // The files page shows the shelf's own tile: a file dropped on the
+    // island's shelf zone is there as an icon, drags out again as a copy,
+    // and taking it off the shelf empties the tile while the page shows.
+    // (Last: it runs a program of its own.)
+    void filesPageShowsDragsAndFollowsTheShelf()
+    {
+        program.stop();
+        Program files;
+        files.modules = {QStringLiteral("island")}; // the shelf is then the only drop zone
+        {
+            Defaults suite(programSuite());
+            IslandNavigation navigation;
+            navigation.order = {QStringLiteral("files"), QStringLiteral("home")};
+            navigation.showsDate = false;
+            suite.set(QStringLiteral("island.navigation"), navigation.toData());
+            suite.sync();
+        }
+        QVERIFY(files.start());
+        Backdrop backdrop;
+        QVERIFY(showBackdrop(backdrop));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bericht.txt"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Quartal\n");
+        }
+        const QUrl url = QUrl::fromLocalFile(path);
+
+        // A file dragged to the notch and let go on the shelf zone.
+        Backdrop source;
+        source.setGeometry(screen.x(), screen.y() + 300, 400, 300);
+        source.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&source));
+        pointTo(screen.x() + 200, screen.y() + 450);
+        QTest::qWait(200);
+        const QString script = QStringLiteral("sleep 0.4; ") + glide(screen.center().x() - 200, 10 - 450)
+                               + QStringLiteral("sleep 0.8; ") + glide(0, 80, 8) + QStringLiteral("sleep 0.6; xdotool mouseup 1");
+        bool finished = false;
+        Qt::DropAction result = Qt::IgnoreAction;
+        QTimer::singleShot(100, this, [&] {
+            QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+            auto* drag = new QDrag(&source);
+            auto* data = new QMimeData;
+            data->setUrls({url});
+            drag->setMimeData(data);
+            result = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+            finished = true;
+        });
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+        QCOMPARE(result, Qt::CopyAction);
+        source.hide();
+
+        // The files page: its tab is the first.
+        pointTo(screen.center().x(), 0);
+        QVERIFY(QTest::qWaitFor([this] { return openShown(); }, settle));
+        pointTo(screen.center().x(), 18);
+        QImage page = settledGrab();
+        const QList<int> tabs = TilePages::tabCentres(page);
+        QVERIFY(!tabs.isEmpty());
+        if (TilePages::selectedTab(page) != 0) {
+            clickAt(QPoint(screen.center().x() - 372 + tabs.first(), 16));
+            pointTo(screen.center().x(), 18);
+            QTRY_COMPARE_WITH_TIMEOUT(TilePages::selectedTab(settledGrab()), 0, settle);
+            page = settledGrab();
+        }
+        keep(page, "files_page.png");
+        const QList<QRect> cards = TilePages::cards(page);
+        QVERIFY2(!cards.isEmpty(), qPrintable(TilePages::describe(cards)));
+        const QRect shelfCard = cards.first();
+
+        // Where the tile puts its first item, from the tile's own layout
+        // with the same file.
+        std::unique_ptr<Shelf> shelf = Shelf::makeForTesting();
+        shelf->add({url});
+        ShelfTile tile(*shelf, IslandModel::shared(), {});
+        tile.setAttribute(Qt::WA_DontShowOnScreen);
+        tile.show();
+        QCoreApplication::processEvents();
+        QWidget* item = tile.findChild<QWidget*>(QStringLiteral("shelfItem:bericht.txt"));
+        QVERIFY(item);
+        const QPoint itemAt = shelfCard.topLeft() + item->mapTo(&tile, item->rect().center())
+                              + QPoint(screen.center().x() - 372, 0);
+        // The file's icon is drawn there: light on the card.
+        int icon = 0;
+        for (int y = -12; y <= 0; ++y)
+            for (int x = -12; x <= 12; ++x)
+                icon += QColor(page.pixel(itemAt - QPoint(screen.center().x() - 372, 0) + QPoint(x, y))).lightness() > 150 ? 1 : 0;
+        QVERIFY2(icon > 30, "no file on the files page's shelf");
+
+        // Dragged out to a window below: the file comes as a copy.
+        DropTarget target;
+        target.setGeometry(screen.center().x() - 150, screen.y() + 420, 300, 200);
+        target.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&target));
+        pointTo(itemAt.x(), itemAt.y() - 10);
+        QTest::qWait(300);
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        const QString out = glide(0, 20, 4) + glide(target.geometry().center().x() - itemAt.x(),
+                                                     target.geometry().center().y() - itemAt.y() - 30)
+                            + QStringLiteral("sleep 0.5; xdotool mousemove_relative -- 2 0; sleep 0.3; xdotool mouseup 1");
+        QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), out});
+        QTRY_COMPARE_WITH_TIMEOUT(target.dropped, QList<QUrl>{url}, settle);
+        QCOMPARE(target.action, Qt::CopyAction);
+        QVERIFY(QFile::exists(path));
+        target.hide();
+
+        // Taken off the shelf from its menu, while the page shows: the tile
+        // is empty at once. The menu's last entry, "Aus der Ablage nehmen".
+        pointTo(screen.center().x(), 18);
+        QVERIFY(QTest::qWaitFor([this] { return openShown(); }, settle));
+        X11Tools::clickAt(QPoint(itemAt.x(), itemAt.y() - 10), 3);
+        QTest::qWait(500);
+        keep(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "files_page_menu.png");
+        xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
+        // Without files the tile's header offers "Am Zeiger" alone: its
+        // accent-coloured text shrinks by "Leeren".
+        const auto headerAccent = [&shelfCard](const QImage& image) {
+            int count = 0;
+            for (int y = shelfCard.top() + 6; y < shelfCard.top() + 26; ++y)
+                for (int x = shelfCard.center().x(); x < shelfCard.right(); ++x) {
+                    const QColor c(image.pixel(x, y));
+                    count += c.saturation() > 120 && c.value() > 120 ? 1 : 0;
+                }
+            return count;
+        };
+        const int withFile = headerAccent(page);
+        QVERIFY(withFile > 0);
+        QVERIFY2(QTest::qWaitFor([&] { return headerAccent(grab()) < withFile * 3 / 4; }, settle),
+                 "the file stays on the files page's shelf");
+        keep(grab(), "files_page_empty.png");
+        QVERIFY(files.app.state() == QProcess::Running);
     }
 };
 

@@ -3,8 +3,12 @@
 // "Beitreten" hands its https link to the desktop's opener.
 
 #include "features/island/island_on_screen.h"
+#include "features/island/rules/island_navigation.h"
 #include "kit/tile_kind.h"
 #include "support/eds_session.h"
+#include "support/off_screen.h"
+
+#include <QCheckBox>
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -59,6 +63,17 @@ private Q_SLOTS:
             QSKIP(qPrintable(why));
         screen = QGuiApplication::primaryScreen()->geometry();
         const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(20 * 60);
+        // A meeting in four minutes, in a calendar of its own, for the
+        // closed island's countdown.
+        const QDateTime soon = QDateTime::currentDateTimeUtc().addSecs(4 * 60);
+        QVERIFY(EdsSession::addSource(QStringLiteral("quellix-soon"), QStringLiteral("Team"), QStringLiteral("#4e9a06"), false,
+                                      "BEGIN:VEVENT\nUID:standup\nSUMMARY:Standup\nDTSTART:" + stamp(soon) +
+                                          "\nDTEND:" + stamp(soon.addSecs(900)) + "\nEND:VEVENT\n"));
+        {
+            Defaults suite(programSuite());
+            suite.set(QStringLiteral("island.calendars"), QStringList{QStringLiteral("quellix-e2e")});
+            suite.sync();
+        }
         QVERIFY(EdsSession::addSource(QStringLiteral("quellix-e2e"), QStringLiteral("Arbeit"), QStringLiteral("#3465a4"),
                                       false,
                                       "BEGIN:VEVENT\nUID:soon\nSUMMARY:Kundentermin\nDTSTART:" + stamp(start) +
@@ -107,6 +122,95 @@ private Q_SLOTS:
 
         clickAt(pill(page)->center() + QPoint(screen.center().x() - 372, 0));
         QTRY_COMPARE_WITH_TIMEOUT(opened(), QStringLiteral("https://firma.zoom.us/j/5550001?pwd=e2e"), 10'000);
+        QVERIFY(program.app.state() == QProcess::Running);
+    }
+
+    // A meeting within five minutes shows beside the closed island without
+    // the next-event tile: the video symbol left, the time until it right. A
+    // click on the closed island opens Today; the island pane's countdown
+    // switch takes the wing away.
+    void soonMeetingCountsDownBesideTheClosedIsland()
+    {
+        program.stop();
+        program.modules << QStringLiteral("today");
+        program.env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("island"));
+        {
+            Defaults suite(programSuite());
+            onlyTiles(suite, {QStringLiteral("clock")});
+            suite.remove(QStringLiteral("island.calendars"));
+            IslandNavigation navigation;
+            navigation.order = {QStringLiteral("home"), QStringLiteral("today")};
+            navigation.showsDate = false;
+            suite.set(QStringLiteral("island.navigation"), navigation.toData());
+            suite.sync();
+        }
+        QVERIFY(program.start());
+        Backdrop backdrop;
+        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        pointTo(screen.center().x(), 800);
+        const QRect leftWing(372 - 176, 0, 92, 24), rightWing(372 + 84, 0, 92, 24);
+        const QColor accent = IslandPalette::notch().accent;
+        // The calendar is read a few seconds after the start.
+        QVERIFY2(QTest::qWaitFor([&] { return pixelsNear(grab(), leftWing, accent) > 20; }, 30'000),
+                 "no meeting symbol beside the closed island");
+        const QImage wings = settled([this] { return grab(); });
+        keep(wings, "meeting_wings.png");
+        int light = 0;
+        for (int y = rightWing.top(); y <= rightWing.bottom(); ++y)
+            for (int x = rightWing.left(); x <= rightWing.right(); ++x)
+                light += QColor(wings.pixel(x, y)).lightness() > 180 ? 1 : 0;
+        QVERIFY2(light > 15, "no countdown beside the closed island");
+
+        // The click opens Today, the second page, not the page last shown.
+        clickAt(QPoint(screen.center().x(), 10));
+        const auto openShown = [this] { return QColor(grab().pixel(660, 150)).lightness() < 100; };
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 5000);
+        QTest::qWait(600);
+        const QImage today = settled([this] { return grab(); });
+        keep(today, "meeting_today.png");
+        QCOMPARE(TilePages::selectedTab(today), 1);
+
+        // The gear at the band's right end opens the settings at the island
+        // page; the switch is where the same page puts it.
+        int gear = -1;
+        for (int x = 372 + 316; x > 372 + 200 && gear < 0; --x)
+            for (int y = 6; y < 26 && gear < 0; ++y)
+                if (QColor(today.pixel(x, y)).lightness() > 150)
+                    gear = x - 6;
+        QVERIFY2(gear > 0, "no settings button on the open island");
+        clickAt(QPoint(screen.center().x() - 372 + gear, 16));
+        QString window;
+        const bool settingsShown =
+            X11Tools::waitFor([&] { return !(window = X11Tools::windowsNamed(QStringLiteral("Insel")).value(0)).isEmpty(); }, 10'000);
+        if (!settingsShown) {
+            keep(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "meeting_no_settings.png");
+            qInfo("gear at %d; windows: %s", gear,
+                  qPrintable(X11Tools::run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                      QStringLiteral("--name"), QStringLiteral(".")})));
+        }
+        QVERIFY(settingsShown);
+        QTest::qWait(500);
+        const OffScreen::SettingsWindow layout(SettingsPage::island, {Module::island, Module::agent, Module::today});
+        auto* countdown = layout.withText<QCheckBox>(QStringLiteral("Countdown 5 Minuten vor einem Termin"));
+        QVERIFY(countdown && countdown->isChecked());
+        const QRect frame = X11Tools::screenRect(window);
+        const int notches = layout.wheelUntilShown(countdown);
+        for (int i = 0; i < notches; ++i) {
+            X11Tools::xdotool({QStringLiteral("mousemove"), QString::number(frame.center().x()),
+                               QString::number(frame.center().y())});
+            X11Tools::xdotool({QStringLiteral("click"), QStringLiteral("5")});
+            QTest::qWait(100);
+        }
+        QTest::qWait(300);
+        clickAt(frame.topLeft() + layout.nearLeft(countdown, 8));
+        // Once the island is closed again, nothing beside it tells of the meeting.
+        pointTo(screen.center().x(), 800);
+        QVERIFY(QTest::qWaitFor([&] { return isBackdrop(grab().pixel(372, 40)); }, 10'000));
+        const QImage off = settled([this] { return grab(); });
+        keep(off, "meeting_switched_off.png");
+        QVERIFY2(pixelsNear(off, leftWing, accent) == 0, "the countdown stays after the switch was turned off");
         QVERIFY(program.app.state() == QProcess::Running);
     }
 };

@@ -219,6 +219,58 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Paused"), 5000);
         QVERIFY(program.app.state() == QProcess::Running);
     }
+
+    // Music that plays shows beside the closed island as the pointer comes
+    // near (the cover left, the equalizer in its colour right), also
+    // without the music tile; a click on the closed island opens the page
+    // with the tiles of "Start".
+    void musicWingsAndTheirPage()
+    {
+        QTemporaryDir dir;
+        const QColor red(200, 40, 40);
+        QImage art(40, 40, QImage::Format_RGB32);
+        art.fill(red);
+        const QString cover = dir.filePath(QStringLiteral("cover.png"));
+        QVERIFY(art.save(cover));
+        player = std::make_unique<FakeMediaPlayer>(QStringLiteral("wings"));
+        player->play(FakeMediaPlayer::track(QStringLiteral("Lied"), QStringList{QStringLiteral("Band")}, QStringLiteral("Platte"),
+                                            240, QUrl::fromLocalFile(cover).toString()));
+        QVERIFY(player->appear());
+        QVERIFY(startWithTiles(program, {QStringLiteral("clock"), QStringLiteral("system")}));
+        Backdrop backdrop;
+        backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+
+        // Another page first, so the click below has to choose "Start".
+        QVERIFY(openOver(backdrop, screen, [this] { return openShown(); }));
+        QImage open = settledGrab();
+        const QList<int> tabs = TilePages::tabCentres(open);
+        QVERIFY2(tabs.size() >= 2, "no page tabs");
+        QCOMPARE(TilePages::selectedTab(open), 0);
+        clickAt(QPoint(screen.center().x() - 372 + tabs.at(1), 16));
+        QTRY_COMPARE_WITH_TIMEOUT(TilePages::selectedTab(settledGrab()), 1, 5000);
+        pointTo(screen.center().x(), 800);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 5000);
+
+        // Nothing beside the resting pill ...
+        const QRect leftWing(372 - 176, 0, 92, 24), rightWing(372 + 84, 0, 92, 24);
+        QCOMPARE(pixelsNear(settledGrab(), leftWing, red), 0);
+        // ... until the pointer rests on it.
+        pointTo(screen.center().x(), 15);
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(grab(), leftWing, red) > 100, 5000);
+        // The bars move: pictures agree only where they are not.
+        QTest::qWait(800);
+        const QImage wings = grab();
+        keep(wings, "music_wings.png");
+        QVERIFY2(pixelsNear(wings, rightWing, red) > 10, "no equalizer in the cover's colour");
+        QVERIFY(!openShown());
+
+        clickAt(QPoint(screen.center().x(), 15));
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(TilePages::selectedTab(settledGrab()), 0, 5000);
+        keep(grab(), "music_wings_home.png");
+    }
 };
 
 QTEST_MAIN(TstNowPlayingX11)

@@ -1,6 +1,7 @@
 // The window row and the saved layouts on an in-memory desktop.
 
 #include "core/defaults.h"
+#include "core/hot_keys.h"
 #include "core/prefs.h"
 #include "core/toasts.h"
 #include "features/linara/linara_settings.h"
@@ -245,8 +246,19 @@ private Q_SLOTS:
     {
         WindowManager& wm = fresh();
         m_prefs->setModules({Module::linara});
-        LinaraSettings pane(*m_prefs, wm);
+        Defaults keyStore(QStringLiteral("linara-pane-keys"));
+        keyStore.removePersistentDomain();
+        HotKeys keys(keyStore);
+        LinaraSettings pane(*m_prefs, wm, keys);
         QCOMPARE(LinaraSettings::gapLabel(8), QStringLiteral("Abstand: 8 pt"));
+        // The help names the row's keys as bound, in Linux key names.
+        const QString help = pane.helpLabel()->text();
+        QVERIFY2(help.startsWith(QStringLiteral("Strg+Alt+Super+")), qPrintable(help));
+        QVERIFY2(help.contains(QStringLiteral("Strg+Alt+Super+← / Strg+Alt+Super+→ springt zum Nachbarn")), qPrintable(help));
+        QVERIFY(!help.contains(QChar(0x2318)) && !help.contains(QChar(0x2325)) && !help.contains(QChar(0x2303)));
+        keys.change(HotKeyAction::rowArrange, Shortcut{36, Shortcut::control});
+        QVERIFY2(pane.helpLabel()->text().startsWith(QStringLiteral("Strg+Eingabe ordnet die Fenster")),
+                 qPrintable(pane.helpLabel()->text()));
         pane.gapSlider()->setValue(12);
         QCOMPARE(m_prefs->rowGap(), 24.0);
         pane.exclusionField()->setText(QStringLiteral("  org.gnome.Music.desktop "));

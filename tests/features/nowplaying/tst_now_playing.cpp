@@ -7,6 +7,7 @@
 #include "platform/freedesktop/mpris_players.h"
 #include "support/fake_media_player.h"
 #include "support/local_http_server.h"
+#include "ui/content_style.h"
 #include "ui/island_icon_button.h"
 
 #include <QApplication>
@@ -246,6 +247,51 @@ private Q_SLOTS:
         QTest::mouseClick(tile.findChild<QWidget*>(QStringLiteral("cover")), Qt::LeftButton);
         QTRY_COMPARE(p.calls.size(), 4);
         QCOMPARE(p.calls.mid(1), (QStringList{QStringLiteral("Next"), QStringLiteral("Previous"), QStringLiteral("Raise")}));
+        QVERIFY(!tile.findChild<QLabel*>(QStringLiteral("upcoming"))->isVisible());
+    }
+
+    // A player that keeps a track list tells what comes next: the tile shows
+    // the first three, its help lists all (at most five).
+    void nextTracksFromThePlayersTrackList()
+    {
+        NowPlayingTile tile(*music);
+        tile.show();
+        FakeMediaPlayer p(QStringLiteral("list"));
+        QList<QVariantMap> tracks;
+        for (int i = 1; i <= 8; ++i)
+            tracks << FakeMediaPlayer::track(QStringLiteral("Lied %1").arg(i),
+                                             i == 4 ? QStringList() : QStringList{QStringLiteral("Band %1").arg(i)},
+                                             QStringLiteral("Platte"), 100, QString(), QStringLiteral("/track/%1").arg(i));
+        p.hasTrackList = true;
+        p.trackList = tracks;
+        p.play(tracks.at(1));
+        QVERIFY(p.appear());
+        const QStringList next{QStringLiteral("Lied 3 \u2014 Band 3"), QStringLiteral("Lied 4"),
+                               QStringLiteral("Lied 5 \u2014 Band 5"), QStringLiteral("Lied 6 \u2014 Band 6"),
+                               QStringLiteral("Lied 7 \u2014 Band 7")};
+        QTRY_COMPARE(music->upcoming(), next);
+        auto* line = tile.findChild<QLabel*>(QStringLiteral("upcoming"));
+        QVERIFY(line->isVisible());
+        QCOMPARE(NowPlayingTile::upcomingLine(music->upcoming()),
+                 QStringLiteral("Lied 3 \u2014 Band 3 \u00B7 Lied 4 \u00B7 Lied 5 \u2014 Band 5"));
+        // One line, cut where it does not fit.
+        QVERIFY2(line->text().startsWith(QStringLiteral("Lied 3 \u2014 Band 3 \u00B7 Lied 4")), qPrintable(line->text()));
+        QCOMPARE(line->toolTip(), ContentStyle::plainToolTip(next.join(QLatin1Char('\n'))));
+
+        // The next track moves the list on; the last one has nothing after it.
+        p.play(tracks.at(6));
+        QTRY_COMPARE(music->upcoming(), (QStringList{QStringLiteral("Lied 8 \u2014 Band 8")}));
+        p.play(tracks.at(7));
+        QTRY_VERIFY(music->upcoming().isEmpty());
+        QTRY_VERIFY(!line->isVisible());
+        // A list changed under the playing track is read again.
+        tracks.append(FakeMediaPlayer::track(QStringLiteral("Zugabe"), QStringList(), QString(), 60, QString(),
+                                             QStringLiteral("/track/9")));
+        p.setTrackList(tracks);
+        QTRY_COMPARE(music->upcoming(), QStringList{QStringLiteral("Zugabe")});
+        // Gone with the player.
+        p.quit();
+        QTRY_VERIFY(music->upcoming().isEmpty());
     }
 };
 

@@ -141,6 +141,12 @@ private Q_SLOTS:
         search.openFile(gone, [&] { ++closed; });
         QCOMPARE(search.message(), QStringLiteral("Diese Datei ist nicht mehr vorhanden."));
         QCOMPARE(closed, 0);
+        // Closing keeps the notice; the next opening starts without it.
+        search.stop();
+        QCOMPARE(search.message(), QStringLiteral("Diese Datei ist nicht mehr vorhanden."));
+        search.setSource(std::nullopt);
+        QVERIFY(search.message().isEmpty());
+        searchFor(search, QStringLiteral("rechnung"));
         m_opened.clear();
         search.openFile(search.files().at(1), [&] { ++closed; });
         QCOMPARE(closed, 1);

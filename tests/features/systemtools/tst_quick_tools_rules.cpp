@@ -147,11 +147,12 @@ private Q_SLOTS:
         using S = QuickToolsRules::Submit;
         QTest::addColumn<QuickToolsRules::Candidates>("candidates");
         QTest::addColumn<S>("expected");
-        QTest::newRow("calculation over favourite") << QuickToolsRules::Candidates{true, true, true, true, true} << S::calculation;
-        QTest::newRow("favourite over app") << QuickToolsRules::Candidates{false, true, true, true, true} << S::favorite;
-        QTest::newRow("app over file") << QuickToolsRules::Candidates{false, false, true, true, true} << S::app;
-        QTest::newRow("file over window") << QuickToolsRules::Candidates{false, false, false, true, true} << S::file;
-        QTest::newRow("window") << QuickToolsRules::Candidates{false, false, false, false, true} << S::window;
+        QTest::newRow("conversion first") << QuickToolsRules::Candidates{true, true, true, true, true, true} << S::conversion;
+        QTest::newRow("calculation over favourite") << QuickToolsRules::Candidates{false, true, true, true, true, true} << S::calculation;
+        QTest::newRow("favourite over app") << QuickToolsRules::Candidates{false, false, true, true, true, true} << S::favorite;
+        QTest::newRow("app over file") << QuickToolsRules::Candidates{false, false, false, true, true, true} << S::app;
+        QTest::newRow("file over window") << QuickToolsRules::Candidates{false, false, false, false, true, true} << S::file;
+        QTest::newRow("window") << QuickToolsRules::Candidates{false, false, false, false, false, true} << S::window;
         QTest::newRow("nothing") << QuickToolsRules::Candidates{} << S::nothing;
     }
     void submitOrder()
@@ -159,6 +160,24 @@ private Q_SLOTS:
         QFETCH(QuickToolsRules::Candidates, candidates);
         QFETCH(QuickToolsRules::Submit, expected);
         QCOMPARE(QuickToolsRules::submit(candidates), expected);
+    }
+
+    void conversions_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("the bar's own example") << QStringLiteral("5 km in mi") << QStringLiteral("3.107 mi");
+        QTest::newRow("label of the target") << QStringLiteral("1 l in floz") << QStringLiteral("33.814 fl oz");
+        QTest::newRow("units of different kinds") << QStringLiteral("5 km in kg") << QString();
+        QTest::newRow("currency is the tile's") << QStringLiteral("100 chf in eur") << QString();
+        QTest::newRow("clock time is the tile's") << QStringLiteral("15:00 zürich in tokio") << QString();
+        QTest::newRow("a calculation") << QStringLiteral("2+3*4") << QString();
+    }
+    void conversions()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, text);
+        QCOMPARE(QuickToolsRules::conversion(query).value_or(QString()), text);
     }
 
     void numbers_data()

@@ -23,24 +23,24 @@ QByteArray fileWith(int count)
 
 } // namespace
 
-class TstQuickToolsStore final : public QObject {
+class TstQuickToolsStore final : public QObject, public QuickToolsStore::Surroundings {
     Q_OBJECT
     QTemporaryDir dir;
     int asked = 0;
     int closed = 0;
     std::optional<QString> answer;
+    QStringList ran;
+
+    std::optional<QString> choose(Kind) override
+    {
+        ++asked;
+        return answer;
+    }
+    void closePanel() override { ++closed; }
+    void runShortcut(const ShortcutButton& button) override { ran << button.name; }
 
     QString file() const { return dir.filePath(QStringLiteral("quick-tools.json")); }
-    std::unique_ptr<QuickToolsStore> store()
-    {
-        return std::make_unique<QuickToolsStore>(
-            file(),
-            [this](Kind) {
-                ++asked;
-                return answer;
-            },
-            [this] { ++closed; });
-    }
+    std::unique_ptr<QuickToolsStore> store() { return std::make_unique<QuickToolsStore>(file(), *this); }
     void writeFile(const QByteArray& bytes)
     {
         QFile f(file());
@@ -55,6 +55,7 @@ private Q_SLOTS:
             QFile::remove(dir.filePath(name));
         asked = closed = 0;
         answer.reset();
+        ran.clear();
     }
 
     void addAndReadBack()
@@ -153,6 +154,18 @@ private Q_SLOTS:
         QCOMPARE(closed, 1);
         QCOMPARE(s->message(), message);
         QCOMPARE(s->favorites().size(), 1);
+    }
+
+    void performRunsAShortcutByItsTarget()
+    {
+        auto s = store();
+        s->addShortcut(QStringLiteral(" Sichern "));
+        FavoriteToolAction renamed = s->favorites().constFirst();
+        renamed.title = QStringLiteral("Anders benannt");
+        s->perform(renamed);
+        QCOMPARE(closed, 1);
+        QCOMPARE(ran, QStringList{"Sichern"});
+        QVERIFY(s->message().isEmpty());
     }
 };
 

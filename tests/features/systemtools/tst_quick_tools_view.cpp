@@ -45,16 +45,20 @@ QList<AppEntry> apps(int count, const QString& stem)
 
 } // namespace
 
-class TstQuickToolsView final : public QObject {
+class TstQuickToolsView final : public QObject, public QuickToolsStore::Surroundings {
     Q_OBJECT
     QTemporaryDir dir;
     int panelClosed = 0;
+    QStringList shortcutsRun;
+
+    std::optional<QString> choose(Kind) override { return std::nullopt; }
+    void closePanel() override { ++panelClosed; }
+    void runShortcut(const ShortcutButton& button) override { shortcutsRun << button.name; }
 
     std::unique_ptr<QuickToolsStore> store(const QStringList& titles)
     {
         QFile::remove(dir.filePath(QStringLiteral("quick-tools.json")));
-        auto s = std::make_unique<QuickToolsStore>(dir.filePath(QStringLiteral("quick-tools.json")),
-                                                   [](Kind) { return std::optional<QString>(); }, [this] { ++panelClosed; });
+        auto s = std::make_unique<QuickToolsStore>(dir.filePath(QStringLiteral("quick-tools.json")), *this);
         for (const QString& t : titles)
             s->addChosen(Kind::file, QStringLiteral("/nonexistent/") + t);
         return s;
@@ -67,6 +71,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("rows");
         QTest::newRow("empty: every favourite, no app") << QString() << QStringList{"Bericht", "42"};
         QTest::newRow("calculation first") << QStringLiteral("2+3*4") << QStringList{"14 kopieren"};
+        QTest::newRow("unit conversion") << QStringLiteral("5 km in mi") << QStringList{"3.107 mi kopieren"};
+        QTest::newRow("currency is not converted here") << QStringLiteral("100 chf in eur") << QStringList();
         QTest::newRow("one character: favourites and apps") << QStringLiteral("b") << QStringList{"Bericht", "Browser 0", "Browser 1"};
         QTest::newRow("calculation and favourite") << QStringLiteral("42") << QStringList{"42 kopieren", "42"};
         QTest::newRow("no match") << QStringLiteral("zzz") << QStringList();
@@ -92,6 +98,11 @@ private Q_SLOTS:
         auto s = store({QStringLiteral("42"), QStringLiteral("Browser-Notiz")});
         Recorder r;
         QuickToolsView view(Mode::command, *s, Prefs::shared(), nullptr, nullptr, nullptr, apps(30, QStringLiteral("Browser")), r.actions());
+        // A conversion comes first; only its text is copied.
+        view.query()->setText(QStringLiteral("5 km in mi"));
+        QTest::keyClick(view.query(), Qt::Key_Return);
+        QCOMPARE(r.copied, QStringList{"3.107 mi"});
+        r.copied.clear();
         // A calculation wins over a favourite of the same text.
         view.query()->setText(QStringLiteral("42"));
         QTest::keyClick(view.query(), Qt::Key_Return);
@@ -157,6 +168,8 @@ private Q_SLOTS:
         QCOMPARE(view.rowTexts(), QStringList{"Browser-Notiz"});
         view.query()->setText(QStringLiteral("1,5*2"));
         QCOMPARE(view.rowTexts(), QStringList{"3 kopieren"});
+        view.query()->setText(QStringLiteral("5 km in mi"));
+        QCOMPARE(view.rowTexts(), QStringList{"3.107 mi kopieren"});
     }
 
     void radialRing()
@@ -192,7 +205,7 @@ private Q_SLOTS:
     void paneEditsFavourites()
     {
         auto s = store({QStringLiteral("A")});
-        QuickToolsSettings pane(*s);
+        QuickToolsSettings pane(*s, {QStringLiteral("Sichern")});
         QCOMPARE(pane.rowButtons().size(), 1);
         QVERIFY(!pane.rowButtons().at(0).at(0)->isEnabled() && !pane.rowButtons().at(0).at(1)->isEnabled());
         s->addChosen(Kind::file, QStringLiteral("/nonexistent/B"));
@@ -206,6 +219,18 @@ private Q_SLOTS:
         QCOMPARE(s->favorites().at(1).title, QStringLiteral("A"));
         pane.rowButtons().at(2).at(2)->click();
         QCOMPARE(s->favorites().size(), 2);
+        // A shortcut by name: blanks alone add nothing; the field empties.
+        QVERIFY(!pane.addShortcutButton()->isEnabled());
+        pane.shortcutField()->setText(QStringLiteral("  "));
+        QVERIFY(!pane.addShortcutButton()->isEnabled());
+        pane.shortcutField()->setText(QStringLiteral(" Sichern "));
+        pane.addShortcutButton()->click();
+        QVERIFY(pane.shortcutField()->text().isEmpty());
+        QCOMPARE(s->favorites().constLast().kind, Kind::shortcut);
+        QCOMPARE(s->favorites().constLast().target, QStringLiteral("Sichern"));
+        s->perform(s->favorites().constLast());
+        QCOMPARE(shortcutsRun, QStringList{"Sichern"});
+        s->remove(s->favorites().constLast());
         // The module is off here: the open buttons wait for it.
         for (QPushButton* b : pane.openButtons())
             QVERIFY(!b->isEnabled());

@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -55,6 +56,20 @@ QString labelText(QWidget* root, const char* name)
 }
 
 } // namespace
+
+/// A desktop whose answers come late, as the system controls' probes do.
+class LateFocusSwitches final : public QObject, public FocusSwitches {
+    Q_OBJECT
+public:
+    QSet<int> can;
+    bool canApply(Rule rule) const override { return can.contains(int(rule)); }
+    void watch(QObject* context, std::function<void()> changed) const override
+    {
+        connect(this, &LateFocusSwitches::answered, context, std::move(changed));
+    }
+Q_SIGNALS:
+    void answered() const;
+};
 
 class TestTodayViews final : public QObject {
     Q_OBJECT
@@ -372,11 +387,21 @@ private Q_SLOTS:
     {
         auto prefsStore = std::make_unique<Defaults>(QStringLiteral("today-pane-test"));
         auto prefs = Prefs::makeForTesting(*prefsStore);
-        TodaySettings pane(*prefs, *m_store, CalendarService::shared(), FocusMode::shared());
+        LateFocusSwitches focus;
+        TodaySettings pane(*prefs, *m_store, CalendarService::shared(), focus);
         pane.stepper()->plusButton()->click();
         QCOMPARE(m_store->data().focusMinutes, 30);
-        // No focus rule can be applied on this desktop yet: the section is hidden.
-        QVERIFY(pane.rulesSection()->isHidden());
+        // No focus rule can be applied on this desktop yet: the section says why.
+        QVERIFY(!pane.rulesSection()->isHidden());
+        QVERIFY(!pane.noRulesNotice()->isHidden());
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(pane.ruleToggle(i)->isHidden());
+        // The desktop answers later: its rule shows, the notice goes.
+        focus.can = {int(FocusSwitches::Rule::keepAwake)};
+        Q_EMIT focus.answered();
+        QVERIFY(pane.noRulesNotice()->isHidden());
+        QVERIFY(pane.ruleToggle(0)->isHidden());
+        QVERIFY(!pane.ruleToggle(3)->isHidden());
         for (int i = 0; i < 4; ++i)
             pane.cardToggle(i)->setChecked(false);
         QCOMPARE(m_store->data().hiddenCards.size(), 4);

@@ -38,12 +38,37 @@ private Q_SLOTS:
         QCOMPARE(r.err, QStringLiteral("Quellix läuft nicht: starte das Programm zuerst.\n"));
     }
 
+    void helpListsTheIntents()
+    {
+        const Result r = intent({});
+        QCOMPARE(r.status, 0);
+        // Umlauts as they are, the eight intents, "Quellix fragen" first.
+        QVERIFY2(r.out.contains(QStringLiteral("Aufgabe hinzufügen")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("Insel öffnen")), qPrintable(r.out));
+        const QStringList names{"ask", "task", "event", "focus", "timer", "island", "windows", "screenshot"};
+        qsizetype at = 0;
+        for (const QString& name : names) {
+            at = r.out.indexOf(QStringLiteral("\n  ") + name + QLatin1Char(' '), at);
+            QVERIFY2(at > 0, qPrintable(name));
+        }
+        QVERIFY(r.out.contains(QStringLiteral("Quellix fragen")));
+    }
+
     void timerThroughTheRunningCopy()
     {
+        // The assistant's model: the tests' scripted server.
+        QProcess model;
+        model.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        model.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(QUELLIX_TEST_DATA "/assistant/fake_model_server.py")});
+        QVERIFY(model.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(model.canReadLine(), 10000);
+        const int port = model.readLine().trimmed().toInt();
+        QVERIFY(port > 0);
         QTemporaryDir data;
         QProcess app;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), data.path());
+        env.insert(QStringLiteral("APP_MODEL_URL"), QStringLiteral("http://127.0.0.1:%1/v1").arg(port));
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
@@ -73,6 +98,19 @@ private Q_SLOTS:
         r = intent({QStringLiteral("task"), QStringLiteral("--title"), QStringLiteral("   ")});
         QCOMPARE(r.status, 1);
 
+        // "Quellix fragen": one answer, from a session of its own, on the
+        // command line and on the bus.
+        r = intent({QStringLiteral("ask"), QStringLiteral("Wie viele Tage hat eine Woche?")});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, QStringLiteral("Eine Woche hat 7 Tage.\n"));
+        r = intent({QStringLiteral("ask"), QStringLiteral("--question"), QStringLiteral("   ")});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, QStringLiteral("Was möchtest du wissen?\n"));
+        const QString asked = X11Tools::run(QStringLiteral("gdbus"), {"call", "--session", "--dest", "ch.tarnwick.quellix", "--object-path",
+                                                                     "/ch/tarnwick/quellix", "--method", "ch.tarnwick.quellix.Intents.AskAssistant",
+                                                                     "Wie viele Tage hat eine Woche?"});
+        QVERIFY2(asked.contains(QStringLiteral("Eine Woche hat 7 Tage.")), qPrintable(asked));
+
         // The client loads no GUI library.
         QProcessEnvironment debug = QProcessEnvironment::systemEnvironment();
         debug.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
@@ -80,7 +118,7 @@ private Q_SLOTS:
         QCOMPARE(r.status, 0);
         QVERIFY(!r.err.contains(QStringLiteral("libQt6Gui")) && !r.err.contains(QStringLiteral("libQt6Widgets")));
         QVERIFY(!r.err.contains(QStringLiteral("libquellix_gui")));
-        X11Tools::endAll({&app});
+        X11Tools::endAll({&app, &model});
     }
 };
 

@@ -3,6 +3,10 @@
 
 #include "core/defaults.h"
 #include "core/prefs.h"
+#include "core/toasts.h"
+#include "features/windowtools/rules/spaces_order_plan.h"
+#include "features/windowtools/spaces_order_controller.h"
+#include "kit/toast.h"
 #include "features/windowtools/views/window_tool_list_view.h"
 #include "features/windowtools/window_tool_collection.h"
 #include "features/windowtools/window_tool_preferences.h"
@@ -10,6 +14,7 @@
 #include "features/windowtools/window_tools_settings.h"
 #include "platform/fake/desktop_entries_fake.h"
 #include "platform/fake/window_system_fake.h"
+#include "platform/fake/workspace_order_fake.h"
 #include "platform/pointer_watch.h"
 
 #include <QCheckBox>
@@ -30,6 +35,8 @@ class TstWindowTools final : public QObject {
     std::unique_ptr<WindowToolPreferences> m_tools;
     std::unique_ptr<FakeWindowSystem> m_ws;
     std::unique_ptr<FakeDesktopEntries> m_entries;
+    FakeWorkspaceOrder m_workspaces;
+    std::unique_ptr<SpacesOrderController> m_spaces;
     std::unique_ptr<WindowTools> m_controller;
     qint64 m_now = 0;
     int m_suite = 0;
@@ -53,7 +60,10 @@ class TstWindowTools final : public QObject {
         m_entries = std::make_unique<FakeDesktopEntries>();
         m_entries->add(QStringLiteral("Zeta"), QStringLiteral("Zeta"));
         m_entries->add(QStringLiteral("alpha"), QStringLiteral("alpha"));
-        m_controller = std::make_unique<WindowTools>(*m_ws, *m_entries, *m_tools, *m_prefs, nullptr, [this] { return m_now; });
+        m_workspaces = FakeWorkspaceOrder();
+        m_spaces = std::make_unique<SpacesOrderController>(m_workspaces, store, false);
+        m_controller =
+            std::make_unique<WindowTools>(*m_ws, *m_entries, *m_tools, *m_prefs, *m_spaces, nullptr, [this] { return m_now; });
         return *m_controller;
     }
 
@@ -268,6 +278,68 @@ private Q_SLOTS:
         QVERIFY(!view.trigger(QStringLiteral("20:1"), QStringLiteral("Öffnen")));
     }
 
+    void fixedWorkspaceOrder_data()
+    {
+        QTest::addColumn<std::optional<bool>>("before");
+        QTest::addColumn<std::optional<bool>>("meanwhile");
+        QTest::addColumn<std::optional<bool>>("after");
+        const std::optional<bool> none;
+        QTest::newRow("no value of its own: the default again") << none << std::optional(false) << none;
+        QTest::newRow("rearranging on: on again") << std::optional(true) << std::optional(false) << std::optional(true);
+        QTest::newRow("already fixed: stays fixed") << std::optional(false) << std::optional(false) << std::optional(false);
+        QTest::newRow("the user's change since stays") << none << std::optional(true) << std::optional(true);
+        QTest::newRow("the user's reset since stays") << std::optional(true) << none << none;
+    }
+    void fixedWorkspaceOrder()
+    {
+        QFETCH(std::optional<bool>, before);
+        QFETCH(std::optional<bool>, meanwhile);
+        QFETCH(std::optional<bool>, after);
+        WindowTools& tools = fresh();
+        m_workspaces.value = before;
+        m_tools->setFixedSpaces(true);
+        tools.start();
+        QCOMPARE(m_workspaces.value, std::optional(false));
+        QVERIFY(m_store->boolValue(QString::fromLatin1(SpacesOrderController::backupKey)));
+        // Applied again after a change by hand: the first value stays kept.
+        m_workspaces.value = true;
+        tools.configure();
+        QCOMPARE(m_workspaces.value, std::optional(false));
+        m_workspaces.value = meanwhile;
+        // The tools going off hand the setting back although the order is still chosen.
+        tools.stop();
+        QCOMPARE(m_workspaces.value, after);
+        for (const char* key : {SpacesOrderController::backupKey, SpacesOrderController::hadValueKey,
+                                SpacesOrderController::valueKey})
+            QVERIFY(!m_store->contains(QString::fromLatin1(key)));
+        const int writes = m_workspaces.writes;
+        m_spaces->restore();
+        QCOMPARE(m_workspaces.writes, writes);
+    }
+
+    void fixedWorkspaceOrderLeavesOthersAlone()
+    {
+        // A test data folder: nothing of the desktop is touched.
+        FakeWorkspaceOrder desktop;
+        desktop.value = true;
+        SpacesOrderController overridden(desktop, freshStore(), true);
+        overridden.setEnabled(true);
+        overridden.restore();
+        QCOMPARE(desktop.writes, 0);
+        QVERIFY(!m_store->contains(QString::fromLatin1(SpacesOrderController::backupKey)));
+        // A desktop that keeps its order itself: nothing to take over, and the
+        // pane says so in place of the switch.
+        WindowTools& tools = fresh();
+        m_workspaces.present = false;
+        m_tools->setFixedSpaces(true);
+        tools.start();
+        QCOMPARE(m_workspaces.writes, 0);
+        WindowToolsSettings pane(*m_prefs, *m_tools, tools);
+        QVERIFY(pane.fixedSpacesToggle()->isHidden());
+        QVERIFY(!pane.spacesNotice()->isHidden());
+        QCOMPARE(pane.spacesNotice()->text(), SpacesOrderController::keepsItselfText());
+    }
+
     void paneBindsSettings()
     {
         WindowTools& tools = fresh();
@@ -286,9 +358,20 @@ private Q_SLOTS:
         pane.delaySlider()->setValue(2);
         QCOMPARE(m_tools->hoverDelay(), 0.2);
         QVERIFY(!pane.taskbarNote()->isHidden());
+        QVERIFY(pane.spacesNotice()->isHidden());
+        pane.fixedSpacesToggle()->click();
+        QVERIFY(m_tools->fixedSpaces());
+        QTRY_COMPARE(m_workspaces.value, std::optional(false));
         tools.stop();
+        // Asked from the tray or a shortcut while it is off, the switcher
+        // says where it is switched on, also where the pane is not in sight.
+        QList<Toast> toasts;
+        Toasts::setPresenter([&toasts](const Toast& toast, double) { toasts << toast; });
         tools.openSwitcher();
+        Toasts::setPresenter({});
         QCOMPARE(pane.messageLabel()->text(), QStringLiteral("Fensterwechsler zuerst in den Fensterwerkzeugen einschalten."));
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.first().text, pane.messageLabel()->text());
         const QString dir = qEnvironmentVariable("QUELLIX_WINDOWTOOLS_SHOTS");
         if (!dir.isEmpty()) {
             pane.resize(620, pane.sizeHint().height());

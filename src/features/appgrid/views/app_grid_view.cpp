@@ -1,5 +1,6 @@
 #include "features/appgrid/views/app_grid_view.h"
 
+#include "features/nowplaying/now_playing.h"
 #include "ui/symbols.h"
 
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -33,10 +35,10 @@ QIcon appIcon(const QString& name)
 
 } // namespace
 
-AppGridView::AppGridView(QList<AppEntry> apps, std::function<void()> dismiss, std::function<void(const AppEntry&)> start,
-                         QWidget* parent)
+AppGridView::AppGridView(QList<AppEntry> apps, NowPlaying& music, std::function<void()> dismiss,
+                         std::function<void(const AppEntry&)> start, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_apps(std::move(apps)),
-      m_dismiss(std::move(dismiss)), m_start(std::move(start))
+      m_music(music), m_dismiss(std::move(dismiss)), m_start(std::move(start))
 {
     setWindowTitle(QStringLiteral("App-Raster"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -54,6 +56,12 @@ AppGridView::AppGridView(QList<AppEntry> apps, std::function<void()> dismiss, st
     top->setSpacing(12);
     top->addStretch(1);
     top->addWidget(m_search);
+    m_playing = new QPushButton;
+    m_playing->setIcon(Symbols::icon(QStringLiteral("music.note"), m_playing->palette().color(QPalette::ButtonText)));
+    m_playing->setAutoDefault(false);
+    // Tab from the search field reaches it; the grid takes no focus.
+    m_playing->setFocusPolicy(Qt::TabFocus);
+    top->addWidget(m_playing);
     top->addStretch(1);
     layout->addLayout(top);
 
@@ -89,11 +97,27 @@ AppGridView::AppGridView(QList<AppEntry> apps, std::function<void()> dismiss, st
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] { m_dismiss(); });
     connect(m_search, &QLineEdit::textChanged, this, &AppGridView::applyQuery);
     connect(m_search, &QLineEdit::returnPressed, this, &AppGridView::submit);
+    connect(m_playing, &QPushButton::clicked, this, [this] {
+        // The launcher goes first, so the player comes up over nothing.
+        m_dismiss();
+        m_music.openPlayer();
+    });
+    connect(&m_music, &NowPlaying::trackChanged, this, &AppGridView::refreshMusic);
+    refreshMusic();
     connect(m_grid, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = m_grid->row(item);
         if (row >= 0 && row < m_apps.size())
             m_start(m_apps.at(row));
     });
+}
+
+void AppGridView::refreshMusic()
+{
+    // Titles come from other programs: shown as plain text on one line.
+    const QString title = m_music.title().simplified();
+    m_playing->setText(nowPlayingText(title));
+    m_playing->setAccessibleName(nowPlayingText(title));
+    m_playing->setVisible(m_music.hasTrack() && !title.isEmpty());
 }
 
 void AppGridView::focusSearch()

@@ -10,24 +10,31 @@
 
 QUELLIX_EXPORT_BEGIN
 
+class NowPlaying;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 
 /// The launcher's full-screen content: a search field over a grid of the
 /// installed applications, filtered as the user types. Escape and a click
 /// outside every control dismiss it; Return or a click starts an
-/// application. Main thread only.
+/// application. While a player plays a track, a button beside the field
+/// names it and brings the player forward. Main thread only.
 class AppGridView final : public QWidget {
     Q_OBJECT
 public:
-    /// `dismiss` closes the launcher; `start` closes it and starts the app.
-    AppGridView(QList<AppEntry> apps, std::function<void()> dismiss, std::function<void(const AppEntry&)> start,
-                QWidget* parent = nullptr);
+    /// `dismiss` closes the launcher; `start` closes it and starts the app;
+    /// `music` tells what plays.
+    AppGridView(QList<AppEntry> apps, NowPlaying& music, std::function<void()> dismiss,
+                std::function<void(const AppEntry&)> start, QWidget* parent = nullptr);
 
     /// Gives the search field the keyboard focus.
     void focusSearch();
     QLineEdit* search() const { return m_search; }
     QListWidget* grid() const { return m_grid; }
+    /// "Läuft gerade: " and the title; hidden while nothing plays.
+    QPushButton* nowPlayingButton() const { return m_playing; }
+    static QString nowPlayingText(const QString& title) { return QStringLiteral("Läuft gerade: ") + title; }
     /// The entries shown for the current query, in order.
     QList<AppEntry> filtered() const;
 
@@ -39,12 +46,15 @@ protected:
 private:
     void applyQuery(const QString& query);
     void submit();
+    void refreshMusic();
 
     QList<AppEntry> m_apps;
+    NowPlaying& m_music;
     std::function<void()> m_dismiss;
     std::function<void(const AppEntry&)> m_start;
     QLineEdit* m_search;
     QListWidget* m_grid;
+    QPushButton* m_playing;
 };
 
 QUELLIX_EXPORT_END

@@ -51,7 +51,10 @@ class LanguageModel : public QObject {
     Q_OBJECT
 public:
     virtual AssistantState state() const = 0;
-    virtual void refresh() = 0;
+    /// Checks again in the background; `done` (may be empty) runs once the
+    /// answer is in.
+    virtual void refresh(std::function<void()> done) = 0;
+    void refresh() { refresh(nullptr); }
     /// A new conversation with these instructions and tools.
     virtual std::unique_ptr<ModelSession> makeSession(const QString& instructions, ToolRunner tools) = 0;
 

@@ -242,11 +242,6 @@ QString OpenAIModel::modelName() const
     return chosen.isEmpty() ? m_firstModel : chosen;
 }
 
-void OpenAIModel::refresh()
-{
-    refresh(nullptr);
-}
-
 void OpenAIModel::refresh(std::function<void()> done)
 {
     QString why;

@@ -35,15 +35,16 @@ public:
     ~OpenAIModel() override;
 
     AssistantState state() const override { return m_state; }
-    void refresh() override;
+    /// Probes the server; `done` runs with the state known (the self test
+    /// and one-shot answers wait for it).
+    void refresh(std::function<void()> done) override;
+    using LanguageModel::refresh;
     std::unique_ptr<ModelSession> makeSession(const QString& instructions, ToolRunner tools) override;
 
     /// The configured endpoint, or why it cannot be used.
     std::optional<QUrl> endpoint(QString* why) const;
     /// The model named in the settings, else the first the server listed.
     QString modelName() const;
-    /// Probes at once and calls `done` with the state (the self test waits).
-    void refresh(std::function<void()> done);
 
 private:
     void setState(const AssistantState& state);

@@ -3,6 +3,7 @@
 #include "features/assistant/assistant.h"
 #include "features/assistant/spoken_question.h"
 #include "features/assistant/views/answer_label.h"
+#include "features/voice/voice_controller.h"
 #include "ui/content_style.h"
 #include "kit/plain_text.h"
 #include "ui/control_action.h"
@@ -37,8 +38,8 @@ void styleInput(QLineEdit* input)
 
 } // namespace
 
-AssistantCard::AssistantCard(Assistant& assistant, SpokenQuestion* voice, QWidget* parent)
-    : SurfaceFrame(IslandSurfaceTone::plain, parent), m_assistant(assistant), m_voice(voice)
+AssistantCard::AssistantCard(Assistant& assistant, SpokenQuestion* voice, VoiceController* chords, QWidget* parent)
+    : SurfaceFrame(IslandSurfaceTone::plain, parent), m_assistant(assistant), m_voice(voice), m_chords(chords)
 {
     setObjectName(QStringLiteral("assistantCard"));
     auto* column = new QVBoxLayout(this);
@@ -118,7 +119,13 @@ AssistantCard::AssistantCard(Assistant& assistant, SpokenQuestion* voice, QWidge
     if (m_voice) {
         m_mic = new IslandIconButton(QStringLiteral("mic.fill"), QStringLiteral("Sprechen"), 28, false, this);
         m_mic->setObjectName(QStringLiteral("assistantMicrophone"));
-        ControlAction::onClick(m_mic, [this] { m_voice->toggleTalk(); });
+        ControlAction::onClick(m_mic, [this] {
+            // A chord's take ends here as if the chord were let go.
+            if (m_chords && m_chords->listening())
+                m_chords->finish(true);
+            else
+                m_voice->toggleTalk();
+        });
         input->addWidget(m_mic);
         connect(m_voice, &SpokenQuestion::listeningChanged, this, &AssistantCard::updateMicrophone);
         connect(m_voice, &SpokenQuestion::availableChanged, this, &AssistantCard::updateMicrophone);
@@ -136,6 +143,10 @@ AssistantCard::AssistantCard(Assistant& assistant, SpokenQuestion* voice, QWidge
             m_problemTimer->start();
             updateStatus();
         });
+    }
+    if (m_chords) {
+        connect(m_chords, &VoiceController::listeningChanged, this, &AssistantCard::updateMicrophone);
+        connect(m_chords, &VoiceController::partialChanged, this, &AssistantCard::updateStatus);
     }
     m_send = new IslandIconButton(QStringLiteral("arrow.up"), QStringLiteral("Senden"), 28, true, this);
     m_send->setObjectName(QStringLiteral("assistantSend"));
@@ -307,10 +318,15 @@ QString AssistantCard::statusText() const
     return m_status->isVisibleTo(this) ? m_statusText->text() : QString();
 }
 
+bool AssistantCard::listening() const
+{
+    return (m_voice && m_voice->listening()) || (m_chords && m_chords->listening());
+}
+
 void AssistantCard::updateMicrophone()
 {
     if (m_mic) {
-        const bool listening = m_voice->listening();
+        const bool listening = this->listening();
         // No engine answers: no microphone (the assistant pane says why).
         m_mic->setVisible(m_voice->available() || listening);
         m_mic->setSymbol(listening ? QStringLiteral("stop.fill") : QStringLiteral("mic.fill"));
@@ -326,11 +342,13 @@ void AssistantCard::updateMicrophone()
 
 void AssistantCard::updateStatus()
 {
-    const bool listening = m_voice && m_voice->listening();
+    const bool listening = this->listening();
     const bool talking = m_assistant.conversationActive();
     QString text;
-    if (listening)
-        text = m_voice->partial().isEmpty() ? QStringLiteral("Ich höre zu…") : PlainText::visible(m_voice->partial());
+    if (listening) {
+        const QString partial = m_voice && m_voice->listening() ? m_voice->partial() : m_chords->partial();
+        text = partial.isEmpty() ? QStringLiteral("Ich höre zu…") : PlainText::visible(partial);
+    }
     else if (!m_voiceProblem.isEmpty())
         text = m_voiceProblem;
     else if (talking)

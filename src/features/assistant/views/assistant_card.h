@@ -11,6 +11,7 @@ QUELLIX_EXPORT_BEGIN
 
 class Assistant;
 class SpokenQuestion;
+class VoiceController;
 class IslandIconButton;
 class QLabel;
 class QLineEdit;
@@ -28,8 +29,10 @@ class AssistantCard final : public SurfaceFrame {
 public:
     static constexpr int maxListHeight = 220;
 
-    /// Without `voice` the card has no microphone.
-    explicit AssistantCard(Assistant& assistant, SpokenQuestion* voice = nullptr, QWidget* parent = nullptr);
+    /// Without `voice` the card has no microphone. `chords` are the voice
+    /// controller's takes (Ctrl+Shift asks), shown like the microphone's.
+    explicit AssistantCard(Assistant& assistant, SpokenQuestion* voice = nullptr, VoiceController* chords = nullptr,
+                           QWidget* parent = nullptr);
 
     QLineEdit* input() const { return m_input; }
     IslandIconButton* sendButton() const { return m_send; }
@@ -56,6 +59,9 @@ private:
 
     Assistant& m_assistant;
     SpokenQuestion* m_voice;
+    VoiceController* m_chords;
+    /// A take listens now: the microphone's or a voice chord's.
+    bool listening() const;
     QScrollArea* m_scroll;
     QWidget* m_list;
     QVBoxLayout* m_rows;

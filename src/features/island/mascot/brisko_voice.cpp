@@ -47,8 +47,9 @@ SpeechOutput& BriskoVoice::speaker()
                 return SpeechOutput::Utterance{text, std::nullopt, wpm / 350.0};
             },
             this);
-        // A line that ends, and one the engine cannot speak, ends the happy face.
-        connect(m_speaker, &SpeechOutput::finished, this, [this] { setTalking(false); });
+        // The last line that ends, and one the engine cannot speak, ends the
+        // happy face.
+        connect(m_speaker, &SpeechOutput::finished, this, [this] { setTalking(m_speaker->speaking()); });
         connect(m_speaker, &SpeechOutput::failed, this, [this] { setTalking(false); });
     }
     return *m_speaker;

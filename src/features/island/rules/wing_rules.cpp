@@ -110,6 +110,18 @@ double secondsUntil(const QDateTime& start, const QDateTime& now)
     return std::max(0.0, now.msecsTo(start) / 1000.0);
 }
 
+std::optional<qint64> msUntilMeetingChange(const QDateTime& start, const QDateTime& now)
+{
+    const qint64 t = now.msecsTo(start);
+    // The window is −60 s < t ≤ 300 s: it opens once t is 300 s and closes
+    // once t reaches −60 s.
+    if (t > 300'000)
+        return t - 300'000;
+    if (t > -60'000)
+        return t + 60'000;
+    return std::nullopt;
+}
+
 double timerRemaining(const std::optional<QDateTime>& end, const QDateTime& now)
 {
     return end ? std::max(0.0, now.msecsTo(*end) / 1000.0) : 0.0;

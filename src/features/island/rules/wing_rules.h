@@ -62,6 +62,10 @@ std::optional<int> downloadPercent(const QList<Download>& downloads);
 QString attentionText(AgentStatus status);
 /// Seconds until the meeting, never below zero once it has begun.
 double secondsUntil(const QDateTime& start, const QDateTime& now);
+/// Milliseconds from `now` until a meeting starting at `start` comes within
+/// the countdown window (5 minutes before) or leaves it (1 minute after);
+/// nothing once it has left. Nothing else reports that moment.
+std::optional<qint64> msUntilMeetingChange(const QDateTime& start, const QDateTime& now);
 /// Seconds left on the quick timer, 0 without an end.
 double timerRemaining(const std::optional<QDateTime>& end, const QDateTime& now);
 

@@ -96,7 +96,7 @@ IslandPillButton* CaptureStrip::button(const QString& title) const
     return m_record->title() == title ? m_record : nullptr;
 }
 
-FilesPage::FilesPage(IslandParts& parts, IslandControls& controls, Prefs& prefs,
+FilesPage::FilesPage(IslandParts& parts, Prefs& prefs,
                      std::function<void(const QString& symbol, const QString& text)> toast, QWidget* parent)
     : QWidget(parent), m_parts(parts), m_prefs(prefs), m_toast(std::move(toast))
 {
@@ -111,31 +111,15 @@ FilesPage::FilesPage(IslandParts& parts, IslandControls& controls, Prefs& prefs,
     files->setSpacing(8);
     files->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
-    // The shelf tile belongs to the tile set; until it is there the page
-    // shows the shelf's name, its count and the palette button.
-    auto* shelf = new IslandCard(248, 128, this);
-    shelf->setObjectName(QStringLiteral("shelfTile"));
-    {
-        auto* content = new QWidget;
-        content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding); // fills its card
-        auto* c = new QVBoxLayout(content);
-        c->setContentsMargins(0, 0, 0, 0);
-        c->setSpacing(8);
-        c->addWidget(new CardHeader(QStringLiteral("Ablage"), QStringLiteral("tray"), content));
-        const qsizetype count = parts.shelf.files().size();
-        c->addWidget(ContentStyle::text(count == 0 ? QStringLiteral("Dateien hierher ziehen")
-                                                   : QString::number(count) + QStringLiteral(" Dateien"),
-                                        TypeStyle::islandBody(), Role::secondary, content));
-        c->addStretch(1);
-        auto* atPointer = new IslandPillButton(QStringLiteral("Am Zeiger"), IslandPillButton::Kind::secondary, content);
-        ControlAction::onClick(atPointer, [&controls] { controls.toggleShelfPalette(); });
-        auto* r = new QHBoxLayout;
-        r->addWidget(atPointer);
-        r->addStretch(1);
-        c->addLayout(r);
-        shelf->setContent(content);
+    // The shelf is the tile's own view: its files as icons, dragged out,
+    // opened, taken off, shared, and "Am Zeiger"; it follows the shelf
+    // while the page shows.
+    if (parts.tiles.builds(TileKind::shelf)) {
+        if (QWidget* shelf = parts.tiles.view(TileKind::shelf, this)) {
+            m_shelf = shelf;
+            files->addWidget(shelf, 0, Qt::AlignTop);
+        }
     }
-    files->addWidget(shelf);
 
     {
         auto* clip = new IslandCard(376, 128, this);

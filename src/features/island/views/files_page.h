@@ -2,7 +2,6 @@
 
 #include "kit/export.h"
 
-#include "features/island/island_controls.h"
 #include "features/island/island_parts.h"
 
 #include <QWidget>
@@ -38,13 +37,15 @@ class FilesPage final : public QWidget {
     Q_OBJECT
 public:
     /// toast: shows the "Kopiert" confirmation on the island.
-    /// The parts and the controls outlive the page.
-    FilesPage(IslandParts& parts, IslandControls& controls, Prefs& prefs,
+    /// The parts outlive the page.
+    FilesPage(IslandParts& parts, Prefs& prefs,
               std::function<void(const QString& symbol, const QString& text)> toast, QWidget* parent = nullptr);
     /// Re-reads the clipboard rows, the capture strip and the modules.
     void refresh();
     QLineEdit* searchField() const { return m_query; }
     CaptureStrip* captureStrip() const { return m_strip; }
+    /// The shelf tile; none where the tiles build no shelf.
+    QWidget* shelf() const { return m_shelf; }
 
 private:
     void refreshClips();
@@ -53,6 +54,7 @@ private:
     Prefs& m_prefs;
     std::function<void(const QString& symbol, const QString& text)> m_toast;
     CaptureStrip* m_strip;
+    QWidget* m_shelf = nullptr;
     QLineEdit* m_query = nullptr;
     QVBoxLayout* m_rows = nullptr;
 };

@@ -10,6 +10,7 @@
 
 #include "ui/control_action.h"
 #include "ui/island_theme.h"
+#include "ui/motion.h"
 #include "ui/symbols.h"
 
 using Page = IslandModel::Page;
@@ -65,12 +66,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        // The pill behind the selected tab is the row's, so it can glide.
         const bool selected = isChecked();
-        if (selected) {
-            QPainterPath pill;
-            pill.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-            p.fillPath(pill, IslandPageTabs::pillColor());
-        }
         const IslandPalette palette = islandPalette();
         const QColor fg = selected ? palette.primaryText : palette.secondaryText;
         const int symbolSize = IslandPageTabs::symbolPointSize(m_minWidth) + 3;
@@ -113,6 +110,7 @@ IslandPageTabs::IslandPageTabs(IslandModel& model, bool showsTitle, double minWi
         const auto tabs = findChildren<QAbstractButton*>();
         for (QAbstractButton* b : tabs)
             static_cast<PageTab*>(b)->refresh();
+        placePill(true);
     });
     connect(&model, &IslandModel::pagesChanged, this, &IslandPageTabs::rebuild);
     rebuild();
@@ -190,11 +188,54 @@ void IslandPageTabs::rebuild()
         setFixedWidth(row->sizeHint().width());
     else
         setMaximumWidth(QWIDGETSIZE_MAX);
+    placePill(false);
 }
 
 QWidget* IslandPageTabs::tab(Page page) const
 {
     return findChild<QWidget*>(IslandModel::rawValue(page), Qt::FindDirectChildrenOnly);
+}
+
+void IslandPageTabs::setPill(const QRectF& pill)
+{
+    if (pill == m_pill)
+        return;
+    m_pill = pill;
+    update();
+}
+
+void IslandPageTabs::placePill(bool glide)
+{
+    // The tabs take their new widths first (a name moves with the selection).
+    if (layout())
+        layout()->activate();
+    const QWidget* selected = tab(m_model.page());
+    const QRectF target = selected ? QRectF(selected->geometry()) : QRectF();
+    if (!glide || m_pill.isEmpty() || target.isEmpty() || !isVisible()) {
+        // Placed, not moved: any glide on its way ends here.
+        Motion::animate(this, "pill", target, MotionToken{});
+        return;
+    }
+    m_glide = Motion::animate(this, "pill", target, Motion::island());
+}
+
+void IslandPageTabs::paintEvent(QPaintEvent*)
+{
+    if (m_pill.isEmpty())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath pill;
+    pill.addRoundedRect(m_pill, m_pill.height() / 2.0, m_pill.height() / 2.0);
+    p.fillPath(pill, pillColor());
+}
+
+void IslandPageTabs::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // A new size moves the tabs; a glide on its way keeps going.
+    if (!m_glide)
+        placePill(false);
 }
 
 void IslandPageTabs::contextMenuEvent(QContextMenuEvent* event)

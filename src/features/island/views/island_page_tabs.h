@@ -4,6 +4,8 @@
 
 #include "features/island/island_model.h"
 
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -16,6 +18,7 @@ QUELLIX_EXPORT_BEGIN
 /// their titles or the label mode change. Main thread only.
 class IslandPageTabs final : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(QRectF pill READ pill WRITE setPill)
 public:
     /// showsTitle: tabs may show names (above the content); minWidth: the
     /// width of a tab without a name; openNavigationSettings: the context
@@ -40,10 +43,22 @@ public:
     /// The tab of a page, for tests and accessibility; nullptr when absent.
     QWidget* tab(IslandModel::Page page) const;
 
+    /// The selection pill as drawn now: one pill for the whole row, which
+    /// glides from the old tab to the new one when the page changes (and
+    /// jumps under reduced motion).
+    QRectF pill() const { return m_pill; }
+    void setPill(const QRectF& pill);
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    /// Moves the pill to the current page's tab, gliding when asked.
+    void placePill(bool glide);
+    QRectF m_pill;
+    QPointer<QVariantAnimation> m_glide;
     IslandModel& m_model;
     bool m_showsTitle;
     double m_minWidth;

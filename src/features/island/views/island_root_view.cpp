@@ -15,11 +15,13 @@
 #include "ui/control_action.h"
 #include "ui/island_icon_button.h"
 #include "ui/island_shape.h"
+#include "ui/island_surface.h"
 #include "ui/island_theme.h"
 #include "ui/motion.h"
 #include "ui/type_style.h"
 
 #include <QEvent>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -30,6 +32,69 @@
 using ContentStyle::Role;
 using IslandContent::Main;
 using Page = IslandModel::Page;
+
+namespace {
+
+/// Draws the island body scaled by the root's grow factor about the body's
+/// top centre, while the island grows open.
+class GrowEffect final : public QGraphicsEffect {
+public:
+    explicit GrowEffect(const IslandRoot& root, QObject* parent) : QGraphicsEffect(parent), m_root(root) {}
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (picture.isNull())
+            return;
+        const QRectF box = boundingRect();
+        const double g = m_root.grow();
+        painter->save();
+        painter->translate(box.center().x(), box.top());
+        painter->scale(g, g);
+        painter->translate(-box.center().x(), -box.top());
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(offset, picture);
+        painter->restore();
+    }
+
+private:
+    const IslandRoot& m_root;
+};
+
+/// A box blur of the alpha channel, three times: close to a Gaussian of
+/// `radius` / 2 and cheap enough for one picture per island size.
+void blurAlpha(QImage& image, int radius)
+{
+    const int w = image.width(), h = image.height();
+    const int box = std::max(1, radius / 2);
+    QList<int> line(std::max(w, h));
+    auto pass = [&](bool horizontal) {
+        const int outer = horizontal ? h : w, inner = horizontal ? w : h;
+        for (int o = 0; o < outer; ++o) {
+            auto at = [&](int i) -> uchar& {
+                const int x = horizontal ? i : o, y = horizontal ? o : i;
+                return image.scanLine(y)[x * 4 + 3];
+            };
+            for (int i = 0; i < inner; ++i)
+                line[i] = at(i);
+            int sum = 0;
+            for (int i = -box; i <= box; ++i)
+                sum += line[std::clamp(i, 0, inner - 1)];
+            for (int i = 0; i < inner; ++i) {
+                at(i) = uchar(sum / (2 * box + 1));
+                sum += line[std::min(i + box + 1, inner - 1)] - line[std::max(i - box, 0)];
+            }
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        pass(true);
+        pass(false);
+    }
+}
+
+} // namespace
 
 IslandRoot::IslandRoot(IslandParts& parts, IslandControls& controls, IslandModel& model, Prefs& prefs, QWidget* parent)
     : QWidget(parent), m_parts(parts), m_controls(controls), m_model(model), m_prefs(prefs)
@@ -124,6 +189,10 @@ IslandRoot::IslandRoot(IslandParts& parts, IslandControls& controls, IslandModel
              &m_parts.countdowns, &m_parts.music, &m_parts.meetings, &m_parts.voice, &m_parts.downloads})
         part->watch(this, refreshClosed);
     connect(&m_prefs, &Prefs::modulesChanged, this, &IslandRoot::refresh);
+    connect(&m_prefs, &Prefs::showMeetingCountdownChanged, this, &IslandRoot::refresh);
+    m_meetingEdge = new QTimer(this);
+    m_meetingEdge->setSingleShot(true);
+    connect(m_meetingEdge, &QTimer::timeout, this, &IslandRoot::refresh);
     connect(&m_prefs, &Prefs::islandNavigationChanged, this, &IslandRoot::refresh);
     connect(&m_prefs, &Prefs::islandKeepNoticesChanged, this, &IslandRoot::refreshToastLine);
     connect(&IslandTheme::shared(), &IslandTheme::paletteChanged, this, qOverload<>(&QWidget::update));
@@ -137,7 +206,36 @@ QPainterPath IslandRoot::outline() const
 {
     if (m_drawn.isEmpty())
         return {};
-    return IslandBackground::outline(m_drawn, m_corners.x(), m_corners.y());
+    const QPainterPath path = IslandBackground::outline(m_drawn, m_corners.x(), m_corners.y());
+    return m_grow == 1 ? path : growTransform().map(path);
+}
+
+QTransform IslandRoot::growTransform() const
+{
+    QTransform t;
+    const QPointF anchor(m_drawn.center().x(), m_drawn.top());
+    t.translate(anchor.x(), anchor.y());
+    t.scale(m_grow, m_grow);
+    t.translate(-anchor.x(), -anchor.y());
+    return t;
+}
+
+void IslandRoot::setGrow(double grow)
+{
+    if (grow == m_grow)
+        return;
+    m_grow = grow;
+    // The body draws itself scaled only while it grows; at full size it
+    // draws directly again.
+    if (m_grow != 1 && !dynamic_cast<GrowEffect*>(m_body->graphicsEffect()))
+        m_body->setGraphicsEffect(new GrowEffect(*this, m_body));
+    else if (m_grow == 1 && dynamic_cast<GrowEffect*>(m_body->graphicsEffect()))
+        m_body->setGraphicsEffect(nullptr);
+    if (QGraphicsEffect* effect = m_body->graphicsEffect())
+        effect->update();
+    clipToOutline();
+    update();
+    Q_EMIT outlineChanged();
 }
 
 void IslandRoot::setDrawnRect(const QRectF& rect)
@@ -164,7 +262,7 @@ void IslandRoot::clipToOutline()
 {
     // While the outline travels, the content already has its final place:
     // nothing of it may show outside what is drawn.
-    if (m_drawn == m_target) {
+    if (m_drawn == m_target && m_grow == 1) {
         m_body->clearMask();
         return;
     }
@@ -175,9 +273,60 @@ void IslandRoot::clipToOutline()
 void IslandRoot::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    const QPainterPath path = outline();
+    // The open island floats above the desktop on a soft shadow (seen only
+    // where a compositor blends the panel's transparent margin).
+    if (m_open)
+        paintShadow(painter, path);
     // The one place that paints the island: closed black, open in the
     // island's surface.
-    IslandBackground::paint(painter, outline(), m_open, IslandBackground::currentLook());
+    IslandBackground::paint(painter, path, m_open, IslandBackground::currentLook());
+}
+
+void IslandRoot::paintShadow(QPainter& painter, const QPainterPath& path)
+{
+    if (path.isEmpty() || m_target.isEmpty())
+        return;
+    // Blurred once for the size the island heads for; on the way there the
+    // same picture is stretched over the outline as it is drawn.
+    const int margin = int(shadowRadius) * 2;
+    const QPointF corners(m_radius, m_shoulder);
+    if (m_shadow.isNull() || m_shadowFor != m_target.size() || m_shadowCorners != corners) {
+        const QRectF shape(margin, margin, m_target.width(), m_target.height());
+        QImage image(QSize(int(shape.width()) + 2 * margin, int(shape.height()) + 2 * margin),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.fillPath(IslandBackground::outline(shape, corners.x(), corners.y()), Shadow::card());
+        }
+        blurAlpha(image, int(shadowRadius));
+        // Premultiplied: the colour follows the blurred alpha.
+        const QColor c = Shadow::card();
+        for (int y = 0; y < image.height(); ++y) {
+            auto* px = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int a = qAlpha(px[x]);
+                px[x] = qRgba(c.red() * a / 255, c.green() * a / 255, c.blue() * a / 255, a);
+            }
+        }
+        m_shadow = image;
+        m_shadowFor = m_target.size();
+        m_shadowCorners = corners;
+    }
+    const QRectF box = path.boundingRect();
+    const double sx = box.width() / m_target.width(), sy = box.height() / m_target.height();
+    const QRectF target(box.left() - margin * sx, box.top() + shadowOffset - margin * sy,
+                        m_shadow.width() * sx, m_shadow.height() * sy);
+    painter.save();
+    // Never under the island itself, whose surface may be translucent.
+    QPainterPath outside;
+    outside.addRect(QRectF(rect()));
+    painter.setClipPath(outside.subtracted(path));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, m_shadow);
+    painter.restore();
 }
 
 bool IslandRoot::eventFilter(QObject* watched, QEvent* event)
@@ -339,10 +488,37 @@ void IslandRoot::resizeEvent(QResizeEvent* event)
     relayout();
 }
 
+void IslandRoot::armMeetingEdge()
+{
+    // Time alone brings a meeting into the countdown: nothing reports it.
+    const std::optional<QDateTime> start = m_parts.meetings.nextStart();
+    const std::optional<qint64> ms = start && m_prefs.showMeetingCountdown()
+                                         ? WingRules::msUntilMeetingChange(*start, QDateTime::currentDateTimeUtc())
+                                         : std::nullopt;
+    if (!ms) {
+        m_meetingEdge->stop();
+        return;
+    }
+    // A little after the moment, so that the rule sees it passed; long waits
+    // are checked again on the way (the clock may jump).
+    m_meetingEdge->start(int(std::min<qint64>(*ms + 20, 600'000)));
+}
+
 void IslandRoot::refresh()
 {
+    armMeetingEdge();
     const bool open = m_model.isOpen();
     const bool opening = open && !m_wasOpen;
+    // Opening grows the island from 80 % out of the notch (the model says
+    // "growing" until the animation takes over); at once under reduced
+    // motion.
+    if (opening && m_model.growing() && isVisible() && !Motion::reduceMotion()) {
+        setGrow(growFrom);
+        Motion::animate(this, "grow", 1.0, Motion::island());
+    } else if (!open && m_grow != 1) {
+        // Closing mid-way: the running growth stops at full size.
+        Motion::animate(this, "grow", 1.0, MotionToken{});
+    }
     const Main main = IslandContent::choose(inputs());
     const bool pages = main == Main::page;
     const double notchHeight = m_model.notchSize().height();
@@ -486,7 +662,7 @@ QWidget* IslandRoot::tilePage(Page page)
 
 QWidget* IslandRoot::filesPage()
 {
-    return new FilesPage(m_parts, m_controls, m_prefs, [this](const QString& symbol, const QString& text) {
+    return new FilesPage(m_parts, m_prefs, [this](const QString& symbol, const QString& text) {
         m_model.show(Toast(symbol, text), 4);
     }, m_column);
 }

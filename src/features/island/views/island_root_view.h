@@ -7,6 +7,7 @@
 #include "features/island/island_parts.h"
 #include "features/island/rules/island_content.h"
 
+#include <QImage>
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
@@ -20,7 +21,9 @@ class ClosedWings;
 class MascotSlot;
 class Prefs;
 class QLabel;
+class QPainter;
 class QShortcut;
+class QTimer;
 class QVBoxLayout;
 
 /// The view the island panel hosts. It fills the whole panel and draws the
@@ -43,6 +46,7 @@ class IslandRoot final : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QRectF drawnRect READ drawnRect WRITE setDrawnRect)
     Q_PROPERTY(QPointF drawnCorners READ drawnCorners WRITE setDrawnCorners)
+    Q_PROPERTY(double grow READ grow WRITE setGrow)
 public:
     /// The parts and the controls outlive the view.
     IslandRoot(IslandParts& parts, IslandControls& controls, IslandModel& model, Prefs& prefs,
@@ -71,13 +75,22 @@ public:
     /// coordinates: the outline, its target and the figures.
     QRect reach() const;
     /// The outline has arrived at its target.
-    bool resting() const { return m_drawn == m_target; }
+    bool resting() const { return m_drawn == m_target && m_grow == 1; }
 
     QRectF drawnRect() const { return m_drawn; }
     void setDrawnRect(const QRectF& rect);
     /// Bottom corner radius (x) and shoulder (y) as drawn now.
     QPointF drawnCorners() const { return m_corners; }
     void setDrawnCorners(const QPointF& corners);
+    /// The scale of the whole open island about its top centre: it grows
+    /// from 80 % to full size out of the notch as it opens.
+    double grow() const { return m_grow; }
+    void setGrow(double grow);
+    /// The scale an opening island starts from.
+    static constexpr double growFrom = 0.8;
+    /// The open island's shadow, in the shadow colour of the design system.
+    static constexpr double shadowRadius = 20;
+    static constexpr double shadowOffset = 8;
 
 public Q_SLOTS:
     /// Re-reads every observed value; called whenever a part reports a change.
@@ -113,6 +126,10 @@ private:
     void scheduleRelayout();
     void reportSize(const QSizeF& measured);
     void clipToOutline();
+    /// The outline as the grow scale draws it.
+    QTransform growTransform() const;
+    void paintShadow(QPainter& painter, const QPainterPath& outline);
+    void armMeetingEdge();
 
     IslandParts& m_parts;
     IslandControls& m_controls;
@@ -134,6 +151,8 @@ private:
     QPointer<QWidget> m_tabs;
     QWidget* m_toastLine = nullptr;
     QShortcut* m_escape = nullptr;
+    /// Fires when the next meeting comes within the countdown or leaves it.
+    QTimer* m_meetingEdge = nullptr;
     QList<QShortcut*> m_pageKeys;
 
     bool m_open = false;
@@ -142,6 +161,11 @@ private:
     QRectF m_target;
     QRectF m_drawn;
     QPointF m_corners;
+    double m_grow = 1;
+    /// The blurred outline the shadow is drawn from, made once per size.
+    QImage m_shadow;
+    QSizeF m_shadowFor;
+    QPointF m_shadowCorners;
 };
 
 QUELLIX_EXPORT_END

@@ -140,6 +140,9 @@ NowPlayingTile::NowPlayingTile(NowPlaying& music, QWidget* parent) : QWidget(par
     progress->addWidget(m_bar, 1, Qt::AlignVCenter);
     progress->addWidget(m_remaining);
     info->addLayout(progress);
+    m_upcoming = ContentStyle::elided(QString(), TypeStyle::islandMicro(), Role::tertiary, 1);
+    m_upcoming->setObjectName(QStringLiteral("upcoming"));
+    info->addWidget(m_upcoming);
     track->addLayout(info, 1);
     m_pages->addWidget(m_trackPage);
 
@@ -168,12 +171,27 @@ NowPlayingTile::NowPlayingTile(NowPlaying& music, QWidget* parent) : QWidget(par
     connect(&m_music, &NowPlaying::isPlayingChanged, this, &NowPlayingTile::refresh);
     connect(&m_music, &NowPlaying::coverChanged, this, &NowPlayingTile::refreshCover);
     connect(&m_music, &NowPlaying::lyricsChanged, this, &NowPlayingTile::refresh);
+    connect(&m_music, &NowPlaying::upcomingChanged, this, &NowPlayingTile::refreshUpcoming);
     ContentStyle::onPaletteChange(this, [this] {
         refresh();
         refreshCover();
     });
     refresh();
     refreshCover();
+    refreshUpcoming();
+}
+
+QString NowPlayingTile::upcomingLine(const QStringList& upcoming)
+{
+    return upcoming.mid(0, 3).join(QStringLiteral(" \u00B7 "));
+}
+
+void NowPlayingTile::refreshUpcoming()
+{
+    const QStringList& upcoming = m_music.upcoming();
+    m_upcoming->setVisible(!upcoming.isEmpty());
+    ContentStyle::setElidedText(m_upcoming, upcomingLine(upcoming));
+    m_upcoming->setToolTip(ContentStyle::plainToolTip(upcoming.join(QLatin1Char('\n'))));
 }
 
 QString NowPlayingTile::subtitle(const QString& artist, const QString& album, const QString& playerName)

@@ -28,6 +28,8 @@ public:
 
     /// The subtitle: artist, else album, else the player's name.
     static QString subtitle(const QString& artist, const QString& album, const QString& playerName);
+    /// The next-tracks line: the first three joined by " · ".
+    static QString upcomingLine(const QStringList& upcoming);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -38,6 +40,7 @@ private:
     void refreshCover();
     void refreshLyric();
     void refreshProgress();
+    void refreshUpcoming();
 
     NowPlaying& m_music;
     IslandCard* m_card = nullptr;
@@ -52,6 +55,7 @@ private:
     QLabel* m_elapsed = nullptr;
     IslandBar* m_bar = nullptr;
     QLabel* m_remaining = nullptr;
+    QLabel* m_upcoming = nullptr;
     QTimer* m_lyricTimer = nullptr;
     QTimer* m_progressTimer = nullptr;
 };

@@ -2,7 +2,7 @@
 
 QString MonitorAlerts::cpuText() { return QStringLiteral("CPU seit mindestens 20 Sekunden über 90 %"); }
 QString MonitorAlerts::memoryText() { return QStringLiteral("Mehr als 90 % des Arbeitsspeichers belegt"); }
-QString MonitorAlerts::diskText() { return QStringLiteral("Weniger als 10 GB auf dem Startvolume frei"); }
+QString MonitorAlerts::diskText() { return QStringLiteral("Weniger als 10 GB auf dem Laufwerk des persönlichen Ordners frei"); }
 QString MonitorAlerts::batteryText(int percent) { return QStringLiteral("Akku bei %1 %").arg(percent); }
 
 MonitorAlerts::Result MonitorAlerts::check(const MonitorSample& sample, const Switches& switches, double totalMemoryGB)

@@ -1,5 +1,7 @@
 #include "features/systemtools/rules/quick_tools_rules.h"
 
+#include "features/island/tiles/rules/converter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -23,8 +25,21 @@ QPointF radialCentre(int k, const QSizeF& area)
     return {area.width() / 2 + 148 * std::cos(theta), area.height() / 2 + 128 * std::sin(theta)};
 }
 
+std::optional<QString> conversion(const QString& query)
+{
+    const std::optional<Converter::Query> parsed = Converter::parse(query);
+    if (!parsed || parsed->kind != Converter::Query::Kind::unit)
+        return std::nullopt;
+    const std::optional<double> value = Converter::convertUnit(parsed->value, parsed->from, parsed->to);
+    if (!value)
+        return std::nullopt;
+    return Converter::format(*value, false) + QLatin1Char(' ') + Converter::label(parsed->to);
+}
+
 Submit submit(const Candidates& c)
 {
+    if (c.conversion)
+        return Submit::conversion;
     if (c.calculation)
         return Submit::calculation;
     if (c.favorites)

@@ -9,6 +9,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <optional>
+
 QUELLIX_EXPORT_BEGIN
 
 /// Geometry and choice rules of the quick-tools panel. Pure; any thread.
@@ -25,9 +27,10 @@ QPoint placement(const QPoint& pointer, const QRect& visible, const QSize& size)
 QPointF radialCentre(int k, const QSizeF& area);
 
 /// What Return in the query field carries out: the first that applies.
-enum class Submit { calculation, favorite, app, file, window, nothing };
+enum class Submit { conversion, calculation, favorite, app, file, window, nothing };
 
 struct Candidates {
+    bool conversion = false;
     bool calculation = false;
     bool favorites = false;
     bool apps = false;
@@ -36,6 +39,12 @@ struct Candidates {
 };
 
 Submit submit(const Candidates& c);
+
+/// The unit conversion the command bar shows for a query, by the converter
+/// tile's own rules: "5 km in mi" gives "3.107 mi". Nothing for text that is
+/// no unit query or whose units do not convert; currency and clock-time
+/// queries give nothing here.
+std::optional<QString> conversion(const QString& query);
 
 /// A calculated number as the command bar shows and copies it: whole
 /// numbers without a point, others with up to ten decimals and no trailing

@@ -134,6 +134,11 @@ void QuickToolsView::showing()
         m_query->setFocus(Qt::OtherFocusReason);
 }
 
+std::optional<QString> QuickToolsView::conversion() const
+{
+    return m_query ? QuickToolsRules::conversion(m_query->text()) : std::nullopt;
+}
+
 std::optional<QString> QuickToolsView::calculation() const
 {
     if (!m_query)
@@ -189,6 +194,7 @@ QList<Snippet> QuickToolsView::snippetRows() const
 QuickToolsRules::Submit QuickToolsView::submitAction() const
 {
     QuickToolsRules::Candidates c;
+    c.conversion = conversion().has_value();
     c.calculation = calculation().has_value();
     c.favorites = !matchingFavorites().isEmpty();
     c.apps = !matchedApps().isEmpty();
@@ -201,6 +207,9 @@ void QuickToolsView::submit()
 {
     using S = QuickToolsRules::Submit;
     switch (submitAction()) {
+    case S::conversion:
+        m_actions.copy(*conversion());
+        break;
     case S::calculation:
         m_actions.copy(*calculation());
         break;
@@ -239,6 +248,12 @@ void QuickToolsView::rebuild()
         delete item;
     }
     bool any = false;
+    if (const auto converted = conversion()) {
+        any = true;
+        const QString text = *converted;
+        m_rows->addWidget(
+            row(QStringLiteral("equal.circle"), text + QStringLiteral(" kopieren"), false, [this, text] { m_actions.copy(text); }));
+    }
     if (const auto calc = calculation()) {
         any = true;
         const QString text = *calc;
@@ -251,8 +266,9 @@ void QuickToolsView::rebuild()
     const QList<CommandSearch::WindowResult> windows =
         m_search ? m_search->windows() : QList<CommandSearch::WindowResult>();
     const QList<CommandSearch::MenuResult> menus = m_search ? m_search->menus() : QList<CommandSearch::MenuResult>();
+    const QList<Snippet> snippets = snippetRows();
     if (!any && favorites.isEmpty() && apps.isEmpty() && clipItems.isEmpty() && files.isEmpty() && windows.isEmpty()
-        && menus.isEmpty()) {
+        && menus.isEmpty() && snippets.isEmpty()) {
         auto* empty = new QWidget;
         auto* box = new QVBoxLayout(empty);
         box->setContentsMargins(0, 24, 0, 0);
@@ -289,7 +305,7 @@ void QuickToolsView::rebuild()
     }
     for (const ClipItem& clip : clipItems)
         m_rows->addWidget(row(QStringLiteral("doc.on.clipboard"), oneLine(clip.text), true, [this, clip] { m_actions.copyClip(clip); }));
-    for (const Snippet& snippet : snippetRows())
+    for (const Snippet& snippet : snippets)
         m_rows->addWidget(row(QStringLiteral("text.insert"), oneLine(snippet.trigger + QStringLiteral(" · ") + snippet.text), true,
                               [this, text = snippet.text] { m_actions.copy(text); }));
     if (m_search && m_search->walkingMenus())

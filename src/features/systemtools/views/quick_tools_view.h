@@ -26,8 +26,8 @@ class QVBoxLayout;
 class QuickToolsStore;
 
 /// The content of the quick-tools panel: in the command bar a query field
-/// with the calculation, favourites, applications and clipboard entries that
-/// match; in the palette only favourites and the calculation; in the radial
+/// with the unit conversion, the calculation, favourites, applications and clipboard entries that
+/// match; in the palette only favourites, the conversion and the calculation; in the radial
 /// menu the first eight favourites on a ring. Every action closes the panel.
 /// Main thread only.
 class QuickToolsView final : public QWidget {
@@ -55,6 +55,8 @@ public:
     void showing();
 
     QLineEdit* query() const { return m_query; }
+    /// The unit conversion's text for the current query, if any.
+    std::optional<QString> conversion() const;
     /// The calculation's text for the current query, if any.
     std::optional<QString> calculation() const;
     /// The labels of the rows on show, in order (tests and the self test).

@@ -14,6 +14,13 @@ std::optional<QString> IntentRules::checkTitle(const QString& title)
     return std::nullopt;
 }
 
+std::optional<QString> IntentRules::checkQuestion(const QString& question)
+{
+    if (question.size() > maxQuestionLength)
+        return QStringLiteral("Die Frage ist zu lang (höchstens 4000 Zeichen).");
+    return std::nullopt;
+}
+
 std::optional<QString> IntentRules::checkRemindMinutes(qint64 minutes)
 {
     if (minutes > maxOffsetMinutes)

@@ -19,16 +19,21 @@ inline constexpr char objectPath[] = "/ch/tarnwick/quellix";
 inline constexpr char interfaceName[] = "ch.tarnwick.quellix.Intents";
 /// The D-Bus error name of a refused argument; its message is German.
 inline constexpr char invalidArgs[] = "ch.tarnwick.quellix.Error.InvalidArgs";
+/// The D-Bus error name of an intent whose work failed (the assistant could
+/// not answer); its message is the German reason.
+inline constexpr char failedName[] = "ch.tarnwick.quellix.Error.Failed";
 
 inline constexpr qint64 minTimerMinutes = 1;
 inline constexpr qint64 maxTimerMinutes = 600;
 inline constexpr qsizetype maxTitleLength = 500;
+inline constexpr qsizetype maxQuestionLength = 4000;
 /// A reminder or appointment further out than a year is refused.
 inline constexpr qint64 maxOffsetMinutes = 366 * 24 * 60;
 
 /// Nothing when the value may be used, else the German reason.
 std::optional<QString> checkTimerMinutes(qint64 minutes);
 std::optional<QString> checkTitle(const QString& title);
+std::optional<QString> checkQuestion(const QString& question);
 std::optional<QString> checkRemindMinutes(qint64 minutes);
 std::optional<QString> checkEventMinutes(qint64 minutes);
 

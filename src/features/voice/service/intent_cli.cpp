@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -33,6 +34,7 @@ struct Intent {
 const QList<Intent>& intents()
 {
     static const QList<Intent> table{
+        {"ask", "AskAssistant", "Quellix fragen", {{"--question", false, "Was möchtest du wissen?", nullptr}}, 180000},
         {"task", "AddTask", "Aufgabe hinzufügen", {{"--title", false, "Welche Aufgabe?", nullptr}, {"--remind", true, nullptr, "0"}}, 25000},
         {"event", "AddEvent", "Termin anlegen",
          {{"--title", false, "Wie heisst der Termin?", nullptr}, {"--start", false, "Wann?", nullptr}, {"--minutes", true, nullptr, "60"}}, 60000},
@@ -59,14 +61,15 @@ int fail(const QString& text)
 
 QString usage()
 {
-    QString text = QStringLiteral("Aufruf: quellix --intent <Name> [--Parameter Wert …]\n\nIntents:");
+    QString text = QStringLiteral("Aufruf: quellix --intent <Name> [Wert] [--Parameter Wert …]\n"
+                                  "Ein Wert ohne Parameter gilt für den ersten Parameter.\n\nIntents:");
     for (const Intent& intent : intents()) {
         QString line = QStringLiteral("\n  ") + QLatin1String(intent.name);
         for (const Parameter& p : intent.parameters)
             line += QLatin1Char(' ') + (p.request ? QString() : QStringLiteral("[")) + QLatin1String(p.option) + QStringLiteral(" …")
                     + (p.request ? QString() : QStringLiteral("]"));
         line = line.leftJustified(48);
-        text += line + QLatin1String(intent.help);
+        text += line + QString::fromUtf8(intent.help);
     }
     return text;
 }
@@ -91,12 +94,20 @@ int IntentCLI::run(int argc, char** argv)
     if (!intent)
         return fail(QStringLiteral("Unbekannter Intent «%1».\n\n").arg(name) + usage());
 
+    // "quellix --intent ask 'Was steht heute an?'": a value right after the
+    // name, without its option, is the first parameter's.
+    const std::optional<QString> positional = at + 2 < args.size() && !args.at(at + 2).startsWith(QLatin1String("--"))
+                                                  ? std::optional<QString>(args.at(at + 2))
+                                                  : std::nullopt;
     QVariantList values;
-    for (const Parameter& p : intent->parameters) {
+    for (qsizetype index = 0; index < intent->parameters.size(); ++index) {
+        const Parameter& p = intent->parameters.at(index);
         const qsizetype i = args.indexOf(QLatin1String(p.option), at + 2);
         QString value;
         if (i >= 0 && i + 1 < args.size())
             value = args.at(i + 1);
+        else if (index == 0 && positional)
+            value = *positional;
         else if (p.fallback)
             value = QLatin1String(p.fallback);
         else
@@ -120,7 +131,8 @@ int IntentCLI::run(int argc, char** argv)
     quellix.setTimeout(intent->timeoutMs);
     const QDBusMessage reply = quellix.callWithArgumentList(QDBus::Block, QLatin1String(intent->method), values);
     if (reply.type() == QDBusMessage::ErrorMessage) {
-        if (reply.errorName() == QLatin1String(IntentRules::invalidArgs))
+        if (reply.errorName() == QLatin1String(IntentRules::invalidArgs)
+            || reply.errorName() == QLatin1String(IntentRules::failedName))
             return fail(reply.errorMessage());
         if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"))
             return fail(QStringLiteral("Quellix läuft nicht: starte das Programm zuerst."));
