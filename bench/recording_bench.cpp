@@ -14,7 +14,7 @@
 // screen source left out (gaps between delivered frames); the moments
 // before the first and after the last frame are no frames of the movie, as
 // ffmpeg's -t does not count them either. Everything runs on the first
-// `cores` cores (ffmpeg too), the machine the goal is set for.
+// `cores` cores it may use (ffmpeg too), the machine the goal is set for.
 //   Xvfb :7 -screen 0 1920x1080x24 & DISPLAY=:7 scripts/with-pulse.sh build/bench/bin/recording_bench [seconds] [cores]
 
 #include "features/capture/service/movie_writer.h"
@@ -274,11 +274,19 @@ int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? qMax(5, atoi(argv[1])) : 60;
     const int cores = argc > 2 ? qMax(1, atoi(argv[2])) : 2;
-    // Every thread, and every process started from here, on the first cores.
+    // Every thread, and every process started from here, on the first cores
+    // this process may use (a `taskset` around the bench keeps its say).
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ::sched_getaffinity(0, sizeof allowed, &allowed);
     cpu_set_t set;
     CPU_ZERO(&set);
-    for (int c = 0; c < cores; ++c)
-        CPU_SET(c, &set);
+    for (int c = 0, taken = 0; c < CPU_SETSIZE && taken < cores; ++c) {
+        if (CPU_ISSET(c, &allowed)) {
+            CPU_SET(c, &set);
+            ++taken;
+        }
+    }
     ::sched_setaffinity(0, sizeof set, &set);
     QApplication app(argc, argv);
     std::printf("recording %d s of 1920 x 1080 at 30 frames a second on %d cores\n", seconds, cores);
