@@ -140,8 +140,8 @@ int main(int argc, char** argv)
         theirs.push_back(timeMs([&] { listing = runTool(QStringLiteral("wmctrl"), {QStringLiteral("-lGpx")}); }) - wmctrlStart);
         theirCount = int(listing.count("bench.Bench"));
     }
-    std::printf("list 200 windows:      %8.2f ms   wmctrl -lGpx %8.2f ms   ratio %.1f×  (windows found: %d and %d)\n",
-                median(ours), median(theirs), median(theirs) / std::max(0.001, median(ours)), ourCount, theirCount);
+    std::printf("list 200 windows:      %8.2f ms   wmctrl -lGpx %8.2f ms   quellix / tool %.2f×  (windows found: %d and %d)\n",
+                median(ours), median(theirs), median(ours) / std::max(0.001, median(theirs)), ourCount, theirCount);
 
     // 2. Arranging 50 of them.
     QList<quint32> fifty;
@@ -163,15 +163,12 @@ int main(int argc, char** argv)
     QHash<quint32, QMargins> extents;
     for (const ClientWindow& w : ws.clients())
         extents.insert(w.id, w.extents);
-    // One wmctrl call that moves nothing (every value "keep"): its start and
-    // one request, taken off each of its fifty calls.
+    // A wmctrl call that moves nothing (every value "keep"): its start and
+    // one request. Fifty of them are timed in every round next to the fifty
+    // that move, so that both see the same load, and taken off.
+    const QStringList keep{QStringLiteral("-i"), QStringLiteral("-r"), QString::number(fifty.front()), QStringLiteral("-e"),
+                           QStringLiteral("0,-1,-1,-1,-1")};
     start.clear();
-    for (int i = 0; i < rounds; ++i)
-        start.push_back(timeMs([&] {
-            runTool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(fifty.front()),
-                                               QStringLiteral("-e"), QStringLiteral("0,-1,-1,-1,-1")});
-        }));
-    const double moveStart = median(start);
     bool sameFrames = true;
     for (int i = 0; i < rounds; ++i) {
         const QList<QRectF> targets = LinaraMath::grid(int(fifty.size()), area, 8 + i % 2);
@@ -198,17 +195,22 @@ int main(int argc, char** argv)
                                      .arg(f.width() - e.left() - e.right())
                                      .arg(f.height() - e.top() - e.bottom())};
         }
+        const double idle = timeMs([&] {
+            for (qsizetype k = 0; k < calls.size(); ++k)
+                runTool(QStringLiteral("wmctrl"), keep);
+        });
+        start.push_back(idle / double(calls.size()));
         theirs.push_back(timeMs([&] {
             for (const QStringList& call : calls)
                 runTool(QStringLiteral("wmctrl"), call);
-        }) - 50 * moveStart);
+        }) - idle);
         QThread::msleep(100);
         QCoreApplication::processEvents();
         sameFrames = sameFrames && frames() == oursReached;
     }
-    std::printf("arrange 50 windows:    %8.2f ms   wmctrl loop  %8.2f ms   ratio %.1f×  (a call that moves nothing, "
-                "%.2f ms, taken off each call; %s)\n",
-                median(ours), median(theirs), median(theirs) / std::max(0.001, median(ours)), moveStart,
+    std::printf("arrange 50 windows:    %8.2f ms   wmctrl loop  %8.2f ms   quellix / tool %.2f×  (a call that moves nothing, "
+                "median %.2f ms, fifty of them in each round taken off; %s)\n",
+                median(ours), median(theirs), median(ours) / std::max(0.001, median(theirs)), median(start),
                 sameFrames ? "same frames reached" : "FRAMES DIFFER");
     destroy(c, many);
 
@@ -234,9 +236,9 @@ int main(int argc, char** argv)
         start.push_back(timeMs([&] { import(tiny.front(), "1x1"); }));
     }
     const double importStart = median(start);
-    std::printf("1920×1080 picture:     %8.2f ms   import       %8.2f ms   ratio %.1f×  (import's start %.2f ms taken off; "
+    std::printf("1920×1080 picture:     %8.2f ms   import       %8.2f ms   quellix / tool %.2f×  (import's start %.2f ms taken off; "
                 "pictures %dx%d and %dx%d)\n",
-                median(ours), median(theirs) - importStart, (median(theirs) - importStart) / std::max(0.001, median(ours)),
+                median(ours), median(theirs) - importStart, median(ours) / std::max(0.001, median(theirs) - importStart),
                 importStart, ourSize.width(), ourSize.height(), theirSize.width(), theirSize.height());
     destroy(c, tiny);
     destroy(c, big);
