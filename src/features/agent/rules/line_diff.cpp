@@ -234,23 +234,26 @@ public:
         size_t size = 16;
         while (size < size_t(lines) * 3 / 2)
             size *= 2;
-        m_slots.assign(size, -1);
+        m_slots.assign(size, Slot{});
         m_mask = size - 1;
     }
 
     int number(QStringView line)
     {
         const size_t h = hash(line);
+        // A slot keeps part of its line's hash beside the number: a probe
+        // that meets another line is told apart there, without a second
+        // look-up elsewhere in memory.
+        const auto tag = quint32(h >> 32);
         for (size_t at = h & m_mask;; at = (at + 1) & m_mask) {
-            const int n = m_slots[at];
-            if (n < 0) {
-                m_slots[at] = int(m_lines.size());
+            Slot& slot = m_slots[at];
+            if (slot.number < 0) {
+                slot = Slot{tag, int(m_lines.size())};
                 m_lines.push_back(line);
-                m_hashes.push_back(h);
-                return m_slots[at];
+                return slot.number;
             }
-            if (m_hashes[size_t(n)] == h && m_lines[size_t(n)] == line)
-                return n;
+            if (slot.tag == tag && m_lines[size_t(slot.number)] == line)
+                return slot.number;
         }
     }
 
@@ -283,9 +286,12 @@ private:
         return size_t(h ^ (h >> 29));
     }
 
-    std::vector<int> m_slots;
+    struct Slot {
+        quint32 tag = 0;
+        int number = -1;
+    };
+    std::vector<Slot> m_slots;
     std::vector<QStringView> m_lines;
-    std::vector<size_t> m_hashes;
     size_t m_mask = 0;
 };
 
