@@ -1,67 +1,171 @@
-// Token usage of a 16 MiB transcript tail against jq summing the same usage
-// fields, and the 600×600 line diff against GNU diff printing the same merged
-// listing. Process starts are measured with /bin/true and taken off. Prints
-// medians and ratios; never part of the tests.
+// The agent's two pieces of reading work against the tools one would reach
+// for: the token usage of a 16 MiB transcript tail (a generated Claude Code
+// session, bench/claude_transcripts.h) against jq summing the same fields by
+// the same rule, and the line diff against GNU diff printing the same merged
+// listing, on pairs cut from this repository's sources with about one line
+// in ten changed (edited, removed or added, in hunks). Every side runs as a
+// process of its own where the other does (the line diff through
+// line_diff_probe), in interleaved rounds; process start is measured on
+// one-line inputs for each tool and taken off. Prints medians and ratios.
+//
+//     agent_bench [rounds]      (default 31)
+
+#include "bench_process.h"
+#include "claude_transcripts.h"
 
 #include "core/run.h"
 #include "features/agent/agent_store.h"
-#include "features/agent/rules/line_diff.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
+#include <random>
 
 namespace {
 
-double medianMs(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-/// A transcript shaped like the agent's: user turns, tool results and
-/// streamed assistant messages that repeat their id.
-QByteArray transcript(qint64 size)
-{
-    QByteArray out;
-    out.reserve(size + 4096);
-    QRandomGenerator rng(7);
-    int message = 0;
-    const QByteArray filler(600, 'x');
-    while (out.size() < size) {
-        out += R"({"parentUuid":"p","isSidechain":false,"type":"user","message":{"role":"user","content":[{"tool_use_id":"toolu_1","type":"tool_result","content":")"
-            + filler + "\"}]},\"uuid\":\"u\",\"timestamp\":\"2026-03-01T17:40:00.000Z\"}\n";
-        const QByteArray id = "msg_" + QByteArray::number(message++);
-        for (int part = 0; part < 3; ++part) {
-            out += R"({"parentUuid":"p","type":"assistant","message":{"id":")" + id
-                + R"(","type":"message","role":"assistant","model":"claude-sonnet-4","content":[{"type":"text","text":")"
-                + filler.left(200) + R"("}],"usage":{"input_tokens":)" + QByteArray::number(rng.bounded(10))
-                + R"(,"cache_creation_input_tokens":)" + QByteArray::number(rng.bounded(2000))
-                + R"(,"cache_read_input_tokens":)" + QByteArray::number(rng.bounded(20000))
-                + R"(,"output_tokens":)" + QByteArray::number(rng.bounded(500)) + "}},\"uuid\":\"a\"}\n";
-        }
-    }
-    return out;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
+bool writeFile(const QString& path, const std::string& bytes)
 {
     QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    return f.open(QIODevice::WriteOnly) && f.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+}
+
+/// `count` lines of this repository's sources, and the same with about one
+/// line in ten changed: hunks of one to eight lines, each an edit, a removal
+/// or an addition.
+std::pair<std::string, std::string> sourcePair(const std::vector<std::string>& sources, int count, std::uint64_t seed)
+{
+    std::vector<std::string> lines;
+    for (const std::string& file : sources) {
+        size_t start = 0;
+        while (start < file.size() && int(lines.size()) < count) {
+            size_t end = file.find('\n', start);
+            if (end == std::string::npos)
+                end = file.size();
+            lines.push_back(file.substr(start, end - start));
+            start = end + 1;
+        }
+        if (int(lines.size()) >= count)
+            break;
+    }
+    std::mt19937_64 rng(seed);
+    const auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    std::string oldText;
+    std::string newText;
+    for (size_t i = 0; i < lines.size();) {
+        // A hunk starts at about every 45th line; 4.5 lines long on average.
+        if (uniform(0, 44) != 0) {
+            oldText += lines[i] + '\n';
+            newText += lines[i] + '\n';
+            ++i;
+            continue;
+        }
+        const int length = uniform(1, 8);
+        const int kind = uniform(0, 2);
+        for (int k = 0; k < length && i < lines.size(); ++k, ++i) {
+            if (kind != 2)
+                oldText += lines[i] + '\n';
+            if (kind == 0)
+                newText += lines[i] + " // geändert " + std::to_string(uniform(0, 999)) + '\n';
+            if (kind == 2) {
+                newText += "    qWarning() << \"neu " + std::to_string(uniform(0, 99999)) + "\";\n";
+                oldText += lines[i] + '\n';
+                newText += lines[i] + '\n';
+            }
+        }
+    }
+    return {oldText, newText};
+}
+
+struct Counts {
+    long removed = 0, added = 0, kept = 0;
+    bool operator==(const Counts&) const = default;
+};
+
+Counts countListing(const std::string& listing)
+{
+    Counts c;
+    size_t start = 0;
+    while (start < listing.size()) {
+        const char kind = listing[start];
+        c.removed += kind == '-';
+        c.added += kind == '+';
+        c.kept += kind == ' ';
+        const size_t end = listing.find('\n', start);
+        start = end == std::string::npos ? listing.size() : end + 1;
+    }
+    return c;
+}
+
+/// Runs of one side and of its start. The kernel splits a process's CPU time
+/// into user and system time by ticks, so for runs of a few milliseconds
+/// only their sum is exact: that is the CPU figure, as a mean; the user
+/// part is shown as a mean too.
+struct Series {
+    std::vector<double> ms, cpu, user, startMs, startCpu, startUser;
+    void add(const Bench::Measured& run, const Bench::Measured& start)
+    {
+        ms.push_back(run.ms);
+        cpu.push_back(run.userMs + run.systemMs);
+        user.push_back(run.userMs);
+        startMs.push_back(start.ms);
+        startCpu.push_back(start.userMs + start.systemMs);
+        startUser.push_back(start.userMs);
+    }
+    static double mean(const std::vector<double>& v)
+    {
+        double sum = 0;
+        for (double x : v)
+            sum += x;
+        return v.empty() ? 0 : sum / double(v.size());
+    }
+    double work() const { return std::max(1e-3, Bench::median(ms) - Bench::median(startMs)); }
+    double workCpu() const { return std::max(1e-3, mean(cpu) - mean(startCpu)); }
+    double workUser() const { return std::max(1e-3, mean(user) - mean(startUser)); }
+};
+
+void diffPair(const QTemporaryDir& dir, const std::vector<std::string>& sources, int count, int rounds)
+{
+    const auto [oldText, newText] = sourcePair(sources, count, std::uint64_t(count));
+    const QString fa = dir.filePath(QStringLiteral("old-%1.txt").arg(count));
+    const QString fb = dir.filePath(QStringLiteral("new-%1.txt").arg(count));
+    const QString one = dir.filePath(QStringLiteral("one.txt"));
+    writeFile(fa, oldText);
+    writeFile(fb, newText);
+    writeFile(one, "x\n");
+    const std::string probe = QUELLIX_BIN_DIR "/line_diff_probe";
+    const auto gnu = [](const QString& a, const QString& b) {
+        return std::vector<std::string>{"diff", "--unchanged-line-format= %L", "--old-line-format=-%L",
+                                        "--new-line-format=+%L", a.toStdString(), b.toStdString()};
+    };
+    Series ours, theirs;
+    std::string ourListing, gnuListing;
+    for (int r = 0; r < rounds; ++r) {
+        for (int side = 0; side < 2; ++side) {
+            if ((side + r) % 2 == 0) {
+                const auto run = Bench::measure({probe, fa.toStdString(), fb.toStdString()});
+                ours.add(run, Bench::measure({probe, one.toStdString(), one.toStdString()}));
+                ourListing = run.output;
+            } else {
+                const auto run = Bench::measure(gnu(fa, fb));
+                theirs.add(run, Bench::measure(gnu(one, one)));
+                gnuListing = run.output;
+            }
+        }
+    }
+    const Counts a = countListing(ourListing);
+    const Counts b = countListing(gnuListing);
+    std::printf("line diff %d lines (%ld removed, %ld added): quellix %.1f ms, start %.1f ms; GNU diff %.1f ms, start "
+                "%.1f ms; %s%s\n",
+                count, a.removed, a.added, Bench::median(ours.ms), Bench::median(ours.startMs), Bench::median(theirs.ms),
+                Bench::median(theirs.startMs), a == b ? "same edit counts" : "EDIT COUNTS DIFFER",
+                ourListing == gnuListing ? ", same listing" : "");
+    std::printf("  quellix / GNU diff, less start: time %.2fx, CPU %.2fx (%.1f ms against %.1f ms), user CPU %.2fx "
+                "(goal at 20,000 lines: <= 1.0x); whole runs %.2fx\n",
+                ours.work() / theirs.work(), ours.workCpu() / theirs.workCpu(), ours.workCpu(), theirs.workCpu(),
+                ours.workUser() / theirs.workUser(), Bench::median(ours.ms) / Bench::median(theirs.ms));
 }
 
 } // namespace
@@ -69,82 +173,57 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 31;
     QTemporaryDir dir;
-    const int runs = 7;
+    const std::vector<std::string> sources = Transcripts::readSources(QUELLIX_SOURCE_DIR "/src");
 
+    // Token usage: our reader in process, jq as a process less its start.
+    Transcripts::Generator generator(16, sources, std::time(nullptr));
+    Transcripts::Manifest manifest;
+    std::string session;
+    for (const std::string& line : generator.session("app", AgentStore::transcriptTail, manifest))
+        session += line + '\n';
+    session.erase(0, session.size() > size_t(AgentStore::transcriptTail) ? session.size() - size_t(AgentStore::transcriptTail) : 0);
+    session.erase(0, session.find('\n') + 1); // the tail starts at a whole line
     const QString path = dir.filePath(QStringLiteral("session.jsonl"));
-    writeFile(path, transcript(AgentStore::transcriptTail));
-    TokenUsage ours;
-    const double oursMs = medianMs(runs, [&] { ours = AgentStore::readUsage(path); });
-    std::printf("token usage, 16 MiB tail: quellix %.1f ms (%lld tokens, %lld messages)\n", oursMs,
-                static_cast<long long>(ours.total()), static_cast<long long>(ours.messages));
-
+    const QString empty = dir.filePath(QStringLiteral("empty.jsonl"));
+    writeFile(path, session);
+    writeFile(empty, "");
     const QString jq = Run::which(QStringLiteral("jq"));
-    if (jq.isEmpty()) {
-        std::printf("token usage: jq not installed, no comparison\n");
-    } else {
-        // Linear: group the usage records by message id once and keep the last
-        // of each (a streamed message repeats its usage), then sum.
-        const QString program = QStringLiteral(
-            "[inputs | select(.type == \"assistant\") | .message | select(.usage != null) "
-            "| {id: (.id // \"none\"), u: .usage}] | group_by(.id) | map(.[-1].u "
-            "| (.input_tokens // 0) + (.output_tokens // 0) + (.cache_read_input_tokens // 0) "
-            "+ (.cache_creation_input_tokens // 0)) | add // 0");
-        QString jqTotal;
-        const double jqMs = medianMs(runs, [&] {
-            jqTotal = Run::program(jq, {QStringLiteral("-n"), program, path}, 120).output.trimmed();
-        });
-        std::printf("token usage, 16 MiB tail: jq %.1f ms (%s tokens, %s); jq / quellix = %.2f\n", jqMs,
-                    qPrintable(jqTotal),
-                    jqTotal == QString::number(ours.total()) ? "same total" : "TOTALS DIFFER", jqMs / oursMs);
-        std::printf("  (quellix skips lines that cannot hold usage without parsing them; jq parses every line)\n");
-    }
-
-    QStringList a, b;
-    QRandomGenerator rng(11);
-    for (int i = 0; i < 600; ++i) {
-        const QString line = QStringLiteral("    const value%1 = compute(%2);").arg(i).arg(rng.bounded(50));
-        a << line;
-        b << (rng.bounded(6) == 0 ? line + QStringLiteral(" // changed") : line);
-    }
-    const QString oldText = a.join('\n');
-    const QString newText = b.join('\n');
-    // Both sides produce the merged listing: " " kept, "-" removed, "+" added.
-    QByteArray ourListing;
-    const auto listing = [&] {
-        QString text;
-        for (const LineDiff::Line& line : LineDiff::lines(oldText, newText, 600)) {
-            text += line.kind == LineDiff::Line::Kind::same ? QLatin1Char(' ')
-                : line.kind == LineDiff::Line::Kind::removed ? QLatin1Char('-')
-                                                              : QLatin1Char('+');
-            text += line.text;
-            text += QLatin1Char('\n');
+    // The agent's rule: the last usage of each message id, summed.
+    const std::string program =
+        "[inputs | select(.type == \"assistant\") | .message | select(.usage != null) "
+        "| {id: (.id // \"none\"), u: .usage}] | group_by(.id) | map(.[-1].u "
+        "| (.input_tokens // 0) + (.output_tokens // 0) + (.cache_read_input_tokens // 0) "
+        "+ (.cache_creation_input_tokens // 0)) | add // 0";
+    std::vector<double> oursMs;
+    Series jqRuns;
+    TokenUsage ours;
+    std::string jqTotal;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer t;
+        t.start();
+        ours = AgentStore::readUsage(path);
+        oursMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (!jq.isEmpty()) {
+            const auto run = Bench::measure({jq.toStdString(), "-n", program, path.toStdString()});
+            jqRuns.add(run, Bench::measure({jq.toStdString(), "-n", program, empty.toStdString()}));
+            jqTotal = run.output.substr(0, run.output.find('\n'));
         }
-        ourListing = text.toUtf8();
-    };
-    const double diffMs = medianMs(runs * 3, listing);
-    std::printf("line diff 600x600: quellix %.2f ms (%lld listing lines)\n", diffMs,
-                static_cast<long long>(ourListing.count('\n')));
-
-    const QString gnuDiff = Run::which(QStringLiteral("diff"));
-    if (gnuDiff.isEmpty()) {
-        std::printf("line diff: GNU diff not installed, no comparison\n");
-    } else {
-        const QString fa = dir.filePath(QStringLiteral("a.txt"));
-        const QString fb = dir.filePath(QStringLiteral("b.txt"));
-        writeFile(fa, (oldText + QLatin1Char('\n')).toUtf8());
-        writeFile(fb, (newText + QLatin1Char('\n')).toUtf8());
-        const QStringList args{QStringLiteral("--unchanged-line-format= %L"), QStringLiteral("--old-line-format=-%L"),
-                               QStringLiteral("--new-line-format=+%L"), fa, fb};
-        QByteArray gnuListing;
-        const double gnuMs = medianMs(runs * 3, [&] { gnuListing = Run::program(gnuDiff, args, 30).output.toUtf8(); });
-        const double trueMs = medianMs(runs * 3, [] { Run::program(QStringLiteral("/bin/true"), {}, 30); });
-        const double gnuWork = std::max(gnuMs - trueMs, 0.001);
-        std::printf("line diff 600x600: GNU diff %.2f ms, /bin/true %.2f ms, GNU diff's own work %.2f ms (%lld listing "
-                    "lines, %s)\n",
-                    gnuMs, trueMs, gnuWork, static_cast<long long>(gnuListing.count('\n')),
-                    gnuListing == ourListing ? "same listing" : "listings differ");
-        std::printf("line diff 600x600: diff work / quellix = %.2f (above 1: quellix is quicker)\n", gnuWork / diffMs);
     }
+    std::printf("agent_bench: %d interleaved rounds, medians\n", rounds);
+    std::printf("token usage, %.1f MiB generated session tail: quellix %.1f ms (%lld tokens)\n",
+                double(session.size()) / (1 << 20), Bench::median(oursMs), static_cast<long long>(ours.total()));
+    if (jq.isEmpty()) {
+        std::printf("  jq not installed, no comparison\n");
+    } else {
+        std::printf("  jq %.1f ms less its start %.1f ms = %.1f ms (%s tokens, %s); quellix / jq = %.3fx\n",
+                    Bench::median(jqRuns.ms), Bench::median(jqRuns.startMs), jqRuns.work(), jqTotal.c_str(),
+                    jqTotal == std::to_string(ours.total()) ? "same total" : "TOTALS DIFFER",
+                    Bench::median(oursMs) / jqRuns.work());
+    }
+
+    for (int lines : {2000, 20000})
+        diffPair(dir, sources, lines, rounds);
     return 0;
 }

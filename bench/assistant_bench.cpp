@@ -40,7 +40,11 @@ public:
 class StreamModel final : public LanguageModel {
 public:
     AssistantState state() const override { return AssistantState::available(); }
-    void refresh() override {}
+    void refresh(std::function<void()> done) override
+    {
+        if (done)
+            done();
+    }
     std::unique_ptr<ModelSession> makeSession(const QString&, ToolRunner) override
     {
         auto s = std::make_unique<StreamSession>();
@@ -48,6 +52,16 @@ public:
         return s;
     }
     StreamSession* last = nullptr;
+};
+
+/// A conversation that only ever types: the island is open, nothing listens.
+class TypedConversation final : public Assistant::Conversation {
+public:
+    bool islandOpen() const override { return true; }
+    bool listenAgain() override { return false; }
+    bool conversationMode() const override { return false; }
+    bool speaksAnswers() const override { return false; }
+    void showAnswer() override {}
 };
 
 bool waitFor(const std::function<bool()>& condition, int milliseconds)
@@ -68,7 +82,8 @@ void cardPerSnapshot(int words)
     }
     auto owned = std::make_unique<StreamModel>();
     StreamModel* model = owned.get();
-    auto assistant = Assistant::makeForTesting(std::move(owned), {}, {});
+    TypedConversation conversation;
+    auto assistant = Assistant::makeForTesting(std::move(owned), {}, {}, conversation);
     AssistantCard card(*assistant);
     card.resize(520, 400);
     card.show();

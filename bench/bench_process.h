@@ -4,13 +4,16 @@
 // timing with the steady clock.
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -66,6 +69,91 @@ inline void end(pid_t pid)
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+}
+
+/// One finished run of a program: wall time, its CPU time and peak memory as
+/// the kernel counted them for the child, and what it printed.
+struct Measured {
+    double ms = -1;
+    double userMs = 0;
+    double systemMs = 0;
+    double peakMB = 0;
+    int status = -1;
+    std::string output;
+};
+
+/// Runs the program to its end with standard input from /dev/null (or the
+/// given descriptor), its standard output captured, errors thrown away.
+inline Measured measure(const std::vector<std::string>& argv, const std::vector<std::string>* env = nullptr,
+                        int input = -1)
+{
+    Measured m;
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return m;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (input >= 0)
+        posix_spawn_file_actions_adddup2(&actions, input, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    if (env) {
+        for (const std::string& e : *env)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+    }
+    pid_t pid = -1;
+    const auto start = Clock::now();
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env ? envp.data() : environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (rc != 0) {
+        ::close(out[0]);
+        return m;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        m.output.append(buffer, size_t(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    m.ms = msSince(start);
+    m.userMs = double(usage.ru_utime.tv_sec) * 1e3 + double(usage.ru_utime.tv_usec) / 1e3;
+    m.systemMs = double(usage.ru_stime.tv_sec) * 1e3 + double(usage.ru_stime.tv_usec) / 1e3;
+    m.peakMB = double(usage.ru_maxrss) / 1024;
+    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return m;
+}
+
+/// The environment with some variables set (replaced when present).
+inline std::vector<std::string> environmentWith(const std::vector<std::string>& assignments)
+{
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const bool replaced = std::any_of(assignments.begin(), assignments.end(), [&](const std::string& a) {
+            return entry.compare(0, a.find('=') + 1, a, 0, a.find('=') + 1) == 0;
+        });
+        if (!replaced)
+            out.push_back(entry);
+    }
+    out.insert(out.end(), assignments.begin(), assignments.end());
+    return out;
 }
 
 /// The middle value (the upper of the two middle ones); 0 for none.

@@ -13,7 +13,7 @@
 #include "core/defaults.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -229,11 +229,21 @@ void stop(QProcess& p)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "clipboard_bench needs an X server (DISPLAY)\n");
         return 2;
     }
+    // The screenshots are drawn with text, which needs the GUI's fonts; the
+    // offscreen platform (for this process only, not the histories it
+    // starts) keeps it out of the clipboard it times.
+    std::vector<char*> args(argv, argv + argc);
+    char platform[] = "-platform";
+    char offscreen[] = "offscreen";
+    args.push_back(platform);
+    args.push_back(offscreen);
+    int count = int(args.size());
+    args.push_back(nullptr);
+    QGuiApplication app(count, args.data());
     const int copies = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     std::printf("preparing %d screenshots of 5120 x 2880 ...\n", copies);
     QList<QByteArray> pictures;

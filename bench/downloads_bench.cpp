@@ -1,20 +1,29 @@
 // A large file from a loopback server: the program's direct transfer (body
 // streamed into a hidden temporary in the save folder, then renamed under
 // its free name) against `curl -o`, the tool a user would reach for. Both
-// fetch the same file from the same server into the same folder; curl's
-// process start (a few milliseconds) is part of its time, the program's
-// rename into the save folder part of its own.
+// fetch the same file (a video's worth of incompressible bytes, not a file
+// of zeros) from the same server into the same folder, and both results
+// must hash like the served file. curl's process start is measured on a
+// one-byte file and taken off; the program's rename into the save folder is
+// part of its own time. A third side is Qt's network stack alone (a bare
+// QNetworkAccessManager download into a file, nothing of the program's):
+// the program's transfer runs on it, so it shows how close to curl the
+// stack lets it come. Interleaved rounds, the order turning each round,
+// medians.
 //
-//   downloads_bench [megabytes]   (default 1024)
+//   downloads_bench [megabytes] [rounds]   (default 1024, 7)
 
 #include "features/downloads/downloads.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -23,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -53,6 +63,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     if (QStandardPaths::findExecutable("curl").isEmpty() || QStandardPaths::findExecutable("python3").isEmpty()) {
         std::puts("downloads_bench: needs curl and python3");
         return 1;
@@ -60,13 +71,41 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString served = dir.filePath("served");
     QDir().mkpath(served);
+    QByteArray servedHash;
     {
+        // Incompressible, like a video: a fast generator's output, hashed as written.
         QFile big(QDir(served).filePath("gross.mp4"));
-        if (!big.open(QIODevice::WriteOnly) || !big.resize(megabytes * 1024 * 1024)) {
+        if (!big.open(QIODevice::WriteOnly)) {
             std::puts("downloads_bench: cannot make the file");
             return 1;
         }
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        std::vector<quint64> block(1 << 17);
+        quint64 state = 0x9E3779B97F4A7C15ull;
+        for (qint64 left = megabytes; left > 0; --left) {
+            for (quint64& word : block) {
+                state ^= state << 13;
+                state ^= state >> 7;
+                state ^= state << 17;
+                word = state;
+            }
+            const auto* bytes = reinterpret_cast<const char*>(block.data());
+            hash.addData(QByteArrayView(bytes, qsizetype(block.size() * 8)));
+            if (big.write(bytes, qint64(block.size() * 8)) != qint64(block.size() * 8)) {
+                std::puts("downloads_bench: cannot make the file");
+                return 1;
+            }
+        }
+        QFile tiny(QDir(served).filePath("klein.mp4"));
+        tiny.open(QIODevice::WriteOnly);
+        tiny.write("x");
+        servedHash = hash.result();
     }
+    const auto hashOf = [](const QString& path) {
+        QFile f(path);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        return f.open(QIODevice::ReadOnly) && hash.addData(&f) ? hash.result() : QByteArray();
+    };
     const int port = freePort();
     QProcess server;
     server.start("python3", {"-m", "http.server", "--bind", "127.0.0.1", QString::number(port), "--directory", served});
@@ -77,15 +116,26 @@ int main(int argc, char** argv)
         QThread::msleep(50);
     }
 
-    // Three rounds, the order swapped each round so neither side always
-    // meets a warmer server or page cache; the median of each side counts.
-    auto curlRun = [&]() -> std::optional<double> {
+    const QString tinyUrl = QStringLiteral("http://127.0.0.1:%1/klein.mp4").arg(port);
+    bool same = true;
+    auto curlRun = [&](const QString& from, const QString& to) -> std::optional<double> {
         QElapsedTimer timer;
         timer.start();
-        const int code = QProcess::execute("curl", {"-s", "-o", dir.filePath("curl.mp4"), url});
+        const int code = QProcess::execute("curl", {"-s", "-o", to, from});
         const double seconds = timer.nsecsElapsed() / 1e9;
-        const bool whole = code == 0 && QFileInfo(dir.filePath("curl.mp4")).size() == megabytes * 1024 * 1024;
-        QFile::remove(dir.filePath("curl.mp4"));
+        const bool ok = code == 0 && QFileInfo::exists(to);
+        QFile::remove(to);
+        return ok ? std::optional(seconds) : std::nullopt;
+    };
+    auto curlWhole = [&]() -> std::optional<double> {
+        QElapsedTimer timer;
+        timer.start();
+        const QString to = dir.filePath("curl.mp4");
+        const int code = QProcess::execute("curl", {"-s", "-o", to, url});
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        const bool whole = code == 0 && hashOf(to) == servedHash;
+        same = same && whole;
+        QFile::remove(to);
         return whole ? std::optional(seconds) : std::nullopt;
     };
     const QString target = dir.filePath("ziel");
@@ -100,24 +150,57 @@ int main(int argc, char** argv)
         });
         loop.exec();
         const double seconds = timer.nsecsElapsed() / 1e9;
-        const bool whole = saved && QFileInfo(*saved).size() == megabytes * 1024 * 1024;
+        const bool whole = saved && hashOf(*saved) == servedHash;
+        same = same && whole;
         if (saved)
             QFile::remove(*saved);
         return whole ? std::optional(seconds) : std::nullopt;
     };
+    QNetworkAccessManager manager;
+    auto bareRun = [&]() -> std::optional<double> {
+        const QString to = dir.filePath("bare.mp4");
+        QFile out(to);
+        out.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        QEventLoop loop;
+        QElapsedTimer timer;
+        timer.start();
+        QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
+        QObject::connect(reply, &QNetworkReply::readyRead, [&] { out.write(reply->readAll()); });
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        out.write(reply->readAll());
+        out.close();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        const bool whole = reply->error() == QNetworkReply::NoError && hashOf(to) == servedHash;
+        reply->deleteLater();
+        QFile::remove(to);
+        return whole ? std::optional(seconds) : std::nullopt;
+    };
     QList<double> curlSeconds;
+    QList<double> curlStart;
     QList<double> ownSeconds;
-    for (int round = 0; round < 3; ++round) {
-        const auto first = round % 2 == 0 ? curlRun() : ownRun();
-        const auto second = round % 2 == 0 ? ownRun() : curlRun();
-        if (!first || !second) {
-            std::puts("downloads_bench: a transfer failed");
+    QList<double> bareSeconds;
+    // One of each first: the server's and the folder's first touch.
+    curlWhole();
+    ownRun();
+    bareRun();
+    for (int round = 0; round < rounds; ++round) {
+        std::optional<double> times[3];
+        for (int k = 0; k < 3; ++k) {
+            const int side = (k + round) % 3;
+            times[side] = side == 0 ? curlWhole() : side == 1 ? ownRun() : bareRun();
+        }
+        const auto start = curlRun(tinyUrl, dir.filePath("klein.mp4"));
+        if (!times[0] || !times[1] || !times[2] || !start) {
+            std::puts("downloads_bench: a transfer failed or came out different");
             server.terminate();
             server.waitForFinished(3000);
             return 1;
         }
-        curlSeconds << (round % 2 == 0 ? *first : *second);
-        ownSeconds << (round % 2 == 0 ? *second : *first);
+        curlSeconds << *times[0];
+        ownSeconds << *times[1];
+        bareSeconds << *times[2];
+        curlStart << *start;
     }
     server.terminate();
     server.waitForFinished(3000);
@@ -133,9 +216,15 @@ int main(int argc, char** argv)
     };
     const double curlMedian = median(curlSeconds);
     const double ownMedian = median(ownSeconds);
-    std::printf("%lld MiB over loopback, 3 rounds: curl -o %s s, Quellix %s s; medians %.2f s and %.2f s, "
-                "ratio %.2f× (target ≤ 1.0×)\n",
-                static_cast<long long>(megabytes), list(curlSeconds).c_str(), list(ownSeconds).c_str(), curlMedian,
-                ownMedian, ownMedian / curlMedian);
+    const double start = median(curlStart);
+    std::printf("%lld MiB over loopback, %d rounds: curl -o %s s, Quellix %s s; medians %.3f s and %.3f s; curl's start "
+                "%.1f ms; both files %s\n",
+                static_cast<long long>(megabytes), rounds, list(curlSeconds).c_str(), list(ownSeconds).c_str(), curlMedian,
+                ownMedian, start * 1000, same ? "hash like the served one" : "DIFFER");
+    const double bareMedian = median(bareSeconds);
+    std::printf("ratio Quellix / curl %.2fx, less curl's start %.2fx (target <= 1.0x); %.2f GB/s\n", ownMedian / curlMedian,
+                ownMedian / std::max(1e-6, curlMedian - start), double(megabytes) * 1048576 / ownMedian / 1e9);
+    std::printf("Qt's network stack alone: %s s, median %.3f s; Quellix / bare Qt %.2fx, bare Qt / curl %.2fx\n",
+                list(bareSeconds).c_str(), bareMedian, ownMedian / bareMedian, bareMedian / curlMedian);
     return 0;
 }

@@ -1,9 +1,12 @@
-// Keystroke to the command bar's first files, against `plocate -i` run in a
-// terminal for the same name, on the same database of a generated home
-// folder: the command search's time from search() to its file list, against
-// plocate's run from start to exit (it prints the same matches, unsorted).
-// Both start one plocate process. Prints medians and the ratio; never part
-// of the tests. Needs plocate and updatedb.
+// Keystroke to the command bar's first files, against what one would type
+// in a terminal for the same list: plocate for the name, the matches' times
+// by stat, newest first, the first 20 (`plocate -i -b … | xargs stat | sort
+// | head`), on the same database of a generated home folder. Both print the
+// same 20 paths in the same order (checked). Each side's start is its run
+// for a name that nothing has (one plocate process for the command search;
+// the pipeline's processes for the other) and is taken off. Interleaved
+// rounds, medians and the ratio; never part of the tests. Needs plocate and
+// updatedb.
 //
 //     file_search_bench [files]      (default 100000)
 
@@ -11,6 +14,7 @@
 #include "features/systemtools/command_search.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -56,11 +60,18 @@ int main(int argc, char** argv)
     QProcess::execute(QStringLiteral("updatedb"), {QStringLiteral("--require-visibility"), QStringLiteral("0"), QStringLiteral("--database-root"),
                                                    root.path(), QStringLiteral("--output"), database});
 
+    // Every invoice its own modification time, a second apart, so that
+    // "newest first" is one order.
+    const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-30);
+    for (int i = 7, n = 0; i < files; i += 1000, ++n) {
+        QFile f(QStringLiteral("%1/ordner-%2/teil-%3/rechnung-%4.pdf").arg(home).arg(i % 97).arg(i % 13).arg(i));
+        f.open(QIODevice::ReadWrite);
+        f.setFileTime(base.addSecs(n * 7 % 101), QFileDevice::FileModificationTime);
+    }
+
     const int runs = 21;
     CommandSearch search(nullptr, home, database, [](const QUrl&) { return true; }, {});
-    std::vector<double> ours;
-    qsizetype found = 0;
-    for (int i = 0; i < runs; ++i) {
+    const auto ours = [&](const QString& text, QStringList& paths) {
         QEventLoop loop;
         const auto connection = QObject::connect(&search, &CommandSearch::changed, &loop, [&] {
             if (!search.working())
@@ -68,30 +79,58 @@ int main(int argc, char** argv)
         });
         QElapsedTimer clock;
         clock.start();
-        search.search(QStringLiteral("Rechnung"));
+        search.search(text);
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         if (search.working())
             loop.exec();
-        ours.push_back(double(clock.nsecsElapsed()) / 1e6);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
         QObject::disconnect(connection);
-        found = search.files().size();
+        paths.clear();
+        for (const CommandSearch::FileResult& f : search.files())
+            paths << f.path;
         search.stop();
-    }
-
-    std::vector<double> theirs;
-    qsizetype lines = 0;
-    for (int i = 0; i < runs; ++i) {
+        return ms;
+    };
+    // The same limit of candidates as the command search's plocate call.
+    const auto pipeline = [&](const QString& text, QStringList& paths) {
+        const QString command = QStringLiteral(
+            "plocate -i -b -l 400 -d \"$1\" -- \"$2\" | xargs -d '\\n' stat -c '%.9Y %n' 2>/dev/null | sort -rn -s -k1,1 "
+            "| head -n 20 | cut -d ' ' -f 2-");
         QElapsedTimer clock;
         clock.start();
-        QProcess plocate;
-        plocate.start(QStringLiteral("plocate"), {QStringLiteral("-i"), QStringLiteral("--database"), database, QStringLiteral("Rechnung")});
-        plocate.waitForFinished(10000);
-        const QByteArray out = plocate.readAllStandardOutput();
-        theirs.push_back(double(clock.nsecsElapsed()) / 1e6);
-        lines = out.count('\n');
+        QProcess shell;
+        shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command, QStringLiteral("sh"), database, text});
+        shell.waitForFinished(10000);
+        const QByteArray out = shell.readAllStandardOutput();
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        paths = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+        return ms;
+    };
+    std::vector<double> oursMs, oursStart, theirsMs, theirsStart;
+    QStringList ourPaths, theirPaths, none;
+    bool same = true;
+    for (int i = 0; i < runs; ++i) {
+        // Interleaved, the order turning each round.
+        for (int side = 0; side < 2; ++side) {
+            if ((side + i) % 2 == 0) {
+                oursMs.push_back(ours(QStringLiteral("Rechnung"), ourPaths));
+                oursStart.push_back(ours(QStringLiteral("Qxqzv"), none));
+            } else {
+                theirsMs.push_back(pipeline(QStringLiteral("Rechnung"), theirPaths));
+                theirsStart.push_back(pipeline(QStringLiteral("Qxqzv"), none));
+            }
+        }
+        same = same && ourPaths == theirPaths && ourPaths.size() == CommandSearch::maxFiles;
     }
-    std::printf("command search: %lld files shown (newest first), median %.2f ms\n", static_cast<long long>(found), median(ours));
-    std::printf("plocate -i:     %lld paths printed, median %.2f ms\n", static_cast<long long>(lines), median(theirs));
-    std::printf("ratio command search / plocate -i: %.2f\n", median(ours) / median(theirs));
-    return 0;
+    const double ourWork = std::max(1e-3, median(oursMs) - median(oursStart));
+    const double theirWork = std::max(1e-3, median(theirsMs) - median(theirsStart));
+    std::printf("file_search_bench: %d files, %d rounds, medians\n", files, runs);
+    std::printf("command search:    %lld newest paths, %.2f ms, start (no match) %.2f ms\n",
+                static_cast<long long>(ourPaths.size()), median(oursMs), median(oursStart));
+    std::printf("plocate | stat | sort | head: %lld paths, %.2f ms, start (no match) %.2f ms\n",
+                static_cast<long long>(theirPaths.size()), median(theirsMs), median(theirsStart));
+    std::printf("same 20 paths in the same order: %s\n", same ? "yes" : "NO");
+    std::printf("ratio command search / pipeline, less start: %.2f (whole runs %.2f)\n", ourWork / theirWork,
+                median(oursMs) / median(theirsMs));
+    return same ? 0 : 1;
 }

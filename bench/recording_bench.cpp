@@ -8,7 +8,14 @@
 // The multi-track recorder runs the same with both sound tracks from the
 // sound server (run it under scripts/with-pulse.sh for a private one) and
 // prints the sound pieces delivered against those written.
-//   Xvfb :7 -screen 0 1920x1080x24 & DISPLAY=:7 scripts/with-pulse.sh build/bench/bin/recording_bench [seconds]
+//
+// A dropped frame is one that did not make it into the movie while the
+// recording ran: the writer's skipped frames, and the frame times the
+// screen source left out (gaps between delivered frames); the moments
+// before the first and after the last frame are no frames of the movie, as
+// ffmpeg's -t does not count them either. Everything runs on the first
+// `cores` cores it may use (ffmpeg too), the machine the goal is set for.
+//   Xvfb :7 -screen 0 1920x1080x24 & DISPLAY=:7 scripts/with-pulse.sh build/bench/bin/recording_bench [seconds] [cores]
 
 #include "features/capture/service/movie_writer.h"
 #include "features/capture/service/track_recording_sink.h"
@@ -24,9 +31,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <tuple>
@@ -80,11 +89,27 @@ struct Run {
     double cpu = 0;
     quint64 frames = 0;
     quint64 dropped = 0;
+    /// Of those, the frame times the source left out.
+    quint64 notGrabbed = 0;
     /// Sound pieces the server delivered, and those in the movie.
     quint64 heard = 0;
     quint64 written = 0;
     quint64 skipped = 0;
 };
+
+/// Frame times a source left out: each gap between two delivered frames of
+/// more than one and a half frame intervals misses that many frames.
+quint64 missing(const std::vector<qint64>& stamps, int fps)
+{
+    const double interval = 1e9 / fps;
+    quint64 out = 0;
+    for (size_t i = 1; i < stamps.size(); ++i) {
+        const double gap = double(stamps[i] - stamps[i - 1]);
+        if (gap > 1.5 * interval)
+            out += quint64(std::llround(gap / interval)) - 1;
+    }
+    return out;
+}
 
 Run ours(const QString& folder, int seconds)
 {
@@ -106,7 +131,16 @@ Run ours(const QString& folder, int seconds)
     }
     std::unique_ptr<ScreenSource> source = ScreenSource::create();
     MovieWriter* sink = writer.get();
-    if (!source->start(region, 30, [sink](const ScreenSource::Frame& f) { sink->pushVideo(f.pixels, f.stride, f.size, f.monotonicNs); },
+    std::vector<qint64> stamps;
+    stamps.reserve(size_t(seconds) * 40);
+    if (!source->start(region, 30,
+                       [sink, &stamps, &m](const ScreenSource::Frame& f) {
+                           {
+                               std::lock_guard lock(m);
+                               stamps.push_back(f.monotonicNs);
+                           }
+                           sink->pushVideo(f.pixels, f.stride, f.size, f.monotonicNs);
+                       },
                        {}, &error)) {
         std::fprintf(stderr, "source: %s\n", qPrintable(error));
         return {};
@@ -120,7 +154,8 @@ Run ours(const QString& folder, int seconds)
     std::lock_guard lock(m);
     if (outcome) {
         r.frames = outcome->frames;
-        r.dropped = outcome->skipped + quint64(qMax<qint64>(0, qint64(seconds) * 30 - qint64(outcome->frames + outcome->skipped)));
+        r.notGrabbed = missing(stamps, 30);
+        r.dropped = outcome->skipped + r.notGrabbed;
     }
     return r;
 }
@@ -152,7 +187,16 @@ Run tracks(const QString& folder, int seconds)
         sound.push_back(std::move(capture));
     }
     TrackRecordingSink* into = sink.get();
-    if (!source->start(region, 30, [into](const ScreenSource::Frame& f) { into->appendVideo(f.pixels, f.stride, f.size, f.monotonicNs); },
+    std::vector<qint64> stamps;
+    stamps.reserve(size_t(seconds) * 40);
+    if (!source->start(region, 30,
+                       [into, &stamps, &m](const ScreenSource::Frame& f) {
+                           {
+                               std::lock_guard lock(m);
+                               stamps.push_back(f.monotonicNs);
+                           }
+                           into->appendVideo(f.pixels, f.stride, f.size, f.monotonicNs);
+                       },
                        {}, &error)) {
         std::fprintf(stderr, "source: %s\n", qPrintable(error));
         return {};
@@ -173,7 +217,8 @@ Run tracks(const QString& folder, int seconds)
     if (result && result->summary) {
         const TrackRecordingSummary& s = *result->summary;
         r.frames = quint64(s.videoFrames);
-        r.dropped = quint64(qMax<qint64>(0, qint64(seconds) * 30 - s.videoFrames));
+        r.notGrabbed = missing(stamps, 30);
+        r.dropped = quint64(qMax<qint64>(0, qint64(stamps.size()) - s.videoFrames)) + r.notGrabbed;
         r.written = quint64(s.systemAudioBuffers + s.microphoneBuffers);
         r.skipped = quint64(s.skippedBuffers);
     } else if (result) {
@@ -217,17 +262,34 @@ Run ffmpeg(const QString& out, const QStringList& codec, int seconds)
 
 void print(const char* name, const Run& r, int seconds)
 {
-    std::printf("%-28s %6.3f CPU s per recorded s, %llu frames, %llu dropped (%.2f %%)\n", name, r.cpu / seconds,
-                static_cast<unsigned long long>(r.frames), static_cast<unsigned long long>(r.dropped),
-                r.frames + r.dropped ? 100.0 * double(r.dropped) / double(r.frames + r.dropped) : 0.0);
+    std::printf("%-28s %6.3f CPU s per recorded s, %llu frames, %llu dropped (%.2f %%; %llu never grabbed)\n", name,
+                r.cpu / seconds, static_cast<unsigned long long>(r.frames), static_cast<unsigned long long>(r.dropped),
+                r.frames + r.dropped ? 100.0 * double(r.dropped) / double(r.frames + r.dropped) : 0.0,
+                static_cast<unsigned long long>(r.notGrabbed));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(5, atoi(argv[1])) : 60;
+    const int cores = argc > 2 ? qMax(1, atoi(argv[2])) : 2;
+    // Every thread, and every process started from here, on the first cores
+    // this process may use (a `taskset` around the bench keeps its say).
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ::sched_getaffinity(0, sizeof allowed, &allowed);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c = 0, taken = 0; c < CPU_SETSIZE && taken < cores; ++c) {
+        if (CPU_ISSET(c, &allowed)) {
+            CPU_SET(c, &set);
+            ++taken;
+        }
+    }
+    ::sched_setaffinity(0, sizeof set, &set);
+    QApplication app(argc, argv);
+    std::printf("recording %d s of 1920 x 1080 at 30 frames a second on %d cores\n", seconds, cores);
     QTemporaryDir dir;
     Pattern pattern;
     pattern.setGeometry(0, 0, 1920, 1080);

@@ -6,7 +6,11 @@
 // Both run with the same private session bus, as in a desktop session, and
 // take turns run by run. Prints medians and ratios; never part of the tests.
 //
-//     start_bench [idle seconds] [runs]      (defaults 60 and 5)
+// The rest is counted once both have settled: after the work a start leaves
+// for later (the calendar's first load at one minute) and over a long
+// window, so that a few switches of start-up do not read as a rate.
+//
+//     start_bench [idle seconds] [runs] [settle seconds]   (defaults 120, 5, 70)
 
 #include "bench_process.h"
 #include "bench_x11.h"
@@ -232,8 +236,9 @@ void writeSetUpUser(const QString& home)
 
 int main(int argc, char** argv)
 {
-    const int idleSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    const int idleSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 120;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int settleSeconds = argc > 3 ? std::max(0, std::atoi(argv[3])) : 70;
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty()) {
         std::printf("start: Xvfb not installed, no measurement\n");
@@ -317,30 +322,21 @@ int main(int argc, char** argv)
                     " (medians of the pairs: %.2f, %.2f)\n",
                     socketMedian[1] / socketMedian[0], mappedMedian[1] / mappedMedian[0], median(socketRatios),
                     median(mappedRatios));
-    // Both rest side by side from 2 s after their start.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Both rest side by side; the count starts once they have settled.
+    std::this_thread::sleep_for(std::chrono::seconds(settleSeconds));
     std::map<QString, long long> before[2];
     for (int p = 0; p < 2; ++p)
         before[p] = contextSwitches(resting[p]);
-    // Two windows one after the other: the first holds what runs once a
-    // while after start (the calendar's first load at one minute), the
-    // second shows the program at rest.
-    double later[2] = {-1, -1};
-    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-    std::map<QString, long long> middle[2];
-    for (int p = 0; p < 2; ++p) {
-        middle[p] = contextSwitches(resting[p]);
-        wakeups[p] = static_cast<double>(switchesBetween(before[p], middle[p])) * 60.0 / idleSeconds;
-    }
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     for (int p = 0; p < 2; ++p) {
-        later[p] = static_cast<double>(switchesBetween(middle[p], contextSwitches(resting[p]))) * 60.0 / idleSeconds;
+        wakeups[p] = static_cast<double>(switchesBetween(before[p], contextSwitches(resting[p]))) * 60.0 / idleSeconds;
         end(resting[p]);
     }
-    std::printf("idle %d-%d s after start, context switches of all threads per minute: quellix %.1f, minimal %.1f\n",
-                2, 2 + idleSeconds, wakeups[1], wakeups[0]);
-    std::printf("idle %d-%d s after start, context switches of all threads per minute: quellix %.1f, minimal %.1f\n",
-                2 + idleSeconds, 2 + 2 * idleSeconds, later[1], later[0]);
+    std::printf("idle %d-%d s after start, context switches of all threads per minute: quellix %.1f, minimal %.1f",
+                settleSeconds, settleSeconds + idleSeconds, wakeups[1], wakeups[0]);
+    if (wakeups[0] > 0)
+        std::printf(" (%.2fx)", wakeups[1] / wakeups[0]);
+    std::printf("\n");
     xcb_disconnect(c);
     end(server);
     return 0;

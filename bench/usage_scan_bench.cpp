@@ -1,173 +1,186 @@
-// Scanning a week of coding-agent transcripts for the usage tile, next to
-// `cat` of the same files (warm page cache). Generates the tree first:
-// transcripts in projects, multi-block messages that repeat their id and
-// usage, large tool results and forked sessions that copy an earlier tail,
-// with a manifest of the de-duplicated totals the scan must match.
+// The usage scan next to the tool people run for the same figures, ccusage
+// (version 20, on its threads and with --single-thread), and next to a
+// plain read loop of the same files. The tree is generated first (seeded,
+// bench/claude_transcripts.h): Claude Code transcripts with tool output of
+// realistic sizes and kinds, multi-block messages that repeat their id,
+// forked sessions and lines past 100 KB; the page cache is warm. Each side
+// is one process per run, in interleaved rounds; every run's per-day and
+// per-kind totals must equal the generator's manifest and each other.
+// Process start is measured on an empty home for both tools and shown
+// alongside; the ratios are of whole runs.
 //
-//     usage_scan_bench [files] [megabytes]      (default 2000 files, 1024 MB)
+//     usage_scan_bench [files] [megabytes] [rounds]   (default 2000, 1024, 7)
 //
-// Prints the scan against `cat`, its throughput (folders are listed and
-// files read on one thread per core), an unchanged rescan against `find`
-// listing the same files with sizes and times, and the peak resident memory.
+// ccusage comes from PATH or from bench/install-tools.sh (build/bench/tools).
 
-#include "features/usage/service/usage_scan.h"
+#include "bench_process.h"
+#include "claude_transcripts.h"
 
-#include <QCoreApplication>
+#include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSysInfo>
 #include <QThread>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <cstdlib>
+#include <map>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-QByteArray assistant(const QByteArray& id, const char* model, int in, int out, int cache)
+/// The manifest's figures in the probe's form: "<day> <in> <out> <cc> <cr>".
+std::string expectedText(const Transcripts::Manifest& m)
 {
-    return R"({"type":"assistant","cwd":"/work/p","timestamp":"2026-12-01T10:00:00.000Z","message":{"id":")" + id
-        + R"(","model":")" + model + R"(","content":[{"type":"text","text":"ok"}],"usage":{"input_tokens":)"
-        + QByteArray::number(in) + R"(,"output_tokens":)" + QByteArray::number(out)
-        + R"(,"cache_read_input_tokens":)" + QByteArray::number(cache) + R"(,"cache_creation_input_tokens":0}}})" "\n";
-}
-
-double catSeconds(const QStringList& files)
-{
-    const auto start = Clock::now();
-    for (qsizetype i = 0; i < files.size(); i += 500) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            std::freopen("/dev/null", "w", stdout);
-            std::vector<QByteArray> names;
-            std::vector<char*> args{const_cast<char*>("cat")};
-            for (qsizetype j = i; j < std::min(files.size(), i + 500); ++j)
-                names.push_back(QFile::encodeName(files[j]));
-            for (QByteArray& n : names)
-                args.push_back(n.data());
-            args.push_back(nullptr);
-            ::execvp("cat", args.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
+    std::string out;
+    std::int64_t total = 0;
+    for (const auto& [day, c] : m.days) {
+        out += day + ' ' + std::to_string(c.input) + ' ' + std::to_string(c.output) + ' ' + std::to_string(c.cacheCreation)
+            + ' ' + std::to_string(c.cacheRead) + '\n';
+        total += c.input + c.output + c.cacheCreation + c.cacheRead;
     }
-    return seconds(start);
+    return out + "total " + std::to_string(total) + '\n';
 }
 
-/// The time of one run of a program with its output thrown away.
-double runSeconds(const std::vector<QByteArray>& command)
+/// ccusage's daily JSON in the same form.
+std::string ccusageText(const std::string& json)
 {
-    const auto start = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::vector<char*> args;
-        for (const QByteArray& a : command)
-            args.push_back(const_cast<char*>(a.constData()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json));
+    std::string out;
+    long long total = 0;
+    for (const QJsonValue& v : doc.object().value(QStringLiteral("daily")).toArray()) {
+        const QJsonObject d = v.toObject();
+        const auto n = [&](const char* key) { return static_cast<long long>(d.value(QLatin1String(key)).toDouble()); };
+        out += d.value(QStringLiteral("date")).toString().toStdString() + ' ' + std::to_string(n("inputTokens")) + ' '
+            + std::to_string(n("outputTokens")) + ' ' + std::to_string(n("cacheCreationTokens")) + ' '
+            + std::to_string(n("cacheReadTokens")) + '\n';
+        total += n("totalTokens");
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return seconds(start);
+    return out + "total " + std::to_string(total) + '\n';
 }
 
-/// `find` listing the week's transcripts with size and time, as one would
-/// to see what changed, less its own start (a run over an empty folder);
-/// the fastest of ten.
-double findSeconds(const QString& root, const QString& empty)
+std::string hash(const std::string& text)
 {
-    auto command = [](const QString& folder) {
-        return std::vector<QByteArray>{"find", QFile::encodeName(folder), "-name", "*.jsonl", "-newermt", "-7 days",
-                                       "-printf", "%s %T@ %p\n"};
-    };
-    double best = 1e9;
-    double start = 1e9;
-    for (int i = 0; i < 10; ++i) {
-        best = std::min(best, runSeconds(command(root)));
-        start = std::min(start, runSeconds(command(empty)));
-    }
-    return std::max(best - start, 1e-6);
+    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256).toHex().left(12).toStdString();
 }
+
+std::string findCcusage()
+{
+    if (const char* given = std::getenv("CCUSAGE"))
+        return given;
+    const QString inPath = QStandardPaths::findExecutable(QStringLiteral("ccusage"));
+    if (!inPath.isEmpty())
+        return inPath.toStdString();
+    const QString local = QStringLiteral(QUELLIX_BUILD_DIR "/tools/node_modules/.bin/ccusage");
+    return QFileInfo(local).isExecutable() ? local.toStdString() : std::string();
+}
+
+struct Side {
+    const char* name;
+    std::vector<std::string> argv;
+    std::vector<std::string> env;
+    std::vector<std::string> emptyArgv; // the same run on an empty home
+    std::vector<std::string> emptyEnv;
+    std::vector<double> ms, user, system, peak, startMs, startUser;
+    bool same = true;
+    std::string digest;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const int fileCount = argc > 1 ? std::atoi(argv[1]) : 2000;
-    const qint64 bytes = (argc > 2 ? std::atoll(argv[2]) : 1024) << 20;
-    QTemporaryDir home;
-    const QByteArray toolResult = R"({"type":"user","message":{"role":"user","content":[{"type":"tool_result","content":")"
-        + QByteArray(16000, 'x') + R"("}]}})" "\n";
-    qint64 expected = 0;
-    qint64 written = 0;
-    QStringList files;
-    QByteArray previousTail;
-    for (int f = 0; f < fileCount; ++f) {
-        const QString path = home.filePath(QStringLiteral(".claude/projects/p%1/s%2.jsonl").arg(f % 80).arg(f));
-        QDir().mkpath(QFileInfo(path).path());
-        QFile out(path);
-        out.open(QIODevice::WriteOnly);
-        QByteArray tail;
-        // Every fourth session is a fork: it starts with the last one's tail.
-        if (f % 4 == 3)
-            out.write(previousTail);
-        const qint64 target = bytes / fileCount;
-        qint64 size = out.size();
-        for (int m = 0; size < target; ++m) {
-            const QByteArray id = "msg_" + QByteArray::number(f) + "_" + QByteArray::number(m);
-            // Three content blocks of one message: the same id and usage.
-            QByteArray block;
-            for (int b = 0; b < 3; ++b)
-                block += assistant(id, "claude-sonnet-4-5-20250929", 10, 20 + m % 7, 300);
-            expected += 10 + 20 + m % 7 + 300;
-            block += toolResult;
-            out.write(block);
-            size += block.size();
-            tail = block;
+    const int files = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const std::int64_t bytes = std::int64_t(argc > 2 ? std::atoll(argv[2]) : 1024) << 20;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qx-usage-XXXXXX"));
+    QTemporaryDir emptyHome(QDir::tempPath() + QStringLiteral("/qx-usage-empty-XXXXXX"));
+    const std::string homePath = home.path().toStdString();
+    const std::string projects = homePath + "/.claude/projects";
+    QDir().mkpath(emptyHome.filePath(QStringLiteral(".claude/projects")));
+
+    Transcripts::Generator generator(53, Transcripts::readSources(QUELLIX_SOURCE_DIR "/src"), std::time(nullptr));
+    const Transcripts::Manifest manifest = generator.write(projects, files, bytes);
+    const std::string expected = expectedText(manifest);
+    std::printf("usage_scan_bench: %d transcripts, %.0f MB, %d lines (%d past 100 KB), %d messages, %d forked sessions, "
+                "tool output %.0f %% of the bytes\n",
+                manifest.files, double(manifest.bytes) / 1e6, manifest.lines, manifest.longLines, manifest.messages,
+                manifest.forks, 100.0 * double(manifest.toolBytes) / double(manifest.bytes));
+    std::printf("  machine: %d threads (%s)\n", QThread::idealThreadCount(), QSysInfo::prettyProductName().toUtf8().constData());
+
+    const std::string probe = QUELLIX_BIN_DIR "/usage_scan_probe";
+    const std::string ccusage = findCcusage();
+    const auto homeEnv = [](const std::string& h) {
+        return Bench::environmentWith({"HOME=" + h, "TZ=UTC", "CLAUDE_CONFIG_DIR=" + h + "/.claude", "NO_COLOR=1"});
+    };
+    std::vector<Side> sides;
+    sides.push_back({"quellix scan", {probe, "scan", homePath}, homeEnv(homePath),
+                     {probe, "scan", emptyHome.path().toStdString()}, homeEnv(emptyHome.path().toStdString())});
+    if (!ccusage.empty()) {
+        const std::vector<std::string> args{ccusage, "claude", "daily", "--json", "--offline", "-z", "UTC"};
+        std::vector<std::string> single = args;
+        single.push_back("--single-thread");
+        sides.push_back({"ccusage 20", args, homeEnv(homePath), args, homeEnv(emptyHome.path().toStdString())});
+        sides.push_back({"ccusage 20 --single-thread", single, homeEnv(homePath), single, homeEnv(emptyHome.path().toStdString())});
+    } else {
+        std::printf("  ccusage not found: run bench/install-tools.sh (or set CCUSAGE)\n");
+    }
+    sides.push_back({"read loop (1 thread)", {probe, "read", projects}, homeEnv(homePath), {probe, "read", emptyHome.path().toStdString()},
+                     homeEnv(emptyHome.path().toStdString())});
+
+    // Warm the page cache and every tool's own files once.
+    for (Side& s : sides) {
+        Bench::measure(s.argv, &s.env);
+        Bench::measure(s.emptyArgv, &s.emptyEnv);
+    }
+    for (int r = 0; r < rounds; ++r) {
+        // Interleaved, the order turning each round, so drifts hit all alike.
+        for (size_t i = 0; i < sides.size(); ++i) {
+            Side& s = sides[(i + size_t(r)) % sides.size()];
+            const Bench::Measured m = Bench::measure(s.argv, &s.env);
+            const Bench::Measured start = Bench::measure(s.emptyArgv, &s.emptyEnv);
+            s.ms.push_back(m.ms);
+            s.user.push_back(m.userMs);
+            s.system.push_back(m.systemMs);
+            s.peak.push_back(m.peakMB);
+            s.startMs.push_back(start.ms);
+            s.startUser.push_back(start.userMs);
+            std::string text = m.output;
+            if (std::string_view(s.name).starts_with("ccusage"))
+                text = ccusageText(m.output);
+            else if (std::string_view(s.name).starts_with("read"))
+                text = m.output == std::to_string(manifest.bytes) + "\n" ? expected : m.output;
+            s.same = s.same && m.status == 0 && text == expected;
+            s.digest = hash(text);
         }
-        previousTail = tail;
-        written += size;
-        files << path;
     }
 
-    UsageScan::Input input = UsageScan::current(QDateTime::currentDateTimeUtc(), {}, false);
-    input.home = home.path();
-    input.claudeConfigDir.reset();
-    catSeconds(files); // warms the page cache
-    const double cat = catSeconds(files);
-    auto start = Clock::now();
-    const UsageReport report = UsageScan::run(input);
-    const double scan = seconds(start);
-    // An unchanged rescan, the fastest of twenty.
-    double rescan = 1e9;
-    for (int i = 0; i < 20; ++i) {
-        start = Clock::now();
-        UsageScan::run(input);
-        rescan = std::min(rescan, seconds(start));
+    std::printf("  %d interleaved rounds, medians; every side's totals against the manifest (sha256 %s)\n", rounds,
+                hash(expected).c_str());
+    std::printf("  %-28s %9s %9s %9s %8s %9s  %s\n", "", "wall ms", "user ms", "sys ms", "peak MB", "start ms", "output");
+    for (const Side& s : sides)
+        std::printf("  %-28s %9.1f %9.1f %9.1f %8.1f %9.1f  %s %s\n", s.name, Bench::median(s.ms), Bench::median(s.user),
+                    Bench::median(s.system), Bench::median(s.peak), Bench::median(s.startMs), s.digest.c_str(),
+                    s.same ? "same" : "DIFFERENT");
+    const Side& ours = sides.front();
+    for (size_t i = 1; i < sides.size(); ++i) {
+        const Side& other = sides[i];
+        const double wall = Bench::median(ours.ms) / Bench::median(other.ms);
+        const double lessStart = (Bench::median(ours.ms) - Bench::median(ours.startMs))
+            / std::max(1e-3, Bench::median(other.ms) - Bench::median(other.startMs));
+        const double user = Bench::median(ours.user) / std::max(1e-3, Bench::median(other.user));
+        std::printf("  quellix / %-26s wall %.2fx (less start %.2fx), user CPU %.2fx\n", other.name, wall, lessStart, user);
     }
-    QTemporaryDir nothing;
-    const double find = findSeconds(home.filePath(QStringLiteral(".claude/projects")), nothing.path());
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-
-    const qint64 total = report.total();
-    std::printf("files %d, %.0f MB; tokens %lld (manifest %lld) %s\n", fileCount, double(written) / 1e6,
-                static_cast<long long>(total), static_cast<long long>(expected), total == expected ? "match" : "MISMATCH");
-    std::printf("cat %.3f s, scan %.3f s: %.2fx cat, %.2f GB/s with %d reading threads\n", cat, scan, scan / cat,
-                double(written) / scan / 1e9, QThread::idealThreadCount());
-    std::printf("unchanged rescan %.2f ms: %.2fx find listing sizes and times (%.2f ms without its start)\n",
-                rescan * 1000, rescan / find, find * 1000);
-    std::printf("peak RSS %.0f MB\n", double(usage.ru_maxrss) / 1024);
-    return total == expected ? 0 : 1;
+    if (!ccusage.empty())
+        std::printf("  goals: wall <= 0.5x ccusage 20, user CPU <= 1.0x, peak memory <= 64 MB\n");
+    bool allSame = true;
+    for (const Side& s : sides)
+        allSame = allSame && s.same;
+    return allSame ? 0 : 1;
 }

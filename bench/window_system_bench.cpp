@@ -4,8 +4,11 @@
 //   - arranging 50 windows in a row vs a loop of `wmctrl -i -r ID -e …`;
 //   - a 640 × 400 picture of a 1920 × 1080 window vs
 //     `import -window ID -resize 640x400`.
-// Process start is measured with /bin/true and subtracted from the tools'
-// times. Prints medians and ratios.
+// Each tool's own start (its process, its libraries, its connection to the
+// X server) is measured by the same tool doing next to nothing (`wmctrl -d`,
+// `import` of a 1 × 1 window) and subtracted, once per call; the outputs
+// are compared (the windows listed, the frames reached, the picture's
+// size). Interleaved rounds, medians and ratios.
 //
 //     window_system_bench [rounds]      (default 15)
 
@@ -14,6 +17,8 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHash>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -42,13 +47,13 @@ double timeMs(const std::function<void()>& work)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-void runTool(const QString& program, const QStringList& args)
+QByteArray runTool(const QString& program, const QStringList& args)
 {
     QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
     p.start(program, args);
     p.waitForFinished(30000);
+    return p.readAllStandardOutput();
 }
 
 /// Plain top-level windows with titles, mapped for the window manager.
@@ -112,9 +117,9 @@ int main(int argc, char** argv)
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     std::vector<double> start;
     for (int i = 0; i < rounds; ++i)
-        start.push_back(timeMs([] { runTool(QStringLiteral("/bin/true"), {}); }));
-    const double spawn = median(start);
-    std::printf("process start (/bin/true): %.2f ms, subtracted from the tools\n", spawn);
+        start.push_back(timeMs([] { runTool(QStringLiteral("wmctrl"), {QStringLiteral("-d")}); }));
+    const double wmctrlStart = median(start);
+    std::printf("wmctrl's start (wmctrl -d): %.2f ms, taken off once per call\n", wmctrlStart);
 
     // 1. Listing.
     const int before = int(ws.clients().size());
@@ -124,12 +129,19 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<double> ours, theirs;
+    int ourCount = 0, theirCount = 0;
     for (int i = 0; i < rounds; ++i) {
-        ours.push_back(timeMs([&ws] { ws.clients(); }));
-        theirs.push_back(timeMs([] { runTool(QStringLiteral("wmctrl"), {QStringLiteral("-lGpx")}); }) - spawn);
+        ours.push_back(timeMs([&] {
+            ourCount = 0;
+            for (const ClientWindow& w : ws.clients())
+                ourCount += w.wmClass == QLatin1String("Bench");
+        }));
+        QByteArray listing;
+        theirs.push_back(timeMs([&] { listing = runTool(QStringLiteral("wmctrl"), {QStringLiteral("-lGpx")}); }) - wmctrlStart);
+        theirCount = int(listing.count("bench.Bench"));
     }
-    std::printf("list 200 windows:      %8.2f ms   wmctrl -lGpx %8.2f ms   ratio %.1f×\n", median(ours), median(theirs),
-                median(theirs) / std::max(0.001, median(ours)));
+    std::printf("list 200 windows:      %8.2f ms   wmctrl -lGpx %8.2f ms   quellix / tool %.2f×  (windows found: %d and %d)\n",
+                median(ours), median(theirs), median(ours) / std::max(0.001, median(theirs)), ourCount, theirCount);
 
     // 2. Arranging 50 of them.
     QList<quint32> fifty;
@@ -140,45 +152,95 @@ int main(int argc, char** argv)
     const QRectF area(0, 0, 1920, 1080);
     ours.clear();
     theirs.clear();
+    // Where each of the fifty is, as the window system reports it.
+    const auto frames = [&] {
+        QList<QRect> out;
+        for (const ClientWindow& w : ws.clients())
+            if (fifty.contains(w.id))
+                out << w.frame;
+        return out;
+    };
+    QHash<quint32, QMargins> extents;
+    for (const ClientWindow& w : ws.clients())
+        extents.insert(w.id, w.extents);
+    // A wmctrl call that moves nothing (every value "keep"): its start and
+    // one request. Fifty of them are timed in every round next to the fifty
+    // that move, so that both see the same load, and taken off.
+    const QStringList keep{QStringLiteral("-i"), QStringLiteral("-r"), QString::number(fifty.front()), QStringLiteral("-e"),
+                           QStringLiteral("0,-1,-1,-1,-1")};
+    start.clear();
+    bool sameFrames = true;
     for (int i = 0; i < rounds; ++i) {
-        const QList<QRectF> frames = LinaraMath::grid(int(fifty.size()), area, 8 + i % 2);
+        const QList<QRectF> targets = LinaraMath::grid(int(fifty.size()), area, 8 + i % 2);
         ours.push_back(timeMs([&] {
             for (int k = 0; k < fifty.size(); ++k)
-                ws.move(fifty.at(k), *LinaraMath::windowFrame(frames.at(k)));
+                ws.move(fifty.at(k), *LinaraMath::windowFrame(targets.at(k)));
         }));
+        QThread::msleep(100);
+        QCoreApplication::processEvents();
+        const QList<QRect> oursReached = frames();
+        // The other side moves them back first, so that both move every window.
+        for (int k = 0; k < fifty.size(); ++k)
+            ws.move(fifty.at(k), QRect(0, 0, 120, 80));
+        QThread::msleep(100);
+        // wmctrl places the frame's corner and sizes the client inside it.
+        QList<QStringList> calls;
+        for (int k = 0; k < fifty.size(); ++k) {
+            const QRect f = *LinaraMath::windowFrame(targets.at(k));
+            const QMargins e = extents.value(fifty.at(k));
+            calls << QStringList{QStringLiteral("-i"), QStringLiteral("-r"), QString::number(fifty.at(k)), QStringLiteral("-e"),
+                                 QStringLiteral("0,%1,%2,%3,%4")
+                                     .arg(f.x())
+                                     .arg(f.y())
+                                     .arg(f.width() - e.left() - e.right())
+                                     .arg(f.height() - e.top() - e.bottom())};
+        }
+        const double idle = timeMs([&] {
+            for (qsizetype k = 0; k < calls.size(); ++k)
+                runTool(QStringLiteral("wmctrl"), keep);
+        });
+        start.push_back(idle / double(calls.size()));
         theirs.push_back(timeMs([&] {
-            for (int k = 0; k < fifty.size(); ++k) {
-                const QRect f = *LinaraMath::windowFrame(frames.at(k));
-                runTool(QStringLiteral("wmctrl"),
-                        {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(fifty.at(k)), QStringLiteral("-e"),
-                         QStringLiteral("0,%1,%2,%3,%4").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height())});
-            }
-        }) - 50 * spawn);
+            for (const QStringList& call : calls)
+                runTool(QStringLiteral("wmctrl"), call);
+        }) - idle);
+        QThread::msleep(100);
+        QCoreApplication::processEvents();
+        sameFrames = sameFrames && frames() == oursReached;
     }
-    std::printf("arrange 50 windows:    %8.2f ms   wmctrl loop  %8.2f ms   ratio %.1f×\n", median(ours), median(theirs),
-                median(theirs) / std::max(0.001, median(ours)));
+    std::printf("arrange 50 windows:    %8.2f ms   wmctrl loop  %8.2f ms   quellix / tool %.2f×  (a call that moves nothing, "
+                "median %.2f ms, fifty of them in each round taken off; %s)\n",
+                median(ours), median(theirs), median(ours) / std::max(0.001, median(theirs)), median(start),
+                sameFrames ? "same frames reached" : "FRAMES DIFFER");
     destroy(c, many);
 
-    // 3. A picture of a large window.
+    // 3. A picture of a large window; import's start is its picture of a
+    // one-pixel window.
     auto big = makeWindows(c, 1, 1920, 1080);
-    waitForClients(ws, before + 1);
+    auto tiny = makeWindows(c, 1, 1, 1);
+    waitForClients(ws, before + 2);
     QThread::msleep(300);
-    quint32 bigId = 0;
-    for (const ClientWindow& w : ws.clients()) {
-        if (w.wmClass == QLatin1String("Bench"))
-            bigId = w.id;
-    }
+    const auto import = [](quint32 id, const char* size) {
+        return runTool(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(id), QStringLiteral("-resize"),
+                                                  QLatin1String(size), QStringLiteral("png:-")});
+    };
     ours.clear();
     theirs.clear();
+    start.clear();
+    QSize ourSize, theirSize;
     for (int i = 0; i < rounds; ++i) {
-        ours.push_back(timeMs([&] { ws.picture(bigId, QSize(640, 400)); }));
-        theirs.push_back(timeMs([&] {
-            runTool(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(bigId), QStringLiteral("-resize"),
-                                               QStringLiteral("640x400"), QStringLiteral("png:/dev/null")});
-        }) - spawn);
+        ours.push_back(timeMs([&] { ourSize = ws.picture(big.front(), QSize(640, 400)).size(); }));
+        QByteArray png;
+        theirs.push_back(timeMs([&] { png = import(big.front(), "640x400"); }));
+        theirSize = QImage::fromData(png).size();
+        start.push_back(timeMs([&] { import(tiny.front(), "1x1"); }));
     }
-    std::printf("1920×1080 picture:     %8.2f ms   import       %8.2f ms   ratio %.1f×\n", median(ours), median(theirs),
-                median(theirs) / std::max(0.001, median(ours)));
+    const double importStart = median(start);
+    std::printf("1920×1080 picture:     %8.2f ms   import       %8.2f ms   quellix / tool %.2f×  (import's start %.2f ms taken off; "
+                "pictures %dx%d and %dx%d)\n",
+                median(ours), median(theirs) - importStart, median(ours) / std::max(0.001, median(theirs) - importStart),
+                importStart, ourSize.width(), ourSize.height(), theirSize.width(), theirSize.height());
+    destroy(c, tiny);
     destroy(c, big);
     xcb_disconnect(c);
     return 0;

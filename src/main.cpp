@@ -1,11 +1,10 @@
-// The executable's entry point. "--hook" runs the coding agent's hook client
-// on the core library alone; every other mode opens the GUI library, so the
-// hook path never loads QtGui or QtWidgets.
+// The executable's entry point, free of Qt: "--hook" forwards the coding
+// agent's events that wait for nothing with the C library alone, and opens
+// the core library only for an event that waits for an answer; "--version"
+// and "--intent" open the core library, every other mode the GUI library.
 
 #include "app/command_line.h"
-#include "core/paths.h"
 #include "features/agent/service/hook_cli.h"
-#include "features/appupdate/service/app_install.h"
 
 #include <csignal>
 #include <cstdio>
@@ -42,18 +41,35 @@ void* openLibrary(const std::string& name)
     return ::dlopen(name.c_str(), RTLD_LAZY | RTLD_GLOBAL);
 }
 
+/// An entry of the core library; nullptr (and a line on standard error
+/// unless `quiet`) when it cannot be opened.
+void* coreEntry(const char* name, bool quiet = false)
+{
+    void* core = openLibrary("libquellix_core.so");
+    void* entry = core ? ::dlsym(core, name) : nullptr;
+    if (!entry && !quiet)
+        std::fprintf(stderr, "quellix: Programmbibliothek fehlt: %s\n", ::dlerror());
+    return entry;
+}
+
 /// `--intent` talks to the running copy over the session bus: the core
 /// library has D-Bus and no GUI library.
 int runIntent(int argc, char** argv)
 {
-    void* core = openLibrary("libquellix_core.so");
-    using Entry = int (*)(int, char**);
-    auto entry = core ? reinterpret_cast<Entry>(::dlsym(core, "quellix_intent_main")) : nullptr;
-    if (!entry) {
-        std::fprintf(stderr, "quellix: Programmbibliothek fehlt: %s\n", ::dlerror());
-        return 1;
-    }
-    return entry(argc, argv);
+    auto entry = reinterpret_cast<int (*)(int, char**)>(coreEntry("quellix_intent_main"));
+    return entry ? entry(argc, argv) : 1;
+}
+
+/// The hook: an event that waits for nothing never leaves the plain path;
+/// the others need the protocol's full reader and the reply's printing.
+/// Silent whatever fails (see HookCLI).
+int runHook()
+{
+    const std::string input = HookCLI::readInput();
+    if (HookCLI::forward(input) == HookCLI::Route::done)
+        return 0;
+    auto entry = reinterpret_cast<int (*)(const char*, std::size_t)>(coreEntry("quellix_hook_answer", true));
+    return entry ? entry(input.data(), input.size()) : 0;
 }
 
 /// Takes the one-copy lock and starts listening on the agent socket before
@@ -77,20 +93,19 @@ void claimStart()
 
 int main(int argc, char** argv)
 {
-    Paths::setArgv0(argc > 0 ? argv[0] : nullptr);
     using CommandLine::Mode;
     const Mode mode = CommandLine::mode(argc, argv);
     switch (mode) {
     case Mode::hook:
-        return HookCLI::run();
+        return runHook();
     case Mode::help:
         std::fputs(CommandLine::helpText().c_str(), stdout);
         return 0;
-    case Mode::version:
+    case Mode::version: {
         // The release an install folder names, so an updated copy reports itself.
-        std::printf("Quellix %s\n",
-                    AppInstall::around(Paths::executable(), QStringLiteral(QUELLIX_VERSION)).version.toUtf8().constData());
-        return 0;
+        auto entry = reinterpret_cast<int (*)(const char*)>(coreEntry("quellix_print_version"));
+        return entry ? entry(QUELLIX_VERSION) : 1;
+    }
 
     case Mode::app:
     case Mode::gallery:

@@ -102,6 +102,11 @@ void AppDelegate::startNormally()
         }
         HotKeys::shared().fire(int(*action));
     });
+    // The island is what the user waits for: it is made and on the screen
+    // before the rest of the program is wired and the other modules start.
+    const Prefs& prefs = Prefs::shared();
+    if (prefs.onboarded() && prefs.modules().contains(Module::island))
+        Wiring::showIsland();
     Wiring::install(Coordinator::shared());
     Coordinator::shared().start();
     // The agent socket listened since the first moment (core/early_start.h);

@@ -137,16 +137,22 @@ extern "C" QUELLIX_EXPORT int quellix_gui_main(int argc, char** argv)
     // or in the build tree.
     QIcon::setThemeSearchPaths(QIcon::themeSearchPaths()
                                << QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/icons")));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quellix")));
+    // Finding the icon reads the icon themes (several milliseconds): it is
+    // set once the start has put the island on the screen; windows shown
+    // before take it then.
+    const auto setIcon = [] { QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quellix"))); };
     QApplication::setQuitOnLastWindowClosed(false);
     installTerminationSignals(app);
     // A developer's look at every design-system component.
-    if (mode == CommandLine::Mode::gallery)
+    if (mode == CommandLine::Mode::gallery) {
+        setIcon();
         return Gallery::run();
+    }
 
     AppDelegate delegate(QCoreApplication::arguments());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
     QTimer::singleShot(0, &delegate, &AppDelegate::didFinishLaunching);
+    QTimer::singleShot(0, &app, setIcon);
     const int status = QApplication::exec();
     delegate.willTerminate();
     return selfTest ? SelfTest::exitCode() : status;

@@ -109,15 +109,30 @@ std::unique_ptr<HotKeyGrabber>& grabber()
 
 } // namespace
 
-void Wiring::startIslandModule()
+namespace {
+
+/// The root view: built once and kept by the panel.
+IslandRoot*& islandRoot()
 {
-    // The root view is built once and kept by the panel.
     static IslandRoot* root = nullptr;
-    if (!root) {
-        root = Wiring::makeIslandRoot();
-        IslandController::shared().setContent(root);
+    return root;
+}
+
+} // namespace
+
+void Wiring::showIsland()
+{
+    if (!islandRoot()) {
+        islandRoot() = Wiring::makeIslandRoot();
+        IslandController::shared().setContent(islandRoot());
     }
     IslandController::shared().start();
+}
+
+void Wiring::startIslandModule()
+{
+    showIsland();
+    IslandRoot* root = islandRoot();
     // The closed wings tell of music whenever the island runs. Following the
     // players costs nothing while nobody plays: they report their changes on
     // the bus, nothing is asked in between.

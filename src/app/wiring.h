@@ -28,6 +28,10 @@ void install(Coordinator& coordinator);
 /// (ProductModules, app/product_modules.h); the shared coordinator's.
 ModuleServices& services();
 
+/// The island's panel with its content, on the screen; what it shows is
+/// filled in by the features as they start. The start shows it before
+/// anything else is wired; startIslandModule() does it otherwise.
+void showIsland();
 /// The island's services: its panel and content, the mascot's sounds and
 /// ears, the system values it shows.
 void startIslandModule();

@@ -112,7 +112,10 @@ void TestEntry::hookIsSilentAndLoadsNoGui()
     const Outcome o = runQuellix(args, env, input);
     QCOMPARE(o.status, 0);
     QCOMPARE(o.out, QByteArray());
-    QVERIFY(o.err.contains("libQt6Core"));
+    // The trace is there, and shows the C library alone: no Qt at all for
+    // these, the GUI's libraries least of all.
+    QVERIFY(o.err.contains("libc.so"));
+    QVERIFY2(!o.err.contains("libQt6Core"), "the hook path loaded Qt");
     QVERIFY2(!o.err.contains("libQt6Gui") && !o.err.contains("libQt6Widgets"), "the hook path loaded a GUI library");
 }
 

@@ -232,6 +232,27 @@ private Q_SLOTS:
         }
     }
 
+    void lineDiffMatchesTheTableWithLinesOfOneSide()
+    {
+        // Lines that only one text has never pair up and are left out of
+        // the search; the listing must not show it.
+        QRandomGenerator rng(53);
+        for (int round = 0; round < 500; ++round) {
+            const int shared = 1 + rng.bounded(4);
+            const auto text = [&](char own) {
+                QStringList lines;
+                const int count = rng.bounded(60);
+                for (int i = 0; i < count; ++i)
+                    lines << (rng.bounded(3) == 0 ? QString(QChar(own)) + QString::number(rng.bounded(40))
+                                                  : QString(QChar('a' + rng.bounded(shared))));
+                return lines.join('\n');
+            };
+            const QString oldText = text('o');
+            const QString newText = text('n');
+            QCOMPARE(LineDiff::lines(oldText, newText, 600), tableWalk(oldText, newText, 600));
+        }
+    }
+
     void sessionJsonRoundTrip()
     {
         AgentSession s(QStringLiteral("abc"), QStringLiteral("/home/anna/shop"), at(0));

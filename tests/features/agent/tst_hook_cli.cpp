@@ -300,7 +300,10 @@ void TestHookCli::loadsNoGuiLibrary()
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished(30000));
     const QByteArray trace = process.readAllStandardError();
-    QVERIFY2(trace.contains("libQt6Core"), "LD_DEBUG gave no trace");
+    QVERIFY2(trace.contains("libc.so"), "LD_DEBUG gave no trace");
+    // An event that waits for nothing is sent on the C library alone.
+    QVERIFY(!trace.contains("libQt6Core"));
+    QVERIFY(!trace.contains("libquellix_core"));
     QVERIFY(!trace.contains("libQt6Gui"));
     QVERIFY(!trace.contains("libQt6Widgets"));
     QVERIFY(!trace.contains("libquellix_gui"));

@@ -51,6 +51,16 @@ private slots:
         QTest::newRow("date only") << "2026-01-02" << qint64(-1);
         QTest::newRow("no zone") << "2026-01-02T03:04:05" << qint64(-1);
         QTest::newRow("bad day") << "2026-02-30T03:04:05Z" << qint64(-1);
+        QTest::newRow("leap day") << "2024-02-29T00:00:00Z"
+                                  << QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+        QTest::newRow("offset without colon") << "2026-01-02T01:34:05-0130" << base;
+        QTest::newRow("nine fraction digits") << "2026-01-02T03:04:05.123456789Z" << base + 123;
+        QTest::newRow("ten fraction digits") << "2026-01-02T03:04:05.1234567890Z" << qint64(-1);
+        QTest::newRow("line feed after") << "2026-01-02T03:04:05Z\n" << base;
+        QTest::newRow("year zero") << "0000-01-02T03:04:05Z" << qint64(-1);
+        QTest::newRow("hour 24") << "2026-01-02T24:00:00Z" << qint64(-1);
+        QTest::newRow("offset hour 24") << "2026-01-02T03:04:05+24:00" << qint64(-1);
+        QTest::newRow("space for T") << "2026-01-02 03:04:05Z" << qint64(-1);
     }
     void iso()
     {
@@ -269,6 +279,67 @@ private slots:
                                     [&](const QString& path, const QDateTime&) { return ClaudeUsage::scan(files[path]); }, t0);
         QCOMPARE(r.models.size(), 1);
         QCOMPARE(r.models[0].tokens, 111);
+    }
+
+    void daysAndKinds()
+    {
+        // Days are the zone's: 23:30 UTC is the next morning in Zurich; a
+        // message without a time is counted but on no day.
+        const QByteArray data = claudeLine("a", "opus", 10, 1, "2026-12-01T22:30:00Z")
+            + claudeLine("b", "opus", 20, 2, "2026-12-01T23:30:00Z")
+            + lines({R"({"type":"assistant","message":{"id":"c","usage":{"input_tokens":5,"cache_read_input_tokens":7,"cache_creation_input_tokens":3}}})"});
+        ClaudeUsageReader reader(QTimeZone("Europe/Zurich"));
+        eachLine(data, [&](QByteArrayView line) { reader.line(line); });
+        const FileScan scan = reader.finish();
+        QCOMPARE(scan.days.value(QDate(2026, 12, 1)), (TokenCounts{10, 1, 0, 0}));
+        QCOMPARE(scan.days.value(QDate(2026, 12, 2)), (TokenCounts{20, 2, 0, 0}));
+        QCOMPARE(scan.days.value(QDate()), (TokenCounts{5, 0, 7, 3}));
+        QCOMPARE(ClaudeUsage::scan(data).days.value(QDate(2026, 12, 1)), (TokenCounts{30, 3, 0, 0}));
+
+        // A fork's copies leave the days of the original alone; the report
+        // lists dated days only.
+        const QByteArray fork = data + claudeLine("d", "opus", 1, 1, "2026-12-03T08:00:00Z");
+        const QHash<QString, QByteArray> files{{"fork", fork}, {"original", data}};
+        const UsageReport r = merge(AIProvider::claude, {{"fork", t0}, {"original", t0.addSecs(-60)}},
+                                    [&](const QString& path, const QDateTime&) { return ClaudeUsage::scan(files[path]); }, t0);
+        QCOMPARE(r.days, (QList<UsageDay>{{AIProvider::claude, QDate(2026, 12, 1), {30, 3, 0, 0}},
+                                          {AIProvider::claude, QDate(2026, 12, 3), {1, 1, 0, 0}}}));
+        QCOMPARE(r.total(), 30 + 3 + 15 + 2);
+
+        // Codex splits a record's total by its parts; Copilot by its kinds.
+        const FileScan codex = CodexUsage::scan(
+            lines({R"({"timestamp":"2026-12-01T10:00:00Z","payload":{"type":"token_usage_record","usage":{"total_tokens":100,"cached_input_tokens":60,"output_tokens":15}}})"}),
+            t0);
+        QCOMPARE(codex.days.value(QDate(2026, 12, 1)), (TokenCounts{25, 15, 60, 0}));
+    }
+
+    void daysToolTip()
+    {
+        // All agents together per day, newest first, and the window's sum.
+        UsageReport r;
+        r.days = {{AIProvider::claude, QDate(2026, 12, 1), {1000, 500, 0, 0}},
+                  {AIProvider::codex, QDate(2026, 12, 1), {500, 0, 0, 0}},
+                  {AIProvider::claude, QDate(2026, 12, 2), {0, 0, 2000000, 300}}};
+        QCOMPARE(UsageTileRules::daysToolTip(r),
+                 QString("Mi. 2. Dezember: 2,0 Mio. Token: Eingabe 0, Ausgabe 0, Cache gelesen 2,0 Mio., Cache geschrieben 300\n"
+                         "Di. 1. Dezember: 2,0 Tsd. Token: Eingabe 1,5 Tsd., Ausgabe 500, Cache gelesen 0, Cache geschrieben 0\n"
+                         "Zusammen: 2,0 Mio. Token: Eingabe 1,5 Tsd., Ausgabe 500, Cache gelesen 2,0 Mio., Cache geschrieben 300"));
+        QCOMPARE(UsageTileRules::daysToolTip(UsageReport()), QString());
+    }
+
+    void localDaysFollowSummerTime()
+    {
+        // Zurich moves from UTC+1 to UTC+2 at 01:00 UTC on 29 March 2026.
+        LocalDays days(QTimeZone("Europe/Zurich"));
+        const auto at = [](int day, int hour, int minute) {
+            return QDateTime(QDate(2026, 3, day), QTime(hour, minute), Qt::UTC).toMSecsSinceEpoch();
+        };
+        QCOMPARE(days.of(at(28, 22, 59)), QDate(2026, 3, 28));
+        QCOMPARE(days.of(at(28, 23, 0)), QDate(2026, 3, 29));
+        QCOMPARE(days.of(at(29, 21, 59)), QDate(2026, 3, 29));
+        QCOMPARE(days.of(at(29, 22, 0)), QDate(2026, 3, 30));
+        QCOMPARE(LocalDays().of(at(29, 23, 59)), QDate(2026, 3, 29));
+        QCOMPARE(LocalDays().of(-1), QDate(1969, 12, 31));
     }
 
     void codexHomes()

@@ -1,30 +1,52 @@
 #include "features/agent/rules/line_diff.h"
 
-#include <QHash>
 #include <QStringView>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace LineDiff {
 
 namespace {
+
+/// The first line feed at or after p, or end: eight code units at a time
+/// where SSE2 is there, a plain loop elsewhere.
+const QChar* nextFeed(const QChar* p, const QChar* end)
+{
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi16('\n');
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(units, feed));
+        if (mask != 0)
+            return p + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    while (p != end && *p != u'\n')
+        ++p;
+    return p;
+}
 
 QList<QStringView> firstLines(const QString& text, int cap)
 {
     QList<QStringView> out;
     if (cap <= 0)
         return out;
-    qsizetype start = 0;
+    const QChar* p = text.constData();
+    const QChar* end = p + text.size();
+    out.reserve(std::min<qsizetype>(cap, text.size() / 32 + 16));
     while (out.size() < cap) {
-        const qsizetype feed = text.indexOf(QLatin1Char('\n'), start);
-        if (feed < 0) {
-            out.append(QStringView(text).mid(start));
+        const QChar* feed = nextFeed(p, end);
+        out.append(QStringView(p, feed - p));
+        if (feed == end)
             break;
-        }
-        out.append(QStringView(text).mid(start, feed - start));
-        start = feed + 1;
+        p = feed + 1;
     }
     return out;
 }
@@ -130,14 +152,36 @@ private:
     const int m_delta;
 };
 
-/// Every level of the search, handed out from the last one downwards.
+/// Every level of the search, handed out from the last one downwards. While
+/// they fit in `budget` numbers all levels are kept (the usual case: a
+/// change leaves few edits between the lines that can pair up); past that
+/// only every stride-th is.
 class Levels {
 public:
     explicit Levels(const BackwardSearch& search, int lines)
         : m_search(search), m_stride(std::max(16, static_cast<int>(std::ceil(std::sqrt(lines + 1.0)))))
     {
-        m_block.push_back(search.first());
+        constexpr size_t budget = size_t(4) << 20;
+        std::vector<Level> all;
+        all.push_back(search.first());
+        size_t stored = all.back().x.size();
         int d = 0;
+        while (!BackwardSearch::done(all.back()) && stored <= budget) {
+            ++d;
+            all.push_back(search.next(all.back(), d));
+            stored += all.back().x.size();
+        }
+        if (BackwardSearch::done(all.back())) {
+            m_all = std::move(all);
+            m_distance = d;
+            return;
+        }
+        // Too many to keep: the checkpoints so far, and the block since the last.
+        m_blockStart = d / m_stride * m_stride;
+        for (int k = 0; k * m_stride < m_blockStart; ++k)
+            m_kept.push_back(std::move(all[static_cast<size_t>(k * m_stride)]));
+        m_block.assign(std::make_move_iterator(all.begin() + m_blockStart), std::make_move_iterator(all.end()));
+        all.clear();
         while (!BackwardSearch::done(m_block.back())) {
             ++d;
             Level level = search.next(m_block.back(), d);
@@ -157,6 +201,8 @@ public:
     /// Level d; d only ever goes down between calls.
     const Level& at(int d)
     {
+        if (!m_all.empty())
+            return m_all[static_cast<size_t>(d)];
         if (d < m_blockStart) {
             m_blockStart = d / m_stride * m_stride;
             m_block.clear();
@@ -170,10 +216,83 @@ public:
 private:
     const BackwardSearch& m_search;
     const int m_stride;
+    std::vector<Level> m_all;
     std::vector<Level> m_kept;
     std::vector<Level> m_block;
     int m_blockStart = 0;
     int m_distance = 0;
+};
+
+/// Lines to numbers: equal lines get equal numbers. Open addressing over
+/// the lines' hashes, so that numbering costs one hash and about one
+/// comparison per line.
+class LineNumbers {
+public:
+    explicit LineNumbers(qsizetype lines)
+    {
+        // At most two slots in three filled even when every line differs.
+        size_t size = 16;
+        while (size < size_t(lines) * 3 / 2)
+            size *= 2;
+        m_slots.assign(size, Slot{});
+        m_mask = size - 1;
+    }
+
+    int number(QStringView line)
+    {
+        const size_t h = hash(line);
+        // A slot keeps part of its line's hash beside the number: a probe
+        // that meets another line is told apart there, without a second
+        // look-up elsewhere in memory.
+        const auto tag = quint32(h >> 32);
+        for (size_t at = h & m_mask;; at = (at + 1) & m_mask) {
+            Slot& slot = m_slots[at];
+            if (slot.number < 0) {
+                slot = Slot{tag, int(m_lines.size())};
+                m_lines.push_back(line);
+                return slot.number;
+            }
+            if (slot.tag == tag && m_lines[size_t(slot.number)] == line)
+                return slot.number;
+        }
+    }
+
+    int count() const { return int(m_lines.size()); }
+
+private:
+    /// A quick hash of the line's code units, eight bytes at a time: the
+    /// table compares the lines themselves on equal hashes, so it need not
+    /// be more (Qt's string hash is a keyed one, several times slower).
+    static size_t hash(QStringView line)
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+        size_t left = size_t(line.size()) * sizeof(QChar);
+        quint64 h = 0x9E3779B97F4A7C15ull ^ left;
+        const auto mix = [&h](quint64 w) {
+            h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+        };
+        for (; left >= 8; p += 8, left -= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            mix(w);
+        }
+        if (left > 0) {
+            quint64 w = 0;
+            std::memcpy(&w, p, left);
+            mix(w);
+        }
+        h *= 0x94D049BB133111EBull;
+        return size_t(h ^ (h >> 29));
+    }
+
+    struct Slot {
+        quint32 tag = 0;
+        int number = -1;
+    };
+    std::vector<Slot> m_slots;
+    std::vector<QStringView> m_lines;
+    size_t m_mask = 0;
 };
 
 } // namespace
@@ -198,49 +317,89 @@ QList<Line> lines(const QString& oldText, const QString& newText, int cap)
         ++front;
     }
 
-    // Lines as numbers: equal numbers for equal lines, compared in O(1).
-    QHash<QStringView, int> numbers;
-    numbers.reserve(a.size() + b.size());
-    const auto numbered = [&](const QList<QStringView>& text) {
+    // Lines as numbers: equal numbers for equal lines, compared in O(1);
+    // how often each number occurs on each side.
+    LineNumbers numbers(a.size() + b.size() - 2 * front);
+    std::vector<int> inOld;
+    std::vector<int> inNew;
+    const auto numbered = [&](const QList<QStringView>& text, std::vector<int>& counts) {
         std::vector<int> result;
         result.reserve(static_cast<size_t>(text.size() - front));
         for (qsizetype i = front; i < text.size(); ++i) {
-            auto it = numbers.constFind(text[i]);
-            if (it == numbers.constEnd())
-                it = numbers.insert(text[i], static_cast<int>(numbers.size()));
-            result.push_back(*it);
+            const int x = numbers.number(text[i]);
+            if (x == int(inOld.size())) {
+                inOld.push_back(0);
+                inNew.push_back(0);
+            }
+            ++counts[static_cast<size_t>(x)];
+            result.push_back(x);
         }
         return result;
     };
-    const std::vector<int> na = numbered(a);
-    const std::vector<int> nb = numbered(b);
+    const std::vector<int> na = numbered(a, inOld);
+    const std::vector<int> nb = numbered(b, inNew);
     const int m = static_cast<int>(na.size());
     const int n = static_cast<int>(nb.size());
 
-    const BackwardSearch search(na, nb);
-    Levels levels(search, m + n);
-    int d = levels.distance();
+    // A line that the other text does not have can never pair up: it is
+    // left out of the search, which then works on the lines that can
+    // (in a typical edit nearly all changed lines are such lines, and the
+    // search's cost falls with them). The walk below puts them back where
+    // the full search would have put them: an old line that cannot pair is
+    // always best removed at once; a new one is added when removing the old
+    // line at hand would not keep the edit script shortest. So the listing
+    // is the same as from a search over every line.
+    std::vector<int> ka;
+    std::vector<int> kb;
+    ka.reserve(na.size());
+    kb.reserve(nb.size());
+    for (int x : na)
+        if (inNew[static_cast<size_t>(x)] > 0)
+            ka.push_back(x);
+    for (int x : nb)
+        if (inOld[static_cast<size_t>(x)] > 0)
+            kb.push_back(x);
+
+    const BackwardSearch search(ka, kb);
+    Levels levels(search, static_cast<int>(ka.size() + kb.size()));
+    int d = levels.distance(); // edits left between the kept lines from (ki, kj)
     int i = 0;
     int j = 0;
+    int ki = 0;
+    int kj = 0;
     const auto oldLine = [&](int at) { return a[front + at].toString(); };
     const auto newLine = [&](int at) { return b[front + at].toString(); };
     while (i < m && j < n) {
-        if (na[static_cast<size_t>(i)] == nb[static_cast<size_t>(j)]) {
+        const int x = na[static_cast<size_t>(i)];
+        const int y = nb[static_cast<size_t>(j)];
+        if (x == y) {
             out.append(Line::same(oldLine(i)));
             ++i;
             ++j;
+            ++ki;
+            ++kj;
+            continue;
+        }
+        if (inNew[static_cast<size_t>(x)] == 0) {
+            out.append(Line::removed(oldLine(i)));
+            ++i;
             continue;
         }
         // A difference costs one edit; the old line goes first when the rest
         // can still be done in d − 1 edits from below.
-        if (levels.at(d - 1).reaches(i + 1, i + 1 - j)) {
+        if (d > 0 && levels.at(d - 1).reaches(ki + 1, ki + 1 - kj)) {
             out.append(Line::removed(oldLine(i)));
             ++i;
-        } else {
-            out.append(Line::added(newLine(j)));
-            ++j;
+            ++ki;
+            --d;
+            continue;
         }
-        --d;
+        out.append(Line::added(newLine(j)));
+        if (inOld[static_cast<size_t>(y)] > 0) {
+            ++kj;
+            --d;
+        }
+        ++j;
     }
     for (; i < m; ++i)
         out.append(Line::removed(oldLine(i)));

@@ -1,9 +1,12 @@
 #include "features/appupdate/service/app_install.h"
 
+#include "core/paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 std::optional<AppInstall::Identity> AppInstall::readIdentity(const QString& folder)
@@ -60,4 +63,11 @@ AppInstall AppInstall::around(const QString& executable, const QString& compiled
         install.root = root;
     }
     return install;
+}
+
+int quellix_print_version(const char* compiledVersion)
+{
+    const AppInstall install = AppInstall::around(Paths::executable(), QString::fromUtf8(compiledVersion));
+    std::printf("Quellix %s\n", install.version.toUtf8().constData());
+    return 0;
 }

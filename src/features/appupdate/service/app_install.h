@@ -41,4 +41,9 @@ struct AppInstall {
     static std::optional<Identity> readIdentity(const QString& folder);
 };
 
+/// "--version": prints "Quellix <version>" of the install around the running
+/// executable, `compiledVersion` without one. The executable opens the core
+/// library for it.
+extern "C" int quellix_print_version(const char* compiledVersion);
+
 QUELLIX_EXPORT_END

@@ -182,14 +182,21 @@ namespace {
 
 int writeVideo(State& s, const Piece& piece, qint64 start)
 {
-    // The frame's slot on the movie's clock; a slot already filled (a frame
-    // that came too late) is dropped.
+    // The frame's slot on the movie's clock: the next free one when the grab
+    // came less than a frame late for it (a late grab is followed by one on
+    // time, and rounding would give the second the first's slot), a later
+    // one after a real gap. A grab half a frame or more ahead of the next
+    // slot shows what that slot will show anyway and is dropped.
     const qint64 frameNs = second / s.config.fps;
-    const int64_t pts = std::llround(double(piece.ns - start) / double(frameNs));
-    if (pts <= s.lastPts) {
+    const double exact = double(piece.ns - start) / double(frameNs);
+    const int64_t next = s.lastPts + 1;
+    int64_t pts = next;
+    if (exact < double(next) - 0.5 && s.lastPts >= 0) {
         ++s.skipped;
         return 0;
     }
+    if (exact >= double(next) + 1.0)
+        pts = int64_t(std::floor(exact));
     int r = av_frame_make_writable(s.frame);
     if (r < 0)
         return r;

@@ -16,14 +16,18 @@ MergedUsage accumulate(const QList<ListedFile>& files,
         const FileScan s = scan(file.path, file.modified);
         const QDateTime time = s.newest.value_or(file.modified);
         QHash<QString, qint64> tokens = s.models;
+        QMap<QDate, TokenCounts> days = s.days;
         for (auto it = s.messages.constBegin(); it != s.messages.constEnd(); ++it) {
             if (counted.contains(it.key())) {
                 qint64& t = tokens[it->model];
                 t = saturatingAdd(t, -it->tokens);
+                days[it->day] -= it->counts;
             } else {
                 counted.insert(it.key());
             }
         }
+        for (auto it = days.constBegin(); it != days.constEnd(); ++it)
+            merged.days[it.key()] += it.value();
         for (auto it = tokens.constBegin(); it != tokens.constEnd(); ++it) {
             // A model seen only in repeated messages was already counted with
             // its first file; it still exists in this one.
@@ -59,6 +63,10 @@ UsageReport reportOf(AIProvider provider, const MergedUsage& merged, const QDate
         report.activity.append({provider, activity->detail, activity->when, live});
     }
     report.quotas = merged.quotas;
+    for (auto it = merged.days.constBegin(); it != merged.days.constEnd(); ++it) {
+        if (it.key().isValid() && it.value() != TokenCounts())
+            report.days.append({provider, it.key(), it.value()});
+    }
     return report;
 }
 

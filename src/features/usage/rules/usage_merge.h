@@ -37,6 +37,8 @@ struct MergedUsage {
     };
     std::optional<Activity> activity;
     QList<UsageQuota> quotas;
+    /// Tokens per day (an invalid date: without a time).
+    QMap<QDate, TokenCounts> days;
 };
 
 /// The first step of merge(): the files folded together.

@@ -1,5 +1,6 @@
 #include "features/usage/rules/usage_readers.h"
 
+#include "features/usage/rules/json_line.h"
 #include "features/usage/rules/usage_json.h"
 
 #include <QJsonArray>
@@ -27,45 +28,155 @@ void addTokens(FileScan& scan, const QString& model, qint64 tokens)
 
 // Claude Code
 
+namespace {
+
+/// The UTF-8 JsonLine decodes as the QString Qt's reader would have made: a
+/// lone surrogate half of a \u escape (kept by JsonLine as its own three
+/// bytes) stays that half.
+QString qtString(const std::string& utf8)
+{
+    if (utf8.find("\xed") == std::string::npos)
+        return QString::fromStdString(utf8);
+    QString out;
+    size_t from = 0;
+    for (size_t at = utf8.find("\xed"); at != std::string::npos; at = utf8.find("\xed", at + 1)) {
+        if (at + 2 >= utf8.size() || static_cast<unsigned char>(utf8[at + 1]) < 0xA0)
+            continue;
+        out += QString::fromUtf8(utf8.data() + from, qsizetype(at - from));
+        const unsigned unit = 0xD000 | ((unsigned(static_cast<unsigned char>(utf8[at + 1])) & 0x3F) << 6)
+            | (unsigned(static_cast<unsigned char>(utf8[at + 2])) & 0x3F);
+        out += QChar(char16_t(unit));
+        from = at + 3;
+        at += 2;
+    }
+    out += QString::fromUtf8(utf8.data() + from, qsizetype(utf8.size() - from));
+    return out;
+}
+
+/// What one transcript line says, as far as the count cares.
+struct ClaudeLine {
+    std::optional<std::string> cwd;
+    std::optional<std::string> timestamp;
+    std::optional<std::string> type;
+    bool messageObject = false;
+    std::optional<std::string> id;
+    std::optional<std::string> model;
+    bool usageObject = false;
+    std::optional<std::int64_t> tokens[4]; // input, output, cache read, cache creation
+};
+
+bool readUsage(JsonLine& json, ClaudeLine& out)
+{
+    out.usageObject = false;
+    for (auto& t : out.tokens)
+        t.reset();
+    if (!json.atObject())
+        return json.skip();
+    out.usageObject = true;
+    return json.object([&](std::string_view key, JsonLine& value) {
+        if (key == "input_tokens")
+            return value.integer(out.tokens[0]);
+        if (key == "output_tokens")
+            return value.integer(out.tokens[1]);
+        if (key == "cache_read_input_tokens")
+            return value.integer(out.tokens[2]);
+        if (key == "cache_creation_input_tokens")
+            return value.integer(out.tokens[3]);
+        return value.skip();
+    });
+}
+
+bool readMessage(JsonLine& json, ClaudeLine& out)
+{
+    // A later "message" member replaces an earlier one whole, as in Qt's
+    // reading of a repeated key.
+    out.messageObject = false;
+    out.id.reset();
+    out.model.reset();
+    out.usageObject = false;
+    if (!json.atObject())
+        return json.skip();
+    out.messageObject = true;
+    return json.object([&](std::string_view key, JsonLine& value) {
+        if (key == "id")
+            return value.text(out.id);
+        if (key == "model")
+            return value.text(out.model);
+        if (key == "usage")
+            return readUsage(value, out);
+        return value.skip();
+    });
+}
+
+} // namespace
+
 void ClaudeUsageReader::line(QByteArrayView bytes)
 {
-    const auto object = UsageJson::object(bytes);
-    if (!object)
+    ClaudeLine facts;
+    JsonLine json(std::string_view(bytes.data(), size_t(bytes.size())));
+    if (!json.atObject())
         return;
-    if (const auto cwd = text(object->value(u"cwd")); cwd && !cwd->isEmpty())
-        m_scan.detail = *cwd;
-    if (const auto stamp = text(object->value(u"timestamp")))
-        if (const auto time = ModelUsageTime::iso(*stamp))
-            takeNewer(m_scan, *time);
-    if (object->value(u"type") != QJsonValue(QStringLiteral("assistant")))
+    const bool read = json.object([&](std::string_view key, JsonLine& value) {
+        if (key == "cwd")
+            return value.text(facts.cwd);
+        if (key == "timestamp")
+            return value.text(facts.timestamp);
+        if (key == "type")
+            return value.text(facts.type);
+        if (key == "message")
+            return readMessage(value, facts);
+        return value.skip();
+    });
+    if (!read || !json.finished())
         return;
-    const QJsonValue message = object->value(u"message");
-    if (!message.isObject() || !message[u"usage"].isObject())
+    if (facts.cwd && !facts.cwd->empty())
+        m_detail = std::move(*facts.cwd);
+    std::optional<qint64> when;
+    if (facts.timestamp)
+        when = ModelUsageTime::isoMSecs(*facts.timestamp);
+    if (when && (!m_newest || *when > *m_newest))
+        m_newest = when;
+    if (!facts.type || *facts.type != "assistant" || !facts.messageObject || !facts.usageObject)
         return;
-    QString id;
-    if (const auto given = text(message[u"id"]))
-        id = QStringLiteral("id:") + *given;
-    else
-        id = QStringLiteral("anon-") + QString::number(++m_anonymous);
-    const QString model = text(message[u"model"]).value_or(QStringLiteral("claude"));
-    if (!m_messages.contains(id))
-        m_order.append(id);
-    m_messages.insert(id, {model, message[u"usage"].toObject()});
+    Message message{facts.model ? std::move(*facts.model) : std::string("claude"),
+                    {facts.tokens[0].value_or(0), facts.tokens[1].value_or(0), facts.tokens[2].value_or(0),
+                     facts.tokens[3].value_or(0)},
+                    when, bool(facts.id)};
+    if (!facts.id) {
+        m_messages.push_back(std::move(message));
+        m_ids.emplace_back();
+        return;
+    }
+    const auto [at, fresh] = m_index.try_emplace(*facts.id, m_messages.size());
+    if (fresh) {
+        m_messages.push_back(std::move(message));
+        m_ids.push_back(std::move(*facts.id));
+    } else {
+        m_messages[at->second] = std::move(message);
+    }
 }
 
 FileScan ClaudeUsageReader::finish()
 {
-    static const char* const keys[] = {"input_tokens", "output_tokens", "cache_read_input_tokens",
-                                       "cache_creation_input_tokens"};
-    for (const QString& id : std::as_const(m_order)) {
-        const Message& message = m_messages[id];
-        qint64 tokens = 0;
-        for (const char* key : keys)
-            tokens = saturatingAdd(tokens, integer(message.usage.value(QLatin1String(key))).value_or(0));
-        addTokens(m_scan, message.model, tokens);
+    if (!m_detail.empty())
+        m_scan.detail = qtString(m_detail);
+    if (m_newest)
+        m_scan.newest = QDateTime::fromMSecsSinceEpoch(*m_newest, Qt::UTC);
+    std::unordered_map<std::string_view, QString> models; // one QString per model name
+    for (size_t i = 0; i < m_messages.size(); ++i) {
+        const Message& message = m_messages[i];
+        auto name = models.find(message.model);
+        if (name == models.end())
+            name = models.emplace(message.model, qtString(message.model)).first;
+        const QString& model = name->second;
+        const qint64 tokens = message.counts.total();
+        addTokens(m_scan, model, tokens);
+        const QDate day = message.when ? m_days.of(*message.when) : QDate();
+        m_scan.days[day] += message.counts;
         // Named messages can reappear in a copied session's file.
-        if (id.startsWith(u"id:"))
-            m_scan.messages.insert(id, {message.model, tokens});
+        if (message.named)
+            m_scan.messages.insert(QStringLiteral("id:") + qtString(m_ids[i]),
+                                   {model, tokens, message.counts, day});
     }
     return m_scan;
 }
@@ -107,6 +218,12 @@ void CodexUsageReader::line(QByteArrayView bytes)
         if (!count || *count < 1)
             return;
         addTokens(m_scan, m_model, *count);
+        // The record's total is the count; its parts say how it splits.
+        TokenCounts kinds;
+        kinds.cacheRead = integer(usage[u"cached_input_tokens"]).value_or(0);
+        kinds.output = integer(usage[u"output_tokens"]).value_or(0);
+        kinds.input = saturatingAdd(*count, -saturatingAdd(kinds.cacheRead, kinds.output));
+        m_scan.days[time.isValid() ? m_days.of(time.toMSecsSinceEpoch()) : QDate()] += kinds;
         takeNewer(m_scan, time);
     } else if (*kind == u"token_count") {
         const QJsonValue limits = payload.value(u"rate_limits");
@@ -249,22 +366,28 @@ void CopilotUsageReader::line(QByteArrayView bytes)
                 static const std::pair<const char*, const char*> kinds[] = {
                     {"input", "inputTokens"}, {"output", "outputTokens"},
                     {"cache_read", "cacheReadTokens"}, {"cache_write", "cacheWriteTokens"}};
-                qint64 total = 0;
-                for (const auto& [detailKey, usageKey] : kinds) {
-                    const QJsonValue detail = details.value(QLatin1String(detailKey));
+                qint64 counts[4] = {};
+                for (size_t k = 0; k < std::size(kinds); ++k) {
+                    const QJsonValue detail = details.value(QLatin1String(kinds[k].first));
                     std::optional<qint64> count;
                     if (detail.isObject())
                         count = copilotCount(detail[u"tokenCount"]);
                     if (!count)
-                        count = copilotCount(usage.value(QLatin1String(usageKey)));
-                    total += count.value_or(0);
+                        count = copilotCount(usage.value(QLatin1String(kinds[k].second)));
+                    counts[k] = count.value_or(0);
                 }
-                total += copilotCount(usage.value(u"reasoningTokens")).value_or(0);
+                const TokenCounts now{counts[0],
+                                      counts[1] + copilotCount(usage.value(u"reasoningTokens")).value_or(0),
+                                      counts[2], counts[3]};
+                const qint64 total = now.total();
                 const QString key = m_session + u'|' + it.key();
-                const qint64 tallied = m_tally.value(key, 0);
-                if (total > tallied) {
-                    addTokens(m_scan, it.key(), total - tallied);
-                    m_tally.insert(key, total);
+                const TokenCounts tallied = m_tally.value(key);
+                if (total > tallied.total()) {
+                    addTokens(m_scan, it.key(), total - tallied.total());
+                    TokenCounts added = now;
+                    added -= tallied;
+                    m_scan.days[time.isValid() ? m_days.of(time.toMSecsSinceEpoch()) : QDate()] += added;
+                    m_tally.insert(key, now);
                 }
             }
         }

@@ -8,6 +8,10 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 QUELLIX_EXPORT_BEGIN
 
 /// Line readers of the agents' JSON-lines logs. Each reader takes one file's
@@ -30,33 +34,45 @@ void eachLine(QByteArrayView data, F&& line)
 }
 
 /// Claude Code transcripts: each assistant message counted once, with the
-/// model and usage of its last line.
+/// model, usage and time of its last line. Lines are read with JsonLine:
+/// only the members the count needs are decoded.
 class ClaudeUsageReader final {
 public:
+    /// Days are those of `zone`.
+    explicit ClaudeUsageReader(const QTimeZone& zone = QTimeZone::utc()) : m_days(zone) {}
     void line(QByteArrayView bytes);
     FileScan finish();
 
 private:
     struct Message {
-        QString model;
-        QJsonObject usage;
+        std::string model;
+        TokenCounts counts;
+        std::optional<qint64> when;
+        bool named = false;
     };
     FileScan m_scan;
-    QHash<QString, Message> m_messages;
-    QStringList m_order;
-    qint64 m_anonymous = 0;
+    LocalDays m_days;
+    std::unordered_map<std::string, size_t> m_index; // message id → place in m_messages
+    std::vector<Message> m_messages;                 // in the order first seen
+    std::string m_detail;
+    std::optional<qint64> m_newest;
+    std::vector<std::string> m_ids;                  // of the named messages, by place
 };
 
 /// Codex rollouts: tokens per model of token_usage_record lines, the newest
 /// rate-limit windows of token_count lines.
 class CodexUsageReader final {
 public:
-    explicit CodexUsageReader(const QDateTime& modified) : m_modified(modified) {}
+    explicit CodexUsageReader(const QDateTime& modified, const QTimeZone& zone = QTimeZone::utc())
+        : m_modified(modified), m_days(zone)
+    {
+    }
     void line(QByteArrayView bytes);
     FileScan finish() { return m_scan; }
 
 private:
     QDateTime m_modified;
+    LocalDays m_days;
     QString m_model = QStringLiteral("codex");
     FileScan m_scan;
 };
@@ -65,18 +81,22 @@ private:
 /// agent, each session's cumulative totals counted once.
 class CopilotUsageReader final {
 public:
-    explicit CopilotUsageReader(const QDateTime& modified) : m_modified(modified) {}
+    explicit CopilotUsageReader(const QDateTime& modified, const QTimeZone& zone = QTimeZone::utc())
+        : m_modified(modified), m_days(zone)
+    {
+    }
     void line(QByteArrayView bytes);
     FileScan finish() { return m_scan; }
 
 private:
     QDateTime m_modified;
+    LocalDays m_days;
     FileScan m_scan;
     QSet<QString> m_seen;
     QString m_session;
     QString m_folder;
     bool m_final = false;
-    QHash<QString, qint64> m_tally;
+    QHash<QString, TokenCounts> m_tally;
 };
 
 namespace ClaudeUsage {

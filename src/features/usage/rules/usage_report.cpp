@@ -1,6 +1,5 @@
 #include "features/usage/rules/usage_report.h"
 
-#include <QRegularExpression>
 
 #include <limits>
 
@@ -34,34 +33,155 @@ QDateTime FileScan::distantPast()
     return past;
 }
 
-std::optional<QDateTime> ModelUsageTime::iso(QStringView text)
+namespace {
+
+bool digitsAt(std::string_view text, size_t at, size_t count, int& out)
 {
-    static const QRegularExpression form(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,9}))?(?:(Z)|([+-])(\d{2}):?(\d{2}))$)"));
-    const auto m = form.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QDate date(m.capturedView(1).toInt(), m.capturedView(2).toInt(), m.capturedView(3).toInt());
-    int ms = 0;
-    if (m.hasCaptured(7)) {
-        const QString fraction = QString(m.captured(7) + QStringLiteral("00")).left(3);
-        ms = fraction.toInt();
+    if (at + count > text.size())
+        return false;
+    out = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        out = out * 10 + (c - '0');
     }
-    const QTime time(m.capturedView(4).toInt(), m.capturedView(5).toInt(), m.capturedView(6).toInt(), ms);
-    if (!date.isValid() || !time.isValid())
+    return true;
+}
+
+/// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + qint64(doe) - 719468;
+}
+
+bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+} // namespace
+
+std::optional<qint64> ModelUsageTime::isoMSecs(std::string_view text)
+{
+    // YYYY-MM-DDTHH:MM:SS[.f{1,9}](Z|±HH[:]MM), optionally followed by one
+    // line feed (what the pattern's "$" let through before).
+    if (!text.empty() && text.back() == '\n')
+        text.remove_suffix(1);
+    int year, month, day, hour, minute, second;
+    if (!digitsAt(text, 0, 4, year) || text.size() < 19 || text[4] != '-' || !digitsAt(text, 5, 2, month)
+        || text[7] != '-' || !digitsAt(text, 8, 2, day) || text[10] != 'T' || !digitsAt(text, 11, 2, hour)
+        || text[13] != ':' || !digitsAt(text, 14, 2, minute) || text[16] != ':' || !digitsAt(text, 17, 2, second))
         return std::nullopt;
+    size_t at = 19;
+    int ms = 0;
+    if (at < text.size() && text[at] == '.') {
+        size_t n = 0;
+        while (at + 1 + n < text.size() && text[at + 1 + n] >= '0' && text[at + 1 + n] <= '9')
+            ++n;
+        if (n < 1 || n > 9)
+            return std::nullopt;
+        for (size_t i = 0; i < 3; ++i)
+            ms = ms * 10 + (i < n ? text[at + 1 + i] - '0' : 0);
+        at += 1 + n;
+    }
     int offset = 0;
-    if (!m.hasCaptured(8)) {
-        const int hours = m.capturedView(10).toInt();
-        const int minutes = m.capturedView(11).toInt();
+    if (at < text.size() && text[at] == 'Z') {
+        ++at;
+    } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        const bool minus = text[at] == '-';
+        int hours, minutes;
+        if (!digitsAt(text, at + 1, 2, hours))
+            return std::nullopt;
+        size_t next = at + 3;
+        if (next < text.size() && text[next] == ':')
+            ++next;
+        if (!digitsAt(text, next, 2, minutes))
+            return std::nullopt;
+        at = next + 2;
         if (hours > 23 || minutes > 59)
             return std::nullopt;
-        offset = (hours * 3600 + minutes * 60) * (m.capturedView(9) == u'-' ? -1 : 1);
-    }
-    const QDateTime out = QDateTime(date, time, Qt::UTC).addSecs(-offset);
-    if (!out.isValid())
+        offset = (hours * 3600 + minutes * 60) * (minus ? -1 : 1);
+    } else {
         return std::nullopt;
-    return out;
+    }
+    if (at != text.size())
+        return std::nullopt;
+    static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    // QDate has no year 0.
+    if (year < 1 || month < 1 || month > 12 || day < 1
+        || day > monthDays[month - 1] + (month == 2 && leap(year) ? 1 : 0) || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    const qint64 seconds = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60
+        + second - offset;
+    return seconds * 1000 + ms;
+}
+
+std::optional<QDateTime> ModelUsageTime::iso(QStringView text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const auto ms = isoMSecs(std::string_view(utf8.constData(), size_t(utf8.size())));
+    if (!ms)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
+}
+
+LocalDays::LocalDays(QTimeZone zone)
+    : m_zone(std::move(zone))
+    , m_utc(!m_zone.isValid() || m_zone == QTimeZone::utc())
+{
+}
+
+QDate LocalDays::of(qint64 msecsSinceEpoch)
+{
+    constexpr qint64 quarter = 15 * 60 * 1000;
+    const qint64 q = msecsSinceEpoch >= 0 ? msecsSinceEpoch / quarter : -((-msecsSinceEpoch + quarter - 1) / quarter);
+    if (q == m_lastQuarter)
+        return m_lastDay;
+    QDate day;
+    if (m_utc) {
+        const qint64 days = q >= 0 ? q / 96 : -((-q + 95) / 96);
+        day = QDate(1970, 1, 1).addDays(days);
+    } else if (const auto hit = m_quarters.constFind(q); hit != m_quarters.constEnd()) {
+        day = *hit;
+    } else {
+        day = QDateTime::fromMSecsSinceEpoch(q * quarter, m_zone).date();
+        m_quarters.insert(q, day);
+    }
+    m_lastQuarter = q;
+    m_lastDay = day;
+    return day;
+}
+
+qint64 TokenCounts::total() const
+{
+    return saturatingAdd(saturatingAdd(saturatingAdd(input, output), cacheRead), cacheCreation);
+}
+
+TokenCounts& TokenCounts::operator+=(const TokenCounts& other)
+{
+    input = saturatingAdd(input, other.input);
+    output = saturatingAdd(output, other.output);
+    cacheRead = saturatingAdd(cacheRead, other.cacheRead);
+    cacheCreation = saturatingAdd(cacheCreation, other.cacheCreation);
+    return *this;
+}
+
+TokenCounts& TokenCounts::operator-=(const TokenCounts& other)
+{
+    const auto minus = [](qint64 a, qint64 b) {
+        qint64 out = 0;
+        if (__builtin_sub_overflow(a, b, &out))
+            return b < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+        return out;
+    };
+    input = minus(input, other.input);
+    output = minus(output, other.output);
+    cacheRead = minus(cacheRead, other.cacheRead);
+    cacheCreation = minus(cacheCreation, other.cacheCreation);
+    return *this;
 }
 
 QString shortName(const QString& model)

@@ -7,9 +7,13 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
+#include <QTimeZone>
 
+#include <limits>
 #include <optional>
+#include <string_view>
 
 QUELLIX_EXPORT_BEGIN
 
@@ -47,11 +51,38 @@ struct UsageQuota {
     friend bool operator==(const UsageQuota&, const UsageQuota&) = default;
 };
 
+/// Tokens by kind. What a log does not split up counts as input.
+struct TokenCounts {
+    qint64 input = 0;
+    qint64 output = 0;
+    qint64 cacheRead = 0;
+    qint64 cacheCreation = 0;
+
+    /// The four added up (saturating).
+    qint64 total() const;
+    /// Kind by kind, saturating.
+    TokenCounts& operator+=(const TokenCounts& other);
+    TokenCounts& operator-=(const TokenCounts& other);
+    friend bool operator==(const TokenCounts&, const TokenCounts&) = default;
+};
+
+/// One calendar day of one provider in the report window (the day in the
+/// time zone the scan was given).
+struct UsageDay {
+    AIProvider provider = AIProvider::claude;
+    QDate day;
+    TokenCounts tokens;
+    friend bool operator==(const UsageDay&, const UsageDay&) = default;
+};
+
 /// The finished statistics; the order of each list is its builder's.
 struct UsageReport {
     QList<ModelUsage> models;
     QList<ProviderActivity> activity;
     QList<UsageQuota> quotas;
+    /// Per provider and day, oldest day first; messages without a time of
+    /// their own are in the models' totals but on no day.
+    QList<UsageDay> days;
 
     /// Sum of the models' tokens (saturating).
     qint64 total() const;
@@ -69,6 +100,8 @@ struct FileScan {
     QList<UsageQuota> quotas;
     std::optional<bool> activityLive;
     QDateTime quotaStamp = distantPast();
+    /// The tokens by day; an invalid date holds those without a time.
+    QMap<QDate, TokenCounts> days;
 
     /// A message with an identity, as one file counted it: its model and
     /// tokens. A forked or copied session repeats earlier messages in a new
@@ -76,6 +109,9 @@ struct FileScan {
     struct Message {
         QString model;
         qint64 tokens = 0;
+        TokenCounts counts;
+        /// Its day in `days` (invalid without a time).
+        QDate day;
         friend bool operator==(const Message&, const Message&) = default;
     };
     QHash<QString, Message> messages;
@@ -88,7 +124,28 @@ namespace ModelUsageTime {
 /// An ISO 8601 timestamp with a time of day and a zone (Z or an offset),
 /// with or without fractional seconds; nothing for any other form.
 std::optional<QDateTime> iso(QStringView text);
+/// The same as milliseconds since 1970, from UTF-8, without building a
+/// date: the readers call it for every line.
+std::optional<qint64> isoMSecs(std::string_view text);
 } // namespace ModelUsageTime
+
+/// The calendar day of an instant in one time zone, for the per-day totals.
+/// Remembers the days of the quarter hours it was asked about (every time
+/// zone in use changes its offset on a quarter hour), so that a log's
+/// thousands of lines cost a handful of zone look-ups. One per reader;
+/// not shared between threads.
+class LocalDays final {
+public:
+    explicit LocalDays(QTimeZone zone = QTimeZone::utc());
+    QDate of(qint64 msecsSinceEpoch);
+
+private:
+    QTimeZone m_zone;
+    bool m_utc = true;
+    qint64 m_lastQuarter = std::numeric_limits<qint64>::min();
+    QDate m_lastDay;
+    QHash<qint64, QDate> m_quarters;
+};
 
 /// The model name without a trailing eight-digit release date part.
 QString shortName(const QString& model);

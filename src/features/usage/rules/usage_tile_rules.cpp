@@ -1,5 +1,9 @@
 #include "features/usage/rules/usage_tile_rules.h"
 
+#include "kit/token_usage.h"
+
+#include <QLocale>
+
 #include <cmath>
 
 namespace UsageTileRules {
@@ -99,3 +103,27 @@ QString accessibleValue(const UsageReport& report)
 }
 
 } // namespace UsageTileRules
+
+QString UsageTileRules::daysToolTip(const UsageReport& report)
+{
+    QMap<QDate, TokenCounts> days;
+    for (const UsageDay& d : report.days)
+        days[d.day] += d.tokens;
+    if (days.isEmpty())
+        return {};
+    const QLocale swiss(QLocale::German, QLocale::Switzerland);
+    const auto line = [](const TokenCounts& t) -> QString {
+        return TokenUsage::format(t.total()) + QStringLiteral(" Token: Eingabe ") + TokenUsage::format(t.input)
+            + QStringLiteral(", Ausgabe ") + TokenUsage::format(t.output) + QStringLiteral(", Cache gelesen ")
+            + TokenUsage::format(t.cacheRead) + QStringLiteral(", Cache geschrieben ") + TokenUsage::format(t.cacheCreation);
+    };
+    QStringList lines;
+    TokenCounts all;
+    for (auto it = days.constEnd(); it != days.constBegin();) {
+        --it;
+        lines << swiss.toString(it.key(), QStringLiteral("ddd d. MMMM")) + QStringLiteral(": ") + line(it.value());
+        all += it.value();
+    }
+    lines << QStringLiteral("Zusammen: ") + line(all);
+    return lines.join(u'\n');
+}

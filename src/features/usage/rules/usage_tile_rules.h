@@ -48,6 +48,11 @@ Footer footer(const UsageReport& report, const std::function<QString(const QDate
 /// The ring's accessible value.
 QString accessibleValue(const UsageReport& report);
 
+/// The tile's tooltip: the window's days, newest first, each with its
+/// tokens and how they split by kind (all agents together), and the sum
+/// of the window; empty without a dated day.
+QString daysToolTip(const UsageReport& report);
+
 } // namespace UsageTileRules
 
 QUELLIX_EXPORT_END

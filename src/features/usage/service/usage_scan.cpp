@@ -63,7 +63,9 @@ UsageReport scanCached(AIProvider provider, const QString& root, const QString& 
     const QList<ListedFile> files = UsageFiles::list(root, depth, input.since, prefix, &readers());
     // The "|" after the root keeps a shallower root from claiming the keys
     // of a deeper one.
-    const QString rootKey = AIProviders::rawValue(provider) + u'|' + canonicalRoot + u'|';
+    // The zone decides the days a file's scan holds.
+    const QString rootKey = AIProviders::rawValue(provider) + u'|' + QString::fromUtf8(input.zone.id()) + u'|'
+        + canonicalRoot + u'|';
     if (const auto last = folded.constFind(rootKey); last != folded.constEnd() && last->files == files)
         return reportOf(provider, last->merged, input.now);
     QSet<QString> live;
@@ -103,8 +105,22 @@ void append(UsageReport& into, const UsageReport& from, bool quotas)
 {
     into.models += from.models;
     into.activity += from.activity;
+    into.days += from.days;
     if (quotas)
         into.quotas += from.quotas;
+}
+
+/// One entry per provider and day (several Claude roots or Codex homes add
+/// up), oldest day first.
+QList<UsageDay> joinedDays(const QList<UsageDay>& days)
+{
+    QMap<std::pair<QDate, int>, TokenCounts> joined;
+    for (const UsageDay& d : days)
+        joined[{d.day, int(d.provider)}] += d.tokens;
+    QList<UsageDay> out;
+    for (auto it = joined.constBegin(); it != joined.constEnd(); ++it)
+        out.append({AIProvider(it.key().second), it.key().first, it.value()});
+    return out;
 }
 
 QStringList claudeRoots(const Input& input)
@@ -136,6 +152,7 @@ Input current(const QDateTime& now, const QList<CodexHome>& codexHomes, bool inc
     input.claudeConfigDir = env("CLAUDE_CONFIG_DIR");
     input.xdgDataHome = env("XDG_DATA_HOME");
     input.includeCopilot = includeCopilot;
+    input.zone = QTimeZone::systemTimeZone();
     return input;
 }
 
@@ -167,14 +184,16 @@ UsageReport run(const Input& input)
         claudeSeen.insert(key);
         append(all,
                scanCached(AIProvider::claude, root, key, 2, std::nullopt, input,
-                          [](const QString& path, const QDateTime&) { return readLines(path, ClaudeUsageReader()); }),
+                          [&input](const QString& path, const QDateTime&) {
+                              return readLines(path, ClaudeUsageReader(input.zone));
+                          }),
                false);
     }
 
     for (const auto& home : resolvedCodexHomes(input.home, input.environmentCodexHome, input.codexHomes)) {
         UsageReport codex = scanCached(AIProvider::codex, home.sessions, home.sessions, 4, QStringLiteral("rollout-"),
-                                       input, [](const QString& path, const QDateTime& modified) {
-                                           return readLines(path, CodexUsageReader(modified));
+                                       input, [&input](const QString& path, const QDateTime& modified) {
+                                           return readLines(path, CodexUsageReader(modified, input.zone));
                                        });
         for (UsageQuota& quota : codex.quotas)
             quota.account = home.label;
@@ -185,8 +204,8 @@ UsageReport run(const Input& input)
         const QString root = input.home + QStringLiteral("/.copilot/session-state");
         append(all,
                scanCached(AIProvider::copilot, root, UsageFiles::canonical(root), 3, QStringLiteral("events"), input,
-                          [](const QString& path, const QDateTime& modified) {
-                              return readLines(path, CopilotUsageReader(modified));
+                          [&input](const QString& path, const QDateTime& modified) {
+                              return readLines(path, CopilotUsageReader(modified, input.zone));
                           }),
                false);
     }
@@ -220,6 +239,7 @@ UsageReport run(const Input& input)
     std::stable_sort(models.begin(), models.end(),
                      [](const ModelUsage& a, const ModelUsage& b) { return a.tokens > b.tokens; });
     all.models = models;
+    all.days = joinedDays(all.days);
     std::stable_sort(all.activity.begin(), all.activity.end(),
                      [](const ProviderActivity& a, const ProviderActivity& b) { return a.when > b.when; });
     return all;

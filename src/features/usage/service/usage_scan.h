@@ -21,10 +21,12 @@ struct Input {
     std::optional<QString> claudeConfigDir;
     std::optional<QString> xdgDataHome;
     bool includeCopilot = false;
+    /// Whose calendar days the per-day totals count.
+    QTimeZone zone = QTimeZone::utc();
 };
 
 /// The input for the current user: HOME, the process environment, the
-/// window of the last seven days before now.
+/// system's time zone, the window of the last seven days before now.
 Input current(const QDateTime& now, const QList<CodexHome>& codexHomes, bool includeCopilot);
 
 /// The Codex data folders to read, canonical and each once, the default first.
@@ -32,7 +34,8 @@ QList<CodexHomes::Candidate> resolvedCodexHomes(const QString& home, const std::
                                                const QList<CodexHome>& additional);
 
 /// Lists, reads (through the per-file cache) and combines; models sorted by
-/// tokens, activity newest first. One scan at a time works on the cache; a
+/// tokens, activity newest first, days oldest first (providers in their
+/// order within a day). One scan at a time works on the cache; a
 /// second call waits for the first. Any thread.
 UsageReport run(const Input& input);
 

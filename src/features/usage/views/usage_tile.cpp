@@ -119,6 +119,8 @@ void UsageTile::refresh()
     ContentStyle::tint(m_emptyText, Role::secondary);
     if (!hasData)
         return;
+    const QString days = daysToolTip(report);
+    m_data->setToolTip(days.isEmpty() ? QString() : ContentStyle::plainToolTip(days));
     m_ring->setReport(report);
     m_ring->update();
     TileCard::clear(m_rows);

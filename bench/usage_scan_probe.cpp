@@ -1,0 +1,67 @@
+// The usage scan as a program of its own, for usage_scan_bench to time next
+// to other tools the same way (one process each, its start included):
+//
+//     usage_scan_probe scan <home>    the scan of <home>'s transcripts; prints
+//                                     "<day> <input> <output> <cache creation>
+//                                     <cache read>" per day, then the total
+//     usage_scan_probe read <folder>  reads every ".jsonl" file below the
+//                                     folder on one thread; prints the bytes
+
+#include "features/usage/service/usage_scan.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+int scan(const char* home)
+{
+    UsageScan::Input input = UsageScan::current(QDateTime::currentDateTimeUtc(), {}, false);
+    input.home = QString::fromLocal8Bit(home);
+    input.claudeConfigDir.reset();
+    input.environmentCodexHome.reset();
+    input.xdgDataHome.reset();
+    const UsageReport report = UsageScan::run(input);
+    for (const UsageDay& d : report.days) {
+        if (d.provider != AIProvider::claude)
+            continue;
+        std::printf("%s %lld %lld %lld %lld\n", d.day.toString(Qt::ISODate).toUtf8().constData(),
+                    static_cast<long long>(d.tokens.input), static_cast<long long>(d.tokens.output),
+                    static_cast<long long>(d.tokens.cacheCreation), static_cast<long long>(d.tokens.cacheRead));
+    }
+    std::printf("total %lld\n", static_cast<long long>(report.total()));
+    return 0;
+}
+
+int read(const char* folder)
+{
+    static char buffer[1 << 18];
+    long long bytes = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".jsonl")
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            bytes += n;
+        ::close(fd);
+    }
+    std::printf("%lld\n", bytes);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "read") == 0)
+        return read(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "scan") == 0)
+        return scan(argv[2]);
+    std::fprintf(stderr, "usage_scan_probe scan <home> | read <folder>\n");
+    return 2;
+}
