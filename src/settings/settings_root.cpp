@@ -179,7 +179,7 @@ void SettingsRoot::refilter()
         header->setHidden(!groupListed.value(header->data(groupRole).toInt()));
 
     const bool nothing = !m_query.isEmpty() && groupListed.isEmpty();
-    m_noResults->setText(QStringLiteral("Keine Ergebnisse für „%1“\n\nPrüfe die Schreibweise oder suche nach etwas anderem.")
+    m_noResults->setText(QStringLiteral("Keine Ergebnisse für «%1»\n\nPrüfe die Schreibweise oder suche nach etwas anderem.")
                              .arg(m_query));
     m_sidebarStack->setCurrentWidget(nothing ? static_cast<QWidget*>(m_noResults) : m_list);
     selectCurrent();

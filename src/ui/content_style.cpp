@@ -1,5 +1,6 @@
 #include "ui/content_style.h"
 
+#include "kit/plain_text.h"
 #include "ui/island_theme.h"
 #include "ui/symbols.h"
 #include "ui/type_style.h"
@@ -168,8 +169,7 @@ QString plainToolTip(const QString& text)
 
 QString plainButtonText(const QString& text)
 {
-    QString out = text;
-    return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return PlainText::withoutMnemonics(text);
 }
 
 QFont weighted(QFont font, QFont::Weight weight)

@@ -106,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(names(root.listedPages()), QStringList{"mouse"});
         root.setQuery(QStringLiteral("Lüfter"));
         QVERIFY(root.showsNoResults());
-        QVERIFY(root.findChild<QLabel*>(QStringLiteral("noResults"))->text().contains(QStringLiteral("„Lüfter“")));
+        QVERIFY(root.findChild<QLabel*>(QStringLiteral("noResults"))->text().contains(QStringLiteral("«Lüfter»")));
         QCOMPARE(root.pageView()->page(), SettingsPage::island);
 
         // Return opens the first page found (nothing without a search); a

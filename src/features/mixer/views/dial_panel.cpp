@@ -1,6 +1,7 @@
 #include "features/mixer/views/dial_panel.h"
 
 #include "core/prefs.h"
+#include "kit/plain_text.h"
 #include "ui/island_background.h"
 #include "features/mixer/app_mixer.h"
 #include "features/mixer/dial_state.h"
@@ -124,7 +125,7 @@ public:
             if (!d.output)
                 continue;
             const std::optional<QString> uid = d.uid;
-            m_menu->addAction(d.name, this, [this, uid] { m_mixer.setOutput(uid, m_app); });
+            m_menu->addAction(PlainText::withoutMnemonics(d.name), this, [this, uid] { m_mixer.setOutput(uid, m_app); });
         }
     }
 
