@@ -8,6 +8,7 @@
 #include "ui/control_action.h"
 #include "ui/island_theme.h"
 #include "ui/symbols.h"
+#include "ui/text_fit.h"
 #include "ui/type_style.h"
 
 #include <QGridLayout>
@@ -40,6 +41,7 @@ void ControlButton::setFull(const QString& full)
 
 void ControlButton::paintEvent(QPaintEvent*)
 {
+    TextFit::restart(this);
     QPainter painter(this);
     beginFace(painter);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -55,7 +57,7 @@ void ControlButton::paintEvent(QPaintEvent*)
     painter.setPen(p.secondaryText);
     const QRectF text(0, box.bottom() + 2, width(), height() - box.bottom() - 2);
     painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop,
-                     painter.fontMetrics().elidedText(m_label, Qt::ElideRight, width()));
+                     TextFit::elided(this, m_label, painter.fontMetrics(), width()));
 }
 
 ControlsTile::ControlsTile(SystemControls& controls, ScreenRecorder* recorder, QWidget* parent)

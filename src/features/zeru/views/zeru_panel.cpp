@@ -10,6 +10,7 @@
 #include "ui/island_icon_button.h"
 #include "ui/island_pill_button.h"
 #include "ui/island_theme.h"
+#include "ui/text_fit.h"
 #include "ui/type_style.h"
 
 #include <QApplication>
@@ -400,7 +401,9 @@ QWidget* ZeruPanel::joinRow()
         chip->setLayout(c);
         QFont number = TypeStyle::islandLabel();
         c->addWidget(ContentStyle::text(QString::number(i + 1), number, Role::accentText, chip));
-        auto* name = caption(QFontMetrics(TypeStyle::islandCaption()).elidedText(files.at(i).fileName(), Qt::ElideMiddle, 140), chip);
+        auto* name = caption(QString(), chip);
+        name->setText(TextFit::elided(name, files.at(i).fileName(), QFontMetrics(TypeStyle::islandCaption()), 140,
+                                      Qt::ElideMiddle));
         c->addWidget(name);
         if (i > 0) {
             auto* earlier = new ZeruPlainButton(QStringLiteral("Früher"), QStringLiteral("chevron.left"), chip);
