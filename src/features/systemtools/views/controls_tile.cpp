@@ -17,6 +17,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 ControlButton::ControlButton(const QString& symbol, const QString& label, const QString& full, QWidget* parent)
     : IslandButton(parent), m_symbol(symbol), m_label(label)
 {
@@ -37,6 +39,12 @@ void ControlButton::setFull(const QString& full)
 {
     setToolTip(full);
     setAccessibleName(full);
+}
+
+QSize ControlButton::sizeHint() const
+{
+    const int label = QFontMetrics(TypeStyle::islandMicro()).horizontalAdvance(m_label) + 2;
+    return {std::max(36, label), 40};
 }
 
 void ControlButton::paintEvent(QPaintEvent*)
@@ -138,7 +146,8 @@ void ControlsTile::relayout()
         e.button->setVisible(shown);
         if (!shown)
             continue;
-        m_grid->addWidget(e.button, index / columns, index % columns, Qt::AlignHCenter | Qt::AlignTop);
+        // The whole cell: the button centres its face itself.
+        m_grid->addWidget(e.button, index / columns, index % columns, Qt::AlignTop);
         ++index;
     }
     for (int col = 0; col < columns; ++col)

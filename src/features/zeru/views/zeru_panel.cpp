@@ -14,6 +14,7 @@
 #include "ui/type_style.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -311,6 +312,8 @@ QWidget* ZeruPanel::targets()
     // The format row: "Format" and its buttons, on a second line where
     // they do not fit beside each other.
     QList<QWidget*> items{label(QStringLiteral("Format"), box)};
+    // "4×" belongs to "Hochskalieren 2×" before it: the two share a line.
+    QSet<QWidget*> glued;
     using A = FormatButton::Action;
     for (const FormatButton& b : formatButtons(files.size(), kinds, writableFormats())) {
         items << pill(b.title, IslandPillButton::Kind::secondary, box, [this, b] {
@@ -341,14 +344,20 @@ QWidget* ZeruPanel::targets()
                 break;
             }
         });
+        if (b.action == A::upscale4)
+            glued.insert(items.constLast());
     }
     m_wrappedFor = wrapWidth();
     const int available = m_wrappedFor - 2 * sideInset;
     QHBoxLayout* line = nullptr;
     int used = available;
-    for (QWidget* item : items) {
-        const int w = item->sizeHint().width();
-        if (used + 4 + w > available) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QWidget* item = items.at(i);
+        int w = item->sizeHint().width();
+        // A pill and the ones glued to it move to a new line together.
+        for (qsizetype next = i + 1; next < items.size() && glued.contains(items.at(next)); ++next)
+            w += 4 + items.at(next)->sizeHint().width();
+        if (!glued.contains(item) && used + 4 + w > available) {
             if (line)
                 line->addStretch(1);
             line = row(4);
@@ -356,7 +365,7 @@ QWidget* ZeruPanel::targets()
             used = -4;
         }
         line->addWidget(item);
-        used += 4 + w;
+        used += 4 + item->sizeHint().width();
     }
     line->addStretch(1);
     return box;
