@@ -167,7 +167,9 @@ public:
         case TileKind::controls: return new ControlsTile(SystemControls::shared(), &ScreenRecorder::shared(), parent);
         case TileKind::nowPlaying: return new NowPlayingTile(NowPlaying::shared(), parent);
         case TileKind::clock: return new ClockTile(Prefs::shared(), localNow, parent);
-        case TileKind::weather: return new WeatherTile(WeatherService::shared(), parent);
+        case TileKind::weather:
+            return new WeatherTile(WeatherService::shared(), [] { AppActions::openSettings(SettingsPage::island); },
+                                   parent);
         case TileKind::usage: return new UsageTile(UsageStore::shared(), parent);
         case TileKind::converter:
             return new ConverterTile(CurrencyRates::shared(), Prefs::shared(), IslandModel::shared(), localNow,

@@ -20,6 +20,7 @@
 #include "features/utilities/link_actions.h"
 #include "features/utilities/text_recognition.h"
 #include "features/windowtools/window_tools.h"
+#include "kit/plain_text.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -36,14 +37,15 @@ namespace {
 template <typename F>
 QAction* item(QMenu* menu, const QString& text, F&& action)
 {
-    QAction* a = menu->addAction(text);
+    // Entries name outside things too (servers, layouts): "&" is no mnemonic.
+    QAction* a = menu->addAction(PlainText::withoutMnemonics(text));
     QObject::connect(a, &QAction::triggered, menu, std::forward<F>(action));
     return a;
 }
 
 void greyed(QMenu* menu, const QString& text, const QIcon& icon = {})
 {
-    QAction* a = menu->addAction(icon, text);
+    QAction* a = menu->addAction(icon, PlainText::withoutMnemonics(text));
     a->setEnabled(false);
 }
 

@@ -19,14 +19,14 @@ using G = Module::Group;
 
 // Catalogue order; the index is the enumeration value.
 const std::array<ModuleInfo, Module::count> catalogue{{
-    {"island", "Insel", "Musik, Termine, Wetter und mehr im Notch", "capsule.tophalf.filled", G::notch, true},
-    {"agent", "Claude Code", "Claude Code live im Notch, Berechtigungen beantworten", "sparkles", G::notch, true},
+    {"island", "Insel", "Musik, Termine, Wetter und mehr auf der Insel", "capsule.tophalf.filled", G::notch, true},
+    {"agent", "Claude Code", "Claude Code live auf der Insel, Berechtigungen beantworten", "sparkles", G::notch, true},
     {"assistant", "Assistent", "Gespräche mit einem lokalen Sprachmodell, direkt auf dem Computer", "bubble.left.and.text.bubble.right", G::notch, true},
     {"screenshots", "Bildschirmfotos", "Bildschirmfotos aufnehmen und in der Insel kopieren, beschriften, teilen, löschen", "camera.viewfinder", G::notch, true},
     {"downloads", "Herunterladen", "Video, Bild oder Musik per Link laden", "arrow.down.circle", G::notch, true},
     {"snippets", "Textbausteine", "Kürzel wie «;adr» werden in jeder App zu deinem Text", "text.insert", G::mac, false},
     {"today", "Heute", "Aufgaben, Fokus, Notiz und Termine von heute", "checklist", G::notch, true},
-    {"zeru", "Zeru", "Dateien auf den Notch ziehen und umwandeln", "tray.and.arrow.down", G::mac, true},
+    {"zeru", "Zeru", "Dateien auf die Insel ziehen und umwandeln", "tray.and.arrow.down", G::mac, true},
     {"linara", "Linara", "Fenster in einer Reihe und auf Tastendruck", "rectangle.split.3x1", G::mac, false},
     {"dial", "Rand-Regler", "Lautstärke, Mixer pro App und Timer am Bildschirmrand", "dial.medium", G::mac, false},
     {"voice", "Stimme", "Diktieren und Befehle per Stimme (Beta)", "waveform", G::mac, false},
@@ -36,14 +36,14 @@ const std::array<ModuleInfo, Module::count> catalogue{{
     {"clipboard", "Zwischenablage", "Verlauf suchen und Texte anheften, auch ohne Insel", "doc.on.clipboard", G::mac, false},
     {"links", "Links bereinigen", "Tracking-Parameter aus Weblinks entfernen, ohne sie aufzurufen", "link", G::mac, false},
     {"mouse", "Maus und Eingabe", "Scrollrichtung, Geschwindigkeit, Seitentasten und Entprellen", "computermouse", G::mac, false},
-    {"finder", "Dateimanager und Einfügen", "Ausschneiden, Umbenennen und reinen Text einfügen", "folder", G::mac, false},
+    {"finder", "Dateimanager und Einfügen", "Reinen Text einfügen, ohne Schrift und Farben", "folder", G::mac, false},
     {"quitProtection", "Schutz vor versehentlichem Beenden", "Strg+Q oder Strg+W erst nach einem zweiten Tastendruck ausführen", "hand.raised", G::mac, false},
     {"autoQuit", "Nach letztem Fenster beenden", "Ausgewählte Apps nach dem letzten geschlossenen Fenster beenden", "xmark.app", G::mac, false},
     {"audioDevices", "Audiogeräte", "Ausgang und Mikrofon wählen, Eingangspegel und Stummschaltung", "hifispeaker", G::mac, false},
     {"ocr", "Text und QR erkennen", "Bildschirmbereich oder Bilddatei lokal lesen", "text.viewfinder", G::mac, false},
     {"scratchpad", "Notizblock", "Mehrere lokale Notizen mit Vorschau und Export", "note.text", G::mac, false},
     {"processes", "Prozesse und Ports", "Laufende Apps und lokale Server prüfen und gezielt beenden", "terminal", G::mac, false},
-    {"windowTools", "Fenster und Dock", "Fensterwechsler, Dock-Vorschau, Randsnap, Fokus und Gesten", "macwindow", G::mac, false},
+    {"windowTools", "Fenster und Leiste", "Fensterwechsler, Leisten-Vorschau, Randsnap, Fokus und Gesten", "macwindow", G::mac, false},
     {"cleaner", "Bereinigen", "Caches und Logs prüfen und ausgewählte Dateien in den Papierkorb legen", "sparkles", G::mac, false},
     {"uninstaller", "Apps entfernen", "Apps und genau zugeordnete Reste prüfen und entfernen", "trash", G::mac, false},
     {"homebrew", "Homebrew", "Pakete suchen, installieren, entfernen und aktualisieren", "shippingbox", G::mac, false},
@@ -79,7 +79,7 @@ const std::array<QString, Module::count>& foldedSearchTexts()
 
 QString Module::rawValue(Group group)
 {
-    return group == Group::notch ? QStringLiteral("Im Notch") : QStringLiteral("Auf dem ganzen Computer");
+    return group == Group::notch ? QStringLiteral("Auf der Insel") : QStringLiteral("Auf dem ganzen Computer");
 }
 
 const QList<Module>& Module::allCases()

@@ -30,7 +30,7 @@ public:
     /// The section under which lists show a module.
     enum class Group { notch, mac };
     static QList<Group> allGroups() { return {Group::notch, Group::mac}; }
-    /// The section header ("Im Notch", "Auf dem ganzen Computer").
+    /// The section header ("Auf der Insel", "Auf dem ganzen Computer").
     static QString rawValue(Group group);
 
     constexpr Module(Value value) : m_value(value) {}

@@ -73,4 +73,11 @@ QString trimBlanks(const QString& text)
     return text.mid(from, to - from);
 }
 
+QString withoutMnemonics(const QString& text)
+{
+    QString out = text;
+    return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 } // namespace PlainText
+

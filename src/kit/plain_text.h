@@ -20,6 +20,11 @@ QString visible(const QString& text);
 /// The text without blanks and tabs at either end; line breaks stay.
 QString trimBlanks(const QString& text);
 
+/// The text for a widget that reads "&" as the mark of a keyboard mnemonic
+/// (buttons, check boxes, group boxes, menu entries): every "&" doubled, so
+/// that it is shown as it stands and underlines nothing.
+QString withoutMnemonics(const QString& text);
+
 } // namespace PlainText
 
 QUELLIX_EXPORT_END

@@ -15,7 +15,7 @@ struct PageInfo {
 using G = SettingsPage::Group;
 
 const std::array<PageInfo, SettingsPage::count> pages{{
-    {"windowTools", "Fenster und Dock", "macwindow", true, G::tools},
+    {"windowTools", "Fenster und Leiste", "macwindow", true, G::tools},
     {"cleaner", "Bereinigen", "sparkles", true, G::tools},
     {"uninstaller", "Apps entfernen", "trash", true, G::tools},
     {"homebrew", "Homebrew", "shippingbox", true, G::tools},

@@ -1,5 +1,7 @@
 #include "kit/token_usage.h"
 
+#include "kit/swiss_number.h"
+
 #include "kit/json_codec.h"
 
 #include <QHash>
@@ -25,9 +27,7 @@ qint64 wholeNumber(const QJsonObject& usage, QLatin1StringView key)
 
 QString oneDecimal(double value, const char* unit)
 {
-    QString text = QString::asprintf("%.1f", value);
-    text.replace(QLatin1Char('.'), QLatin1Char(','));
-    return text + QLatin1Char(' ') + QLatin1StringView(unit);
+    return SwissNumber::fixed(value, 1) + QLatin1Char(' ') + QLatin1StringView(unit);
 }
 
 } // namespace

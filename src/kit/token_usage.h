@@ -28,8 +28,9 @@ struct TokenUsage {
     /// of the latest line. Unreadable lines (a cut-off first line) are skipped.
     static TokenUsage parse(const QByteArray& transcript);
 
-    /// A short German count: "999", "1,5 Tsd.", "2,3 Mio.". The unit is the one
-    /// the rounded figure fits, so 999,999 reads "1,0 Mio.".
+    /// A short German count, its decimals written as every number of the
+    /// program (SwissNumber): "999", "1.5 Tsd.", "2.3 Mio.". The unit is the
+    /// one the rounded figure fits, so 999,999 reads "1.0 Mio.".
     static QString format(qint64 count);
 
     QJsonValue toJson() const;

@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "core/prefs.h"
 #include "features/today/today_store.h"
+#include "kit/count_text.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -98,7 +99,7 @@ void BackupUI::importBackup(QWidget* parent)
         setMessage(result.failure->description());
         return;
     }
-    setMessage(QString::number(result.restored) + QStringLiteral(" Teile wiederhergestellt. Neustart…"));
+    setMessage(CountText::of(result.restored, QStringLiteral("Teil"), QStringLiteral("Teile")) + QStringLiteral(" wiederhergestellt. Neustart…"));
     m_dialogs.relaunch();
 }
 

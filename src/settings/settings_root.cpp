@@ -3,6 +3,7 @@
 #include "core/prefs.h"
 #include "core/settings_navigation.h"
 #include "settings/settings_page_view.h"
+#include "settings/settings_search.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
 
@@ -14,7 +15,10 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,7 +65,10 @@ SettingsRoot::SettingsRoot(SettingsNavigation& navigation, Prefs& prefs, QWidget
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setIconSize(QSize(16, 16));
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setTextElideMode(Qt::ElideRight);
+    // A long page title ("Schutz vor versehentlichem Beenden") takes a
+    // second line rather than losing its end.
+    m_list->setWordWrap(true);
+    m_list->setTextElideMode(Qt::ElideNone);
     m_noResults = FormText::plain(QString());
     m_noResults->setObjectName(QStringLiteral("noResults"));
     m_noResults->setAlignment(Qt::AlignCenter);
@@ -82,8 +89,23 @@ SettingsRoot::SettingsRoot(SettingsNavigation& navigation, Prefs& prefs, QWidget
     splitter->setSizes({sidebarWidth, defaultSize().width() - sidebarWidth});
 
     buildRows();
+    // The panes' own texts are read one pane per turn of the event loop, once
+    // someone searches: typing stays smooth, and rows join as their pane is read.
+    m_indexer = new QTimer(this);
+    m_indexer->setInterval(0);
+    connect(m_indexer, &QTimer::timeout, this, [this] {
+        SettingsSearch& search = SettingsSearch::shared();
+        if (const auto page = search.nextToIndex())
+            search.index(*page, m_prefs);
+        if (!search.nextToIndex())
+            m_indexer->stop();
+        if (!m_query.isEmpty())
+            refilter();
+    });
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_query = text;
+        if (!m_query.isEmpty() && SettingsSearch::shared().nextToIndex())
+            m_indexer->start();
         refilter();
     });
     connect(m_search, &QLineEdit::returnPressed, this, &SettingsRoot::openFirstListed);
@@ -136,7 +158,13 @@ void SettingsRoot::buildRows()
     }
 }
 
-bool SettingsRoot::visible(SettingsPage page) const { return page.isListed(m_query, m_prefs.modules()); }
+bool SettingsRoot::visible(SettingsPage page) const
+{
+    return page.isListed(m_query, m_prefs.modules())
+        || (!m_query.isEmpty() && SettingsSearch::shared().finds(page, m_query));
+}
+
+bool SettingsRoot::searchComplete() const { return !SettingsSearch::shared().nextToIndex(); }
 
 QList<SettingsPage> SettingsRoot::listedPages() const
 {
@@ -179,7 +207,7 @@ void SettingsRoot::refilter()
         header->setHidden(!groupListed.value(header->data(groupRole).toInt()));
 
     const bool nothing = !m_query.isEmpty() && groupListed.isEmpty();
-    m_noResults->setText(QStringLiteral("Keine Ergebnisse für „%1“\n\nPrüfe die Schreibweise oder suche nach etwas anderem.")
+    m_noResults->setText(QStringLiteral("Keine Ergebnisse für «%1»\n\nPrüfe die Schreibweise oder suche nach etwas anderem.")
                              .arg(m_query));
     m_sidebarStack->setCurrentWidget(nothing ? static_cast<QWidget*>(m_noResults) : m_list);
     selectCurrent();
@@ -221,8 +249,14 @@ void SettingsRoot::openFirstListed()
 {
     if (m_query.isEmpty())
         return;
+    // A page named so, or whose module is, goes before one that only
+    // mentions the words in its pane.
     const QList<SettingsPage> listed = listedPages();
-    if (!listed.isEmpty())
+    const auto named = std::find_if(listed.cbegin(), listed.cend(),
+                                    [this](SettingsPage p) { return p.isListed(m_query, m_prefs.modules()); });
+    if (named != listed.cend())
+        m_navigation.setPage(*named);
+    else if (!listed.isEmpty())
         m_navigation.setPage(listed.first());
 }
 

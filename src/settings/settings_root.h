@@ -14,6 +14,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QStackedWidget;
+class QTimer;
 class SettingsNavigation;
 class SettingsPageView;
 
@@ -22,7 +23,8 @@ class SettingsPageView;
 /// lives in the navigation object, so it outlives the window; the search
 /// text starts empty with every new window. Escape and Ctrl+W close the
 /// window, Ctrl+F goes to the search, Return in the search opens the first
-/// page found. Main thread only.
+/// page found by its title or module (else the first found by its pane).
+/// Main thread only.
 class SettingsRoot final : public QWidget {
     Q_OBJECT
 public:
@@ -35,10 +37,13 @@ public:
     static QSize defaultSize() { return {760, 560}; }
     QSize sizeHint() const override { return defaultSize(); }
 
-    /// Whether the sidebar lists the page under the current search text.
+    /// Whether the sidebar lists the page under the current search text: by
+    /// its title, its module, or the texts of its pane once they are read.
     bool visible(SettingsPage page) const;
     /// The pages the sidebar lists, in sidebar order.
     QList<SettingsPage> listedPages() const;
+    /// Whether the texts of every pane have been read for the search.
+    bool searchComplete() const;
     /// Whether the sidebar shows that nothing was found.
     bool showsNoResults() const;
     /// The page whose row is selected; none while the current page is not listed.
@@ -67,6 +72,7 @@ private:
     QListWidget* m_list = nullptr;
     QStackedWidget* m_sidebarStack = nullptr;
     QLabel* m_noResults = nullptr;
+    QTimer* m_indexer = nullptr;
     QWidget* m_detail = nullptr;
     SettingsPageView* m_view = nullptr;
     bool m_selecting = false;

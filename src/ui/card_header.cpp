@@ -2,6 +2,7 @@
 
 #include "ui/island_theme.h"
 #include "ui/symbols.h"
+#include "ui/text_fit.h"
 #include "ui/type_style.h"
 
 #include <QFontMetricsF>
@@ -40,7 +41,7 @@ QSize CardHeader::sizeHint() const
     return {symbolSize() + spacing + fm.horizontalAdvance(m_title) + 1, fm.height()};
 }
 
-void CardHeader::paint(QPainter& painter, const QRectF& rect, const QString& title, const QString& symbol)
+void CardHeader::paint(QPainter& painter, const QRectF& rect, const QString& title, const QString& symbol, QWidget* owner)
 {
     const QColor color = islandPalette().secondaryText;
     const int size = symbolSize();
@@ -51,14 +52,15 @@ void CardHeader::paint(QPainter& painter, const QRectF& rect, const QString& tit
     painter.setFont(TypeStyle::islandLabel());
     painter.setPen(color);
     const QRectF text = rect.adjusted(size + spacing, 0, 0, 0);
-    const QString shown = QFontMetricsF(painter.font()).elidedText(title, Qt::ElideRight, text.width());
+    const QString shown = TextFit::elided(owner, title, QFontMetricsF(painter.font()), text.width());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     painter.restore();
 }
 
 void CardHeader::paintEvent(QPaintEvent*)
 {
+    TextFit::restart(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paint(painter, QRectF(rect()), m_title, m_symbol);
+    paint(painter, QRectF(rect()), m_title, m_symbol, this);
 }

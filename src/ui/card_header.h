@@ -22,7 +22,10 @@ public:
     QString symbol() const { return m_symbol; }
     void setSymbol(const QString& symbol);
 
-    static void paint(QPainter& painter, const QRectF& rect, const QString& title, const QString& symbol);
+    /// Draws a header into `rect`; `owner` notes a title that had to be
+    /// shortened (TextFit).
+    static void paint(QPainter& painter, const QRectF& rect, const QString& title, const QString& symbol,
+                      QWidget* owner = nullptr);
 
     QSize sizeHint() const override;
 

@@ -1,7 +1,9 @@
 #include "ui/content_style.h"
 
+#include "kit/plain_text.h"
 #include "ui/island_theme.h"
 #include "ui/symbols.h"
+#include "ui/text_fit.h"
 #include "ui/type_style.h"
 
 #include <QFontMetrics>
@@ -22,6 +24,7 @@ public:
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setAlignment(Qt::AlignLeft | Qt::AlignTop);
         QLabel::setText(m_full);
+        TextFit::restart(this);
     }
 
     void setFull(const QString& text)
@@ -31,6 +34,8 @@ public:
         m_full = text;
         QLabel::setText(width() > 0 ? fitted(width()) : m_full);
         setToolTip(text == QLabel::text() ? QString() : ContentStyle::plainToolTip(m_full));
+        TextFit::restart(this);
+        TextFit::note(this, m_full, width() > 0 && cut(width()));
         updateGeometry();
     }
 
@@ -52,6 +57,7 @@ protected:
             QLabel::setText(shown);
             setToolTip(shown == m_full ? QString() : ContentStyle::plainToolTip(m_full));
         }
+        TextFit::note(this, m_full, cut(width()));
     }
     void changeEvent(QEvent* event) override
     {
@@ -82,6 +88,8 @@ private:
         return out;
     }
     int shownLines(int width) const { return std::clamp(int(lay(width).size()), 1, m_lines); }
+    /// The text needs more lines than it may have at this width.
+    bool cut(int width) const { return lay(width).size() > m_lines; }
     QString fitted(int width) const
     {
         const QList<std::pair<int, int>> lines = lay(width);
@@ -168,8 +176,7 @@ QString plainToolTip(const QString& text)
 
 QString plainButtonText(const QString& text)
 {
-    QString out = text;
-    return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return PlainText::withoutMnemonics(text);
 }
 
 QFont weighted(QFont font, QFont::Weight weight)

@@ -4,6 +4,8 @@
 // a screenshot on the shelf …) and the part must tell it; no fake stands in.
 
 #include "app/island_wiring.h"
+#include "app/windows.h"
+#include "core/settings_navigation.h"
 #include "core/hot_keys.h"
 #include "core/prefs.h"
 #include "features/agent/agent_store.h"
@@ -41,6 +43,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAbstractButton>
 #include <QUuid>
 
 class TestIslandWiring final : public QObject {
@@ -318,6 +321,25 @@ private Q_SLOTS:
             QVERIFY2(parts().tiles.builds(kind), qPrintable(kind.rawValue()));
             QVERIFY2(parts().tiles.view(kind, &parent), qPrintable(kind.rawValue()));
         }
+    }
+
+    void theWeatherHintOpensTheCitySetting()
+    {
+        // Without a city the tile says where to set one, and a click takes
+        // the user there: the settings window at the island's page.
+        Prefs::shared().setWeatherCity(QString());
+        SettingsNavigation::shared().setPage(SettingsPage::about);
+        QWidget parent;
+        QWidget* tile = parts().tiles.view(TileKind::weather, &parent);
+        auto* link = tile->findChild<QAbstractButton*>(QStringLiteral("setCity"));
+        QVERIFY(link);
+        parent.show();
+        QVERIFY(link->isVisible());
+        link->click();
+        QCOMPARE(SettingsNavigation::shared().page(), SettingsPage::island);
+        QWidget* settings = Windows::window(Windows::Kind::settings);
+        QVERIFY(settings && settings->isVisible());
+        Windows::close(Windows::Kind::settings);
     }
 
     void theMascotAndTheShell()

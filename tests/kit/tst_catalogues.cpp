@@ -155,13 +155,13 @@ private Q_SLOTS:
         QTest::newRow("part of a title") << QStringLiteral("zwischen") << QStringList{"clipboard"};
         QTest::newRow("diacritics ignored") << QStringLiteral("gerate") << QStringList{"audioDevices"};
         QTest::newRow("query with diacritics") << QStringLiteral("GERÄTE") << QStringList{"audioDevices"};
-        QTest::newRow("two words, any case") << QStringLiteral("INSEL notch") << QStringList{"island"};
+        QTest::newRow("two words, any case") << QStringLiteral("INSEL wetter") << QStringList{"island"};
         QTest::newRow("one word missing") << QStringLiteral("insel xyz") << QStringList{};
         QTest::newRow("subtitle words") << QStringLiteral("Texte  anheften") << QStringList{"clipboard"};
         QTest::newRow("no such word") << QStringLiteral("Lüfter") << QStringList{};
         QTest::newRow("raw values") << QStringLiteral("quit") << QStringList{"quitProtection", "autoQuit"};
         QTest::newRow("raw value ignoring case") << QStringLiteral("appgrid") << QStringList{"appGrid"};
-        QTest::newRow("non-breaking space splits") << QStringLiteral("Insel\u00a0Notch") << QStringList{"island"};
+        QTest::newRow("non-breaking space splits") << QStringLiteral("Insel\u00a0Wetter") << QStringList{"island"};
     }
 
     void search()
@@ -181,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(none.isEmpty());
         const auto all = ModuleSelection::sections(QString());
         QCOMPARE(all.size(), 2);
-        QCOMPARE(all[0].header, QStringLiteral("Im Notch"));
+        QCOMPARE(all[0].header, QStringLiteral("Auf der Insel"));
         QCOMPARE(all[0].modules.size(), 6);
         QCOMPARE(all[1].header, QStringLiteral("Auf dem ganzen Computer"));
         const auto clip = ModuleSelection::sections(QStringLiteral("zwischen"));

@@ -84,12 +84,12 @@ private Q_SLOTS:
         QTest::newRow("0") << qint64(0) << "0";
         QTest::newRow("negative") << qint64(-5) << "-5";
         QTest::newRow("999") << qint64(999) << "999";
-        QTest::newRow("1000") << qint64(1000) << "1,0 Tsd.";
-        QTest::newRow("12345") << qint64(12345) << "12,3 Tsd.";
-        QTest::newRow("999949") << qint64(999949) << "999,9 Tsd.";
-        QTest::newRow("999999 rounds into millions") << qint64(999999) << "1,0 Mio.";
-        QTest::newRow("1000000") << qint64(1000000) << "1,0 Mio.";
-        QTest::newRow("2345678") << qint64(2345678) << "2,3 Mio.";
+        QTest::newRow("1000") << qint64(1000) << "1.0 Tsd.";
+        QTest::newRow("12345") << qint64(12345) << "12.3 Tsd.";
+        QTest::newRow("999949") << qint64(999949) << "999.9 Tsd.";
+        QTest::newRow("999999 rounds into millions") << qint64(999999) << "1.0 Mio.";
+        QTest::newRow("1000000") << qint64(1000000) << "1.0 Mio.";
+        QTest::newRow("2345678") << qint64(2345678) << "2.3 Mio.";
     }
     void tokenFormat()
     {

@@ -6,12 +6,15 @@
 #include "core/defaults.h"
 #include "core/prefs.h"
 #include "core/settings_navigation.h"
+#include "kit/module.h"
 #include "features/systemtools/focus_mode.h"
 #include "features/today/today_settings.h"
 #include "features/usage/agent_usage_extras_settings.h"
 #include "settings/settings_page_view.h"
 #include "settings/settings_panes.h"
 #include "settings/settings_root.h"
+#include "settings/settings_search.h"
+
 
 #include <QApplication>
 #include <QCheckBox>
@@ -106,7 +109,7 @@ private Q_SLOTS:
         QCOMPARE(names(root.listedPages()), QStringList{"mouse"});
         root.setQuery(QStringLiteral("Lüfter"));
         QVERIFY(root.showsNoResults());
-        QVERIFY(root.findChild<QLabel*>(QStringLiteral("noResults"))->text().contains(QStringLiteral("„Lüfter“")));
+        QVERIFY(root.findChild<QLabel*>(QStringLiteral("noResults"))->text().contains(QStringLiteral("«Lüfter»")));
         QCOMPARE(root.pageView()->page(), SettingsPage::island);
 
         // Return opens the first page found (nothing without a search); a
@@ -114,7 +117,10 @@ private Q_SLOTS:
         root.setQuery(QString());
         QTest::keyClick(root.searchField(), Qt::Key_Return);
         QCOMPARE(navigation.page(), SettingsPage::island);
+        // Return prefers the page named so over those whose panes mention it.
         root.setQuery(QStringLiteral("Kurz"));
+        QTRY_VERIFY(root.searchComplete());
+        QVERIFY(root.listedPages().first() != SettingsPage::shortcuts);
         QVERIFY(!root.showsNoResults());
         QTest::keyClick(root.searchField(), Qt::Key_Return);
         QCOMPARE(navigation.page(), SettingsPage::shortcuts);
@@ -190,6 +196,50 @@ private Q_SLOTS:
             SettingsPageView view(p, prefs);
             QVERIFY2(view.pane(), qPrintable(p.rawValue()));
         }
+    }
+
+    void searchReadsThePanes_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("a row label of a section") << "Stadt" << "island";
+        QTest::newRow("a section of a neighbour") << "Kalender" << "island";
+        QTest::newRow("compound of section and row") << "Tastenklang" << "keys";
+        QTest::newRow("a switch, folded") << "gerausch bei jedem" << "keys";
+        QTest::newRow("a button") << "Wetter laden" << "island";
+    }
+    void searchReadsThePanes()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, page);
+        Prefs& prefs = fresh({});
+        SettingsRoot root(SettingsNavigation::shared(), prefs);
+        root.setQuery(query);
+        // The panes are read in the background, a turn of the event loop each.
+        QTRY_VERIFY(root.searchComplete());
+        QVERIFY2(names(root.listedPages()).contains(page), qPrintable(names(root.listedPages()).join(' ')));
+        QVERIFY(!root.showsNoResults());
+    }
+
+    void searchCompounds_data()
+    {
+        QTest::addColumn<QString>("texts");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("whole word") << "Tastengeräusche\nKlang" << "geräusche" << true;
+        QTest::newRow("two pieces") << "Tastengeräusche\nKlang" << "Tastenklang" << true;
+        QTest::newRow("every word") << "Tastengeräusche\nKlang" << "klang tasten" << true;
+        QTest::newRow("one word missing") << "Tastengeräusche\nKlang" << "klang maus" << false;
+        QTest::newRow("pieces too short") << "Tastengeräusche\nKlang" << "Tasklang" << false;
+        QTest::newRow("one piece missing") << "Tastengeräusche\nKlang" << "Tastenlicht" << false;
+        QTest::newRow("blank query") << "Klang" << "  " << false;
+    }
+    void searchCompounds()
+    {
+        QFETCH(QString, texts);
+        QFETCH(QString, query);
+        QFETCH(bool, found);
+        QCOMPARE(SettingsSearch::found(SearchFold::fold(texts), query), found);
     }
 
     void panesCarryTheirNeighboursParts()

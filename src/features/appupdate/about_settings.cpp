@@ -88,9 +88,11 @@ AboutSettings::AboutSettings(Prefs& prefs, AppUpdater& updater, QWidget* parent)
 
 QString AboutSettings::versionLine(const QString& version, const QString& build)
 {
+    // A copy without a build number (built here, or from the package
+    // manager) names its version alone rather than an empty "(–)".
     const QString d = QString::fromUtf8(dash);
-    return QStringLiteral("Version ") + (version.isEmpty() ? d : version) + QStringLiteral(" (") +
-           (build.isEmpty() ? d : build) + QLatin1Char(')');
+    const QString line = QStringLiteral("Version ") + (version.isEmpty() ? d : version);
+    return build.isEmpty() ? line : line + QStringLiteral(" (") + build + QLatin1Char(')');
 }
 
 void AboutSettings::refresh()

@@ -21,7 +21,8 @@ public:
     explicit AboutSettings(Prefs& prefs, QWidget* parent = nullptr);
     AboutSettings(Prefs& prefs, AppUpdater& updater, QWidget* parent = nullptr);
 
-    /// "Version 1.4 (7)", with "–" for a value that is not known.
+    /// "Version 1.4 (7)"; "Version 1.4" without a build number, "–" for an
+    /// unknown version.
     static QString versionLine(const QString& version, const QString& build);
 
     QPushButton* checkButton() const { return m_check; }

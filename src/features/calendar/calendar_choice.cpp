@@ -3,6 +3,7 @@
 #include "core/prefs.h"
 #include "features/calendar/calendar_service.h"
 #include "features/island/rules/island_settings_rules.h"
+#include "kit/plain_text.h"
 #include "ui/form_text.h"
 
 #include <QCheckBox>
@@ -37,7 +38,7 @@ void CalendarChoice::rebuild()
     for (const CalendarService::Calendar& c : list)
         ids << c.id;
     for (const CalendarService::Calendar& c : list) {
-        auto* box = new QCheckBox(c.title);
+        auto* box = new QCheckBox(PlainText::withoutMnemonics(c.title));
         box->setObjectName(c.id);
         box->setChecked(IslandSettingsRules::calendarOn(m_prefs.selectedCalendarIDs(), c.id));
         connect(box, &QCheckBox::toggled, this, [this, ids, id = c.id](bool on) {

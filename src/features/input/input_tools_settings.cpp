@@ -2,6 +2,7 @@
 
 #include "core/prefs.h"
 #include "features/input/input_tools.h"
+#include "kit/swiss_number.h"
 #include "settings/permission_row.h"
 #include "ui/form_text.h"
 
@@ -68,7 +69,7 @@ InputToolsSettings::InputToolsSettings(Prefs& prefs, Module kind, InputTools& to
         addSwitch(inner, QStringLiteral("protectQuit"), QStringLiteral("Strg+Q mit zweitem Tastendruck bestätigen"));
         addSwitch(inner, QStringLiteral("protectClose"), QStringLiteral("Strg+W mit zweitem Tastendruck bestätigen"));
         inner->addWidget(FormText::caption(QStringLiteral(
-            "Denselben Kurzbefehl innerhalb von 1,5 Sekunden nochmals drücken. Gedrückthalten bestätigt nicht.")));
+            "Denselben Kurzbefehl innerhalb von 1.5 Sekunden nochmals drücken. Gedrückthalten bestätigt nicht.")));
     } else if (kind == Module::finder) {
         addSwitch(inner, QStringLiteral("plainPaste"), QStringLiteral("Strg+Alt+Umschalt+V fügt reinen Text ein"));
         inner->addWidget(FormText::caption(QStringLiteral(
@@ -197,7 +198,7 @@ void InputToolsSettings::refresh()
         const QSignalBlocker block(m_speed);
         const double m = std::isfinite(rules.scrollMultiplier) ? std::clamp(rules.scrollMultiplier, 0.1, 5.0) : 1.0;
         m_speed->setValue(int(std::lround(m * 10)));
-        m_speedText->setText(QString::asprintf("%.1f", m).replace(QLatin1Char('.'), QLatin1Char(',')) + QStringLiteral("×"));
+        m_speedText->setText(SwissNumber::fixed(m, 1) + QStringLiteral("×"));
     }
     const QString message = m_tools.message();
     const bool noDevices = message == InputTools::accessNotice();
@@ -205,9 +206,9 @@ void InputToolsSettings::refresh()
         m_devices->setEnabled(!noDevices);
         m_access->setVisible(noDevices);
         m_access->setText(noDevices ? message + QLatin1Char(' ') + InputTap::missingAccess() + QStringLiteral(
-            " Dafür gehört dein Benutzer zur Gruppe „input“ (sudo usermod -aG input $USER, danach neu anmelden), und "
+            " Dafür gehört dein Benutzer zur Gruppe «input» (sudo usermod -aG input $USER, danach neu anmelden), und "
             "eine udev-Regel gibt der Gruppe /dev/uinput: KERNEL==\"uinput\", GROUP=\"input\", MODE=\"0660\". Achtung: "
-            "Die Gruppe „input“ lässt jedes Programm dieses Benutzers alle Tasten mitlesen.") : QString());
+            "Die Gruppe «input» lässt jedes Programm dieses Benutzers alle Tasten mitlesen.") : QString());
     }
     // The access notice belongs to the device tweaks only; other messages show on every page.
     QStringList shown;

@@ -43,7 +43,7 @@ KeysSettings::KeysSettings(Prefs& prefs, QWidget* parent) : QWidget(parent), m_p
     inner->addWidget(m_show);
     inner->addWidget(m_showAll);
     inner->addWidget(FormText::caption(QStringLiteral(
-        "Für Präsentationen und Aufnahmen. Tasten werden nie gespeichert. Beides braucht die Bedienungshilfen-Berechtigung.")));
+        "Für Präsentationen und Aufnahmen. Tasten werden nie gespeichert. Beides braucht eine X11-Sitzung.")));
     layout->addWidget(show);
     layout->addStretch(1);
 

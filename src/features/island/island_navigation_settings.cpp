@@ -61,7 +61,7 @@ IslandNavigationSettings::IslandNavigationSettings(Prefs& prefs, QWidget* parent
     column->addWidget(resetButton);
     column->addWidget(undo);
     auto* footer = new QLabel(
-        QStringLiteral("Neben dem Notch bleiben die Seiten einzelne Symbole, auch wenn alle eingeschaltet sind; die Namen "
+        QStringLiteral("In der Kopfleiste bleiben die Seiten einzelne Symbole, auch wenn alle eingeschaltet sind; die Namen "
                        "stehen in der Hilfe. Über den Kacheln kannst du Namen dazu zeigen. Das Ausblenden einer Seite "
                        "stoppt kein Modul. Mindestens eine verfügbare Seite bleibt erreichbar."),
         this);
@@ -106,7 +106,7 @@ void IslandNavigationSettings::rebuildRows()
     qDeleteAll(m_controls->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     auto* form = new QFormLayout(m_controls);
     auto* placement = new QComboBox(m_controls);
-    placement->addItem(QStringLiteral("Neben dem Notch"));
+    placement->addItem(QStringLiteral("In der Kopfleiste"));
     placement->addItem(QStringLiteral("Über den Kacheln"));
     placement->setCurrentIndex(nav.placement == IslandNavigation::Placement::besideNotch ? 0 : 1);
     connect(placement, &QComboBox::activated, this, [this](int i) {

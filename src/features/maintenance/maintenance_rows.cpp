@@ -1,5 +1,6 @@
 #include "features/maintenance/maintenance_rows.h"
 
+#include "kit/plain_text.h"
 #include "ui/form_text.h"
 
 #include <QCheckBox>
@@ -31,7 +32,7 @@ void fill(QVBoxLayout* into, const QList<MaintenanceFile>& items, const QSet<QSt
         auto* column = new QVBoxLayout(row);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(1);
-        auto* box = new QCheckBox(title(file, markIncomplete));
+        auto* box = new QCheckBox(PlainText::withoutMnemonics(title(file, markIncomplete)));
         box->setChecked(selected.contains(file.path));
         box->setProperty("path", file.path);
         const QString path = file.path;

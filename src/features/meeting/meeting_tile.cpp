@@ -115,7 +115,10 @@ void MeetingTile::refresh()
     if (m_live->isVisible())
         ContentStyle::setElidedText(m_live, m_meeting.live());
 
-    m_idle->setVisible(!running);
+    // A message takes the description's place: the card has the height of
+    // one of them beside the buttons, not of both.
+    const bool message = !m_meeting.message().isEmpty();
+    m_idle->setVisible(!running && !message);
     if (!running) {
         const std::optional<QString> app = isVisible() ? m_meeting.runningMeetingApp() : std::nullopt;
         if (app) {

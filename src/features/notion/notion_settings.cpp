@@ -1,5 +1,6 @@
 #include "features/notion/notion_settings.h"
 
+#include "kit/count_text.h"
 #include "ui/form_text.h"
 #include "ui/theme.h"
 
@@ -125,7 +126,7 @@ NotionSettings::NotionSettings(NotionService& notion, QWidget* parent) : QWidget
             if (!count)
                 service->setMessage(QStringLiteral("Der Abgleich ist fehlgeschlagen."));
             else if (*count > 0)
-                service->setMessage(QStringLiteral("%1 Änderungen aus Notion übernommen.").arg(*count));
+                service->setMessage(CountText::of(*count, QStringLiteral("Änderung"), QStringLiteral("Änderungen")) + QStringLiteral(" aus Notion übernommen."));
             else
                 service->setMessage(QStringLiteral("Alles aktuell."));
         });

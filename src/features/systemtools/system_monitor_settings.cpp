@@ -3,6 +3,7 @@
 #include "features/systemtools/extended_system_monitor.h"
 #include "features/systemtools/system_tool_preferences.h"
 #include "features/systemtools/views/cpu_chart.h"
+#include "kit/count_text.h"
 #include "platform/desktop_notifications.h"
 #include "ui/form_text.h"
 #include "ui/layouts.h"
@@ -281,7 +282,7 @@ void SystemMonitorSettings::rebuildCurrent()
                                                                                   : QStringLiteral("Nicht gemeldet");
         f->addRow(QStringLiteral("Stromquelle"), value(source));
         if (const auto minutes = m_monitor.remainingMinutes())
-            f->addRow(QStringLiteral("Geschätzte Restlaufzeit"), value(QString::number(*minutes) + QStringLiteral(" Minuten")));
+            f->addRow(QStringLiteral("Geschätzte Restlaufzeit"), value(CountText::of(*minutes, QStringLiteral("Minute"), QStringLiteral("Minuten"))));
         if (const auto health = m_monitor.batteryHealth())
             f->addRow(QStringLiteral("Kapazität gegen Auslegung"), value(QString::number(*health) + QStringLiteral(" %")));
         if (const auto cycles = m_monitor.batteryCycles())

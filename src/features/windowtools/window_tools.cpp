@@ -432,7 +432,7 @@ void WindowTools::showDock(qint64 pid, const QPoint& at)
         if (m_dockPanel)
             m_dockPanel->hide();
     });
-    m_dockPanel = makePanel(QStringLiteral("Dock-Fenster"), view,
+    m_dockPanel = makePanel(QStringLiteral("Leisten-Fenster"), view,
                             Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     m_dockPanel->setAttribute(Qt::WA_ShowWithoutActivating);
     QRect area;

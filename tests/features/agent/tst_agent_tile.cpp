@@ -105,7 +105,7 @@ private Q_SLOTS:
         QTRY_COMPARE(stepTexts(tile), QStringList{steps.last().label});
         QVERIFY(shown(tile, "queuedFiles"));
         QCOMPARE(tile.findChild<QLabel*>(QStringLiteral("queuedFiles"))->text(),
-                 QStringLiteral("2 Datei(en) für die nächste Nachricht"));
+                 QStringLiteral("2 Dateien für die nächste Nachricht"));
 
         QTest::mouseClick(tile.findChild<QWidget*>(QStringLiteral("openPanel")), Qt::LeftButton);
         QCOMPARE(panels, 1);

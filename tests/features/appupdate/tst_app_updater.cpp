@@ -328,7 +328,7 @@ private Q_SLOTS:
 
     void aboutPane()
     {
-        QCOMPARE(AboutSettings::versionLine(QStringLiteral("1.4"), QString()), QStringLiteral("Version 1.4 (\u2013)"));
+        QCOMPARE(AboutSettings::versionLine(QStringLiteral("1.4"), QString()), QStringLiteral("Version 1.4"));
         m_server.set(QStringLiteral("/latest"), Answer{403, "no"});
         auto updater = make();
         AboutSettings pane(*m_prefs, *updater);

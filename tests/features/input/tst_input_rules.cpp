@@ -107,6 +107,7 @@ private Q_SLOTS:
         QCOMPARE(CleaningLock::secondsLeft(160.0, 161.0), 0);
         QCOMPARE(CleaningLock::secondsLeft(std::nullopt, 1.0), 0);
         QCOMPARE(CleaningLock::countdownText(59), QStringLiteral("59 Sekunden"));
+        QCOMPARE(CleaningLock::countdownText(1), QStringLiteral("1 Sekunde"));
     }
 
     void autoQuitAsksOnlyAfterAWindowWasSeenAndGone()

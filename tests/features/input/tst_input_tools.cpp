@@ -179,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(pane.accelerationBox()->isEnabled());
         bool named = false;
         for (const QLabel* l : pane.findChildren<QLabel*>()) {
-            if (l->text().startsWith(InputTools::accessNotice()) && l->text().contains(QStringLiteral("„input“")))
+            if (l->text().startsWith(InputTools::accessNotice()) && l->text().contains(QStringLiteral("«input»")))
                 named = !l->isHidden();
         }
         QVERIFY(named);
@@ -214,9 +214,9 @@ private Q_SLOTS:
         InputToolsSettings mousePane(*m_prefs, Module::mouse, *m_tools);
         mousePane.speed()->setValue(1000);
         QCOMPARE(m_prefs->inputRules().scrollMultiplier, 5.0);
-        QCOMPARE(mousePane.speedText()->text(), QStringLiteral("5,0×"));
+        QCOMPARE(mousePane.speedText()->text(), QStringLiteral("5.0×"));
         m_prefs->updateInputRules([](InputRules& r) { r.scrollMultiplier = 0.26; });
-        QCOMPARE(mousePane.speedText()->text(), QStringLiteral("0,3×"));
+        QCOMPARE(mousePane.speedText()->text(), QStringLiteral("0.3×"));
         auto* picker = mousePane.findChild<QComboBox*>(QStringLiteral("tiltRight"));
         QCOMPARE(picker->count(), 6);
     }

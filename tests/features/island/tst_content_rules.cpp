@@ -268,7 +268,7 @@ void TestContentRules::wingLayoutAndKey()
     QCOMPARE(WingRules::halfWidth(std::nullopt), 92.0);
     QCOMPARE(WingRules::halfWidth(300.0), 220.0);
     QCOMPARE(WingRules::halfWidth(40.0), 92.0);
-    QCOMPARE(WingRules::halfWidth(100.0), 108.0);
+    QCOMPARE(WingRules::halfWidth(100.0), 116.0);
     QCOMPARE(WingRules::tickSeconds(false, false, false), 30);
     QCOMPARE(WingRules::tickSeconds(false, false, true), 1);
     QCOMPARE(WingRules::attentionText(Status::asking), QString("Frage"));

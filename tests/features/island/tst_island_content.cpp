@@ -31,6 +31,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include "ui/text_fit.h"
+
 #include <QTest>
 #include <QTimeZone>
 #include <QUuid>
@@ -496,6 +498,11 @@ void TestIslandContent::closedWings()
     QCOMPARE(root.wings()->halfWidth(), 92.0);
     QCOMPARE(root.wings()->width(), 200 + 2 * 92);
     QVERIFY(root.wings()->wingKey().endsWith(m_model->toast()->id.toString(QUuid::WithoutBraces) + "|false"));
+    // A toast that fits the widest wing is drawn whole.
+    m_model->show(Toast("checkmark.circle", "Aufnahme in Downloads gesichert"), 4);
+    root.refresh();
+    (void)root.wings()->grab();
+    QCOMPARE(TextFit::shortened(root.wings()), QStringList());
     m_model->show(Toast("tray.fill", QString(80, 'W')), 4);
     root.refresh();
     QCOMPARE(root.wings()->halfWidth(), 220.0);

@@ -1,12 +1,15 @@
 #include "core/sound_gate.h"
 #include "features/meeting/meeting_service.h"
+#include "features/meeting/meeting_tile.h"
 #include "features/meeting/service/meeting_apps.h"
 #include "features/meeting/speech_channel.h"
 #include "platform/fake/audio_capture_fake.h"
 #include "platform/fake/speech_recognizer_fake.h"
+#include "support/layout_fit.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -202,6 +205,13 @@ private slots:
         m.mic().play(result("Nicht verlieren"));
         m.stop();
         QCOMPARE(m.service->message(), QStringLiteral("Das Gespräch liess sich nicht sichern."));
+        // The tile shows the failure whole, over nothing else.
+        MeetingTile tile(*m.service, {});
+        tile.resize(tile.sizeHint());
+        tile.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(LayoutFit::faults(&tile), QStringList());
+        QVERIFY(tile.findChild<QLabel*>(QStringLiteral("meetingMessage"))->isVisible());
         QCOMPARE(m.service->lines().size(), 1);
         QCOMPARE(m.recoveries().size(), 1);
 

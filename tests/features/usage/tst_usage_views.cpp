@@ -72,7 +72,7 @@ private slots:
         fake.publish(r);
         QVERIFY(!empty->isVisible());
         QCOMPARE(texts(tile, "model"), (QStringList{"sonnet-4-5", "Codex · gpt-5", "opus-4"}));
-        QCOMPARE(texts(tile, "tokens"), (QStringList{"6,0 Tsd.", "3,0 Tsd.", "500"}));
+        QCOMPARE(texts(tile, "tokens"), (QStringList{"6.0 Tsd.", "3.0 Tsd.", "500"}));
         QCOMPARE(texts(tile, "footer"), QStringList{"Codex 43 % · 5-Stunden-Fenster"});
         QCOMPARE(tile.findChild<UsageRing*>()->centreText(), QString("60 %"));
 

@@ -63,7 +63,7 @@ private Q_SLOTS:
     void readsTheCityWeather()
     {
         Prefs::shared().setWeatherCity(QStringLiteral("  Zürich\t"));
-        WeatherTile tile(*weather);
+        WeatherTile tile(*weather, [] {});
         tile.show();
         QCOMPARE(tile.findChild<QLabel*>(QStringLiteral("message"))->text(), QStringLiteral("Stadt in den Einstellungen festlegen"));
         weather->start();
@@ -109,7 +109,7 @@ private Q_SLOTS:
         QFETCH(int, forecastKind);
         forecast.kind = Answer::Kind(forecastKind);
         Prefs::shared().setWeatherCity(city);
-        WeatherTile tile(*weather);
+        WeatherTile tile(*weather, [] {});
         weather->start();
         QTRY_COMPARE(weather->error(), std::optional<QString>(QStringLiteral("Wetter nicht verfügbar")));
         QVERIFY(!weather->current());
@@ -157,7 +157,7 @@ private Q_SLOTS:
     {
         forecast = Answer{200, fixture(QStringLiteral("forecast_bare.json"))};
         Prefs::shared().setWeatherCity(QStringLiteral("Zürich"));
-        WeatherTile tile(*weather);
+        WeatherTile tile(*weather, [] {});
         tile.show();
         weather->start();
         QTRY_VERIFY(weather->current());

@@ -268,7 +268,7 @@ private Q_SLOTS:
         QString preview;
         QVERIFY(waitFor([&] {
             preview = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                      QStringLiteral("--name"), QStringLiteral("^Dock-Fenster$")})
+                                                      QStringLiteral("--name"), QStringLiteral("^Leisten-Fenster$")})
                           .trimmed();
             return !preview.isEmpty();
         }, 5000));

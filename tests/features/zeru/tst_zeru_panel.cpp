@@ -235,6 +235,20 @@ private Q_SLOTS:
         QVERIFY(button(panel, "zeruCard:Zum Senden"));
         QVERIFY(button(panel, "zeruCard:Zum Drucken"));
         QVERIFY(buttonTitles(panel).contains(QStringLiteral("Hochskalieren 2×")));
+        // "4×" stays on the line of "Hochskalieren 2×", at every width of
+        // the column.
+        for (int width : {320, 400, 460, 520}) {
+            frame->setFixedWidth(width);
+            settle();
+            QHash<QString, int> line;
+            for (auto* b : panel->findChildren<IslandPillButton*>())
+                if (b->isVisibleTo(panel))
+                    line.insert(b->title(), b->mapTo(panel, QPoint()).y());
+            QVERIFY(line.contains(QStringLiteral("4×")));
+            QCOMPARE(line.value(QStringLiteral("4×")), line.value(QStringLiteral("Hochskalieren 2×")));
+        }
+        frame->setFixedWidth(520);
+        settle();
         shoot(frame.get(), "panel_one_image.png");
 
         // Alt shows the tools while held.

@@ -4,6 +4,7 @@
 #include "features/agent/views/diff_view.h"
 #include "features/agent/views/panel_parts.h"
 #include "features/island/tiles/tile_card.h"
+#include "kit/count_text.h"
 #include "kit/plain_text.h"
 #include "kit/token_usage.h"
 #include "platform/file_manager.h"
@@ -420,7 +421,7 @@ void AgentPanelView::rebuildHistory()
         };
         fact(QStringLiteral("clock"), AgentHistory::durationText(entry.duration));
         if (!entry.files.isEmpty())
-            fact(QStringLiteral("doc.text"), QString::number(entry.files.size()) + QStringLiteral(" Dateien"));
+            fact(QStringLiteral("doc.text"), CountText::of(entry.files.size(), QStringLiteral("Datei"), QStringLiteral("Dateien")));
         if (entry.tokens >= 1)
             fact(QStringLiteral("number"), TokenUsage::format(entry.tokens) + QStringLiteral(" Token"));
         facts->addStretch(1);

@@ -3,6 +3,7 @@
 #include "features/agent/agent_store.h"
 #include "features/island/tiles/tile_buttons.h"
 #include "features/island/tiles/tile_card.h"
+#include "kit/count_text.h"
 #include "ui/content_style.h"
 #include "kit/plain_text.h"
 #include "ui/card_header.h"
@@ -135,6 +136,6 @@ void AgentTile::refresh()
     }
     m_filesRow->setVisible(queued > 0);
     if (queued > 0)
-        ContentStyle::setElidedText(m_files, QString::number(queued) + QStringLiteral(" Datei(en) für die nächste Nachricht"));
+        ContentStyle::setElidedText(m_files, CountText::of(queued, QStringLiteral("Datei"), QStringLiteral("Dateien")) + QStringLiteral(" für die nächste Nachricht"));
     m_pages->setCurrentWidget(m_session);
 }

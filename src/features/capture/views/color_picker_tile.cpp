@@ -66,9 +66,8 @@ ColorPickerTile::ColorPickerTile(ColorSamples& colors, Prefs& prefs, QWidget* pa
     m_text = ContentStyle::text(QString(), TypeStyle::islandCode(), ContentStyle::Role::secondary, content);
     m_text->setObjectName(QStringLiteral("colorText"));
     column->addWidget(m_text);
-    // Two lines at most: the card is narrow.
     m_hint = ContentStyle::elided(QStringLiteral("Farbe vom Bildschirm aufnehmen. Das Format steht unter den letzten Farben."),
-                                  TypeStyle::islandCaption(), ContentStyle::Role::secondary, 2, content);
+                                  TypeStyle::islandCaption(), ContentStyle::Role::secondary, 4, content);
     m_hint->setObjectName(QStringLiteral("colorHint"));
     column->addWidget(m_hint);
 
@@ -102,6 +101,9 @@ void ColorPickerTile::refresh()
     TileCard::clear(m_swatchRow);
     const QStringList recent = m_colors.recent();
     m_hint->setVisible(recent.isEmpty());
+    // The choice joins the first colour, under it, as the hint says: until
+    // then the card's height goes to the hint's four lines.
+    m_format->setVisible(!recent.isEmpty());
     m_text->setVisible(!recent.isEmpty());
     if (recent.isEmpty()) {
         m_swatches->hide();

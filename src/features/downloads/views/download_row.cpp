@@ -5,6 +5,7 @@
 #include "ui/control_action.h"
 #include "ui/island_icon_button.h"
 #include "ui/island_theme.h"
+#include "ui/text_fit.h"
 #include "ui/type_style.h"
 
 #include <QHBoxLayout>
@@ -98,7 +99,7 @@ void DownloadRow::refresh()
     DownloadItem* item = m_item;
     const auto state = item->state();
     const QFontMetrics metrics(m_title->font());
-    m_title->setText(metrics.elidedText(item->title(), Qt::ElideMiddle, std::max(40, m_title->width())));
+    m_title->setText(TextFit::elided(m_title, item->title(), metrics, std::max(40, m_title->width()), Qt::ElideMiddle));
     m_title->setToolTip(ContentStyle::plainToolTip(item->title()));
     const bool bar = state.kind == Kind::loading && state.fraction;
     m_bar->setVisible(bar);

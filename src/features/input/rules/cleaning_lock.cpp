@@ -1,5 +1,7 @@
 #include "features/input/rules/cleaning_lock.h"
 
+#include "kit/count_text.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,5 +21,5 @@ int CleaningLock::secondsLeft(std::optional<double> deadline, double now)
 
 QString CleaningLock::countdownText(int seconds)
 {
-    return QStringLiteral("%1 Sekunden").arg(seconds);
+    return CountText::of(seconds, QStringLiteral("Sekunde"), QStringLiteral("Sekunden"));
 }

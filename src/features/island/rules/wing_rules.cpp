@@ -147,7 +147,9 @@ double halfWidth(std::optional<double> toastTextWidth)
 {
     if (!toastTextWidth)
         return 92;
-    return std::clamp(*toastTextWidth + 8, 92.0, 220.0);
+    // The text sits 12 points in from the outer edge and keeps 4 points
+    // from the notch: a column just 8 wider than the text would cut its end.
+    return std::clamp(*toastTextWidth + 16, 92.0, 220.0);
 }
 
 int tickSeconds(bool focusRunning, bool timerRunning, bool meetingSoon)

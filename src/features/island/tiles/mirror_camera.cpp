@@ -28,7 +28,7 @@ QString MirrorCamera::message() const
     case State::on:
         return QStringLiteral("Die Kamera läuft nur, solange der Spiegel an ist.");
     case State::denied:
-        return QStringLiteral("Quellix darf die Kamera nicht nutzen. Gib deinem Benutzer Zugriff (Gruppe „video“).");
+        return QStringLiteral("Quellix darf die Kamera nicht nutzen. Gib deinem Benutzer Zugriff (Gruppe «video»).");
     case State::missing:
         return m_source->missingReason();
     }

@@ -2,6 +2,7 @@
 
 #include "core/prefs.h"
 #include "features/island/tiles/rules/shortcuts_cli.h"
+#include "kit/plain_text.h"
 #include "ui/form_text.h"
 #include "ui/layouts.h"
 #include "ui/symbols.h"
@@ -75,7 +76,7 @@ void ShortcutButtonsSettings::rebuild()
         const bool taken = std::any_of(buttons.begin(), buttons.end(), [&](const ShortcutButton& b) { return b.name == name; });
         if (taken)
             continue;
-        QAction* action = menu->addAction(name);
+        QAction* action = menu->addAction(PlainText::withoutMnemonics(name));
         action->setObjectName(QStringLiteral("add:") + name);
         connect(action, &QAction::triggered, this, [this, name] {
             QList<ShortcutButton> next = m_prefs.shortcutButtons();

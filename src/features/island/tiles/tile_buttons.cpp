@@ -2,6 +2,7 @@
 
 #include "ui/island_theme.h"
 #include "ui/symbols.h"
+#include "ui/text_fit.h"
 #include "ui/type_style.h"
 
 #include <QPainter>
@@ -53,6 +54,7 @@ void TileTextButton::leaveEvent(QEvent* event)
 
 void TileTextButton::paintEvent(QPaintEvent*)
 {
+    TextFit::restart(this);
     const IslandPalette p = islandPalette();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -73,5 +75,5 @@ void TileTextButton::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.setPen(m_look == Look::link && m_hover ? ink.lighter(120) : ink);
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     fm.elidedText(text(), Qt::ElideRight, area.width()));
+                     TextFit::elided(this, text(), fm, area.width()));
 }

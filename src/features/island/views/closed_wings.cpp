@@ -7,6 +7,7 @@
 #include "ui/island_ring.h"
 #include "ui/motion.h"
 #include "ui/symbols.h"
+#include "ui/text_fit.h"
 #include "ui/type_style.h"
 
 #include <QPainter>
@@ -193,6 +194,7 @@ void ClosedWings::schedule()
 
 void ClosedWings::paintEvent(QPaintEvent*)
 {
+    TextFit::restart(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QSizeF notch = m_model.notchSize();
@@ -281,7 +283,7 @@ void ClosedWings::paintRight(QPainter& p, const QRectF& box, const WingRules::St
     const QDateTime now = clock();
     auto text = [&](const QString& t, const QColor& color) {
         p.setPen(color);
-        const QString shown = QFontMetricsF(p.font()).elidedText(t, Qt::ElideRight, box.width());
+        const QString shown = TextFit::elided(this, t, QFontMetricsF(p.font()), box.width());
         p.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     };
     const Closed closed = this->closed();

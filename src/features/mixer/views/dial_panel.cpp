@@ -1,6 +1,7 @@
 #include "features/mixer/views/dial_panel.h"
 
 #include "core/prefs.h"
+#include "kit/plain_text.h"
 #include "ui/island_background.h"
 #include "features/mixer/app_mixer.h"
 #include "features/mixer/dial_state.h"
@@ -11,6 +12,7 @@
 #include "kit/clock_format.h"
 #include "ui/island_theme.h"
 #include "ui/symbols.h"
+#include "ui/text_fit.h"
 #include "ui/type_style.h"
 
 #include <QEvent>
@@ -66,8 +68,8 @@ public:
                                         : themed.pixmap(20, 20));
         icon->setFixedSize(20, 20);
         row->addWidget(icon);
-        auto* name = text(QFontMetrics(TypeStyle::islandCaption()).elidedText(app.name, Qt::ElideRight, 72),
-                          TypeStyle::islandCaption(), pal.primaryText, this);
+        auto* name = text(QString(), TypeStyle::islandCaption(), pal.primaryText, this);
+        name->setText(TextFit::elided(name, app.name, QFontMetrics(TypeStyle::islandCaption()), 72));
         name->setFixedWidth(72);
         row->addWidget(name);
         m_slider = new QSlider(Qt::Horizontal, this);
@@ -125,7 +127,7 @@ public:
             if (!d.output)
                 continue;
             const std::optional<QString> uid = d.uid;
-            m_menu->addAction(d.name, this, [this, uid] { m_mixer.setOutput(uid, m_app); });
+            m_menu->addAction(PlainText::withoutMnemonics(d.name), this, [this, uid] { m_mixer.setOutput(uid, m_app); });
         }
     }
 

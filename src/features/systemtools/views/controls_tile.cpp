@@ -9,6 +9,7 @@
 #include "ui/island_icon_button.h"
 #include "ui/island_theme.h"
 #include "ui/symbols.h"
+#include "ui/text_fit.h"
 #include "ui/type_style.h"
 
 #include <QGridLayout>
@@ -17,6 +18,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 ControlButton::ControlButton(const QString& symbol, const QString& label, const QString& full, QWidget* parent)
     : IslandButton(parent), m_symbol(symbol), m_label(label)
@@ -40,8 +43,15 @@ void ControlButton::setFull(const QString& full)
     setAccessibleName(full);
 }
 
+QSize ControlButton::sizeHint() const
+{
+    const int label = QFontMetrics(TypeStyle::islandMicro()).horizontalAdvance(m_label) + 2;
+    return {std::max(36, label), 40};
+}
+
 void ControlButton::paintEvent(QPaintEvent*)
 {
+    TextFit::restart(this);
     QPainter painter(this);
     beginFace(painter);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -57,7 +67,7 @@ void ControlButton::paintEvent(QPaintEvent*)
     painter.setPen(p.secondaryText);
     const QRectF text(0, box.bottom() + 2, width(), height() - box.bottom() - 2);
     painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop,
-                     painter.fontMetrics().elidedText(m_label, Qt::ElideRight, width()));
+                     TextFit::elided(this, m_label, painter.fontMetrics(), width()));
 }
 
 ControlsTile::ControlsTile(SystemControls& controls, ScreenRecorder* recorder, QWidget* parent)
@@ -148,7 +158,8 @@ void ControlsTile::relayout()
         e.button->setVisible(shown);
         if (!shown)
             continue;
-        m_grid->addWidget(e.button, index / columns, index % columns, Qt::AlignHCenter | Qt::AlignTop);
+        // The whole cell: the button centres its face itself.
+        m_grid->addWidget(e.button, index / columns, index % columns, Qt::AlignTop);
         ++index;
     }
     for (int col = 0; col < columns; ++col)

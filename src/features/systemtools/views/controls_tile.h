@@ -30,8 +30,10 @@ public:
     void setFull(const QString& full);
     QString label() const { return m_label; }
 
-    QSize sizeHint() const override { return {44, 40}; }
-    QSize minimumSizeHint() const override { return {36, 40}; }
+    /// As wide as its label needs (at least its box and a margin): the
+    /// column gives it that room rather than cutting the word.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

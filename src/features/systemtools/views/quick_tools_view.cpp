@@ -5,6 +5,7 @@
 #include "features/snippets/snippet_service.h"
 #include "features/systemtools/command_search.h"
 #include "features/systemtools/quick_tools_store.h"
+#include "kit/plain_text.h"
 #include "kit/safe_calculator.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
@@ -232,7 +233,8 @@ void QuickToolsView::submit()
 
 QWidget* QuickToolsView::row(const QString& symbol, const QString& text, bool bordered, std::function<void()> action)
 {
-    auto* button = new QPushButton(Symbols::icon(symbol, palette().color(QPalette::ButtonText)), text);
+    auto* button = new QPushButton(Symbols::icon(symbol, palette().color(QPalette::ButtonText)),
+                                   PlainText::withoutMnemonics(text));
     button->setFlat(!bordered);
     button->setStyleSheet(QStringLiteral("text-align: left; padding: 4px 8px;"));
     button->setAutoDefault(false);

@@ -1,6 +1,7 @@
 #include "features/today/views/timer_tile.h"
 
 #include "features/island/tiles/tile_card.h"
+#include "kit/count_text.h"
 #include "ui/content_style.h"
 #include "features/today/quick_timer.h"
 #include "kit/clock_format.h"
@@ -33,7 +34,7 @@ TimerTile::TimerTile(QuickTimer& timer, Now now, QWidget* parent)
             auto* b = new IslandPillButton(QString::number(minutes) + QChar(0x2032), IslandPillButton::Kind::secondary,
                                            m_presets);
             b->setObjectName(QStringLiteral("preset:%1").arg(minutes));
-            b->setAccessibleName(QString::number(minutes) + QStringLiteral(" Minuten"));
+            b->setAccessibleName(CountText::of(minutes, QStringLiteral("Minute"), QStringLiteral("Minuten")));
             ControlAction::onClick(b, [this, minutes] { m_timer.start(minutes); });
             grid->addWidget(b, r, c, Qt::AlignLeft);
         }

@@ -1,6 +1,7 @@
 #include "features/today/views/today_card.h"
 
 #include "ui/card_header.h"
+#include "ui/text_fit.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -64,9 +65,10 @@ QSize ElidedLabel::minimumSizeHint() const { return {0, QFontMetrics(font()).hei
 
 void ElidedLabel::paintEvent(QPaintEvent*)
 {
+    TextFit::restart(this);
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(m_color.isValid() ? m_color : palette().color(QPalette::WindowText));
-    const QString shown = QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, width());
+    const QString shown = TextFit::elided(this, m_text, QFontMetrics(font()), width());
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }

@@ -3,6 +3,7 @@
 #include "features/usage/rules/usage_tile_rules.h"
 #include "ui/island_theme.h"
 #include "ui/symbols.h"
+#include "ui/text_fit.h"
 #include "ui/type_style.h"
 
 #include <QPainter>
@@ -49,6 +50,7 @@ QString UsageRing::centreText() const
 
 void UsageRing::paintEvent(QPaintEvent*)
 {
+    TextFit::restart(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const IslandPalette palette = islandPalette();
@@ -87,6 +89,6 @@ void UsageRing::paintEvent(QPaintEvent*)
     p.setFont(micro);
     p.setPen(palette.tertiaryText);
     const QFontMetrics microMetrics(micro);
-    const QString name = microMetrics.elidedText(shortModel(m_report.models.first().model), Qt::ElideRight, 48);
+    const QString name = TextFit::elided(this, shortModel(m_report.models.first().model), microMetrics, 48);
     p.drawText(QRect(0, height() / 2 + 2, width(), microMetrics.height()), Qt::AlignHCenter | Qt::AlignTop, name);
 }

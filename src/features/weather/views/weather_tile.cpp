@@ -2,11 +2,13 @@
 
 #include "features/island/tiles/tile_card.h"
 #include "ui/content_style.h"
+#include "ui/control_action.h"
 #include "features/weather/weather_service.h"
 #include "ui/card_header.h"
 #include "ui/island_theme.h"
 #include "ui/type_style.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -37,6 +39,25 @@ QPainterPath outline(const QList<QPointF>& points, const QSizeF& size, bool clos
     }
     return path;
 }
+
+/// The tile's face without a reading: the whole of it takes the click that
+/// leads to the city's setting, the hint or failure wrapped inside.
+class SettingLink final : public QAbstractButton {
+public:
+    explicit SettingLink(QWidget* parent) : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        // A button hands its children the button roles (and so the button
+        // text's colour); the hint keeps the tile's own.
+        setBackgroundRole(QPalette::Window);
+        setForegroundRole(QPalette::WindowText);
+        setAccessibleName(QStringLiteral("Stadt in den Einstellungen festlegen"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
 
 } // namespace
 
@@ -74,7 +95,8 @@ void TemperatureCurve::paintEvent(QPaintEvent*)
     p.drawPath(outline(points, box, false));
 }
 
-WeatherTile::WeatherTile(WeatherService& weather, QWidget* parent) : QWidget(parent), m_weather(weather)
+WeatherTile::WeatherTile(WeatherService& weather, std::function<void()> openSetting, QWidget* parent)
+    : QWidget(parent), m_weather(weather)
 {
     setObjectName(QStringLiteral("weatherTile"));
     QVBoxLayout* column = TileCard::make(this, width, 4);
@@ -84,7 +106,10 @@ WeatherTile::WeatherTile(WeatherService& weather, QWidget* parent) : QWidget(par
     m_pages = new QStackedLayout;
     column->addLayout(m_pages, 1);
 
-    m_empty = new QWidget(content);
+    auto* link = new SettingLink(content);
+    link->setObjectName(QStringLiteral("setCity"));
+    ControlAction::onClick(link, std::move(openSetting));
+    m_empty = link;
     auto* empty = new QVBoxLayout(m_empty);
     empty->setContentsMargins(0, 0, 0, 0);
     empty->addStretch(1);

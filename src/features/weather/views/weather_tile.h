@@ -5,6 +5,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+
 QUELLIX_EXPORT_BEGIN
 
 class QLabel;
@@ -31,13 +33,14 @@ private:
 
 /// The island's weather tile: the place, temperature and symbol, the
 /// description, and the coming hours with today's high and low; without a
-/// reading the failure or a hint. Reads the weather service only. Main
-/// thread only.
+/// reading the failure or a hint, and a click on them opens the setting of
+/// the city (`openSetting`, the caller's). Reads the weather service only.
+/// Main thread only.
 class WeatherTile final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int width = 152;
-    explicit WeatherTile(WeatherService& weather, QWidget* parent = nullptr);
+    WeatherTile(WeatherService& weather, std::function<void()> openSetting, QWidget* parent = nullptr);
 
 private:
     void refresh();

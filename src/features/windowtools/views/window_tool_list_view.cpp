@@ -2,6 +2,8 @@
 
 #include "features/windowtools/window_tool_collection.h"
 #include "features/windowtools/window_tool_preferences.h"
+#include "kit/count_text.h"
+#include "kit/plain_text.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
 
@@ -178,7 +180,7 @@ void WindowToolListView::refreshFooter()
         return;
     const auto selected = m_collection.selected();
     m_footer->setVisible(selected.has_value());
-    m_count->setText(QStringLiteral("%1 Einträge").arg(m_collection.visible().size()));
+    m_count->setText(CountText::of(m_collection.visible().size(), QStringLiteral("Eintrag"), QStringLiteral("Einträge")));
 }
 
 void WindowToolListView::showPreview()
@@ -244,7 +246,7 @@ void WindowToolListView::showMenu(QListWidgetItem* row, const QPoint& at)
     const bool window = !id.endsWith(QLatin1String(":0"));
     QMenu menu(this);
     auto add = [&](const QString& title, bool enabled) {
-        QAction* a = menu.addAction(title, this, [this, id, title] { trigger(id, title); });
+        QAction* a = menu.addAction(PlainText::withoutMnemonics(title), this, [this, id, title] { trigger(id, title); });
         a->setEnabled(enabled);
     };
     add(QStringLiteral("Öffnen"), true);

@@ -12,10 +12,12 @@
 #include "ui/island_icon_button.h"
 #include "ui/island_pill_button.h"
 #include "ui/island_theme.h"
+#include "ui/text_fit.h"
 #include "ui/type_style.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QSet>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -340,6 +342,8 @@ QWidget* ZeruPanel::targets()
     // The format row: "Format" and its buttons, on a second line where
     // they do not fit beside each other.
     QList<QWidget*> items{label(QStringLiteral("Format"), box)};
+    // "4×" belongs to "Hochskalieren 2×" before it: the two share a line.
+    QSet<QWidget*> glued;
     using A = FormatButton::Action;
     for (const FormatButton& b : formatButtons(files.size(), kinds, writableFormats())) {
         items << pill(b.title, IslandPillButton::Kind::secondary, box, [this, b] {
@@ -370,14 +374,20 @@ QWidget* ZeruPanel::targets()
                 break;
             }
         });
+        if (b.action == A::upscale4)
+            glued.insert(items.constLast());
     }
     m_wrappedFor = wrapWidth();
     const int available = m_wrappedFor - 2 * sideInset;
     QHBoxLayout* line = nullptr;
     int used = available;
-    for (QWidget* item : items) {
-        const int w = item->sizeHint().width();
-        if (used + 4 + w > available) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QWidget* item = items.at(i);
+        int w = item->sizeHint().width();
+        // A pill and the ones glued to it move to a new line together.
+        for (qsizetype next = i + 1; next < items.size() && glued.contains(items.at(next)); ++next)
+            w += 4 + items.at(next)->sizeHint().width();
+        if (!glued.contains(item) && used + 4 + w > available) {
             if (line)
                 line->addStretch(1);
             line = row(4);
@@ -385,7 +395,7 @@ QWidget* ZeruPanel::targets()
             used = -4;
         }
         line->addWidget(item);
-        used += 4 + w;
+        used += 4 + item->sizeHint().width();
     }
     line->addStretch(1);
     return box;
@@ -430,7 +440,9 @@ QWidget* ZeruPanel::joinRow()
         chip->setLayout(c);
         QFont number = TypeStyle::islandLabel();
         c->addWidget(ContentStyle::text(QString::number(i + 1), number, Role::accentText, chip));
-        auto* name = caption(QFontMetrics(TypeStyle::islandCaption()).elidedText(files.at(i).fileName(), Qt::ElideMiddle, 140), chip);
+        auto* name = caption(QString(), chip);
+        name->setText(TextFit::elided(name, files.at(i).fileName(), QFontMetrics(TypeStyle::islandCaption()), 140,
+                                      Qt::ElideMiddle));
         c->addWidget(name);
         if (i > 0) {
             auto* earlier = new ZeruPlainButton(QStringLiteral("Früher"), QStringLiteral("chevron.left"), chip);

@@ -6,6 +6,7 @@
 #include "ui/island_surface.h"
 #include "ui/island_theme.h"
 #include "ui/symbols.h"
+#include "ui/text_fit.h"
 #include "ui/type_style.h"
 
 #include <QFileIconProvider>
@@ -41,6 +42,7 @@ void ZeruCard::leaveEvent(QEvent* event)
 
 void ZeruCard::paintEvent(QPaintEvent*)
 {
+    TextFit::restart(this);
     const IslandPalette p = IslandTheme::shared().palette();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -63,7 +65,7 @@ void ZeruCard::paintEvent(QPaintEvent*)
     painter.setFont(title);
     const QRect titleRect(4, y, width() - 8, titleH);
     painter.drawText(titleRect, Qt::AlignHCenter | Qt::TextSingleLine,
-                     QFontMetrics(title).elidedText(text(), Qt::ElideRight, titleRect.width()));
+                     TextFit::elided(this, text(), QFontMetrics(title), titleRect.width()));
     y += titleH + gap;
     painter.setPen(p.secondaryText);
     painter.setFont(caption);

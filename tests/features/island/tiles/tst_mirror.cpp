@@ -123,7 +123,7 @@ private Q_SLOTS:
                              << QStringLiteral("Einschalten");
         QTest::newRow("denied") << int(Opened::denied)
                                 << QStringLiteral("Quellix darf die Kamera nicht nutzen. Gib deinem Benutzer Zugriff "
-                                                  "(Gruppe „video“).")
+                                                  "(Gruppe «video»).")
                                 << QStringLiteral("Erneut versuchen");
         QTest::newRow("missing") << int(Opened::missing) << QStringLiteral("Keine Kamera gefunden.")
                                  << QStringLiteral("Einschalten");

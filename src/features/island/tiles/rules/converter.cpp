@@ -1,5 +1,7 @@
 #include "features/island/tiles/rules/converter.h"
 
+#include "kit/swiss_number.h"
+
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -354,32 +356,14 @@ QString format(double value, bool money)
         return QStringLiteral("–");
     const double magnitude = std::fabs(value);
     const int places = (money || magnitude >= 100) ? 2 : (magnitude >= 1 ? 3 : 4);
-    QString text = QString::asprintf("%.*f", places, value);
+    QString text = SwissNumber::fixed(value, places);
     if (!money && text.contains(QLatin1Char('.'))) {
         while (text.endsWith(QLatin1Char('0')))
             text.chop(1);
         if (text.endsWith(QLatin1Char('.')))
             text.chop(1);
     }
-    QString sign;
-    if (text.startsWith(QLatin1Char('-'))) {
-        sign = QStringLiteral("-");
-        text.remove(0, 1);
-    }
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    QString digits = point < 0 ? text : text.left(point);
-    const QString fraction = point < 0 ? QString() : text.mid(point + 1);
-    if (digits.isEmpty())
-        digits = QStringLiteral("0");
-    QString groups;
-    while (digits.size() >= 4) {
-        groups.prepend(QChar(0x2019) + digits.right(3));
-        digits.chop(3);
-    }
-    QString out = sign + digits + groups;
-    if (point >= 0)
-        out += QLatin1Char('.') + fraction;
-    return out;
+    return text;
 }
 
 QString label(const QString& key)

@@ -1,0 +1,187 @@
+#pragma once
+
+// Whether a view fits its texts: no label cut short (by the layout or by the
+// view's own shortening, TextFit), none reaching out of its parent, none
+// drawn over another text. Each fault is a line a developer can act on.
+
+#include "ui/text_fit.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemDelegate>
+#include <QAbstractScrollArea>
+#include <QLabel>
+#include <QListWidget>
+#include <QStyleOptionViewItem>
+
+namespace LayoutFit {
+
+
+/// A widget that shows a text of its own, and that text.
+inline QString textOf(const QWidget* w)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        return label->pixmap().isNull() ? label->text() : QString();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+        return button->text();
+    return QString();
+}
+
+inline QString nameOf(const QWidget* w)
+{
+    QString name = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        name += QLatin1Char('#') + w->objectName();
+    return name;
+}
+
+/// The layout faults of one view, each as a line a developer can act on.
+class Fit {
+public:
+    explicit Fit(QWidget* root) : m_root(root) {}
+
+    QStringList faults()
+    {
+        // Painting runs the views' own shortening, which notes what it cut.
+        (void)m_root->grab();
+        QList<QWidget*> all{m_root};
+        all << m_root->findChildren<QWidget*>();
+        QList<QWidget*> texts;
+        for (QWidget* w : all) {
+            if (!w->isVisibleTo(m_root) && w != m_root)
+                continue;
+            for (const QString& cut : TextFit::shortened(w))
+                m_out << QStringLiteral("%1 shortens «%2»").arg(nameOf(w), cut);
+            const QString text = textOf(w);
+            if (text.isEmpty() && !TextFit::fitsItself(w))
+                continue;
+            if (!TextFit::fitsItself(w))
+                squeezed(w, text);
+            else
+                tooLow(w, text);
+            clipped(w, text);
+            texts << w;
+        }
+        overlapping(texts);
+        return m_out;
+    }
+
+private:
+    void squeezed(QWidget* w, const QString& text)
+    {
+        if (w->width() <= 0 || w->height() <= 0)
+            return;
+        if (const auto* label = qobject_cast<QLabel*>(w)) {
+            const QRect room = label->contentsRect();
+            if (label->wordWrap()) {
+                if (label->heightForWidth(label->width()) > label->height())
+                    m_out << QStringLiteral("%1 «%2» needs %3 px in height, has %4")
+                                 .arg(nameOf(w), text)
+                                 .arg(label->heightForWidth(label->width()))
+                                 .arg(label->height());
+            } else if (label->sizeHint().width() > room.width() + label->margin() * 2 + 1) {
+                m_out << QStringLiteral("%1 «%2» needs %3 px, has %4")
+                             .arg(nameOf(w), text)
+                             .arg(label->sizeHint().width())
+                             .arg(room.width());
+            }
+            return;
+        }
+        if (const auto* button = qobject_cast<QAbstractButton*>(w)) {
+            if (button->sizeHint().width() > button->width())
+                m_out << QStringLiteral("%1 «%2» needs %3 px, has %4")
+                             .arg(nameOf(w), text)
+                             .arg(button->sizeHint().width())
+                             .arg(button->width());
+        }
+    }
+
+    /// A view that shortens by itself still needs the height of the lines
+    /// it lays out.
+    void tooLow(QWidget* w, const QString& text)
+    {
+        if (w->hasHeightForWidth() && w->heightForWidth(w->width()) > w->height())
+            m_out << QStringLiteral("%1 «%2» needs %3 px in height, has %4")
+                         .arg(nameOf(w), text)
+                         .arg(w->heightForWidth(w->width()))
+                         .arg(w->height());
+    }
+
+    /// A text must lie inside every parent up to the view: across always,
+    /// and downwards too unless a scroll area lets it scroll there.
+    void clipped(QWidget* w, const QString& text)
+    {
+        const QRect own(w->mapTo(m_root, QPoint(0, 0)), w->size());
+        bool scrolls = false;
+        for (QWidget* p = w->parentWidget(); p && p != m_root->parentWidget(); p = p->parentWidget()) {
+            const auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget());
+            scrolls |= area && area->viewport() == p;
+            const QRect room(p->mapTo(m_root, QPoint(0, 0)), p->size());
+            const bool across = own.left() < room.left() || own.right() > room.right();
+            const bool down = !scrolls && (own.top() < room.top() || own.bottom() > room.bottom());
+            if (across || down) {
+                m_out << QStringLiteral("%1 «%2» reaches out of %3").arg(nameOf(w), text, nameOf(p));
+                return;
+            }
+        }
+    }
+
+    void overlapping(const QList<QWidget*>& texts)
+    {
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            for (qsizetype j = i + 1; j < texts.size(); ++j) {
+                QWidget* a = texts.at(i);
+                QWidget* b = texts.at(j);
+                if (a->isAncestorOf(b) || b->isAncestorOf(a))
+                    continue;
+                const QRect ra(a->mapTo(m_root, QPoint(0, 0)), a->size());
+                const QRect rb(b->mapTo(m_root, QPoint(0, 0)), b->size());
+                const QRect both = ra.intersected(rb);
+                if (both.width() > 1 && both.height() > 1)
+                    m_out << QStringLiteral("%1 «%2» lies over %3 «%4»")
+                                 .arg(nameOf(a), textOf(a), nameOf(b), textOf(b));
+            }
+        }
+    }
+
+    QWidget* m_root;
+    QStringList m_out;
+};
+
+/// Rows of the settings sidebar whose text does not fit their row.
+inline QStringList cutRows(QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* item = list->item(i);
+        if (item->isHidden())
+            continue;
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.rect = list->visualItemRect(item);
+        option.decorationSize = list->iconSize();
+        option.font = item->font();
+        option.fontMetrics = QFontMetrics(option.font);
+        option.features = QStyleOptionViewItem::HasDisplay;
+        if (!item->icon().isNull())
+            option.features |= QStyleOptionViewItem::HasDecoration;
+        if (list->wordWrap())
+            option.features |= QStyleOptionViewItem::WrapText;
+        const QSize needs = list->itemDelegate()->sizeHint(option, list->model()->index(i, 0));
+        if (needs.width() > list->viewport()->width() || needs.height() > option.rect.height())
+            out << QStringLiteral("sidebar row «%1» needs %2×%3 px, has %4×%5")
+                       .arg(item->text())
+                       .arg(needs.width())
+                       .arg(needs.height())
+                       .arg(list->viewport()->width())
+                       .arg(option.rect.height());
+    }
+    return out;
+}
+
+inline QString report(const QStringList& faults) { return faults.join(QStringLiteral("\n  ")); }
+
+
+/// The faults of a view as it is laid out now.
+inline QStringList faults(QWidget* view) { return Fit(view).faults(); }
+
+} // namespace LayoutFit
