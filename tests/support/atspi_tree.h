@@ -6,6 +6,7 @@
 // joined the bus (the desktop's accessibility switch on before it starts,
 // see accessibility_bus.h).
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -111,6 +112,16 @@ inline QList<Node> programs(const QString& program)
         return out;
     const auto apps = detail::children(QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root"));
     for (const auto& [service, path] : apps) {
+        // This process's own bridge (once it shows a window of its own)
+        // cannot answer while the call waits for it: each question would
+        // wait out the time-out.
+        QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                          QStringLiteral("org.freedesktop.DBus"),
+                                                          QStringLiteral("GetConnectionUnixProcessID"));
+        ask.setArguments({service});
+        const QDBusMessage owner = bus().call(ask, QDBus::Block, 2000);
+        if (owner.arguments().value(0).toLongLong() == QCoreApplication::applicationPid())
+            continue;
         const QString name = detail::property(service, path, QStringLiteral("Name"));
         if (name == program)
             out.append({service, path, name, QStringLiteral("application"), {}});
