@@ -321,9 +321,9 @@ private slots:
                   {AIProvider::codex, QDate(2026, 12, 1), {500, 0, 0, 0}},
                   {AIProvider::claude, QDate(2026, 12, 2), {0, 0, 2000000, 300}}};
         QCOMPARE(UsageTileRules::daysToolTip(r),
-                 QString("Mi. 2. Dezember: 2,0 Mio. Token: Eingabe 0, Ausgabe 0, Cache gelesen 2,0 Mio., Cache geschrieben 300\n"
-                         "Di. 1. Dezember: 2,0 Tsd. Token: Eingabe 1,5 Tsd., Ausgabe 500, Cache gelesen 0, Cache geschrieben 0\n"
-                         "Zusammen: 2,0 Mio. Token: Eingabe 1,5 Tsd., Ausgabe 500, Cache gelesen 2,0 Mio., Cache geschrieben 300"));
+                 QString("Mi. 2. Dezember: 2.0 Mio. Token: Eingabe 0, Ausgabe 0, Cache gelesen 2.0 Mio., Cache geschrieben 300\n"
+                         "Di. 1. Dezember: 2.0 Tsd. Token: Eingabe 1.5 Tsd., Ausgabe 500, Cache gelesen 0, Cache geschrieben 0\n"
+                         "Zusammen: 2.0 Mio. Token: Eingabe 1.5 Tsd., Ausgabe 500, Cache gelesen 2.0 Mio., Cache geschrieben 300"));
         QCOMPARE(UsageTileRules::daysToolTip(UsageReport()), QString());
     }
 
