@@ -4,9 +4,11 @@
 #include "ui/form_text.h"
 
 #include <QFormLayout>
+#include <QFutureWatcher>
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 QString ZeruSettings::imageLine()
 {
@@ -23,8 +25,17 @@ ZeruSettings::ZeruSettings(Prefs&, QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     auto* section = new QGroupBox(QStringLiteral("Umwandeln"));
     auto* form = new QFormLayout(section);
-    m_images = FormText::plain(imageLine());
+    // The formats come from the converter's library, whose first loading
+    // takes a good half second: it is asked off the main thread, so that the
+    // page shows at once.
+    m_images = FormText::plain(QStringLiteral("Wird ermittelt …"));
     m_images->setObjectName(QStringLiteral("zeruImages"));
+    auto* formats = new QFutureWatcher<QString>(this);
+    connect(formats, &QFutureWatcher<QString>::finished, this, [this, formats] {
+        m_images->setText(formats->result());
+        formats->deleteLater();
+    });
+    formats->setFuture(QtConcurrent::run(&ZeruSettings::imageLine));
     form->addRow(QStringLiteral("Bilder"), m_images);
     form->addRow(QStringLiteral("Video und Audio"), FormText::plain(QStringLiteral("MP4, MOV, M4A")));
     form->addRow(FormText::note(QStringLiteral("Ziehe Dateien auf die Insel und wähle «Umwandeln». Mit Alt erscheinen Werkzeuge. "

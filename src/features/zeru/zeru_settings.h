@@ -10,7 +10,8 @@ class Prefs;
 class QLabel;
 
 /// The Zeru page: what the converter writes and how to use it. Read only;
-/// the image formats are the ones this system can write. Main thread only.
+/// the image formats are the ones this system can write, filled in once the
+/// converter's library has told them. Main thread only.
 class ZeruSettings final : public QWidget {
     Q_OBJECT
 public:

@@ -402,7 +402,7 @@ private Q_SLOTS:
         for (ImageFormat f : writable())
             names << rawValue(f);
         names << QStringLiteral("PDF");
-        QCOMPARE(pane.imagesValue()->text(), names.join(QStringLiteral(", ")));
+        QTRY_COMPARE(pane.imagesValue()->text(), names.join(QStringLiteral(", ")));
         QVERIFY(pane.imagesValue()->text().startsWith(QLatin1String("JPEG, PNG")));
         pane.resize(560, 240);
         pane.show();
