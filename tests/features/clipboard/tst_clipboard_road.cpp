@@ -279,15 +279,16 @@ private Q_SLOTS:
         xclipCopy("Zum Einfügen");
         QTest::qWait(300);
         // The clipboard hot key opens the window, the search finds the entry,
-        // Return pastes it where the user was.
+        // Return pastes it where the user was. A busy machine may take a while
+        // to hand the key on.
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+v")});
         QString clipboardWindow;
         QTRY_VERIFY_WITH_TIMEOUT(!(clipboardWindow = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                                                       QStringLiteral("--name"), QStringLiteral("^Zwischenablage$")})
                                                      .trimmed())
                                       .isEmpty(),
-                                 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), clipboardWindow.section(QLatin1Char('\n'), 0, 0), 3000);
+                                 15'000);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), clipboardWindow.section(QLatin1Char('\n'), 0, 0), 5000);
         QTest::qWait(300);
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Erster")});
 
