@@ -90,7 +90,7 @@ private:
             space();
             if (m_p == m_end || *m_p != '"')
                 return false;
-            std::pair<std::string, Value> member;
+            Member member;
             if (!string(member.first))
                 return false;
             space();
@@ -437,7 +437,7 @@ Value Value::boolean(bool flag)
     return v;
 }
 
-Value Value::object(std::vector<std::pair<std::string, Value>> members)
+Value Value::object(std::vector<Member> members)
 {
     Value v;
     v.kind = Kind::object;

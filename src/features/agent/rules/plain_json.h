@@ -21,6 +21,8 @@ QUELLIX_EXPORT_BEGIN
 /// to the Qt reader, which then decides. Any thread.
 namespace PlainJson {
 
+struct Member;
+
 struct Value {
     enum class Kind : unsigned char { null, boolean, number, string, array, object };
 
@@ -30,7 +32,7 @@ struct Value {
     std::string text;
     std::vector<Value> items;
     /// Sorted by key the way Qt sorts an object's keys; no key twice.
-    std::vector<std::pair<std::string, Value>> members;
+    std::vector<Member> members;
 
     /// The member under the key of an object; nullptr when there is none.
     const Value* find(std::string_view key) const;
@@ -38,7 +40,14 @@ struct Value {
     static Value string(std::string text);
     static Value boolean(bool flag);
     /// Members in any order; sorted here. Two equal keys are not allowed.
-    static Value object(std::vector<std::pair<std::string, Value>> members);
+    static Value object(std::vector<Member> members);
+};
+
+/// One member of an object. Not a std::pair: a pair of a type still being
+/// defined is one the compiler may not complete.
+struct Member {
+    std::string first;
+    Value second;
 };
 
 /// One JSON object or array, with only white space around it. Nothing for

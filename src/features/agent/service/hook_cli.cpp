@@ -98,7 +98,7 @@ Shape shape(const std::string& input, Value& event)
     for (const auto& k : keys) {
         for (auto& member : root->members) {
             if (member.first == k.key && member.second.kind != Value::Kind::null)
-                event.members.emplace_back(k.key, std::move(member.second));
+                event.members.push_back({k.key, std::move(member.second)});
         }
     }
     return Shape::sends;
@@ -106,10 +106,10 @@ Shape shape(const std::string& input, Value& event)
 
 std::string line(Value event, const std::string& id)
 {
-    std::vector<std::pair<std::string, Value>> members;
-    members.emplace_back("event", std::move(event));
-    members.emplace_back("id", Value::string(id));
-    members.emplace_back("wait", Value::boolean(false));
+    std::vector<PlainJson::Member> members;
+    members.push_back({"event", std::move(event)});
+    members.push_back({"id", Value::string(id)});
+    members.push_back({"wait", Value::boolean(false)});
     std::string out;
     PlainJson::write(Value::object(std::move(members)), out);
     return out;
