@@ -29,6 +29,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 using ContentStyle::Role;
 using IslandContent::Main;
 using Page = IslandModel::Page;
@@ -64,33 +68,37 @@ private:
 };
 
 /// A box blur of the alpha channel, three times: close to a Gaussian of
-/// `radius` / 2 and cheap enough for one picture per island size.
+/// `radius` / 2. It walks the bytes directly, so that a new island size costs
+/// a few milliseconds even in a debug build.
 void blurAlpha(QImage& image, int radius)
 {
     const int w = image.width(), h = image.height();
+    if (w <= 0 || h <= 0)
+        return;
     const int box = std::max(1, radius / 2);
-    QList<int> line(std::max(w, h));
-    auto pass = [&](bool horizontal) {
-        const int outer = horizontal ? h : w, inner = horizontal ? w : h;
-        for (int o = 0; o < outer; ++o) {
-            auto at = [&](int i) -> uchar& {
-                const int x = horizontal ? i : o, y = horizontal ? o : i;
-                return image.scanLine(y)[x * 4 + 3];
-            };
-            for (int i = 0; i < inner; ++i)
-                line[i] = at(i);
+    const int span = 2 * box + 1;
+    const qsizetype stride = image.bytesPerLine();
+    uchar* const alpha = image.bits() + 3;
+    std::vector<int> buffer(size_t(std::max(w, h)));
+    int* const line = buffer.data();
+    // One pass over `lines` rows (or columns) of `count` values each.
+    auto pass = [&](qsizetype step, int count, qsizetype next, int lines) {
+        for (int o = 0; o < lines; ++o) {
+            uchar* const first = alpha + o * next;
+            for (int i = 0; i < count; ++i)
+                line[i] = first[i * step];
             int sum = 0;
             for (int i = -box; i <= box; ++i)
-                sum += line[std::clamp(i, 0, inner - 1)];
-            for (int i = 0; i < inner; ++i) {
-                at(i) = uchar(sum / (2 * box + 1));
-                sum += line[std::min(i + box + 1, inner - 1)] - line[std::max(i - box, 0)];
+                sum += line[std::clamp(i, 0, count - 1)];
+            for (int i = 0; i < count; ++i) {
+                first[i * step] = uchar(sum / span);
+                sum += line[std::min(i + box + 1, count - 1)] - line[std::max(i - box, 0)];
             }
         }
     };
     for (int round = 0; round < 3; ++round) {
-        pass(true);
-        pass(false);
+        pass(4, w, stride, h);
+        pass(stride, h, 4, w);
     }
 }
 
@@ -291,17 +299,21 @@ void IslandRoot::paintShadow(QPainter& painter, const QPainterPath& path)
     // same picture is stretched over the outline as it is drawn.
     const int margin = int(shadowRadius) * 2;
     const QPointF corners(m_radius, m_shoulder);
+    const QSizeF full(m_target.width() + 2 * margin, m_target.height() + 2 * margin);
     if (m_shadow.isNull() || m_shadowFor != m_target.size() || m_shadowCorners != corners) {
+        // A blur this soft loses nothing at half the size, and costs a quarter.
+        constexpr double scale = 0.5;
         const QRectF shape(margin, margin, m_target.width(), m_target.height());
-        QImage image(QSize(int(shape.width()) + 2 * margin, int(shape.height()) + 2 * margin),
+        QImage image(QSize(int(std::ceil(full.width() * scale)), int(std::ceil(full.height() * scale))),
                      QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
             QPainter p(&image);
             p.setRenderHint(QPainter::Antialiasing);
+            p.scale(scale, scale);
             p.fillPath(IslandBackground::outline(shape, corners.x(), corners.y()), Shadow::card());
         }
-        blurAlpha(image, int(shadowRadius));
+        blurAlpha(image, int(shadowRadius * scale));
         // Premultiplied: the colour follows the blurred alpha.
         const QColor c = Shadow::card();
         for (int y = 0; y < image.height(); ++y) {
@@ -318,7 +330,7 @@ void IslandRoot::paintShadow(QPainter& painter, const QPainterPath& path)
     const QRectF box = path.boundingRect();
     const double sx = box.width() / m_target.width(), sy = box.height() / m_target.height();
     const QRectF target(box.left() - margin * sx, box.top() + shadowOffset - margin * sy,
-                        m_shadow.width() * sx, m_shadow.height() * sy);
+                        full.width() * sx, full.height() * sy);
     painter.save();
     // Never under the island itself, whose surface may be translucent.
     QPainterPath outside;
