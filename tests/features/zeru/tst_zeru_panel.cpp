@@ -235,6 +235,10 @@ private Q_SLOTS:
         QVERIFY(button(panel, "zeruCard:Zum Senden"));
         QVERIFY(button(panel, "zeruCard:Zum Drucken"));
         QVERIFY(buttonTitles(panel).contains(QStringLiteral("Hochskalieren 2×")));
+        // The formats this system writes are asked off the main thread; their
+        // buttons join the row once the answer is there.
+        QTRY_VERIFY(buttonTitles(panel).contains(QStringLiteral("JPEG")) && buttonTitles(panel).contains(QStringLiteral("PNG")));
+        QVERIFY(!(settle(), panel)->findChild<QWidget*>("zeruFormatsPending"));
         // "4×" stays on the line of "Hochskalieren 2×", at every width of
         // the column.
         for (int width : {320, 400, 460, 520}) {

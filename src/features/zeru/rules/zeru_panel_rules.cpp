@@ -91,7 +91,7 @@ QList<FormatButton> formatButtons(qsizetype files, const Kinds& kinds, const QLi
     using A = FormatButton::Action;
     QList<FormatButton> out;
     const bool some = files > 0;
-    if (some && exactly(kinds, Kind::image)) {
+    if (offersImageFormats(files, kinds)) {
         for (ZeruEngine::ImageFormat f : writable)
             out.append({A::convert, ZeruEngine::rawValue(f), f});
         out.append({A::upscale2, QStringLiteral("Hochskalieren 2×")});
@@ -110,6 +110,8 @@ QList<FormatButton> formatButtons(qsizetype files, const Kinds& kinds, const QLi
     }
     return out;
 }
+
+bool offersImageFormats(qsizetype files, const Kinds& kinds) { return files > 0 && exactly(kinds, Kind::image); }
 
 bool showsJoinRow(qsizetype files, const Kinds& kinds) { return files >= 2 && exactly(kinds, Kind::video); }
 

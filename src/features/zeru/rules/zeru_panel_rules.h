@@ -50,6 +50,9 @@ struct FormatButton {
     ZeruEngine::ImageFormat format = ZeruEngine::ImageFormat::jpeg;
 };
 QList<FormatButton> formatButtons(qsizetype files, const Kinds& kinds, const QList<ZeruEngine::ImageFormat>& writable);
+/// Whether the format row offers the image formats this system writes (only
+/// images are loaded).
+bool offersImageFormats(qsizetype files, const Kinds& kinds);
 
 /// The join-videos row: two or more files, all videos.
 bool showsJoinRow(qsizetype files, const Kinds& kinds);

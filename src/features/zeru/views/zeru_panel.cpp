@@ -16,6 +16,8 @@
 #include "ui/type_style.h"
 
 #include <QApplication>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
 #include <QSet>
 #include <QHBoxLayout>
@@ -56,11 +58,12 @@ QHBoxLayout* row(int spacing)
     return r;
 }
 
-/// The formats this system writes, asked once: the answer does not change
-/// while the program runs, and asking loads the media library.
-const QList<ZeruEngine::ImageFormat>& writableFormats()
+/// The formats this system writes, asked once and off the main thread: the
+/// answer does not change while the program runs, and asking loads the media
+/// library (over half a second the first time).
+const QFuture<QList<ZeruEngine::ImageFormat>>& writableFormats()
 {
-    static const QList<ZeruEngine::ImageFormat> formats = ZeruEngine::writable();
+    static const QFuture<QList<ZeruEngine::ImageFormat>> formats = QtConcurrent::run(&ZeruEngine::writable);
     return formats;
 }
 
@@ -76,6 +79,8 @@ ZeruPanel::ZeruPanel(ZeruModel& model, QWidget* parent) : QWidget(parent), m_mod
     // island's rounded outline cuts off.
     m_body->setContentsMargins(sideInset, 0, sideInset, 0);
     m_body->setSpacing(8);
+    // Asked now, so that the answer is usually there when the row is built.
+    writableFormats();
 
     auto* header = row(8);
     header->addWidget(ContentStyle::symbol(QStringLiteral("wand.and.stars"), 16, Role::accentText, this));
@@ -345,7 +350,20 @@ QWidget* ZeruPanel::targets()
     // "4×" belongs to "Hochskalieren 2×" before it: the two share a line.
     QSet<QWidget*> glued;
     using A = FormatButton::Action;
-    for (const FormatButton& b : formatButtons(files.size(), kinds, writableFormats())) {
+    const QFuture<QList<ZeruEngine::ImageFormat>>& formats = writableFormats();
+    const bool formatsKnown = formats.isFinished();
+    if (!formatsKnown && offersImageFormats(files.size(), kinds)) {
+        items << label(QStringLiteral("Formate werden ermittelt …"), box);
+        items.constLast()->setObjectName(QStringLiteral("zeruFormatsPending"));
+        auto* watcher = new QFutureWatcher<QList<ZeruEngine::ImageFormat>>(box);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this] {
+            if (mode() == Mode::targets)
+                rebuild();
+        });
+        watcher->setFuture(formats);
+    }
+    const QList<ZeruEngine::ImageFormat> known = formatsKnown ? formats.result() : QList<ZeruEngine::ImageFormat>();
+    for (const FormatButton& b : formatButtons(files.size(), kinds, known)) {
         items << pill(b.title, IslandPillButton::Kind::secondary, box, [this, b] {
             switch (b.action) {
             case A::convert:
