@@ -1,5 +1,7 @@
 #include "features/agent/rules/plain_json.h"
 
+#include "kit/text_bytes.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -175,76 +177,19 @@ private:
         return true;
     }
 
-    static int hex(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     bool unit(unsigned& out)
     {
         if (m_end - m_p < 4)
             return false;
         out = 0;
         for (int i = 0; i < 4; ++i) {
-            const int h = hex(m_p[i]);
+            const int h = TextBytes::hexDigit(m_p[i]);
             if (h < 0)
                 return false;
             out = out * 16 + unsigned(h);
         }
         m_p += 4;
         return true;
-    }
-
-    static void utf8(unsigned cp, std::string& out)
-    {
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xF0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-    }
-
-    /// Length of the well-formed UTF-8 sequence at p (lead byte 0x80 or
-    /// above), 0 when it is not one: no overlong forms, no surrogates,
-    /// nothing past U+10FFFF.
-    size_t sequence(const unsigned char* p) const
-    {
-        const auto left = size_t(reinterpret_cast<const unsigned char*>(m_end) - p);
-        const auto tail = [&](size_t i) { return i < left && (p[i] & 0xC0) == 0x80; };
-        const unsigned c = p[0];
-        if (c >= 0xC2 && c <= 0xDF)
-            return tail(1) ? 2 : 0;
-        if (c >= 0xE0 && c <= 0xEF) {
-            if (!tail(1) || !tail(2))
-                return 0;
-            if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0))
-                return 0;
-            return 3;
-        }
-        if (c >= 0xF0 && c <= 0xF4) {
-            if (!tail(1) || !tail(2) || !tail(3))
-                return 0;
-            if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90))
-                return 0;
-            return 4;
-        }
-        return 0;
     }
 
     bool string(std::string& out)
@@ -261,7 +206,7 @@ private:
                     ++m_p;
                     continue;
                 }
-                const size_t n = sequence(reinterpret_cast<const unsigned char*>(m_p));
+                const size_t n = TextBytes::sequence(reinterpret_cast<const unsigned char*>(m_p), reinterpret_cast<const unsigned char*>(m_end));
                 if (n == 0)
                     return false;
                 m_p += n;
@@ -314,7 +259,7 @@ private:
                         return false;
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                 }
-                utf8(cp, out);
+                TextBytes::appendCodePoint(out, cp);
                 break;
             }
             default:

@@ -1,5 +1,7 @@
 #include "features/clipboard/rules/clipboard_formats.h"
 
+#include "kit/text_bytes.h"
+
 #include <QFile>
 
 namespace ClipboardFormats {
@@ -19,17 +21,6 @@ std::optional<QString> first(const QStringList& formats, std::initializer_list<c
             return QString::fromLatin1(name);
     }
     return std::nullopt;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 /// The local path of one file URL, or nothing.
@@ -62,8 +53,8 @@ std::optional<QString> localPath(QByteArray uri)
         }
         if (i + 2 >= uri.size())
             return std::nullopt;
-        const int hi = hexValue(uri.at(i + 1));
-        const int lo = hexValue(uri.at(i + 2));
+        const int hi = TextBytes::hexDigit(uri.at(i + 1));
+        const int lo = TextBytes::hexDigit(uri.at(i + 2));
         if (hi < 0 || lo < 0)
             return std::nullopt;
         path.append(char(hi * 16 + lo));

@@ -1,5 +1,7 @@
 #include "features/usage/rules/json_line.h"
 
+#include "kit/text_bytes.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -41,67 +43,12 @@ const char* nextSpecial(const char* p, const char* end)
     return end;
 }
 
-/// Length of the well-formed UTF-8 sequence at p (lead byte 0x80 or above),
-/// 0 when it is not one, as Qt's reader judges: no overlong forms, no
-/// surrogates, nothing past U+10FFFF.
-size_t sequence(const unsigned char* p, const unsigned char* end)
-{
-    const auto left = size_t(end - p);
-    const auto tail = [&](size_t i) { return i < left && (p[i] & 0xC0) == 0x80; };
-    const unsigned c = p[0];
-    if (c >= 0xC2 && c <= 0xDF)
-        return tail(1) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (!tail(1) || !tail(2) || (c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0))
-            return 0;
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (!tail(1) || !tail(2) || !tail(3) || (c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90))
-            return 0;
-        return 4;
-    }
-    return 0;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-/// A code point as UTF-8; a lone surrogate half of a \u escape keeps its
-/// own three bytes, so that two different ones stay different.
-void appendCodePoint(std::string& out, unsigned cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 /// The four hex digits at p as a UTF-16 code unit; -1 when they are not.
 long unitAt(const char* p)
 {
     long unit = 0;
     for (int i = 0; i < 4; ++i) {
-        const int h = hexValue(p[i]);
+        const int h = TextBytes::hexDigit(p[i]);
         if (h < 0)
             return -1;
         unit = unit * 16 + h;
@@ -155,7 +102,7 @@ bool JsonLine::string(std::string* out)
             return true;
         }
         if (*s != '\\') {
-            const size_t n = sequence(reinterpret_cast<const unsigned char*>(s), reinterpret_cast<const unsigned char*>(m_end));
+            const size_t n = TextBytes::sequence(reinterpret_cast<const unsigned char*>(s), reinterpret_cast<const unsigned char*>(m_end));
             if (n == 0)
                 return fail();
             m_p = s + n;
@@ -175,14 +122,14 @@ bool JsonLine::string(std::string* out)
                 const long low = unitAt(m_p + 2);
                 if (low >= 0xDC00 && low <= 0xDFFF) {
                     if (out)
-                        appendCodePoint(*out, unsigned(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
+                        TextBytes::appendCodePoint(*out, unsigned(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
                     m_p += 6;
                     run = m_p;
                     continue;
                 }
             }
             if (out)
-                appendCodePoint(*out, unsigned(unit));
+                TextBytes::appendCodePoint(*out, unsigned(unit));
             run = m_p;
             continue;
         }
