@@ -65,15 +65,18 @@ struct Collected {
     QList<T> items;
 
     /// Hands the list to the main thread at the end (eol > 0) or on error.
+    /// The main thread's half owns the collector from then on, so that it
+    /// goes also where that half never runs (a replaced context, the end of
+    /// the program with the answer still queued).
     void end(int eol)
     {
         const bool ok = eol > 0;
-        auto* self = this;
-        connection->post(generation, [self, ok, items = std::move(items)] {
+        QList<T> list = std::move(items);
+        std::shared_ptr<Collected> self(this);
+        connection->post(generation, [self, ok, list = std::move(list)] {
             if (ok && self->connection->awaiting(self->id))
-                self->apply(items);
+                self->apply(list);
             self->connection->finish(self->id, ok);
-            delete self;
         });
     }
 };
@@ -180,7 +183,8 @@ void PulseAudioServer::read(int lists, Done done)
         auto* info = new Info{&m_c, m_c.begin(one), generation, this};
         const bool started = m_c.withContext([info](pa_context* c) {
             auto cb = [](pa_context*, const pa_server_info* i, void* data) {
-                auto* in = static_cast<Info*>(data);
+                // Owned by the main thread's half from here on, as a collector.
+                const std::shared_ptr<Info> in(static_cast<Info*>(data));
                 const QString sink = QString::fromUtf8(i && i->default_sink_name ? i->default_sink_name : "");
                 const QString source = QString::fromUtf8(i && i->default_source_name ? i->default_source_name : "");
                 const bool ok = i != nullptr;
@@ -190,7 +194,6 @@ void PulseAudioServer::read(int lists, Done done)
                         in->self->m_defaultSource = source;
                     }
                     in->c->finish(in->id, ok);
-                    delete in;
                 });
             };
             if (pa_operation* op = pa_context_get_server_info(c, cb, info))

@@ -226,6 +226,17 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(AudioServer::shared().connected(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!AudioServer::shared().defaultSink().isEmpty(), 3000);
     }
+
+    // Last, on purpose: the server's answers to a read are still queued for
+    // the main thread when the program ends. What they carry must go with
+    // them (a leak checker at the end of this process tells).
+    void answersStillQueuedAtTheEndAreFreed()
+    {
+        bool answered = false;
+        AudioServer::shared().refresh([&answered](bool) { answered = true; });
+        QThread::msleep(500);
+        QVERIFY(!answered);
+    }
 };
 
 int main(int argc, char** argv)
