@@ -576,6 +576,9 @@ bool addVideo(State& s)
         s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(s.video->priv_data, "preset", "veryfast", 0);
     av_opt_set(s.video->priv_data, "crf", "23", 0);
+    // As many encoder threads as the cores allow: the library's default is
+    // one, which cannot keep up with a full screen at 30 frames a second.
+    s.video->thread_count = 0;
     if (avcodec_open2(s.video, h264, nullptr) < 0)
         return false;
     s.videoStream = avformat_new_stream(s.format, nullptr);

@@ -352,6 +352,8 @@ bool Writer::addVideo(int width, int height, AVRational rate)
     c->sample_aspect_ratio = AVRational{1, 1};
     if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // Every core encodes, as the decoders decode (the library's default is one thread).
+    c->thread_count = 0;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "crf", "18", 0);
     av_dict_set(&options, "preset", "fast", 0);
