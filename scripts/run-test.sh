@@ -16,6 +16,32 @@ export APP_CLAUDE_SETTINGS="${APP_CLAUDE_SETTINGS:-$scratch/claude/settings.json
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
 
+# Under the sanitizers (the asan preset sets QUELLIX_SANITIZER_REPORTS=1)
+# every instrumented process writes its reports into the scratch folder: the
+# test's own and those of the programs it starts, whose failures a test could
+# not see otherwise. Any report fails the test and is shown with it.
+reports=""
+if [ "${QUELLIX_SANITIZER_REPORTS:-0}" = 1 ]; then
+  reports="$scratch/sanitizer"
+  mkdir -p "$reports"
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}log_path=$reports/asan"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}log_path=$reports/ubsan"
+fi
+finish() {
+  local rc=$1
+  if [ -n "$reports" ]; then
+    for f in "$reports"/*; do
+      [ -f "$f" ] || continue
+      if grep -qE "ERROR: [A-Za-z]+Sanitizer|runtime error:" "$f"; then
+        echo "sanitizer report ($(basename "$f")):" >&2
+        cat "$f" >&2
+        rc=1
+      fi
+    done
+  fi
+  exit "$rc"
+}
+
 cmd=("$@")
 if [ "${QUELLIX_NEEDS_PULSE:-0}" = 1 ]; then
   cmd=("$(dirname "$0")/with-pulse.sh" "${cmd[@]}")
@@ -50,8 +76,8 @@ if [ "${QUELLIX_NEEDS_X11:-0}" = 1 ]; then
   "${cmd[@]}"; rc=$?
   [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
   kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null
-  exit $rc
+  finish $rc
 fi
 # No exec: the trap above must still remove the scratch folder.
 "${cmd[@]}"
-exit $?
+finish $?
