@@ -32,7 +32,7 @@ finish() {
   if [ -n "$reports" ]; then
     for f in "$reports"/*; do
       [ -f "$f" ] || continue
-      if grep -qE "ERROR: [A-Za-z]+Sanitizer|runtime error:" "$f"; then
+      if grep -qE "ERROR: [A-Za-z]+Sanitizer|runtime error:|Sanitizer has encountered a fatal error" "$f"; then
         echo "sanitizer report ($(basename "$f")):" >&2
         cat "$f" >&2
         rc=1
@@ -49,21 +49,26 @@ fi
 if [ "${QUELLIX_NEEDS_DBUS:-0}" = 1 ] && command -v dbus-run-session >/dev/null; then
   cmd=(dbus-run-session -- "${cmd[@]}")
 fi
-if [ "${QUELLIX_NEEDS_X11:-0}" = 1 ]; then
+
+attempt() {
+  if [ "${QUELLIX_NEEDS_X11:-0}" != 1 ]; then
+    "${cmd[@]}"
+    return $?
+  fi
   if ! command -v Xvfb >/dev/null; then
-    echo "Xvfb missing"; exit 1
+    echo "Xvfb missing"; return 1
   fi
   unset QT_QPA_PLATFORM
   # Xvfb picks a free display itself and tells us which, so tests started
   # together never share one.
-  fifo="$scratch/displayfd"
+  local fifo="$scratch/displayfd" n wm="" rc
+  rm -f "$fifo"
   mkfifo "$fifo"
   # A test may ask for another screen size (QUELLIX_X11_SCREEN=1440x900x24).
   Xvfb -displayfd 4 -screen 0 "${QUELLIX_X11_SCREEN:-1920x1080x24}" -nolisten tcp 4>"$fifo" >/dev/null 2>&1 &
-  xvfb=$!
-  read -r -t 20 n <"$fifo" || { echo "Xvfb did not start"; kill "$xvfb" 2>/dev/null; exit 1; }
-  display=":$n"
-  export DISPLAY="$display"
+  local xvfb=$!
+  read -r -t 20 n <"$fifo" || { echo "Xvfb did not start"; kill "$xvfb" 2>/dev/null; return 1; }
+  export DISPLAY=":$n"
   if command -v openbox >/dev/null; then
     openbox >/dev/null 2>&1 & wm=$!
     # The test starts once the window manager has taken the screen (it
@@ -74,10 +79,25 @@ if [ "${QUELLIX_NEEDS_X11:-0}" = 1 ]; then
     done
   fi
   "${cmd[@]}"; rc=$?
-  [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null
   kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null
-  finish $rc
-fi
+  return $rc
+}
+
 # No exec: the trap above must still remove the scratch folder.
-"${cmd[@]}"
-finish $?
+attempt; rc=$?
+# Clang 14's LeakSanitizer now and then crashes in its own tracer at the end
+# of a process while it reads a thread's dynamic TLS ("Tracer caught signal
+# 11"). That is no finding about this program, and switching the TLS scan off
+# reports false leaks: the test runs once more, from a fresh scratch folder.
+if [ -n "$reports" ] && [ "$rc" -ne 0 ] && grep -qs "Tracer caught signal" "$reports"/* \
+   && ! grep -qsE "ERROR: [A-Za-z]+Sanitizer|runtime error:" "$reports"/*; then
+  echo "LeakSanitizer's tracer crashed at the end (no finding); the test runs once more" >&2
+  rm -rf "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$reports"
+  [ -d "$scratch/appdata" ] && rm -rf "$scratch/appdata"
+  [ -d "$scratch/claude" ] && rm -rf "$scratch/claude"
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$reports"
+  mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+  attempt; rc=$?
+fi
+finish $rc
