@@ -259,14 +259,18 @@ private Q_SLOTS:
         QVERIFY(X11Tools::waitFor([&] { return (xPointer() - pill).manhattanLength() <= 1; }, 5000));
         send(QStringLiteral("button 1"));
         send(QStringLiteral("button 0"));
-        const QImage shot = waitForScreen([this](const QImage& s) {
+        // The island springs open about the top centre; a picture taken while
+        // the compositor has the new size but not yet the new place is off
+        // centre for a frame, so the wait is for the open island in its place.
+        const auto centred = [](const QRect& box) { return qAbs(box.left() + box.right() + 1 - screenWidth) <= 2; };
+        const QImage shot = waitForScreen([this, centred](const QImage& s) {
             const QRect box = notNative(s);
-            return box.top() == 0 && box.height() > m_closed.height() + 60;
+            return box.top() == 0 && box.height() > m_closed.height() + 60 && centred(box);
         });
         const QRect open = notNative(shot);
         QVERIFY2(open.height() > m_closed.height() + 60,
                  qPrintable(QStringLiteral("%1x%2 after the click").arg(open.width()).arg(open.height())));
-        QVERIFY(qAbs(open.left() + open.right() + 1 - screenWidth) <= 2);
+        QVERIFY2(centred(open), qPrintable(QStringLiteral("from x %1 to %2 after the click").arg(open.left()).arg(open.right())));
         // The dim around the open island covers the whole screen, down to
         // the far corner.
         QVERIFY(!isBright(waitForScreen([](const QImage& s) { return !isBright(s.pixel(2, screenHeight - 2)); })
