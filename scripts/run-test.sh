@@ -90,7 +90,8 @@ attempt; rc=$?
 # of a process while it reads a thread's dynamic TLS ("Tracer caught signal
 # 11"). That is no finding about this program, and switching the TLS scan off
 # reports false leaks: the test runs once more, from a fresh scratch folder.
-if [ -n "$reports" ] && [ "$rc" -ne 0 ] && grep -qs "Tracer caught signal" "$reports"/* \
+# (The crash may be a program's the test started, after the test passed.)
+if [ -n "$reports" ] && grep -qs "Tracer caught signal" "$reports"/* \
    && ! grep -qsE "ERROR: [A-Za-z]+Sanitizer|runtime error:" "$reports"/*; then
   echo "LeakSanitizer's tracer crashed at the end (no finding); the test runs once more" >&2
   rm -rf "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$reports"

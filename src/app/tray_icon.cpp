@@ -94,7 +94,9 @@ void TrayIcon::show()
         const Prefs& prefs = Prefs::shared();
         if (prefs.onboarded() && prefs.modules().contains(Module::island)) {
             IslandController& island = IslandController::shared();
-            if (IslandModel::shared().isOpen())
+            // The same press may have reached the island's watch of the
+            // pointer first and closed it already: then it stays closed.
+            if (IslandModel::shared().isOpen() || island.machine().closedByPressWithin(500))
                 island.close();
             else
                 island.open(std::nullopt, false, false);

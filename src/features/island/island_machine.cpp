@@ -364,6 +364,11 @@ bool IslandMachine::menuIsOpen()
     return m_menuOpenCached;
 }
 
+bool IslandMachine::closedByPressWithin(int ms) const
+{
+    return m_closedByPressAt >= 0 && !m_model.isOpen() && m_clock.nowMs() - m_closedByPressAt <= ms;
+}
+
 void IslandMachine::handle(Event event, bool global)
 {
     if (!m_running)
@@ -382,6 +387,7 @@ void IslandMachine::handle(Event event, bool global)
                 open(wingPage(), false, true);
         } else if (global && !IslandGeom::contains(openRect(), p) && !m_host.ownPopupOpen()) {
             // A click in the island's own popover lies outside it too.
+            m_closedByPressAt = m_clock.nowMs();
             close();
         }
         break;

@@ -89,6 +89,11 @@ public:
     void open(std::optional<IslandModel::Page> page, bool sticky, bool keyboard);
     void close();
     void releaseStickyIfIdle();
+    /// Whether a press outside closed the open island in the last `ms`
+    /// milliseconds. A control elsewhere that toggles the island (the tray
+    /// icon) then was pressed while the island was open, even where the
+    /// press reached the island first.
+    bool closedByPressWithin(int ms) const;
 
     // Screen and geometry.
     std::optional<IslandScreen> screen() const;
@@ -161,6 +166,7 @@ private:
     IslandHost& m_host;
     IslandParts& m_parts;
     bool m_running = false;
+    qint64 m_closedByPressAt = -1;
     QString m_activeScreen;
     QRectF m_panelFrame;
     QRectF m_inputRegion;

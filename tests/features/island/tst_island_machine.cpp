@@ -253,6 +253,13 @@ private Q_SLOTS:
         click(farAway, true);
         QVERIFY(!model->isOpen());
         QVERIFY(!world.key);
+        // A toggle elsewhere (the tray icon) pressed in that moment learns
+        // that the press closed the island, and not long after no more.
+        QVERIFY(machine->closedByPressWithin(500));
+        clock.advance(501);
+        QVERIFY(!machine->closedByPressWithin(500));
+        machine->open(std::nullopt, false, false);
+        QVERIFY(!machine->closedByPressWithin(100000));
     }
 
     void ownPopoverKeepsItOpen()
