@@ -9,4 +9,10 @@ bash scripts/install-deps.sh
 export CCACHE_DISABLE=1
 cmake --preset ci
 cmake --build --preset ci -j "$(nproc)"
-ctest --preset ci
+# The tests on an X server watch a real program with real timing: at most
+# one test a core runs at a time (two to four), so that on a small machine
+# they still get the processor they wait on.
+jobs=$(nproc)
+if [ "$jobs" -gt 4 ]; then jobs=4; fi
+if [ "$jobs" -lt 2 ]; then jobs=2; fi
+ctest --preset ci -j "$jobs"
