@@ -166,8 +166,14 @@ private:
             return false;
         backdrop.activateWindow();
         pointTo(screen.center().x(), 0);
-        if (!QTest::qWaitFor([this] { return openShown(); }, settle))
-            return false;
+        // The pointer at the notch opens the island; where the jump there
+        // reached it before the backdrop had settled, a click does, as it
+        // does for a user.
+        if (!QTest::qWaitFor([this] { return openShown(); }, settle)) {
+            clickAt(QPoint(screen.center().x(), 2));
+            if (!QTest::qWaitFor([this] { return openShown(); }, settle))
+                return false;
+        }
         pointTo(screen.center().x(), 18);
         return true;
     }
