@@ -8,12 +8,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
-QString ZeruSettings::imageLine()
+QString ZeruSettings::imageLine(const QList<ZeruEngine::ImageFormat>& formats)
 {
     QStringList names;
-    for (ZeruEngine::ImageFormat f : ZeruEngine::writable())
+    for (ZeruEngine::ImageFormat f : formats)
         names << ZeruEngine::rawValue(f);
     names << QStringLiteral("PDF");
     return names.join(QStringLiteral(", "));
@@ -30,12 +29,12 @@ ZeruSettings::ZeruSettings(Prefs&, QWidget* parent) : QWidget(parent)
     // page shows at once.
     m_images = FormText::plain(QStringLiteral("Wird ermittelt …"));
     m_images->setObjectName(QStringLiteral("zeruImages"));
-    auto* formats = new QFutureWatcher<QString>(this);
-    connect(formats, &QFutureWatcher<QString>::finished, this, [this, formats] {
-        m_images->setText(formats->result());
+    auto* formats = new QFutureWatcher<QList<ZeruEngine::ImageFormat>>(this);
+    connect(formats, &QFutureWatcherBase::finished, this, [this, formats] {
+        m_images->setText(imageLine(formats->result()));
         formats->deleteLater();
     });
-    formats->setFuture(QtConcurrent::run(&ZeruSettings::imageLine));
+    formats->setFuture(ZeruEngine::writableLater());
     form->addRow(QStringLiteral("Bilder"), m_images);
     form->addRow(QStringLiteral("Video und Audio"), FormText::plain(QStringLiteral("MP4, MOV, M4A")));
     form->addRow(FormText::note(QStringLiteral("Ziehe Dateien auf die Insel und wähle «Umwandeln». Mit Alt erscheinen Werkzeuge. "

@@ -2,6 +2,8 @@
 
 #include "kit/export.h"
 
+#include "features/zeru/rules/zeru_types.h"
+
 #include <QWidget>
 
 QUELLIX_EXPORT_BEGIN
@@ -18,7 +20,7 @@ public:
     explicit ZeruSettings(Prefs& prefs, QWidget* parent = nullptr);
 
     /// "JPEG, PNG, HEIC, TIFF, WebP, PDF" with the writable formats.
-    static QString imageLine();
+    static QString imageLine(const QList<ZeruEngine::ImageFormat>& formats);
     QLabel* imagesValue() const { return m_images; }
 
 private:

@@ -4,6 +4,7 @@
 #include "features/zeru/rules/output_naming.h"
 
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QLoggingCategory>
 
 #include <mutex>
@@ -63,6 +64,12 @@ QList<ImageFormat> writable()
 {
     const ZeruBackend* b = loaded().backend;
     return b ? b->writable() : QList<ImageFormat>();
+}
+
+const QFuture<QList<ImageFormat>>& writableLater()
+{
+    static const QFuture<QList<ImageFormat>> formats = QtConcurrent::run(&writable);
+    return formats;
 }
 
 QUrl output(const QUrl& source, const QString& tag, const QString& ext)

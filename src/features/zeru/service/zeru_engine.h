@@ -4,6 +4,7 @@
 
 #include "features/zeru/rules/zeru_types.h"
 
+#include <QFuture>
 #include <QList>
 #include <QUrl>
 
@@ -31,6 +32,10 @@ using Cancel = std::atomic<bool>;
 
 /// The image formats this system can write, in declaration order.
 QList<ImageFormat> writable();
+/// The same, asked once for the whole run on a worker thread (the first
+/// asking loads the media library, over half a second): for views, which
+/// must not wait for it. Main thread.
+const QFuture<QList<ImageFormat>>& writableLater();
 
 /// The free result location beside a source (the real file system decides).
 QUrl output(const QUrl& source, const QString& tag, const QString& ext);

@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
 #include <QSet>
 #include <QHBoxLayout>
@@ -58,15 +57,6 @@ QHBoxLayout* row(int spacing)
     return r;
 }
 
-/// The formats this system writes, asked once and off the main thread: the
-/// answer does not change while the program runs, and asking loads the media
-/// library (over half a second the first time).
-const QFuture<QList<ZeruEngine::ImageFormat>>& writableFormats()
-{
-    static const QFuture<QList<ZeruEngine::ImageFormat>> formats = QtConcurrent::run(&ZeruEngine::writable);
-    return formats;
-}
-
 constexpr int sideInset = 4;
 
 } // namespace
@@ -80,7 +70,7 @@ ZeruPanel::ZeruPanel(ZeruModel& model, QWidget* parent) : QWidget(parent), m_mod
     m_body->setContentsMargins(sideInset, 0, sideInset, 0);
     m_body->setSpacing(8);
     // Asked now, so that the answer is usually there when the row is built.
-    writableFormats();
+    ZeruEngine::writableLater();
 
     auto* header = row(8);
     header->addWidget(ContentStyle::symbol(QStringLiteral("wand.and.stars"), 16, Role::accentText, this));
@@ -350,7 +340,7 @@ QWidget* ZeruPanel::targets()
     // "4×" belongs to "Hochskalieren 2×" before it: the two share a line.
     QSet<QWidget*> glued;
     using A = FormatButton::Action;
-    const QFuture<QList<ZeruEngine::ImageFormat>>& formats = writableFormats();
+    const QFuture<QList<ZeruEngine::ImageFormat>>& formats = ZeruEngine::writableLater();
     const bool formatsKnown = formats.isFinished();
     if (!formatsKnown && offersImageFormats(files.size(), kinds)) {
         items << label(QStringLiteral("Formate werden ermittelt …"), box);
