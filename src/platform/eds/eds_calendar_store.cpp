@@ -81,6 +81,13 @@ private:
             return nullptr;
         }
         m_api = api;
+        // The module's thread runs Qt code: it must end while Qt is still
+        // whole, not race the program's exit.
+        s_stopAtExit = api;
+        qAddPostRoutine([] {
+            if (!s_stopAtExit->stop(2000))
+                qWarning("calendar module: its thread did not end in time");
+        });
         QPointer<EdsCalendarStore> self(this);
         m_api->watch([self] {
             QMetaObject::invokeMethod(
@@ -122,6 +129,7 @@ private:
         };
     }
 
+    static inline const EdsModuleApi* s_stopAtExit = nullptr;
     const EdsModuleApi* m_api = nullptr;
     QString m_error;
     QTimer m_burst;

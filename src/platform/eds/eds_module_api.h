@@ -20,9 +20,14 @@ struct EdsModuleApi {
     void (*completeTask)(QString list, QString uid, CalendarStore::Done done);
     /// Sets the one function told of changes (on the module's thread).
     void (*watch)(std::function<void()> changed);
+    /// Ends the module's thread: cancels what it waits for, drops what is
+    /// queued, runs no further call. True once the thread has ended, false
+    /// when it did not within `waitMs`. Needed before the program's globals
+    /// go at exit, which the thread would otherwise still use.
+    bool (*stop)(int waitMs);
 };
 
-inline constexpr int edsModuleVersion = 1;
+inline constexpr int edsModuleVersion = 2;
 inline constexpr const char* edsModuleEntry = "quellix_eds_module";
 
 QUELLIX_EXPORT_END

@@ -10,7 +10,10 @@
 #include <QHash>
 #include <QTimeZone>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -60,20 +63,58 @@ QDateTime toDateTime(ICalTime* t, bool* isDate)
 
 class Worker {
 public:
-    static Worker& shared()
+    /// The one worker, on its own thread; only jobs call this.
+    static Worker& shared() { return *s_worker; }
+
+    /// Runs `job` on the worker thread, which starts on the first job;
+    /// never once the module has stopped.
+    static void run(std::function<void()> job)
     {
-        static auto* worker = new Worker;
-        return *worker;
+        Worker* w = nullptr;
+        {
+            std::lock_guard lock(s_mutex);
+            if (s_closed)
+                return;
+            if (!s_worker)
+                s_worker = new Worker;
+            w = s_worker;
+        }
+        w->post(std::move(job));
     }
 
-    /// Runs `job` on the worker thread.
+    /// Ends the worker thread if it runs: what it waits for is cancelled, the
+    /// jobs still queued are dropped, and no further job runs. True once the
+    /// thread has ended, false when it did not within `waitMs`. Afterwards
+    /// no code of this module runs any more, so the program may tear down
+    /// what the jobs use (Qt's globals at exit).
+    static bool stop(int waitMs)
+    {
+        Worker* w = nullptr;
+        {
+            std::lock_guard lock(s_mutex);
+            s_closed = true;
+            w = s_worker;
+        }
+        if (!w)
+            return true;
+        w->m_stopped = true;
+        g_cancellable_cancel(w->m_cancel);
+        g_main_loop_quit(w->m_loop);
+        g_main_context_wakeup(w->m_context); // ends a job's wait for the registry
+        std::unique_lock lock(w->m_endMutex);
+        return w->m_endCv.wait_for(lock, std::chrono::milliseconds(waitMs), [w] { return w->m_ended; });
+    }
+
+    /// Passed to every call that waits on the calendar service.
+    GCancellable* cancellable() const { return m_cancel; }
+
     void post(std::function<void()> job)
     {
         auto* heap = new std::function<void()>(std::move(job));
         g_main_context_invoke_full(
             m_context, G_PRIORITY_DEFAULT,
             [](gpointer data) -> gboolean {
-                (*static_cast<std::function<void()>*>(data))();
+                s_worker->dispatch(std::move(*static_cast<std::function<void()>*>(data)));
                 return G_SOURCE_REMOVE;
             },
             heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
@@ -81,16 +122,61 @@ public:
 
     void setWatcher(std::function<void()> changed) { m_changed = std::move(changed); }
 
+    /// Runs one job, unless stopped. A job that waits for the registry
+    /// iterates the context meanwhile; jobs arriving then run after it, in
+    /// their order, never inside it.
+    void dispatch(std::function<void()> job)
+    {
+        if (m_stopped)
+            return;
+        if (m_busy) {
+            m_deferred.push_back(std::move(job));
+            return;
+        }
+        m_busy = true;
+        job();
+        while (!m_deferred.empty() && !m_stopped) {
+            std::function<void()> next = std::move(m_deferred.front());
+            m_deferred.pop_front();
+            next();
+        }
+        m_busy = false;
+    }
+
     // Everything below runs on the worker thread.
 
     /// The source registry, connected on first need and again after a
     /// failure (the registry service may start later than the program).
+    /// Its library waits for the service without heeding a cancel, so it is
+    /// connected asynchronously: the wait here ends when the module stops.
     ESourceRegistry* registry(QString* error)
     {
         if (m_registry)
             return m_registry;
-        GError* e = nullptr;
-        m_registry = e_source_registry_new_sync(nullptr, &e);
+        struct Pending {
+            bool done = false;
+            ESourceRegistry* registry = nullptr;
+            GError* error = nullptr;
+        };
+        // Owned by the answer, which may come after the module stopped.
+        auto* pending = new Pending;
+        e_source_registry_new(
+            m_cancel,
+            [](GObject*, GAsyncResult* result, gpointer data) {
+                auto* p = static_cast<Pending*>(data);
+                p->registry = e_source_registry_new_finish(result, &p->error);
+                p->done = true;
+            },
+            pending);
+        while (!pending->done && !m_stopped)
+            g_main_context_iteration(m_context, TRUE);
+        if (!pending->done) {
+            *error = QStringLiteral("Kalenderdienst nicht erreichbar: das Programm wird beendet");
+            return nullptr; // the answer is never dispatched now; its memory goes with the process
+        }
+        m_registry = pending->registry;
+        GError* e = pending->error;
+        delete pending;
         if (!m_registry) {
             *error = errorText(e, "Kalenderdienst nicht erreichbar");
             g_clear_error(&e);
@@ -134,7 +220,7 @@ public:
         GError* e = nullptr;
         // Not waiting for a backend to be online: a remote calendar answers
         // from its cache at once and its view reports what arrives later.
-        EClient* opened = e_cal_client_connect_sync(source, type, guint32(-1), nullptr, &e);
+        EClient* opened = e_cal_client_connect_sync(source, type, guint32(-1), m_cancel, &e);
         if (!opened) {
             *error = errorText(e, "Kalender nicht erreichbar");
             g_clear_error(&e);
@@ -144,7 +230,7 @@ public:
         e_cal_client_set_default_timezone(c, localZone());
         m_clients.insert(uid, c);
         ECalClientView* view = nullptr;
-        if (e_cal_client_get_view_sync(c, "#t", &view, nullptr, nullptr) && view) {
+        if (e_cal_client_get_view_sync(c, "#t", &view, m_cancel, nullptr) && view) {
             e_cal_client_view_set_flags(view, E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
             for (const char* name : {"objects-added", "objects-modified", "objects-removed"})
                 g_signal_connect(view, name, G_CALLBACK(+[](ECalClientView*, gpointer, gpointer self) {
@@ -181,6 +267,7 @@ private:
     {
         m_context = g_main_context_new();
         m_loop = g_main_loop_new(m_context, FALSE);
+        m_cancel = g_cancellable_new();
         std::mutex m;
         std::condition_variable cv;
         bool running = false;
@@ -192,14 +279,28 @@ private:
             }
             cv.notify_one();
             g_main_loop_run(m_loop);
+            std::lock_guard ended(m_endMutex);
+            m_ended = true;
+            m_endCv.notify_all();
         });
         m_thread.detach();
         std::unique_lock lock(m);
         cv.wait(lock, [&] { return running; });
     }
 
+    static inline std::mutex s_mutex;
+    static inline bool s_closed = false;
+    static inline Worker* s_worker = nullptr;
+
     GMainContext* m_context = nullptr;
     GMainLoop* m_loop = nullptr;
+    GCancellable* m_cancel = nullptr;
+    std::atomic_bool m_stopped = false;
+    bool m_busy = false;
+    std::deque<std::function<void()>> m_deferred;
+    std::mutex m_endMutex;
+    std::condition_variable m_endCv;
+    bool m_ended = false;
     std::thread m_thread;
     ESourceRegistry* m_registry = nullptr;
     QHash<QString, ECalClient*> m_clients;
@@ -282,7 +383,7 @@ ICalTime* icalTime(const QDateTime& when, bool dateOnly)
 const EdsModuleApi api{
     edsModuleVersion,
     [](CalendarStore::Reply<QList<CalendarSource>> reply) {
-        Worker::shared().post([reply] {
+        Worker::run([reply] {
             QString error;
             QList<ESource*> list = Worker::shared().sources(E_SOURCE_EXTENSION_CALENDAR, &error);
             QList<CalendarSource> out;
@@ -293,7 +394,7 @@ const EdsModuleApi api{
         });
     },
     [](std::optional<QStringList> ids, QDateTime from, QDateTime to, CalendarStore::Reply<QList<CalendarItem>> reply) {
-        Worker::shared().post([ids, from, to, reply] {
+        Worker::run([ids, from, to, reply] {
             QString error;
             QList<ESource*> list = Worker::shared().sources(E_SOURCE_EXTENSION_CALENDAR, &error);
             QList<CalendarItem> items;
@@ -307,14 +408,14 @@ const EdsModuleApi api{
                     continue; // One unreachable calendar must not hide the others.
                 Collect collect{uid, &items};
                 e_cal_client_generate_instances_sync(c, time_t(from.toSecsSinceEpoch()), time_t(to.toSecsSinceEpoch()),
-                                                     nullptr, addInstance, &collect);
+                                                     Worker::shared().cancellable(), addInstance, &collect);
             }
             Worker::release(list);
             reply(items, error);
         });
     },
     [](QString title, QDateTime start, QDateTime end, bool allDay, CalendarStore::Done done) {
-        Worker::shared().post([title, start, end, allDay, done] {
+        Worker::run([title, start, end, allDay, done] {
             QString error;
             ESourceRegistry* r = Worker::shared().registry(&error);
             ESource* source = r ? e_source_registry_ref_default_calendar(r) : nullptr;
@@ -342,14 +443,15 @@ const EdsModuleApi api{
             g_object_unref(dtstart);
             g_object_unref(dtend);
             GError* e = nullptr;
-            const bool ok = e_cal_client_create_object_sync(c, event, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr, &e);
+            const bool ok = e_cal_client_create_object_sync(c, event, E_CAL_OPERATION_FLAG_NONE, nullptr,
+                                                            Worker::shared().cancellable(), &e);
             g_object_unref(event);
             done(ok ? QString() : QString::fromUtf8(e ? e->message : "unbekannter Fehler"));
             g_clear_error(&e);
         });
     },
     [](CalendarStore::Reply<QList<CalendarTask>> reply) {
-        Worker::shared().post([reply] {
+        Worker::run([reply] {
             QString error;
             QList<ESource*> list = Worker::shared().sources(E_SOURCE_EXTENSION_TASK_LIST, &error);
             QList<CalendarTask> out;
@@ -357,7 +459,8 @@ const EdsModuleApi api{
                 const QString listId = text(e_source_get_uid(s));
                 ECalClient* c = Worker::shared().client(s, E_CAL_CLIENT_SOURCE_TYPE_TASKS, &error);
                 GSList* objects = nullptr;
-                if (!c || !e_cal_client_get_object_list_sync(c, "(not (is-completed?))", &objects, nullptr, nullptr))
+                if (!c || !e_cal_client_get_object_list_sync(c, "(not (is-completed?))", &objects,
+                                                            Worker::shared().cancellable(), nullptr))
                     continue;
                 for (GSList* o = objects; o; o = o->next) {
                     auto* comp = static_cast<ICalComponent*>(o->data);
@@ -379,7 +482,7 @@ const EdsModuleApi api{
         });
     },
     [](QString listId, QString uid, CalendarStore::Done done) {
-        Worker::shared().post([listId, uid, done] {
+        Worker::run([listId, uid, done] {
             QString error;
             ESourceRegistry* r = Worker::shared().registry(&error);
             ESource* source = r ? e_source_registry_ref_source(r, listId.toUtf8().constData()) : nullptr;
@@ -391,7 +494,8 @@ const EdsModuleApi api{
             g_object_unref(source);
             ICalComponent* comp = nullptr;
             GError* e = nullptr;
-            if (!c || !e_cal_client_get_object_sync(c, uid.toUtf8().constData(), nullptr, &comp, nullptr, &e)) {
+            if (!c || !e_cal_client_get_object_sync(c, uid.toUtf8().constData(), nullptr, &comp,
+                                                       Worker::shared().cancellable(), &e)) {
                 done(error.isEmpty() ? errorText(e, "Aufgabe nicht gefunden") : error);
                 g_clear_error(&e);
                 return;
@@ -404,15 +508,17 @@ const EdsModuleApi api{
             i_cal_component_take_property(comp, i_cal_property_new_percentcomplete(100));
             g_object_unref(now);
             const bool ok =
-                e_cal_client_modify_object_sync(c, comp, E_CAL_OBJ_MOD_THIS, E_CAL_OPERATION_FLAG_NONE, nullptr, &e);
+                e_cal_client_modify_object_sync(c, comp, E_CAL_OBJ_MOD_THIS, E_CAL_OPERATION_FLAG_NONE,
+                                                Worker::shared().cancellable(), &e);
             g_object_unref(comp);
             done(ok ? QString() : errorText(e, "Aufgabe nicht gespeichert"));
             g_clear_error(&e);
         });
     },
     [](std::function<void()> changed) {
-        Worker::shared().post([changed] { Worker::shared().setWatcher(changed); });
+        Worker::run([changed] { Worker::shared().setWatcher(changed); });
     },
+    [](int waitMs) { return Worker::stop(waitMs); },
 };
 
 } // namespace
