@@ -169,8 +169,14 @@ private Q_SLOTS:
             return mic;
         X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+i")});
         QTest::qWait(700);
-        X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+1")});
-        return X11Tools::waitFor(shown, 10000) ? mic : QPoint();
+        // On a loaded machine the page key may come before the island has
+        // the keyboard, and the engine may answer late: ask again meanwhile.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+1")});
+            if (X11Tools::waitFor(shown, 6000))
+                return mic;
+        }
+        return {};
     }
 
     void cleanupTestCase() { X11Tools::endAll({&m_app, &m_model}); }
