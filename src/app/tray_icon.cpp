@@ -3,17 +3,19 @@
 #include "app/menu_bar_content.h"
 #include "core/prefs.h"
 #include "features/island/island_controller.h"
-#include "features/island/island_model.h"
 #include "platform/desktop_settings.h"
 #include "ui/quellix_mark.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QApplication>
 #include <QCursor>
 #include <QIcon>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace {
 QMenu* g_menu = nullptr;
@@ -72,6 +74,16 @@ void TrayIcon::refreshIcon()
         m_icon->setIcon(icon(m_namedIconHost, DesktopSettings::shared().lightScheme()));
 }
 
+bool TrayIcon::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        m_pressTime = quint32(static_cast<QMouseEvent*>(event)->timestamp());
+        // Known only while this press is delivered.
+        QTimer::singleShot(0, this, [this] { m_pressTime = 0; });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void TrayIcon::show()
 {
     // Without a tray host (stock GNOME) the island's context menu offers the
@@ -82,8 +94,12 @@ void TrayIcon::show()
     m_icon = std::make_unique<QSystemTrayIcon>();
     refreshIcon();
     // The desktop's scheme arrives a moment after the start and may change.
-    if (!m_namedIconHost)
+    if (!m_namedIconHost) {
         connect(&DesktopSettings::shared(), &DesktopSettings::lightSchemeChanged, this, &TrayIcon::refreshIcon);
+        // The panel embeds the icon as a window of ours: its press comes as
+        // an event, whose time tells it from the presses the island saw.
+        qApp->installEventFilter(this);
+    }
     m_icon->setToolTip(QStringLiteral("Quellix"));
     m_icon->setContextMenu(m_menu.get());
     // A left click opens the island, or closes it again, as tray users
@@ -93,13 +109,7 @@ void TrayIcon::show()
             return;
         const Prefs& prefs = Prefs::shared();
         if (prefs.onboarded() && prefs.modules().contains(Module::island)) {
-            IslandController& island = IslandController::shared();
-            // The same press may have reached the island's watch of the
-            // pointer first and closed it already: then it stays closed.
-            if (IslandModel::shared().isOpen() || island.machine().closedByPressWithin(500))
-                island.close();
-            else
-                island.open(std::nullopt, false, false);
+            IslandController::shared().toggleByPress(m_pressTime);
             return;
         }
         m_menu->popup(QCursor::pos());

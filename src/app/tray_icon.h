@@ -51,12 +51,18 @@ public:
     /// for hosts that load by name, else the picture.
     static QIcon icon(bool namedIconHost, bool lightPanel);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refreshIcon();
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;
     MenuBarContent* m_content;
     bool m_namedIconHost = false;
+    /// The window system's time of the left press being delivered now, 0
+    /// outside a delivery (a panel that reports clicks over D-Bus).
+    quint32 m_pressTime = 0;
 };
 
 QUELLIX_EXPORT_END

@@ -29,6 +29,9 @@ public:
     virtual bool leftButtonHeld() const = 0;
     /// Shift, Control, Alt or Super held now.
     virtual bool modifierHeld() const = 0;
+    /// The window system's time (ms) of the last left press reported, the
+    /// same as that press's own event in any window has; 0 where unknown.
+    virtual quint32 lastPressTime() const { return 0; }
     /// A menu of any application is on screen.
     virtual bool menuIsOpen() = 0;
 

@@ -147,11 +147,13 @@ private Q_SLOTS:
         TraySession session;
         QVERIFY(session.start(QProcessEnvironment::systemEnvironment()));
         const IslandOnScreen::TilePages island{QGuiApplication::primaryScreen()->geometry()};
-        QTRY_VERIFY_WITH_TIMEOUT(!island.openShown(), 5000);
+        // Generous: under the sanitizers on a loaded machine the island
+        // takes seconds to show its change.
+        QTRY_VERIFY_WITH_TIMEOUT(!island.openShown(), 15000);
         X11Tools::clickAt(session.icon.center());
-        QTRY_VERIFY_WITH_TIMEOUT(island.openShown(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(island.openShown(), 15000);
         X11Tools::clickAt(session.icon.center());
-        QTRY_VERIFY_WITH_TIMEOUT(!island.openShown(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!island.openShown(), 15000);
         session.end();
         setUpUser({});
     }

@@ -21,6 +21,8 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <limits>
+
 namespace {
 
 /// The panel's focused widget when it is a text field, which then gets the keys.
@@ -83,6 +85,20 @@ int IslandController::mainScreen() const
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
     return static_cast<int>(screens.indexOf(QGuiApplication::primaryScreen()));
+}
+
+void IslandController::toggleByPress(quint32 pressTime)
+{
+    const bool closedByIt = pressTime != 0 && m_closedByPressTime != 0
+        ? pressTime == m_closedByPressTime && m_machine->takeClosedByPress(std::numeric_limits<qint64>::max() / 2)
+        : m_machine->takeClosedByPress(500);
+    if (closedByIt)
+        return;
+    m_toggledByPressTime = pressTime;
+    if (m_machine->model().isOpen())
+        close();
+    else
+        open(std::nullopt, false, false);
 }
 
 bool IslandController::ownPopupOpen() const { return QApplication::activePopupWidget() != nullptr; }
@@ -259,8 +275,14 @@ void IslandController::start()
         m_machine->handle(IslandMachine::Event::moved, global);
     });
     m_connections << connect(m_pointer.get(), &PointerWatch::leftPressed, this, [this] {
+        const quint32 time = m_pointer->lastPressTime();
+        if (time != 0 && time == m_toggledByPressTime)
+            return; // the tray icon's press, already acted on
         const bool global = !IslandGeom::contains(m_machine->inputRegion(), pointer());
+        const bool wasOpen = m_machine->model().isOpen();
         m_machine->handle(IslandMachine::Event::leftDown, global);
+        if (wasOpen && !m_machine->model().isOpen())
+            m_closedByPressTime = time;
     });
     m_connections << connect(m_pointer.get(), &PointerWatch::leftReleased, this, [this] {
         m_machine->handle(IslandMachine::Event::leftUp, true);

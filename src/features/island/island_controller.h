@@ -53,6 +53,14 @@ public:
 
     IslandParts& parts() const { return m_parts; }
     IslandMachine& machine() { return *m_machine; }
+    /// Opens or closes the island for a press on a control elsewhere (the
+    /// tray icon). The island's own watch of the pointer sees that press as
+    /// well, before or after, and the press acts once: one that closed the
+    /// island there leaves it closed, and the watch passes over one this
+    /// handled. `pressTime`: the window system's time of the press, which
+    /// tells it apart however busy the program is; 0 where unknown, then a
+    /// press that closed the island in the last half second counts as it.
+    void toggleByPress(quint32 pressTime);
     IslandModel& model() { return m_machine->model(); }
     /// The panel while the island runs.
     IslandPanel* panel() const { return m_panel; }
@@ -123,6 +131,10 @@ private:
     QTimer m_catcherRefresh;
     QWidget* m_pendingContent = nullptr;
     QList<QMetaObject::Connection> m_connections;
+    /// The window system's times of the press that last closed the island
+    /// through the watch, and of the one a control elsewhere toggled it with.
+    quint32 m_closedByPressTime = 0;
+    quint32 m_toggledByPressTime = 0;
     bool m_noticeShown = false;
 };
 

@@ -364,9 +364,12 @@ bool IslandMachine::menuIsOpen()
     return m_menuOpenCached;
 }
 
-bool IslandMachine::closedByPressWithin(int ms) const
+bool IslandMachine::takeClosedByPress(qint64 ms)
 {
-    return m_closedByPressAt >= 0 && !m_model.isOpen() && m_clock.nowMs() - m_closedByPressAt <= ms;
+    const bool closed = m_closedByPressAt >= 0 && !m_model.isOpen() && m_clock.nowMs() - m_closedByPressAt <= ms;
+    if (closed)
+        m_closedByPressAt = -1;
+    return closed;
 }
 
 void IslandMachine::handle(Event event, bool global)

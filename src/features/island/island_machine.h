@@ -90,10 +90,10 @@ public:
     void close();
     void releaseStickyIfIdle();
     /// Whether a press outside closed the open island in the last `ms`
-    /// milliseconds. A control elsewhere that toggles the island (the tray
-    /// icon) then was pressed while the island was open, even where the
-    /// press reached the island first.
-    bool closedByPressWithin(int ms) const;
+    /// milliseconds; answered once per press. A control elsewhere that
+    /// toggles the island (the tray icon) then was pressed while the island
+    /// was open, even where the press reached the island first.
+    bool takeClosedByPress(qint64 ms);
 
     // Screen and geometry.
     std::optional<IslandScreen> screen() const;

@@ -365,10 +365,12 @@ void X11PointerWatch::drain()
                             moved = false;
                             Q_EMIT this->moved();
                         }
-                        if (ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS)
+                        if (ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
+                            m_lastPressTime = b->time;
                             Q_EMIT leftPressed();
-                        else
+                        } else {
                             Q_EMIT leftReleased();
+                        }
                     }
                     break;
                 }

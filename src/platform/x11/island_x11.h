@@ -79,6 +79,7 @@ public:
     bool leftButtonHeld() const override;
     bool modifierHeld() const override;
     bool menuIsOpen() override;
+    quint32 lastPressTime() const override { return m_lastPressTime; }
 
 private:
     void select();
@@ -92,6 +93,7 @@ private:
     bool m_running = false;
     bool m_arrows = false;
     QSet<quint32> m_heldModifiers; // key codes, from the raw key events
+    quint32 m_lastPressTime = 0;
 };
 
 /// The owner of the drag selection, watched through XFixes on a connection of

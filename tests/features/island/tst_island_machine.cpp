@@ -254,12 +254,18 @@ private Q_SLOTS:
         QVERIFY(!model->isOpen());
         QVERIFY(!world.key);
         // A toggle elsewhere (the tray icon) pressed in that moment learns
-        // that the press closed the island, and not long after no more.
-        QVERIFY(machine->closedByPressWithin(500));
+        // that the press closed the island, once, and not long after no more.
+        QVERIFY(machine->takeClosedByPress(500));
+        QVERIFY(!machine->takeClosedByPress(500));
+        machine->open(std::nullopt, true, false);
+        click(farAway, true);
         clock.advance(501);
-        QVERIFY(!machine->closedByPressWithin(500));
+        QVERIFY(!machine->takeClosedByPress(500));
+        QVERIFY(machine->takeClosedByPress(100000));
+        machine->open(std::nullopt, true, false);
+        click(farAway, true);
         machine->open(std::nullopt, false, false);
-        QVERIFY(!machine->closedByPressWithin(100000));
+        QVERIFY(!machine->takeClosedByPress(100000));
     }
 
     void ownPopoverKeepsItOpen()
