@@ -6,11 +6,11 @@
 #include "platform/desktop_settings.h"
 #include "ui/quellix_mark.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QApplication>
-#include <QCursor>
 #include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>

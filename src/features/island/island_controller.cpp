@@ -89,9 +89,14 @@ int IslandController::mainScreen() const
 
 void IslandController::toggleByPress(quint32 pressTime)
 {
-    const bool closedByIt = pressTime != 0 && m_closedByPressTime != 0
-        ? pressTime == m_closedByPressTime && m_machine->takeClosedByPress(std::numeric_limits<qint64>::max() / 2)
-        : m_machine->takeClosedByPress(500);
+    bool closedByIt = false;
+    if (pressTime != 0 && m_closedByPressTime != 0) {
+        // The very press, however long the program took to get to it.
+        constexpr qint64 anyTimeAgo = std::numeric_limits<qint64>::max() / 2;
+        closedByIt = pressTime == m_closedByPressTime && m_machine->takeClosedByPress(anyTimeAgo);
+    } else {
+        closedByIt = m_machine->takeClosedByPress(500);
+    }
     if (closedByIt)
         return;
     m_toggledByPressTime = pressTime;
