@@ -31,7 +31,7 @@ public:
     virtual bool modifierHeld() const = 0;
     /// The window system's time (ms) of the last left press reported, the
     /// same as that press's own event in any window has; 0 where unknown.
-    virtual quint32 lastPressTime() const { return 0; }
+    virtual quint32 lastPressTime() const = 0;
     /// A menu of any application is on screen.
     virtual bool menuIsOpen() = 0;
 

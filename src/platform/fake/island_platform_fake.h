@@ -43,12 +43,14 @@ public:
     bool leftButtonHeld() const override { return left; }
     bool modifierHeld() const override { return modifier; }
     bool menuIsOpen() override { return menu; }
+    quint32 lastPressTime() const override { return pressTime; }
 
     bool running = false;
     bool arrows = false;
     bool left = false;
     bool modifier = false;
     bool menu = false;
+    quint32 pressTime = 0;
     /// Unset: the cursor position Qt reports.
     std::optional<QPoint> pos;
 };
