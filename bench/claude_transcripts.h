@@ -3,7 +3,8 @@
 // A seeded generator of coding-agent transcripts shaped like the ones Claude
 // Code writes: one JSON object per line, prompts in German, answers split
 // into one line per content block that repeat the message's id, request id
-// and usage, tool calls whose results carry JSON-escaped source code of this
+// and usage (each block seconds after the one before, so that some messages
+// run across midnight), tool calls whose results carry JSON-escaped source code of this
 // repository, build and test logs, grep hits and base64 screenshots (some
 // lines past 100 KB, the tool's output twice as Claude Code keeps it),
 // sub-agent lines, summaries, and forked sessions that copy an earlier
@@ -11,7 +12,8 @@
 // the same seed gives the same tree.
 //
 // The manifest holds what a correct scan must report: tokens per UTC day and
-// kind, each message id counted once over all files.
+// kind, each message id counted once over all files, on the day of its first
+// line.
 
 #include <algorithm>
 #include <cstdint>
@@ -38,6 +40,7 @@ struct Manifest {
     int files = 0;
     int lines = 0;
     int messages = 0;
+    int acrossMidnight = 0; // messages whose lines begin on one day and end on the next
     int longLines = 0;  // past 100 KB
     int forks = 0;
     std::int64_t toolBytes = 0; // bytes inside tool results
@@ -358,14 +361,24 @@ private:
             }
             if (blocks.empty())
                 blocks.push_back(R"({"type":"text","text":"Fertig."})");
+            // Each block is written when it has streamed, a few seconds
+            // after the one before: some messages begin before midnight and
+            // end after it (the manifest books them on their first line's day).
+            std::string blockWhen = when;
             for (const std::string& block : blocks) {
+                if (&block != &blocks.front()) {
+                    m_clock += std::time_t(uniform(1, 90));
+                    blockWhen = stamp();
+                }
                 const std::string id = uuid();
                 out.push_back(head(sidechain) + R"("message":{"id":")" + message + R"(","type":"message","role":"assistant","model":")"
                               + model + R"(","content":[)" + block + R"(],"stop_reason":null,"stop_sequence":null,"usage":)" + usageJson
-                              + R"(},"requestId":")" + request + R"(","type":"assistant","uuid":")" + id + R"(","timestamp":")" + when
+                              + R"(},"requestId":")" + request + R"(","type":"assistant","uuid":")" + id + R"(","timestamp":")" + blockWhen
                               + R"("})");
                 m_parent = '"' + id + '"';
             }
+            if (day(blockWhen) != day(when))
+                ++manifest.acrossMidnight;
             if (!tool)
                 continue;
             // The tool's result, and the same output again in toolUseResult.

@@ -108,10 +108,10 @@ int main(int argc, char** argv)
     Transcripts::Generator generator(53, Transcripts::readSources(QUELLIX_SOURCE_DIR "/src"), std::time(nullptr));
     const Transcripts::Manifest manifest = generator.write(projects, files, bytes);
     const std::string expected = expectedText(manifest);
-    std::printf("usage_scan_bench: %d transcripts, %.0f MB, %d lines (%d past 100 KB), %d messages, %d forked sessions, "
-                "tool output %.0f %% of the bytes\n",
+    std::printf("usage_scan_bench: %d transcripts, %.0f MB, %d lines (%d past 100 KB), %d messages (%d across midnight), "
+                "%d forked sessions, tool output %.0f %% of the bytes\n",
                 manifest.files, double(manifest.bytes) / 1e6, manifest.lines, manifest.longLines, manifest.messages,
-                manifest.forks, 100.0 * double(manifest.toolBytes) / double(manifest.bytes));
+                manifest.acrossMidnight, manifest.forks, 100.0 * double(manifest.toolBytes) / double(manifest.bytes));
     std::printf("  machine: %d threads (%s)\n", QThread::idealThreadCount(), QSysInfo::prettyProductName().toUtf8().constData());
 
     const std::string probe = QUELLIX_BIN_DIR "/usage_scan_probe";

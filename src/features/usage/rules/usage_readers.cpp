@@ -152,7 +152,13 @@ void ClaudeUsageReader::line(QByteArrayView bytes)
         m_messages.push_back(std::move(message));
         m_ids.push_back(std::move(*facts.id));
     } else {
-        m_messages[at->second] = std::move(message);
+        // The last line's figures count, on the day of the message's first
+        // line: a message streamed across midnight belongs to the day it
+        // began, as other tools count it.
+        Message& kept = m_messages[at->second];
+        if (kept.when)
+            message.when = kept.when;
+        kept = std::move(message);
     }
 }
 
