@@ -1,18 +1,28 @@
-// How quickly a copied screenshot reaches the clipboard history, and what 50
-// of them cost in memory: Quellix against CopyQ on the same X server.
+// How quickly a copied screenshot reaches the clipboard history, and what
+// the copies cost in memory: Quellix against CopyQ on the same X server.
 //
-// An owner of our own puts a 5120 × 2880 PNG on the clipboard 50 times and
-// notes when the history has fetched it completely (the last piece of the
-// transfer went out); each history runs as its own process, and its
-// proportional set size (Pss) is read after the 50 copies. Process start is
-// outside every measurement. Prints medians and the ratios Quellix : CopyQ.
+// An owner of our own puts a 5120 × 2880 PNG on the clipboard again and
+// again and notes when the history has fetched it completely (the last piece
+// of the transfer went out). Each history runs as its own processes; every
+// process of a side counts (the program and all it started, such as CopyQ's
+// clipboard monitor), as the sum of their proportional set sizes (Pss of
+// /proc/<pid>/smaps_rollup). The peak is read after each copy; the memory at
+// rest once every process of the side has used less than 1 % of a core for
+// a second (the pictures are decoded and stored), never after a fixed time.
+// Files the sides write (Quellix's pictures in the session's runtime folder,
+// which is memory, CopyQ's item files) are shown beside, not in, the Pss.
+// Process start is outside every measurement. Rounds alternate the two sides;
+// prints medians and the ratios Quellix : CopyQ as it goes.
 //
-//     clipboard_bench [copies]   (default 50; needs DISPLAY, and copyq for
-//                                 the comparison: apt-get install copyq)
+//     clipboard_bench [copies] [rounds]   (default 50 and 3; needs DISPLAY,
+//                                          and copyq for the comparison:
+//                                          apt-get install copyq)
 
 #include "core/defaults.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
 #include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -179,40 +190,126 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-/// Kilobytes of proportional set size of the process.
-double pss(qint64 pid)
+/// The process and everything it started, found through /proc.
+std::vector<qint64> processTree(qint64 root)
 {
-    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').first().toDouble();
+    std::vector<std::pair<qint64, qint64>> parents; // pid, parent
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold blanks and brackets.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            parents.push_back({pid, fields.at(1).toLongLong()});
     }
-    return -1;
+    std::vector<qint64> tree{root};
+    for (size_t i = 0; i < tree.size(); ++i)
+        for (const auto& [pid, parent] : parents)
+            if (parent == tree[i])
+                tree.push_back(pid);
+    return tree;
+}
+
+/// Kilobytes of proportional set size of the process and all it started.
+double pss(qint64 root)
+{
+    double sum = 0;
+    for (qint64 pid : processTree(root)) {
+        QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.startsWith("Pss:"))
+                sum += line.mid(4).trimmed().split(' ').first().toDouble();
+        }
+    }
+    return sum;
+}
+
+/// Clock ticks of CPU the process and all it started used so far.
+qint64 cpuTicks(qint64 root)
+{
+    qint64 sum = 0;
+    for (qint64 pid : processTree(root)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            sum += fields.at(11).toLongLong() + fields.at(12).toLongLong(); // utime, stime
+    }
+    return sum;
+}
+
+/// Waits until the side has used less than 1 % of a core over a whole
+/// second (at most `limitMs`); false when it never settled.
+bool settle(qint64 root, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const long hz = sysconf(_SC_CLK_TCK);
+    qint64 before = cpuTicks(root);
+    while (clock.elapsed() < limitMs) {
+        QThread::msleep(1000);
+        const qint64 now = cpuTicks(root);
+        if ((now - before) * 100 < hz)
+            return true;
+        before = now;
+    }
+    return false;
+}
+
+/// Kilobytes of the files under the folder.
+double folderKb(const QString& path)
+{
+    double sum = 0;
+    QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        sum += double(it.fileInfo().size()) / 1024;
+    }
+    return sum;
 }
 
 struct Result {
     double latency = -1;
     double memory = -1;
+    double peak = 0;
+    double files = 0;
     int fetched = 0;
+    bool settled = false;
 };
 
-Result measure(QProcess& history, Owner& owner, const QList<QByteArray>& pictures)
+Result measure(const char* name, QProcess& history, Owner& owner, const QList<QByteArray>& pictures,
+               const QStringList& fileFolders)
 {
     Result result;
     std::vector<double> times;
-    for (const QByteArray& png : pictures) {
-        const double ms = owner.offer(png, 5000);
+    for (qsizetype i = 0; i < pictures.size(); ++i) {
+        const double ms = owner.offer(pictures.at(i), 5000);
         if (ms >= 0) {
             times.push_back(ms);
             ++result.fetched;
         }
         QThread::msleep(150);
+        result.peak = std::max(result.peak, pss(history.processId()));
+        if ((i + 1) % 10 == 0 || i + 1 == pictures.size())
+            std::printf("  %s: %lld copies, Pss now %.0f KiB\n", name, static_cast<long long>(i + 1),
+                        pss(history.processId()));
     }
-    QThread::msleep(1500); // thumbnails and the like settle
+    result.settled = settle(history.processId(), 300000);
     result.latency = median(times);
     result.memory = pss(history.processId());
+    result.peak = std::max(result.peak, result.memory);
+    for (const QString& folder : fileFolders)
+        result.files += folderKb(folder);
     return result;
 }
 
@@ -225,10 +322,17 @@ void stop(QProcess& p)
     }
 }
 
+void print(const char* name, const Result& r, int copies)
+{
+    std::printf("%s: %d of %d fetched, median %.1f ms, Pss at rest %.0f KiB%s, peak %.0f KiB, files %.0f KiB\n", name,
+                r.fetched, copies, r.latency, r.memory, r.settled ? "" : " (NOT SETTLED)", r.peak, r.files);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "clipboard_bench needs an X server (DISPLAY)\n");
         return 2;
@@ -245,6 +349,7 @@ int main(int argc, char** argv)
     args.push_back(nullptr);
     QGuiApplication app(count, args.data());
     const int copies = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     std::printf("preparing %d screenshots of 5120 x 2880 ...\n", copies);
     QList<QByteArray> pictures;
     for (int i = 0; i < copies; ++i)
@@ -257,6 +362,12 @@ int main(int argc, char** argv)
     env.insert(QStringLiteral("APP_DATA"), scratch.filePath(QStringLiteral("appdata")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), scratch.filePath(QStringLiteral("cache")));
+    // The session's runtime folder where there is one (memory, as in use),
+    // a folder of the bench's own below it so that only its files count.
+    const QString runtimeBase = qEnvironmentVariable("XDG_RUNTIME_DIR", scratch.path());
+    QTemporaryDir runtime(runtimeBase + QStringLiteral("/clipboard-bench-XXXXXX"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
     {
         // Only the clipboard history runs: no island, no other module.
@@ -265,29 +376,54 @@ int main(int argc, char** argv)
         suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("clipboard")});
         suite.sync();
     }
-    QProcess quellix;
-    quellix.setProcessEnvironment(env);
-    quellix.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
-    quellix.waitForStarted();
-    QThread::sleep(3);
-    const Result q = measure(quellix, owner, pictures);
-    stop(quellix);
-    std::printf("Quellix: %d of %d fetched, median %.1f ms, Pss %.0f KiB\n", q.fetched, copies, q.latency, q.memory);
-
     const QString copyq = QStandardPaths::findExecutable(QStringLiteral("copyq"));
-    if (copyq.isEmpty()) {
+    if (copyq.isEmpty())
         std::printf("CopyQ not installed: no comparison (apt-get install copyq)\n");
-        return 0;
+
+    std::vector<double> qLatency, qMemory, qPeak, qFiles, cLatency, cMemory, cPeak, cFiles;
+    for (int round = 0; round < rounds; ++round) {
+        std::printf("round %d of %d\n", round + 1, rounds);
+        // The sides take turns going first.
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool ours = (turn + round) % 2 == 0;
+            if (!ours && copyq.isEmpty())
+                continue;
+            QProcess history;
+            history.setProcessEnvironment(env);
+            if (ours)
+                history.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+            else
+                history.start(copyq, QStringList());
+            history.waitForStarted();
+            // Start is not measured: the side has come to rest before the first copy.
+            settle(history.processId(), 30000);
+            const char* name = ours ? "Quellix" : "CopyQ";
+            const Result r = measure(name, history, owner, pictures,
+                                     ours ? QStringList{runtime.path()}
+                                          : QStringList{scratch.filePath(QStringLiteral("config/copyq")),
+                                                        scratch.filePath(QStringLiteral("data/copyq"))});
+            if (!ours)
+                QProcess::execute(copyq, {QStringLiteral("exit")});
+            stop(history);
+            print(name, r, copies);
+            (ours ? qLatency : cLatency).push_back(r.latency);
+            (ours ? qMemory : cMemory).push_back(r.memory);
+            (ours ? qPeak : cPeak).push_back(r.peak);
+            (ours ? qFiles : cFiles).push_back(r.files);
+            if (!ours)
+                QDir(scratch.filePath(QStringLiteral("config/copyq"))).removeRecursively();
+        }
     }
-    QProcess other;
-    other.setProcessEnvironment(env);
-    other.start(copyq, QStringList());
-    other.waitForStarted();
-    QThread::sleep(3);
-    const Result c = measure(other, owner, pictures);
-    QProcess::execute(copyq, {QStringLiteral("exit")});
-    stop(other);
-    std::printf("CopyQ:   %d of %d fetched, median %.1f ms, Pss %.0f KiB\n", c.fetched, copies, c.latency, c.memory);
-    std::printf("ratios Quellix : CopyQ  latency %.2f  memory %.2f\n", q.latency / c.latency, q.memory / c.memory);
+    std::printf("medians over %d rounds, %d copies each (every process of each side counted):\n", rounds, copies);
+    std::printf("  Quellix: median %.1f ms, Pss at rest %.0f KiB, peak %.0f KiB, files %.0f KiB\n", median(qLatency),
+                median(qMemory), median(qPeak), median(qFiles));
+    if (cMemory.empty())
+        return 0;
+    std::printf("  CopyQ:   median %.1f ms, Pss at rest %.0f KiB, peak %.0f KiB, files %.0f KiB\n", median(cLatency),
+                median(cMemory), median(cPeak), median(cFiles));
+    std::printf("ratios Quellix : CopyQ  latency %.2f  memory at rest %.2f  peak %.2f  (goal: memory at rest <= 1)\n",
+                median(qLatency) / median(cLatency), median(qMemory) / median(cMemory), median(qPeak) / median(cPeak));
+    std::printf("  with the files each side wrote added: at rest %.2f\n",
+                (median(qMemory) + median(qFiles)) / (median(cMemory) + median(cFiles)));
     return 0;
 }

@@ -3,7 +3,21 @@
 #include "features/clipboard/rules/clipboard_formats.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_DECLARE_LOGGING_CATEGORY(lcClipboard)
 
 namespace ClipImages {
 
@@ -20,14 +34,13 @@ QSize size(const QByteArray& bytes)
     return s.isValid() ? s : QSize();
 }
 
-ClipImage prepared(const QByteArray& bytes, const QString& format)
+Prepared prepared(const QString& file, const QString& format)
 {
-    ClipImage out;
-    out.bytes = bytes;
-    out.format = format;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer, formatName(format));
+    Prepared out;
+    QFile source(file);
+    if (!source.open(QIODevice::ReadOnly))
+        return out;
+    QImageReader reader(&source, formatName(format));
     reader.setAllocationLimit(allocationLimitMiB);
     out.size = reader.size();
     const QImage image = reader.read();
@@ -36,14 +49,114 @@ ClipImage prepared(const QByteArray& bytes, const QString& format)
     out.size = image.size();
     out.thumbnail = image.scaled(thumbnailBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (format != QLatin1String(ClipboardFormats::png)) {
-        QByteArray png;
-        QBuffer target(&png);
-        if (target.open(QIODevice::WriteOnly) && image.save(&target, "PNG")) {
-            out.bytes = png;
-            out.format = QString::fromLatin1(ClipboardFormats::png);
-        }
+        QBuffer target(&out.png);
+        if (!target.open(QIODevice::WriteOnly) || !image.save(&target, "PNG"))
+            out.png.clear();
     }
     return out;
 }
 
 } // namespace ClipImages
+
+namespace {
+
+constexpr char lockName[] = ".lock";
+
+/// The folder exists as a directory of ours that only we may enter.
+bool privateFolder(const QByteArray& path)
+{
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    return (st.st_mode & 0777) == 0700 || ::chmod(path.constData(), 0700) == 0;
+}
+
+} // namespace
+
+QString ClipImageFolder::root()
+{
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty() || !QFileInfo(base).isDir())
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return base + QStringLiteral("/quellix-clipboard");
+}
+
+void ClipImageFolder::removeLeftovers()
+{
+    const QDir dir(root());
+    if (!dir.exists())
+        return;
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-60);
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (entry.isSymLink())
+            continue;
+        const QByteArray lock = QFile::encodeName(entry.filePath() + QLatin1Char('/') + QLatin1String(lockName));
+        const int fd = ::open(lock.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        bool stale = false;
+        if (fd >= 0) {
+            // A living history holds its lock until its folder is gone.
+            stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            ::close(fd);
+        } else {
+            // A folder whose lock was never made (a run that ended while
+            // making it); one just being made is left alone.
+            stale = errno == ENOENT && entry.lastModified().toUTC() < old;
+        }
+        if (stale)
+            QDir(entry.filePath()).removeRecursively();
+    }
+}
+
+ClipImageFolder::ClipImageFolder()
+{
+    const QByteArray base = QFile::encodeName(root());
+    QDir().mkpath(QFileInfo(root()).path());
+    if (!privateFolder(base)) {
+        qCWarning(lcClipboard) << "no private folder for copied pictures:" << root();
+        return;
+    }
+    QByteArray name = base + "/XXXXXX";
+    if (!::mkdtemp(name.data()))
+        return;
+    const QByteArray lock = name + '/' + lockName;
+    m_lock = ::open(lock.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_lock < 0 || ::flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
+        if (m_lock >= 0)
+            ::close(m_lock);
+        m_lock = -1;
+        QDir(QFile::decodeName(name)).removeRecursively();
+        return;
+    }
+    m_path = QFile::decodeName(name);
+}
+
+ClipImageFolder::~ClipImageFolder()
+{
+    if (!m_path.isEmpty())
+        QDir(m_path).removeRecursively();
+    if (m_lock >= 0)
+        ::close(m_lock);
+}
+
+std::optional<QString> ClipImageFolder::write(const QUuid& id, const QByteArray& bytes) const
+{
+    if (m_path.isEmpty())
+        return std::nullopt;
+    const QString file = m_path + QLatin1Char('/') + id.toString(QUuid::WithoutBraces);
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        qCWarning(lcClipboard) << "copied picture not kept:" << out.errorString();
+        return std::nullopt;
+    }
+    return file;
+}
+
+std::optional<QByteArray> ClipImageFolder::read(const QString& file)
+{
+    QFile in(file);
+    if (file.isEmpty() || !in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return in.readAll();
+}

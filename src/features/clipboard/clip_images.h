@@ -6,14 +6,18 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QUuid>
+
+#include <optional>
 
 QUELLIX_EXPORT_BEGIN
 
-/// The picture of an image entry: the image as PNG bytes (the copied bytes
-/// until the conversion in the background is done) and a small thumbnail.
+/// The picture of an image entry: its bytes in a file of the history's
+/// folder (the copied bytes until the conversion in the background is done,
+/// then PNG), its size and a small thumbnail, the only pixels in memory.
 struct ClipImage {
-    QByteArray bytes;
-    /// The format of `bytes` ("image/png" once converted).
+    QString file;
+    /// The format of the file's bytes ("image/png" once converted).
     QString format;
     QSize size;
     QImage thumbnail;
@@ -31,11 +35,51 @@ inline constexpr QSize thumbnailBox{112, 80};
 /// The picture's size as its header says; empty when unreadable.
 QSize size(const QByteArray& bytes);
 
-/// Decodes the picture (within the limit), makes its thumbnail and, unless
-/// it is PNG already, the PNG bytes. A picture that does not decode keeps
-/// its bytes and has no thumbnail.
-ClipImage prepared(const QByteArray& bytes, const QString& format);
+/// What decoding a picture's file once gives.
+struct Prepared {
+    QSize size;
+    /// Null when the picture does not decode.
+    QImage thumbnail;
+    /// The picture as PNG when its bytes were in another format; empty when
+    /// they are PNG already or could not be converted.
+    QByteArray png;
+};
+/// Decodes the picture in `file` (within the limit) and makes its thumbnail
+/// and, unless it is PNG already, its PNG bytes.
+Prepared prepared(const QString& file, const QString& format);
 
 } // namespace ClipImages
+
+/// The private folder (owner only) that holds the pictures of one history
+/// while the program runs: in the session's runtime folder (memory, never
+/// the disk) or, without one, in the cache. It goes when the history stops
+/// or ends; a folder that a crashed run left behind goes at the next start
+/// (each living folder holds a lock). Main thread only.
+class ClipImageFolder final {
+public:
+    /// Makes the folder; valid() tells whether that worked.
+    ClipImageFolder();
+    ~ClipImageFolder();
+    ClipImageFolder(const ClipImageFolder&) = delete;
+    ClipImageFolder& operator=(const ClipImageFolder&) = delete;
+
+    bool valid() const { return !m_path.isEmpty(); }
+    QString path() const { return m_path; }
+
+    /// Writes (or replaces) the bytes of the picture `id`; its file, or
+    /// nothing when it could not be written.
+    std::optional<QString> write(const QUuid& id, const QByteArray& bytes) const;
+    /// The bytes of a picture's file; nothing when it is gone.
+    static std::optional<QByteArray> read(const QString& file);
+
+    /// The folder under which every history makes its own.
+    static QString root();
+    /// Removes the folders under root() that no living history holds.
+    static void removeLeftovers();
+
+private:
+    QString m_path;
+    int m_lock = -1;
+};
 
 QUELLIX_EXPORT_END

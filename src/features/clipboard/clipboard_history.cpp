@@ -57,6 +57,7 @@ ClipboardHistory::ClipboardHistory(Prefs& prefs, std::unique_ptr<ClipboardWatch>
     : m_prefs(prefs), m_watch(std::move(watch)), m_sleep(std::move(sleep)), m_file(std::move(pinnedFile)),
       m_now(std::move(clock)), m_changedAt(m_now())
 {
+    m_decoder.setMaxThreadCount(1);
     m_clearTimer.setSingleShot(true);
     connect(&m_clearTimer, &QTimer::timeout, this, &ClipboardHistory::clearIfDue);
     connect(m_watch.get(), &ClipboardWatch::changed, this, &ClipboardHistory::take);
@@ -71,6 +72,8 @@ ClipboardHistory::ClipboardHistory(Prefs& prefs, std::unique_ptr<ClipboardWatch>
 ClipboardHistory::~ClipboardHistory()
 {
     m_watch->stop();
+    m_decoder.clear();
+    m_decoder.waitForDone();
 }
 
 void ClipboardHistory::start()
@@ -78,6 +81,8 @@ void ClipboardHistory::start()
     if (m_running)
         return;
     m_running = true;
+    // Pictures a run that did not end in order left behind.
+    ClipImageFolder::removeLeftovers();
     if (m_list.items.isEmpty())
         loadPinned();
     m_changedAt = m_now();
@@ -107,10 +112,17 @@ void ClipboardHistory::stop()
         disconnect(c);
     m_prefsConnections.clear();
     setList(ClipList());
-    if (!m_images.isEmpty()) {
-        m_images.clear();
+    dropAllImages();
+}
+
+void ClipboardHistory::dropAllImages()
+{
+    // Pictures still waiting for their decode find their files gone.
+    const bool had = !m_images.isEmpty();
+    m_images.clear();
+    m_folder.reset();
+    if (had)
         Q_EMIT imagesChanged();
-    }
 }
 
 void ClipboardHistory::holdWatch(bool held)
@@ -153,33 +165,9 @@ void ClipboardHistory::take(const ClipboardOffer& offer)
     case ClipboardOffer::Kind::text:
         ingest(offer.text);
         break;
-    case ClipboardOffer::Kind::image: {
-        const QSize size = ClipImages::size(offer.image);
-        if (size.width() <= 0)
-            break;
-        const ClipItem item = list.addImage(QStringLiteral("Bild %1 × %2").arg(size.width()).arg(size.height()), m_now());
-        m_images.insert(item.id, ClipImage{offer.image, offer.imageFormat, size, {}});
-        setList(list);
-        dropOrphanImages();
-        Q_EMIT imagesChanged();
-        // The entry is there at once; its thumbnail (and PNG form) follows
-        // from a worker thread.
-        const QUuid id = item.id;
-        const QByteArray bytes = offer.image;
-        const QString format = offer.imageFormat;
-        // The watcher goes with the history; a result that comes after it
-        // is dropped.
-        auto* watcher = new QFutureWatcher<ClipImage>(this);
-        connect(watcher, &QFutureWatcher<ClipImage>::finished, this, [this, watcher, id] {
-            watcher->deleteLater();
-            if (!m_images.contains(id))
-                return;
-            m_images.insert(id, watcher->result());
-            Q_EMIT imagesChanged();
-        });
-        watcher->setFuture(QtConcurrent::run([bytes, format] { return ClipImages::prepared(bytes, format); }));
+    case ClipboardOffer::Kind::image:
+        takeImage(offer, list);
         break;
-    }
     case ClipboardOffer::Kind::empty:
     case ClipboardOffer::Kind::marked:
     case ClipboardOffer::Kind::other:
@@ -188,13 +176,70 @@ void ClipboardHistory::take(const ClipboardOffer& offer)
     armClearTimer();
 }
 
+void ClipboardHistory::takeImage(const ClipboardOffer& offer, ClipList& list)
+{
+    const QSize size = ClipImages::size(offer.image);
+    if (size.width() <= 0)
+        return;
+    if (!m_folder)
+        m_folder = std::make_unique<ClipImageFolder>();
+    const ClipItem item = list.addImage(QStringLiteral("Bild %1 × %2").arg(size.width()).arg(size.height()), m_now());
+    // The bytes go to the folder at once: the history holds no picture in
+    // memory, also none waiting for its decode. One that cannot be kept is
+    // not listed (the list here is a copy).
+    const std::optional<QString> file = m_folder->write(item.id, offer.image);
+    if (!file)
+        return;
+    const QString kept = *file;
+    m_images.insert(item.id, ClipImage{kept, offer.imageFormat, size, {}});
+    setList(list);
+    dropOrphanImages();
+    Q_EMIT imagesChanged();
+    // The entry is there at once; its thumbnail (and PNG form) follows from
+    // the decoder, one picture after the other. The watcher goes with the
+    // history; a result that comes after it is dropped.
+    const QUuid itemId = item.id;
+    const QString format = offer.imageFormat;
+    auto* watcher = new QFutureWatcher<ClipImages::Prepared>(this);
+    connect(watcher, &QFutureWatcher<ClipImages::Prepared>::finished, this, [this, watcher, itemId, kept] {
+        watcher->deleteLater();
+        if (watcher->isCanceled())
+            return;
+        imagePrepared(itemId, kept, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(&m_decoder, [kept, format] { return ClipImages::prepared(kept, format); }));
+}
+
+void ClipboardHistory::imagePrepared(const QUuid& id, const QString& file, const ClipImages::Prepared& prepared)
+{
+    const auto it = m_images.find(id);
+    // Removed meanwhile, or the history stopped and began anew.
+    if (it == m_images.end() || it->file != file)
+        return;
+    it->size = prepared.size.isValid() ? prepared.size : it->size;
+    it->thumbnail = prepared.thumbnail;
+    if (!prepared.png.isEmpty() && m_folder && m_folder->write(id, prepared.png))
+        it->format = QString::fromLatin1(ClipboardFormats::png);
+    Q_EMIT imagesChanged();
+}
+
+std::optional<QByteArray> ClipboardHistory::imageBytes(const QUuid& id) const
+{
+    const auto it = m_images.constFind(id);
+    if (it == m_images.constEnd())
+        return std::nullopt;
+    return ClipImageFolder::read(it->file);
+}
+
 void ClipboardHistory::dropOrphanImages()
 {
     for (auto it = m_images.begin(); it != m_images.end();) {
-        if (m_list.find(it.key()))
+        if (m_list.find(it.key())) {
             ++it;
-        else
+        } else {
+            QFile::remove(it->file);
             it = m_images.erase(it);
+        }
     }
 }
 
@@ -221,8 +266,11 @@ void ClipboardHistory::remove(const ClipItem& item)
     ClipList list = m_list;
     list.remove(item.id);
     setList(list);
-    if (m_images.remove(item.id) > 0)
+    if (const auto it = m_images.find(item.id); it != m_images.end()) {
+        QFile::remove(it->file);
+        m_images.erase(it);
         Q_EMIT imagesChanged();
+    }
     persistPinned();
 }
 
@@ -246,12 +294,13 @@ ClipboardHistory::CopyResult ClipboardHistory::copy(const ClipItem& item)
         data->setText(item.text);
         break;
     case ClipItem::Kind::image: {
-        const auto it = m_images.constFind(item.id);
-        if (it == m_images.constEnd()) {
+        // The picture is read back from its file only now, byte for byte.
+        const std::optional<QByteArray> bytes = imageBytes(item.id);
+        if (!bytes) {
             warn(QStringLiteral("Das Bild ist nicht mehr da."));
             return CopyResult::nothing;
         }
-        data->setData(it->format, it->bytes);
+        data->setData(m_images.value(item.id).format, *bytes);
         break;
     }
     case ClipItem::Kind::file: {

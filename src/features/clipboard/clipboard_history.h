@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <functional>
@@ -25,7 +26,9 @@ Q_DECLARE_METATYPE(ClipList)
 /// applications put on the clipboard (texts, files, pictures; marked content
 /// skipped), keeps the pinned texts in "pinned-clips.json", puts entries back,
 /// and empties the system clipboard after the chosen idle time and before
-/// sleep. Only pinned texts are ever written to disk. Main thread only.
+/// sleep. Only pinned texts outlive the program; the pictures' bytes wait in
+/// a private folder of the session (ClipImageFolder) with only a thumbnail in
+/// memory, and are decoded one at a time on a worker thread. Main thread only.
 class ClipboardHistory final : public QObject {
     Q_OBJECT
     Q_PROPERTY(ClipList list READ list NOTIFY listChanged)
@@ -53,6 +56,9 @@ public:
 
     const ClipList& list() const { return m_list; }
     const QHash<QUuid, ClipImage>& images() const { return m_images; }
+    /// The bytes of an image entry's picture, exactly as kept (the copied
+    /// ones, or PNG once converted); nothing when it is gone.
+    std::optional<QByteArray> imageBytes(const QUuid& id) const;
     /// The watch in use (tests look at what was written).
     ClipboardWatch& watch() const { return *m_watch; }
 
@@ -89,7 +95,11 @@ Q_SIGNALS:
 private:
     void take(const ClipboardOffer& offer);
     void setList(const ClipList& list);
+    void takeImage(const ClipboardOffer& offer, ClipList& list);
+    void imagePrepared(const QUuid& id, const QString& file, const ClipImages::Prepared& prepared);
     void dropOrphanImages();
+    /// Forgets every picture and removes their folder.
+    void dropAllImages();
     void loadPinned();
     void persistPinned();
     void clearSystemClipboard();
@@ -103,6 +113,10 @@ private:
     Clock m_now;
     ClipList m_list;
     QHash<QUuid, ClipImage> m_images;
+    /// Made with the first picture; goes with stop().
+    std::unique_ptr<ClipImageFolder> m_folder;
+    /// One thread: a picture is decoded only after the one before.
+    QThreadPool m_decoder;
     QDateTime m_changedAt;
     QTimer m_clearTimer;
     bool m_running = false;

@@ -51,7 +51,8 @@ ClipboardSettings::ClipboardSettings(Prefs& prefs, QWidget* parent) : QWidget(pa
     historyLayout->addWidget(FormText::note(QStringLiteral("Texte, Bilder und Dateipfade suchen, Texte anheften und Einträge "
                                                  "kopieren oder einfügen. Der Verlauf läuft auch ohne Insel. Als "
                                                  "vertraulich markierte Inhalte werden übersprungen. Nur angeheftete "
-                                                 "Texte werden auf dem Computer gespeichert.")));
+                                                 "Texte bleiben über das Programmende hinaus gespeichert; kopierte "
+                                                 "Bilder liegen bis dahin in einem privaten Ordner der Sitzung.")));
     m_tileHint = FormText::caption(QStringLiteral("Auch die eingeschaltete Zwischenablage-Kachel der Insel nutzt diesen Verlauf."));
     historyLayout->addWidget(m_tileHint);
     layout->addWidget(history);

@@ -7,11 +7,13 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -73,7 +75,7 @@ private Q_SLOTS:
         const QUuid id = items.at(0).id;
         QTRY_VERIFY(!f.history->images().value(id).thumbnail.isNull());
         QCOMPARE(f.history->images().value(id).format, QStringLiteral("image/png"));
-        QVERIFY(f.history->images().value(id).bytes.startsWith("\x89PNG"));
+        QVERIFY(f.history->imageBytes(id)->startsWith("\x89PNG"));
         QVERIFY(f.history->images().value(id).thumbnail.width() <= 112);
         // An offer that is no picture at all is not recorded.
         image.image = "nicht ein Bild";
@@ -85,6 +87,70 @@ private Q_SLOTS:
         QVERIFY(f.history->images().isEmpty());
         f.offerText(QStringLiteral("danach"));
         QVERIFY(f.history->list().items.isEmpty());
+    }
+
+    void picturesWaitInAPrivateFolder()
+    {
+        QTemporaryDir runtime;
+        const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", runtimeBefore); });
+        // What a run that crashed left behind: its lock is held by nobody.
+        const QString root = ClipImageFolder::root();
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/crashed")));
+        QFile lock(root + QStringLiteral("/crashed/.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.close();
+
+        ClipboardFixture f(QStringLiteral("folder"));
+        f.history->start();
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/crashed")));
+        ClipboardOffer image;
+        image.kind = ClipboardOffer::Kind::image;
+        image.image = picture(640, 480, "PNG");
+        image.imageFormat = QStringLiteral("image/png");
+        f.watch->offer(image);
+        image.image = picture(320, 200, "PNG");
+        f.watch->offer(image);
+        const QList<ClipItem> items = f.history->list().items;
+        QCOMPARE(items.size(), 2);
+        const QString first = f.history->images().value(items.at(1).id).file;
+        const QString second = f.history->images().value(items.at(0).id).file;
+        // Each picture's bytes in a file of a folder only its owner may enter.
+        const QFileInfo folder(QFileInfo(first).path());
+        QCOMPARE(folder.path(), root);
+        QCOMPARE(folder.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                 QFileDevice::Permissions());
+        QTRY_VERIFY(!f.history->images().value(items.at(1).id).thumbnail.isNull());
+        QTRY_VERIFY(!f.history->images().value(items.at(0).id).thumbnail.isNull());
+        // Putting a picture back gives exactly the bytes that were copied.
+        QCOMPARE(f.history->copy(items.at(1)), ClipboardHistory::CopyResult::copied);
+        QCOMPARE(f.watch->written->data(QStringLiteral("image/png")), picture(640, 480, "PNG"));
+
+        // A second history keeps its own folder, which the first one's
+        // start leaves alone.
+        ClipboardFixture other(QStringLiteral("folder-other"));
+        other.history->start();
+        other.watch->offer(image);
+        const QString theirs = other.history->images().value(other.history->list().items.first().id).file;
+        f.history->stop();
+        f.history->start();
+        QVERIFY(QFileInfo::exists(theirs));
+
+        // Removing an entry removes its file; stopping the whole folder, and
+        // a picture that is gone is said so.
+        other.watch->offer(image);
+        const ClipItem gone = other.history->list().items.first();
+        const QString goneFile = other.history->images().value(gone.id).file;
+        other.history->remove(gone);
+        QVERIFY(!QFileInfo::exists(goneFile));
+        QVERIFY(!QFileInfo::exists(first) && !QFileInfo::exists(second) && !QFileInfo::exists(folder.filePath()));
+        QFile::remove(theirs);
+        QCOMPARE(other.history->copy(other.history->list().items.first()), ClipboardHistory::CopyResult::nothing);
+        QCOMPARE(other.toasts.last().text, QStringLiteral("Das Bild ist nicht mehr da."));
+        other.history->stop();
+        QVERIFY(!QFileInfo::exists(QFileInfo(theirs).path()));
     }
 
     void copyBack()
