@@ -10,7 +10,8 @@
 // 2. The memory of a two-hour meeting whose engine keeps up with only 0.8
 //    of real time: the real recogniser's WebSocket to a stand-in engine on
 //    127.0.0.1 that reads at that pace (time runs 200 times faster than in
-//    a meeting). Prints the growth of the resident set.
+//    a meeting). Prints the growth of the resident set and how much sound
+//    the channel left out to keep the engine's backlog bounded.
 
 #include "bench_process.h"
 #include "features/meeting/speech_channel.h"
@@ -186,8 +187,9 @@ void memoryOfALongMeeting()
     loop.exec();
     const qint64 after = residentKb();
     std::printf("two hours at an engine of 0.8 x real time: resident set %+.1f MB (%.1f MB of sound fed, %.1f MB read "
-                "by the engine)\n",
-                double(after - before) / 1024, double(fed) / 1e6, double(engine.heard) / 1e6);
+                "by the engine, %.1f MB left out while it was behind; goal: the growth stays within a few MB)\n",
+                double(after - before) / 1024, double(fed) / 1e6, double(engine.heard) / 1e6,
+                double(channel.skippedBytes()) / 1e6);
 }
 
 } // namespace

@@ -72,6 +72,7 @@ public:
             m_inner->cancel();
     }
     int sampleRate() const override { return m_inner ? m_inner->sampleRate() : SpeechRecognizer::sampleRate(); }
+    qint64 backlogBytes() const override { return m_inner ? m_inner->backlogBytes() : 0; }
 
 private:
     /// failed() after start() returns, as a real engine would answer.

@@ -38,6 +38,10 @@ public:
     virtual void cancel() = 0;
     /// The sample rate the engine asks for.
     virtual int sampleRate() const { return 16000; }
+    /// Bytes of sound fed but not yet taken by the engine: what waits while
+    /// it connects or, for an engine slower than real time, in the
+    /// connection's buffer.
+    virtual qint64 backlogBytes() const = 0;
 
 Q_SIGNALS:
     /// The engine answered the start: sound fed from now on is heard.

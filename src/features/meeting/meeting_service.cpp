@@ -32,6 +32,8 @@ const QString onlyMicrophone = QStringLiteral("Nur dein Mikrofon: Der Ton der an
 const QString notSaved = QStringLiteral("Das Gespräch liess sich nicht sichern.");
 const QString saved = QStringLiteral("Gesichert in Dokumente › Quellix Besprechungen.");
 const QString language = QStringLiteral("de-DE");
+const QString behind = QStringLiteral("Die Spracherkennung kommt nicht nach: Im Protokoll fehlen Stücke, sie sind markiert.");
+const QString gap = QStringLiteral("[Hier fehlt ein Stück: Die Spracherkennung kam nicht nach.]");
 
 /// The microphone, the sound server and the documents folder of the session.
 class SessionParts final : public MeetingService::Parts {
@@ -251,6 +253,16 @@ MeetingService::Reader* MeetingService::read(SpeechChannel* channel, const QStri
     });
     connect(channel, &SpeechChannel::piece, this, [this, reader](const SpeechChannel::Piece& p) { onPiece(reader, p); });
     connect(channel, &SpeechChannel::ended, this, [this, reader] { onEnded(reader); });
+    connect(channel, &SpeechChannel::fallingBehind, this, [this, reader] {
+        // The words heard up to here come first, then the gap.
+        if (reader->pending->isActive()) {
+            reader->pending->stop();
+            reader->written = reader->pendingText;
+            commit(std::exchange(reader->pendingWords, QString()), reader->speaker);
+        }
+        commit(gap, reader->speaker);
+        setMessage(behind);
+    });
     m_readers.append(reader);
     return reader;
 }

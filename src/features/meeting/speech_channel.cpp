@@ -72,8 +72,22 @@ void SpeechChannel::append(const PcmBuffer& buffer)
 {
     if (m_closing || m_ended)
         return;
-    if (const auto converted = convert(buffer); converted && !converted->data.isEmpty())
-        m_recognizer->feed(converted->data);
+    const auto converted = convert(buffer);
+    if (!converted || converted->data.isEmpty())
+        return;
+    const qint64 bytesPerMs = qint64(format().sampleRate) * 2 / 1000;
+    const qint64 backlog = m_recognizer->backlogBytes();
+    if (!m_behind && backlog >= maxBacklogMs * bytesPerMs) {
+        m_behind = true;
+        Q_EMIT fallingBehind();
+    } else if (m_behind && backlog <= resumeBacklogMs * bytesPerMs) {
+        m_behind = false;
+    }
+    if (m_behind) {
+        m_skipped += converted->data.size();
+        return;
+    }
+    m_recognizer->feed(converted->data);
 }
 
 void SpeechChannel::close()

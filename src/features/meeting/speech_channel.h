@@ -39,6 +39,13 @@ public:
     };
     /// close() waits at most this long for the engine's last words.
     static constexpr int closeLimitMs = 10000;
+    /// An engine slower than the sound falls behind: once this much sound
+    /// waits for it, the channel leaves out what comes until no more than
+    /// resumeBacklogMs wait. The backlog stays small enough for an engine of
+    /// more than half real time to work off within closeLimitMs, and the
+    /// transcript keeps pace with the conversation, with its gaps told.
+    static constexpr int maxBacklogMs = 6000;
+    static constexpr int resumeBacklogMs = 500;
 
     explicit SpeechChannel(std::unique_ptr<SpeechRecognizer> recognizer, QObject* parent = nullptr);
     ~SpeechChannel() override;
@@ -49,8 +56,12 @@ public:
     AudioCapture::Format format() const;
 
     /// Converts the sound and hands it to the engine; a piece that cannot be
-    /// converted is dropped, and so is everything after close().
+    /// converted is dropped, and so is everything after close() and while
+    /// the engine is behind (see maxBacklogMs).
     void append(const PcmBuffer& buffer);
+    /// Sound left out because the engine was behind, in its format's bytes.
+    qint64 skippedBytes() const { return m_skipped; }
+    bool isBehind() const { return m_behind; }
     /// The sound in format(): the same buffer when it is in it already,
     /// else converted on its own (never waiting for more); nothing when it
     /// cannot be.
@@ -72,6 +83,9 @@ Q_SIGNALS:
     /// The engine could not be started: a German sentence.
     void failed(const QString& reason);
     void piece(const SpeechChannel::Piece& piece);
+    /// The engine fell behind the sound: what comes now is left out until it
+    /// has caught up (once per gap).
+    void fallingBehind();
     /// No piece follows.
     void ended();
 
@@ -81,6 +95,8 @@ private:
     std::unique_ptr<SpeechRecognizer> m_recognizer;
     std::unique_ptr<Resampler> m_converter;
     int m_convertersMade = 0;
+    qint64 m_skipped = 0;
+    bool m_behind = false;
     bool m_opened = false;
     bool m_closing = false;
     bool m_ended = false;

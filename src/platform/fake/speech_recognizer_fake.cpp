@@ -22,6 +22,8 @@ void SpeechRecognizerFake::feed(const QByteArray& pcm)
     if (!m_active)
         return;
     m_fed += pcm.size();
+    if (keepsUp)
+        m_taken = m_fed;
     if (m_next < m_script.size())
         play(m_script.at(m_next++));
 }

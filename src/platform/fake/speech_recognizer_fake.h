@@ -6,6 +6,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 QUELLIX_EXPORT_BEGIN
 
 /// A recogniser that plays a script: each fed piece of sound gives the next
@@ -30,6 +32,14 @@ public:
     void feed(const QByteArray& pcm) override;
     void finish() override;
     void cancel() override;
+    /// Fed bytes the engine has not yet taken: all of them, less what
+    /// take() let it have (an engine slower than the sound takes less than
+    /// it is fed).
+    qint64 backlogBytes() const override { return m_fed - m_taken; }
+    /// The engine takes `bytes` more of what it was fed (never more than that).
+    void take(qint64 bytes) { m_taken = std::min<qint64>(m_fed, m_taken + bytes); }
+    /// Every fed byte is taken at once, as a fast engine does (the default).
+    bool keepsUp = true;
 
     /// A take is open (started, not finished, cancelled or failed).
     bool active() const { return m_active; }
@@ -48,6 +58,7 @@ private:
     int m_starts = 0;
     int m_cancels = 0;
     qsizetype m_fed = 0;
+    qint64 m_taken = 0;
     QString m_language;
 };
 

@@ -108,6 +108,12 @@ void VoskRecognizer::cancel()
     drop();
 }
 
+qint64 VoskRecognizer::backlogBytes() const
+{
+    // What the socket has not handed to the system yet, frames included.
+    return m_queued + (m_socket ? m_socket->bytesToWrite() : 0);
+}
+
 void VoskRecognizer::answer(const QString& message)
 {
     const VoskProtocol::Answer got = VoskProtocol::parse(message.toUtf8());

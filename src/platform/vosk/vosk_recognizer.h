@@ -34,6 +34,7 @@ public:
     void feed(const QByteArray& pcm) override;
     void finish() override;
     void cancel() override;
+    qint64 backlogBytes() const override;
 
 private:
     void connected();

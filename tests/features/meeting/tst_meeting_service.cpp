@@ -333,6 +333,43 @@ private slots:
         QCOMPARE(ended.size(), 1);
     }
 
+    void aSlowEngineIsNotFedWithoutBound()
+    {
+        // Two hours of 100 ms pieces; the other side's engine takes only 0.8
+        // of real time, the microphone's keeps up.
+        Meeting m;
+        QVERIFY(m.start());
+        SpeechRecognizerFake& slow = m.system();
+        slow.keepsUp = false;
+        AudioCaptureFake& microphone = *m.captures.at(0);
+        AudioCaptureFake& played = *m.captures.at(1);
+        const PcmBuffer piece = tone(16000, 1, 1600);
+        const qint64 bytesPerMs = 32;
+        constexpr int pieces = 2 * 36000;
+        qint64 largest = 0;
+        int gapsAt = -1;
+        for (int i = 0; i < pieces; ++i) {
+            microphone.push(piece.data);
+            played.push(piece.data);
+            slow.take(piece.data.size() * 8 / 10);
+            largest = std::max(largest, slow.backlogBytes());
+            if (gapsAt < 0 && !m.service->lines().isEmpty())
+                gapsAt = i;
+        }
+        const qint64 sound = qint64(pieces) * piece.data.size();
+        QVERIFY2(largest <= SpeechChannel::maxBacklogMs * bytesPerMs + piece.data.size(), qPrintable(QString::number(largest)));
+        // What the engine can take it is given: nearly 0.8 of the sound.
+        QVERIFY2(slow.fedBytes() >= sound * 79 / 100, qPrintable(QString::number(double(slow.fedBytes()) / double(sound))));
+        QCOMPARE(m.mic().fedBytes(), sound);
+        // Not before the backlog is full; each gap stands in the transcript
+        // where it begins, and the user is told.
+        QVERIFY(gapsAt >= SpeechChannel::maxBacklogMs / 100 * 4);
+        const QStringList lines = texts(m.service->lines());
+        QVERIFY(lines.size() > 10);
+        QCOMPARE(lines.filter(QStringLiteral("Andere: [Hier fehlt ein Stück")).size(), lines.size());
+        QCOMPARE(m.service->message(), QStringLiteral("Die Spracherkennung kommt nicht nach: Im Protokoll fehlen Stücke, sie sind markiert."));
+    }
+
     void closedGateFeedsNothing()
     {
         auto engine = std::make_unique<SpeechRecognizerFake>();
