@@ -195,15 +195,16 @@ bool SpeechOutput::speaking() const
     return m_process != nullptr || !m_queue.isEmpty();
 }
 
-QList<SpeechVoice> SpeechOutput::voices() const
+namespace {
+
+const QStringList voicesArguments{QStringLiteral("--voices=de")};
+
+/// espeak-ng's voice list: "Pty Language Age/Gender VoiceName File Other Languages".
+QList<SpeechVoice> parseVoices(const QString& output)
 {
-    if (m_engines.espeak.isEmpty())
-        return {};
-    // "Pty Language Age/Gender VoiceName File Other Languages"
-    const Run::Result listed = Run::program(m_engines.espeak, {QStringLiteral("--voices=de")}, 3);
     QList<SpeechVoice> list;
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QStringList lines = listed.output.split(u'\n');
+    const QStringList lines = output.split(u'\n');
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QStringList fields = lines.at(i).trimmed().split(blanks);
         // MBROLA voices need their own package and fail without it.
@@ -212,4 +213,40 @@ QList<SpeechVoice> SpeechOutput::voices() const
         list.append(SpeechVoice{fields.at(4), fields.at(3), fields.at(1)});
     }
     return list;
+}
+
+} // namespace
+
+QList<SpeechVoice> SpeechOutput::voices() const
+{
+    if (m_engines.espeak.isEmpty())
+        return {};
+    return parseVoices(Run::program(m_engines.espeak, voicesArguments, 3).output);
+}
+
+void SpeechOutput::listVoices()
+{
+    if (m_engines.espeak.isEmpty() || m_lister)
+        return;
+    m_lister = new QProcess(this);
+    m_lister->setProcessChannelMode(QProcess::SeparateChannels);
+    m_lister->setStandardErrorFile(QProcess::nullDevice());
+    // A listing that hangs is given up like the waiting one above.
+    QTimer::singleShot(3000, m_lister, &QProcess::kill);
+    connect(m_lister, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        QProcess* lister = std::exchange(m_lister, nullptr);
+        lister->deleteLater();
+        if (status != QProcess::NormalExit || code != 0)
+            return;
+        QList<SpeechVoice> listed = parseVoices(QString::fromUtf8(lister->readAllStandardOutput()));
+        if (listed == m_listed)
+            return;
+        m_listed = std::move(listed);
+        Q_EMIT voicesListed();
+    });
+    connect(m_lister, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart && m_lister)
+            std::exchange(m_lister, nullptr)->deleteLater();
+    });
+    m_lister->start(m_engines.espeak, voicesArguments);
 }

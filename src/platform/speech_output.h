@@ -74,7 +74,13 @@ public:
     /// The argv of an utterance for its engine (tests read it).
     QStringList arguments(const Utterance& utterance) const;
     /// The German voices espeak-ng lists, best first; empty without it.
+    /// Waits for espeak-ng: not for a window that is being shown.
     QList<SpeechVoice> voices() const;
+    /// The voices as the last listVoices() found them (empty before).
+    const QList<SpeechVoice>& listedVoices() const { return m_listed; }
+    /// Lists the voices anew in the background (nothing while a listing
+    /// runs): voicesListed() when a different list has come.
+    void listVoices();
     /// The last failure in German, empty after a spoken utterance.
     const QString& lastError() const { return m_lastError; }
     /// espeak-ng's words per minute for a rate.
@@ -85,6 +91,7 @@ public:
 Q_SIGNALS:
     void finished();
     void failed(const QString& message);
+    void voicesListed();
 
 private:
     static bool isSystem(const Utterance& utterance);
@@ -100,6 +107,8 @@ private:
     bool m_processIsDispatcher = false;
     QList<Utterance> m_queue;
     QString m_lastError;
+    QList<SpeechVoice> m_listed;
+    QProcess* m_lister = nullptr;
 };
 
 QUELLIX_EXPORT_END

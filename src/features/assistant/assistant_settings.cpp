@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -130,16 +131,11 @@ AssistantSettings::AssistantSettings(Prefs& prefs, Assistant& assistant, SpeechO
         auto* voiceForm = new QFormLayout;
         m_voice = new QComboBox(voiceBox);
         m_voice->setObjectName(QStringLiteral("voice"));
-        m_voice->addItem(QStringLiteral("Automatisch (beste deutsche Stimme)"), QString());
-        m_voice->addItem(QStringLiteral("Systemstimme (Standard von speech-dispatcher)"), QStringLiteral("system"));
-        for (const SpeechVoice& voice : speech->voices())
-            m_voice->addItem(voice.name + QStringLiteral(" · ") + voice.language + QStringLiteral(" · Standard"),
-                             voice.identifier);
-        const QString chosen = m_prefs.speechVoiceID().value_or(QString());
-        const int at = m_voice->findData(chosen);
-        if (at < 0 && !chosen.isEmpty())
-            m_voice->addItem(chosen, chosen); // a voice no longer listed stays chosen
-        m_voice->setCurrentIndex(qMax(0, m_voice->findData(chosen)));
+        // espeak-ng lists its voices in the background: the page shows the
+        // last list at once and the new one when it has come.
+        fillVoices(speech->listedVoices());
+        connect(speech, &SpeechOutput::voicesListed, this, [this, speech] { fillVoices(speech->listedVoices()); });
+        speech->listVoices();
         // The system voice needs speech-dispatcher, which may be missing.
         QString systemWhy;
         const bool systemVoice = speech->systemVoiceAvailable(&systemWhy);
@@ -205,6 +201,21 @@ AssistantSettings::AssistantSettings(Prefs& prefs, Assistant& assistant, SpeechO
         refreshVoice();
         m_spokenQuestion->refresh();
     }
+}
+
+void AssistantSettings::fillVoices(const QList<SpeechVoice>& voices)
+{
+    const QSignalBlocker quiet(m_voice);
+    m_voice->clear();
+    m_voice->addItem(QStringLiteral("Automatisch (beste deutsche Stimme)"), QString());
+    m_voice->addItem(QStringLiteral("Systemstimme (Standard von speech-dispatcher)"), QStringLiteral("system"));
+    for (const SpeechVoice& voice : voices)
+        m_voice->addItem(voice.name + QStringLiteral(" · ") + voice.language + QStringLiteral(" · Standard"),
+                         voice.identifier);
+    const QString chosen = m_prefs.speechVoiceID().value_or(QString());
+    if (m_voice->findData(chosen) < 0 && !chosen.isEmpty())
+        m_voice->addItem(chosen, chosen); // a voice not listed (yet or any more) stays chosen
+    m_voice->setCurrentIndex(qMax(0, m_voice->findData(chosen)));
 }
 
 void AssistantSettings::refreshVoice()

@@ -15,6 +15,7 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class SpeechOutput;
+struct SpeechVoice;
 class SpokenQuestion;
 class QCheckBox;
 
@@ -41,6 +42,7 @@ public:
 private:
     void refresh();
     void refreshVoice();
+    void fillVoices(const QList<SpeechVoice>& voices);
 
     Prefs& m_prefs;
     Assistant& m_assistant;

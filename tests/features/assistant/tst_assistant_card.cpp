@@ -3,17 +3,23 @@
 #include "features/assistant/assistant_settings.h"
 #include "features/assistant/views/answer_label.h"
 #include "features/assistant/views/assistant_card.h"
+#include "platform/speech_output.h"
 #include "ui/content_style.h"
 #include "scripted_model.h"
 #include "ui/island_icon_button.h"
 #include "ui/type_style.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QProgressBar>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -224,6 +230,41 @@ private Q_SLOTS:
         QVERIFY(!failed->text().isEmpty());
         QCOMPARE(textColor(failed), ContentStyle::color(ContentStyle::Role::warm));
         keep(picture(*f.card), "card_failed.png");
+    }
+
+    void paneListsVoicesWithoutWaiting()
+    {
+        // A voice list that takes its time: the pane is there before it, with
+        // the chosen voice, and gets the list when it has come.
+        QTemporaryDir bin;
+        const QString espeak = bin.filePath(QStringLiteral("espeak-ng"));
+        QFile script(espeak);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nread -r _ < \"$0.go\"\n"
+                     "printf 'Pty Language       Age/Gender VoiceName          File                 Other Languages\\n'\n"
+                     "printf ' 5  de              --/M      German             gmw/de               \\n'\n"
+                     "printf ' 5  de              --/M      de1                mb/mb-de1            \\n'\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QVERIFY(::mkfifo(QFile::encodeName(espeak + QStringLiteral(".go")).constData(), 0600) == 0);
+        SpeechOutput speech({}, SpeechOutput::Engines{espeak, QString()});
+        Fixture f;
+        Prefs& prefs = Prefs::shared();
+        prefs.setSpeechVoiceID(OptionalText(QStringLiteral("gmw/de")));
+        AssistantSettings pane(prefs, *f.assistant, &speech);
+        QComboBox* voices = pane.voicePicker();
+        QCOMPARE(voices->count(), 3);
+        QCOMPARE(voices->currentData().toString(), QStringLiteral("gmw/de"));
+        // The listing may go on now.
+        QFile go(espeak + QStringLiteral(".go"));
+        QVERIFY(go.open(QIODevice::WriteOnly));
+        go.write("\n");
+        go.close();
+        QTRY_COMPARE(voices->itemText(2), QStringLiteral("German · de · Standard"));
+        QCOMPARE(voices->count(), 3);
+        QCOMPARE(voices->currentData().toString(), QStringLiteral("gmw/de"));
+        QCOMPARE(prefs.speechVoiceID(), OptionalText(QStringLiteral("gmw/de")));
+        prefs.setSpeechVoiceID(OptionalText());
     }
 
     void pane_data()
