@@ -299,10 +299,10 @@ private slots:
         // A message streamed across midnight counts its last line's figures
         // on the day of its first line; a first line without a time leaves
         // the day to the next one that has one.
-        const FileScan midnight = ClaudeUsage::scan(
+        const FileScan midnight = ClaudeUsage::scan(QByteArray(
             claudeLine("e", "opus", 4, 1, "2026-12-04T23:59:58.500Z") + claudeLine("e", "opus", 4, 6, "2026-12-05T00:00:03.000Z")
             + lines({R"({"type":"assistant","message":{"id":"f","usage":{"input_tokens":2}}})"})
-            + claudeLine("f", "opus", 2, 2, "2026-12-05T23:59:59.000Z") + claudeLine("f", "opus", 2, 3, "2026-12-06T00:00:01.000Z"));
+            + claudeLine("f", "opus", 2, 2, "2026-12-05T23:59:59.000Z") + claudeLine("f", "opus", 2, 3, "2026-12-06T00:00:01.000Z")));
         QCOMPARE(midnight.days, (QMap<QDate, TokenCounts>{{QDate(2026, 12, 4), {4, 6, 0, 0}}, {QDate(2026, 12, 5), {2, 3, 0, 0}}}));
         QCOMPARE(midnight.messages.value("id:e").day, QDate(2026, 12, 4));
 
