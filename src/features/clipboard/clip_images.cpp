@@ -77,9 +77,11 @@ bool privateFolder(const QByteArray& path)
 
 QString ClipImageFolder::root()
 {
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (base.isEmpty() || !QFileInfo(base).isDir())
-        base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    // The cache is on disk: pictures in the runtime folder (a memory file
+    // system) would cost as much memory as keeping them decoded.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty())
+        base = qEnvironmentVariable("XDG_RUNTIME_DIR");
     return base + QStringLiteral("/quellix-clipboard");
 }
 

@@ -51,8 +51,9 @@ Prepared prepared(const QString& file, const QString& format);
 } // namespace ClipImages
 
 /// The private folder (owner only) that holds the pictures of one history
-/// while the program runs: in the session's runtime folder (memory, never
-/// the disk) or, without one, in the cache. It goes when the history stops
+/// while the program runs: in the user's cache folder (on disk, so that the
+/// pictures cost no memory; the runtime folder is memory) or, without one, in
+/// the session's runtime folder. It goes when the history stops
 /// or ends; a folder that a crashed run left behind goes at the next start
 /// (each living folder holds a lock). Main thread only.
 class ClipImageFolder final {

@@ -52,7 +52,7 @@ ClipboardSettings::ClipboardSettings(Prefs& prefs, QWidget* parent) : QWidget(pa
                                                  "kopieren oder einfügen. Der Verlauf läuft auch ohne Insel. Als "
                                                  "vertraulich markierte Inhalte werden übersprungen. Nur angeheftete "
                                                  "Texte bleiben über das Programmende hinaus gespeichert; kopierte "
-                                                 "Bilder liegen bis dahin in einem privaten Ordner der Sitzung.")));
+                                                 "Bilder liegen bis dahin in einem privaten Ordner im Zwischenspeicher.")));
     m_tileHint = FormText::caption(QStringLiteral("Auch die eingeschaltete Zwischenablage-Kachel der Insel nutzt diesen Verlauf."));
     historyLayout->addWidget(m_tileHint);
     layout->addWidget(history);

@@ -91,10 +91,10 @@ private Q_SLOTS:
 
     void picturesWaitInAPrivateFolder()
     {
-        QTemporaryDir runtime;
-        const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", runtimeBefore); });
+        QTemporaryDir cache;
+        const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", cacheBefore); });
         // What a run that crashed left behind: its lock is held by nobody.
         const QString root = ClipImageFolder::root();
         QVERIFY(QDir().mkpath(root + QStringLiteral("/crashed")));
