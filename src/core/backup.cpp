@@ -128,7 +128,7 @@ QString folderLabel(const QString& key)
     return key;
 }
 
-/// Path and its canonical form are inside (or equal to) the folder.
+/// True when the path is the folder or lies inside it.
 bool within(const QString& path, const QString& folder)
 {
     if (folder.isEmpty())

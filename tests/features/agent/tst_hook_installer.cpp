@@ -329,6 +329,9 @@ private Q_SLOTS:
         QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF{\"model\": \"opus\"}")
                                          << QByteArrayList{"\xEF\xBB\xBF{\"model\": \"opus\", \"hooks\": {"};
         QTest::newRow("empty object") << QByteArray("{}") << QByteArrayList{"{\"hooks\":{"};
+        QTest::newRow("lines ending in CR LF")
+            << QByteArray("{\r\n  \"model\": \"opus\"\r\n}\r\n")
+            << QByteArrayList{"{\r\n  \"model\": \"opus\",\r\n  \"hooks\": {\r\n    \"Notification\": [\r\n      {\r\n"};
         QTest::newRow("hooks of other tools")
             << QByteArray("{\n  \"hooks\": {\n    \"Stop\": [\n      { \"hooks\": [ { \"type\": \"command\", \"command\": "
                           "\"say fertig\", \"timeout\": 5.0 } ] }\n    ],\n    \"SubagentStop\": [{\"hooks\":[{\"type\":"

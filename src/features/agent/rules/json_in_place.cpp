@@ -193,6 +193,8 @@ public:
         }
         if (m_unit.isEmpty())
             m_unit = "  ";
+        if (m_text.contains("\r\n"))
+            m_newline = "\r\n";
     }
 
     QByteArray render(const Node& node, const QJsonValue& updated) const
@@ -259,22 +261,22 @@ private:
         QByteArray out;
         if (value.isObject()) {
             const QJsonObject object = value.toObject();
-            out = "{\n";
+            out = '{' + m_newline;
             for (auto it = object.begin(); it != object.end(); ++it) {
                 if (it != object.begin())
-                    out += ",\n";
+                    out += ',' + m_newline;
                 out += inner + compact(it.key()) + ": " + written(it.value(), inner, true);
             }
-            return out + '\n' + indent + '}';
+            return out + m_newline + indent + '}';
         }
         const QJsonArray array = value.toArray();
-        out = "[\n";
+        out = '[' + m_newline;
         for (qsizetype i = 0; i < array.size(); ++i) {
             if (i > 0)
-                out += ",\n";
+                out += ',' + m_newline;
             out += inner + written(array.at(i), inner, true);
         }
-        return out + '\n' + indent + ']';
+        return out + m_newline + indent + ']';
     }
 
     /// Where the items of a container stand, as [begin, end) each.
@@ -308,15 +310,15 @@ private:
         const auto s = spans(node);
         const bool onLines = pretty(node);
         const QByteArray inner = childIndent(node);
-        const QByteArray lead = !s.isEmpty() ? slice(node.begin + 1, s.first().first) : onLines ? "\n" + inner : QByteArray();
+        const QByteArray lead = !s.isEmpty() ? slice(node.begin + 1, s.first().first) : onLines ? m_newline + inner : QByteArray();
         const QByteArray trail = !s.isEmpty() ? slice(s.last().second, node.end - 1)
-                                 : onLines    ? "\n" + lineIndent(node.begin)
+                                 : onLines    ? m_newline + lineIndent(node.begin)
                                               : QByteArray();
         // A one-line object written with a blank after its colons gets one
         // after its commas as well.
         const bool spaced = !node.members.empty() && node.members.front().value.begin > node.members.front().keyEnd + 1;
         const QByteArray separator = s.size() >= 2 ? slice(s.at(0).second, s.at(1).first)
-                                     : onLines     ? ",\n" + inner
+                                     : onLines     ? ',' + m_newline + inner
                                      : spaced      ? QByteArray(", ")
                                                    : QByteArray(",");
         QByteArray out(1, open);
@@ -365,6 +367,9 @@ private:
     {
         const qsizetype n = qsizetype(node.items.size());
         const qsizetype m = updated.size();
+        // Far beyond any list of hooks: such a list is written anew.
+        if (n * m > 1'000'000)
+            return written(updated, lineIndent(node.begin), pretty(node));
         QList<QJsonValue> old;
         for (const Node& item : node.items)
             old.append(valueOf(item));
@@ -413,6 +418,7 @@ private:
 
     const QByteArray& m_text;
     QByteArray m_unit;
+    QByteArray m_newline = "\n";
 };
 
 } // namespace
