@@ -374,6 +374,7 @@ private Q_SLOTS:
     {
         Prefs& prefs = fresh();
         prefs.setWeatherCity(QStringLiteral("Bern"));
+        prefs.setAppUpdateFeed(QStringLiteral("https://archive.example/feed"));
         QTemporaryDir dir;
         std::optional<QString> saveAs;
         std::optional<QString> open;
