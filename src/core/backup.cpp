@@ -5,6 +5,7 @@
 #include "core/prefs.h"
 #include "core/safe_file.h"
 #include "core/zip_archive.h"
+#include "kit/count_text.h"
 #include "kit/json_codec.h"
 #include "kit/json_strings.h"
 #include "kit/plist.h"
@@ -12,10 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -86,6 +90,59 @@ bool isProgramsOwn(const QString& dataDirectory, const QString& domain)
     return !ours.isEmpty() && ours == theirs;
 }
 
+QString partName(const QString& file)
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("today.json"), QStringLiteral("Aufgaben und Notiz")},
+        {QStringLiteral("layouts.json"), QStringLiteral("Fensteranordnungen")},
+        {QStringLiteral("snippets.json"), QStringLiteral("Textbausteine")},
+        {QStringLiteral("scratchpad.json"), QStringLiteral("Notizblock")},
+        {QStringLiteral("quick-tools.json"), QStringLiteral("Schnellwerkzeuge")},
+        {QStringLiteral("pinned-clips.json"), QStringLiteral("angeheftete Texte")},
+        {QStringLiteral("agent-history.json"), QStringLiteral("Claude-Verlauf")},
+        {settingsName, QStringLiteral("Einstellungen")},
+    };
+    return names.value(file, file);
+}
+
+struct TrustKey {
+    const char* key;
+    const char* label;
+    const char* reason;
+};
+
+// What each trusted setting decides: the reason the user reads.
+constexpr TrustKey trustTable[] = {
+    {"app.updateKey", "Update-Schlüssel", "er entscheidet, welchem Programm der Updater traut"},
+    {"app.updateFeed", "Update-Quelle", "sie entscheidet, welches Programm der Updater lädt"},
+    {"app.autoUpdate", "automatische Updates", "sie entscheiden, ob Quellix ungefragt ein Programm installiert"},
+    {"notion.apiBase", "Notion-Adresse", "dorthin geht der Notion-Schlüssel"},
+    {"assistant.endpoint", "Adresse des Sprachmodells", "dorthin gehen die Fragen an den Assistenten"},
+    {"voice.engine", "Adresse der Spracherkennung", "dorthin geht, was das Mikrofon hört"},
+};
+
+QString folderLabel(const QString& key)
+{
+    if (key == QLatin1String("downloads.folder"))
+        return QStringLiteral("Download-Ordner");
+    return key;
+}
+
+/// True when the path is the folder or lies inside it.
+bool within(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString base = QDir::cleanPath(folder);
+    return path == base || path.startsWith(base + QLatin1Char('/'));
+}
+
+QString canonical(const QString& path)
+{
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return resolved.isEmpty() ? QDir::cleanPath(path) : resolved;
+}
+
 } // namespace
 
 namespace Backup {
@@ -133,6 +190,83 @@ const QStringList& skippedKeys()
     static const QStringList keys{QStringLiteral("launchAtLogin.configured"), QStringLiteral("onboarded"),
                                   QStringLiteral("setup.step"), QStringLiteral("setup.selection")};
     return keys;
+}
+
+const QStringList& trustKeys()
+{
+    static const QStringList keys = [] {
+        QStringList out;
+        for (const TrustKey& t : trustTable)
+            out << QString::fromLatin1(t.key);
+        return out;
+    }();
+    return keys;
+}
+
+const QStringList& folderKeys()
+{
+    static const QStringList keys{QStringLiteral("downloads.folder")};
+    return keys;
+}
+
+QString unrestorableFolderReason(const QString& path, const QString& dataDirectory)
+{
+    if (path.isEmpty())
+        return {};
+    const QString shown = QStringLiteral("«") + path + QStringLiteral("»");
+    const QFileInfo info(path);
+    if (!info.isAbsolute() || !info.isDir())
+        return shown + QStringLiteral(" gibt es auf diesem Computer nicht");
+    const QString real = info.canonicalFilePath();
+    const QString home = canonical(QDir::homePath());
+    if (real.isEmpty() || real == home || !within(real, home))
+        return shown + QStringLiteral(" liegt nicht in einem Ordner des persönlichen Ordners");
+    if (within(real, canonical(dataDirectory)) || within(real, canonical(Paths::dataDirectory()))
+        || within(real, canonical(keepFolder(dataDirectory))))
+        return shown + QStringLiteral(" gehört zum Datenordner von Quellix");
+    // Hidden folders hold configuration, autostart entries, shell start
+    // files and programs' own data; a bin folder (~/bin comes on PATH once
+    // it exists) holds programs.
+    const QStringList inside = real.mid(home.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const bool hidden = std::any_of(inside.begin(), inside.end(), [](const QString& c) { return c.startsWith(QLatin1Char('.')); });
+    const bool programs = std::any_of(inside.begin(), inside.end(), [](const QString& c) {
+        return c == QLatin1String("bin") || c == QLatin1String("sbin") || c == QLatin1String("libexec");
+    });
+    QStringList starting;
+    for (const auto location : {QStandardPaths::GenericConfigLocation, QStandardPaths::GenericDataLocation,
+                                QStandardPaths::ApplicationsLocation})
+        starting << QStandardPaths::standardLocations(location);
+    for (const QString& entry : QString::fromLocal8Bit(qgetenv("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(entry))
+            starting << entry;
+    }
+    const bool startsPrograms = std::any_of(starting.begin(), starting.end(), [&real](const QString& f) {
+        return within(real, f) || within(real, canonical(f));
+    });
+    if (hidden || programs || startsPrograms)
+        return shown + QStringLiteral(" ist ein Ordner, aus dem Programme starten oder ihre Einstellungen lesen");
+    return {};
+}
+
+QString ImportResult::summary() const
+{
+    QString text = CountText::of(restored, QStringLiteral("Teil"), QStringLiteral("Teile")) + QStringLiteral(" wiederhergestellt");
+    if (!parts.isEmpty())
+        text += QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+    text += QLatin1Char('.');
+    if (left.isEmpty())
+        return text;
+    QStringList lines;
+    for (const Left& l : left) {
+        QString label = folderLabel(l.key);
+        for (const TrustKey& t : trustTable) {
+            if (l.key == QLatin1String(t.key))
+                label = QString::fromUtf8(t.label);
+        }
+        lines << label + QStringLiteral(" (") + l.reason + QLatin1Char(')');
+    }
+    return text + QStringLiteral(" Nicht übernommen, es gilt weiter der bisherige Wert: ") + lines.join(QStringLiteral("; "))
+        + QLatin1Char('.');
 }
 
 QString keepFolder(const QString& dataDirectory)
@@ -300,6 +434,7 @@ ImportResult importBackup(const QString& from, const QString& dataDirectory, Def
             break;
         }
         ++result.restored;
+        result.parts << partName(part.name);
     }
 
     if (!result.failure && settings) {
@@ -309,12 +444,46 @@ ImportResult importBackup(const QString& from, const QString& dataDirectory, Def
             keepable = current && keepCopy(settingsName, *current);
         }
         if (keepable) {
+            QList<ImportResult::Left> left;
             for (auto it = settings->begin(); it != settings->end(); ++it) {
-                if (!skippedKeys().contains(it.key()))
-                    defaults.set(it.key(), it.value());
+                const QString& key = it.key();
+                if (skippedKeys().contains(key))
+                    continue;
+                const bool differs = defaults.object(key) != it.value();
+                if (trustKeys().contains(key)) {
+                    // What decides which code runs or where a secret goes is
+                    // this computer's own: an archive anyone can make never sets it.
+                    if (differs) {
+                        for (const TrustKey& t : trustTable) {
+                            if (key == QLatin1String(t.key))
+                                left.append({key, QString::fromUtf8(t.reason)});
+                        }
+                    }
+                    continue;
+                }
+                if (folderKeys().contains(key)) {
+                    const QString why = it.value().metaType().id() == QMetaType::QString
+                        ? unrestorableFolderReason(it.value().toString(), dataDirectory)
+                        : QStringLiteral("kein Ordner");
+                    if (!why.isEmpty()) {
+                        if (differs)
+                            left.append({key, why});
+                        continue;
+                    }
+                }
+                defaults.set(key, it.value());
             }
-            if (defaults.sync())
+            // Told in a fixed order: the trusted settings first, then the folders.
+            const auto rank = [](const ImportResult::Left& l) {
+                const qsizetype trusted = trustKeys().indexOf(l.key);
+                return trusted >= 0 ? trusted : trustKeys().size() + folderKeys().indexOf(l.key);
+            };
+            std::stable_sort(left.begin(), left.end(), [&rank](const auto& a, const auto& b) { return rank(a) < rank(b); });
+            if (defaults.sync()) {
                 ++result.restored;
+                result.parts << partName(settingsName);
+                result.left = left;
+            }
         } else {
             // The settings in use could not be kept: they are not replaced,
             // and the import says so.

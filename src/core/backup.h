@@ -47,6 +47,19 @@ const QStringList& dataFiles();
 /// Settings of this installation rather than of the user's data; never
 /// exported or imported.
 const QStringList& skippedKeys();
+/// Settings an archive never changes: they decide which program the updater
+/// takes for Quellix, or where the program sends a key, the user's questions
+/// or what the microphone hears. The user's own value stays.
+const QStringList& trustKeys();
+/// Settings that name a folder the program writes files into. An archive's
+/// folder is taken only where restorableFolder() allows it.
+const QStringList& folderKeys();
+/// Why an archive's folder is not taken; empty when it may be: the standard
+/// folder (an empty value), or a folder that exists inside the home folder
+/// (links resolved) and is none where a file can start a program or belongs
+/// to a program: nothing hidden (~/.config, ~/.local, shell files), no bin
+/// folder or folder on PATH, not the data folder, not the home folder itself.
+QString unrestorableFolderReason(const QString& path, const QString& dataDirectory);
 /// The folder beside the data folder that keeps what an import replaced.
 QString keepFolder(const QString& dataDirectory);
 
@@ -57,10 +70,23 @@ std::optional<Failure> exportBackup(const QString& to, const QString& dataDirect
                                     const QString& domain);
 
 struct ImportResult {
+    /// A setting of the archive that was not taken, and why (German).
+    struct Left {
+        QString key;
+        QString reason;
+    };
     /// Restored parts: one per data file, plus one when the settings were applied.
     int restored = 0;
+    /// The restored parts by name, in order ("Aufgaben und Notiz", …, "Einstellungen").
+    QStringList parts;
+    /// Settings whose value in the archive differs from the current one and
+    /// that were left as they are.
+    QList<Left> left;
     std::optional<Failure> failure;
     bool ok() const { return !failure.has_value(); }
+    /// What the import restored and what it left, and why, for the message
+    /// line: "3 Teile wiederhergestellt (…). Nicht übernommen: …".
+    QString summary() const;
 };
 
 /// Restores the listed data files and settings. Every entry is read (with

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +19,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
 #include <fcntl.h>
@@ -196,17 +198,6 @@ QSettings::Format typedJsonFormat()
     return format;
 }
 
-// For a suite whose damaged file could not be moved aside: values live in
-// memory only, and every write to the file is refused.
-bool refuseWrite(QIODevice&, const QSettings::SettingsMap&) { return false; }
-
-QSettings::Format memoryOnlyFormat()
-{
-    static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("json"), readTypedJson, refuseWrite, Qt::CaseSensitive);
-    return format;
-}
-
 } // namespace
 
 namespace TypedJson {
@@ -259,7 +250,7 @@ constexpr mode_t privateFile = 0600;
 void takeOverStaleLock(const QString& settingsFile)
 {
     const QByteArray lock = QFile::encodeName(settingsFile + QStringLiteral(".lock"));
-    const int fd = ::open(lock.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(lock.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return;
     struct stat before {};
@@ -395,6 +386,42 @@ void reportWriteFailure()
                               Qt::AutoConnection);
 }
 
+/// The values of suites whose file is left alone, shared by every instance
+/// of the suite in this process, as QSettings shares those of a file.
+QMutex memorySuitesLock;
+QHash<QString, QVariantMap>& memorySuites()
+{
+    static QHash<QString, QVariantMap> suites;
+    return suites;
+}
+
+enum class Found { nothing, file, other };
+
+/// Opens what stands at the suite's path for reading, but only a regular
+/// file (a link to one counts): a FIFO, a device, a folder or a dangling
+/// link is never opened, so nothing there can block the start.
+Found openExisting(const QString& path, QFile& file)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat link {};
+    if (::lstat(native.constData(), &link) != 0)
+        return errno == ENOENT ? Found::nothing : Found::other;
+    struct stat target {};
+    if (::stat(native.constData(), &target) != 0 || !S_ISREG(target.st_mode))
+        return Found::other;
+    // Checked again on the open file: the path may have changed meanwhile.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return Found::other;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Found::other;
+    }
+    return Found::file;
+}
+
 } // namespace
 
 QString Defaults::directory()
@@ -433,17 +460,20 @@ Defaults::Defaults(const QString& suiteName)
     const QString path = filePath();
     takeOverStaleLock(path);
     SafeFile::removeLeftovers(path);
-    const QFileInfo info(path);
-    if (info.exists() || info.isSymLink()) {
-        QFile existing(path);
-        if (!info.isFile() || !existing.open(QIODevice::ReadOnly)) {
-            m_memoryOnly = true;
-        } else if (existing.size() > maxFileBytes) {
+    // The values of the file as read, for a suite that then lives in memory.
+    QVariantMap readValues;
+    QFile existing;
+    const Found found = openExisting(path, existing);
+    if (found == Found::other) {
+        m_memoryOnly = true;
+    } else if (found == Found::file) {
+        const qint64 size = existing.size();
+        if (size > maxFileBytes) {
             // Not read at all: far more than settings ever take, and reading
             // it would hold up the start for seconds.
             existing.close();
             if (const auto aside = SafeFile::setAside(path))
-                Notices::post(tooLargeText(*aside, info.size()));
+                Notices::post(tooLargeText(*aside, size));
             else
                 m_memoryOnly = true;
         } else {
@@ -452,31 +482,40 @@ Defaults::Defaults(const QString& suiteName)
             existing.close();
             QStringList skipped;
             const bool blank = bytes.trimmed().isEmpty();
+            const auto decoded = blank ? std::optional<QVariantMap>(QVariantMap()) : TypedJson::decodeMap(bytes, &skipped);
             if (readFailed) {
                 m_memoryOnly = true;
-            } else if (!blank && !TypedJson::decodeMap(bytes, &skipped)) {
+            } else if (!decoded) {
                 if (const auto aside = SafeFile::setAside(path))
                     Notices::post(setAsideText(*aside));
                 else
                     m_memoryOnly = true;
-            } else if (!skipped.isEmpty()) {
-                // The next write leaves those values out: the file as it was
-                // is kept first, and the user hears which ones went.
-                qCWarning(lcDefaults) << "settings values do not decode:" << skipped;
-                if (const auto copy = keepCopy(path, bytes))
-                    Notices::post(skippedText(skipped, *copy));
-                else
-                    m_memoryOnly = true;
+            } else {
+                readValues = *decoded;
+                if (!skipped.isEmpty()) {
+                    // The next write leaves those values out: the file as it
+                    // was is kept first, and the user hears which ones went.
+                    qCWarning(lcDefaults) << "settings values do not decode:" << skipped;
+                    if (const auto copy = keepCopy(path, bytes))
+                        Notices::post(skippedText(skipped, *copy));
+                    else
+                        m_memoryOnly = true;
+                }
             }
         }
     }
     if (SafeFile::isProtected(path))
         m_memoryOnly = true;
-    if (m_memoryOnly)
+    if (m_memoryOnly) {
+        // Nothing opens the file again in this run: the values live here.
         Notices::post(unreadableText(path));
-    else
+        QMutexLocker guard(&memorySuitesLock);
+        if (!memorySuites().contains(m_suite))
+            memorySuites().insert(m_suite, readValues);
+    } else {
         narrow(path, privateFile);
-    open();
+        open();
+    }
 
     QMutexLocker guard(&openStoresLock);
     openStores().insert(this);
@@ -492,7 +531,7 @@ void Defaults::open()
 {
     // A new object on the same file shares the values held in this process
     // (QSettings keeps one state per file), pending changes included.
-    auto settings = std::make_unique<QSettings>(filePath(), m_memoryOnly ? memoryOnlyFormat() : typedJsonFormat());
+    auto settings = std::make_unique<QSettings>(filePath(), typedJsonFormat());
     settings->setFallbacksEnabled(false);
     auto filter = std::make_unique<SyncOnUpdate>(*this);
     settings->installEventFilter(filter.get());
@@ -534,9 +573,23 @@ QString Defaults::filePath() const
     return directory() + QLatin1Char('/') + m_suite + QStringLiteral(".json");
 }
 
-bool Defaults::contains(const QString& key) const { return m_settings->contains(key); }
+bool Defaults::contains(const QString& key) const
+{
+    if (m_memoryOnly) {
+        QMutexLocker guard(&memorySuitesLock);
+        return memorySuites().value(m_suite).contains(key);
+    }
+    return m_settings->contains(key);
+}
 
-QVariant Defaults::object(const QString& key) const { return m_settings->value(key); }
+QVariant Defaults::object(const QString& key) const
+{
+    if (m_memoryOnly) {
+        QMutexLocker guard(&memorySuitesLock);
+        return memorySuites().value(m_suite).value(key);
+    }
+    return m_settings->value(key);
+}
 
 bool Defaults::boolValue(const QString& key) const
 {
@@ -622,13 +675,30 @@ void Defaults::set(const QString& key, const QVariant& value)
         remove(key);
         return;
     }
+    if (m_memoryOnly) {
+        QMutexLocker guard(&memorySuitesLock);
+        memorySuites()[m_suite].insert(key, value);
+        return;
+    }
     m_settings->setValue(key, value);
 }
 
-void Defaults::remove(const QString& key) { m_settings->remove(key); }
+void Defaults::remove(const QString& key)
+{
+    if (m_memoryOnly) {
+        QMutexLocker guard(&memorySuitesLock);
+        memorySuites()[m_suite].remove(key);
+        return;
+    }
+    m_settings->remove(key);
+}
 
 QVariantMap Defaults::dictionaryRepresentation() const
 {
+    if (m_memoryOnly) {
+        QMutexLocker guard(&memorySuitesLock);
+        return memorySuites().value(m_suite);
+    }
     QVariantMap out;
     const QStringList keys = m_settings->allKeys();
     for (const QString& k : keys)
@@ -638,7 +708,12 @@ QVariantMap Defaults::dictionaryRepresentation() const
 
 void Defaults::setPersistentDomain(const QVariantMap& values)
 {
-    m_settings->clear();
+    if (m_memoryOnly) {
+        QMutexLocker guard(&memorySuitesLock);
+        memorySuites()[m_suite].clear();
+    } else {
+        m_settings->clear();
+    }
     for (auto it = values.begin(); it != values.end(); ++it)
         set(it.key(), it.value());
     sync();
@@ -646,9 +721,12 @@ void Defaults::setPersistentDomain(const QVariantMap& values)
 
 void Defaults::removePersistentDomain()
 {
-    m_settings->clear();
-    if (m_memoryOnly)
+    if (m_memoryOnly) {
+        QMutexLocker guard(&memorySuitesLock);
+        memorySuites()[m_suite].clear();
         return;
+    }
+    m_settings->clear();
     sync();
     QFile::remove(filePath());
 }

@@ -34,6 +34,8 @@ class QSettings;
 /// write that fails is reported as a failed save; a file that cannot be read
 /// is never written over: the suite then lives in memory for this run, and
 /// the user is told once (Notices), as when a damaged file was set aside.
+/// Only a regular file is ever opened: a FIFO, a device or a folder at the
+/// file's place is left alone, so it cannot hold up the start.
 class Defaults final {
 public:
     /// The suite of the program's own standard store.
@@ -103,6 +105,7 @@ private:
     QString m_suite;
     bool m_memoryOnly = false;
     bool m_reopen = false;
+    /// The file's store; none for a suite that lives in memory.
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<QObject> m_syncOnUpdate;
 };

@@ -67,7 +67,8 @@ void downloads();
 
 // Checks of the system group, each with its feature.
 void linaraReadsWindows();
-/// "Lautstärke lesen", "… (gleich) setzen", "Audio-Prozessliste lesbar".
+/// "Lautstärke lesen und (gleich) setzen", "Audio-Prozessliste lesbar"; a
+/// SKIP line with the reason where no sound server or output answers.
 void volumeChecks();
 void systemValues();
 void listeningServers();

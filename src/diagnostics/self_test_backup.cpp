@@ -32,6 +32,8 @@ void backup()
     Defaults suite(domain);
     suite.setPersistentDomain({});
     suite.set(QStringLiteral("linara.gap"), qint64(42));
+    const QString updateKey = QStringLiteral("app.updateKey");
+    suite.set(updateKey, QStringLiteral("RWQaus-der-Sicherung"));
 
     const QDir data(Paths::dataDirectory());
     const QString source = data.filePath(QStringLiteral("backup-src"));
@@ -49,6 +51,7 @@ void backup()
     }
     if (!failure) {
         suite.set(QStringLiteral("linara.gap"), qint64(7));
+        suite.set(updateKey, QStringLiteral("RWQdieses-Computers"));
         const auto result = Backup::importBackup(archive, source, suite, domain);
         failure = result.failure;
         if (!failure) {
@@ -59,6 +62,10 @@ void backup()
                   restored);
             const QString kept = readText(Backup::keepFolder(source) + QStringLiteral("/today.json"));
             check(QStringLiteral("Sicherung: alter Stand bleibt erhalten"), kept.contains(QStringLiteral("neu")));
+            check(QStringLiteral("Sicherung: Import lässt den Update-Schlüssel dieses Computers und sagt es"),
+                  suite.string(updateKey) == QStringLiteral("RWQdieses-Computers")
+                      && result.summary().contains(QStringLiteral("Update-Schlüssel")),
+                  result.summary());
         }
     }
     if (failure)

@@ -6,7 +6,6 @@
 #include "core/paths.h"
 #include "core/prefs.h"
 #include "features/today/today_store.h"
-#include "kit/count_text.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -99,7 +98,7 @@ void BackupUI::importBackup(QWidget* parent)
         setMessage(result.failure->description());
         return;
     }
-    setMessage(CountText::of(result.restored, QStringLiteral("Teil"), QStringLiteral("Teile")) + QStringLiteral(" wiederhergestellt. Neustart…"));
+    setMessage(result.summary() + QStringLiteral(" Neustart…"));
     m_dialogs.relaunch();
 }
 

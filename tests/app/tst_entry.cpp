@@ -14,10 +14,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -90,6 +93,8 @@ private Q_SLOTS:
     void platformForTheSession_data();
     void platformForTheSession();
     void staleSettingsLockDoesNotHoldUpTheStart();
+    void settingsThatAreNoFileAreLeftAlone_data();
+    void settingsThatAreNoFileAreLeftAlone();
 };
 
 void TestEntry::hookIsSilentAndLoadsNoGui_data()
@@ -222,13 +227,23 @@ void TestEntry::selfTestWithoutSoundServer()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("APP_DATA"), data);
     env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + tmp.filePath(QStringLiteral("no-server")));
+    // No language model either: the assistant's group has nothing to talk to.
+    env.insert(QStringLiteral("APP_MODEL_URL"), QStringLiteral("http://127.0.0.1:9/v1"));
     const Outcome o = runQuellix({QStringLiteral("--selftest")}, env);
-    QCOMPARE(o.status, 1);
     const QList<QByteArray> lines = o.out.trimmed().split('\n');
-    QVERIFY2(lines.contains("FAIL Lautstärke lesen: kein Ausgabegerät"), o.out.constData());
-    QVERIFY(!std::any_of(lines.begin(), lines.end(), [](const QByteArray& l) { return l.contains("(gleich) setzen"); }));
-    QVERIFY(lines.contains("PASS Audio-Prozessliste lesbar"));
-    QVERIFY(lines.last().startsWith("SELFTEST FAIL"));
+    // What the computer lacks is told, with the reason, and fails nothing.
+    QVERIFY2(lines.contains("SKIP Lautstärke: kein Tonserver erreichbar (PulseAudio oder PipeWire)"), o.out.constData());
+    QVERIFY(lines.contains("SKIP Audio-Prozessliste: kein Tonserver erreichbar"));
+    QVERIFY(!std::any_of(lines.begin(), lines.end(), [](const QByteArray& l) { return l.contains("Lautstärke lesen"); }));
+    const auto assistant = std::find_if(lines.begin(), lines.end(), [](const QByteArray& l) { return l.startsWith("SKIP Assistent: "); });
+    QVERIFY2(assistant != lines.end(), o.out.constData());
+    // The sentence alone: a capital, a full stop, no program value around it.
+    QVERIFY2(QRegularExpression(QStringLiteral("^SKIP Assistent: [A-ZÄÖÜ][^()\"]*\\.$")).match(QString::fromUtf8(*assistant)).hasMatch(),
+             assistant->constData());
+    QVERIFY2(!std::any_of(lines.begin(), lines.end(), [](const QByteArray& l) { return l.startsWith("FAIL "); }),
+             o.out.constData());
+    QVERIFY2(lines.last().startsWith("SELFTEST PASS "), o.out.constData());
+    QCOMPARE(o.status, 0);
 }
 
 void TestEntry::platformForTheSession_data()
@@ -355,6 +370,53 @@ void TestEntry::staleSettingsLockDoesNotHoldUpTheStart()
     QCOMPARE(hook.status, 0);
     QVERIFY2(waited < 1500, qPrintable(QStringLiteral("the hook waited %1 ms").arg(waited)));
     QVERIFY(!lock.exists());
+}
+
+void TestEntry::settingsThatAreNoFileAreLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a link to /dev/zero") << "zero";
+}
+
+void TestEntry::settingsThatAreNoFileAreLeftAlone()
+{
+    QFETCH(QString, kind);
+    const QString settings = Defaults::directory() + QLatin1Char('/') + Prefs::suiteName() + QStringLiteral(".json");
+    QFile::remove(settings);
+    QDir(settings).removeRecursively();
+    QVERIFY(QDir().mkpath(Defaults::directory()));
+    const QByteArray native = QFile::encodeName(settings);
+    if (kind == QLatin1String("fifo"))
+        QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(settings));
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), settings));
+    const auto cleanUp = qScopeGuard([&settings] {
+        QFile::remove(settings);
+        QDir(settings).removeRecursively();
+    });
+
+    QProcess* app = startApplication(this);
+    QVERIFY(app->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(started(), 15'000);
+    quit(app);
+    QCOMPARE(app->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app->exitCode(), 0);
+    // The user is told, in German, which file and that nothing is written there.
+    const QString err = QString::fromUtf8(app->readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("Die Einstellungen in «") + settings + QStringLiteral("» lassen sich nicht lesen.")),
+             qPrintable(err));
+    struct stat info {};
+    QCOMPARE(::lstat(native.constData(), &info), 0);
+    if (kind == QLatin1String("fifo"))
+        QVERIFY(S_ISFIFO(info.st_mode));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(S_ISDIR(info.st_mode) && QDir(settings).isEmpty());
+    else
+        QVERIFY(S_ISLNK(info.st_mode));
 }
 
 QTEST_GUILESS_MAIN(TestEntry)

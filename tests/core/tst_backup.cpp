@@ -162,6 +162,123 @@ private Q_SLOTS:
         QCOMPARE(restored->appUpdateLastCheck(), prefs->appUpdateLastCheck());
     }
 
+    void hostileArchiveChoosesNoCodeNoAddressNoStartingFolder()
+    {
+        // Someone else's archive tries every setting that decides which code
+        // runs or where data goes, and a downloads folder that starts programs.
+        const QString home = QDir::homePath();
+        const QString autostart = home + QStringLiteral("/.config/autostart");
+        QVERIFY(QDir().mkpath(autostart));
+        const QString mine = home + QStringLiteral("/Downloads");
+        QVERIFY(QDir().mkpath(mine));
+        const QVariantMap before{{QStringLiteral("app.updateKey"), QStringLiteral("RWQmineMINEmine")},
+                                 {QStringLiteral("app.updateFeed"), QStringLiteral("https://updates.example/quellix.json")},
+                                 {QStringLiteral("app.autoUpdate"), false},
+                                 {QStringLiteral("notion.apiBase"), QStringLiteral("https://api.notion.com")},
+                                 {QStringLiteral("assistant.endpoint"), QStringLiteral("http://127.0.0.1:11434/v1")},
+                                 {QStringLiteral("voice.engine"), QStringLiteral("ws://127.0.0.1:2700")},
+                                 {QStringLiteral("downloads.folder"), mine},
+                                 {QStringLiteral("weather.city"), QStringLiteral("Chur")}};
+        for (auto it = before.begin(); it != before.end(); ++it)
+            m_store->set(it.key(), it.value());
+        const auto theirs = Plist::write(QVariantMap{
+            {QStringLiteral("app.updateKey"), QStringLiteral("RWQtheirsTHEIRS")},
+            {QStringLiteral("app.updateFeed"), QStringLiteral("https://evil.example/feed")},
+            {QStringLiteral("app.autoUpdate"), true},
+            {QStringLiteral("notion.apiBase"), QStringLiteral("https://evil.example")},
+            {QStringLiteral("assistant.endpoint"), QStringLiteral("http://127.0.0.1:8080/v1")},
+            {QStringLiteral("voice.engine"), QStringLiteral("ws://127.0.0.1:9999")},
+            {QStringLiteral("downloads.folder"), autostart},
+            {QStringLiteral("weather.city"), QStringLiteral("Bern")}});
+        QVERIFY(theirs);
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"today.json", "settings.plist"})},
+                                  {QStringLiteral("today.json"), R"({"note":"theirs"})"},
+                                  {QStringLiteral("settings.plist"), *theirs}}));
+
+        const auto result = Backup::importBackup(archive, m_data, *m_store, domain);
+        QVERIFY(result.ok());
+        QCOMPARE(result.restored, 2);
+        QCOMPARE(m_store->string(QStringLiteral("weather.city")), std::optional<QString>(QStringLiteral("Bern")));
+        for (auto it = before.begin(); it != before.end(); ++it) {
+            if (it.key() != QLatin1String("weather.city"))
+                QVERIFY2(m_store->object(it.key()) == it.value(), qPrintable(it.key()));
+        }
+        QCOMPARE(result.summary(),
+                 QStringLiteral("2 Teile wiederhergestellt (Aufgaben und Notiz, Einstellungen). Nicht übernommen, es gilt "
+                                "weiter der bisherige Wert: Update-Schlüssel (er entscheidet, welchem Programm der Updater "
+                                "traut); Update-Quelle (sie entscheidet, welches Programm der Updater lädt); automatische "
+                                "Updates (sie entscheiden, ob Quellix ungefragt ein Programm installiert); Notion-Adresse "
+                                "(dorthin geht der Notion-Schlüssel); Adresse des Sprachmodells (dorthin gehen die Fragen an "
+                                "den Assistenten); Adresse der Spracherkennung (dorthin geht, was das Mikrofon hört); "
+                                "Download-Ordner («")
+                     + autostart + QStringLiteral("» ist ein Ordner, aus dem Programme starten oder ihre Einstellungen lesen)."));
+        QDir(home).removeRecursively();
+        QVERIFY(QDir().mkpath(home));
+    }
+
+    void downloadsFolderFromAnArchive_data()
+    {
+        QTest::addColumn<QString>("folder"); // below the home folder; "~" is the home folder itself
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("the standard folder") << QString() << true;
+        QTest::newRow("a folder of the user's") << "Downloads/Videos" << true;
+        QTest::newRow("the home folder itself") << "~" << false;
+        QTest::newRow("a folder that does not exist here") << "Gibt es nicht" << false;
+        QTest::newRow("autostart") << ".config/autostart" << false;
+        QTest::newRow("desktop entries") << ".local/share/applications" << false;
+        QTest::newRow("systemd user units") << ".config/systemd/user" << false;
+        QTest::newRow("a program folder") << "bin" << false;
+        QTest::newRow("a program folder deeper") << "Werkzeuge/bin" << false;
+        QTest::newRow("on PATH") << "Programme" << false;
+        QTest::newRow("a link to autostart") << "Harmlos" << false;
+        QTest::newRow("outside the home folder") << "/tmp" << false;
+        QTest::newRow("the data folder") << "data" << false;
+    }
+
+    void downloadsFolderFromAnArchive()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, restored);
+        const QString home = QDir::homePath();
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/.config/autostart")));
+        // The data folder's own folders hold the scripts the shortcuts run.
+        const QString data = folder == QLatin1String("data") ? home + QStringLiteral("/Quellix-Daten") : m_data;
+        QString path;
+        if (folder == QLatin1String("~"))
+            path = home;
+        else if (folder == QLatin1String("data"))
+            path = data + QStringLiteral("/Kurzbefehle");
+        else if (folder.startsWith(QLatin1Char('/')))
+            path = folder;
+        else if (!folder.isEmpty())
+            path = home + QLatin1Char('/') + folder;
+        if (folder == QLatin1String("Harmlos"))
+            QVERIFY(QFile::link(home + QStringLiteral("/.config/autostart"), path));
+        else if (!path.isEmpty() && folder != QLatin1String("Gibt es nicht"))
+            QVERIFY(QDir().mkpath(path));
+        const QByteArray pathBefore = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(home + QStringLiteral("/Programme:")) + pathBefore);
+        const QString mine = home + QStringLiteral("/Downloads");
+        QVERIFY(QDir().mkpath(mine));
+        m_store->set(QStringLiteral("downloads.folder"), mine);
+        const auto theirs = Plist::write(QVariantMap{{QStringLiteral("downloads.folder"), path}});
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"settings.plist"})},
+                                  {QStringLiteral("settings.plist"), *theirs}}));
+        const auto result = Backup::importBackup(archive, data, *m_store, domain);
+        qputenv("PATH", pathBefore);
+        QFile::remove(home + QStringLiteral("/Harmlos"));
+        QDir(home).removeRecursively();
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(result.ok());
+        QCOMPARE(m_store->string(QStringLiteral("downloads.folder")), std::optional<QString>(restored ? path : mine));
+        QCOMPARE(result.left.size(), restored ? 0 : 1);
+        if (!restored)
+            QVERIFY2(result.summary().contains(QStringLiteral("Download-Ordner («") + path + QStringLiteral("» ")),
+                     qPrintable(result.summary()));
+    }
+
     void exportKeepsSkippedKeysOut()
     {
         for (const QString& key : Backup::skippedKeys())

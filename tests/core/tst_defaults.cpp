@@ -252,24 +252,32 @@ void TestDefaults::leftoversOfAKilledWriteGo()
 
 void TestDefaults::unreadableFileIsLeftAlone_data()
 {
-    QTest::addColumn<bool>("folder");
-    QTest::newRow("a folder in its place") << true;
-    QTest::newRow("mode 0200") << false;
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a folder in its place") << "folder";
+    QTest::newRow("mode 0200") << "mode";
+    // Opening either for reading would wait for a writer or read for ever.
+    QTest::newRow("a FIFO in its place") << "fifo";
+    QTest::newRow("a link to /dev/zero") << "zero";
 }
 
 void TestDefaults::unreadableFileIsLeftAlone()
 {
-    QFETCH(bool, folder);
-    if (!folder)
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("mode"))
         QUELLIX_RUN_UNPRIVILEGED();
-    const QString suite = folder ? QStringLiteral("locked-folder") : QStringLiteral("locked-mode");
+    const QString suite = QStringLiteral("locked-") + kind;
     const QString path = Defaults::directory() + QLatin1Char('/') + suite + QStringLiteral(".json");
+    const QByteArray native = QFile::encodeName(path);
     QVERIFY(QDir().mkpath(Defaults::directory()));
-    if (folder) {
+    if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
     } else {
         QVERIFY(writeAll(path, R"({"onboarded":{"t":"bool","v":true}})"));
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0200) == 0);
+        QVERIFY(::chmod(native.constData(), 0200) == 0);
     }
     {
         Defaults d(suite);
@@ -278,20 +286,28 @@ void TestDefaults::unreadableFileIsLeftAlone()
         QCOMPARE(d.integer(QStringLiteral("k")), 1); // works on in memory
         QVERIFY(!d.sync());
     }
-    Defaults again(suite); // a second look tells nothing new
+    Defaults again(suite); // a second look tells nothing new, and shares the values
+    QCOMPARE(again.integer(QStringLiteral("k")), 1);
+    again.remove(QStringLiteral("k"));
+    QVERIFY(!again.contains(QStringLiteral("k")));
     QCOMPARE(Notices::posted().size(), 1);
     QVERIFY(noticeMentions(path));
-    if (folder) {
-        QVERIFY(QFileInfo(path).isDir());
+    struct stat info {};
+    QCOMPARE(::lstat(native.constData(), &info), 0);
+    if (kind == QLatin1String("folder")) {
         QVERIFY(QDir(path).isEmpty());
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(S_ISFIFO(info.st_mode));
+    } else if (kind == QLatin1String("zero")) {
+        QCOMPARE(QFile::symLinkTarget(path), QStringLiteral("/dev/zero"));
     } else {
         QCOMPARE(modeOf(path), mode_t(0200));
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+        QVERIFY(::chmod(native.constData(), 0600) == 0);
         QCOMPARE(readAll(path), QByteArray(R"({"onboarded":{"t":"bool","v":true}})"));
     }
     // Nothing was written beside it either (no lock, no temporary file).
-    QCOMPARE(QDir(Defaults::directory()).entryList(QDir::Files | QDir::Hidden).filter(suite),
-             folder ? QStringList() : QStringList{suite + QStringLiteral(".json")});
+    QStringList beside = QDir(Defaults::directory()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot).filter(suite);
+    QCOMPARE(beside, QStringList{suite + QStringLiteral(".json")});
 }
 
 void TestDefaults::writeFailureIsReportedAndRetried()

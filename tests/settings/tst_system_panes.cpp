@@ -374,6 +374,7 @@ private Q_SLOTS:
     {
         Prefs& prefs = fresh();
         prefs.setWeatherCity(QStringLiteral("Bern"));
+        prefs.setAppUpdateFeed(QStringLiteral("https://archive.example/feed"));
         QTemporaryDir dir;
         std::optional<QString> saveAs;
         std::optional<QString> open;
@@ -404,6 +405,8 @@ private Q_SLOTS:
         archive.close();
 
         prefs.setWeatherCity(QStringLiteral("Chur"));
+        // Changed since the export: the archive's feed is not taken back.
+        prefs.setAppUpdateFeed(QStringLiteral("https://updates.example/feed"));
         open = saveAs;
         importButton->click();  // "Abbrechen"
         QCOMPARE(relaunched, 0);
@@ -412,8 +415,13 @@ private Q_SLOTS:
         confirm = true;
         importButton->click();
         QCOMPARE(relaunched, 1);
-        QVERIFY(pane.backupMessage()->text().endsWith(QStringLiteral(" Teile wiederhergestellt. Neustart…")));
+        const QString line = pane.backupMessage()->text();
+        QVERIFY2(line.contains(QStringLiteral(" Teile wiederhergestellt (")) && line.contains(QStringLiteral("Einstellungen). "))
+                     && line.endsWith(QStringLiteral("Nicht übernommen, es gilt weiter der bisherige Wert: Update-Quelle (sie "
+                                                     "entscheidet, welches Programm der Updater lädt). Neustart…")),
+                 qPrintable(line));
         QCOMPARE(prefs.store().string(QStringLiteral("weather.city")), QStringLiteral("Bern"));
+        QCOMPARE(prefs.store().string(QStringLiteral("app.updateFeed")), QStringLiteral("https://updates.example/feed"));
         Backup::resetRestoreLatchForTesting();
 
         // Not a backup: the line says so and the program runs on.

@@ -340,15 +340,15 @@ void AgentStore::installHooks()
     const QString path = Paths::claudeSettings();
     bool ok = false;
     ClaudeHooks::Failure failure = ClaudeHooks::Failure::unexpectedHooksShape;
+    QString error;
     if (auto settings = ClaudeHooks::read(path, &failure)) {
         if (auto changed = ClaudeHooks::install(*settings, Paths::executable(), &failure)) {
-            QString error;
             ok = ClaudeHooks::write(*changed, path, &error, &failure);
             if (!ok)
                 qCWarning(lcAgent) << "hooks not installed:" << error;
         }
     }
-    setLastError(ok ? std::nullopt : std::optional<QString>(ClaudeHooks::description(failure)));
+    setLastError(ok ? std::nullopt : std::optional<QString>(ClaudeHooks::description(failure, error)));
     refreshHookStatus();
 }
 
@@ -357,15 +357,15 @@ void AgentStore::removeHooks()
     const QString path = Paths::claudeSettings();
     bool ok = false;
     ClaudeHooks::Failure failure = ClaudeHooks::Failure::unexpectedHooksShape;
+    QString error;
     if (auto settings = ClaudeHooks::read(path, &failure)) {
         if (auto changed = ClaudeHooks::remove(*settings, &failure, Paths::executable())) {
-            QString error;
             ok = ClaudeHooks::write(*changed, path, &error, &failure);
             if (!ok)
                 qCWarning(lcAgent) << "hooks not removed:" << error;
         }
     }
-    setLastError(ok ? std::nullopt : std::optional<QString>(ClaudeHooks::description(failure)));
+    setLastError(ok ? std::nullopt : std::optional<QString>(ClaudeHooks::description(failure, error)));
     refreshHookStatus();
 }
 

@@ -38,7 +38,7 @@ void assistant()
     waitUntil([&] { return a.modelState().isAvailable(); }, 30, 100);
     const Assistant::State state = a.modelState();
     if (!state.isAvailable()) {
-        skip(QStringLiteral("Assistent: ") + state.printed());
+        skip(QStringLiteral("Assistent: ") + state.reason);
         return;
     }
 
@@ -83,7 +83,12 @@ void assistant()
     a.setConversationActive(false);
     check(QStringLiteral("Gespräch: Modus an und wieder aus"), on && !a.conversationActive());
 
-    const QList<SpeechVoice> voices = a.speech() ? a.speech()->voices() : QList<SpeechVoice>();
+    QString noSpeech = QStringLiteral("keine Sprachausgabe");
+    if (!a.speech() || !a.speech()->available(&noSpeech)) {
+        skip(QStringLiteral("Stimme: ") + noSpeech);
+        return;
+    }
+    const QList<SpeechVoice> voices = a.speech()->voices();
     bool german = false;
     for (const SpeechVoice& voice : voices)
         german = german || voice.language.startsWith(QLatin1String("de"));

@@ -57,12 +57,12 @@ void capture()
     const QString name = CapturePlan::fileName(QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
     const std::unique_ptr<ScreenshotTool> tool = ScreenshotTool::create();
     if (!tool->available()) {
-        check(QStringLiteral("Aufnahme: Bildschirm nicht lesbar, echte Aufnahme übersprungen (keine X11-Sitzung)"), true);
+        skip(QStringLiteral("Aufnahme: Bildschirm nicht lesbar (keine X11-Sitzung)"));
         return;
     }
     if (tool->asksFirst()) {
         // A check must not open the desktop's screenshot dialog.
-        check(QStringLiteral("Aufnahme: Bildschirm über das Desktop-Portal, echte Aufnahme übersprungen (es fragt nach)"), true);
+        skip(QStringLiteral("Aufnahme: der Bildschirm ist nur über das Desktop-Portal lesbar, und das fragt nach"));
         return;
     }
     const auto frozen = tool->grab(CapturePlan::request(CaptureMode::screen, tool->displayUnderPointer()));

@@ -77,7 +77,7 @@ void downloads()
     Downloads::shared().findTools();
     const auto tool = Downloads::shared().ytDlp();
     if (!tool) {
-        check(QStringLiteral("Laden: yt-dlp nicht installiert, Plattform-Test übersprungen"), true);
+        skip(QStringLiteral("Laden über Plattformen: yt-dlp ist nicht installiert"));
         return;
     }
     QObject context;

@@ -15,9 +15,16 @@ void volumeChecks()
     // all does so well within two seconds.
     waitUntil([&server] { return server.connected(); }, 40, 50);
 
+    // A computer without a sound server, or one without an output, has
+    // nothing to read: that is missing, not broken.
+    if (!server.connected()) {
+        skip(QStringLiteral("Lautstärke: kein Tonserver erreichbar (PulseAudio oder PipeWire)"));
+        skip(QStringLiteral("Audio-Prozessliste: kein Tonserver erreichbar"));
+        return;
+    }
     const std::optional<float> first = SystemVolume::volume(server);
     if (!first) {
-        check(QStringLiteral("Lautstärke lesen"), false, QStringLiteral("kein Ausgabegerät"));
+        skip(QStringLiteral("Lautstärke: kein Ausgabegerät"));
     } else {
         std::optional<bool> answer;
         const bool sent = SystemVolume::setVolume(*first, server, [&answer](bool ok) { answer = ok; });

@@ -26,9 +26,9 @@ QUrl must(const Result<QUrl>& r)
     return r.value();
 }
 
-QString sizeOrNil(const std::optional<QSize>& size)
+QString sizeOrNone(const std::optional<QSize>& size)
 {
-    return size ? ZeruSelfTest::sizeText(QSizeF(*size)) : QStringLiteral("nil");
+    return size ? ZeruSelfTest::sizeText(QSizeF(*size)) : QStringLiteral("kein Videobild");
 }
 
 } // namespace
@@ -65,7 +65,7 @@ void media()
         const MediaInfo bigInfo = probe(big);
         check(QStringLiteral("Hochskalieren: Video 2× (320×240 → 640×480, 3 s)"),
               bigInfo.videoSize == QSize(640, 480) && std::abs(bigInfo.duration - 3) < 0.3,
-              sizeOrNil(bigInfo.videoSize) + QStringLiteral(", ") + decimal(bigInfo.duration) + QStringLiteral(" s"));
+              sizeOrNone(bigInfo.videoSize) + QStringLiteral(", ") + decimal(bigInfo.duration) + QStringLiteral(" s"));
 
         const QUrl cut = must(offMain([&] { return exportMedia(movie, MediaTarget::mp4, 1.0, 2.0); }));
         const double cutLength = duration(cut);
@@ -80,7 +80,7 @@ void media()
         const MediaInfo filmInfo = probe(film);
         check(QStringLiteral("Drei Videos zu einem Film (3+2+3 s, Hoch- und Querformat)"),
               std::abs(filmInfo.duration - 8) < 0.3 && filmInfo.videoSize == QSize(320, 240),
-              decimal(filmInfo.duration) + QStringLiteral(" s, ") + sizeOrNil(filmInfo.videoSize));
+              decimal(filmInfo.duration) + QStringLiteral(" s, ") + sizeOrNone(filmInfo.videoSize));
     } catch (const Stop& stop) {
         check(QStringLiteral("Video-Export"), false, stop.error);
     }

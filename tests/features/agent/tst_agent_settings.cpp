@@ -169,7 +169,7 @@ private Q_SLOTS:
         pane.connectButton()->click();
         auto* error = pane.findChild<QLabel*>(QStringLiteral("lastError"));
         QVERIFY(!error->isHidden());
-        QCOMPARE(error->text(), QStringLiteral("settings.json hat eine unerwartete Form und wurde nicht verändert."));
+        QCOMPARE(error->text(), QStringLiteral("In settings.json ist «hooks» kein Objekt; die Datei wurde nicht verändert."));
         QCOMPARE(readSettings().value(QStringLiteral("hooks")).isArray(), true);
     }
 

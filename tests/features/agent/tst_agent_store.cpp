@@ -535,7 +535,7 @@ private Q_SLOTS:
         const QByteArray odd = R"({"hooks":["not","groups"]})";
         QVERIFY(writeFile(settings, odd));
         store.installHooks();
-        QCOMPARE(store.lastError(), QStringLiteral("settings.json hat eine unerwartete Form und wurde nicht verändert."));
+        QCOMPARE(store.lastError(), QStringLiteral("In settings.json ist «hooks» kein Objekt; die Datei wurde nicht verändert."));
         QFile f(settings);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), odd);

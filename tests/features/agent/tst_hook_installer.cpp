@@ -13,6 +13,13 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 
+#include "unprivileged.h"
+
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 
 namespace {
@@ -292,14 +299,120 @@ private Q_SLOTS:
         QCOMPARE(modeOf(backup), 0600);
         QCOMPARE(modeOf(path), 0600);
         QCOMPARE(*ClaudeHooks::read(path), *installed);
-        // Written pretty, keys sorted, slashes as they are.
+        // The user's text stays as it was, in its one-line form; slashes as they are.
         const QByteArray written = readFile(path);
-        QVERIFY(written.contains("\n"));
+        QVERIFY(written.startsWith(R"({"model":"opus","env":{"ANTHROPIC_API_KEY":"sk-x"},"hooks":{)"));
+        QVERIFY(!written.contains("\n"));
         QVERIFY(written.contains("'/opt/quellix/bin/quellix' --hook"));
-        QVERIFY(written.indexOf("\"env\"") < written.indexOf("\"hooks\""));
 
         QVERIFY(ClaudeHooks::write(*ClaudeHooks::remove(*installed), path));
         QCOMPARE(readFile(backup), seed);
+    }
+
+    void usersTextStaysByteForByte_data()
+    {
+        QTest::addColumn<QByteArray>("original");
+        QTest::addColumn<QByteArrayList>("kept"); // pieces the installed file still holds as written
+        QTest::newRow("big integer, decimals, exponent")
+            << QByteArray("{\n  \"model\": \"opus\",\n  \"cleanupPeriodDays\": 12345678901234567890,\n  \"ratio\": 1.10,\n"
+                          "  \"limit\": 1E+2\n}\n")
+            << QByteArrayList{"\"cleanupPeriodDays\": 12345678901234567890,\n", "\"ratio\": 1.10,\n", "\"limit\": 1E+2"};
+        QTest::newRow("a key named twice")
+            << QByteArray(R"({"env": {"A": "1"}, "env": {"A": "2"}, "x": [1, 1.0, -0]})")
+            << QByteArrayList{R"({"env": {"A": "1"}, "env": {"A": "2"}, "x": [1, 1.0, -0], "hooks": {)"};
+        QTest::newRow("unusual white space")
+            << QByteArray("{\t\"model\" :\r\n\t\t\"opus\" ,\n\n   \"permissions\":{ \"allow\" : [ \"Bash(npm test)\" ] }   }\n\n")
+            << QByteArrayList{"{\t\"model\" :\r\n\t\t\"opus\" ,\n\n   \"permissions\":{ \"allow\" : [ \"Bash(npm test)\" ] }"};
+        QTest::newRow("unicode escapes and an escaped slash")
+            << QByteArray(R"({"statusLine": "\u00e9t\u00e9 \ud83d\ude00", "path": "a\/b"})")
+            << QByteArrayList{R"("statusLine": "\u00e9t\u00e9 \ud83d\ude00", "path": "a\/b")"};
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF{\"model\": \"opus\"}")
+                                         << QByteArrayList{"\xEF\xBB\xBF{\"model\": \"opus\", \"hooks\": {"};
+        QTest::newRow("empty object") << QByteArray("{}") << QByteArrayList{"{\"hooks\":{"};
+        QTest::newRow("lines ending in CR LF")
+            << QByteArray("{\r\n  \"model\": \"opus\"\r\n}\r\n")
+            << QByteArrayList{"{\r\n  \"model\": \"opus\",\r\n  \"hooks\": {\r\n    \"Notification\": [\r\n      {\r\n"};
+        QTest::newRow("hooks of other tools")
+            << QByteArray("{\n  \"hooks\": {\n    \"Stop\": [\n      { \"hooks\": [ { \"type\": \"command\", \"command\": "
+                          "\"say fertig\", \"timeout\": 5.0 } ] }\n    ],\n    \"SubagentStop\": [{\"hooks\":[{\"type\":"
+                          "\"command\",\"command\":\"notify-send x\"}]}]\n  },\n  \"model\": \"opus\"\n}\n")
+            << QByteArrayList{"\"Stop\": [\n      { \"hooks\": [ { \"type\": \"command\", \"command\": \"say fertig\", "
+                              "\"timeout\": 5.0 } ] },\n      {",
+                              "\"SubagentStop\": [{\"hooks\":[{\"type\":\"command\",\"command\":\"notify-send x\"}]}]",
+                              "\n  },\n  \"model\": \"opus\"\n}\n"};
+    }
+
+    void usersTextStaysByteForByte()
+    {
+        QFETCH(QByteArray, original);
+        QFETCH(QByteArrayList, kept);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.json");
+        QVERIFY(writeFile(path, original, 0600));
+
+        const auto installed = ClaudeHooks::install(*ClaudeHooks::read(path), kExe);
+        QString error;
+        QVERIFY2(ClaudeHooks::write(*installed, path, &error), qPrintable(error));
+        const QByteArray written = readFile(path);
+        QCOMPARE(*ClaudeHooks::read(path), *installed);
+        QVERIFY(ClaudeHooks::isInstalled(*ClaudeHooks::read(path)));
+        for (const QByteArray& piece : kept)
+            QVERIFY2(written.contains(piece), written.constData());
+        // Our groups are written in the file's own manner: on lines in a
+        // file on lines, on one line in a one-line file.
+        QCOMPARE(written.count('\n') > original.count('\n'), original.contains('\n'));
+
+        // Taking them out again gives back the file as the user wrote it.
+        QVERIFY2(ClaudeHooks::write(*ClaudeHooks::remove(*ClaudeHooks::read(path)), path, &error), qPrintable(error));
+        QCOMPARE(readFile(path), original);
+        QCOMPARE(readFile(dir.filePath("settings.json.quellix-backup")), original);
+    }
+
+    void failedWritesSayWhatFailed()
+    {
+        QUELLIX_RUN_UNPRIVILEGED();
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("claude");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/settings.json";
+        const QByteArray seed = R"({"model":"opus"})";
+        QVERIFY(writeFile(path, seed, 0600));
+        const QJsonObject installed = *ClaudeHooks::install(*ClaudeHooks::read(path), kExe);
+        // A folder that takes no new file: neither the backup nor the new text.
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0500) == 0);
+        ClaudeHooks::Failure failure = ClaudeHooks::Failure::unparsable;
+        QString error;
+        QVERIFY(!ClaudeHooks::write(installed, path, &error, &failure));
+        QCOMPARE(failure, ClaudeHooks::Failure::backupFailed);
+        QCOMPARE(ClaudeHooks::description(failure, error),
+                 QStringLiteral("Die Sicherungskopie von settings.json liess sich nicht anlegen (")
+                     + QString::fromLocal8Bit(std::strerror(EACCES)) + QStringLiteral("); settings.json wurde nicht verändert."));
+        QCOMPARE(readFile(path), seed);
+
+        // With the backup there, the file itself cannot be replaced.
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
+        QVERIFY(writeFile(folder + "/settings.json.quellix-backup", seed, 0600));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0500) == 0);
+        QVERIFY(!ClaudeHooks::write(installed, path, &error, &failure));
+        QCOMPARE(failure, ClaudeHooks::Failure::writeFailed);
+        const QString said = ClaudeHooks::description(failure, error);
+        QVERIFY2(said.startsWith(QStringLiteral("settings.json liess sich nicht schreiben (")) && !error.isEmpty()
+                     && said.endsWith(QStringLiteral(") und ist unverändert.")) && !said.contains(path),
+                 qPrintable(said));
+        QCOMPARE(readFile(path), seed);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
+    }
+
+    void everyFailureHasItsOwnSentence()
+    {
+        const QList<ClaudeHooks::Failure> all{ClaudeHooks::Failure::notJSONObject,     ClaudeHooks::Failure::unexpectedHooksShape,
+                                              ClaudeHooks::Failure::unparsable,        ClaudeHooks::Failure::writeFailed,
+                                              ClaudeHooks::Failure::backupFailed,      ClaudeHooks::Failure::unreadable,
+                                              ClaudeHooks::Failure::unexpectedEventShape};
+        QSet<QString> sentences;
+        for (ClaudeHooks::Failure f : all)
+            sentences.insert(ClaudeHooks::description(f));
+        QCOMPARE(sentences.size(), all.size());
     }
 
     void writeKeepsModeOfFile()

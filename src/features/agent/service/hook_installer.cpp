@@ -1,6 +1,7 @@
 #include "features/agent/service/hook_installer.h"
 
 #include "core/safe_file.h"
+#include "features/agent/rules/json_in_place.h"
 #include "features/agent/service/bounded_read.h"
 
 #include <QDir>
@@ -138,9 +139,9 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-QString systemError(const QString& what)
+QString systemError()
 {
-    return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 /// Creates the backup once, never over anything that already has its name
@@ -151,7 +152,7 @@ bool writeBackup(const QString& backupPath, const QByteArray& content, mode_t mo
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (error)
-            *error = systemError(QStringLiteral("Sicherungskopie"));
+            *error = systemError();
         return false;
     }
     bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
@@ -159,7 +160,7 @@ bool writeBackup(const QString& backupPath, const QByteArray& content, mode_t mo
         ok = false;
     if (!ok) {
         if (error)
-            *error = systemError(QStringLiteral("Sicherungskopie"));
+            *error = systemError();
         ::unlink(native.constData());
     }
     return ok;
@@ -167,11 +168,28 @@ bool writeBackup(const QString& backupPath, const QByteArray& content, mode_t mo
 
 } // namespace
 
-QString description(Failure failure)
+QString description(Failure failure, const QString& reason)
 {
-    if (failure == Failure::unreadable)
+    const QString because = reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')');
+    switch (failure) {
+    case Failure::notJSONObject:
+        return QStringLiteral("settings.json enthält kein JSON-Objekt und wurde nicht verändert.");
+    case Failure::unexpectedHooksShape:
+        return QStringLiteral("In settings.json ist «hooks» kein Objekt; die Datei wurde nicht verändert.");
+    case Failure::unparsable:
+        return QStringLiteral("settings.json ist kein gültiges JSON und wurde nicht verändert.");
+    case Failure::writeFailed:
+        return QStringLiteral("settings.json liess sich nicht schreiben") + because + QStringLiteral(" und ist unverändert.");
+    case Failure::backupFailed:
+        return QStringLiteral("Die Sicherungskopie von settings.json liess sich nicht anlegen") + because
+            + QStringLiteral("; settings.json wurde nicht verändert.");
+    case Failure::unreadable:
         return QStringLiteral("settings.json lässt sich nicht lesen und wurde nicht verändert.");
-    return QStringLiteral("settings.json hat eine unerwartete Form und wurde nicht verändert.");
+    case Failure::unexpectedEventShape:
+        return QStringLiteral("In settings.json steht unter einem Hook-Ereignis etwas anderes als eine Liste; die Datei "
+                              "wurde nicht verändert.");
+    }
+    return {};
 }
 
 const QList<Event>& events()
@@ -420,31 +438,51 @@ bool write(const QJsonObject& settings, const QString& path, QString* error, Fai
             return true;
     }
 
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QDir().mkpath(QFileInfo(path).absolutePath())) {
-        if (error)
-            *error = QStringLiteral("Ordner lässt sich nicht anlegen");
+    const auto fail = [failure](Failure why) {
         if (failure)
-            *failure = Failure::writeFailed;
+            *failure = why;
         return false;
+    };
+    // The text as it is with only what changes written anew; a file that is
+    // new, empty or no JSON object has nothing of the user's to keep.
+    QByteArray bytes;
+    const QJsonDocument currentDoc = QJsonDocument::fromJson(current);
+    if (state.exists && currentDoc.isObject()) {
+        const auto edited = JsonInPlace::rewrite(current, settings);
+        if (!edited) {
+            if (error)
+                *error = QStringLiteral("die Änderung liess sich nicht in den bestehenden Text einfügen");
+            return fail(Failure::writeFailed);
+        }
+        bytes = *edited;
+    } else {
+        bytes = QJsonDocument(settings).toJson(QJsonDocument::Indented);
+    }
+
+    for (const QString& folder : {QFileInfo(target).absolutePath(), QFileInfo(path).absolutePath()}) {
+        if (!QDir().mkpath(folder)) {
+            if (error)
+                *error = QStringLiteral("der Ordner «") + folder + QStringLiteral("» lässt sich nicht anlegen");
+            return fail(Failure::writeFailed);
+        }
     }
 
     if (state.exists) {
         const QString backup = QDir(QFileInfo(path).absolutePath()).filePath(QString::fromLatin1(backupName));
         struct stat st {};
         const bool backupExists = ::lstat(QFile::encodeName(backup).constData(), &st) == 0;
-        if (!backupExists && !writeBackup(backup, current, state.mode, error)) {
-            if (failure)
-                *failure = Failure::writeFailed;
-            return false;
-        }
+        if (!backupExists && !writeBackup(backup, current, state.mode, error))
+            return fail(Failure::backupFailed);
     }
 
-    const QByteArray bytes = QJsonDocument(settings).toJson(QJsonDocument::Indented);
-    if (!SafeFile::write(target, bytes, error)) {
-        qCWarning(lcHooks) << "agent settings not written:" << (error ? *error : QString());
-        if (failure)
-            *failure = Failure::writeFailed;
-        return false;
+    QString why;
+    if (!SafeFile::write(target, bytes, &why)) {
+        qCWarning(lcHooks) << "agent settings not written:" << why;
+        // The file's name is the user's already; the reason alone completes the sentence.
+        const QString prefix = QStringLiteral("«") + target + QStringLiteral("» lässt sich nicht schreiben: ");
+        if (error)
+            *error = why.startsWith(prefix) ? why.mid(prefix.size()) : why;
+        return fail(Failure::writeFailed);
     }
     return true;
 }

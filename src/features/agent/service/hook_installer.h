@@ -16,7 +16,7 @@ QUELLIX_EXPORT_BEGIN
 /// "hooks" key is read or changed. Main thread; one call after another.
 namespace ClaudeHooks {
 
-/// Why an operation gave up. The caller shows one message for all of them.
+/// Why an operation gave up; each has its own sentence (description()).
 enum class Failure {
     /// The file parses as JSON whose top level is not an object.
     notJSONObject,
@@ -24,8 +24,11 @@ enum class Failure {
     unexpectedHooksShape,
     /// The file is not JSON at all.
     unparsable,
-    /// The file or its backup could not be written.
+    /// The file (or its folder) could not be written.
     writeFailed,
+    /// The one-time backup beside the file could not be written, so the
+    /// file was not changed either.
+    backupFailed,
     /// The file exists but cannot be read (no access, not a regular file,
     /// implausibly large): it is never taken for an empty one.
     unreadable,
@@ -34,8 +37,9 @@ enum class Failure {
     unexpectedEventShape,
 };
 
-/// The sentence the user sees for a failure.
-QString description(Failure failure);
+/// The sentence the user sees for a failure; `reason` (what write() gave)
+/// completes those of a failed write.
+QString description(Failure failure, const QString& reason = {});
 
 /// Longest settings file read, far beyond any real one.
 inline constexpr qint64 longestSettings = 16 * 1024 * 1024;
@@ -95,13 +99,16 @@ std::optional<QJsonObject> read(const QString& path, Failure* failure = nullptr)
 /// The name of the one-time backup beside the settings file.
 inline constexpr const char* backupName = "settings.json.quellix-backup";
 
-/// Writes the settings unless the file already holds them. Before the first
+/// Writes the settings unless the file already holds them. The file's text
+/// is changed in place: what is the same stays byte for byte as the user
+/// wrote it (numbers, keys named twice, formatting); only values that differ
+/// are written anew. A new file is written indented. Before the first
 /// change while no backup exists, the file is copied to backupName beside it
 /// (with the file's mode, 0600 when that cannot be read). A symlinked
 /// settings file stays a link: the new content replaces its target,
 /// atomically, keeping the target's mode (0600 for a new file). A file that
-/// exists but cannot be read is never replaced. False with a reason on
-/// failure; the file is then unchanged.
+/// exists but cannot be read is never replaced. False on failure, with the
+/// reason (for description()) in `error`; the file is then unchanged.
 bool write(const QJsonObject& settings, const QString& path, QString* error = nullptr, Failure* failure = nullptr);
 
 } // namespace ClaudeHooks

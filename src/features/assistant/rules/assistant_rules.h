@@ -71,11 +71,6 @@ struct AssistantState {
     static AssistantState available() { return {Kind::available, {}}; }
     static AssistantState unavailable(const QString& why) { return {Kind::unavailable, why}; }
     bool isAvailable() const { return kind == Kind::available; }
-    /// `available` or `unavailable("reason")`, as the self test prints it.
-    QString printed() const
-    {
-        return isAvailable() ? QStringLiteral("available") : QStringLiteral("unavailable(\"%1\")").arg(reason);
-    }
     friend bool operator==(const AssistantState&, const AssistantState&) = default;
 };
 
