@@ -19,14 +19,17 @@ QUELLIX_EXPORT_BEGIN
 class ScreenSource {
 public:
     /// One frame: 32-bit pixels, blue green red and one unused byte, valid
-    /// only during the call. Stamped on CLOCK_MONOTONIC in nanoseconds.
+    /// only during the call. Stamped on CLOCK_MONOTONIC in nanoseconds with
+    /// the tick it was grabbed for (a late grab keeps its tick's stamp).
     struct Frame {
         const unsigned char* pixels = nullptr;
         int stride = 0;
         QSize size;
         qint64 monotonicNs = 0;
     };
-    /// Called on the grab thread for every frame; must not block.
+    /// Called on the grab thread for every frame. It may hold the thread up
+    /// for a moment (a writer that is behind): the source then grabs the
+    /// ticks it missed back to back, up to a second of them.
     using OnFrame = std::function<void(const Frame&)>;
     /// Called once when the source ends by itself (the X server went away,
     /// the desktop refused or closed the screen cast); never after stop().

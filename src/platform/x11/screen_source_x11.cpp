@@ -139,12 +139,15 @@ private:
     void run(int fps, const OnFrame& onFrame, const OnEnded& onEnded)
     {
         pthread_setname_np(pthread_self(), "quellix-grab");
-        SteadyTicks ticks(fps);
+        // A grab held up by a busy machine or a writer that is behind takes
+        // the ticks it missed back to back, up to a second of them: each
+        // frame keeps its own slot in the movie.
+        SteadyTicks ticks(fps, fps);
         while (!m_stop) {
             ticks.wait();
             if (m_stop)
                 break;
-            const qint64 stamp = SteadyTicks::nowNs();
+            const qint64 stamp = ticks.due();
             xcb_generic_error_t* e = nullptr;
             auto* image = xcb_shm_get_image_reply(
                 m_c,
