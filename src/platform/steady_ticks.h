@@ -10,18 +10,11 @@
 QUELLIX_EXPORT_BEGIN
 
 /// Wakes at absolute ticks of CLOCK_MONOTONIC at a fixed rate, so a slow
-/// frame does not shift the ones after it. Ticks missed by more than
-/// `catchUp` periods are skipped; those within are caught up back to back
-/// (a caller that was held up for a moment still gets every tick).
+/// frame does not shift the ones after it; ticks missed by more than one
+/// period are skipped rather than caught up back to back.
 class SteadyTicks final {
 public:
-    explicit SteadyTicks(int perSecond, int catchUp = 1)
-        : m_period(1000000000 / qMax(1, perSecond)), m_catchUp(qMax(1, catchUp)), m_next(nowNs())
-    {
-    }
-
-    /// The time of the tick waited for (CLOCK_MONOTONIC, nanoseconds).
-    qint64 due() const { return m_next; }
+    explicit SteadyTicks(int perSecond) : m_period(1000000000 / qMax(1, perSecond)), m_next(nowNs()) {}
 
     static qint64 nowNs()
     {
@@ -43,13 +36,12 @@ public:
     {
         m_next += m_period;
         const qint64 now = nowNs();
-        if (m_next < now - qint64(m_catchUp) * m_period)
-            m_next += ((now - m_next) / m_period - (m_catchUp - 1)) * m_period;
+        if (m_next < now - m_period)
+            m_next += ((now - m_next) / m_period) * m_period;
     }
 
 private:
     qint64 m_period;
-    int m_catchUp;
     qint64 m_next;
 };
 

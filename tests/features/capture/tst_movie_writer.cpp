@@ -95,10 +95,10 @@ private Q_SLOTS:
         const MovieWriter::Outcome& o = *report.outcome;
         QVERIFY2(o.ok, qPrintable(o.error));
         QCOMPARE(o.path, QDir(folder).filePath(QStringLiteral("Bildschirmaufnahme 2025-03-07 um 14.05.09 2.mov")));
-        // Every good frame is written (a full queue waits for the encoder),
-        // the two others are counted.
-        QCOMPARE(o.frames, quint64(40));
-        QCOMPARE(o.skipped, quint64(2));
+        // Every good frame is written (a full queue waits for the encoder);
+        // the first, stamped 0 (no time), and the two others are counted.
+        QCOMPARE(o.frames, quint64(39));
+        QCOMPARE(o.skipped, quint64(3));
         QCOMPARE(QFile(target).size(), qint64(3));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
 

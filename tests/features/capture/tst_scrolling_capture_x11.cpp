@@ -105,6 +105,7 @@ class TstScrollingCaptureX11 final : public QObject {
     Q_OBJECT
     QTemporaryDir m_data;
     TraySession m_session;
+    QProcessEnvironment m_env;
     QString saveFolder() const { return m_data.filePath(QStringLiteral("Ablage")); }
 
     /// Where the pane's scrolling capture button lies in the settings
@@ -134,6 +135,7 @@ private Q_SLOTS:
             suite.set(QStringLiteral("downloads.folder"), saveFolder());
             suite.sync();
         }
+        m_env = env;
         QVERIFY(m_session.start(env));
     }
 
@@ -215,12 +217,17 @@ private Q_SLOTS:
         QProcess pager;
         pager.start(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("Seitenweise"), QStringLiteral("-fa"),
                                               QStringLiteral("DejaVu Sans Mono"), QStringLiteral("-fs"), QStringLiteral("14"),
-                                              QStringLiteral("-geometry"), QStringLiteral("40x22+500+40"), QStringLiteral("-e"),
+                                              QStringLiteral("-geometry"), QStringLiteral("40x22-10+40"), QStringLiteral("-e"),
                                               QStringLiteral("less"), text.fileName()});
         QString xterm;
         QTRY_VERIFY_WITH_TIMEOUT(!(xterm = windowsNamed(QStringLiteral("Seitenweise")).value(0)).isEmpty(), 10'000);
         QTest::qWait(500);
 
+        // A fresh settings window, whose page shows the button where its
+        // layout puts it.
+        m_session.end();
+        QVERIFY(m_session.start(m_env));
+        QVERIFY(m_session.pick(2));
         const QPoint spot = buttonSpot();
         QString settings;
         QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Bildschirmfotos")).value(0)).isEmpty(), 10'000);
@@ -239,7 +246,10 @@ private Q_SLOTS:
             }
             return !found.isEmpty();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(added(), 30'000);
+        const bool saved = QTest::qWaitFor(added, 30'000);
+        if (!saved)
+            X11Tools::keepShot(QGuiApplication::primaryScreen()->geometry(), "pager_not_saved.png");
+        QVERIFY(saved);
         pager.terminate();
         pager.waitForFinished(5000);
         const QString png = QDir(saveFolder()).filePath(found.constFirst());
@@ -247,8 +257,12 @@ private Q_SLOTS:
         QVERIFY(stitched.height() > 2 * screenRect(xterm).height());
 
         QProcess ocr;
+        QProcessEnvironment single = QProcessEnvironment::systemEnvironment();
+        single.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+        ocr.setProcessEnvironment(single);
         ocr.start(QStringLiteral("tesseract"), {png, QStringLiteral("stdout"), QStringLiteral("--psm"), QStringLiteral("6")});
-        QVERIFY(ocr.waitForFinished(60'000));
+        QVERIFY(ocr.waitForFinished(240'000));
+        QCOMPARE(ocr.exitCode(), 0);
         const QString read = QString::fromUtf8(ocr.readAllStandardOutput());
         QMap<int, int> seen;
         static const QRegularExpression line(QStringLiteral("Zeile\\s+(\\d{3})"));
