@@ -19,8 +19,7 @@ QUELLIX_EXPORT_BEGIN
 class ScreenSource {
 public:
     /// One frame: 32-bit pixels, blue green red and one unused byte, valid
-    /// only during the call. Stamped on CLOCK_MONOTONIC in nanoseconds with
-    /// the tick it was grabbed for (a late grab keeps its tick's stamp).
+    /// only during the call. Stamped on CLOCK_MONOTONIC in nanoseconds.
     struct Frame {
         const unsigned char* pixels = nullptr;
         int stride = 0;
@@ -28,8 +27,8 @@ public:
         qint64 monotonicNs = 0;
     };
     /// Called on the grab thread for every frame. It may hold the thread up
-    /// for a moment (a writer that is behind): the source then grabs the
-    /// ticks it missed back to back, up to a second of them.
+    /// for a moment (a writer that is behind): the next frame then comes
+    /// late, and ticks missed by more than one are skipped.
     using OnFrame = std::function<void(const Frame&)>;
     /// Called once when the source ends by itself (the X server went away,
     /// the desktop refused or closed the screen cast); never after stop().

@@ -326,7 +326,7 @@ void PortalScreenSource::run()
 {
     pthread_setname_np(pthread_self(), "quellix-grab");
     const QSize size = m_region.size();
-    SteadyTicks ticks(m_fps, m_fps);
+    SteadyTicks ticks(m_fps);
     // The picture handed out, the pacing thread's own: the frame callback
     // may take its time without holding up the stream.
     QByteArray shown;
@@ -344,7 +344,7 @@ void PortalScreenSource::run()
             }
         }
         if (shown.size() >= qsizetype(size.width()) * size.height() * 4)
-            m_onFrame(Frame{reinterpret_cast<const unsigned char*>(shown.constData()), size.width() * 4, size, ticks.due()});
+            m_onFrame(Frame{reinterpret_cast<const unsigned char*>(shown.constData()), size.width() * 4, size, SteadyTicks::nowNs()});
         ticks.advance();
     }
 }

@@ -139,15 +139,15 @@ private:
     void run(int fps, const OnFrame& onFrame, const OnEnded& onEnded)
     {
         pthread_setname_np(pthread_self(), "quellix-grab");
-        // A grab held up by a busy machine or a writer that is behind takes
-        // the ticks it missed back to back, up to a second of them: each
-        // frame keeps its own slot in the movie.
-        SteadyTicks ticks(fps, fps);
+        // A grab held up by a writer that is behind comes late, stamped when
+        // it was taken: the writer gives it the slot it belongs to, as it
+        // would for a grab that the machine held up.
+        SteadyTicks ticks(fps);
         while (!m_stop) {
             ticks.wait();
             if (m_stop)
                 break;
-            const qint64 stamp = ticks.due();
+            const qint64 stamp = SteadyTicks::nowNs();
             xcb_generic_error_t* e = nullptr;
             auto* image = xcb_shm_get_image_reply(
                 m_c,

@@ -41,13 +41,15 @@ namespace {
 
 constexpr qint64 second = 1000000000;
 /// Frames waiting for the encoder. A full queue holds the grab back until
-/// the encoder has taken one (the grab then catches up); only a wait longer
-/// than videoWait drops the frame.
+/// the encoder has taken one (the next grab comes late and takes the slot
+/// of its time, as ffmpeg's grab does); only a wait longer than videoWait
+/// drops the frame.
 constexpr size_t videoCapacity = 8;
 constexpr std::chrono::milliseconds videoWait{1000};
-/// Pieces of sound waiting per track: about two seconds of the sound
-/// server's pieces, so a slow video frame never costs sound.
-constexpr size_t audioCapacity = 100;
+/// Pieces of sound waiting per track: about twenty seconds of the sound
+/// server's pieces (a few megabytes), so that sound never goes while the
+/// writer works off frames the grab held back on a busy machine.
+constexpr size_t audioCapacity = 1000;
 /// Stamps jitter by a few milliseconds; only a larger step is a gap (filled
 /// with silence) or an overlap (cut), so the track stays on the video's time.
 constexpr int64_t toleranceSamples = TrackRecordingSink::sampleRate / 20;
