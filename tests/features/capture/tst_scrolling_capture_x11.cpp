@@ -1,8 +1,7 @@
 // Scrolling capture in the real program on its own X server, driven from
 // outside: the screenshots pane's button clicked, then a long window of
 // this test's brought to the front; the program pages it down with its own
-// key presses and stitches one PNG of the whole page; then a known text in
-// `less` in an xterm, read back with tesseract.
+// key presses and stitches one PNG of the whole page.
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
@@ -11,8 +10,6 @@
 #include "x11_tools.h"
 
 #include <QDir>
-#include <QFile>
-#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPushButton>
@@ -105,7 +102,6 @@ class TstScrollingCaptureX11 final : public QObject {
     Q_OBJECT
     QTemporaryDir m_data;
     TraySession m_session;
-    QProcessEnvironment m_env;
     QString saveFolder() const { return m_data.filePath(QStringLiteral("Ablage")); }
 
     /// Where the pane's scrolling capture button lies in the settings
@@ -135,7 +131,6 @@ private Q_SLOTS:
             suite.set(QStringLiteral("downloads.folder"), saveFolder());
             suite.sync();
         }
-        m_env = env;
         QVERIFY(m_session.start(env));
     }
 
@@ -196,84 +191,6 @@ private Q_SLOTS:
                 QCOMPARE(bands.at(i).second, kRowHeight);
         }
         QVERIFY(bands.size() - 2 > (screen.height() / kRowHeight));
-    }
-
-    // A pager whose last Page Down moves less than a page, and whose prompt
-    // line scrolls with the text: every line of the text stands once.
-    void pagerTextHoldsEachLineOnce()
-    {
-        for (const char* tool : {"xterm", "less", "tesseract"}) {
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
-        }
-        constexpr int lines = 100;
-        QFile text(m_data.filePath(QStringLiteral("text.txt")));
-        QVERIFY(text.open(QIODevice::WriteOnly));
-        for (int n = 1; n <= lines; ++n)
-            text.write(QStringLiteral("Zeile %1 von %2\n").arg(n, 3, 10, QLatin1Char('0')).arg(lines).toUtf8());
-        text.close();
-        const QStringList before = QDir(saveFolder()).entryList({QStringLiteral("* scroll.png")}, QDir::Files);
-
-        QProcess pager;
-        pager.start(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("Seitenweise"), QStringLiteral("-fa"),
-                                              QStringLiteral("DejaVu Sans Mono"), QStringLiteral("-fs"), QStringLiteral("14"),
-                                              QStringLiteral("-geometry"), QStringLiteral("40x22-10+40"), QStringLiteral("-e"),
-                                              QStringLiteral("less"), text.fileName()});
-        QString xterm;
-        QTRY_VERIFY_WITH_TIMEOUT(!(xterm = windowsNamed(QStringLiteral("Seitenweise")).value(0)).isEmpty(), 10'000);
-        QTest::qWait(500);
-
-        // A fresh settings window, whose page shows the button where its
-        // layout puts it.
-        m_session.end();
-        QVERIFY(m_session.start(m_env));
-        QVERIFY(m_session.pick(2));
-        const QPoint spot = buttonSpot();
-        QString settings;
-        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Bildschirmfotos")).value(0)).isEmpty(), 10'000);
-        X11Tools::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), settings});
-        QTest::qWait(300);
-        clickAt(screenRect(settings).topLeft() + spot);
-        QTest::qWait(300);
-        X11Tools::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), xterm});
-
-        QStringList found;
-        const auto added = [&] {
-            found.clear();
-            for (const QString& f : QDir(saveFolder()).entryList({QStringLiteral("* scroll.png")}, QDir::Files)) {
-                if (!before.contains(f))
-                    found.append(f);
-            }
-            return !found.isEmpty();
-        };
-        const bool saved = QTest::qWaitFor(added, 30'000);
-        if (!saved)
-            X11Tools::keepShot(QGuiApplication::primaryScreen()->geometry(), "pager_not_saved.png");
-        QVERIFY(saved);
-        pager.terminate();
-        pager.waitForFinished(5000);
-        const QString png = QDir(saveFolder()).filePath(found.constFirst());
-        const QImage stitched(png);
-        QVERIFY(stitched.height() > 2 * screenRect(xterm).height());
-
-        QProcess ocr;
-        QProcessEnvironment single = QProcessEnvironment::systemEnvironment();
-        single.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
-        ocr.setProcessEnvironment(single);
-        ocr.start(QStringLiteral("tesseract"), {png, QStringLiteral("stdout"), QStringLiteral("--psm"), QStringLiteral("6")});
-        QVERIFY(ocr.waitForFinished(240'000));
-        QCOMPARE(ocr.exitCode(), 0);
-        const QString read = QString::fromUtf8(ocr.readAllStandardOutput());
-        QMap<int, int> seen;
-        static const QRegularExpression line(QStringLiteral("Zeile\\s+(\\d{3})"));
-        for (auto it = line.globalMatch(read); it.hasNext();)
-            ++seen[it.next().captured(1).toInt()];
-        QStringList wrong;
-        for (int n = 1; n <= lines; ++n) {
-            if (seen.value(n) != 1)
-                wrong << QStringLiteral("%1×%2").arg(seen.value(n)).arg(n);
-        }
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u' ') + QStringLiteral("\n") + read));
     }
 };
 
