@@ -129,6 +129,18 @@ private Q_SLOTS:
         X11Tools::endAll({&m_app});
     }
 
+    void zoomRecordsHalfAroundThePointer()
+    {
+        launch(true);
+        X11Tools::pointTo(20, 20);
+        const QString movie = recordTwoSeconds();
+        QVERIFY(!movie.isEmpty());
+        const QJsonObject video = probe(movie).value(QStringLiteral("streams")).toArray().first().toObject();
+        QCOMPARE(video.value(QStringLiteral("width")).toInt(), (m_screen.width() / 2) & ~1);
+        QCOMPARE(video.value(QStringLiteral("height")).toInt(), (m_screen.height() / 2) & ~1);
+        X11Tools::endAll({&m_app});
+    }
+
     // The first recording after the start keeps every frame of a moving
     // picture: each frame of the movie shows a clock reading of its own.
     void firstRecordingKeepsEveryFrame()
@@ -160,18 +172,6 @@ private Q_SLOTS:
         qInfo().noquote() << figures;
         QVERIFY2(counted.expected >= 9 * 30, qPrintable(figures));
         QVERIFY2(counted.missing() <= 0.01, qPrintable(figures));
-        X11Tools::endAll({&m_app});
-    }
-
-    void zoomRecordsHalfAroundThePointer()
-    {
-        launch(true);
-        X11Tools::pointTo(20, 20);
-        const QString movie = recordTwoSeconds();
-        QVERIFY(!movie.isEmpty());
-        const QJsonObject video = probe(movie).value(QStringLiteral("streams")).toArray().first().toObject();
-        QCOMPARE(video.value(QStringLiteral("width")).toInt(), (m_screen.width() / 2) & ~1);
-        QCOMPARE(video.value(QStringLiteral("height")).toInt(), (m_screen.height() / 2) & ~1);
         X11Tools::endAll({&m_app});
     }
 };
