@@ -1,279 +1,401 @@
-// Screen recording against ffmpeg's own X11 grab with libx264 "veryfast"
-// (and libx265 "ultrafast"), the tool a user would reach for: the same
-// region of a moving 1920 × 1080 pattern for the same time. Prints the CPU
-// seconds per recorded second of each, the dropped frames, and the ratio
-// (ours ÷ ffmpeg); the goal is below 1.0 with under 1 % dropped frames.
-// The pattern is drawn by this process, so its cost alone is measured first
-// and subtracted from ours. Needs an X server of at least 1920 × 1080:
-// The multi-track recorder runs the same with both sound tracks from the
-// sound server (run it under scripts/with-pulse.sh for a private one) and
-// prints the sound pieces delivered against those written.
+// Screen recording against ffmpeg's own X11 grab with libx264 "veryfast",
+// the tool a user would reach for: the same 1920 × 1080 moving picture at
+// 30 frames a second for the same time, in interleaved rounds. Three of
+// ours beside it: the simple recorder's writer and the multi-track writer
+// (with both sound tracks from the sound server) run in this process, and
+// the real program records through `quellix --action toggleRecording`, a
+// fresh program every round, so each of its recordings is the first after
+// its start.
 //
-// A dropped frame is one that did not make it into the movie while the
-// recording ran: the writer's skipped frames, and the frame times the
-// screen source left out (gaps between delivered frames); the moments
-// before the first and after the last frame are no frames of the movie, as
-// ffmpeg's -t does not count them either. Everything runs on the first
-// `cores` cores it may use (ffmpeg too), the machine the goal is set for.
-//   Xvfb :7 -screen 0 1920x1080x24 & DISPLAY=:7 scripts/with-pulse.sh build/bench/bin/recording_bench [seconds] [cores]
+// Kept frames are counted in the files, not in the recorders' own counts:
+// the picture (a process of its own) draws a clock as a bar code 60 times a
+// second, ffmpeg decodes every movie, and a frame that shows no reading of
+// its own (dropped, repeated, or taken twice in one reading) is missing.
+// CPU counts every process of a side: this process for the writers (it
+// does nothing else meanwhile), the program's process, ffmpeg's process,
+// and for each the X server's share while it records (the server serves
+// the grabs): its CPU then less what it spends on the picture alone,
+// measured before the rounds. Left out: the
+// picture's own process (for neither side), and for the multi-track run the
+// sound server that feeds it (ffmpeg records no sound). CPU is compared per kept frame, so a
+// recorder cannot look cheap by dropping frames. The goal: under 1 % missing
+// (or no more than ffmpeg beside it) at no more CPU per kept frame.
+//
+// Everything runs on the first `cores` cores this process may use (pin the
+// X server alike, and load them with other work for the busy case):
+//   taskset -c 0,1 Xvfb :7 -screen 0 1920x1080x24 &
+//   DISPLAY=:7 taskset -c 0,1 scripts/with-pulse.sh build/bench/bin/recording_bench [seconds] [cores] [rounds]
 
+#include "core/defaults.h"
 #include "features/capture/service/movie_writer.h"
 #include "features/capture/service/track_recording_sink.h"
+#include "frame_counter.h"
 #include "platform/audio_capture.h"
 #include "platform/screen_source.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
-#include <QPainter>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWidget>
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <vector>
-#include <optional>
 
 namespace {
 
-double cpuSeconds(int who)
+constexpr int fps = 30;
+
+double cpuOf(int who)
 {
     rusage u{};
     getrusage(who, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-/// Bars that move every frame of the screen.
-class Pattern final : public QWidget {
-public:
-    Pattern() : QWidget(nullptr, Qt::FramelessWindowHint)
-    {
-        auto* t = new QTimer(this);
-        connect(t, &QTimer::timeout, this, [this] {
-            ++m_step;
-            update();
-        });
-        t->start(16);
-    }
+/// The X server's CPU seconds per second while it only shows the picture.
+double serverIdleRate = 0;
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        for (int x = 0; x < width(); x += 40)
-            p.fillRect(QRect(x, 0, 40, height()), QColor::fromHsv((x / 40 * 23 + m_step * 5) % 360, 200, 220));
-        p.fillRect(QRect((m_step * 13) % width(), (m_step * 7) % height(), 200, 120), Qt::white);
-    }
-
-private:
-    int m_step = 0;
-};
-
-void spin(int seconds)
+/// User and system seconds of a process, all its threads, from /proc.
+double processCpu(qint64 pid)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < seconds * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (pid <= 0)
+        return 0;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+/// The X server of $DISPLAY (Xvfb or Xorg started with that display), or 0.
+qint64 xServer()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    QDirIterator it(QStringLiteral("/proc"));
+    while (it.hasNext()) {
+        bool number = false;
+        const qint64 pid = QFileInfo(it.next()).fileName().toLongLong(&number);
+        if (!number)
+            continue;
+        QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> args = f.readAll().split('\0');
+        if (args.isEmpty() || !(args.first().endsWith("Xvfb") || args.first().endsWith("Xorg")))
+            continue;
+        if (args.contains(display))
+            return pid;
+    }
+    return 0;
+}
+
+/// Lets the event loop run for `ms` without spinning: this process's CPU is
+/// the writers' while they record.
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 struct Run {
+    bool ok = false;
     double cpu = 0;
-    quint64 frames = 0;
-    quint64 dropped = 0;
-    /// Of those, the frame times the source left out.
-    quint64 notGrabbed = 0;
-    /// Sound pieces the server delivered, and those in the movie.
-    quint64 heard = 0;
-    quint64 written = 0;
+    double server = 0;
+    CountedFrames counted;
+    /// The writer's own count of skipped frames (ours only).
     quint64 skipped = 0;
+    double total() const { return cpu + qMax(0.0, server); }
+    double perKept() const { return counted.distinct > 0 ? total() / counted.distinct : 0; }
 };
 
-/// Frame times a source left out: each gap between two delivered frames of
-/// more than one and a half frame intervals misses that many frames.
-quint64 missing(const std::vector<qint64>& stamps, int fps)
+/// The grab and a writer in this process, as both recorders run them.
+template <typename Open, typename Push, typename Finish>
+Run inProcess(qint64 server, int seconds, Open open, Push push, Finish finish)
 {
-    const double interval = 1e9 / fps;
-    quint64 out = 0;
-    for (size_t i = 1; i < stamps.size(); ++i) {
-        const double gap = double(stamps[i] - stamps[i - 1]);
-        if (gap > 1.5 * interval)
-            out += quint64(std::llround(gap / interval)) - 1;
+    Run r;
+    const double before = cpuOf(RUSAGE_SELF);
+    const double serverBefore = processCpu(server);
+    QElapsedTimer serverWindow;
+    serverWindow.start();
+    if (!open())
+        return r;
+    std::unique_ptr<ScreenSource> source = ScreenSource::create();
+    QString error;
+    if (!source->start(QRect(0, 0, 1920, 1080), fps, push, {}, &error)) {
+        std::fprintf(stderr, "source: %s\n", qPrintable(error));
+        return r;
     }
-    return out;
+    spin(seconds * 1000);
+    source->stop();
+    const std::optional<QString> movie = finish();
+    MovieWriter::waitForAll(120000);
+    r.cpu = cpuOf(RUSAGE_SELF) - before;
+    r.server = processCpu(server) - serverBefore - serverIdleRate * double(serverWindow.elapsed()) / 1000;
+    if (!movie)
+        return r;
+    r.counted = countFrames(*movie, fps);
+    r.ok = true;
+    return r;
 }
 
-Run ours(const QString& folder, int seconds)
+Run simple(const QString& folder, qint64 server, int seconds)
 {
     std::mutex m;
     std::optional<MovieWriter::Outcome> outcome;
-    QString error;
-    const QRect region(0, 0, 1920, 1080);
-    const double before = cpuSeconds(RUSAGE_SELF);
-    std::unique_ptr<MovieWriter> writer = MovieWriter::open(
-        {folder + QStringLiteral("/ours.mov"), region.size(), 30},
-        [&](const MovieWriter::Outcome& o) {
-            std::lock_guard lock(m);
-            outcome = o;
+    std::unique_ptr<MovieWriter> writer;
+    Run r = inProcess(
+        server, seconds,
+        [&] {
+            QString error;
+            writer = MovieWriter::open({folder + QStringLiteral("/simple.mov"), QSize(1920, 1080), fps},
+                                       [&](const MovieWriter::Outcome& o) {
+                                           std::lock_guard lock(m);
+                                           outcome = o;
+                                       },
+                                       &error);
+            if (!writer)
+                std::fprintf(stderr, "writer: %s\n", qPrintable(error));
+            return writer != nullptr;
         },
-        &error);
-    if (!writer) {
-        std::fprintf(stderr, "writer: %s\n", qPrintable(error));
-        return {};
-    }
-    std::unique_ptr<ScreenSource> source = ScreenSource::create();
-    MovieWriter* sink = writer.get();
-    std::vector<qint64> stamps;
-    stamps.reserve(size_t(seconds) * 40);
-    if (!source->start(region, 30,
-                       [sink, &stamps, &m](const ScreenSource::Frame& f) {
-                           {
-                               std::lock_guard lock(m);
-                               stamps.push_back(f.monotonicNs);
-                           }
-                           sink->pushVideo(f.pixels, f.stride, f.size, f.monotonicNs);
-                       },
-                       {}, &error)) {
-        std::fprintf(stderr, "source: %s\n", qPrintable(error));
-        return {};
-    }
-    spin(seconds);
-    source->stop();
-    writer->finish();
-    MovieWriter::waitForAll(60000);
-    Run r;
-    r.cpu = cpuSeconds(RUSAGE_SELF) - before;
+        [&](const ScreenSource::Frame& f) { writer->pushVideo(f.pixels, f.stride, f.size, f.monotonicNs); },
+        [&]() -> std::optional<QString> {
+            writer->finish();
+            MovieWriter::waitForAll(120000);
+            std::lock_guard lock(m);
+            if (!outcome || !outcome->ok)
+                return std::nullopt;
+            return outcome->path;
+        });
     std::lock_guard lock(m);
-    if (outcome) {
-        r.frames = outcome->frames;
-        r.notGrabbed = missing(stamps, 30);
-        r.dropped = outcome->skipped + r.notGrabbed;
-    }
+    if (outcome)
+        r.skipped = outcome->skipped;
     return r;
 }
 
-Run tracks(const QString& folder, int seconds)
+Run tracks(const QString& folder, qint64 server, int seconds)
 {
     std::mutex m;
     std::optional<TrackRecordingSink::Result> result;
-    QString error;
-    const QRect region(0, 0, 1920, 1080);
-    const double before = cpuSeconds(RUSAGE_SELF);
-    std::shared_ptr<TrackRecordingSink> sink = TrackRecordingSink::open(
-        {folder + QStringLiteral("/tracks.mov"), region.size(), true, true, 30}, {}, &error);
-    if (!sink) {
-        std::fprintf(stderr, "sink: %s\n", qPrintable(error));
-        return {};
-    }
-    std::unique_ptr<ScreenSource> source = ScreenSource::create();
-    std::atomic<quint64> heard{0};
+    std::shared_ptr<TrackRecordingSink> sink;
     std::vector<std::unique_ptr<AudioCapture>> sound;
-    for (auto [input, from, channels] : {std::tuple{TrackRecordingSink::Input::systemAudio, AudioCapture::Source::systemAudio, 2},
-                                         std::tuple{TrackRecordingSink::Input::microphone, AudioCapture::Source::microphone, 1}}) {
-        auto capture = AudioCapture::create(from);
-        capture->setStamped([sink, input, &heard](const char* pcm, qsizetype bytes, qint64 ns) {
-            ++heard;
-            sink->appendAudio(input, pcm, bytes, ns);
+    Run r = inProcess(
+        server, seconds,
+        [&] {
+            QString error;
+            sink = TrackRecordingSink::open({folder + QStringLiteral("/tracks.mov"), QSize(1920, 1080), true, true, fps}, {}, &error);
+            if (!sink) {
+                std::fprintf(stderr, "sink: %s\n", qPrintable(error));
+                return false;
+            }
+            for (auto [input, from, channels] :
+                 {std::tuple{TrackRecordingSink::Input::systemAudio, AudioCapture::Source::systemAudio, 2},
+                  std::tuple{TrackRecordingSink::Input::microphone, AudioCapture::Source::microphone, 1}}) {
+                auto capture = AudioCapture::create(from);
+                TrackRecordingSink* into = sink.get();
+                capture->setStamped([into, input](const char* pcm, qsizetype bytes, qint64 ns) { into->appendAudio(input, pcm, bytes, ns); });
+                capture->start({TrackRecordingSink::sampleRate, channels});
+                sound.push_back(std::move(capture));
+            }
+            return true;
+        },
+        [&](const ScreenSource::Frame& f) { sink->appendVideo(f.pixels, f.stride, f.size, f.monotonicNs); },
+        [&]() -> std::optional<QString> {
+            for (auto& c : sound)
+                c->stop();
+            sink->finish([&](const TrackRecordingSink::Result& res) {
+                std::lock_guard lock(m);
+                result = res;
+            });
+            MovieWriter::waitForAll(120000);
+            std::lock_guard lock(m);
+            if (!result || !result->summary) {
+                if (result)
+                    std::fprintf(stderr, "tracks: %s\n", qPrintable(result->failure));
+                return std::nullopt;
+            }
+            return result->summary->url;
         });
-        capture->start({TrackRecordingSink::sampleRate, channels});
-        sound.push_back(std::move(capture));
-    }
-    TrackRecordingSink* into = sink.get();
-    std::vector<qint64> stamps;
-    stamps.reserve(size_t(seconds) * 40);
-    if (!source->start(region, 30,
-                       [into, &stamps, &m](const ScreenSource::Frame& f) {
-                           {
-                               std::lock_guard lock(m);
-                               stamps.push_back(f.monotonicNs);
-                           }
-                           into->appendVideo(f.pixels, f.stride, f.size, f.monotonicNs);
-                       },
-                       {}, &error)) {
-        std::fprintf(stderr, "source: %s\n", qPrintable(error));
-        return {};
-    }
-    spin(seconds);
-    for (auto& c : sound)
-        c->stop();
-    source->stop();
-    sink->finish([&](const TrackRecordingSink::Result& r) {
-        std::lock_guard lock(m);
-        result = r;
-    });
-    MovieWriter::waitForAll(60000);
-    Run r;
-    r.cpu = cpuSeconds(RUSAGE_SELF) - before;
-    r.heard = heard;
     std::lock_guard lock(m);
-    if (result && result->summary) {
-        const TrackRecordingSummary& s = *result->summary;
-        r.frames = quint64(s.videoFrames);
-        r.notGrabbed = missing(stamps, 30);
-        r.dropped = quint64(qMax<qint64>(0, qint64(stamps.size()) - s.videoFrames)) + r.notGrabbed;
-        r.written = quint64(s.systemAudioBuffers + s.microphoneBuffers);
-        r.skipped = quint64(s.skippedBuffers);
-    } else if (result) {
-        std::fprintf(stderr, "tracks: %s\n", qPrintable(result->failure));
-    }
+    if (result && result->summary)
+        r.skipped = quint64(result->summary->skippedBuffers);
     return r;
 }
 
-Run ffmpeg(const QString& out, const QStringList& codec, int seconds)
+/// The movies in a folder.
+QStringList moviesIn(const QString& folder)
 {
-    const double before = cpuSeconds(RUSAGE_CHILDREN);
-    QProcess p;
-    QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-stats"), QStringLiteral("-y"),
-                     QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-framerate"), QStringLiteral("30"),
-                     QStringLiteral("-video_size"), QStringLiteral("1920x1080"), QStringLiteral("-i"),
-                     qEnvironmentVariable("DISPLAY"), QStringLiteral("-t"), QString::number(seconds)};
-    args << codec << out;
-    p.start(QStringLiteral("ffmpeg"), args);
-    p.waitForStarted();
+    return QDir(folder).entryList({QStringLiteral("Bildschirmaufnahme *.mov")}, QDir::Files);
+}
+
+bool waitUntil(const std::function<bool()>& condition, int ms)
+{
     QElapsedTimer t;
     t.start();
-    // The pattern keeps moving while ffmpeg records it.
-    while (p.state() != QProcess::NotRunning && t.elapsed() < (seconds + 120) * 1000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        p.waitForFinished(10);
+    while (!condition()) {
+        if (t.elapsed() > ms)
+            return false;
+        spin(20);
     }
+    return true;
+}
+
+/// The real program, started afresh, recording through its action.
+Run program(const QString& folder, qint64 server, int seconds, int round)
+{
     Run r;
-    r.cpu = cpuSeconds(RUSAGE_CHILDREN) - before;
-    const QString stats = QString::fromUtf8(p.readAllStandardError());
-    const auto last = [&](const char* key) {
-        quint64 value = 0;
-        auto it = QRegularExpression(QLatin1String(key) + QStringLiteral("=\\s*(\\d+)")).globalMatch(stats);
-        while (it.hasNext())
-            value = it.next().captured(1).toULongLong();
-        return value;
+    const QString data = folder + QStringLiteral("/program-%1").arg(round);
+    const QString saved = data + QStringLiteral("/Ablage");
+    QDir().mkpath(saved);
+    {
+        Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.") + QFileInfo(data).fileName());
+        suite.set(QStringLiteral("onboarded"), true);
+        suite.set(QStringLiteral("island.mascot"), false);
+        suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("screenshots")});
+        suite.set(QStringLiteral("downloads.folder"), saved);
+        suite.sync();
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("APP_DATA"), data);
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+    if (!app.waitForStarted())
+        return r;
+    const auto toggle = [&] {
+        QProcess action;
+        action.setProcessEnvironment(env);
+        action.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--action"), QStringLiteral("toggleRecording")});
+        return action.waitForFinished(10000) && action.exitCode() == 0;
     };
-    r.frames = last("frame");
-    r.dropped = last("drop");
+    // Ready once its island shows; then it rests a moment, as a program
+    // does that has been running.
+    const bool ready = waitUntil(
+        [] {
+            QProcess search;
+            search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Quellix Insel$")});
+            search.waitForFinished(5000);
+            return !search.readAllStandardOutput().trimmed().isEmpty();
+        },
+        20000);
+    spin(3000);
+    const double before = processCpu(app.processId());
+    const double serverBefore = processCpu(server);
+    QElapsedTimer serverWindow;
+    serverWindow.start();
+    const auto growing = [&] { return !QDir(saved).entryList({QStringLiteral(".Bildschirmaufnahme*")}, QDir::Files | QDir::Hidden).isEmpty(); };
+    if (!ready || !toggle() || !waitUntil(growing, 20000)) {
+        std::fprintf(stderr, "the program did not start recording\n");
+        app.kill();
+        app.waitForFinished();
+        return r;
+    }
+    spin(seconds * 1000);
+    toggle();
+    const bool done = waitUntil([&] { return moviesIn(saved).size() == 1 && !growing(); }, 120000);
+    r.cpu = processCpu(app.processId()) - before;
+    r.server = processCpu(server) - serverBefore - serverIdleRate * double(serverWindow.elapsed()) / 1000;
+    app.terminate();
+    if (!app.waitForFinished(10000)) {
+        app.kill();
+        app.waitForFinished();
+    }
+    if (!done)
+        return r;
+    r.counted = countFrames(QDir(saved).filePath(moviesIn(saved).constFirst()), fps);
+    r.ok = true;
     return r;
 }
 
-void print(const char* name, const Run& r, int seconds)
+Run ffmpeg(const QString& out, qint64 server, int seconds)
 {
-    std::printf("%-28s %6.3f CPU s per recorded s, %llu frames, %llu dropped (%.2f %%; %llu never grabbed)\n", name,
-                r.cpu / seconds, static_cast<unsigned long long>(r.frames), static_cast<unsigned long long>(r.dropped),
-                r.frames + r.dropped ? 100.0 * double(r.dropped) / double(r.frames + r.dropped) : 0.0,
-                static_cast<unsigned long long>(r.notGrabbed));
+    Run r;
+    const double serverBefore = processCpu(server);
+    QElapsedTimer serverWindow;
+    serverWindow.start();
+    const double before = cpuOf(RUSAGE_CHILDREN);
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("x11grab"),
+             QStringLiteral("-framerate"), QString::number(fps), QStringLiteral("-video_size"), QStringLiteral("1920x1080"),
+             QStringLiteral("-i"), qEnvironmentVariable("DISPLAY"), QStringLiteral("-t"), QString::number(seconds),
+             QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), out});
+    if (!p.waitForStarted())
+        return r;
+    while (p.state() != QProcess::NotRunning)
+        p.waitForFinished(50);
+    // ffmpeg is the one child that ended meanwhile.
+    r.cpu = cpuOf(RUSAGE_CHILDREN) - before;
+    r.server = processCpu(server) - serverBefore - serverIdleRate * double(serverWindow.elapsed()) / 1000;
+    if (p.exitCode() != 0)
+        return r;
+    r.counted = countFrames(out, fps);
+    r.ok = true;
+    return r;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void print(const char* name, int round, const Run& r, int seconds)
+{
+    if (!r.ok) {
+        std::printf("round %d  %-26s failed\n", round, name);
+    } else {
+        std::printf("round %d  %-26s %4d of %4d frames kept (%5.2f %% missing), %6.2f CPU s (%5.2f of them the X server), "
+                    "%.3f CPU s per recorded s, %.2f CPU ms per kept frame",
+                    round, name, r.counted.distinct, r.counted.expected, 100 * r.counted.missing(), r.total(), r.server,
+                    r.total() / seconds, 1000 * r.perKept());
+        if (r.skipped)
+            std::printf(", %llu skipped by the writer", static_cast<unsigned long long>(r.skipped));
+        std::printf("\n");
+    }
+    std::fflush(stdout);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int seconds = argc > 1 ? qMax(5, atoi(argv[1])) : 60;
+    if (argc > 1 && qstrcmp(argv[1], "--picture") == 0) {
+        QApplication app(argc, argv);
+        FrameCounter picture;
+        picture.setGeometry(0, 0, 1920, 1080);
+        picture.show();
+        QTimer::singleShot(500, [] {
+            std::printf("shown\n");
+            std::fflush(stdout);
+        });
+        return app.exec();
+    }
+    const int seconds = argc > 1 ? qMax(5, atoi(argv[1])) : 20;
     const int cores = argc > 2 ? qMax(1, atoi(argv[2])) : 2;
+    const int rounds = argc > 3 ? qMax(1, atoi(argv[3])) : 3;
     // Every thread, and every process started from here, on the first cores
     // this process may use (a `taskset` around the bench keeps its say).
     cpu_set_t allowed;
@@ -288,41 +410,62 @@ int main(int argc, char** argv)
         }
     }
     ::sched_setaffinity(0, sizeof set, &set);
+    // The program's settings and files go to a folder of their own.
+    QTemporaryDir home;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, QFile::encodeName(home.filePath(QString::fromLatin1(name))));
     QApplication app(argc, argv);
-    std::printf("recording %d s of 1920 x 1080 at 30 frames a second on %d cores\n", seconds, cores);
+    std::printf("recording %d s of 1920 x 1080 at %d frames a second on %d cores, %d rounds\n", seconds, fps, cores, rounds);
+    const qint64 server = xServer();
+    if (!server)
+        std::printf("the X server's process was not found: its share is counted for neither side\n");
+
+    QProcess picture;
+    picture.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--picture")});
+    if (!picture.waitForReadyRead(20000)) {
+        std::fprintf(stderr, "the picture did not show\n");
+        return 1;
+    }
+
+    if (server) {
+        const double before = processCpu(server);
+        spin(5000);
+        serverIdleRate = (processCpu(server) - before) / 5;
+        std::printf("the X server spends %.3f CPU s per s on the picture alone; that is taken off its share\n", serverIdleRate);
+    }
+
     QTemporaryDir dir;
-    Pattern pattern;
-    pattern.setGeometry(0, 0, 1920, 1080);
-    pattern.show();
-    spin(1);
-
-    const double idleBefore = cpuSeconds(RUSAGE_SELF);
-    spin(seconds);
-    const double patternCpu = cpuSeconds(RUSAGE_SELF) - idleBefore;
-
-    Run q = ours(dir.path(), seconds);
-    q.cpu = qMax(0.0, q.cpu - patternCpu);
-    const Run x264 = ffmpeg(dir.filePath(QStringLiteral("x264.mov")),
-                            {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-                             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
-                            seconds);
-    const Run x265 = ffmpeg(dir.filePath(QStringLiteral("x265.mov")),
-                            {QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-                             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
-                            seconds);
-    Run t = tracks(dir.path(), seconds);
-    t.cpu = qMax(0.0, t.cpu - patternCpu);
-    print("Quellix (x264 veryfast)", q, seconds);
-    print("Quellix multi-track", t, seconds);
-    std::printf("%-28s %llu sound pieces delivered, %llu written, %llu frames and pieces skipped (pieces before the first "
-                "frame count nowhere)\n",
-                "", static_cast<unsigned long long>(t.heard), static_cast<unsigned long long>(t.written),
-                static_cast<unsigned long long>(t.skipped));
-    print("ffmpeg x11grab x264", x264, seconds);
-    print("ffmpeg x11grab x265", x265, seconds);
-    if (x264.cpu > 0)
-        std::printf("ratio ours / ffmpeg x264: %.2f, multi-track %.2f (goal < 1.0)\n", q.cpu / x264.cpu, t.cpu / x264.cpu);
-    if (x265.cpu > 0)
-        std::printf("ratio ours / ffmpeg x265: %.2f\n", q.cpu / x265.cpu);
+    std::vector<double> missing[4], perKept[4];
+    const char* names[4] = {"ffmpeg x11grab x264", "Quellix writer", "Quellix multi-track", "Quellix program"};
+    for (int round = 1; round <= rounds; ++round) {
+        Run runs[4];
+        runs[0] = ffmpeg(dir.filePath(QStringLiteral("x264-%1.mov").arg(round)), server, seconds);
+        print(names[0], round, runs[0], seconds);
+        runs[1] = simple(dir.path(), server, seconds);
+        print(names[1], round, runs[1], seconds);
+        runs[2] = tracks(dir.path(), server, seconds);
+        print(names[2], round, runs[2], seconds);
+        runs[3] = program(dir.path(), server, seconds, round);
+        print(names[3], round, runs[3], seconds);
+        for (int i = 0; i < 4; ++i) {
+            if (runs[i].ok) {
+                missing[i].push_back(runs[i].counted.missing());
+                perKept[i].push_back(runs[i].perKept());
+            }
+        }
+        for (const char* movie : {"simple.mov", "tracks.mov"})
+            QFile::remove(dir.filePath(QString::fromLatin1(movie)));
+    }
+    std::printf("medians over the rounds:\n");
+    for (int i = 0; i < 4; ++i)
+        std::printf("  %-26s %5.2f %% missing, %.2f CPU ms per kept frame\n", names[i], 100 * median(missing[i]),
+                    1000 * median(perKept[i]));
+    const double theirs = median(perKept[0]);
+    if (theirs > 0) {
+        std::printf("ratio of CPU per kept frame, ours / ffmpeg x264 (goal <= 1.0): writer %.2f, multi-track %.2f, program %.2f\n",
+                    median(perKept[1]) / theirs, median(perKept[2]) / theirs, median(perKept[3]) / theirs);
+    }
+    picture.kill();
+    picture.waitForFinished();
     return 0;
 }

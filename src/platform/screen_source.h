@@ -26,7 +26,9 @@ public:
         QSize size;
         qint64 monotonicNs = 0;
     };
-    /// Called on the grab thread for every frame; must not block.
+    /// Called on the grab thread for every frame. It may hold the thread up
+    /// for a moment (a writer that is behind): the next frame then comes
+    /// late, and ticks missed by more than one are skipped.
     using OnFrame = std::function<void(const Frame&)>;
     /// Called once when the source ends by itself (the X server went away,
     /// the desktop refused or closed the screen cast); never after stop().

@@ -129,6 +129,11 @@ public:
     /// A picture of the window's frame scaled to fit `max`, keeping its
     /// aspect; null when it cannot be read (unmapped, minimised).
     virtual QImage picture(quint32 id, const QSize& max) = 0;
+    /// From now on the server keeps every window's pixels off screen, also
+    /// where other windows cover it, for picture(); false where it cannot
+    /// (no XComposite). What was covered before comes back once the window
+    /// has drawn it again.
+    virtual bool keepPictures() = 0;
 
     /// The topmost listed client whose frame holds the point (root pixels),
     /// by the stacking order; 0 when none.

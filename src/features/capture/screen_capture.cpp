@@ -26,15 +26,15 @@ struct Saved {
 };
 
 ScreenCapture::Abort showOverlay(ScreenCapture::Mode mode, const ScreenshotTool::Frozen& frozen,
-                                 std::function<void(std::optional<QRect>)> chosen)
+                                 std::function<void(std::optional<CapturePlan::Choice>)> chosen)
 {
-    auto windowAt = [](const QPoint& at) -> QRect {
+    auto windowAt = [](const QPoint& at) -> CaptureOverlay::Window {
         WindowSystem& windows = WindowSystem::shared();
         const quint32 id = windows.clientAt(at);
         if (id == 0)
             return {};
         const std::optional<ClientWindow> client = windows.client(id);
-        return client ? client->frame : QRect();
+        return client ? CaptureOverlay::Window{id, client->frame} : CaptureOverlay::Window{};
     };
     QPointer<CaptureOverlay> overlay = new CaptureOverlay(mode, frozen.image, frozen.geometry, windowAt, std::move(chosen));
     overlay->show();
@@ -53,9 +53,16 @@ public:
 
     ScreenshotTool& tool() override { return *m_tool; }
     ScreenCapture::Abort choose(ScreenCapture::Mode mode, const ScreenshotTool::Frozen& frozen,
-                                std::function<void(std::optional<QRect>)> chosen) override
+                                std::function<void(std::optional<CapturePlan::Choice>)> chosen) override
     {
         return showOverlay(mode, frozen, std::move(chosen));
+    }
+    bool keepWindowPictures() override { return WindowSystem::shared().keepPictures(); }
+    QImage windowPicture(quint32 window) override
+    {
+        WindowSystem& windows = WindowSystem::shared();
+        const std::optional<ClientWindow> client = windows.client(window);
+        return client ? windows.picture(window, client->frame.size()) : QImage();
     }
     QString folder() const override { return m_services.saveFolder(); }
     QDateTime now() const override { return QDateTime::currentDateTime(); }
@@ -116,6 +123,10 @@ void ScreenCapture::capture(Mode mode, std::function<void(Outcome)> done)
     }
     setRunning(true);
     m_done = std::move(done);
+    // Covered parts of a window are kept from now on, so the window the
+    // user picks comes back whole.
+    if (mode != Mode::screen)
+        m_windowPictures = m_env.keepWindowPictures();
     const quint64 turn = ++m_turn;
     if (m_env.islandOpen()) {
         // The island must not be in the picture.
@@ -159,16 +170,32 @@ void ScreenCapture::grabNow(Mode mode)
 void ScreenCapture::choose(Mode mode, const ScreenshotTool::Frozen& frozen)
 {
     const quint64 turn = m_turn;
-    m_abort = m_env.choose(mode, frozen, [this, turn, image = frozen.image](std::optional<QRect> chosen) {
+    m_abort = m_env.choose(mode, frozen, [this, turn, image = frozen.image](std::optional<CapturePlan::Choice> chosen) {
         if (turn != m_turn || !m_running)
             return;
         m_limit->stop();
         m_abort = {};
-        if (!chosen || chosen->isEmpty()) {
+        if (!chosen || chosen->rect.isEmpty()) {
             finish(Outcome{Result::cancelled, {}});
             return;
         }
-        save(image.copy(*chosen));
+        if (chosen->window != 0) {
+            // The window's own pixels, not what lies over it on screen.
+            const QImage own = m_windowPictures ? m_env.windowPicture(chosen->window) : QImage();
+            if (!own.isNull()) {
+                save(own);
+                return;
+            }
+            m_env.toast(Toast(QStringLiteral("exclamationmark.triangle"),
+                              m_windowPictures
+                                  ? QStringLiteral("Das Fenster gab sein Bild nicht heraus: das Bild zeigt den Bildschirm an "
+                                                   "seiner Stelle, auch was davor lag.")
+                                  : QStringLiteral("Der X-Server gibt keine Fensterbilder heraus (XComposite fehlt): das Bild "
+                                                   "zeigt den Bildschirm an der Stelle des Fensters, auch was davor lag."),
+                              true),
+                        6);
+        }
+        save(image.copy(chosen->rect));
     });
 }
 

@@ -49,9 +49,16 @@ public:
         virtual ~Environment() = default;
         virtual ScreenshotTool& tool() = 0;
         /// Lets the user choose a window or an area of the frozen picture and
-        /// reports the rectangle in its pixels, or nothing when cancelled.
+        /// reports the rectangle in its pixels with the window it frames, or
+        /// nothing when cancelled.
         virtual Abort choose(Mode mode, const ScreenshotTool::Frozen& frozen,
-                             std::function<void(std::optional<QRect>)> chosen) = 0;
+                             std::function<void(std::optional<CapturePlan::Choice>)> chosen) = 0;
+        /// From now on the desktop keeps every window's own pixels, also
+        /// where other windows cover it; false where it cannot.
+        virtual bool keepWindowPictures() = 0;
+        /// The window's own pixels, frame included, as large as it is; null
+        /// where the desktop cannot give them.
+        virtual QImage windowPicture(quint32 window) = 0;
         virtual QString folder() const = 0;
         virtual QDateTime now() const = 0;
         virtual bool islandOpen() const = 0;
@@ -94,6 +101,8 @@ private:
     std::function<void(Outcome)> m_done;
     Abort m_abort;
     QTimer* m_limit = nullptr;
+    /// The desktop keeps the windows' own pixels for this capture.
+    bool m_windowPictures = false;
     /// Counts captures, so a late answer of an ended one is dropped.
     quint64 m_turn = 0;
 };

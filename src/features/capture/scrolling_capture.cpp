@@ -91,9 +91,23 @@ public:
         }
         return best;
     }
-    void activate(quint32 window) override { WindowSystem::shared().activate(window); }
+    void activate(quint32 window) override
+    {
+        // The strips are the window's own pixels, not what lies over it on
+        // screen (the island, a window kept above): kept from now on, well
+        // before the first strip.
+        m_ownPictures = WindowSystem::shared().keepPictures();
+        WindowSystem::shared().activate(window);
+    }
     QImage grab(quint32 window) override
     {
+        WindowSystem& windows = WindowSystem::shared();
+        if (const std::optional<ClientWindow> c = windows.client(window); c && m_ownPictures) {
+            const QImage frame = windows.picture(window, c->frame.size());
+            const QRect inner(QPoint(c->extents.left(), c->extents.top()), c->frame.marginsRemoved(c->extents).size());
+            if (!frame.isNull() && frame.rect().contains(inner))
+                return frame.copy(inner).convertToFormat(QImage::Format_RGB32);
+        }
         QScreen* screen = QGuiApplication::primaryScreen();
         return screen ? screen->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
     }
@@ -108,6 +122,7 @@ public:
 private:
     CaptureServices& m_services;
     std::unique_ptr<SyntheticKeys> m_keys = SyntheticKeys::create();
+    bool m_ownPictures = false;
 };
 
 } // namespace

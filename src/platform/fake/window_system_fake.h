@@ -27,6 +27,7 @@ public:
     void move(quint32 id, const QRect& frame) override;
     QImage icon(quint32 id, int size) override;
     QImage picture(quint32 id, const QSize& max) override;
+    bool keepPictures() override { return true; }
     bool setMoveGrab(bool on) override
     {
         grabbing = on && grabAllowed;

@@ -312,7 +312,7 @@ void PortalScreenSource::takeFrame(void* context, const PipeWireFrame* frame)
     copyFrame(*frame, self->m_crop, size, reinterpret_cast<unsigned char*>(self->m_incoming.data()));
     std::lock_guard<std::mutex> hold(self->m_lock);
     self->m_latest.swap(self->m_incoming);
-    self->m_haveFrame = true;
+    self->m_fresh = true;
 }
 
 void PortalScreenSource::streamEnded(void* context, const char* reason)
@@ -327,6 +327,9 @@ void PortalScreenSource::run()
     pthread_setname_np(pthread_self(), "quellix-grab");
     const QSize size = m_region.size();
     SteadyTicks ticks(m_fps);
+    // The picture handed out, the pacing thread's own: the frame callback
+    // may take its time without holding up the stream.
+    QByteArray shown;
     while (!m_stop) {
         ticks.wait();
         if (m_stop)
@@ -335,9 +338,13 @@ void PortalScreenSource::run()
             // The newest picture at this tick: one that came since is taken,
             // extra ones were overwritten, and without one the last repeats.
             std::lock_guard<std::mutex> hold(m_lock);
-            if (m_haveFrame)
-                m_onFrame(Frame{reinterpret_cast<const unsigned char*>(m_latest.constData()), size.width() * 4, size, SteadyTicks::nowNs()});
+            if (m_fresh) {
+                shown.swap(m_latest);
+                m_fresh = false;
+            }
         }
+        if (shown.size() >= qsizetype(size.width()) * size.height() * 4)
+            m_onFrame(Frame{reinterpret_cast<const unsigned char*>(shown.constData()), size.width() * 4, size, SteadyTicks::nowNs()});
         ticks.advance();
     }
 }

@@ -90,7 +90,8 @@ private:
     QByteArray m_latest;
     QRect m_shown;
     QRect m_crop;
-    bool m_haveFrame = false;
+    // m_latest holds a picture the pacing thread has not taken yet.
+    bool m_fresh = false;
     std::atomic<bool> m_stop{false};
     std::thread m_pacer;
 };

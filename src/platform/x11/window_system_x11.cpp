@@ -544,15 +544,8 @@ xcb_window_t X11WindowSystem::frameOf(xcb_window_t client)
 
 QImage X11WindowSystem::picture(quint32 id, const QSize& max)
 {
-    wake();
-    if (!m_c || !m_composite || max.isEmpty())
+    if (max.isEmpty() || !keepPictures())
         return {};
-    if (!m_redirected) {
-        // Without a compositing manager nothing keeps windows' pixels off
-        // screen; an automatic redirect does so without changing what shows.
-        xcb_composite_redirect_subwindows(m_c, m_root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-        m_redirected = true;
-    }
     const xcb_window_t frame = frameOf(id);
     if (frame == XCB_WINDOW_NONE)
         return {};
@@ -572,12 +565,31 @@ QImage X11WindowSystem::picture(quint32 id, const QSize& max)
         if (img && xcb_get_image_data_length(img.p) >= int(w) * h * 4) {
             const QImage::Format format = g->depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
             const QImage view(xcb_get_image_data(img.p), w, h, int(w) * 4, format);
-            image = view.scaled(max, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            // At its own size the scaled picture would still be the reply's
+            // memory.
+            image = view.size().scaled(max, Qt::KeepAspectRatio) == view.size()
+                        ? view.copy()
+                        : view.scaled(max, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         }
     }
     xcb_free_pixmap(m_c, pixmap);
     xcb_flush(m_c);
     return image;
+}
+
+bool X11WindowSystem::keepPictures()
+{
+    wake();
+    if (!m_c || !m_composite)
+        return false;
+    if (!m_redirected) {
+        // Without a compositing manager nothing keeps windows' pixels off
+        // screen; an automatic redirect does so without changing what shows.
+        xcb_composite_redirect_subwindows(m_c, m_root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        xcb_flush(m_c);
+        m_redirected = true;
+    }
+    return true;
 }
 
 bool X11WindowSystem::setMoveGrab(bool on)

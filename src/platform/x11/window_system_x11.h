@@ -36,6 +36,7 @@ public:
     void move(quint32 id, const QRect& frame) override;
     QImage icon(quint32 id, int size) override;
     QImage picture(quint32 id, const QSize& max) override;
+    bool keepPictures() override;
     bool setMoveGrab(bool on) override;
 
 private:

@@ -8,6 +8,7 @@ namespace {
 struct Choice {
     bool answered = false;
     std::optional<QRect> rect;
+    quint32 window = 0;
 };
 
 /// An overlay over a 400 × 300 picture whose one window lies at (50, 60, 100 × 80).
@@ -17,10 +18,13 @@ CaptureOverlay* overlay(CaptureMode mode, Choice& choice)
     frozen.fill(Qt::gray);
     auto* o = new CaptureOverlay(
         mode, frozen, QRect(0, 0, 400, 300),
-        [](const QPoint& at) { return QRect(50, 60, 100, 80).contains(at) ? QRect(50, 60, 100, 80) : QRect(); },
-        [&choice](std::optional<QRect> r) {
+        [](const QPoint& at) {
+            return QRect(50, 60, 100, 80).contains(at) ? CaptureOverlay::Window{9, QRect(50, 60, 100, 80)} : CaptureOverlay::Window{};
+        },
+        [&choice](std::optional<CapturePlan::Choice> r) {
             choice.answered = true;
-            choice.rect = r;
+            choice.rect = r ? std::optional(r->rect) : std::nullopt;
+            choice.window = r ? r->window : 0;
         });
     o->show();
     return o;
@@ -44,6 +48,7 @@ private Q_SLOTS:
         QTest::mouseRelease(o, Qt::LeftButton, {}, QPoint(120, 40));
         QTRY_VERIFY(c.answered);
         QCOMPARE(c.rect, std::optional(QRect(120, 40, 180, 160)));
+        QCOMPARE(c.window, 0u);
     }
 
     void spaceSwitchesToWindowsAndEscCancels()
@@ -59,6 +64,7 @@ private Q_SLOTS:
         QTest::mouseClick(o, Qt::LeftButton, {}, QPoint(90, 100));
         QTRY_VERIFY(c.answered);
         QCOMPARE(c.rect, std::optional(QRect(50, 60, 100, 80)));
+        QCOMPARE(c.window, 9u);
 
         Choice cancelled;
         CaptureOverlay* again = overlay(CaptureMode::window, cancelled);

@@ -1,6 +1,7 @@
 // Screenshots in the real program on its own X server, driven from outside
 // as a user takes them: the area hot key, a drag over a window of known
-// colours, and the card's buttons clicked where they show.
+// colours, and the card's buttons clicked where they show; a window that
+// another one covers, taken as "Fenster".
 
 #include "features/island/island_on_screen.h"
 
@@ -76,6 +77,21 @@ QRect dangerButton(const QImage& image)
     }
     return button;
 }
+
+/// A window of one colour.
+class Plain final : public QWidget {
+public:
+    Plain(const QColor& colour, const QString& title) : QWidget(nullptr, Qt::FramelessWindowHint), m_colour(colour)
+    {
+        setWindowTitle(title);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_colour); }
+
+private:
+    QColor m_colour;
+};
 
 /// The screenshots in a folder.
 QStringList shots(const QString& folder)
@@ -186,6 +202,52 @@ private Q_SLOTS:
                               + QFileInfo(path).fileName();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(trashed), 5000);
         QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // "Fenster" on a window that another one partly covers: the picture is
+    // that window alone, as it draws itself, not the screen's rectangle.
+    void coveredWindowComesBackAlone()
+    {
+        const QStringList before = shots(saveFolder());
+        Plain covered(kBlue, QStringLiteral("Unten"));
+        covered.setGeometry(150, 350, 400, 300);
+        covered.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&covered));
+        Plain over(kYellow, QStringLiteral("Oben"));
+        over.setGeometry(400, 500, 300, 250);
+        over.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&over));
+        QTRY_VERIFY_WITH_TIMEOUT(near(grab(QRect(450, 550, 1, 1)).pixelColor(0, 0), kYellow), 5000);
+
+        QProcess action;
+        action.setProcessEnvironment(m_app.processEnvironment());
+        action.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--action"), QStringLiteral("captureWindow")});
+        QVERIFY(action.waitForFinished(10000));
+        QCOMPARE(action.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                  QStringLiteral("--name"), QStringLiteral("^Quellix Bildschirmfoto$")})
+                                      .trimmed()
+                                      .isEmpty(),
+                                 5000);
+        pointTo(200, 400);
+        QTest::qWait(200);
+        clickAt(QPoint(210, 410));
+
+        QStringList now;
+        QTRY_VERIFY_WITH_TIMEOUT((now = shots(saveFolder())).size() == before.size() + 1, 5000);
+        QString path;
+        for (const QString& name : now) {
+            if (!before.contains(name))
+                path = QDir(saveFolder()).filePath(name);
+        }
+        const QImage saved = QImage(path).convertToFormat(QImage::Format_RGB32);
+        keep(saved, "covered_window.png");
+        QCOMPARE(saved.size(), QSize(400, 300));
+        int foreign = 0;
+        for (int y = 0; y < saved.height(); ++y)
+            for (int x = 0; x < saved.width(); ++x)
+                foreign += !near(saved.pixelColor(x, y), kBlue);
+        QCOMPARE(foreign, 0);
     }
 };
 

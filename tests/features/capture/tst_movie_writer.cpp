@@ -95,10 +95,10 @@ private Q_SLOTS:
         const MovieWriter::Outcome& o = *report.outcome;
         QVERIFY2(o.ok, qPrintable(o.error));
         QCOMPARE(o.path, QDir(folder).filePath(QStringLiteral("Bildschirmaufnahme 2025-03-07 um 14.05.09 2.mov")));
-        // Every frame is written or counted; a busy machine may drop some
-        // more when the queue is full, never silently.
-        QCOMPARE(o.frames + o.skipped, quint64(42));
-        QVERIFY(o.skipped >= 1 && o.frames >= 20);
+        // Every good frame is written (a full queue waits for the encoder);
+        // the first, stamped 0 (no time), and the two others are counted.
+        QCOMPARE(o.frames, quint64(39));
+        QCOMPARE(o.skipped, quint64(3));
         QCOMPARE(QFile(target).size(), qint64(3));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
 

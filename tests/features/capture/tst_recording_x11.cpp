@@ -5,6 +5,7 @@
 #include "app/set_up_user.h"
 #include "colour_ticker.h"
 #include "core/defaults.h"
+#include "frame_counter.h"
 #include "movie_probe.h"
 #include "x11_tools.h"
 
@@ -137,6 +138,40 @@ private Q_SLOTS:
         const QJsonObject video = probe(movie).value(QStringLiteral("streams")).toArray().first().toObject();
         QCOMPARE(video.value(QStringLiteral("width")).toInt(), (m_screen.width() / 2) & ~1);
         QCOMPARE(video.value(QStringLiteral("height")).toInt(), (m_screen.height() / 2) & ~1);
+        X11Tools::endAll({&m_app});
+    }
+
+    // The first recording after the start keeps every frame of a moving
+    // picture: each frame of the movie shows a clock reading of its own.
+    void firstRecordingKeepsEveryFrame()
+    {
+        launch(false);
+        FrameCounter counter;
+        counter.setGeometry(m_screen);
+        counter.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&counter));
+        X11Tools::pointTo(m_screen.center());
+        const QStringList before = movies();
+        toggle();
+        QVERIFY(X11Tools::waitFor([this] { return !hidden().isEmpty(); }, 15000));
+        // Ten seconds of the clock.
+        const int from = counter.reading();
+        QVERIFY(QTest::qWaitFor([&] { return counter.reading() >= from + 10 * FrameCounter::rate; }, 60000));
+        toggle();
+        QVERIFY(X11Tools::waitFor([&] { return movies().size() == before.size() + 1 && hidden().isEmpty(); }, 60000));
+        QString movie;
+        for (const QString& m : movies()) {
+            if (!before.contains(m))
+                movie = QDir(saveFolder()).filePath(m);
+        }
+        const CountedFrames counted = countFrames(movie);
+        const QString figures = QStringLiteral("%1 of %2 frames show a reading of their own (%3 in the movie)")
+                                    .arg(counted.distinct)
+                                    .arg(counted.expected)
+                                    .arg(counted.frames);
+        qInfo().noquote() << figures;
+        QVERIFY2(counted.expected >= 9 * 30, qPrintable(figures));
+        QVERIFY2(counted.missing() <= 0.01, qPrintable(figures));
         X11Tools::endAll({&m_app});
     }
 };

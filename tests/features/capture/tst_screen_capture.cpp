@@ -31,7 +31,10 @@ struct World final : ScreenCapture::Environment {
     QList<QImage> clipboard;
     QList<Toast> toasts;
     /// The pending choice, answered with answer().
-    std::function<void(std::optional<QRect>)> pending;
+    std::function<void(std::optional<CapturePlan::Choice>)> pending;
+    /// What the desktop gives of a window's own pixels; whether it keeps them.
+    QImage ownPicture;
+    bool keeps = true;
     CaptureMode chooseMode = CaptureMode::screen;
     int aborted = 0;
 
@@ -48,12 +51,14 @@ struct World final : ScreenCapture::Environment {
     ScreenCapture::Environment& environment() { return *this; }
     ScreenshotTool& tool() override { return otherTool ? *otherTool : screen; }
     ScreenCapture::Abort choose(CaptureMode mode, const ScreenshotTool::Frozen&,
-                                std::function<void(std::optional<QRect>)> chosen) override
+                                std::function<void(std::optional<CapturePlan::Choice>)> chosen) override
     {
         chooseMode = mode;
         pending = std::move(chosen);
         return ScreenCapture::Abort([this] { ++aborted; });
     }
+    bool keepWindowPictures() override { return keeps; }
+    QImage windowPicture(quint32 window) override { return window == 5 && keeps ? ownPicture : QImage(); }
     QString folder() const override { return dir.filePath(QStringLiteral("Downloads")); }
     QDateTime now() const override { return clock; }
     bool islandOpen() const override { return islandIsOpen; }
@@ -117,7 +122,7 @@ private Q_SLOTS:
         const auto outcome = run(capture, CaptureMode::area, [&] {
             QCOMPARE(w.chooseMode, CaptureMode::area);
             QVERIFY(w.pending);
-            w.pending(QRect(50, 10, 40, 20));
+            w.pending(CapturePlan::Choice{QRect(50, 10, 40, 20), 0});
         });
         QCOMPARE(outcome->result, Result::saved);
         const QImage saved = QImage(outcome->path).convertToFormat(QImage::Format_RGB32);
@@ -125,6 +130,32 @@ private Q_SLOTS:
         QCOMPARE(saved.pixelColor(0, 0), QColor(250, 120, 0));
         QCOMPARE(saved.pixelColor(39, 19), QColor(250, 120, 0));
         QCOMPARE(w.clipboard.constLast(), saved);
+    }
+
+    // A chosen window comes as its own pixels, whatever covered it on
+    // screen; where the desktop keeps none, the screen's rectangle and a
+    // notice that says so.
+    void windowIsItsOwnPicture_data()
+    {
+        QTest::addColumn<bool>("keeps");
+        QTest::newRow("desktop keeps window pictures") << true;
+        QTest::newRow("no XComposite") << false;
+    }
+    void windowIsItsOwnPicture()
+    {
+        QFETCH(bool, keeps);
+        World w;
+        w.keeps = keeps;
+        w.ownPicture = QImage(40, 20, QImage::Format_RGB32);
+        w.ownPicture.fill(QColor(0, 200, 90));
+        ScreenCapture capture(w.environment());
+        const auto outcome = run(capture, CaptureMode::window, [&] { w.pending(CapturePlan::Choice{QRect(40, 5, 40, 20), 5}); });
+        QCOMPARE(outcome->result, Result::saved);
+        const QImage saved = QImage(outcome->path).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(saved, keeps ? w.ownPicture : w.screen.picture.copy(40, 5, 40, 20));
+        QCOMPARE(w.toasts.size(), keeps ? 0 : 1);
+        if (!keeps)
+            QVERIFY(w.toasts.constFirst().text.contains(QStringLiteral("XComposite")));
     }
 
     void cancelledChoiceLeavesNoTrace_data()
@@ -158,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(second, std::optional(Outcome{Result::cancelled, {}}));
         QCOMPARE(w.screen.requests.size(), 1);
         QVERIFY(!first);
-        w.pending(QRect(0, 0, 10, 10));
+        w.pending(CapturePlan::Choice{QRect(0, 0, 10, 10), 0});
         QTRY_VERIFY(first.has_value());
         QCOMPARE(first->result, Result::saved);
         QCOMPARE(running.size(), 2);
@@ -178,7 +209,7 @@ private Q_SLOTS:
         ScreenCapture waiting(late.environment());
         QCOMPARE(run(waiting, CaptureMode::window)->result, Result::failed);
         QCOMPARE(late.aborted, 1);
-        late.pending(QRect(0, 0, 10, 10)); // a late answer is dropped
+        late.pending(CapturePlan::Choice{QRect(0, 0, 10, 10), 0}); // a late answer is dropped
         QTest::qWait(50);
         QVERIFY(late.shelved.isEmpty());
     }

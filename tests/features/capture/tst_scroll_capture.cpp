@@ -99,6 +99,55 @@ private Q_SLOTS:
             QCOMPARE(ScrollCapture::overlap(strips[0].mid(strips[0].size() - 40), strips[1].mid(0, 40)), 0);
     }
 
+    // A pager in a terminal: text lines with blank rows between them, its
+    // prompt line in the scrolled band, another prompt on the last page,
+    // and a last step shorter than a page. Every line of the text stands
+    // once and in order; the blank rows that end one strip and begin the
+    // next are no overlap.
+    void pagerEndsOnce_data()
+    {
+        QTest::addColumn<int>("viewport");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("promptsBetween");
+        QTest::newRow("a page at a time") << 40 << 40 << true;
+        QTest::newRow("pages that overlap") << 40 << 34 << false;
+    }
+    void pagerEndsOnce()
+    {
+        QFETCH(int, viewport);
+        QFETCH(int, step);
+        QFETCH(bool, promptsBetween);
+        constexpr quint64 blank = 7;
+        QList<quint64> page{blank};
+        for (int line = 0; line < 50; ++line)
+            page += {quint64(1000 + 3 * line), quint64(1001 + 3 * line), quint64(1002 + 3 * line), blank};
+        const QList<quint64> more{blank, 500, 501, blank};
+        const QList<quint64> end{blank, 600, 601, blank};
+        QList<QList<quint64>> strips;
+        for (int top = 0;; top += step) {
+            const int clamped = qMin(top, int(page.size()) - viewport);
+            const bool last = clamped == page.size() - viewport;
+            strips.append(page.mid(clamped, viewport) + (last ? end : more));
+            if (last)
+                break;
+        }
+        const QList<quint64> rows = assemble(strips, ScrollCapture::stitch(strips));
+        QList<quint64> text;
+        for (quint64 r : rows) {
+            if (r >= 1000)
+                text.append(r);
+        }
+        QList<quint64> expected;
+        for (quint64 r : page) {
+            if (r >= 1000)
+                expected.append(r);
+        }
+        QCOMPARE(text, expected);
+        QCOMPARE(rows.mid(rows.size() - 3), end.mid(1));
+        if (!promptsBetween)
+            QCOMPARE(rows, page + end);
+    }
+
     void seamWithoutMatchIsStackedEdgeToEdge()
     {
         const QList<QList<quint64>> strips{numbered(1, 10), numbered(50, 10)};

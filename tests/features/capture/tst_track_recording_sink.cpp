@@ -254,7 +254,8 @@ private Q_SLOTS:
         // track not asked for is ignored.
         sink->appendAudio(Input::microphone, m.constData(), m.size(), base - 2 * pieceNs);
         sink->appendAudio(Input::systemAudio, m.constData(), m.size(), base);
-        // A burst of large frames fills the queue: the rest is dropped and counted.
+        // A burst of large frames fills the queue: each waits for the encoder,
+        // none is lost.
         for (int i = 1; i <= 60; ++i)
             sink->appendVideo(px, size.width() * 4, size, base + i * frameNs);
         sink->finish(report.done());
@@ -269,8 +270,8 @@ private Q_SLOTS:
         QVERIFY2(report.result->summary, qPrintable(report.result->failure));
         const TrackRecordingSummary& s = *report.result->summary;
         QCOMPARE(s.microphoneBuffers, 0);
-        QVERIFY2(s.skippedBuffers >= 3, qPrintable(QString::number(s.skippedBuffers)));
-        QCOMPARE(s.videoFrames + s.skippedBuffers, 61 + 2);
+        QCOMPARE(s.skippedBuffers, 2);
+        QCOMPARE(s.videoFrames, 61);
     }
 
     void noFramesNoFile()

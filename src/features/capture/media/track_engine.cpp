@@ -40,11 +40,16 @@ namespace TrackEngine {
 namespace {
 
 constexpr qint64 second = 1000000000;
-/// Frames waiting for the encoder; a full queue drops the newest frame.
+/// Frames waiting for the encoder. A full queue holds the grab back until
+/// the encoder has taken one (the next grab comes late and takes the slot
+/// of its time, as ffmpeg's grab does); only a wait longer than videoWait
+/// drops the frame.
 constexpr size_t videoCapacity = 8;
-/// Pieces of sound waiting per track: about two seconds of the sound
-/// server's pieces, so a slow video frame never costs sound.
-constexpr size_t audioCapacity = 100;
+constexpr std::chrono::milliseconds videoWait{1000};
+/// Pieces of sound waiting per track: about twenty seconds of the sound
+/// server's pieces (a few megabytes), so that sound never goes while the
+/// writer works off frames the grab held back on a busy machine.
+constexpr size_t audioCapacity = 1000;
 /// Stamps jitter by a few milliseconds; only a larger step is a gap (filled
 /// with silence) or an overlap (cut), so the track stays on the video's time.
 constexpr int64_t toleranceSamples = TrackRecordingSink::sampleRate / 20;
@@ -144,6 +149,8 @@ struct State {
 
     std::mutex mutex;
     std::condition_variable wake;
+    /// The writer took a frame from a full queue.
+    std::condition_variable room;
     std::deque<Piece> videoQueue;
     std::vector<QByteArray> spare;
     std::optional<qint64> sessionStart;
@@ -397,6 +404,8 @@ void run(const std::shared_ptr<State>& state)
             piece = std::move(from->front());
             from->pop_front();
             audio = of;
+            if (!audio)
+                s.room.notify_one();
             start = s.sessionStart.value_or(0);
         }
         if (failure.isEmpty()) {
@@ -407,6 +416,7 @@ void run(const std::shared_ptr<State>& state)
                     std::lock_guard lock(s.mutex);
                     s.broken = true;
                     s.videoQueue.clear();
+                    s.room.notify_all();
                     for (Audio* a : {s.system.get(), s.microphone.get()})
                         if (a)
                             a->queue.clear();
@@ -543,6 +553,58 @@ bool addHardwareHevc(State& s)
     return true;
 }
 
+/// The first movie of a run would pay for the encoder's and the colour
+/// conversion's code coming in from the disk while its first frames wait:
+/// a throwaway encoder takes that once, before any grab begins.
+void warmUp()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr int side = 128;
+        const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+        AVCodecContext* c = h264 ? avcodec_alloc_context3(h264) : nullptr;
+        AVFrame* frame = av_frame_alloc();
+        AVPacket* packet = av_packet_alloc();
+        std::vector<uint8_t> bgrx(size_t(side) * side * 4);
+        SwsContext* scale = sws_getContext(side, side, AV_PIX_FMT_BGR0, side, side, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr,
+                                           nullptr, nullptr);
+        if (c && frame && packet && scale) {
+            c->width = side;
+            c->height = side;
+            c->time_base = AVRational{1, 30};
+            c->framerate = AVRational{30, 1};
+            c->pix_fmt = AV_PIX_FMT_YUV420P;
+            c->thread_count = 1;
+            av_opt_set(c->priv_data, "preset", "veryfast", 0);
+            frame->format = AV_PIX_FMT_YUV420P;
+            frame->width = side;
+            frame->height = side;
+            if (avcodec_open2(c, h264, nullptr) >= 0 && av_frame_get_buffer(frame, 0) >= 0) {
+                for (int n = 0; n < 24; ++n) {
+                    for (size_t i = 0; i < bgrx.size(); ++i)
+                        bgrx[i] = uint8_t((i * 7 + size_t(n) * 13) ^ (i >> 9));
+                    const uint8_t* src[1] = {bgrx.data()};
+                    const int stride[1] = {side * 4};
+                    if (av_frame_make_writable(frame) < 0)
+                        break;
+                    sws_scale(scale, src, stride, 0, side, frame->data, frame->linesize);
+                    frame->pts = n;
+                    avcodec_send_frame(c, frame);
+                    while (avcodec_receive_packet(c, packet) >= 0)
+                        av_packet_unref(packet);
+                }
+                avcodec_send_frame(c, nullptr);
+                while (avcodec_receive_packet(c, packet) >= 0)
+                    av_packet_unref(packet);
+            }
+        }
+        sws_freeContext(scale);
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&c);
+    });
+}
+
 /// The video encoder and its track; false when it cannot be made.
 bool addVideo(State& s)
 {
@@ -563,6 +625,7 @@ bool addVideo(State& s)
         h264 = avcodec_find_encoder(AV_CODEC_ID_H264);
     if (!h264)
         return false;
+    warmUp();
     s.video = avcodec_alloc_context3(h264);
     if (!s.video)
         return false;
@@ -685,10 +748,13 @@ void Handle::appendVideo(const unsigned char* pixels, int stride, QSize size, qi
     }
     QByteArray buffer;
     {
-        std::lock_guard lock(s.mutex);
+        std::unique_lock lock(s.mutex);
+        const bool roomy = s.room.wait_for(lock, videoWait, [&] {
+            return s.finishing || s.broken || s.videoQueue.size() < videoCapacity;
+        });
         if (s.finishing || s.broken)
             return;
-        if (s.videoQueue.size() >= videoCapacity) {
+        if (!roomy) {
             ++s.skipped;
             return;
         }
@@ -755,6 +821,7 @@ bool Handle::finish(TrackRecordingSink::Done done) const
         state->done = std::move(done);
     }
     state->wake.notify_one();
+    state->room.notify_all();
     return true;
 }
 

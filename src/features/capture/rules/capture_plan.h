@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QTimeZone>
 
@@ -35,6 +36,14 @@ struct ScreenshotRequest {
     std::optional<int> display;
     friend bool operator==(const ScreenshotRequest&, const ScreenshotRequest&) = default;
 };
+/// What the user chose over the frozen picture: a rectangle of its pixels,
+/// and the window whose frame it is (0 for a dragged area).
+struct Choice {
+    QRect rect;
+    quint32 window = 0;
+    friend bool operator==(const Choice&, const Choice&) = default;
+};
+
 /// The display counts for `screen` only, and only from 1 on.
 ScreenshotRequest request(CaptureMode mode, std::optional<int> display);
 

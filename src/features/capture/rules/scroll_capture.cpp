@@ -1,5 +1,7 @@
 #include "features/capture/rules/scroll_capture.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 quint64 ScrollCapture::fnv1a(const char* data, qsizetype size, qsizetype step)
@@ -20,6 +22,39 @@ int ScrollCapture::overlap(const QList<quint64>& upper, const QList<quint64>& lo
             return int(k);
     }
     return 0;
+}
+
+std::optional<int> ScrollCapture::shift(const QList<quint64>& upper, const QList<quint64>& lower)
+{
+    // Rows that stand often in the upper band (the background between
+    // lines, blank lines) say nothing about where the page went.
+    QHash<quint64, int> seen;
+    for (quint64 row : upper)
+        ++seen[row];
+    const auto telling = [&](quint64 row) { return seen.value(row) <= 2; };
+    std::optional<int> best;
+    int bestScore = 0;
+    for (qsizetype d = 0; d < upper.size(); ++d) {
+        const qsizetype shared = qMin(upper.size() - d, lower.size());
+        int same = 0;
+        int other = 0;
+        for (qsizetype r = 0; r < shared; ++r) {
+            const quint64 row = lower[r];
+            if (row == upper[r + d]) {
+                same += telling(row);
+            } else if (telling(upper[r + d])) {
+                ++other;
+            }
+        }
+        // The window's own rows (a status line) may differ; the page's
+        // rows that show in both must agree more than not.
+        const int score = same - other;
+        if (same >= kShiftRows && score > bestScore) {
+            bestScore = score;
+            best = int(d);
+        }
+    }
+    return best;
 }
 
 bool ScrollCapture::shouldStop(std::optional<quint64> previous, quint64 current, int frames, int limit)
@@ -54,28 +89,43 @@ QList<ScrollCapture::Piece> ScrollCapture::stitch(const QList<QList<quint64>>& s
     if (header > 0)
         pieces.append({0, 0, header});
     const auto band = [&](int i) { return strips[i].mid(header, strips[i].size() - header - footer); };
+    // Each strip's part of the page, band rows [top, end).
+    QList<int> top(strips.size(), 0);
+    QList<int> end(strips.size(), 0);
     QList<quint64> previous = band(0);
-    if (!previous.isEmpty())
-        pieces.append({0, header, int(previous.size())});
+    end[0] = int(previous.size());
     for (int i = 1; i < strips.size(); ++i) {
         const QList<quint64> current = band(i);
-        // Where the previous band ends shows at the top of this one; when
-        // that is not found (a row of the band changed on its own), its last
-        // rows are looked for anywhere in this band.
-        qsizetype fresh = overlap(previous, current);
-        if (fresh == 0) {
-            const qsizetype m = std::min<qsizetype>({16, previous.size(), current.size()});
-            const auto needle = previous.end() - m;
-            for (qsizetype q = current.size() - m; m > 0 && q >= 0; --q) {
-                if (std::equal(needle, previous.end(), current.begin() + q)) {
-                    fresh = q + m;
-                    break;
+        end[i] = int(current.size());
+        if (const std::optional<int> moved = shift(previous, current)) {
+            // What this strip shows again of the previous one comes from
+            // this one: the rows of the previous strip below that (a status
+            // line of the window's own) are not page.
+            const int again = qMax(0, top[i - 1] - *moved);
+            end[i - 1] = qMin(end[i - 1], *moved + again);
+            top[i] = qMin(again, end[i]);
+        } else {
+            // Where the previous band ends shows at the top of this one;
+            // when that is not found (a row of the band changed on its own),
+            // its last rows are looked for anywhere in this band.
+            qsizetype fresh = overlap(previous, current);
+            if (fresh == 0) {
+                const qsizetype m = std::min<qsizetype>({16, previous.size(), current.size()});
+                const auto needle = previous.end() - m;
+                for (qsizetype q = current.size() - m; m > 0 && q >= 0; --q) {
+                    if (std::equal(needle, previous.end(), current.begin() + q)) {
+                        fresh = q + m;
+                        break;
+                    }
                 }
             }
+            top[i] = int(fresh);
         }
-        if (current.size() > fresh)
-            pieces.append({i, int(header + fresh), int(current.size() - fresh)});
         previous = current;
+    }
+    for (int i = 0; i < strips.size(); ++i) {
+        if (end[i] > top[i])
+            pieces.append({i, header + top[i], end[i] - top[i]});
     }
     if (footer > 0) {
         const int last = int(strips.size() - 1);

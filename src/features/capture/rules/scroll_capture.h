@@ -21,6 +21,17 @@ quint64 fnv1a(const char* data, qsizetype size, qsizetype step = 1);
 /// `lower`; 0 when none (or a list is empty).
 int overlap(const QList<quint64>& upper, const QList<quint64>& lower);
 
+/// Telling rows (rows that stand at most twice in `upper`) that must agree
+/// before shift() believes a match.
+inline constexpr int kShiftRows = 4;
+
+/// How far the page moved from `upper` to `lower`: the d for which row r of
+/// `lower` shows row r + d of `upper`, judged by the telling rows of both
+/// that agree, less those that do not (a status line of the window may
+/// differ); nothing when no shift has kShiftRows agreeing rows and more
+/// agreeing than disagreeing.
+std::optional<int> shift(const QList<quint64>& upper, const QList<quint64>& lower);
+
 /// True once `frames` reaches `limit` (a limit below 1 counts as 1), or
 /// when the strip did not move (the same fingerprint as the one before).
 bool shouldStop(std::optional<quint64> previous, quint64 current, int frames, int limit);
@@ -36,10 +47,12 @@ struct Piece {
 /// Stacks strips of a scrolled window, each given by its rows' fingerprints
 /// top to bottom. Rows that stay put in every strip (a toolbar above, a
 /// status bar below) are a header and footer taken once; of the moving band
-/// between them, each strip adds what follows the previous band's end: the
-/// largest tail of the previous band that starts this one, else the place
-/// of its last 16 rows anywhere in this one. A seam without a match is
-/// stacked edge to edge.
+/// between them, each seam is matched by content (shift()): the rows a strip
+/// shows again come from it, and what the previous strip showed below them
+/// (its status line) is left out, also at the last, short step. Where
+/// content does not tell, the largest tail of the previous band that starts
+/// this one counts, else the place of its last 16 rows anywhere in this
+/// one; a seam without a match is stacked edge to edge.
 QList<Piece> stitch(const QList<QList<quint64>>& strips);
 
 } // namespace ScrollCapture

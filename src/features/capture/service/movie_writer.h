@@ -33,7 +33,8 @@ public:
         /// The German reason, when not ok.
         QString error;
         quint64 frames = 0;
-        /// Frames dropped because the queue was full or their time had passed.
+        /// Frames dropped because the encoder stayed a full queue behind or
+        /// their time had passed.
         quint64 skipped = 0;
     };
     /// Called once on the writer's thread.
@@ -52,8 +53,9 @@ public:
     static bool libraryAvailable(QString* error = nullptr);
 
     virtual ~MovieWriter() = default;
-    /// Queues one 32-bit BGRX frame (copied) stamped on CLOCK_MONOTONIC. Never
-    /// blocks: a full queue drops the frame and counts it. Any thread.
+    /// Queues one 32-bit BGRX frame (copied) stamped on CLOCK_MONOTONIC. While
+    /// the encoder is a full queue behind it waits for it (up to a second;
+    /// then the frame is dropped and counted). Any thread.
     virtual void pushVideo(const unsigned char* pixels, int stride, QSize size, qint64 monotonicNs) = 0;
     /// Ends the movie: the queued frames are written, then the trailer, then
     /// the rename. Returns at once; later calls do nothing. The object may

@@ -71,7 +71,8 @@ public:
     static std::unique_ptr<TrackRecordingSink> open(const Config& config, Failed failed, QString* error);
 
     virtual ~TrackRecordingSink() = default;
-    /// One 32-bit BGRX frame (copied). Any thread, never blocks.
+    /// One 32-bit BGRX frame (copied). Any thread; while the encoder is a
+    /// full queue behind it waits for it, up to a second, then drops the frame.
     virtual void appendVideo(const unsigned char* pixels, int stride, QSize size, qint64 monotonicNs) = 0;
     /// Interleaved signed 16-bit sound at sampleRate with the channels of
     /// that input's track (copied); `monotonicNs` is when its first frame

@@ -10,8 +10,8 @@
 #include <QPainter>
 
 CaptureOverlay::CaptureOverlay(CaptureMode mode, QImage frozen, QRect geometry,
-                               std::function<QRect(const QPoint&)> windowAt,
-                               std::function<void(std::optional<QRect>)> done)
+                               std::function<Window(const QPoint&)> windowAt,
+                               std::function<void(std::optional<CapturePlan::Choice>)> done)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint | Qt::Tool),
       m_mode(mode == CaptureMode::window ? CaptureMode::window : CaptureMode::area), m_frozen(std::move(frozen)),
       m_geometry(geometry), m_windowAt(std::move(windowAt)), m_done(std::move(done))
@@ -56,12 +56,13 @@ QRect dragged(const QPoint& from, const QPoint& to)
 
 } // namespace
 
-QRect CaptureOverlay::windowUnder(const QPoint& local) const
+CaptureOverlay::Window CaptureOverlay::windowUnder(const QPoint& local) const
 {
     if (!m_windowAt)
         return {};
-    const QRect frame = m_windowAt(mapToGlobal(local));
-    return frame.translated(-m_geometry.topLeft()).intersected(rect());
+    const Window window = m_windowAt(mapToGlobal(local));
+    const QRect frame = window.frame.translated(-m_geometry.topLeft()).intersected(rect());
+    return frame.isEmpty() ? Window{} : Window{window.id, frame};
 }
 
 QRect CaptureOverlay::toPicture(const QRect& local) const
@@ -119,7 +120,7 @@ void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     if (m_mode == CaptureMode::window)
-        m_selection = windowUnder(at);
+        m_selection = windowUnder(at).frame;
     else if (m_pressAt)
         m_selection = dragged(*m_pressAt, at).intersected(rect());
     update();
@@ -131,9 +132,9 @@ void CaptureOverlay::mouseReleaseEvent(QMouseEvent* event)
         return;
     const QPoint at = event->position().toPoint();
     if (m_mode == CaptureMode::window) {
-        const QRect window = windowUnder(at);
-        if (!window.isEmpty())
-            finish(toPicture(window));
+        const Window window = windowUnder(at);
+        if (!window.frame.isEmpty())
+            finish(CapturePlan::Choice{toPicture(window.frame), window.id});
         return;
     }
     if (!m_pressAt)
@@ -146,7 +147,7 @@ void CaptureOverlay::mouseReleaseEvent(QMouseEvent* event)
         update();
         return;
     }
-    finish(toPicture(chosen));
+    finish(CapturePlan::Choice{toPicture(chosen), 0});
 }
 
 void CaptureOverlay::keyPressEvent(QKeyEvent* event)
@@ -156,12 +157,12 @@ void CaptureOverlay::keyPressEvent(QKeyEvent* event)
     } else if (event->key() == Qt::Key_Space) {
         m_mode = m_mode == CaptureMode::window ? CaptureMode::area : CaptureMode::window;
         m_pressAt.reset();
-        m_selection = m_mode == CaptureMode::window ? windowUnder(mapFromGlobal(QCursor::pos())) : QRect();
+        m_selection = m_mode == CaptureMode::window ? windowUnder(mapFromGlobal(QCursor::pos())).frame : QRect();
         update();
     }
 }
 
-void CaptureOverlay::finish(std::optional<QRect> chosen)
+void CaptureOverlay::finish(std::optional<CapturePlan::Choice> chosen)
 {
     OverlayFinish::finish(*this, m_finished, m_done, chosen);
 }

@@ -20,11 +20,16 @@ QUELLIX_EXPORT_BEGIN
 class CaptureOverlay final : public QWidget {
     Q_OBJECT
 public:
-    /// `windowAt` gives the frame (root pixels) of the window under a point
-    /// of the desktop, empty when none; `done` gets the chosen rectangle in
-    /// the picture's pixels, or nothing when the user cancelled.
-    CaptureOverlay(CaptureMode mode, QImage frozen, QRect geometry, std::function<QRect(const QPoint&)> windowAt,
-                   std::function<void(std::optional<QRect>)> done);
+    /// A window on the desktop and its frame (root pixels).
+    struct Window {
+        quint32 id = 0;
+        QRect frame;
+    };
+    /// `windowAt` gives the window under a point of the desktop, an empty
+    /// frame when none; `done` gets the chosen rectangle in the picture's
+    /// pixels with the window it frames, or nothing when the user cancelled.
+    CaptureOverlay(CaptureMode mode, QImage frozen, QRect geometry, std::function<Window(const QPoint&)> windowAt,
+                   std::function<void(std::optional<CapturePlan::Choice>)> done);
 
     CaptureMode mode() const { return m_mode; }
     /// The footer's text for the current mode.
@@ -41,16 +46,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void finish(std::optional<QRect> chosen);
-    /// The window under a point of this widget, in widget pixels.
-    QRect windowUnder(const QPoint& local) const;
+    void finish(std::optional<CapturePlan::Choice> chosen);
+    /// The window under a point of this widget, its frame in widget pixels.
+    Window windowUnder(const QPoint& local) const;
     QRect toPicture(const QRect& local) const;
 
     CaptureMode m_mode;
     QImage m_frozen;
     QRect m_geometry;
-    std::function<QRect(const QPoint&)> m_windowAt;
-    std::function<void(std::optional<QRect>)> m_done;
+    std::function<Window(const QPoint&)> m_windowAt;
+    std::function<void(std::optional<CapturePlan::Choice>)> m_done;
     std::optional<QPoint> m_pressAt;
     QRect m_selection;
     bool m_finished = false;
