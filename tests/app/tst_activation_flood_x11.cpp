@@ -83,6 +83,7 @@ private Q_SLOTS:
         // The program has met 1,000 clients that say nothing.
         QTRY_VERIFY_WITH_TIMEOUT(made >= 1000, 60'000);
         const int open = descriptorsOf(pid);
+        qInfo("the program holds %d of its %d descriptors", open, int(limit.rlim_cur));
         QVERIFY2(open < int(limit.rlim_cur) / 2, qPrintable(QString::number(open)));
 
         // A permission request that waits for the user, and meanwhile a turn
