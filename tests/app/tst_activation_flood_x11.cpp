@@ -80,11 +80,13 @@ private Q_SLOTS:
             stop = true;
             flood.join();
         });
-        // The program has met 1,000 clients that say nothing.
-        QTRY_VERIFY_WITH_TIMEOUT(made >= 1000, 60'000);
+        // The program meets 1,000 clients that say nothing (one that keeps
+        // them all runs out of descriptors on the way).
+        const bool met = QTest::qWaitFor([&] { return made >= 1000; }, 60'000);
         const int open = descriptorsOf(pid);
         qInfo("the program holds %d of its %d descriptors", open, int(limit.rlim_cur));
         QVERIFY2(open < int(limit.rlim_cur) / 2, qPrintable(QString::number(open)));
+        QVERIFY2(met, qPrintable(QStringLiteral("only %1 connections were taken").arg(int(made))));
 
         // A permission request that waits for the user, and meanwhile a turn
         // of another session, which the program records when it ends.
