@@ -7,12 +7,15 @@
 // files meanwhile. Each call pays its process start on both sides. Prints
 // medians and the ratio.
 //
+// Every request must reach the server: one lost makes the bench fail.
+//
 //     agent_flood_bench [rounds] [connections]      (default 5 rounds, 1000)
 
 #include "core/safe_file.h"
 #include "core/unix_socket.h"
 #include "features/agent/service/agent_server.h"
 
+#include "../tests/support/idle_clients.h"
 #include "bench_process.h"
 
 #include <QCoreApplication>
@@ -20,6 +23,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -38,38 +42,14 @@ const QByteArray event = R"({"session_id":"flood","hook_event_name":"PostToolUse
                          R"("tool_input":{"file_path":"/tmp/p/a.cpp","old_string":"a","new_string":"b"},)"
                          R"("tool_response":{"filePath":"/tmp/p/a.cpp","success":true}})";
 
-volatile sig_atomic_t g_stop = 0;
+std::atomic<bool> g_stop{false};
 
 /// The flooding process: `count` idle connections, each one the server
 /// closes replaced at once.
 int flood(const QString& path, int count)
 {
-    std::signal(SIGTERM, [](int) { g_stop = 1; });
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, rlim_t(count) + 64);
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-    std::vector<pollfd> fds;
-    for (int i = 0; i < count && !g_stop; ++i) {
-        const int fd = UnixSocket::connect(path, 5);
-        if (fd >= 0)
-            fds.push_back({fd, POLLIN, 0});
-    }
-    while (!g_stop) {
-        if (::poll(fds.data(), nfds_t(fds.size()), 200) <= 0)
-            continue;
-        for (pollfd& p : fds) {
-            if (p.revents == 0)
-                continue;
-            ::close(p.fd);
-            p.fd = UnixSocket::connect(path, 5);
-            p.revents = 0;
-            if (p.fd < 0)
-                p.fd = -1;
-        }
-    }
-    for (const pollfd& p : fds)
-        ::close(p.fd);
+    std::signal(SIGTERM, [](int) { g_stop = true; });
+    holdIdleClients(path, count, g_stop);
     return 0;
 }
 
@@ -176,17 +156,22 @@ int main(int argc, char** argv)
         // Until the flooder has made all its connections (each one the
         // server drops comes back at once).
         serve(1500);
+        std::vector<double> round;
         for (int i = 0; i < callsPerRound; ++i) {
             const double ms = hookCall(hook, input);
-            flooded.push_back(ms);
+            round.push_back(ms);
             slowest = std::max(slowest, int(ms));
             mostOpen = std::max(mostOpen, openDescriptors(int(limit.rlim_cur)));
             mostReading = std::max(mostReading, server.readingCount());
             QCoreApplication::processEvents();
         }
+        flooded.insert(flooded.end(), round.begin(), round.end());
         fewestWritten = std::min(fewestWritten, filesWritten(files));
         Bench::end(flooder);
         serve(200);
+        std::printf("  round %d: flooded median %6.1f ms, %d of %zu requests received so far\n", r + 1,
+                    Bench::median(round), received, quiet.size() + flooded.size());
+        std::fflush(stdout);
     }
     serve(500);
 
@@ -200,10 +185,15 @@ int main(int argc, char** argv)
     std::printf("  during the flood: at most %d connections read at once (cap %d), at most %d descriptors open,\n", mostReading,
                 AgentServer::mostReading, mostOpen);
     std::printf("  at least %d of 100 store files written\n", fewestWritten);
-    std::printf("  requests received by the server: %d of %zu\n", received, quiet.size() + flooded.size());
+    const int sent = int(quiet.size() + flooded.size());
+    std::printf("  requests received by the server: %d of %d\n", received, sent);
     server.stop();
     for (int fd : ownDescriptors)
         ::close(fd);
     ::close(input);
+    if (received != sent) {
+        std::printf("FAIL: %d of %d real requests were lost\n", sent - received, sent);
+        return 1;
+    }
     return 0;
 }

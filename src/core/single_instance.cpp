@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,14 +38,6 @@ int openLock(const QString& dir)
 /// takes it over.
 int g_claimedLock = -1;
 
-bool samePeerUser(int fd)
-{
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && size == sizeof credentials
-        && credentials.uid == ::geteuid();
-}
-
 } // namespace
 
 SingleInstance::SingleInstance(QStringList servedSockets, QObject* parent)
@@ -54,6 +47,10 @@ SingleInstance::SingleInstance(QStringList servedSockets, QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
+    // The notifiers go before the descriptors they watch are closed.
+    qDeleteAll(m_readers);
+    m_readers.clear();
+    m_intake.reset();
     if (m_listenFd >= 0) {
         delete m_notifier;
         UnixSocket::close(m_listenFd);
@@ -208,47 +205,97 @@ void SingleInstance::listen()
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 || ::listen(fd, 4) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 || ::listen(fd, 16) != 0) {
         qCWarning(lcInstance) << "cannot listen for activation on" << path;
         UnixSocket::close(fd);
         return;
     }
     ::chmod(QFile::encodeName(path).constData(), 0600);
     m_listenFd = fd;
+    LineIntake::Receiver& receiver = *this;
+    m_intake = std::make_unique<LineIntake>(intakeLimits(), receiver);
+    m_due = new QTimer(this);
+    m_due->setSingleShot(true);
+    connect(m_due, &QTimer::timeout, this, [this] {
+        m_intake->expire(LineIntake::Clock::now());
+        rearm();
+    });
     m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SingleInstance::accept);
 }
 
+LineIntake::Limits SingleInstance::intakeLimits()
+{
+    using std::chrono::milliseconds;
+    // "activate" or "action <name>", one line in one short write right after
+    // connecting; the grace covers a client held up in between.
+    return {mostReading, milliseconds(qint64(readTimeout * 1000)), milliseconds(250), 8 + maxActionName + 8,
+            ::geteuid()};
+}
+
 void SingleInstance::accept()
 {
-    for (;;) {
-        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
-            return;
-        if (!samePeerUser(fd)) {
-            UnixSocket::close(fd);
+    m_intake->acceptFrom(m_listenFd, LineIntake::Clock::now());
+    rearm();
+}
+
+void SingleInstance::read(int fd)
+{
+    m_intake->readFrom(fd);
+    rearm();
+}
+
+void SingleInstance::rearm()
+{
+    // The requests are read when they arrive, never waited for on the main
+    // thread.
+    for (int fd : m_intake->descriptors()) {
+        if (m_readers.contains(fd))
             continue;
-        }
-        // The request is one short line; it is read when it arrives, never
-        // waited for on the main thread.
         auto* reader = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        connect(reader, &QSocketNotifier::activated, this, [this, reader, fd] {
-            // "activate" or "action <name>", one line in one short write.
-            char buffer[8 + maxActionName + 2];
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n < 0 && (errno == EAGAIN || errno == EINTR))
-                return;
-            const QByteArray line = n > 0 ? QByteArray(buffer, int(n)).trimmed() : QByteArray();
-            if (line == "activate") {
-                Q_EMIT activationRequested();
-            } else if (line.startsWith("action ")) {
-                const QByteArray name = line.mid(7);
-                if (plainName(name))
-                    Q_EMIT actionRequested(QString::fromLatin1(name));
-            }
-            reader->setEnabled(false);
-            reader->deleteLater();
-            UnixSocket::close(fd);
-        });
+        connect(reader, &QSocketNotifier::activated, this, [this, fd] { read(fd); });
+        m_readers.insert(fd, reader);
+    }
+    const auto now = LineIntake::Clock::now();
+    m_notifier->setEnabled(m_intake->accepting(now));
+    if (const auto due = m_intake->nextDue(now)) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*due - now).count() + 1;
+        m_due->start(int(std::clamp<long long>(ms, 0, 60'000)));
+    } else {
+        m_due->stop();
+    }
+}
+
+void SingleInstance::forget(int fd)
+{
+    // Possibly from within this notifier's own signal: it goes later, and
+    // stops watching now, before the descriptor is closed and its number
+    // given to the next connection.
+    if (QSocketNotifier* reader = m_readers.take(fd)) {
+        reader->setEnabled(false);
+        reader->deleteLater();
+    }
+}
+
+void SingleInstance::dropping(int fd) { forget(fd); }
+
+void SingleInstance::lineRead(int fd, QByteArray line)
+{
+    forget(fd);
+    UnixSocket::close(fd);
+    // Handled once the intake is done: a receiver of the signals may well
+    // run an event loop of its own.
+    QMetaObject::invokeMethod(this, [this, line = std::move(line)] { handle(line); }, Qt::QueuedConnection);
+}
+
+void SingleInstance::handle(const QByteArray& raw)
+{
+    const QByteArray line = raw.trimmed();
+    if (line == "activate") {
+        Q_EMIT activationRequested();
+    } else if (line.startsWith("action ")) {
+        const QByteArray name = line.mid(7);
+        if (plainName(name))
+            Q_EMIT actionRequested(QString::fromLatin1(name));
     }
 }

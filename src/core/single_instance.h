@@ -1,22 +1,30 @@
 #pragma once
 
+#include "core/line_intake.h"
 #include "kit/export.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 QUELLIX_EXPORT_BEGIN
 
 class QSocketNotifier;
+class QTimer;
 
 /// One running copy per user. The lock is an flock on a file in the runtime
 /// folder, so two copies started together can never both win; the holder
 /// listens on a Unix socket beside it and is asked to come forward by a copy
 /// that gives up. Copies started with different runtime folders still share
 /// their data folder: a socket there that a running copy serves counts as
-/// that copy running. Main thread only.
-class SingleInstance final : public QObject {
+/// that copy running. The activation socket reads at most `mostReading`
+/// connections at once, each for `readTimeout` at most, under the rules of
+/// LineIntake, so clients that connect and say nothing cost the program
+/// neither its descriptors nor its time. Main thread only.
+class SingleInstance final : public QObject, private LineIntake::Receiver {
     Q_OBJECT
 public:
     /// `servedSockets`: sockets a running copy serves in folders every copy
@@ -43,6 +51,11 @@ public:
     static bool sendAction(const QString& name, int timeoutMs = 500);
     /// The longest action name the channel carries.
     static constexpr int maxActionName = 48;
+    /// Activation connections read at once, and how long each may take.
+    static constexpr int mostReading = 32;
+    static constexpr double readTimeout = 2.0;
+    /// The rules the activation socket's connections are read under.
+    static LineIntake::Limits intakeLimits();
 
     /// The folder of the lock and the activation socket: $XDG_RUNTIME_DIR,
     /// else "quellix-<uid>" in the temporary folder, else a folder in the
@@ -66,10 +79,21 @@ private:
     static bool anotherServes(const QStringList& served);
     void listen();
     void accept();
+    void read(int fd);
+    /// Watches what the intake reads now and the listener as far as it
+    /// accepts, and sets the timer to what falls due next.
+    void rearm();
+    void lineRead(int fd, QByteArray line) override;
+    void dropping(int fd) override;
+    void forget(int fd);
+    void handle(const QByteArray& line);
     QStringList m_served;
     int m_fd = -1;
     int m_listenFd = -1;
     QSocketNotifier* m_notifier = nullptr;
+    std::unique_ptr<LineIntake> m_intake;
+    QHash<int, QSocketNotifier*> m_readers;
+    QTimer* m_due = nullptr;
 };
 
 QUELLIX_EXPORT_END

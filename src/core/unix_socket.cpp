@@ -2,6 +2,10 @@
 
 #include "features/agent/rules/hook_protocol.h"
 
+#include <QDateTime>
+#include <QLoggingCategory>
+
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -9,6 +13,8 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcSocket, "ch.tarnwick.quellix.socket")
 
 namespace UnixSocket {
 
@@ -120,6 +126,29 @@ std::optional<QByteArray> readLine(int fd, qint64 limit)
             return n;
         },
         limit);
+}
+
+Accepted accept(int listenFD, int flags)
+{
+    for (;;) {
+        const int fd = ::accept4(listenFD, nullptr, nullptr, flags | SOCK_CLOEXEC);
+        if (fd >= 0)
+            return {fd, false};
+        if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
+            continue;
+        const int error = errno;
+        if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+            // Said when it begins, not at every retry of the caller.
+            static std::atomic<qint64> told{0};
+            const qint64 now = QDateTime::currentSecsSinceEpoch();
+            if (now - told.exchange(now) >= 60)
+                qCWarning(lcSocket) << "out of descriptors, accepting rests:" << strerror(error);
+            return {-1, true};
+        }
+        if (error != EAGAIN && error != EWOULDBLOCK)
+            qCWarning(lcSocket) << "accept failed:" << strerror(error);
+        return {-1, false};
+    }
 }
 
 void close(int fd)

@@ -60,6 +60,21 @@ bool writeLine(int fd, const QByteArray& bytes);
 /// nullopt when nothing arrived before end of file, an error or the time-out.
 std::optional<QByteArray> readLine(int fd, qint64 limit);
 
+/// What accepting one connection gave: its descriptor, else -1 with
+/// `exhausted` set when the process or the system is out of descriptors or
+/// memory (the connection stays queued and the listener readable: asked
+/// again at once, a caller would spin, so it rests a moment first).
+struct Accepted {
+    int fd = -1;
+    bool exhausted = false;
+};
+
+/// Accepts one connection from a listening socket with accept4() and the
+/// given flags (SOCK_CLOEXEC is always added), retrying interruptions and
+/// connections aborted before they were taken; -1 when none waits (a
+/// non-blocking listener) or on another error (logged).
+Accepted accept(int listenFD, int flags = 0);
+
 /// close() that keeps errno and ignores -1.
 void close(int fd);
 

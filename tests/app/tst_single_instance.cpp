@@ -15,7 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +48,8 @@ void withoutRuntimeFolder(const QString& temp)
     qputenv("TMPDIR", QFile::encodeName(temp));
 }
 
+int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size()); }
+
 int running(const QList<QProcess*>& copies)
 {
     int n = 0;
@@ -58,6 +63,7 @@ class TestSingleInstance final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void lockIsExclusive();
+    void silentClientsLeaveRoomForAnAction();
     void copiesStartedTogetherLeaveOne();
     void waitingCopyTakesOverWhenTheOtherQuits();
     void fallbackFolderIsPrivate();
@@ -103,6 +109,42 @@ void TestSingleInstance::lockIsExclusive()
     QVERIFY(!SingleInstance::sendAction(QString(SingleInstance::maxActionName + 1, u'a')));
     QVERIFY(!SingleInstance::sendAction(QStringLiteral("grün")));
     QVERIFY(!SingleInstance::sendAction(QStringLiteral("two words")));
+}
+
+void TestSingleInstance::silentClientsLeaveRoomForAnAction()
+{
+    // Clients of this user that connect and say nothing: the holder reads a
+    // few at a time and lets the silent ones go, so they cost it neither its
+    // descriptors nor its actions.
+    SingleInstance holder;
+    QVERIFY(holder.tryAcquire());
+    QStringList actions;
+    connect(&holder, &SingleInstance::actionRequested, this, [&](const QString& name) { actions << name; });
+    const auto path = UnixSocket::address(SingleInstance::runtimeDirectory() + QStringLiteral("/activate.sock"));
+    QVERIFY(path);
+    const int base = openDescriptors();
+    QList<int> silent;
+    while (silent.size() < 100) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&*path), sizeof *path) == 0)
+            silent.append(fd);
+        else
+            ::close(fd); // the queue is full until the holder makes room
+        QCoreApplication::processEvents();
+    }
+    // Our ends of the connections, and on the holder's side what it reads.
+    QVERIFY2(openDescriptors() - base - silent.size() <= SingleInstance::mostReading,
+             qPrintable(QString::number(openDescriptors() - base - silent.size())));
+
+    // Sent from another thread, as from another process: this one runs the
+    // holder.
+    std::atomic<bool> sent{false};
+    std::thread sender([&sent] { sent = SingleInstance::sendAction(QStringLiteral("clipboard"), 2000); });
+    QTRY_COMPARE(actions, QStringList{QStringLiteral("clipboard")});
+    sender.join();
+    QVERIFY(sent);
+    for (int fd : std::as_const(silent))
+        ::close(fd);
 }
 
 void TestSingleInstance::copiesStartedTogetherLeaveOne()

@@ -1,5 +1,6 @@
 #include "features/agent/service/agent_server.h"
 
+#include "core/line_intake.h"
 #include "core/unix_socket.h"
 
 #include <QFileInfo>
@@ -160,15 +161,6 @@ void dispatch(const std::shared_ptr<State>& state, HookRequest request, HookRepl
     });
 }
 
-bool samePeerUser(int fd)
-{
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials)
-        return false;
-    return credentials.uid == ::getuid();
-}
-
 void setBlocking(int fd)
 {
     const int flags = ::fcntl(fd, F_GETFL);
@@ -253,9 +245,14 @@ int takeEarly(const QString& path, SocketFile* file)
 /// held connections and the socket file. Owns every descriptor it reads
 /// from; the listening socket and the watch stay in the state, where
 /// start() and stop() find them.
-class Loop {
+class Loop final : private LineIntake::Receiver {
 public:
-    Loop(std::shared_ptr<State> state, int wakeRead) : m_state(std::move(state)), m_wake(wakeRead) {}
+    Loop(std::shared_ptr<State> state, int wakeRead)
+        : m_state(std::move(state))
+        , m_wake(wakeRead)
+        , m_intake(AgentServer::intakeLimits(), *this)
+    {
+    }
 
     void run()
     {
@@ -269,19 +266,19 @@ public:
                 watchFD = m_state->watchFD;
             }
             const auto now = Clock::now();
-            const bool paused = m_acceptPausedUntil > now;
+            const std::vector<int> reading = m_intake.descriptors();
             std::vector<pollfd> fds;
             fds.push_back({m_wake, POLLIN, 0});
-            fds.push_back({paused ? -1 : listenFD, POLLIN, 0});
+            fds.push_back({m_intake.accepting(now) ? listenFD : -1, POLLIN, 0});
             fds.push_back({watchFD, POLLIN, 0});
-            for (const Reading& r : m_reading)
-                fds.push_back({r.fd, POLLIN, 0});
+            for (int fd : reading)
+                fds.push_back({fd, POLLIN, 0});
             // Held connections: only a hang-up matters, which poll always
             // reports; bytes a client sends after its line wake nothing.
             for (const Watched& w : m_watched)
                 fds.push_back({w.fd, 0, 0});
 
-            const int ready = ::poll(fds.data(), nfds_t(fds.size()), timeoutMs(now, paused));
+            const int ready = ::poll(fds.data(), nfds_t(fds.size()), timeoutMs(now));
             if (ready < 0) {
                 if (errno == EINTR)
                     continue;
@@ -296,54 +293,43 @@ public:
                 socketFileChanged(watchFD);
                 continue;
             }
-            // Held first, then reading: both lists only shrink or grow at
-            // their ends below, so the indices of this round stay valid.
+            // Held first (their list only grows at its end below, so the
+            // indices of this round stay valid), then reading.
             const size_t readingBase = 3;
-            const size_t watchedBase = readingBase + m_reading.size();
+            const size_t watchedBase = readingBase + reading.size();
             for (size_t i = m_watched.size(); i-- > 0;) {
                 if (fds[watchedBase + i].revents & (POLLHUP | POLLERR | POLLNVAL))
                     hungUp(i);
             }
-            const auto later = Clock::now();
-            for (size_t i = m_reading.size(); i-- > 0;) {
+            for (size_t i = 0; i < reading.size(); ++i) {
                 if (fds[readingBase + i].revents != 0)
-                    readFrom(i);
-                else if (m_reading[i].deadline <= later)
-                    drop(i);
+                    m_intake.readFrom(reading[i]);
             }
+            const auto later = Clock::now();
+            m_intake.expire(later);
             if (fds[1].fd >= 0 && (fds[1].revents & (POLLERR | POLLNVAL))) {
                 qCWarning(lcAgentSocket) << "the listening socket failed";
                 lose(listenFD);
             } else if (fds[1].fd >= 0 && (fds[1].revents & POLLIN)) {
-                acceptAll(listenFD);
+                m_intake.acceptFrom(listenFD, later);
             }
+            setReading(m_intake.count());
         }
-        for (const Reading& r : m_reading)
-            UnixSocket::close(r.fd);
         for (const Watched& w : m_watched)
             UnixSocket::close(w.fd);
         setReading(0);
     }
 
 private:
-    struct Reading {
-        int fd;
-        QByteArray data;
-        Clock::time_point deadline;
-    };
     struct Watched {
         int fd; // a copy of the held connection's descriptor
         std::weak_ptr<ReplyOnce> once;
         QString id;
     };
 
-    int timeoutMs(Clock::time_point now, bool paused) const
+    int timeoutMs(Clock::time_point now) const
     {
-        std::optional<Clock::time_point> next;
-        for (const Reading& r : m_reading)
-            next = next ? std::min(*next, r.deadline) : r.deadline;
-        if (paused)
-            next = next ? std::min(*next, m_acceptPausedUntil) : m_acceptPausedUntil;
+        const std::optional<Clock::time_point> next = m_intake.nextDue(now);
         if (!next)
             return -1;
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*next - now).count() + 1;
@@ -356,120 +342,40 @@ private:
         m_state->reading = count;
     }
 
-    void acceptAll(int listenFD)
-    {
-        for (int round = 0; round < 64; ++round) {
-            const int fd = ::accept4(listenFD, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (fd < 0) {
-                if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
-                    continue;
-                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                    // Out of descriptors for now: waiting beats giving up the
-                    // socket for good; finished connections free some.
-                    m_acceptPausedUntil = Clock::now() + std::chrono::milliseconds(100);
-                } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                    qCWarning(lcAgentSocket) << "accept failed:" << strerror(errno);
-                }
-                break;
-            }
-            if (!samePeerUser(fd)) {
-                UnixSocket::close(fd);
-                continue;
-            }
-            const auto deadline = Clock::now() + std::chrono::milliseconds(int(AgentServer::readTimeout * 1000));
-            m_reading.push_back({fd, {}, deadline});
-            // A hook client writes its line right after connecting: most
-            // requests are whole by now and never wait for another round.
-            readFrom(m_reading.size() - 1);
-            // Clients that connect and say nothing must not take every
-            // descriptor of the program (its files would fail to save): past
-            // the cap, the one silent longest gives way to the newcomer.
-            if (m_reading.size() > size_t(AgentServer::mostReading))
-                drop(0);
-        }
-        setReading(int(m_reading.size()));
-    }
+    void dropping(int) override {}
 
-    /// Reads what the client sent so far; a whole line (or the end of its
-    /// input) completes the request.
-    void readFrom(size_t index)
+    void lineRead(int fd, QByteArray line) override
     {
-        Reading& r = m_reading[index];
-        char chunk[HookFraming::chunkSize];
-        for (;;) {
-            const ssize_t n = ::read(r.fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return; // more later
-            if (n < 0) {
-                drop(index);
-                return;
-            }
-            if (n == 0) {
-                // The input ended without a line feed: what came is the line.
-                if (r.data.isEmpty())
-                    drop(index);
-                else
-                    complete(index);
-                return;
-            }
-            if (const void* feed = std::memchr(chunk, '\n', size_t(n))) {
-                r.data.append(chunk, static_cast<const char*>(feed) - chunk);
-                complete(index);
-                return;
-            }
-            r.data.append(chunk, n);
-            if (r.data.size() >= HookFraming::lineLimit) {
-                drop(index); // longer than any request may be
-                return;
-            }
-        }
-    }
-
-    Reading take(size_t index)
-    {
-        Reading r = std::move(m_reading[index]);
-        m_reading.erase(m_reading.begin() + qsizetype(index));
-        setReading(int(m_reading.size()));
-        return r;
-    }
-
-    void drop(size_t index) { UnixSocket::close(take(index).fd); }
-
-    void complete(size_t index)
-    {
-        Reading r = take(index);
-        auto request = HookRequest::decode(r.data);
-        r.data.clear();
+        auto request = HookRequest::decode(line);
+        line.clear();
         if (!request) {
-            UnixSocket::close(r.fd);
+            UnixSocket::close(fd);
             return;
         }
         if (!request->wait) {
-            UnixSocket::close(r.fd);
+            UnixSocket::close(fd);
             dispatch(m_state, std::move(*request), [](const HookReply&) { return false; });
             return;
         }
-        setBlocking(r.fd);
-        UnixSocket::setTimeout(r.fd, AgentServer::heldTimeout);
+        setBlocking(fd);
+        UnixSocket::setTimeout(fd, AgentServer::heldTimeout);
         const QString id = request->id;
         {
             std::unique_lock guard(m_state->lock);
             if (m_state->waiting >= AgentServer::mostWaiting || m_state->heldIDs.contains(id)) {
                 guard.unlock();
-                ReplyOnce(r.fd, {}).send(HookReply::none());
+                ReplyOnce(fd, {}).send(HookReply::none());
                 return;
             }
             ++m_state->waiting;
             m_state->heldIDs.insert(id);
         }
         const std::weak_ptr<State> weak = m_state;
-        auto once = std::make_shared<ReplyOnce>(r.fd, [weak, id] {
+        auto once = std::make_shared<ReplyOnce>(fd, [weak, id] {
             if (const auto alive = weak.lock())
                 alive->release(id);
         });
-        const int copy = ::fcntl(r.fd, F_DUPFD_CLOEXEC, 0);
+        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (copy >= 0)
             m_watched.push_back({copy, once, id});
         dispatch(m_state, std::move(*request), [once](const HookReply& reply) { return once->send(reply); });
@@ -561,9 +467,8 @@ private:
 
     std::shared_ptr<State> m_state;
     int m_wake;
-    std::vector<Reading> m_reading;
     std::vector<Watched> m_watched;
-    Clock::time_point m_acceptPausedUntil{};
+    LineIntake m_intake;
 };
 
 } // namespace
@@ -729,3 +634,10 @@ int AgentServer::readingCount() const
 }
 
 QString AgentServer::path() const { return m_state->path; }
+
+LineIntake::Limits AgentServer::intakeLimits()
+{
+    using std::chrono::milliseconds;
+    return {mostReading, milliseconds(qint64(readTimeout * 1000)), milliseconds(qint64(pushOutGrace * 1000)),
+            HookFraming::lineLimit, ::getuid()};
+}

@@ -134,15 +134,19 @@ void FakeNotion::run()
         QByteArray buffer;
     };
     std::vector<Client> clients;
+    // Out of descriptors, the listener stays readable: it rests a moment.
+    bool resting = false;
     for (;;) {
-        std::vector<pollfd> fds{{m_wake[0], POLLIN, 0}, {m_listenFD, POLLIN, 0}};
+        std::vector<pollfd> fds{{m_wake[0], POLLIN, 0}, {resting ? -1 : m_listenFD, POLLIN, 0}};
         for (const Client& client : clients)
             fds.push_back({client.fd, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        const int ready = ::poll(fds.data(), fds.size(), resting ? 100 : -1);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
+        resting = false;
         if (fds[0].revents != 0)
             break;
         // Served before accepting, so that the indices still agree.
@@ -155,9 +159,10 @@ void FakeNotion::run()
             }
         }
         if (fds[1].revents & POLLIN) {
-            const int client = ::accept4(m_listenFD, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0)
-                clients.push_back({client, {}});
+            const UnixSocket::Accepted client = UnixSocket::accept(m_listenFD);
+            if (client.fd >= 0)
+                clients.push_back({client.fd, {}});
+            resting = client.exhausted;
         }
     }
     for (const Client& client : clients)
