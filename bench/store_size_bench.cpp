@@ -8,7 +8,7 @@
 // round is printed as it ends. Left out: the time to write the files (a
 // child of its own, before the rounds).
 //
-//     store_size_bench [rounds] [megabytes]      (default 3 rounds, 64 MB;
+//     store_size_bench [rounds] [megabytes]      (default 3 rounds, 32 MB;
 //                                                 the size is 200)
 
 #include "core/defaults.h"
@@ -189,7 +189,7 @@ int main(int argc, char** argv)
     // Line by line, also into a pipe or a file: a long run shows where it is.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const qint64 megabytes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 64;
+    const qint64 megabytes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 32;
     QTemporaryDir dir(QStringLiteral("/tmp/qx-store-bench-XXXXXX"));
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     const std::string jq = "jq";
