@@ -203,20 +203,31 @@ int main(int argc, char** argv)
                                      .arg(f.width() - e.left() - e.right())
                                      .arg(f.height() - e.top() - e.bottom())};
         }
+        // The frames once the window manager has applied every move: two
+        // reads a tenth of a second apart agree (at most three seconds).
+        const auto settled = [&] {
+            QList<QRect> last = frames();
+            for (int k = 0; k < 30; ++k) {
+                QThread::msleep(100);
+                QCoreApplication::processEvents();
+                const QList<QRect> now = frames();
+                if (now == last)
+                    break;
+                last = now;
+            }
+            return last;
+        };
         const auto moveBack = [&] {
             for (int k = 0; k < fifty.size(); ++k)
                 ws.move(fifty.at(k), QRect(0, 0, 120, 80));
-            QThread::msleep(100);
-            QCoreApplication::processEvents();
+            (void)settled();
         };
         QList<QRect> oursReached, theirsReached;
         const auto runOurs = [&] {
             moveBack();
             const Bench::Measured m = Bench::measure(mine);
             ours.push_back(m.status == 0 ? m.ms : -1);
-            QThread::msleep(100);
-            QCoreApplication::processEvents();
-            oursReached = frames();
+            oursReached = settled();
         };
         const auto runTheirs = [&] {
             moveBack();
@@ -224,9 +235,7 @@ int main(int argc, char** argv)
                 for (const QStringList& call : calls)
                     runTool(QStringLiteral("wmctrl"), call);
             }));
-            QThread::msleep(100);
-            QCoreApplication::processEvents();
-            theirsReached = frames();
+            theirsReached = settled();
         };
         if (i % 2 == 0) {
             runOurs();
