@@ -112,6 +112,9 @@ int main(int argc, char** argv)
         X11WindowSystem ws;
         if (!ws.available() || (argc - 2) % 5 != 0)
             return 1;
+        // What the resident program knows before it moves anything: the
+        // windows and their frames.
+        (void)ws.clients();
         for (int i = 2; i + 4 < argc; i += 5)
             ws.move(quint32(std::strtoul(argv[i], nullptr, 10)),
                     QRect(std::atoi(argv[i + 1]), std::atoi(argv[i + 2]), std::atoi(argv[i + 3]), std::atoi(argv[i + 4])));
