@@ -118,6 +118,9 @@ int main(int argc, char** argv)
         for (int i = 2; i + 4 < argc; i += 5)
             ws.move(quint32(std::strtoul(argv[i], nullptr, 10)),
                     QRect(std::atoi(argv[i + 1]), std::atoi(argv[i + 2]), std::atoi(argv[i + 3]), std::atoi(argv[i + 4])));
+        // A round trip before leaving, as wmctrl's closing of its display
+        // makes one: the server has every request then.
+        (void)ws.clients();
         return 0;
     }
     QGuiApplication app(argc, argv);
@@ -206,16 +209,15 @@ int main(int argc, char** argv)
                                      .arg(f.width() - e.left() - e.right())
                                      .arg(f.height() - e.top() - e.bottom())};
         }
-        // The frames once the window manager has applied every move: two
-        // reads a tenth of a second apart agree (at most three seconds).
+        // The frames once the window manager has applied every move: four
+        // reads a tenth of a second apart agree (at most five seconds).
         const auto settled = [&] {
             QList<QRect> last = frames();
-            for (int k = 0; k < 30; ++k) {
+            for (int k = 0, same = 0; k < 50 && same < 3; ++k) {
                 QThread::msleep(100);
                 QCoreApplication::processEvents();
                 const QList<QRect> now = frames();
-                if (now == last)
-                    break;
+                same = now == last ? same + 1 : 0;
                 last = now;
             }
             return last;
@@ -248,6 +250,14 @@ int main(int argc, char** argv)
             runOurs();
         }
         sameFrames = sameFrames && ours.back() >= 0 && oursReached == theirsReached;
+        for (qsizetype k = 0; k < std::min(oursReached.size(), theirsReached.size()); ++k) {
+            if (oursReached.at(k) != theirsReached.at(k)) {
+                const QRect a = oursReached.at(k), b = theirsReached.at(k);
+                std::printf("  round %d: window %lld differs: ours %d,%d %dx%d, wmctrl %d,%d %dx%d\n", i + 1,
+                            static_cast<long long>(k), a.x(), a.y(), a.width(), a.height(), b.x(), b.y(), b.width(), b.height());
+                break;
+            }
+        }
         std::printf("  round %d: ours %.1f ms, wmctrl loop %.1f ms\n", i + 1, ours.back(), theirs.back());
     }
     std::printf("arrange 50 windows:    %8.2f ms   wmctrl loop  %8.2f ms   quellix / tool %.2f×  (each side processes "
