@@ -3,17 +3,20 @@
 // its free name) against `curl -o`, the tool a user would reach for. Both
 // fetch the same file (a video's worth of incompressible bytes, not a file
 // of zeros) from the same server into the same folder, and both results
-// must hash like the served file. curl's process start is measured on a
-// one-byte file and taken off; the program's rename into the save folder is
-// part of its own time. A third side is Qt's network stack alone (a bare
-// QNetworkAccessManager download into a file, nothing of the program's):
-// the program's transfer runs on it, so it shows how close to curl the
-// stack lets it come. Interleaved rounds, the order turning each round,
-// medians.
+// must hash like the served file. Start paid alike: the program's transfer
+// runs in a fresh process too (this bench in its "fetch" mode: Qt's start,
+// the store, the transfer, the rename into the save folder), compared with
+// curl's whole run; beside it the resident program's transfer against
+// curl less its start (measured on a one-byte file). A fourth side is Qt's
+// network stack alone (a bare QNetworkAccessManager download into a file),
+// what the transfer ran on before. Interleaved rounds, the order turning
+// each round, medians and the spread (slowest − fastest) of each side.
 //
 //   downloads_bench [megabytes] [rounds]   (default 1024, 7)
 
 #include "features/downloads/downloads.h"
+
+#include "bench_process.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -31,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -61,7 +65,23 @@ int freePort()
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "fetch") == 0) {
+        // One transfer in a process of its own; prints the saved file.
+        QCoreApplication app(argc, argv);
+        int status = 1;
+        Downloads::shared().loadDirectly(QUrl(QString::fromLocal8Bit(argv[2])), QString::fromLocal8Bit(argv[3]), &app,
+                                         [&](const std::optional<QString>& file) {
+                                             if (file) {
+                                                 std::printf("%s\n", qPrintable(*file));
+                                                 status = 0;
+                                             }
+                                             app.quit();
+                                         });
+        app.exec();
+        return status;
+    }
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     if (QStandardPaths::findExecutable("curl").isEmpty() || QStandardPaths::findExecutable("python3").isEmpty()) {
@@ -156,6 +176,16 @@ int main(int argc, char** argv)
             QFile::remove(*saved);
         return whole ? std::optional(seconds) : std::nullopt;
     };
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+    auto processRun = [&]() -> std::optional<double> {
+        const Bench::Measured m = Bench::measure({self, "fetch", url.toStdString(), target.toStdString()});
+        const QString saved = QString::fromStdString(m.output).trimmed();
+        const bool whole = m.status == 0 && hashOf(saved) == servedHash;
+        same = same && whole;
+        if (!saved.isEmpty())
+            QFile::remove(saved);
+        return whole ? std::optional(m.ms) : std::nullopt;
+    };
     QNetworkAccessManager manager;
     auto bareRun = [&]() -> std::optional<double> {
         const QString to = dir.filePath("bare.mp4");
@@ -180,18 +210,23 @@ int main(int argc, char** argv)
     QList<double> curlStart;
     QList<double> ownSeconds;
     QList<double> bareSeconds;
+    QList<double> processSeconds;
     // One of each first: the server's and the folder's first touch.
     curlWhole();
     ownRun();
     bareRun();
     for (int round = 0; round < rounds; ++round) {
-        std::optional<double> times[3];
-        for (int k = 0; k < 3; ++k) {
-            const int side = (k + round) % 3;
-            times[side] = side == 0 ? curlWhole() : side == 1 ? ownRun() : bareRun();
+        std::optional<double> times[4];
+        for (int k = 0; k < 4; ++k) {
+            const int side = (k + round) % 4;
+            times[side] = side == 0 ? curlWhole() : side == 1 ? ownRun() : side == 2 ? bareRun() : processRun();
         }
         const auto start = curlRun(tinyUrl, dir.filePath("klein.mp4"));
-        if (!times[0] || !times[1] || !times[2] || !start) {
+        if (times[3])
+            processSeconds << *times[3] / 1000;
+        std::printf("  round %d: curl %.2f s, Quellix %.2f s, Quellix as a process %.2f s, bare Qt %.2f s\n", round + 1,
+                    times[0].value_or(-1), times[1].value_or(-1), times[3] ? *times[3] / 1000 : -1.0, times[2].value_or(-1));
+        if (!times[0] || !times[1] || !times[2] || !times[3] || !start) {
             std::puts("downloads_bench: a transfer failed or came out different");
             server.terminate();
             server.waitForFinished(3000);
@@ -221,6 +256,15 @@ int main(int argc, char** argv)
                 "%.1f ms; both files %s\n",
                 static_cast<long long>(megabytes), rounds, list(curlSeconds).c_str(), list(ownSeconds).c_str(), curlMedian,
                 ownMedian, start * 1000, same ? "hash like the served one" : "DIFFER");
+    const auto spread = [](QList<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.back() - values.front();
+    };
+    const double processMedian = median(processSeconds);
+    std::printf("start paid alike: Quellix as a process %s s, median %.3f s; ratio to curl -o %.2fx; spreads: curl %.2f s, "
+                "Quellix %.2f s, Quellix as a process %.2f s\n",
+                list(processSeconds).c_str(), processMedian, processMedian / curlMedian, spread(curlSeconds),
+                spread(ownSeconds), spread(processSeconds));
     const double bareMedian = median(bareSeconds);
     std::printf("ratio Quellix / curl %.2fx, less curl's start %.2fx (target <= 1.0x); %.2f GB/s\n", ownMedian / curlMedian,
                 ownMedian / std::max(1e-6, curlMedian - start), double(megabytes) * 1048576 / ownMedian / 1e9);

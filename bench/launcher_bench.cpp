@@ -3,7 +3,10 @@
 // the key (or rofi's start) to the launcher's window being mapped. The key is
 // sent by xdotool, whose own run (measured on a key that does nothing) is
 // subtracted; rofi starts anew on every press, as it does when bound to a
-// key. Prints medians and the ratio; never part of the tests. Needs an X
+// key; both sides see the same desktop entries. Interleaved rounds; prints
+// each round, the medians and the ratio; never part of the tests. Left out:
+// drawing after the mapping (both sides are timed to their window's map).
+// Needs an X
 // server with a window manager and xdotool; rofi by hand (apt-get install rofi).
 
 #include "bench_process.h"
@@ -133,15 +136,22 @@ int main(int argc, char** argv)
     const pid_t quellix = spawn({QUELLIX_BIN_DIR "/quellix"});
     QThread::sleep(3);
 
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<double> base;
     for (int i = 0; i < runs; ++i)
         base.push_back(xdotoolRun("shift"));
     const double xdotool = median(base);
 
-    // The first opening reads the entries and their icons; a warm launcher is what is measured.
-    std::vector<double> ours;
+    const bool haveRofi = !QStandardPaths::findExecutable(QStringLiteral("rofi")).isEmpty();
+    if (!haveRofi)
+        std::printf("rofi not installed: no comparison (apt-get install rofi)\n");
+    // Interleaved: one opening of ours, one start of rofi, the order turning
+    // each round. The first opening after the program's start is printed on
+    // its own (it makes the window); the rounds measure the later ones.
+    std::vector<double> ours, rofi;
     int lost = 0;
-    for (int i = 0; i < runs + 1; ++i) {
+    double first = -1;
+    const auto openOurs = [&](bool counted) {
         screen.drain();
         const Clock::time_point t0 = Clock::now();
         const pid_t key = spawn({"xdotool", "key", "alt+super+4"});
@@ -149,22 +159,15 @@ int main(int argc, char** argv)
         ::waitpid(key, nullptr, 0);
         if (shown < 0)
             ++lost;
-        else if (i > 0)
+        else if (counted)
             ours.push_back(std::max(0.0, shown - xdotool));
+        else
+            first = std::max(0.0, shown - xdotool);
         QThread::msleep(300);
         xdotoolRun("Escape");
         QThread::msleep(400);
-    }
-    end(quellix);
-    std::printf("xdotool run (subtracted): median %.1f ms\n", xdotool);
-    std::printf("Quellix: hot key to launcher mapped, median %.1f ms (%zu runs, %d lost)\n", median(ours), ours.size(), lost);
-
-    if (QStandardPaths::findExecutable(QStringLiteral("rofi")).isEmpty()) {
-        std::printf("rofi not installed: no comparison (apt-get install rofi)\n");
-        return 0;
-    }
-    std::vector<double> rofi;
-    for (int i = 0; i < runs; ++i) {
+    };
+    const auto startRofi = [&] {
         screen.drain();
         const Clock::time_point t0 = Clock::now();
         const pid_t pid = spawn({"rofi", "-show", "drun"});
@@ -174,8 +177,26 @@ int main(int argc, char** argv)
         if (shown >= 0)
             rofi.push_back(shown);
         QThread::msleep(300);
+    };
+    openOurs(false);
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2 == 0 || !haveRofi) {
+            openOurs(true);
+            if (haveRofi)
+                startRofi();
+        } else {
+            startRofi();
+            openOurs(true);
+        }
+        std::printf("  round %d: Quellix %.1f ms, rofi %.1f ms\n", i + 1, ours.empty() ? -1.0 : ours.back(),
+                    rofi.empty() ? -1.0 : rofi.back());
     }
-    std::printf("rofi -show drun: start to window mapped, median %.1f ms (%zu runs)\n", median(rofi), rofi.size());
+    end(quellix);
+    std::printf("xdotool run (subtracted from ours): median %.1f ms\n", xdotool);
+    std::printf("Quellix: hot key to launcher mapped, first opening %.1f ms, then median %.1f ms (%zu runs, %d lost)\n", first,
+                median(ours), ours.size(), lost);
+    if (haveRofi)
+        std::printf("rofi -show drun: start to window mapped, median %.1f ms (%zu runs)\n", median(rofi), rofi.size());
     if (!ours.empty() && !rofi.empty())
         std::printf("ratio Quellix / rofi: %.2f\n", median(ours) / median(rofi));
     return 0;

@@ -1,11 +1,16 @@
 // The mixer against the tools a user would reach for. Run under a sound
 // server with something playing, e.g.
 //   scripts/with-pulse.sh sh -c 'paplay --property=application.name=Ton tone.wav & build/release/bin/mixer_bench'
-// Prints ratios (ours ÷ theirs) of medians over interleaved rounds. pactl's
-// own start (its process and its connection to the server) is measured by
-// `pactl get-default-sink`, one small question, and taken off each call:
-// what is compared is the work. Both sides must see the same streams and
-// sinks, and the same volume after a change.
+// Prints ratios (ours ÷ theirs) of medians over interleaved rounds.
+// Fresh lists: both sides are processes started for it and counted whole,
+// start and connection included: ours is this bench in its "list" mode (the
+// program's sound-server layer, one connection, streams and sinks), theirs
+// `pactl list sink-inputs` and `pactl list sinks`, the two calls a user
+// makes for the two lists. The resident program's own refresh is printed
+// beside, not compared. Gain change: the resident program's call against
+// pactl's with pactl's start (`pactl get-default-sink`) taken off. Both
+// sides must see the same streams and sinks, and the same volume after a
+// change. Left out: the mixer's view (no window is drawn).
 
 #include "core/prefs.h"
 #include "features/mixer/app_mixer.h"
@@ -14,6 +19,8 @@
 #include "features/utilities/audio_devices.h"
 #include "platform/audio_server.h"
 
+#include "bench_process.h"
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
@@ -21,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <functional>
@@ -74,11 +82,33 @@ double cpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+/// The "list" mode: a fresh process that connects, lists and says what it saw.
+int listOnce()
+{
+    AudioServer& server = AudioServer::shared();
+    if (!waitFor([&] { return server.connected(); }, 3000))
+        return 1;
+    bool done = false;
+    server.refresh([&](bool) { done = true; });
+    if (!waitFor([&] { return done; }, 3000))
+        return 1;
+    qsizetype sinks = 0;
+    for (const AudioDevice& d : server.devices())
+        sinks += d.output;
+    std::printf("%lld %lld\n", static_cast<long long>(server.streams().size()), static_cast<long long>(sinks));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "list") == 0) {
+        QGuiApplication app(argc, argv);
+        return listOnce();
+    }
     QGuiApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     AudioServer& server = AudioServer::shared();
     if (!waitFor([&] { return server.connected(); }, 3000)) {
         std::puts("no sound server answers");
@@ -93,10 +123,34 @@ int main(int argc, char** argv)
     const double pactlStart = median(start);
     std::printf("pactl's start (pactl get-default-sink): %.2f ms, taken off each call\n", pactlStart);
 
-    // 1. Edge push to a panel with fresh lists.
-    std::vector<double> ours, theirs;
-    qsizetype ourStreams = 0, ourSinks = 0, theirStreams = 0, theirSinks = 0;
+    // 1. Fresh lists, both sides as processes started for it.
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+    std::vector<double> ours, theirs, resident;
+    long long ourStreams = -1, ourSinks = -1, theirStreams = -1, theirSinks = -1;
+    bool same = true;
     for (int i = 0; i < rounds; ++i) {
+        Bench::Measured mine, inputs, sinks;
+        const auto pactlPair = [&] {
+            inputs = Bench::measure({"pactl", "list", "sink-inputs"});
+            sinks = Bench::measure({"pactl", "list", "sinks"});
+        };
+        if (i % 2 == 0) {
+            mine = Bench::measure({self, "list"});
+            pactlPair();
+        } else {
+            pactlPair();
+            mine = Bench::measure({self, "list"});
+        }
+        if (mine.status != 0 || inputs.status != 0 || sinks.status != 0
+            || std::sscanf(mine.output.c_str(), "%lld %lld", &ourStreams, &ourSinks) != 2) {
+            std::puts("fresh lists: a side failed");
+            return 1;
+        }
+        theirStreams = QByteArray::fromStdString(inputs.output).count("Sink Input #");
+        theirSinks = QByteArray::fromStdString(sinks.output).count("Sink #");
+        same = same && ourStreams == theirStreams && ourSinks == theirSinks;
+        ours.push_back(mine.ms);
+        theirs.push_back(inputs.ms + sinks.ms);
         QElapsedTimer t;
         t.start();
         bool done = false;
@@ -104,23 +158,13 @@ int main(int argc, char** argv)
         (void)waitFor([&] { return done; }, 2000);
         mixer.refresh();
         AudioDevices::shared().refresh();
-        ours.push_back(t.nsecsElapsed() / 1e6);
-        ourStreams = server.streams().size();
-        ourSinks = 0;
-        for (const AudioDevice& d : server.devices())
-            ourSinks += d.output;
-        QByteArray inputs, sinks;
-        const double base = runTool({QStringLiteral("get-default-sink")}) + runTool({QStringLiteral("get-default-sink")});
-        theirs.push_back(runTool({QStringLiteral("list"), QStringLiteral("sink-inputs")}, &inputs)
-                         + runTool({QStringLiteral("list"), QStringLiteral("sinks")}, &sinks) - base);
-        theirStreams = inputs.count("Sink Input #");
-        theirSinks = sinks.count("Sink #");
+        resident.push_back(t.nsecsElapsed() / 1e6);
+        std::printf("  round %d: ours %.1f ms, pactl pair %.1f ms\n", i + 1, mine.ms, inputs.ms + sinks.ms);
     }
-    std::printf("fresh lists: %.2f ms vs pactl list sink-inputs + sinks %.2f ms less their start, ratio %s (goal <= 0.5); "
-                "streams %lld/%lld, sinks %lld/%lld\n",
-                median(ours), median(theirs), ratioText(median(ours), median(theirs)).c_str(),
-                static_cast<long long>(ourStreams), static_cast<long long>(theirStreams), static_cast<long long>(ourSinks),
-                static_cast<long long>(theirSinks));
+    std::printf("fresh lists, each side a new process: ours %.1f ms vs pactl list sink-inputs + sinks %.1f ms, ratio %.3f; "
+                "streams %lld/%lld, sinks %lld/%lld%s; the resident program's refresh %.2f ms\n",
+                median(ours), median(theirs), median(ours) / median(theirs), ourStreams, theirStreams, ourSinks, theirSinks,
+                same ? "" : " (LISTS DIFFER)", median(resident));
 
     // 2. A gain change seen by the server.
     (void)waitFor([&] { return !server.streams().isEmpty(); }, 2000);

@@ -4,9 +4,12 @@
 // file without its limit (what the program did before), and `jq empty`,
 // which a user would reach for to look into the file. Each side pays its own
 // process start; rounds are interleaved, medians of wall time and of the
-// peak memory (maximum resident set) are printed with their ratios.
+// peak memory (maximum resident set) are printed with their ratios. Each
+// round is printed as it ends. Left out: the time to write the files (a
+// child of its own, before the rounds).
 //
-//     store_size_bench [rounds] [megabytes]      (default 5 rounds, 200 MB)
+//     store_size_bench [rounds] [megabytes]      (default 3 rounds, 32 MB;
+//                                                 the size is 200)
 
 #include "core/defaults.h"
 #include "core/json_file.h"
@@ -183,8 +186,10 @@ int main(int argc, char** argv)
         return writeStore(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]), std::atoi(argv[4]));
     }
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const qint64 megabytes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
+    // Line by line, also into a pipe or a file: a long run shows where it is.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const qint64 megabytes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 32;
     QTemporaryDir dir(QStringLiteral("/tmp/qx-store-bench-XXXXXX"));
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     const std::string jq = "jq";
@@ -218,9 +223,11 @@ int main(int argc, char** argv)
             wholeMB.push_back(whole.peakMB);
             jqMs.push_back(yardstick.ms);
             jqMB.push_back(yardstick.peakMB);
+            std::printf("  %-9s round %d: quellix %7.0f ms %6.0f MB | read whole %7.0f ms %6.0f MB | jq empty %7.0f ms %6.0f MB\n",
+                        store.kind, i + 1, capped.ms, capped.peakMB, whole.ms, whole.peakMB, yardstick.ms, yardstick.peakMB);
         }
         const double c = Bench::median(cappedMs), w = Bench::median(wholeMs), j = Bench::median(jqMs);
-        std::printf("  %-9s quellix %7.0f ms %6.0f MB | read whole %7.0f ms %6.0f MB | jq empty %7.0f ms %6.0f MB\n",
+        std::printf("  %-9s median:  quellix %7.0f ms %6.0f MB | read whole %7.0f ms %6.0f MB | jq empty %7.0f ms %6.0f MB\n",
                     store.kind, c, Bench::median(cappedMB), w, Bench::median(wholeMB), j, Bench::median(jqMB));
         std::printf("            ratio quellix / read whole: time %.3f, memory %.2f; quellix / jq: time %.3f\n", c / w,
                     Bench::median(cappedMB) / Bench::median(wholeMB), c / j);

@@ -1,12 +1,15 @@
 // The window-system layer against the tools a user would reach for, on a
 // running X server with a window manager (run under Xvfb and openbox):
 //   - listing 200 windows with pid, class and geometry vs `wmctrl -lGpx`;
-//   - arranging 50 windows in a row vs a loop of `wmctrl -i -r ID -e …`;
+//   - arranging 50 windows in a row vs a loop of `wmctrl -i -r ID -e …`,
+//     both sides as processes started for it and counted whole (ours one,
+//     wmctrl one per window);
 //   - a 640 × 400 picture of a 1920 × 1080 window vs
 //     `import -window ID -resize 640x400`.
-// Each tool's own start (its process, its libraries, its connection to the
-// X server) is measured by the same tool doing next to nothing (`wmctrl -d`,
-// `import` of a 1 × 1 window) and subtracted, once per call; the outputs
+// For listing and the picture, each tool's own start (its process, its
+// libraries, its connection to the X server) is measured by the same tool
+// doing next to nothing (`wmctrl -d`, `import` of a 1 × 1 window) and
+// subtracted, once per call; the outputs
 // are compared (the windows listed, the frames reached, the picture's
 // size). Interleaved rounds, medians and ratios.
 //
@@ -14,6 +17,8 @@
 
 #include "kit/linara_math.h"
 #include "platform/x11/window_system_x11.h"
+
+#include "bench_process.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -101,7 +106,25 @@ bool waitForClients(X11WindowSystem& ws, int atLeast)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "arrange") == 0) {
+        // id x y width height, for each window: the frames to reach.
+        QGuiApplication app(argc, argv);
+        X11WindowSystem ws;
+        if (!ws.available() || (argc - 2) % 5 != 0)
+            return 1;
+        // What the resident program knows before it moves anything: the
+        // windows and their frames.
+        (void)ws.clients();
+        for (int i = 2; i + 4 < argc; i += 5)
+            ws.move(quint32(std::strtoul(argv[i], nullptr, 10)),
+                    QRect(std::atoi(argv[i + 1]), std::atoi(argv[i + 2]), std::atoi(argv[i + 3]), std::atoi(argv[i + 4])));
+        // A round trip before leaving, as wmctrl's closing of its display
+        // makes one: the server has every request then.
+        (void)ws.clients();
+        return 0;
+    }
     QGuiApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
     X11WindowSystem ws;
     if (!ws.available()) {
@@ -163,30 +186,21 @@ int main(int argc, char** argv)
     QHash<quint32, QMargins> extents;
     for (const ClientWindow& w : ws.clients())
         extents.insert(w.id, w.extents);
-    // A wmctrl call that moves nothing (every value "keep"): its start and
-    // one request. Fifty of them are timed in every round next to the fifty
-    // that move, so that both see the same load, and taken off.
-    const QStringList keep{QStringLiteral("-i"), QStringLiteral("-r"), QString::number(fifty.front()), QStringLiteral("-e"),
-                           QStringLiteral("0,-1,-1,-1,-1")};
-    start.clear();
+    // Both sides are processes started for the arrangement and counted
+    // whole: ours is this bench in its "arrange" mode (one process, the
+    // program's window-system layer, fifty moves), theirs one wmctrl per
+    // window, as wmctrl moves one window a call.
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
     bool sameFrames = true;
     for (int i = 0; i < rounds; ++i) {
         const QList<QRectF> targets = LinaraMath::grid(int(fifty.size()), area, 8 + i % 2);
-        ours.push_back(timeMs([&] {
-            for (int k = 0; k < fifty.size(); ++k)
-                ws.move(fifty.at(k), *LinaraMath::windowFrame(targets.at(k)));
-        }));
-        QThread::msleep(100);
-        QCoreApplication::processEvents();
-        const QList<QRect> oursReached = frames();
-        // The other side moves them back first, so that both move every window.
-        for (int k = 0; k < fifty.size(); ++k)
-            ws.move(fifty.at(k), QRect(0, 0, 120, 80));
-        QThread::msleep(100);
-        // wmctrl places the frame's corner and sizes the client inside it.
+        std::vector<std::string> mine{self, "arrange"};
         QList<QStringList> calls;
         for (int k = 0; k < fifty.size(); ++k) {
             const QRect f = *LinaraMath::windowFrame(targets.at(k));
+            for (int v : {int(fifty.at(k)), f.x(), f.y(), f.width(), f.height()})
+                mine.push_back(std::to_string(v));
+            // wmctrl places the frame's corner and sizes the client inside it.
             const QMargins e = extents.value(fifty.at(k));
             calls << QStringList{QStringLiteral("-i"), QStringLiteral("-r"), QString::number(fifty.at(k)), QStringLiteral("-e"),
                                  QStringLiteral("0,%1,%2,%3,%4")
@@ -195,22 +209,60 @@ int main(int argc, char** argv)
                                      .arg(f.width() - e.left() - e.right())
                                      .arg(f.height() - e.top() - e.bottom())};
         }
-        const double idle = timeMs([&] {
-            for (qsizetype k = 0; k < calls.size(); ++k)
-                runTool(QStringLiteral("wmctrl"), keep);
-        });
-        start.push_back(idle / double(calls.size()));
-        theirs.push_back(timeMs([&] {
-            for (const QStringList& call : calls)
-                runTool(QStringLiteral("wmctrl"), call);
-        }) - idle);
-        QThread::msleep(100);
-        QCoreApplication::processEvents();
-        sameFrames = sameFrames && frames() == oursReached;
+        // The frames once the window manager has applied every move: four
+        // reads a tenth of a second apart agree (at most five seconds).
+        const auto settled = [&] {
+            QList<QRect> last = frames();
+            for (int k = 0, same = 0; k < 50 && same < 3; ++k) {
+                QThread::msleep(100);
+                QCoreApplication::processEvents();
+                const QList<QRect> now = frames();
+                same = now == last ? same + 1 : 0;
+                last = now;
+            }
+            return last;
+        };
+        const auto moveBack = [&] {
+            for (int k = 0; k < fifty.size(); ++k)
+                ws.move(fifty.at(k), QRect(0, 0, 120, 80));
+            (void)settled();
+        };
+        QList<QRect> oursReached, theirsReached;
+        const auto runOurs = [&] {
+            moveBack();
+            const Bench::Measured m = Bench::measure(mine);
+            ours.push_back(m.status == 0 ? m.ms : -1);
+            oursReached = settled();
+        };
+        const auto runTheirs = [&] {
+            moveBack();
+            theirs.push_back(timeMs([&] {
+                for (const QStringList& call : calls)
+                    runTool(QStringLiteral("wmctrl"), call);
+            }));
+            theirsReached = settled();
+        };
+        if (i % 2 == 0) {
+            runOurs();
+            runTheirs();
+        } else {
+            runTheirs();
+            runOurs();
+        }
+        sameFrames = sameFrames && ours.back() >= 0 && oursReached == theirsReached;
+        for (qsizetype k = 0; k < std::min(oursReached.size(), theirsReached.size()); ++k) {
+            if (oursReached.at(k) != theirsReached.at(k)) {
+                const QRect a = oursReached.at(k), b = theirsReached.at(k);
+                std::printf("  round %d: window %lld differs: ours %d,%d %dx%d, wmctrl %d,%d %dx%d\n", i + 1,
+                            static_cast<long long>(k), a.x(), a.y(), a.width(), a.height(), b.x(), b.y(), b.width(), b.height());
+                break;
+            }
+        }
+        std::printf("  round %d: ours %.1f ms, wmctrl loop %.1f ms\n", i + 1, ours.back(), theirs.back());
     }
-    std::printf("arrange 50 windows:    %8.2f ms   wmctrl loop  %8.2f ms   quellix / tool %.2f×  (a call that moves nothing, "
-                "median %.2f ms, fifty of them in each round taken off; %s)\n",
-                median(ours), median(theirs), median(ours) / std::max(0.001, median(theirs)), median(start),
+    std::printf("arrange 50 windows:    %8.2f ms   wmctrl loop  %8.2f ms   quellix / tool %.2f×  (each side processes "
+                "started for it, counted whole: ours one, wmctrl fifty; %s)\n",
+                median(ours), median(theirs), median(ours) / std::max(0.001, median(theirs)),
                 sameFrames ? "same frames reached" : "FRAMES DIFFER");
     destroy(c, many);
 

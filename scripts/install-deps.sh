@@ -30,6 +30,7 @@ packages=(
   qt6-webengine-dev
   gnome-keyring
   libsodium-dev minisign zip
+  libcurl4-openssl-dev curl
   libecal2.0-dev evolution-data-server
   mpv mpv-mpris playerctl plocate at-spi2-core
   libtracker-sparql-3.0-dev tracker

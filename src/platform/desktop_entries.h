@@ -68,7 +68,8 @@ public:
     /// Starts the application of an installed entry. False with a German
     /// reason when there is no such entry or it cannot start.
     virtual bool launch(const QString& id, QString* error = nullptr) = 0;
-    /// Forgets the cached list; the next call reads the folders again.
+    /// The next call looks at the folders again: a desktop entry added,
+    /// changed or removed since shows in it.
     virtual void reload() = 0;
 };
 

@@ -3,11 +3,11 @@
 #include "kit/export.h"
 
 #include <QFont>
+#include <QLabel>
 #include <QString>
 
 QUELLIX_EXPORT_BEGIN
 
-class QLabel;
 class QWidget;
 
 /// Labels of the desktop-styled windows (welcome window, settings panes):

@@ -74,18 +74,25 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("maxBytes");
         QTest::addColumn<int>("expected");
-        QTest::newRow("stalled") << int(Answer::Kind::stall) << 1000 << int(Http::Error::Timeout);
-        QTest::newRow("reset") << int(Answer::Kind::reset) << 1000 << int(Http::Error::Network);
-        QTest::newRow("announced too large") << int(Answer::Kind::answer) << 10 << int(Http::Error::TooLarge);
-        QTest::newRow("streamed too large") << -1 << 10 << int(Http::Error::TooLarge);
-        // The server closes after fewer bytes than it announced.
-        QTest::newRow("cut short") << -2 << 1000 << int(Http::Error::Network);
+        QTest::addColumn<bool>("toFile");
+        // A body kept in memory and one saved to a file take different roads.
+        for (const bool toFile : {false, true}) {
+            const char* road = toFile ? " into a file" : "";
+            QTest::addRow("stalled%s", road) << int(Answer::Kind::stall) << 1000 << int(Http::Error::Timeout) << toFile;
+            QTest::addRow("reset%s", road) << int(Answer::Kind::reset) << 1000 << int(Http::Error::Network) << toFile;
+            QTest::addRow("announced too large%s", road) << int(Answer::Kind::answer) << 10 << int(Http::Error::TooLarge) << toFile;
+            QTest::addRow("streamed too large%s", road) << -1 << 10 << int(Http::Error::TooLarge) << toFile;
+            // The server closes after fewer bytes than it announced.
+            QTest::addRow("cut short%s", road) << -2 << 1000 << int(Http::Error::Network) << toFile;
+        }
     }
     void failuresAreNamed()
     {
         QFETCH(int, kind);
         QFETCH(int, maxBytes);
         QFETCH(int, expected);
+        QFETCH(bool, toFile);
+        QTemporaryDir dir;
         LocalHttpServer server;
         Answer answer{200, QByteArray(100, 'x')};
         if (kind >= 0)
@@ -99,10 +106,14 @@ private slots:
         request.url = server.url(QStringLiteral("/a"));
         request.timeoutMs = 300;
         request.maxBytes = maxBytes;
+        if (toFile)
+            request.saveTo = dir.filePath(QStringLiteral("part"));
         const auto reply = fetch(request);
         QVERIFY(reply);
         QCOMPARE(int(reply->error), expected);
         QVERIFY(!reply->success());
+        if (toFile)
+            QVERIFY(!QFile::exists(request.saveTo));
     }
 
     void redirectsFollowThePolicy_data()
@@ -111,11 +122,15 @@ private slots:
         QTest::addColumn<bool>("allow");
         QTest::addColumn<int>("error");
         QTest::addColumn<int>("status");
-        QTest::newRow("safe follows to another origin") << int(Http::Redirects::Safe) << true << int(Http::Error::None) << 200;
-        QTest::newRow("same origin refuses another origin") << int(Http::Redirects::SameOrigin) << true << int(Http::Error::Redirect) << 302;
-        QTest::newRow("checked and allowed") << int(Http::Redirects::Checked) << true << int(Http::Error::None) << 200;
-        QTest::newRow("checked and refused") << int(Http::Redirects::Checked) << false << int(Http::Error::Redirect) << 302;
-        QTest::newRow("none hands back the redirect") << int(Http::Redirects::None) << true << int(Http::Error::None) << 302;
+        QTest::addColumn<bool>("toFile");
+        for (const bool toFile : {false, true}) {
+            const char* road = toFile ? " into a file" : "";
+            QTest::addRow("safe follows to another origin%s", road) << int(Http::Redirects::Safe) << true << int(Http::Error::None) << 200 << toFile;
+            QTest::addRow("same origin refuses another origin%s", road) << int(Http::Redirects::SameOrigin) << true << int(Http::Error::Redirect) << 302 << toFile;
+            QTest::addRow("checked and allowed%s", road) << int(Http::Redirects::Checked) << true << int(Http::Error::None) << 200 << toFile;
+            QTest::addRow("checked and refused%s", road) << int(Http::Redirects::Checked) << false << int(Http::Error::Redirect) << 302 << toFile;
+            QTest::addRow("none hands back the redirect%s", road) << int(Http::Redirects::None) << true << int(Http::Error::None) << 302 << toFile;
+        }
     }
     void redirectsFollowThePolicy()
     {
@@ -123,6 +138,8 @@ private slots:
         QFETCH(bool, allow);
         QFETCH(int, error);
         QFETCH(int, status);
+        QFETCH(bool, toFile);
+        QTemporaryDir dir;
         LocalHttpServer target;
         target.set(QStringLiteral("/file"), Answer{200, "there"});
         LocalHttpServer first;
@@ -137,13 +154,18 @@ private slots:
             asked << to;
             return allow;
         };
+        if (toFile)
+            request.saveTo = dir.filePath(QStringLiteral("part"));
         const auto reply = fetch(request);
         QVERIFY(reply);
         QCOMPARE(int(reply->error), error);
         QCOMPARE(reply->status, status);
         if (reply->success()) {
-            QCOMPARE(reply->body, QByteArray("there"));
+            QFile saved(request.saveTo);
+            QCOMPARE(toFile ? (saved.open(QIODevice::ReadOnly), saved.readAll()) : reply->body, QByteArray("there"));
             QCOMPARE(reply->finalUrl, target.url(QStringLiteral("/file")));
+        } else if (toFile) {
+            QVERIFY(!QFile::exists(request.saveTo));
         }
         if (policy == int(Http::Redirects::Checked))
             QCOMPARE(asked, QList<QUrl>{target.url(QStringLiteral("/file"))});
@@ -252,11 +274,22 @@ private slots:
             QObject context;
             Http::send(request, &context, [&](const Http::Reply&) { ++answers; });
         }
+        // The same for a body bound for a file, which leaves no file behind.
+        QTemporaryDir dir;
+        Http::Request saved = request;
+        saved.saveTo = dir.filePath(QStringLiteral("part"));
+        Http::Call toFile = Http::send(saved, this, [&](const Http::Reply&) { ++answers; });
+        toFile.abort();
+        {
+            QObject context;
+            Http::send(saved, &context, [&](const Http::Reply&) { ++answers; });
+        }
         // A third call shows the loop ran long enough for the first two.
         const auto reply = fetch(request);
         QVERIFY(reply && reply->success());
         QTest::qWait(100);
         QCOMPARE(answers, 0);
+        QTRY_VERIFY(!QFile::exists(saved.saveTo));
     }
 
     void waitsOnAWorkerThread()

@@ -69,6 +69,25 @@ private Q_SLOTS:
         QVERIFY(!entries->byFilePath(scratch.filePath(QStringLiteral("xterm.desktop"))));
     }
 
+    void reloadSeesEntriesAddedAndRemoved()
+    {
+        // The list is kept between calls; reload() looks at the folders again.
+        auto entries = DesktopEntries::create();
+        const auto names = [&] {
+            entries->reload();
+            QStringList out;
+            for (const DesktopEntry& e : entries->all())
+                out << e.name;
+            return out;
+        };
+        QCOMPARE(names(), (QStringList{QStringLiteral("Notizen CH"), QStringLiteral("XTerm")}));
+        const QString paint = apps + QStringLiteral("org.example.Paint.desktop");
+        write(paint, "[Desktop Entry]\nType=Application\nName=Malen\nExec=true\n");
+        QTRY_COMPARE(names(), (QStringList{QStringLiteral("Notizen CH"), QStringLiteral("Malen"), QStringLiteral("XTerm")}));
+        QVERIFY(QFile::remove(paint));
+        QTRY_COMPARE(names(), (QStringList{QStringLiteral("Notizen CH"), QStringLiteral("XTerm")}));
+    }
+
     void byNameOfABlankNameIsNone()
     {
         const QList<DesktopEntry> apps{{QStringLiteral("a.desktop"), QStringLiteral("Alpha")}};

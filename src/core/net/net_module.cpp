@@ -1,8 +1,10 @@
 // The HTTP transfers behind core/http.h, on Qt's network access manager: one
 // manager per thread, no cookies kept, no cache, proxies as the desktop sets
-// them in the environment.
+// them in the environment. Bodies saved to a file take core/net/file_transfer.h.
 
 #include "core/net/net_module_api.h"
+
+#include "core/net/file_transfer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -279,11 +281,18 @@ private:
 
 QObject* send(const Http::Request& request, QObject* context, Http::Done done)
 {
+    // A body bound for a file moves on a thread of its own; everything else
+    // (answers kept in memory, streamed pieces, checked redirects) on Qt's
+    // network stack.
+    if (NetFile::takes(request))
+        return NetFile::send(request, context, std::move(done));
     return new Transfer(request, context, std::move(done));
 }
 
 void abort(QObject* transfer)
 {
+    if (NetFile::abort(transfer))
+        return;
     if (auto* running = dynamic_cast<Transfer*>(transfer))
         running->abortSilently();
 }

@@ -112,10 +112,21 @@ void AppGridController::open()
     NowPlaying& music = NowPlaying::shared();
     m_startedMusic = !music.started();
     music.start();
-    auto* view = new AppGridView(installedApps(), music, [this] { close(); }, [this](const AppEntry& app) {
-        close();
-        start(app);
-    });
+    // The launcher is made once and shown again: opening reads only what
+    // changed in the application folders and maps a window that exists.
+    if (!m_view) {
+        m_view = new AppGridView(installedApps(), music, [this] { close(); }, [this](const AppEntry& app) {
+            close();
+            start(app);
+        });
+    } else {
+        m_view->setApps(installedApps());
+    }
+    AppGridView* view = m_view;
+    // A fade-out still running from the last closing ends here.
+    for (auto* animation : view->findChildren<QPropertyAnimation*>(Qt::FindDirectChildrenOnly))
+        animation->stop();
+    view->reset();
     view->setGeometry(screen->geometry());
     view->setWindowOpacity(0);
     m_panel = view;
@@ -138,11 +149,10 @@ void AppGridController::close()
     m_windows->resignKeyboard(panel->windowHandle());
     if (std::exchange(m_startedMusic, false) && !Prefs::shared().tilesOn().contains(TileKind::nowPlaying))
         NowPlaying::shared().stop();
-    fade(panel, 0, fadeOutMs, [panel] {
-        if (panel) {
+    fade(panel, 0, fadeOutMs, [this, panel] {
+        // Kept hidden for the next opening.
+        if (panel && panel != m_panel)
             panel->hide();
-            panel->deleteLater();
-        }
     });
     emit openChanged();
 }

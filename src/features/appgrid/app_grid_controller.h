@@ -13,6 +13,7 @@
 
 QUELLIX_EXPORT_BEGIN
 
+class AppGridView;
 class DesktopEntries;
 class IslandWindowSystem;
 
@@ -58,6 +59,8 @@ Q_SIGNALS:
 private:
     AppGridController();
     QPointer<QWidget> m_panel;
+    /// The launcher's window, made on the first opening and kept.
+    QPointer<AppGridView> m_view;
     /// The launcher started following the players and stops it on closing.
     bool m_startedMusic = false;
     std::unique_ptr<IslandWindowSystem> m_windows;

@@ -1,5 +1,9 @@
 #include "platform/desktop_entries.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
 
@@ -113,18 +117,49 @@ public:
         return ok;
     }
 
-    void reload() override
-    {
-        m_loaded = false;
-        m_entries.clear();
-        m_byId.clear();
-    }
+    void reload() override { m_check = true; }
 
 private:
+    /// What the applications folders hold, by name, time and size of every
+    /// entry: a few hundred stat calls, where parsing the entries again
+    /// costs tens of milliseconds.
+    static QByteArray folderStamp()
+    {
+        QStringList roots{text(g_get_user_data_dir())};
+        for (const char* const* dir = g_get_system_data_dirs(); dir && *dir; ++dir)
+            roots << text(*dir);
+        QByteArray stamp;
+        for (const QString& root : std::as_const(roots)) {
+            const QString folder = root + QStringLiteral("/applications");
+            const QFileInfo top(folder);
+            if (!top.isDir())
+                continue;
+            stamp += folder.toUtf8() + ' ' + QByteArray::number(top.lastModified().toMSecsSinceEpoch()) + '\n';
+            QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files | QDir::AllDirs | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                it.next();
+                const QFileInfo info = it.fileInfo();
+                stamp += info.filePath().toUtf8() + ' ' + QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + ' '
+                    + QByteArray::number(info.size()) + '\n';
+            }
+        }
+        return stamp;
+    }
+
     void load()
     {
-        if (m_loaded)
+        if (m_loaded && !m_check)
             return;
+        // Asked to read afresh: only a change in the folders makes the
+        // entries worth parsing again.
+        QByteArray stamp = folderStamp();
+        m_check = false;
+        if (m_loaded && stamp == m_stamp)
+            return;
+        m_stamp = std::move(stamp);
+        m_entries.clear();
+        m_byId.clear();
         m_loaded = true;
         GList* list = g_app_info_get_all();
         for (GList* l = list; l; l = l->next) {
@@ -138,6 +173,8 @@ private:
     }
 
     bool m_loaded = false;
+    bool m_check = false;
+    QByteArray m_stamp;
     QList<DesktopEntry> m_entries;
     QHash<QString, int> m_byId;
 };

@@ -83,14 +83,7 @@ AppGridView::AppGridView(QList<AppEntry> apps, NowPlaying& music, std::function<
     m_grid->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: white; font-size: 13px; }"));
     m_grid->viewport()->setAutoFillBackground(false);
     m_grid->viewport()->installEventFilter(this);
-    for (const AppEntry& app : std::as_const(m_apps)) {
-        auto* item = new QListWidgetItem(appIcon(app.iconName), app.name);
-        item->setToolTip(app.name);
-        item->setData(Qt::AccessibleTextRole, app.name);
-        item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        item->setSizeHint(QSize(cellWidth, iconSize + 8 + 24));
-        m_grid->addItem(item);
-    }
+    fill();
     layout->addWidget(m_grid, 1);
 
     // Escape closes from wherever the focus is.
@@ -109,6 +102,36 @@ AppGridView::AppGridView(QList<AppEntry> apps, NowPlaying& music, std::function<
         if (row >= 0 && row < m_apps.size())
             m_start(m_apps.at(row));
     });
+}
+
+void AppGridView::fill()
+{
+    m_grid->clear();
+    for (const AppEntry& app : std::as_const(m_apps)) {
+        auto icon = m_icons.constFind(app.iconName);
+        if (icon == m_icons.constEnd())
+            icon = m_icons.insert(app.iconName, appIcon(app.iconName));
+        auto* item = new QListWidgetItem(*icon, app.name);
+        item->setToolTip(app.name);
+        item->setData(Qt::AccessibleTextRole, app.name);
+        item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        item->setSizeHint(QSize(cellWidth, iconSize + 8 + 24));
+        m_grid->addItem(item);
+    }
+}
+
+void AppGridView::setApps(QList<AppEntry> apps)
+{
+    if (apps == m_apps)
+        return;
+    m_apps = std::move(apps);
+    fill();
+}
+
+void AppGridView::reset()
+{
+    m_search->clear();
+    applyQuery(QString());
 }
 
 void AppGridView::refreshMusic()

@@ -4,6 +4,8 @@
 
 #include "features/appgrid/rules/app_entry.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QWidget>
 
 #include <functional>
@@ -28,6 +30,11 @@ public:
     AppGridView(QList<AppEntry> apps, NowPlaying& music, std::function<void()> dismiss,
                 std::function<void(const AppEntry&)> start, QWidget* parent = nullptr);
 
+    /// Shows these applications from now on; the cells are made again only
+    /// when the list differs. Not while the launcher is open.
+    void setApps(QList<AppEntry> apps);
+    /// As it shows when it opens: no query, the grid at its top.
+    void reset();
     /// Gives the search field the keyboard focus.
     void focusSearch();
     QLineEdit* search() const { return m_search; }
@@ -44,11 +51,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fill();
     void applyQuery(const QString& query);
     void submit();
     void refreshMusic();
 
     QList<AppEntry> m_apps;
+    /// Icons by theme name or path, kept across fills.
+    QHash<QString, QIcon> m_icons;
     NowPlaying& m_music;
     std::function<void()> m_dismiss;
     std::function<void(const AppEntry&)> m_start;
