@@ -1,4 +1,5 @@
 #include "core/paths.h"
+#include "core/shown_path.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -34,10 +34,6 @@ void setArgv0(const char* argv0);
 /// A file directly in the data folder.
 QString dataFile(const QString& name);
 
-/// A path as the user reads it: below the home folder it starts with "~"
-/// ("~/.local/share/Quellix"), any other stays as it is.
-QString shown(const QString& path);
-
 } // namespace Paths
 
 QUELLIX_EXPORT_END

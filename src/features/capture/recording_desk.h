@@ -2,7 +2,7 @@
 
 #include "kit/export.h"
 
-#include "core/paths.h"
+#include "core/shown_path.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "features/capture/screenshot_shelf.h"
 
-#include "core/paths.h"
+#include "core/shown_path.h"
 #include "core/toasts.h"
 #include "features/capture/capture_services.h"
 #include "features/island/island_controller.h"

@@ -3,6 +3,7 @@
 #include "features/assistant/assistant_settings.h"
 #include "features/assistant/views/answer_label.h"
 #include "features/assistant/views/assistant_card.h"
+#include "platform/speech_output.h"
 #include "ui/content_style.h"
 #include "scripted_model.h"
 #include "ui/island_icon_button.h"
@@ -254,6 +255,24 @@ private Q_SLOTS:
         Q_EMIT pane.endpointField()->editingFinished();
         QCOMPARE(prefs.assistantEndpoint(), QStringLiteral("http://127.0.0.1:8080/v1"));
         prefs.setAssistantEndpoint(QStringLiteral("http://127.0.0.1:11434/v1"));
+    }
+
+    void voicesByReadableNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        // As espeak-ng lists them ("German", "de").
+        QTest::newRow("espeak-ng's German") << "German" << "de" << "Deutsch · espeak-ng";
+        QTest::newRow("a Swiss variant") << "German" << "de-CH" << "Deutsch (Schweiz) · espeak-ng";
+        QTest::newRow("a voice of its own") << "Anna" << "de" << "Anna · espeak-ng";
+    }
+    void voicesByReadableNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, language);
+        QFETCH(QString, title);
+        QCOMPARE(AssistantSettings::voiceTitle(SpeechVoice{QStringLiteral("gmw/de"), name, language}), title);
     }
 
     void blankInputAddsNothing()

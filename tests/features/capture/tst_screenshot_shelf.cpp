@@ -1,4 +1,4 @@
-#include "core/paths.h"
+#include "core/shown_path.h"
 #include "features/capture/screenshot_shelf.h"
 
 #include <QApplication>

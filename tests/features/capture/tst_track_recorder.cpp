@@ -2,7 +2,7 @@
 // and its settings block following them.
 
 #include "core/defaults.h"
-#include "core/paths.h"
+#include "core/shown_path.h"
 #include "core/sound_gate.h"
 #include "features/capture/track_recorder.h"
 #include "features/capture/track_recorder_settings.h"
