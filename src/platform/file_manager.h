@@ -21,7 +21,7 @@ void showItems(const QList<QUrl>& files);
 /// The same, told to the caller instead of the island: `done` gets true
 /// once a file manager (or the folder's default application) took the
 /// files, false where nothing shows them; it may run before this returns.
-void showItems(const QList<QUrl>& files, std::function<void(bool shown)> done);
+void tryShowItems(const QList<QUrl>& files, std::function<void(bool shown)> done);
 
 /// The island's notice where no file manager shows a folder.
 QString missingText();

@@ -34,8 +34,8 @@ private Q_SLOTS:
 
         // A caller that asks to be told hears it instead, and says it its way.
         std::optional<bool> shown;
-        FileManager::showItems({QUrl::fromLocalFile(empty.filePath(QStringLiteral("film.mov")))},
-                               [&shown](bool s) { shown = s; });
+        FileManager::tryShowItems({QUrl::fromLocalFile(empty.filePath(QStringLiteral("film.mov")))},
+                                  [&shown](bool s) { shown = s; });
         QTRY_VERIFY_WITH_TIMEOUT(shown.has_value(), 8000);
         QVERIFY(!*shown);
         QCOMPARE(toasts.size(), 1);

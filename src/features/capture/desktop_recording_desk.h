@@ -33,7 +33,7 @@ public:
     void closeIsland() override { IslandController::shared().close(); }
     void reveal(const QString& path, std::function<void(bool shown)> done) override
     {
-        FileManager::showItems({QUrl::fromLocalFile(path)}, std::move(done));
+        FileManager::tryShowItems({QUrl::fromLocalFile(path)}, std::move(done));
     }
     void exportGIF(const QString& movie, std::function<void(std::optional<QString>)> done) override
     {

@@ -81,7 +81,7 @@ public:
     void copyImage(const QImage& image) override { QGuiApplication::clipboard()->setImage(image); }
     void reveal(const QString& path, std::function<void(bool shown)> done) override
     {
-        FileManager::showItems({QUrl::fromLocalFile(path)}, std::move(done));
+        FileManager::tryShowItems({QUrl::fromLocalFile(path)}, std::move(done));
     }
     void markUp(const QString& path) override { m_services.markUp(path); }
     bool trash(const QString& path) override { return QFile::moveToTrash(path); }

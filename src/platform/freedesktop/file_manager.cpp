@@ -35,13 +35,13 @@ void showItems(const QList<QUrl>& files)
         return;
     // Said on the island where nothing shows them, rather than nothing
     // happening at all.
-    showItems(files, [](bool shown) {
+    tryShowItems(files, [](bool shown) {
         if (!shown)
             Toasts::show(Toast(QStringLiteral("folder"), missingText(), true), 6);
     });
 }
 
-void showItems(const QList<QUrl>& files, std::function<void(bool shown)> done)
+void tryShowItems(const QList<QUrl>& files, std::function<void(bool shown)> done)
 {
     if (files.isEmpty()) {
         done(false);
