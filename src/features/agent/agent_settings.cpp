@@ -119,10 +119,10 @@ AgentSettings::AgentSettings(Prefs& prefs, QWidget* usageSection, SoundPlayer pl
         m_soundName->addItem(s.title, s.id);
     // A name of earlier versions shows as the sound it plays; one the list
     // does not offer is kept and shown as it is.
-    const QString stored = m_prefs.agentSoundName();
-    int current = m_soundName->findData(SystemSound::freedesktopName(stored));
+    const QString storedName = m_prefs.agentSoundName();
+    int current = m_soundName->findData(SystemSound::freedesktopName(storedName));
     if (current < 0) {
-        m_soundName->addItem(stored, stored);
+        m_soundName->addItem(storedName, storedName);
         current = m_soundName->count() - 1;
     }
     m_soundName->setCurrentIndex(current);
