@@ -7,6 +7,7 @@
 #include "ui/form_text.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
