@@ -237,7 +237,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::newRow("a slider (Lautstärke)") << "keys" << "slider";
         QTest::newRow("a choice (Klang)") << "agent" << "choice";
-        QTest::newRow("a number field") << "cleaner" << "number";
+        QTest::newRow("a number field") << "keepAwakeRules" << "number";
     }
     void wheelScrollsThePageNotTheControl()
     {
@@ -365,12 +365,13 @@ private Q_SLOTS:
         QTest::keyClick(openRoot()->searchField(), Qt::Key_Escape);
         QTRY_VERIFY(!Windows::isOpen(Kind::settings));
 
-        // Reopened: same page and frame, empty search. Ctrl+W closes too.
+        // Reopened: the page the search showed, the same frame, an empty
+        // search. Ctrl+W closes too.
         Windows::show(Kind::settings);
         window = Windows::window(Kind::settings);
         QVERIFY(QTest::qWaitForWindowActive(window));
         QCOMPARE(window->size(), QSize(900, 640));
-        QCOMPARE(openRoot()->pageView()->page(), SettingsPage::appGrid);
+        QCOMPARE(openRoot()->pageView()->page(), SettingsPage::mouse);
         QVERIFY(openRoot()->searchField()->text().isEmpty());
         QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
         QTRY_VERIFY(!Windows::isOpen(Kind::settings));
