@@ -1,4 +1,5 @@
 #include "core/paths.h"
+#include "core/shown_path.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -85,5 +86,18 @@ bool isOverridden() { return !environment("APP_DATA").isEmpty(); }
 void setArgv0(const char* argv0) { g_argv0 = argv0 ? QFile::decodeName(argv0) : QString(); }
 
 QString dataFile(const QString& name) { return dataDirectory() + QLatin1Char('/') + name; }
+
+QString shown(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    const QString home = QDir::cleanPath(homeDirectory());
+    if (home.isEmpty() || home == QLatin1String("/"))
+        return clean;
+    if (clean == home)
+        return QStringLiteral("~");
+    if (clean.startsWith(home + QLatin1Char('/')))
+        return QLatin1Char('~') + clean.mid(home.size());
+    return clean;
+}
 
 } // namespace Paths

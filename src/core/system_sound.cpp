@@ -5,12 +5,21 @@
 
 #include <QFileInfo>
 #include <QMap>
+#include <QStringList>
 
 namespace SystemSound {
 
 QString freedesktopName(const QString& name)
 {
-    static const QMap<QString, QString> map{
+    // The sounds of the theme that the program plays.
+    static const QStringList ids{QStringLiteral("complete"), QStringLiteral("bell"), QStringLiteral("message"),
+                                 QStringLiteral("message-new-instant"), QStringLiteral("service-login"),
+                                 QStringLiteral("dialog-information"), QStringLiteral("dialog-warning"),
+                                 QStringLiteral("dialog-error")};
+    if (ids.contains(name))
+        return name;
+    // The names that settings of earlier versions hold.
+    static const QMap<QString, QString> earlier{
         {QStringLiteral("Glass"), QStringLiteral("complete")},
         {QStringLiteral("Ping"), QStringLiteral("bell")},
         {QStringLiteral("Pop"), QStringLiteral("message")},
@@ -22,7 +31,7 @@ QString freedesktopName(const QString& name)
         {QStringLiteral("Blow"), QStringLiteral("dialog-warning")},
         {QStringLiteral("Basso"), QStringLiteral("dialog-error")},
     };
-    return map.value(name);
+    return earlier.value(name);
 }
 
 void play(const QString& name)

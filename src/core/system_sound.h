@@ -6,12 +6,13 @@
 
 QUELLIX_EXPORT_BEGIN
 
-/// The named sounds the settings offer ("Glass", "Ping" …), played from the
-/// desktop's freedesktop sound theme. Main thread; returns at once.
+/// Sounds of the desktop's freedesktop sound theme ("complete", "bell" …),
+/// by their id or by a name that settings of earlier versions hold. Main
+/// thread; returns at once.
 namespace SystemSound {
 
-/// The freedesktop sound for a name ("Glass" is "complete"); empty for an
-/// unknown name.
+/// The freedesktop sound for a name: an id as it is, an earlier name as the
+/// sound it stood for; empty for an unknown name.
 QString freedesktopName(const QString& name);
 
 /// Plays the sound through canberra-gtk-play, else paplay with the theme's

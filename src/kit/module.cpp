@@ -22,7 +22,7 @@ const std::array<ModuleInfo, Module::count> catalogue{{
     {"island", "Insel", "Musik, Termine, Wetter und mehr auf der Insel", "capsule.tophalf.filled", G::notch, true},
     {"agent", "Claude Code", "Claude Code live auf der Insel, Berechtigungen beantworten", "sparkles", G::notch, true},
     {"assistant", "Assistent", "Gespräche mit einem lokalen Sprachmodell, direkt auf dem Computer", "bubble.left.and.text.bubble.right", G::notch, true},
-    {"screenshots", "Bildschirmfotos", "Bildschirmfotos aufnehmen und in der Insel kopieren, beschriften, teilen, löschen", "camera.viewfinder", G::notch, true},
+    {"screenshots", "Bildschirmfotos", "Bildschirmfotos aufnehmen und in der Insel kopieren, beschriften, zeigen, löschen", "camera.viewfinder", G::notch, true},
     {"downloads", "Herunterladen", "Video, Bild oder Musik per Link laden", "arrow.down.circle", G::notch, true},
     {"snippets", "Textbausteine", "Kürzel wie «;adr» werden in jeder App zu deinem Text", "text.insert", G::mac, false},
     {"today", "Heute", "Aufgaben, Fokus, Notiz und Termine von heute", "checklist", G::notch, true},

@@ -60,7 +60,7 @@ QString explanation(Permission p)
     case Permission::microphone: return QStringLiteral("Nur solange du die Stimm-Tasten hältst.");
     case Permission::speech: return QStringLiteral("Wandelt das Gesagte in Text, wenn möglich auf dem Computer.");
     case Permission::screenRecording:
-        return QStringLiteral("Für Bildschirmfotos aus Quellix (Kurzbefehle, Insel). Nach dem Erlauben Quellix neu starten.");
+        return QStringLiteral("Für Bildschirmfotos aus Quellix (Kurzbefehle, Insel).");
     case Permission::automation:
         return QStringLiteral("Für Musik (MPRIS), den Dunkelmodus und den Papierkorb (Dateimanager).");
     case Permission::audioCapture: return QStringLiteral("Für die Lautstärke pro App im Mixer. Es wird nichts aufgenommen.");

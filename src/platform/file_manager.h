@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 QUELLIX_EXPORT_BEGIN
 
 /// The desktop's file manager.
@@ -16,6 +18,10 @@ namespace FileManager {
 /// where nothing opens folders either, says so on the island.
 /// Main thread; returns at once.
 void showItems(const QList<QUrl>& files);
+/// The same, told to the caller instead of the island: `done` gets true
+/// once a file manager (or the folder's default application) took the
+/// files, false where nothing shows them; it may run before this returns.
+void tryShowItems(const QList<QUrl>& files, std::function<void(bool shown)> done);
 
 /// The island's notice where no file manager shows a folder.
 QString missingText();

@@ -122,12 +122,12 @@ AppearanceSettings::AppearanceSettings(Prefs& prefs, ImageChooser choose, QWidge
     auto* islandForm = new QFormLayout(island);
     m_styles = new QButtonGroup(this);
     islandForm->addRow(QStringLiteral("Insel-Stil"), segments(m_styles, {{QStringLiteral("Schwarz"), int(IslandStyle::notch)},
-                                                                        {QStringLiteral("Liquid Glass"), int(IslandStyle::glass)}}));
+                                                                        {QStringLiteral("Glas"), int(IslandStyle::glass)}}));
     connect(m_styles, &QButtonGroup::idClicked, this, [](int id) { IslandTheme::shared().setStyle(IslandStyle(id)); });
     connect(&IslandTheme::shared(), &IslandTheme::styleChanged, this, &AppearanceSettings::refresh);
     outer->addWidget(island);
     outer->addWidget(FormText::caption(QStringLiteral(
-        "«Schwarz» zeigt die Insel tiefschwarz. «Liquid Glass» zeigt sie durchscheinend wie Glas. Geschlossen "
+        "«Schwarz» zeigt die Insel tiefschwarz. «Glas» zeigt sie durchscheinend. Geschlossen "
         "bleibt die Insel immer schwarz. Beide letzten Stile folgen Hell/Dunkel des Desktops; bei erhöhtem Kontrast "
         "wird das Glas zu einer festen Fläche.")));
 

@@ -3,7 +3,9 @@
 #include "app/app_actions.h"
 #include "app/coordinator.h"
 #include "app/windows.h"
+#include "core/paths.h"
 #include "core/prefs.h"
+#include "core/shown_path.h"
 #include "settings/backup_ui.h"
 #include "ui/form_text.h"
 
@@ -87,10 +89,14 @@ GeneralSettings::GeneralSettings(Prefs& prefs, BackupUI& backup, QWidget* parent
     const std::pair<const char*, const char*> rows[] = {
         {"Konto, Analyse, Tracking", "Keine"},
         {"Internet", "Wetter (Open-Meteo), Spotify-Cover, Liedtexte (LRCLIB), Notion nur auf Wunsch"},
-        {"Daten", "~/.local/share/Quellix"},
     };
     for (const auto& [label, value] : rows)
         privacyForm->addRow(QString::fromUtf8(label), FormText::plain(QString::fromUtf8(value)));
+    // The folder this copy really uses ($APP_DATA or $XDG_DATA_HOME).
+    QLabel* data = FormText::plain(Paths::shown(Paths::dataDirectory()));
+    data->setObjectName(QStringLiteral("dataFolder"));
+    data->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    privacyForm->addRow(QStringLiteral("Daten"), data);
     outer->addWidget(privacy);
 }
 

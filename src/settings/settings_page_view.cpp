@@ -4,11 +4,16 @@
 #include "settings/settings_panes.h"
 #include "ui/form_text.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -19,7 +24,11 @@ SettingsPageView::SettingsPageView(SettingsPage page, Prefs& prefs, QWidget* par
     setObjectName(page.rawValue());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    // Sees the wheel and the polish of every control of the page, wherever
+    // its pane puts it and whenever the pane adds it.
+    qApp->installEventFilter(this);
     auto* area = new QScrollArea;
+    m_area = area;
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -43,6 +52,47 @@ SettingsPageView::SettingsPageView(SettingsPage page, Prefs& prefs, QWidget* par
     }
     column->addStretch(1);
     area->setWidget(content);
+}
+
+namespace {
+
+/// A control that the wheel changes: sliders, number fields, choices (the
+/// page's own scroll bars are none).
+bool turnsOnWheel(const QWidget* widget)
+{
+    return (qobject_cast<const QAbstractSlider*>(widget) && !qobject_cast<const QScrollBar*>(widget))
+        || qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget);
+}
+
+} // namespace
+
+bool SettingsPageView::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Wheel && type != QEvent::Polish) || !watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!isAncestorOf(widget))
+        return false;
+    if (type == QEvent::Polish) {
+        // A wheel turn must not take the focus, or the first turn over a
+        // control would make it the focused one that the wheel changes.
+        if (turnsOnWheel(widget) && widget->focusPolicy() == Qt::WheelFocus)
+            widget->setFocusPolicy(Qt::StrongFocus);
+        return false;
+    }
+    QWidget* control = widget;
+    while (control && control != this && !turnsOnWheel(control))
+        control = control->parentWidget();
+    if (!control || control == this || control->hasFocus())
+        return false;
+    // The scroll area around the control: the page's, or a list's inside it.
+    QWidget* around = control->parentWidget();
+    while (around && around != this && !qobject_cast<QAbstractScrollArea*>(around))
+        around = around->parentWidget();
+    auto* area = qobject_cast<QAbstractScrollArea*>(around);
+    QCoreApplication::sendEvent((area ? area : m_area)->viewport(), event);
+    return true;
 }
 
 QWidget* SettingsPageView::makeSwitch(Module module)

@@ -10,11 +10,14 @@ QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QCheckBox;
+class QScrollArea;
 
 /// The detail column of the settings window for one page: the page's title,
 /// the switch of its module (when it has one), then the page's pane from
 /// paneFactories(). A new view, and with it a new pane, is made every time a
-/// page is shown. Main thread only.
+/// page is shown. The mouse wheel over a slider, number field or choice
+/// that does not have the keyboard focus scrolls the page instead of
+/// changing the control. Main thread only.
 class SettingsPageView final : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +29,9 @@ public:
     /// The page's pane; none while the page has no pane yet.
     QWidget* pane() const { return m_pane; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* makeSwitch(Module module);
 
@@ -33,6 +39,7 @@ private:
     Prefs& m_prefs;
     QCheckBox* m_switch = nullptr;
     QWidget* m_pane = nullptr;
+    QScrollArea* m_area = nullptr;
 };
 
 QUELLIX_EXPORT_END

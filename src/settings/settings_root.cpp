@@ -99,16 +99,19 @@ SettingsRoot::SettingsRoot(SettingsNavigation& navigation, Prefs& prefs, QWidget
             search.index(*page, m_prefs);
         if (!search.nextToIndex())
             m_indexer->stop();
-        if (!m_query.isEmpty())
+        if (!m_query.isEmpty()) {
             refilter();
+            followSearch();
+        }
     });
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_query = text;
         if (!m_query.isEmpty() && SettingsSearch::shared().nextToIndex())
             m_indexer->start();
         refilter();
+        followSearch();
     });
-    connect(m_search, &QLineEdit::returnPressed, this, &SettingsRoot::openFirstListed);
+    connect(m_search, &QLineEdit::returnPressed, this, &SettingsRoot::openBestMatch);
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         if (m_selecting)
             return;
@@ -245,19 +248,45 @@ void SettingsRoot::showPage()
     retitle();
 }
 
-void SettingsRoot::openFirstListed()
+int SettingsRoot::closeness(SettingsPage page) const
+{
+    const QString title = SearchFold::fold(page.title());
+    const QString query = SearchFold::fold(m_query.trimmed());
+    if (title == query)
+        return 0;
+    if (title.startsWith(query))
+        return 1;
+    if (title.contains(query))
+        return 2;
+    // By its module's words, else only by the texts of its pane.
+    return page.matches(m_query) ? 3 : 4;
+}
+
+std::optional<SettingsPage> SettingsRoot::bestMatch() const
 {
     if (m_query.isEmpty())
-        return;
-    // A page named so, or whose module is, goes before one that only
-    // mentions the words in its pane.
+        return std::nullopt;
     const QList<SettingsPage> listed = listedPages();
-    const auto named = std::find_if(listed.cbegin(), listed.cend(),
-                                    [this](SettingsPage p) { return p.isListed(m_query, m_prefs.modules()); });
-    if (named != listed.cend())
-        m_navigation.setPage(*named);
-    else if (!listed.isEmpty())
-        m_navigation.setPage(listed.first());
+    // The closest page; of equally close ones the first in the sidebar.
+    const auto best = std::min_element(listed.cbegin(), listed.cend(),
+                                       [this](SettingsPage a, SettingsPage b) { return closeness(a) < closeness(b); });
+    return best == listed.cend() ? std::nullopt : std::optional<SettingsPage>(*best);
+}
+
+void SettingsRoot::openBestMatch()
+{
+    if (const auto page = bestMatch())
+        m_navigation.setPage(*page);
+}
+
+void SettingsRoot::followSearch()
+{
+    // The page beside the list is one the search found, as long as it finds
+    // any; one that still matches stays while the user types on.
+    if (m_query.isEmpty() || listedPages().contains(m_navigation.page()))
+        return;
+    if (const auto page = bestMatch())
+        m_navigation.setPage(*page);
 }
 
 void SettingsRoot::retitle() { window()->setWindowTitle(m_navigation.page().title()); }

@@ -22,8 +22,10 @@ class SettingsPageView;
 /// pages in their three sections, and the current page beside it. The page
 /// lives in the navigation object, so it outlives the window; the search
 /// text starts empty with every new window. Escape and Ctrl+W close the
-/// window, Ctrl+F goes to the search, Return in the search opens the first
-/// page found by its title or module (else the first found by its pane).
+/// window, Ctrl+F goes to the search. While a search finds pages, the page
+/// beside the list is one of them (the closest, when the one shown is not
+/// found); Return opens the closest: the page named so, then one whose title
+/// begins or holds the words, then one by its module, then by its pane.
 /// Main thread only.
 class SettingsRoot final : public QWidget {
     Q_OBJECT
@@ -62,7 +64,12 @@ private:
     void refilter();
     void selectCurrent();
     void showPage();
-    void openFirstListed();
+    /// How closely the page's title meets the search: 0 named so, 1 begins
+    /// with it, 2 holds it, 3 by its module, 4 by its pane only.
+    int closeness(SettingsPage page) const;
+    std::optional<SettingsPage> bestMatch() const;
+    void openBestMatch();
+    void followSearch();
     void retitle();
 
     SettingsNavigation& m_navigation;

@@ -33,7 +33,7 @@ public:
             return;
         m_full = text;
         QLabel::setText(width() > 0 ? fitted(width()) : m_full);
-        setToolTip(text == QLabel::text() ? QString() : ContentStyle::plainToolTip(m_full));
+        retip();
         TextFit::restart(this);
         TextFit::note(this, m_full, width() > 0 && cut(width()));
         updateGeometry();
@@ -55,7 +55,7 @@ protected:
         const QString shown = fitted(width());
         if (shown != text()) {
             QLabel::setText(shown);
-            setToolTip(shown == m_full ? QString() : ContentStyle::plainToolTip(m_full));
+            retip();
         }
         TextFit::note(this, m_full, cut(width()));
     }
@@ -67,6 +67,16 @@ protected:
     }
 
 private:
+    /// The whole text as the tooltip while it is cut. A tooltip of the
+    /// owner's own (the list behind a line) is left alone.
+    void retip()
+    {
+        if (toolTip() != m_fitTip)
+            return;
+        m_fitTip = text() == m_full ? QString() : ContentStyle::plainToolTip(m_full);
+        setToolTip(m_fitTip);
+    }
+
     /// The lines the text takes at this width, wrapped at word boundaries.
     QList<std::pair<int, int>> lay(int width) const
     {
@@ -108,6 +118,7 @@ private:
     }
 
     QString m_full;
+    QString m_fitTip;
     int m_lines;
 };
 

@@ -1,4 +1,5 @@
 #include "core/paths.h"
+#include "core/shown_path.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +25,8 @@ private Q_SLOTS:
     void ensureCreatesPrivateFolders();
     void ensureLeavesExistingAlone();
     void executableIsThisProcess();
+    void shownWithTheHomeFolderAsTilde_data();
+    void shownWithTheHomeFolderAsTilde();
 };
 
 void TestPaths::environmentOverrides_data()
@@ -92,4 +95,24 @@ void TestPaths::executableIsThisProcess()
 }
 
 QTEST_GUILESS_MAIN(TestPaths)
+void TestPaths::shownWithTheHomeFolderAsTilde_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("below home") << "/home/anna/.local/share/Quellix" << "~/.local/share/Quellix";
+    QTest::newRow("home itself") << "/home/anna/" << "~";
+    QTest::newRow("a neighbour with the same start") << "/home/annabel/Videos" << "/home/annabel/Videos";
+    QTest::newRow("elsewhere") << "/tmp/quellix-selftest" << "/tmp/quellix-selftest";
+}
+
+void TestPaths::shownWithTheHomeFolderAsTilde()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, shown);
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", "/home/anna");
+    QCOMPARE(Paths::shown(path), shown);
+    qputenv("HOME", home);
+}
+
 #include "tst_paths.moc"

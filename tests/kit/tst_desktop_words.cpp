@@ -132,13 +132,20 @@ private Q_SLOTS:
     {
         // Whole words, as a user reads them: "Notch-Schwarz" counts, the
         // identifier "besideNotch" and the module's raw value "finder" do not.
-        static const QRegularExpression foreign(
-            QStringLiteral("(?<![\\p{L}\\d_])(Notch|Dock|Finder|macOS|Mac|Menüleiste)(?![\\p{L}\\d_])|[⌃⌥⌘]"));
+        // Its features and formats too: "Bundle-ID", "AirDrop", "QuickTime",
+        // the island style "Liquid Glass" and the names of its system sounds.
+        static const QRegularExpression foreign(QStringLiteral(
+            "(?<![\\p{L}\\d_])(Notch|Dock|Finder|macOS|Mac|Menüleiste|Bundle|AirDrop|QuickTime|Liquid|Glass|Ping|Pop|Purr|"
+            "Tink|Hero|Submarine)(?![\\p{L}\\d_])|[⌃⌥⌘]"));
+        // Settings files of earlier versions hold a sound by such a name: the
+        // stored names alone, where they are read, are no text for a user.
+        static const QRegularExpression storedSound(QStringLiteral("^(Glass|Ping|Pop|Purr|Tink|Hero|Submarine)$"));
+        const QStringList readsStoredSounds{QStringLiteral("core/system_sound.cpp"), QStringLiteral("core/prefs_keys.h")};
         const QList<Literal> literals = allLiterals();
         QVERIFY2(QFile::exists(sourceFolder() + QStringLiteral("/main.cpp")), qPrintable(sourceFolder()));
         QStringList found;
         for (const Literal& l : literals)
-            if (l.text.contains(foreign))
+            if (l.text.contains(foreign) && !(readsStoredSounds.contains(l.file) && l.text.contains(storedSound)))
                 found << QStringLiteral("%1:%2: %3").arg(l.file).arg(l.line).arg(l.text);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 class TestFileManager final : public QObject {
     Q_OBJECT
 
@@ -29,6 +31,14 @@ private Q_SLOTS:
         FileManager::showItems({QUrl::fromLocalFile(empty.filePath(QStringLiteral("bericht.pdf")))});
         QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, 8000);
         QCOMPARE(toasts.first().text, FileManager::missingText());
+
+        // A caller that asks to be told hears it instead, and says it its way.
+        std::optional<bool> shown;
+        FileManager::tryShowItems({QUrl::fromLocalFile(empty.filePath(QStringLiteral("film.mov")))},
+                                  [&shown](bool s) { shown = s; });
+        QTRY_VERIFY_WITH_TIMEOUT(shown.has_value(), 8000);
+        QVERIFY(!*shown);
+        QCOMPARE(toasts.size(), 1);
         Toasts::setPresenter({});
     }
 };

@@ -107,7 +107,7 @@ private Q_SLOTS:
         const int cancelled = int(ScreenshotTool::Answer::Status::cancelled);
         const int failed = int(ScreenshotTool::Answer::Status::failed);
         QTest::newRow("user cancelled") << 1u << QStringLiteral("png") << cancelled << true;
-        QTest::newRow("dialog went away") << 2u << QStringLiteral("png") << cancelled << true;
+        QTest::newRow("portal could not ask") << 2u << QStringLiteral("png") << failed << true;
         QTest::newRow("not an image") << 0u << QStringLiteral("text") << failed << true;
         QTest::newRow("over the pixel cap") << 0u << QStringLiteral("oversize") << failed << true;
         QTest::newRow("a link to an image") << 0u << QStringLiteral("link") << failed << true;
@@ -155,7 +155,8 @@ private Q_SLOTS:
         using S = ScreenshotTool::ColorPick::Status;
         QTest::newRow("picked") << 0u << int(S::picked);
         QTest::newRow("user cancelled") << 1u << int(S::cancelled);
-        QTest::newRow("dialog went away") << 2u << int(S::cancelled);
+        QTest::newRow("portal could not pick") << 2u << int(S::failed);
+        QTest::newRow("picker call refused") << 100u << int(S::failed);
         QTest::newRow("portal failed") << 3u << int(S::failed);
     }
     void pickColorGivesThePickedColour()

@@ -18,11 +18,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 
 using Kind = Windows::Kind;
@@ -103,20 +108,23 @@ private Q_SLOTS:
         QCOMPARE(root.selectedPage(), SettingsPage::island);
         QVERIFY(root.pageView()->moduleSwitch()->isChecked());
 
-        // A search finds switched-off modules too; nothing found says so and
-        // leaves the page alone.
+        // A search finds switched-off modules too and shows what it found in
+        // place of a page it does not find; nothing found says so and leaves
+        // the page alone.
         root.setQuery(QStringLiteral("scroll"));
         QCOMPARE(names(root.listedPages()), QStringList{"mouse"});
+        QCOMPARE(root.pageView()->page(), SettingsPage::mouse);
+        QCOMPARE(root.selectedPage(), SettingsPage::mouse);
         root.setQuery(QStringLiteral("Lüfter"));
         QVERIFY(root.showsNoResults());
         QVERIFY(root.findChild<QLabel*>(QStringLiteral("noResults"))->text().contains(QStringLiteral("«Lüfter»")));
-        QCOMPARE(root.pageView()->page(), SettingsPage::island);
+        QCOMPARE(root.pageView()->page(), SettingsPage::mouse);
 
-        // Return opens the first page found (nothing without a search); a
+        // Return opens the closest page found (nothing without a search); a
         // click on a row opens its page.
         root.setQuery(QString());
         QTest::keyClick(root.searchField(), Qt::Key_Return);
-        QCOMPARE(navigation.page(), SettingsPage::island);
+        QCOMPARE(navigation.page(), SettingsPage::mouse);
         // Return prefers the page named so over those whose panes mention it.
         root.setQuery(QStringLiteral("Kurz"));
         QTRY_VERIFY(root.searchComplete());
@@ -196,6 +204,78 @@ private Q_SLOTS:
             SettingsPageView view(p, prefs);
             QVERIFY2(view.pane(), qPrintable(p.rawValue()));
         }
+    }
+
+    void returnOpensTheClosestPage_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("page");
+        // "Reinigungsmodus" comes first in the sidebar and cleans the keyboard.
+        QTest::newRow("named so") << "Tastatur" << "keys";
+        QTest::newRow("named so, folded") << "uber" << "about";
+        QTest::newRow("title begins") << "Kurz" << "shortcuts";
+        QTest::newRow("title holds") << "Beenden" << "quitProtection";
+    }
+    void returnOpensTheClosestPage()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, page);
+        Prefs& prefs = fresh({});
+        SettingsNavigation& navigation = SettingsNavigation::shared();
+        navigation.setPage(SettingsPage::general);
+        SettingsRoot root(navigation, prefs);
+        root.setQuery(query);
+        QTRY_VERIFY(root.searchComplete());
+        QTest::keyClick(root.searchField(), Qt::Key_Return);
+        QCOMPARE(navigation.page().rawValue(), page);
+        QCOMPARE(root.pageView()->page().rawValue(), page);
+    }
+
+    void wheelScrollsThePageNotTheControl_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a slider (Lautstärke)") << "keys" << "slider";
+        QTest::newRow("a choice (Klang)") << "agent" << "choice";
+        QTest::newRow("a number field") << "keepAwakeRules" << "number";
+    }
+    void wheelScrollsThePageNotTheControl()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, kind);
+        Prefs& prefs = fresh({});
+        SettingsNavigation& navigation = SettingsNavigation::shared();
+        navigation.setPage(*SettingsPage::fromRawValue(page));
+        SettingsRoot root(navigation, prefs);
+        root.resize(root.minimumSize());
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QWidget* pane = root.pageView()->pane();
+        QWidget* control = kind == QLatin1String("slider") ? static_cast<QWidget*>(pane->findChild<QSlider*>())
+            : kind == QLatin1String("choice")             ? static_cast<QWidget*>(pane->findChild<QComboBox*>())
+                                                          : static_cast<QWidget*>(pane->findChild<QSpinBox*>());
+        QVERIFY(control);
+        const auto value = [control]() -> int {
+            if (auto* slider = qobject_cast<QSlider*>(control))
+                return slider->value();
+            if (auto* choice = qobject_cast<QComboBox*>(control))
+                return choice->currentIndex();
+            return qobject_cast<QSpinBox*>(control)->value();
+        };
+        // A turn of a real wheel would first give a control of the wheel
+        // focus policy the keyboard focus, and the next turns change it.
+        QVERIFY(control->focusPolicy() != Qt::WheelFocus);
+        QScrollBar* bar = root.pageView()->findChild<QScrollArea*>()->verticalScrollBar();
+        QVERIFY2(bar->maximum() > 0, "the page does not scroll at this size");
+        const int before = value();
+        for (int step = 0; step < 40 && bar->value() < bar->maximum(); ++step) {
+            const QPointF at(control->width() / 2.0, control->height() / 2.0);
+            QWheelEvent turn(at, control->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                             Qt::NoScrollPhase, false);
+            QApplication::sendEvent(control, &turn);
+        }
+        QCOMPARE(value(), before);
+        QVERIFY(bar->value() > 0);
     }
 
     void searchReadsThePanes_data()
@@ -285,12 +365,13 @@ private Q_SLOTS:
         QTest::keyClick(openRoot()->searchField(), Qt::Key_Escape);
         QTRY_VERIFY(!Windows::isOpen(Kind::settings));
 
-        // Reopened: same page and frame, empty search. Ctrl+W closes too.
+        // Reopened: the page the search showed, the same frame, an empty
+        // search. Ctrl+W closes too.
         Windows::show(Kind::settings);
         window = Windows::window(Kind::settings);
         QVERIFY(QTest::qWaitForWindowActive(window));
         QCOMPARE(window->size(), QSize(900, 640));
-        QCOMPARE(openRoot()->pageView()->page(), SettingsPage::appGrid);
+        QCOMPARE(openRoot()->pageView()->page(), SettingsPage::mouse);
         QVERIFY(openRoot()->searchField()->text().isEmpty());
         QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
         QTRY_VERIFY(!Windows::isOpen(Kind::settings));

@@ -30,6 +30,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -292,6 +293,39 @@ private Q_SLOTS:
         QTest::qWait(300);
         QVERIFY(darkAt(agentFrame));
         keepShot(agentFrame, "settings-agent-usage.png");
+        openPage(window, QStringLiteral("Wachhalten"), QStringLiteral("Wachhalten mit Regeln"));
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Wachhalten mit Regeln")).isEmpty(), 5000);
+    }
+
+    void searchOpensThePageNamedSoAndTheWheelScrollsIt()
+    {
+        const QString window = openSettings(QStringLiteral("Wachhalten mit Regeln"));
+        const QRect frame = screenRect(window);
+        // "Tastatur" and Return: the page named so, though "Reinigungsmodus"
+        // (it cleans the keyboard) stands above it in the list.
+        clickAt(frame.topLeft() + searchFieldCentre());
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Tastatur")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowname"), window}), QStringLiteral("Tastatur"), 5000);
+        QTest::qWait(250);
+        keepShot(frame, "settings-keys.png");
+
+        // Forty wheel steps over the volume slider scroll the page and leave
+        // the volume as it was.
+        const QRect slider = rectIn(SettingsPage::keys, [](QWidget* pane) { return pane->findChild<QSlider*>(); });
+        QVERIFY(!slider.isEmpty());
+        const QPoint at = frame.topLeft() + slider.center();
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("40"), QStringLiteral("5")});
+        QTest::qWait(500);
+        keepShot(frame, "settings-keys-wheel.png");
+        {
+            Defaults suite(programSuite());
+            const QVariant volume = suite.object(QStringLiteral("keys.volume"));
+            QVERIFY2(!volume.isValid() || qFuzzyCompare(volume.toDouble(), 0.5), qPrintable(volume.toString()));
+        }
         openPage(window, QStringLiteral("Wachhalten"), QStringLiteral("Wachhalten mit Regeln"));
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Wachhalten mit Regeln")).isEmpty(), 5000);

@@ -323,6 +323,21 @@ private Q_SLOTS:
 
     // ---- general -----------------------------------------------------------
 
+    void dataFolderIsTheOneInUse()
+    {
+        // Not a fixed path: the folder this copy writes to.
+        const QByteArray before = qgetenv("APP_DATA");
+        qputenv("APP_DATA", "/tmp/quellix-daten");
+        {
+            GeneralSettings pane(fresh());
+            QCOMPARE(pane.findChild<QLabel*>(QStringLiteral("dataFolder"))->text(), QStringLiteral("/tmp/quellix-daten"));
+        }
+        if (before.isNull())
+            qunsetenv("APP_DATA");
+        else
+            qputenv("APP_DATA", before);
+    }
+
     void loginToggleWritesTheAutostartEntry()
     {
         QFile::remove(LoginItem::path());

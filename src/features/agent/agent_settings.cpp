@@ -115,17 +115,25 @@ AgentSettings::AgentSettings(Prefs& prefs, QWidget* usageSection, SoundPlayer pl
     m_sound->setChecked(m_prefs.agentSound());
     soundForm->addRow(m_sound);
     m_soundName = new QComboBox;
-    m_soundName->addItems(AgentSettingsRules::sounds());
-    // A stored name the list does not offer is kept and shown as it is.
-    if (!AgentSettingsRules::sounds().contains(m_prefs.agentSoundName()))
-        m_soundName->addItem(m_prefs.agentSoundName());
-    m_soundName->setCurrentText(m_prefs.agentSoundName());
+    for (const AgentSettingsRules::Sound& s : AgentSettingsRules::sounds())
+        m_soundName->addItem(s.title, s.id);
+    // A name of earlier versions shows as the sound it plays; one the list
+    // does not offer is kept and shown as it is.
+    const QString storedName = m_prefs.agentSoundName();
+    int current = m_soundName->findData(SystemSound::freedesktopName(storedName));
+    if (current < 0) {
+        m_soundName->addItem(storedName, storedName);
+        current = m_soundName->count() - 1;
+    }
+    m_soundName->setCurrentIndex(current);
     soundForm->addRow(QStringLiteral("Klang"), m_soundName);
     outer->addWidget(sound);
     connect(m_sound, &QCheckBox::toggled, this, [this](bool on) { m_prefs.setAgentSound(on); });
     connect(m_soundName, &QComboBox::activated, this, [this](int index) {
-        const QString name = m_soundName->itemText(index);
-        if (name == m_prefs.agentSoundName())
+        const QString name = m_soundName->itemData(index).toString();
+        // The chosen one again, also under its name of earlier versions.
+        const QString stored = m_prefs.agentSoundName();
+        if (name == stored || name == SystemSound::freedesktopName(stored))
             return;
         m_prefs.setAgentSoundName(name);
         m_play(name);

@@ -71,7 +71,7 @@ AboutSettings::AboutSettings(Prefs& prefs, AppUpdater& updater, QWidget* parent)
         updatesLayout->addWidget(FormText::caption(install.notUpdatable));
     updatesLayout->addWidget(FormText::caption(QStringLiteral(
         "Zuerst GitHub Releases (Tarnwick/Quellix). Optional lokaler Ordner über die Umgebungsvariable "
-        "STUDIOLA_RELEASES. Jedes Update ist mit minisign signiert. Automatisch nur prüfen, nie still installieren.")));
+        "APP_RELEASES. Jedes Update ist mit minisign signiert. Automatisch nur prüfen, nie still installieren.")));
     outer->addWidget(updates);
 
     auto* left = new QGroupBox(QStringLiteral("Was Quellix bewusst nicht tut"));

@@ -147,7 +147,7 @@ void AppUpdater::askLocal(bool automatic, const std::optional<AppVersion>& runni
 {
     std::optional<AppVersion> best;
     QString bestZip;
-    const QString folder = qEnvironmentVariable("STUDIOLA_RELEASES");
+    const QString folder = qEnvironmentVariable("APP_RELEASES");
     if (!folder.isEmpty()) {
         const QFileInfoList entries =
             QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

@@ -20,7 +20,7 @@ QUELLIX_EXPORT_BEGIN
 class Prefs;
 
 /// The self-updater: asks the release feed (the setting "app.updateFeed")
-/// and the local releases folder (STUDIOLA_RELEASES) for a newer release,
+/// and the local releases folder (APP_RELEASES) for a newer release,
 /// offers it, and after the user's consent downloads it, checks its minisign
 /// signature against the key in "app.updateKey", swaps the program's folder
 /// with the new one (the old one stays beside it until the new copy runs)

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -210,8 +211,7 @@ void AssistantSettings::fillVoices(const QList<SpeechVoice>& voices)
     m_voice->addItem(QStringLiteral("Automatisch (beste deutsche Stimme)"), QString());
     m_voice->addItem(QStringLiteral("Systemstimme (Standard von speech-dispatcher)"), QStringLiteral("system"));
     for (const SpeechVoice& voice : voices)
-        m_voice->addItem(voice.name + QStringLiteral(" · ") + voice.language + QStringLiteral(" · Standard"),
-                         voice.identifier);
+        m_voice->addItem(voiceTitle(voice), voice.identifier);
     const QString chosen = m_prefs.speechVoiceID().value_or(QString());
     if (m_voice->findData(chosen) < 0 && !chosen.isEmpty())
         m_voice->addItem(chosen, chosen); // a voice not listed (yet or any more) stays chosen
@@ -231,4 +231,19 @@ void AssistantSettings::refresh()
     const AssistantState state = m_assistant.modelState();
     m_state->setText(state.isAvailable() ? QStringLiteral("✓ Sprachmodell ist bereit") : QStringLiteral("⚠ ") + state.reason);
     m_ask->setEnabled(state.isAvailable() && m_prefs.modules().contains(Module::island));
+}
+
+QString AssistantSettings::voiceTitle(const SpeechVoice& voice)
+{
+    // espeak-ng names its voices in English and by language code.
+    static const QMap<QString, QString> names{{QStringLiteral("German"), QStringLiteral("Deutsch")}};
+    static const QMap<QString, QString> regions{{QStringLiteral("de-ch"), QStringLiteral("Schweiz")},
+                                                {QStringLiteral("de-at"), QStringLiteral("Österreich")},
+                                                {QStringLiteral("de-de"), QStringLiteral("Deutschland")},
+                                                {QStringLiteral("de-li"), QStringLiteral("Liechtenstein")}};
+    QString title = names.value(voice.name, voice.name);
+    const QString region = regions.value(voice.language.toLower());
+    if (!region.isEmpty())
+        title += QStringLiteral(" (") + region + QLatin1Char(')');
+    return title + QStringLiteral(" · espeak-ng");
 }

@@ -36,6 +36,9 @@ public:
     QLineEdit* questionField() const { return m_question; }
     QPushButton* askButton() const { return m_ask; }
     QComboBox* voicePicker() const { return m_voice; }
+    /// A voice of the engine as the list names it: "Deutsch · espeak-ng",
+    /// "Deutsch (Schweiz) · espeak-ng"; a name of its own stays as it is.
+    static QString voiceTitle(const SpeechVoice& voice);
     QLabel* spokenLabel() const { return m_spoken; }
     QLineEdit* engineField() const { return m_engine; }
 

@@ -31,7 +31,10 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
     bool islandOpen() const override { return IslandModel::shared().isOpen(); }
     void closeIsland() override { IslandController::shared().close(); }
-    void reveal(const QString& path) override { FileManager::showItems({QUrl::fromLocalFile(path)}); }
+    void reveal(const QString& path, std::function<void(bool shown)> done) override
+    {
+        FileManager::tryShowItems({QUrl::fromLocalFile(path)}, std::move(done));
+    }
     void exportGIF(const QString& movie, std::function<void(std::optional<QString>)> done) override
     {
         // The recorders live as long as the program.

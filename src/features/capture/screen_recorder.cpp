@@ -282,8 +282,18 @@ void ScreenRecorder::outputEnded(quint64 output, const MovieWriter::Outcome& out
         m_lastURL = outcome.path;
         Q_EMIT lastURLChanged(m_lastURL);
     }
-    m_env.toast(Toast(QStringLiteral("checkmark.circle"), QStringLiteral("Aufnahme in %1 gesichert").arg(folderName(outcome.path)), false), 4);
-    m_env.reveal(outcome.path);
+    revealSaved(QStringLiteral("Aufnahme"), outcome.path);
+}
+
+void ScreenRecorder::revealSaved(const QString& what, const QString& path)
+{
+    m_env.toast(Toast(QStringLiteral("checkmark.circle"), QStringLiteral("%1 in %2 gesichert").arg(what, folderName(path)), false), 4);
+    // Where no file manager shows the file, the notice says where it lies.
+    QPointer<ScreenRecorder> self(this);
+    m_env.reveal(path, [self, what, path](bool shown) {
+        if (self && !shown)
+            self->m_env.toast(Toast(QStringLiteral("checkmark.circle"), RecordingDesk::savedWithoutFileManager(what, path), false), 8);
+    });
 }
 
 QString ScreenRecorder::folderName(const QString& path)
@@ -303,9 +313,7 @@ void ScreenRecorder::exportLastGIF()
         if (!self)
             return;
         if (gif) {
-            self->m_env.toast(
-                Toast(QStringLiteral("checkmark.circle"), QStringLiteral("GIF in %1 gesichert").arg(folderName(*gif)), false), 4);
-            self->m_env.reveal(*gif);
+            self->revealSaved(QStringLiteral("GIF"), *gif);
         } else {
             self->m_env.toast(
                 Toast(QStringLiteral("exclamationmark.triangle"), QStringLiteral("GIF liess sich nicht erzeugen"), true), 4);

@@ -114,6 +114,8 @@ private:
     void failStart();
     /// The name of the folder a saved file lies in, as the toasts name it.
     static QString folderName(const QString& path);
+    /// Says that the file was saved and shows it in the file manager.
+    void revealSaved(const QString& what, const QString& path);
 
     Environment& m_env;
     bool m_starting = false;

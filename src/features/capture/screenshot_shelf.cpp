@@ -1,5 +1,6 @@
 #include "features/capture/screenshot_shelf.h"
 
+#include "core/shown_path.h"
 #include "core/toasts.h"
 #include "features/capture/capture_services.h"
 #include "features/island/island_controller.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
@@ -77,7 +79,10 @@ public:
     bool pointerOnIsland() const override { return pointerRestsOnIsland(); }
     void toast(const Toast& toast, double seconds) override { Toasts::show(toast, seconds); }
     void copyImage(const QImage& image) override { QGuiApplication::clipboard()->setImage(image); }
-    void reveal(const QString& path) override { FileManager::showItems({QUrl::fromLocalFile(path)}); }
+    void reveal(const QString& path, std::function<void(bool shown)> done) override
+    {
+        FileManager::tryShowItems({QUrl::fromLocalFile(path)}, std::move(done));
+    }
     void markUp(const QString& path) override { m_services.markUp(path); }
     bool trash(const QString& path) override { return QFile::moveToTrash(path); }
     int hideMilliseconds() const override { return 10000; }
@@ -220,8 +225,25 @@ void ScreenshotShelf::reveal()
 {
     if (m_latest.isEmpty())
         return;
-    m_env.reveal(m_latest);
-    dismiss();
+    // The card goes once the file manager shows the picture; without one it
+    // stays, with what to do instead.
+    const QString path = m_latest;
+    QPointer<ScreenshotShelf> self(this);
+    m_env.reveal(path, [self, path](bool shown) {
+        if (!self || self->m_latest != path)
+            return;
+        if (shown) {
+            self->dismiss();
+            return;
+        }
+        self->m_env.toast(Toast(QStringLiteral("folder"), noFileManagerText(path), true), 8);
+    });
+}
+
+QString ScreenshotShelf::noFileManagerText(const QString& path)
+{
+    return QStringLiteral("Kein Dateimanager gefunden. Das Bild liegt in ") + Paths::shown(QFileInfo(path).absolutePath())
+        + QLatin1Char('.');
 }
 
 void ScreenshotShelf::trash()

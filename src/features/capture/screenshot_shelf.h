@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <utility>
 
 QUELLIX_EXPORT_BEGIN
@@ -43,7 +44,8 @@ public:
         virtual bool pointerOnIsland() const = 0;
         virtual void toast(const Toast& toast, double seconds) = 0;
         virtual void copyImage(const QImage& image) = 0;
-        virtual void reveal(const QString& path) = 0;
+        /// Shows the file in the file manager; `done` says whether one took it.
+        virtual void reveal(const QString& path, std::function<void(bool shown)> done) = 0;
         /// Opens the image editor with the file.
         virtual void markUp(const QString& path) = 0;
         /// Moves the file to the desktop's Trash; false when that fails.
@@ -73,9 +75,13 @@ public:
     void show(const QString& path, bool copied);
     void copy();
     void markUp();
+    /// Shows the file in the file manager and closes the card; where no
+    /// file manager shows it, the card stays and a notice says where it lies.
     void reveal();
     void trash();
     void dismiss();
+    /// The notice where no file manager shows the picture.
+    static QString noFileManagerText(const QString& path);
 
 Q_SIGNALS:
     void latestChanged();

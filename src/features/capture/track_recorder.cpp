@@ -521,7 +521,16 @@ void TrackRecorder::audioLost(quint64 output, Input input, const QString& reason
 void TrackRecorder::revealLast()
 {
     if (m_last)
-        m_env.reveal(m_last->url);
+        revealSaved(QStringLiteral("Aufnahme"), m_last->url);
+}
+
+void TrackRecorder::revealSaved(const QString& what, const QString& path)
+{
+    QPointer<TrackRecorder> self(this);
+    m_env.reveal(path, [self, what, path](bool shown) {
+        if (self && !shown)
+            self->setMessage(RecordingDesk::savedWithoutFileManager(what, path));
+    });
 }
 
 void TrackRecorder::exportLastGIF()
@@ -536,7 +545,7 @@ void TrackRecorder::exportLastGIF()
             return;
         if (gif) {
             self->setMessage(QStringLiteral("GIF gesichert: ") + QFileInfo(*gif).fileName());
-            self->m_env.reveal(*gif);
+            self->revealSaved(QStringLiteral("GIF"), *gif);
         } else {
             self->setMessage(QStringLiteral("GIF liess sich nicht erzeugen."));
         }

@@ -133,6 +133,9 @@ private:
     void grab(quint64 run, Snapshot snapshot, bool islandClosed = false);
     void opened(quint64 run, quint64 output, std::unique_ptr<Stream> stream, const QString& error);
     void failStart(const QString& reason);
+    /// Shows the saved file in the file manager; where none does, the
+    /// message says where it lies.
+    void revealSaved(const QString& what, const QString& path);
     void interrupted(quint64 output, const QString& reason);
     /// Ends the stream; `interruption` is why it broke off, if it did.
     void endStream(const QString& interruption);

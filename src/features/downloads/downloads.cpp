@@ -627,7 +627,7 @@ void Downloads::makePlayable(DownloadItem* item, const QString& file)
                        finish(weak, file);
                        return;
                    }
-                   Toasts::show(Toast(QStringLiteral("film"), QStringLiteral("Wird für QuickTime umgewandelt …")), 30);
+                   Toasts::show(Toast(QStringLiteral("film"), QStringLiteral("Wird in MP4 (H.264) umgewandelt …")), 30);
                    const QString temp = QFileInfo(file).dir().filePath(
                        QStringLiteral(".quellix-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
                        + QStringLiteral(".mp4"));

@@ -91,6 +91,8 @@ public:
     struct Reminder {
         QString id;
         QString title;
+        /// When the reminder was set for (local time); invalid when unknown.
+        QDateTime at;
     };
     /// The first due reminder; none while nothing is due or Today is off.
     virtual std::optional<Reminder> due() const = 0;

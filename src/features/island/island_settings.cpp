@@ -68,7 +68,7 @@ QGroupBox* cameraSection(Prefs& prefs, const MirrorCamera& camera)
     rows->addLayout(row);
     rows->addWidget(FormText::caption(QStringLiteral(
         "Das Bild geht nur auf den Bildschirm, nichts wird aufgezeichnet. Die Kamera läuft, solange der Spiegel an "
-        "und die Insel oder das Fenster Kamera-Spiegel offen ist. Gelesen über ffmpeg.")));
+        "und die Insel oder das Fenster Kamera-Spiegel offen ist.")));
     return box;
 }
 

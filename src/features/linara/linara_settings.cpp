@@ -73,8 +73,8 @@ LinaraSettings::LinaraSettings(Prefs& prefs, WindowManager& manager, HotKeys& ke
     excludedLayout->addLayout(m_excludedRows);
     auto* addRow = new QHBoxLayout;
     m_newExclusion = new QLineEdit;
-    m_newExclusion->setPlaceholderText(QStringLiteral("Bundle-ID, z. B. org.gnome.Music.desktop"));
-    m_newExclusion->setAccessibleName(QStringLiteral("Bundle-ID"));
+    m_newExclusion->setPlaceholderText(QStringLiteral("App-ID, z. B. org.gnome.Music.desktop"));
+    m_newExclusion->setAccessibleName(QStringLiteral("App-ID"));
     m_add = new QPushButton(QStringLiteral("Hinzufügen"));
     m_add->setAutoDefault(false);
     addRow->addWidget(m_newExclusion, 1);

@@ -26,8 +26,8 @@ Q_LOGGING_CATEGORY(lcMeeting, "ch.tarnwick.quellix.meeting")
 
 namespace {
 
-const QString noEngine = QStringLiteral("Aufnahme nicht möglich: Keine Spracherkennung eingerichtet.");
-const QString noMicrophone = QStringLiteral("Aufnahme nicht möglich: Kein Mikrofon gefunden.");
+const QString cannotRecord = QStringLiteral("Aufnahme nicht möglich: ");
+const QString noMicrophone = cannotRecord + QStringLiteral("Kein Mikrofon gefunden.");
 const QString onlyMicrophone = QStringLiteral("Nur dein Mikrofon: Der Ton der anderen liess sich nicht aufnehmen.");
 const QString notSaved = QStringLiteral("Das Gespräch liess sich nicht sichern.");
 const QString saved = QStringLiteral("Gesichert in Dokumente › Quellix Besprechungen.");
@@ -142,7 +142,7 @@ void MeetingService::start()
         if (run != m_run || !m_starting)
             return;
         qCDebug(lcMeeting) << "recogniser for the microphone:" << reason;
-        failStart(noEngine);
+        failStart(cannotRecord + reason);
     });
     m_mic->open(language);
 }

@@ -71,6 +71,6 @@ void QuickTimer::check()
     if (!m_end || *m_end > m_clock())
         return;
     cancel();
-    SystemSound::play(QStringLiteral("Glass"));
+    SystemSound::play(QStringLiteral("complete"));
     m_reactions.done();
 }

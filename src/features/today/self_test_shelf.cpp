@@ -23,10 +23,10 @@ void airdrop()
     Shelf::airDropReachable(&context, [&](bool ok) { reachable = ok; });
     waitUntil([&] { return reachable.has_value(); }, 200, 50);
     if (!reachable.value_or(false)) {
-        skip(QStringLiteral("AirDrop: kein KDE-Connect-Gerät erreichbar"));
+        skip(QStringLiteral("KDE Connect: kein gekoppeltes Gerät erreichbar"));
         return;
     }
-    check(QStringLiteral("AirDrop: Freigabedienst vorhanden und kann die Datei annehmen"),
+    check(QStringLiteral("KDE Connect: Gerät erreichbar und kann die Datei annehmen"),
           Shelf::shareable({QUrl::fromLocalFile(path)}));
 }
 

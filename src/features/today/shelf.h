@@ -43,7 +43,7 @@ public:
     /// Connect ("kdeconnect-cli --device ID --share FILE"). `done` gets true
     /// once every file was handed over, false when KDE Connect is missing, no
     /// device is reachable, a file is no existing local file or a share
-    /// failed; callers then show "AirDrop nicht verfügbar". Returns at once;
+    /// failed; callers then say that no device is in reach. Returns at once;
     /// `done` runs on context's thread, not at all when context is gone.
     static void airDrop(const QList<QUrl>& urls, QObject* context, std::function<void(bool)> done);
     /// Whether KDE Connect reaches a paired device now ("kdeconnect-cli

@@ -39,7 +39,7 @@ std::optional<IslandReminders::Reminder> TodayReminders::due() const
     if (!todayOn() || m_store().due().isEmpty())
         return std::nullopt;
     const TaskItem& task = m_store().due().constFirst();
-    return Reminder{task.id.toString(QUuid::WithoutBraces), task.title};
+    return Reminder{task.id.toString(QUuid::WithoutBraces), task.title, task.remindAt.value_or(QDateTime())};
 }
 
 void TodayReminders::snooze(const QString& id)

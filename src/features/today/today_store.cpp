@@ -442,7 +442,7 @@ void TodayStore::finishFocus(bool completed)
     save();
     m_reactions.focusEnded();
     if (completed) {
-        SystemSound::play(QStringLiteral("Glass"));
+        SystemSound::play(QStringLiteral("complete"));
         m_reactions.focusDone();
     }
 }

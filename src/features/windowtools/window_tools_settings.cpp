@@ -108,7 +108,7 @@ WindowToolsSettings::WindowToolsSettings(Prefs& prefs, WindowToolPreferences& to
 
     layout->addWidget(section(QStringLiteral("Ausnahmen"), s));
     m_excluded = new QPlainTextEdit;
-    m_excluded->setPlaceholderText(QStringLiteral("Bundle-IDs, eine pro Zeile"));
+    m_excluded->setPlaceholderText(QStringLiteral("App-IDs oder Fensterklassen, eine pro Zeile"));
     m_excluded->setAccessibleName(QStringLiteral("Ausnahmen"));
     m_excluded->setTabChangesFocus(true);
     const int line = QFontMetrics(m_excluded->font()).lineSpacing();

@@ -14,12 +14,10 @@
 
 namespace {
 
-/// Opens the folder in whatever handles folders; says so on the island
-/// where nothing does, rather than nothing happening at all.
-void openFolder(const QUrl& folder)
+/// Opens the folder in whatever handles folders; false where nothing does.
+bool openFolder(const QUrl& folder)
 {
-    if (!XdgMimeDefaults::defaultApplication(QStringLiteral("inode/directory")) || !QDesktopServices::openUrl(folder))
-        Toasts::show(Toast(QStringLiteral("folder"), FileManager::missingText(), true), 6);
+    return XdgMimeDefaults::defaultApplication(QStringLiteral("inode/directory")) && QDesktopServices::openUrl(folder);
 }
 
 } // namespace
@@ -35,6 +33,20 @@ void showItems(const QList<QUrl>& files)
 {
     if (files.isEmpty())
         return;
+    // Said on the island where nothing shows them, rather than nothing
+    // happening at all.
+    tryShowItems(files, [](bool shown) {
+        if (!shown)
+            Toasts::show(Toast(QStringLiteral("folder"), missingText(), true), 6);
+    });
+}
+
+void tryShowItems(const QList<QUrl>& files, std::function<void(bool shown)> done)
+{
+    if (files.isEmpty()) {
+        done(false);
+        return;
+    }
     const QUrl folder = files.first().adjusted(QUrl::RemoveFilename);
     QStringList uris;
     for (const QUrl& file : files)
@@ -45,13 +57,12 @@ void showItems(const QList<QUrl>& files)
     call << uris << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        openFolder(folder);
+        done(openFolder(folder));
         return;
     }
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), qApp);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
-        if (watcher->isError())
-            openFolder(folder);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder, done = std::move(done)] {
+        done(!watcher->isError() || openFolder(folder));
         watcher->deleteLater();
     });
 }

@@ -67,7 +67,9 @@ void PortalScreenshotTool::pickColor(std::function<void(ColorPick)> done)
         return;
     }
     m_calls->request(QStringLiteral("PickColor"), {QString()}, {}, [done](uint response, const QVariantMap& results) {
-        if (response == 1 || response == 2) {
+        // Only 1 is the user's own cancel: 2 is a portal (or backend) that
+        // could not pick at all, and a refused call reads as 2 too.
+        if (response == 1) {
             done(ColorPick{ColorPick::Status::cancelled});
             return;
         }
@@ -95,7 +97,7 @@ void PortalScreenshotTool::pickColor(std::function<void(ColorPick)> done)
 
 void PortalScreenshotTool::answer(Pending pending, uint response, const QVariantMap& results)
 {
-    if (response == 1 || response == 2) {
+    if (response == 1) {
         pending.done(Answer{Answer::Status::cancelled, {}, false});
         return;
     }

@@ -3,7 +3,9 @@
 Screenshot and PickColor answer through a Request object with a Response
 signal after the method has returned, as the real portal does. The mock's own
 interface steers it: Configure({"response": u, "uri": s, "color": (d, d, d)})
-sets the next answers; Options() gives the options of the last call.
+sets the next answers (the response 100 refuses the PickColor call itself, as
+a portal whose backend has no picker does); Options() gives the options of
+the last call.
 '''
 
 import dbus
@@ -61,6 +63,8 @@ def respond(self, options, sender, results):
 @dbus.service.method(MAIN_IFACE, in_signature='sa{sv}', out_signature='o', sender_keyword='sender')
 def PickColor(self, parent_window, options, sender=None):
     state['options'] = dict(options)
+    if state['response'] == 100:
+        raise dbus.exceptions.DBusException('no colour picker', name='org.freedesktop.DBus.Error.NotSupported')
     results = {}
     if state['response'] == 0:
         results['color'] = dbus.Struct([dbus.Double(c) for c in state['color']], signature='ddd', variant_level=1)

@@ -181,13 +181,31 @@ private Q_SLOTS:
         AgentSettings pane(prefs, nullptr, [&](const QString& name) { played << name; });
         QVERIFY(played.isEmpty());
         auto* picker = pane.findChild<QComboBox*>();
-        QCOMPARE(picker->currentText(), QStringLiteral("Glass"));
-        QCOMPARE(picker->count(), 7);
+        // Each sound of the theme once, by a German name.
+        QStringList titles;
+        for (int i = 0; i < picker->count(); ++i)
+            titles << picker->itemText(i);
+        QCOMPARE(titles, (QStringList{"Fertig", "Glocke", "Nachricht", "Sofortnachricht", "Anmeldung"}));
+        QCOMPARE(picker->currentText(), QStringLiteral("Fertig"));
         // Choosing the chosen one again plays nothing; another plays, also with the sound off.
-        Q_EMIT picker->activated(picker->findText(QStringLiteral("Glass")));
-        Q_EMIT picker->activated(picker->findText(QStringLiteral("Ping")));
-        QCOMPARE(played, QStringList{QStringLiteral("Ping")});
-        QCOMPARE(prefs.agentSoundName(), QStringLiteral("Ping"));
+        Q_EMIT picker->activated(picker->findText(QStringLiteral("Fertig")));
+        Q_EMIT picker->activated(picker->findText(QStringLiteral("Glocke")));
+        QCOMPARE(played, QStringList{QStringLiteral("bell")});
+        QCOMPARE(prefs.agentSoundName(), QStringLiteral("bell"));
+    }
+
+    void aSoundOfEarlierSettingsShowsAsItsSound()
+    {
+        Prefs& prefs = fresh({});
+        prefs.setAgentSoundName(QStringLiteral("Hero"));
+        QStringList played;
+        AgentSettings pane(prefs, nullptr, [&](const QString& name) { played << name; });
+        auto* picker = pane.findChild<QComboBox*>();
+        QCOMPARE(picker->currentText(), QStringLiteral("Fertig"));
+        QCOMPARE(picker->count(), 5);
+        Q_EMIT picker->activated(picker->findText(QStringLiteral("Fertig")));
+        QVERIFY(played.isEmpty());
+        QCOMPARE(prefs.agentSoundName(), QStringLiteral("Hero"));
     }
 };
 

@@ -56,7 +56,8 @@ private Q_SLOTS:
         const HookEvent edit = fixtureEvent("permission_edit");
         const PermissionDetail e(edit.toolName.value_or(QString()), edit.toolInput);
         QCOMPARE(e.title, QStringLiteral("Datei bearbeiten"));
-        QCOMPARE(e.body, QStringLiteral("/home/anna/shop/package.json\n\n\"version\": \"1.3.0\""));
+        // The text that goes and the one that comes.
+        QCOMPARE(e.body, QStringLiteral("/home/anna/shop/package.json\n\nAlt:\n\"version\": \"1.2.0\"\n\nNeu:\n\"version\": \"1.3.0\""));
         QVERIFY(!e.note);
         QVERIFY(e.warnings.isEmpty());
         QCOMPARE(PermissionDetail::alwaysRules(edit.permissionSuggestions),
@@ -78,6 +79,9 @@ private Q_SLOTS:
         QTest::newRow("edit from edits") << "MultiEdit"
                                          << R"({"file_path":"/p.ts","new_string":"","edits":[{"new_string":"a"},7,{},{"new_string":"b"}]})"
                                          << "Datei bearbeiten" << "/p.ts\n\na\n…\nb";
+        QTest::newRow("edits old and new") << "MultiEdit"
+                                           << R"({"file_path":"/p.ts","edits":[{"old_string":"a","new_string":"b"},{"old_string":"c","new_string":"d"}]})"
+                                           << "Datei bearbeiten" << "/p.ts\n\nAlt:\na\n…\nc\n\nNeu:\nb\n…\nd";
         QTest::newRow("notebook new source") << "NotebookEdit" << R"({"notebook_path":"/n.ipynb","new_source":"x"})"
                                              << "Datei bearbeiten" << "/n.ipynb\n\nx";
         QTest::newRow("empty new_string hides new_source") << "Edit" << R"({"new_string":"","new_source":"x"})"

@@ -130,7 +130,7 @@ private Q_SLOTS:
         // Overriding the data folder stops every check; this test gives HOME
         // and the temporary folder instead.
         qunsetenv("APP_DATA");
-        qunsetenv("STUDIOLA_RELEASES");
+        qunsetenv("APP_RELEASES");
         qputenv("TMPDIR", m_dir.filePath(QStringLiteral("tmp")).toUtf8());
         QDir().mkpath(m_dir.filePath(QStringLiteral("tmp")));
         m_key = makeKey(m_dir.path());
@@ -209,12 +209,12 @@ private Q_SLOTS:
             // The folder's version is looked for under its display text.
             write(releases + QStringLiteral("/Quellix_v1.06/Dateien/Linux/Quellix-1.6.zip"), "zip");
             write(releases + QStringLiteral("/Quellix_v1.9/Dateien/Linux/Quellix-1.09.zip"), "zip");
-            qputenv("STUDIOLA_RELEASES", releases.toUtf8());
+            qputenv("APP_RELEASES", releases.toUtf8());
         }
         auto updater = make(running);
         updater->check(false);
         QTRY_VERIFY(updater->status().kind != Kind::checking);
-        qunsetenv("STUDIOLA_RELEASES");
+        qunsetenv("APP_RELEASES");
         QCOMPARE(updater->status(), status);
         if (localRelease) {
             QVERIFY(updater->zipURL().isLocalFile());

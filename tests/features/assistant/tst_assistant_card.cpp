@@ -297,6 +297,24 @@ private Q_SLOTS:
         prefs.setAssistantEndpoint(QStringLiteral("http://127.0.0.1:11434/v1"));
     }
 
+    void voicesByReadableNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        // As espeak-ng lists them ("German", "de").
+        QTest::newRow("espeak-ng's German") << "German" << "de" << "Deutsch · espeak-ng";
+        QTest::newRow("a Swiss variant") << "German" << "de-CH" << "Deutsch (Schweiz) · espeak-ng";
+        QTest::newRow("a voice of its own") << "Anna" << "de" << "Anna · espeak-ng";
+    }
+    void voicesByReadableNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, language);
+        QFETCH(QString, title);
+        QCOMPARE(AssistantSettings::voiceTitle(SpeechVoice{QStringLiteral("gmw/de"), name, language}), title);
+    }
+
     void blankInputAddsNothing()
     {
         Fixture f;

@@ -3,6 +3,7 @@
 
 #include "features/capture/screen_recorder.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,7 @@ class TstScreenRecorder final : public QObject, public ScreenRecorder::Environme
     QList<Opening> m_openings;
     QList<Toast> m_toasts;
     QStringList m_revealed;
+    bool m_fileManager = true;
     QStringList m_gifAsked;
     std::function<void(std::optional<QString>)> m_gifDone;
     int m_stops = 0;
@@ -62,7 +64,11 @@ class TstScreenRecorder final : public QObject, public ScreenRecorder::Environme
         m_islandOpen = false;
     }
     void toast(const Toast& t, double) override { m_toasts.append(t); }
-    void reveal(const QString& p) override { m_revealed.append(p); }
+    void reveal(const QString& p, std::function<void(bool)> done) override
+    {
+        m_revealed.append(p);
+        done(m_fileManager);
+    }
     void exportGIF(const QString& movie, std::function<void(std::optional<QString>)> done) override
     {
         m_gifAsked.append(movie);
@@ -95,6 +101,7 @@ private Q_SLOTS:
         m_openings.clear();
         m_toasts.clear();
         m_revealed.clear();
+        m_fileManager = true;
         m_gifAsked.clear();
         m_gifDone = {};
         m_stops = m_closes = 0;
@@ -133,10 +140,30 @@ private Q_SLOTS:
         QCOMPARE(m_toasts.last().text, QStringLiteral("Aufnahme in Ablage gesichert"));
         QVERIFY(!m_toasts.last().warm);
         QCOMPARE(m_revealed, QStringList{final});
+        QCOMPARE(m_toasts.size(), 2);
         // A second report of the same output changes nothing.
         m_openings.first().events.finished(broken());
         QTest::qWait(20);
         QCOMPARE(m_toasts.size(), 2);
+    }
+
+    void withoutAFileManagerTheNoticeSaysWhereTheMovieLies()
+    {
+        // The file manager's own failure would be all the user reads.
+        m_fileManager = false;
+        ScreenRecorder r(environment());
+        record(r);
+        r.stop();
+        const QString movie = QDir::homePath() + QStringLiteral("/Videos/Bildschirmaufnahme 2025-03-07 um 14.05.09.mov");
+        m_openings.first().events.finished(saved(movie));
+        QTRY_COMPARE(r.lastURL(), movie);
+        QCOMPARE(m_toasts.last().text,
+                 QStringLiteral("Aufnahme gesichert: ~/Videos/Bildschirmaufnahme 2025-03-07 um 14.05.09.mov (kein Dateimanager zum Zeigen)"));
+        QVERIFY(!m_toasts.last().warm);
+
+        r.exportLastGIF();
+        m_gifDone(QStringLiteral("/srv/filme/a.gif"));
+        QCOMPARE(m_toasts.last().text, QStringLiteral("GIF gesichert: /srv/filme/a.gif (kein Dateimanager zum Zeigen)"));
     }
 
     void region_data()

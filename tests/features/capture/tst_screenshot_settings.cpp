@@ -77,7 +77,7 @@ private Q_SLOTS:
             bool islandOpen() const override { return false; }
             void closeIsland() override {}
             void toast(const Toast&, double) override {}
-            void reveal(const QString&) override {}
+            void reveal(const QString&, std::function<void(bool)>) override {}
             void exportGIF(const QString&, std::function<void(std::optional<QString>)> done) override
             {
                 gifDone = std::move(done);

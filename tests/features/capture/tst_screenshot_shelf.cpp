@@ -1,3 +1,4 @@
+#include "core/shown_path.h"
 #include "features/capture/screenshot_shelf.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ struct World final : ScreenshotShelf::Environment {
     /// The card stays while the pointer rests on the island.
     bool pointerRests = true;
     bool trashWorks = true;
+    bool fileManager = true;
     int opened = 0;
     int released = 0;
     QList<Toast> toasts;
@@ -49,7 +51,11 @@ struct World final : ScreenshotShelf::Environment {
     bool pointerOnIsland() const override { return pointerRests; }
     void toast(const Toast& t, double) override { toasts.append(t); }
     void copyImage(const QImage& image) override { copied.append(image); }
-    void reveal(const QString& path) override { revealed.append(path); }
+    void reveal(const QString& path, std::function<void(bool)> done) override
+    {
+        revealed.append(path);
+        done(fileManager);
+    }
     void markUp(const QString& path) override { markedUp.append(path); }
     bool trash(const QString& path) override { return trashWorks && QFile::remove(path); }
     int hideMilliseconds() const override { return 60; }
@@ -157,6 +163,16 @@ private Q_SLOTS:
         shelf.reveal();
         QCOMPARE(w.revealed, QStringList{path});
         QCOMPARE(shelf.latest(), QString());
+        // Without a file manager the card stays and the notice says where
+        // the picture lies.
+        w.fileManager = false;
+        shelf.show(path, false);
+        shelf.reveal();
+        QCOMPARE(shelf.latest(), path);
+        QCOMPARE(w.toasts.constLast().text,
+                 QStringLiteral("Kein Dateimanager gefunden. Das Bild liegt in %1.").arg(Paths::shown(w.dir.path())));
+        QVERIFY(w.toasts.constLast().warm);
+        w.fileManager = true;
 
         // Deleted meanwhile: copying does nothing, the card stays.
         shelf.show(path, false);

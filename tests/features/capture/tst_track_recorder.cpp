@@ -2,6 +2,7 @@
 // and its settings block following them.
 
 #include "core/defaults.h"
+#include "core/shown_path.h"
 #include "core/sound_gate.h"
 #include "features/capture/track_recorder.h"
 #include "features/capture/track_recorder_settings.h"
@@ -46,6 +47,7 @@ class TstTrackRecorder final : public QObject, public TrackRecorder::Environment
     QList<Opening> m_openings;
     QList<std::function<void(const Result&)>> m_stops;
     QStringList m_revealed;
+    bool m_fileManager = true;
     std::function<void(std::optional<QString>)> m_gifDone;
     std::function<void(bool)> m_micAnswer;
     bool m_available = true;
@@ -70,7 +72,11 @@ class TstTrackRecorder final : public QObject, public TrackRecorder::Environment
     QDateTime now() const override { return QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9)); }
     bool islandOpen() const override { return false; }
     void closeIsland() override {}
-    void reveal(const QString& p) override { m_revealed.append(p); }
+    void reveal(const QString& p, std::function<void(bool)> done) override
+    {
+        m_revealed.append(p);
+        done(m_fileManager);
+    }
     void exportGIF(const QString&, std::function<void(std::optional<QString>)> done) override { m_gifDone = std::move(done); }
     int islandDelayMilliseconds() const override { return 350; }
     /// Starts and lets the fake stream come up.
@@ -142,6 +148,11 @@ private Q_SLOTS:
         QVERIFY(r.last());
         r.revealLast();
         QCOMPARE(m_revealed, QStringList{asked.file});
+        // Without a file manager the pane says where the movie lies.
+        m_fileManager = false;
+        r.revealLast();
+        QCOMPARE(r.message(), QStringLiteral("Aufnahme gesichert: %1 (kein Dateimanager zum Zeigen)").arg(Paths::shown(asked.file)));
+        m_fileManager = true;
 
         // A taken name moves on; a new recording clears the last result.
         QFile taken(asked.file);

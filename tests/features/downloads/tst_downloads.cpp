@@ -401,7 +401,7 @@ private slots:
         DownloadItem* item = store->start(QUrl("https://vimeo.com/webm"), DownloadFormat::video);
         QTRY_VERIFY_WITH_TIMEOUT(settled(item), 30000);
         QCOMPARE(item->state(), DownloadItem::State::done(folder->filePath("Clip (2).mp4")));
-        QVERIFY(toastTexts().contains("Wird für QuickTime umgewandelt …"));
+        QVERIFY(toastTexts().contains("Wird in MP4 (H.264) umgewandelt …"));
         QCOMPARE(read(folder->filePath("Clip.mp4")), QByteArray("schon da"));
         QCOMPARE(entries(), (QStringList{"Clip (2).mp4", "Clip.mp4"}));
         QProcess probe;

@@ -303,9 +303,15 @@ void TestIslandContent::escapeSparesAWaitingRequest()
 void TestIslandContent::reminderButtons()
 {
     IslandReminders& reminders = m_parts.reminders;
-    ReminderCard snooze({"t1", "Zahnarzt anrufen"}, reminders);
+    const QDateTime at(QDate::currentDate(), QTime(14, 30));
+    ReminderCard snooze({"t1", "Zahnarzt anrufen", at}, reminders);
     snooze.show();
     QCOMPARE(snooze.findChild<QLabel*>("taskTitle")->text(), QString("Zahnarzt anrufen"));
+    // The time it was set for stands on the card; another day's with its day.
+    QCOMPARE(snooze.findChild<QLabel*>("reminderTime")->text(), QString("Erinnerung · 14:30"));
+    QCOMPARE(ReminderCard::caption(QDateTime(QDate(2026, 12, 16), QTime(9, 5)), QDate(2026, 12, 17)),
+             QString("Erinnerung · 16.12., 09:05"));
+    QCOMPARE(ReminderCard::caption(QDateTime(), QDate(2026, 12, 17)), QString("Erinnerung"));
     QTest::mouseClick(snooze.snoozeButton(), Qt::LeftButton);
     QTest::mouseClick(snooze.doneButton(), Qt::LeftButton);
     // One answer per card.
@@ -685,7 +691,7 @@ void TestIslandContent::screenshots()
                                         R"({"question":"Welche Tests sollen laufen?","options":["Einheit","Integration","Oberfläche"],"multiSelect":true}]})");
         send(e, true);
     } else if (name == "island_reminder_card.png") {
-        m_world.due = IslandReminders::Reminder{"t1", "Steuererklärung abschicken"};
+        m_world.due = IslandReminders::Reminder{"t1", "Steuererklärung abschicken", QDateTime(QDate::currentDate(), QTime(9, 0))};
     } else if (name == "island_agent_page.png") {
         work("s-shot-a", "/home/anna/shop", "Baue den Warenkorb mit Rabattcodes und prüfe die Summen im Checkout",
              {"npm test", "npm run lint", "git diff --stat"});

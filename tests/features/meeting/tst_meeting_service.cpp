@@ -231,7 +231,8 @@ private slots:
         QTest::addColumn<int>("what");
         QTest::addColumn<bool>("runs");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no engine") << 0 << false << "Aufnahme nicht möglich: Keine Spracherkennung eingerichtet.";
+        // The engine's own reason, not a claim that none is set up.
+        QTest::newRow("engine does not answer") << 0 << false << "Aufnahme nicht möglich: Spracherkennung ist gerade nicht verfügbar.";
         QTest::newRow("no microphone") << 1 << false << "Aufnahme nicht möglich: Kein Mikrofon gefunden.";
         QTest::newRow("no system channel") << 2 << true << "Nur dein Mikrofon: Der Ton der anderen liess sich nicht aufnehmen.";
     }

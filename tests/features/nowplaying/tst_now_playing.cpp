@@ -277,6 +277,11 @@ private Q_SLOTS:
         // One line, cut where it does not fit.
         QVERIFY2(line->text().startsWith(QStringLiteral("Lied 3 \u2014 Band 3 \u00B7 Lied 4")), qPrintable(line->text()));
         QCOMPARE(line->toolTip(), ContentStyle::plainToolTip(next.join(QLatin1Char('\n'))));
+        // The list stays the tooltip whatever width the line gets.
+        for (int width : {line->width() / 2, line->width() * 3, line->width()}) {
+            line->resize(width, line->height());
+            QCOMPARE(line->toolTip(), ContentStyle::plainToolTip(next.join(QLatin1Char('\n'))));
+        }
 
         // The next track moves the list on; the last one has nothing after it.
         p.play(tracks.at(6));

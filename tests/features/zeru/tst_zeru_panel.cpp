@@ -296,7 +296,7 @@ private Q_SLOTS:
             qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
             model.setResults(urls(dir.path(), {"Foto (Web).jpg", "Foto 2 (Web).jpg"}));
             model.setResults(urls(dir.path(), {"Foto (Web).jpg"}));
-            QTRY_COMPARE(buttonTitles(panel), (QStringList{"AirDrop", "Im Dateimanager zeigen", "Fertig"}));
+            QTRY_COMPARE(buttonTitles(panel), (QStringList{"An Gerät senden", "Im Dateimanager zeigen", "Fertig"}));
             qputenv("PATH", path);
         }
         shoot(frame.get(), "panel_result.png");

@@ -50,12 +50,14 @@ QStringList toolCandidates(const QString& binaryName, const QString& home, const
     return out;
 }
 
-const QStringList& sounds()
+const QList<Sound>& sounds()
 {
-    static const QStringList names{QStringLiteral("Glass"), QStringLiteral("Ping"), QStringLiteral("Pop"),
-                                   QStringLiteral("Purr"),  QStringLiteral("Tink"), QStringLiteral("Hero"),
-                                   QStringLiteral("Submarine")};
-    return names;
+    static const QList<Sound> all{{QStringLiteral("complete"), QStringLiteral("Fertig")},
+                                  {QStringLiteral("bell"), QStringLiteral("Glocke")},
+                                  {QStringLiteral("message"), QStringLiteral("Nachricht")},
+                                  {QStringLiteral("message-new-instant"), QStringLiteral("Sofortnachricht")},
+                                  {QStringLiteral("service-login"), QStringLiteral("Anmeldung")}};
+    return all;
 }
 
 } // namespace AgentSettingsRules

@@ -36,8 +36,14 @@ Status tool(bool installed, bool hasData);
 /// install folders below the home folder; each path once.
 QStringList toolCandidates(const QString& binaryName, const QString& home, const QString& pathVariable);
 
-/// The sound names of the picker, in order.
-const QStringList& sounds();
+/// One sound of the picker: the freedesktop sound it plays, stored as the
+/// setting, and its name.
+struct Sound {
+    QString id;
+    QString title;
+};
+/// The sounds of the picker, each once, in order.
+const QList<Sound>& sounds();
 
 } // namespace AgentSettingsRules
 

@@ -26,12 +26,14 @@ QString join(const std::optional<QString>& path, const QString& text)
     return parts.join(QStringLiteral("\n\n"));
 }
 
-QString newTextOfEdit(const std::optional<JSONValue>& input)
+/// One side of an edit: the text under `key` (else under `fallback`), or
+/// the pieces of the "edits" list under `key`.
+QString editText(const std::optional<JSONValue>& input, const QString& key, const QString& fallback = QString())
 {
     QString text;
-    if (auto s = stringAt(input, QStringLiteral("new_string")))
+    if (auto s = stringAt(input, key))
         text = *s;
-    else if (auto source = stringAt(input, QStringLiteral("new_source")))
+    else if (auto source = fallback.isEmpty() ? std::nullopt : stringAt(input, fallback))
         text = *source;
     if (!text.isEmpty() || !input)
         return text;
@@ -44,7 +46,7 @@ QString newTextOfEdit(const std::optional<JSONValue>& input)
         const auto object = edit.objectValue();
         if (!object || object->isEmpty())
             continue;
-        const auto piece = object->value(QStringLiteral("new_string")).stringValue();
+        const auto piece = object->value(key).stringValue();
         if (piece)
             pieces.append(*piece);
     }
@@ -112,7 +114,12 @@ PermissionDetail::PermissionDetail(const QString& tool, const std::optional<JSON
     } else if (tool == QLatin1String("Edit") || tool == QLatin1String("MultiEdit")
                || tool == QLatin1String("NotebookEdit")) {
         title = QStringLiteral("Datei bearbeiten");
-        body = join(path, preview(newTextOfEdit(input)));
+        // What goes, then what comes in its place; a pure insertion shows
+        // only the new text.
+        const QString before = editText(input, QStringLiteral("old_string"));
+        const QString after = preview(editText(input, QStringLiteral("new_string"), QStringLiteral("new_source")));
+        body = before.isEmpty() ? join(path, after)
+                                : join(path, QStringLiteral("Alt:\n") + preview(before) + QStringLiteral("\n\nNeu:\n") + after);
     } else if (tool == QLatin1String("Read")) {
         title = QStringLiteral("Datei lesen");
         body = path.value_or(QString());

@@ -24,7 +24,9 @@ ReminderCard::ReminderCard(IslandReminders::Reminder task, IslandReminders& remi
     row->addWidget(ContentStyle::symbol(QStringLiteral("bell.fill"), 18, Role::warm, this));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(ContentStyle::text(QStringLiteral("Erinnerung"), TypeStyle::islandCaption(), Role::secondary, this));
+    auto* when = ContentStyle::text(caption(m_task.at, QDate::currentDate()), TypeStyle::islandCaption(), Role::secondary, this);
+    when->setObjectName(QStringLiteral("reminderTime"));
+    texts->addWidget(when);
     auto* title = ContentStyle::elided(PlainText::visible(m_task.title), TypeStyle::islandTitle(), Role::primary, 2, this);
     title->setObjectName(QStringLiteral("taskTitle"));
     texts->addWidget(title);
@@ -43,4 +45,16 @@ ReminderCard::ReminderCard(IslandReminders::Reminder task, IslandReminders& remi
         if (!std::exchange(m_pressed, true))
             m_reminders.done(m_task.id);
     });
+}
+
+QString ReminderCard::caption(const QDateTime& at, const QDate& today)
+{
+    const QString title = QStringLiteral("Erinnerung");
+    if (!at.isValid())
+        return title;
+    const QDateTime local = at.toLocalTime();
+    const QString time = local.toString(QStringLiteral("HH:mm"));
+    if (local.date() == today)
+        return title + QStringLiteral(" · ") + time;
+    return title + QStringLiteral(" · ") + local.toString(QStringLiteral("d.M.")) + QStringLiteral(", ") + time;
 }

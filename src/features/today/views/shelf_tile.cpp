@@ -73,12 +73,13 @@ ShelfTile::ShelfTile(Shelf& shelf, IslandModel& model, Actions actions, QWidget*
     pointer->setObjectName(QStringLiteral("atPointer"));
     ControlAction::onClick(pointer, [this] { m_actions.togglePalette(); });
     header->addWidget(pointer);
-    m_airDrop = new TileTextButton(QStringLiteral("AirDrop"), QString(), TileTextButton::Look::link, content);
+    m_airDrop = new TileTextButton(QStringLiteral("Senden"), QString(), TileTextButton::Look::link, content);
     m_airDrop->setObjectName(QStringLiteral("airDrop"));
+    m_airDrop->setToolTip(QStringLiteral("Alle Dateien per KDE Connect an ein gekoppeltes Gerät senden"));
     ControlAction::onClick(m_airDrop, [this] {
         m_actions.airDrop(m_shelf.files(), this, [this](bool ok) {
             if (!ok)
-                m_model.show(Toast(QStringLiteral("exclamationmark.triangle"), QStringLiteral("AirDrop nicht verfügbar"), true), 4);
+                m_model.show(Toast(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Kein Gerät über KDE Connect erreichbar"), true), 4);
         });
     });
     header->addWidget(m_airDrop);
@@ -143,7 +144,7 @@ QWidget* ShelfTile::item(const QUrl& url)
     connect(item, &QWidget::customContextMenuRequested, this, [this, item, url](const QPoint& at) {
         QMenu menu(this);
         if (m_reachable)
-            menu.addAction(QStringLiteral("Per AirDrop senden"), this, [this, url] { m_actions.airDrop({url}, this, {}); });
+            menu.addAction(QStringLiteral("Per KDE Connect senden"), this, [this, url] { m_actions.airDrop({url}, this, {}); });
         menu.addAction(QStringLiteral("Im Dateimanager zeigen"), this, [this, url] { m_actions.showInFileManager({url}); });
         menu.addAction(QStringLiteral("Öffnen"), this, [this, url] { m_actions.open(url); });
         menu.addAction(QStringLiteral("Aus der Ablage nehmen"), this, [this, url] { m_shelf.remove(url); });

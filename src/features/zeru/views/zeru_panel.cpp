@@ -273,10 +273,10 @@ QWidget* ZeruPanel::resultView()
     // Sending is offered only while KDE Connect reaches a paired device, as
     // the shelf does: a button that always fails is no button.
     if (!m_model.results().isEmpty() && m_airDropReachable) {
-        buttons->addWidget(pill(QStringLiteral("AirDrop"), IslandPillButton::Kind::secondary, box, [this] {
+        buttons->addWidget(pill(QStringLiteral("An Gerät senden"), IslandPillButton::Kind::secondary, box, [this] {
             Shelf::airDrop(m_model.results(), this, [](bool sent) {
                 if (!sent)
-                    Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), QStringLiteral("AirDrop nicht verfügbar"), true), 4);
+                    Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Kein Gerät über KDE Connect erreichbar"), true), 4);
             });
         }));
     }
