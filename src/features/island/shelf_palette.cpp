@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -131,7 +132,12 @@ private:
         grid->setObjectName(QStringLiteral("grid"));
         auto* g = new QGridLayout(grid);
         g->setSpacing(8);
+        g->setContentsMargins(0, 0, 0, 0);
         const int columns = std::max(1, static_cast<int>((ShelfPalette::width - 24 + 8) / (64 + 8)));
+        // The columns share the row (at least 64 each) beside room for the
+        // scroll bar; a name has all of its column.
+        const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+        m_cell = std::max(64, static_cast<int>((ShelfPalette::width - 24 - bar - 8 * (columns - 1)) / columns));
         for (int i = 0; i < files.size(); ++i)
             g->addWidget(item(files.at(i), grid), i / columns, i % columns, Qt::AlignHCenter | Qt::AlignTop);
         scroll->setWidget(grid);
@@ -141,7 +147,7 @@ private:
     /// the shelf tile's files offer.
     QWidget* item(const QUrl& url, QWidget* grid)
     {
-        auto* item = new ShelfFileItem(url, 64, 2, grid);
+        auto* item = new ShelfFileItem(url, m_cell, 2, grid);
         item->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(item, &QWidget::customContextMenuRequested, this, [this, item, url](const QPoint& at) {
             IslandShelf& shelf = m_palette.shelf();
@@ -160,6 +166,7 @@ private:
     ShelfPalette& m_palette;
     QWidget* m_body;
     bool m_targeted = false;
+    int m_cell = 64;
 };
 
 } // namespace

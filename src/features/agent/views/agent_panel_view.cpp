@@ -165,6 +165,7 @@ AgentPanelView::AgentPanelView(AgentStore& agent, Reveal reveal, QWidget* parent
     // A wider window widens both panes, not the diff alone.
     detailSplit->setStretchFactor(0, 1);
     detailSplit->setStretchFactor(1, 1);
+    detailSplit->setSizes({1, 1});
     shownColumn->addWidget(detailSplit, 1);
     m_detailStack->addWidget(shown);
     split->addWidget(detail);

@@ -30,7 +30,6 @@ TasksCard::TasksCard(TodayStore& store, QWidget* parent) : TodayCard(TodayData::
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(4);
-    m_rows->setAlignment(Qt::AlignTop);
     scroll->setWidget(m_list);
     content()->addWidget(scroll, 1);
 
@@ -102,10 +101,14 @@ void TasksCard::rebuild(bool force)
         hint->setObjectName(QStringLiteral("emptyHint"));
         hint->setWordWrap(true);
         m_rows->addWidget(hint);
+        m_rows->addStretch(1);
         return;
     }
     for (const TaskItem& task : tasks)
         m_rows->addWidget(row(task));
+    // The rows keep the height their titles need, from the top; a layout
+    // aligned to the top would give them one line's height each.
+    m_rows->addStretch(1);
 }
 
 QWidget* TasksCard::row(const TaskItem& task)
