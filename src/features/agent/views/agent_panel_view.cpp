@@ -339,7 +339,6 @@ QWidget* AgentPanelView::sessionSections(const AgentSession& s)
         output->setFont(mono);
         output->setWordWrap(true);
         // A path longer than the pane must not widen the list past it.
-        output->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         output->setMinimumWidth(1);
         output->setTextInteractionFlags(Qt::TextSelectableByMouse);
         if (it->kind == AgentStep::Kind::failed)
