@@ -275,7 +275,7 @@ IslandParts& IslandWiring::parts()
     static ProductVoice voice;
     static TodayCountdowns countdowns(&TodayStore::shared, &QuickTimer::shared);
     static DownloadsIsland downloads(&Downloads::shared, &Prefs::shared);
-    static TodayShelf shelf(&Shelf::shared);
+    static TodayShelf shelf(&Shelf::shared, openUrl, FileManager::showItems);
     static ClipboardIsland clipboard(&ClipboardHistory::shared, [] { Windows::show(Windows::Kind::clipboard); });
     static CaptureIsland capture(&ScreenCapture::shared, &ScreenRecorder::shared, &HotKeys::shared);
     static TodayPage today(&TodayStore::shared, &CalendarService::shared, openUrl);

@@ -16,7 +16,10 @@ namespace {
 /// A label that shortens its text to its width and line count.
 class ElidedLabel final : public QLabel {
 public:
-    ElidedLabel(const QString& text, int lines, QWidget* parent) : QLabel(parent), m_full(text), m_lines(std::max(lines, 1))
+    /// `words`: lines break between words only, and a word wider than the
+    /// line is shortened in its middle (a file name keeps its ending).
+    ElidedLabel(const QString& text, int lines, bool words, QWidget* parent)
+        : QLabel(parent), m_full(text), m_lines(std::max(lines, 1)), m_words(words)
     {
         setTextFormat(Qt::PlainText);
         setWordWrap(false);
@@ -86,7 +89,7 @@ private:
         for (const QString& paragraph : {m_full}) {
             QTextLayout layout(paragraph, font());
             QTextOption option;
-            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            option.setWrapMode(m_words ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
             layout.setTextOption(option);
             layout.beginLayout();
             for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -98,21 +101,31 @@ private:
         return out;
     }
     int shownLines(int width) const { return std::clamp(int(lay(width).size()), 1, m_lines); }
-    /// The text needs more lines than it may have at this width.
-    bool cut(int width) const { return lay(width).size() > m_lines; }
+    /// The text needs more lines than it may have at this width, or one of
+    /// its words is wider than a line.
+    bool cut(int width) const { return fitted(width) != m_full && fitted(width) != joined(width); }
+    /// The lines as laid out, nothing shortened.
+    QString joined(int width) const
+    {
+        QStringList out;
+        for (const auto& [start, length] : lay(width))
+            out << m_full.mid(start, length).trimmed();
+        return out.join(QLatin1Char('\n'));
+    }
     QString fitted(int width) const
     {
         const QList<std::pair<int, int>> lines = lay(width);
-        if (lines.size() <= 1)
-            return m_full;
         const QFontMetrics fm(font());
+        if (lines.size() <= 1 && (!m_words || fm.horizontalAdvance(m_full) <= width))
+            return m_full;
         QStringList out;
         for (int i = 0; i < m_lines && i < lines.size(); ++i) {
             if (i == m_lines - 1 && lines.size() > m_lines) {
                 out << fm.elidedText(m_full.mid(lines.at(i).first).simplified(), Qt::ElideRight, width);
                 break;
             }
-            out << m_full.mid(lines.at(i).first, lines.at(i).second).trimmed();
+            const QString line = m_full.mid(lines.at(i).first, lines.at(i).second).trimmed();
+            out << (m_words ? fm.elidedText(line, Qt::ElideMiddle, width) : line);
         }
         return out.join(QLatin1Char('\n'));
     }
@@ -120,6 +133,7 @@ private:
     QString m_full;
     QString m_fitTip;
     int m_lines;
+    bool m_words;
 };
 
 } // namespace
@@ -198,7 +212,15 @@ QFont weighted(QFont font, QFont::Weight weight)
 
 QLabel* elided(const QString& value, const QFont& font, Role role, int lines, QWidget* parent)
 {
-    auto* label = new ElidedLabel(value, lines, parent);
+    auto* label = new ElidedLabel(value, lines, false, parent);
+    label->setFont(font);
+    tint(label, role);
+    return label;
+}
+
+QLabel* elidedName(const QString& value, const QFont& font, Role role, int lines, QWidget* parent)
+{
+    auto* label = new ElidedLabel(value, lines, true, parent);
     label->setFont(font);
     tint(label, role);
     return label;
@@ -227,21 +249,27 @@ QString rgba(const QColor& c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
-void styleField(QWidget* input)
+void styleField(QWidget* input, int side)
 {
     const IslandPalette p = islandPalette();
     const QString cls = QString::fromLatin1(input->metaObject()->className());
     input->setStyleSheet(cls + QStringLiteral(" { background: %1; color: %2; border: none; border-radius: 6px;"
-                                              " padding: 4px 8px; selection-background-color: %3; }")
-                                   .arg(rgba(p.field), rgba(p.primaryText), rgba(p.accent)));
+                                              " padding: 4px %4px; selection-background-color: %3; }")
+                                   .arg(rgba(p.field), rgba(p.primaryText), rgba(p.accent))
+                                   .arg(side));
 }
 } // namespace
 
 void field(QWidget* input)
 {
-    input->setFont(TypeStyle::islandBody());
-    styleField(input);
-    ContentStyle::onPaletteChange(input, [input] { styleField(input); });
+    field(input, TypeStyle::islandBody(), 8);
+}
+
+void field(QWidget* input, const QFont& font, int side)
+{
+    input->setFont(font);
+    styleField(input, side);
+    ContentStyle::onPaletteChange(input, [input, side] { styleField(input, side); });
 }
 
 void setSymbol(QToolButton* button, const QString& symbol, const QColor& color, const QString& label)

@@ -43,6 +43,9 @@ QFont weighted(QFont font, QFont::Weight weight);
 /// text does not fit its width (the whole text then in its tooltip), so a
 /// long prompt or step is shortened, never cut through its letters.
 QLabel* elided(const QString& text, const QFont& font, Role role, int lines, QWidget* parent = nullptr);
+/// The same for a name (a file's): its lines break between words only, and a
+/// word wider than the line is shortened in its middle, never split.
+QLabel* elidedName(const QString& text, const QFont& font, Role role, int lines, QWidget* parent = nullptr);
 /// Gives a label made by elided() a new text (other labels just take it).
 void setElidedText(QLabel* label, const QString& text);
 
@@ -54,6 +57,9 @@ void onPaletteChange(QObject* receiver, const std::function<void()>& refresh);
 /// of radius 6, without a border, 8 points in at the sides and 4 above and
 /// below, and keeps it so when the palette changes.
 void field(QWidget* input);
+/// The same in another font and with `side` points in at the sides, for a
+/// field too narrow for its placeholder otherwise.
+void field(QWidget* input, const QFont& font, int side);
 
 /// A borderless button showing a symbol in a colour, with its label as
 /// accessible name and tooltip.

@@ -1,30 +1,89 @@
 // Every view of the island and every settings page, built as the program
 // builds them and laid out at the size it gives them: no label may be cut
-// short, cut off by its parent, or drawn over another text. A text the view
-// itself shortens (TextFit) is as much a failure as one the layout squeezes.
+// short, cut off by its parent, or drawn over another text, and no field's
+// placeholder. A text the view itself shortens (TextFit) is as much a failure
+// as one the layout squeezes. The notices, the agent window, the shelf at the
+// pointer and the pages with their own data are laid out at real texts.
 
 #include "app/island_wiring.h"
 #include "core/prefs.h"
 #include "core/settings_navigation.h"
+#include "features/agent/agent_store.h"
+#include "features/agent/views/agent_panel_view.h"
 #include "features/assistant/assistant.h"
 #include "features/capture/screenshot_shelf.h"
+#include "features/island/island_model.h"
 #include "features/island/rules/island_content.h"
+#include "features/island/shelf_palette.h"
 #include "features/island/tiles/tile_strip.h"
+#include "features/island/views/closed_wings.h"
+#include "features/island/views/island_root_view.h"
+#include "features/today/shelf.h"
+#include "features/today/today_store.h"
 #include "features/zeru/zeru_model.h"
 #include "kit/tile_kind.h"
+#include "platform/file_manager.h"
+#include "platform/hot_key_session.h"
 #include "settings/settings_page_view.h"
 #include "settings/settings_root.h"
+#include "ui/island_theme.h"
 
 #include "support/layout_fit.h"
 
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QLayout>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
 using LayoutFit::Fit;
 using LayoutFit::cutRows;
 using LayoutFit::report;
+
+namespace {
+
+/// A recorded hook event of the coding agent, fed to the program's store.
+void feed(const char* name)
+{
+    QFile file(QStringLiteral(QUELLIX_TEST_DATA "/agent/events/") + QLatin1String(name) + QStringLiteral(".json"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("fixture missing: %s", name);
+    const auto event = HookEvent::decode(file.readAll());
+    if (!event)
+        qFatal("fixture does not decode: %s", name);
+    AgentStore::shared().receive(HookRequest{QStringLiteral("R"), false, *event}, [](const HookReply&) { return true; });
+}
+
+/// A picture of the view for people, when QUELLIX_SCREENSHOTS names a folder.
+void keep(QWidget* view, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
+    if (!folder.isEmpty())
+        view->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+/// Where a name shown on several lines was broken inside a word.
+QStringList brokenWords(const QString& name, const QLabel* label)
+{
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    QStringList out;
+    qsizetype at = 0;
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        at = name.indexOf(lines.at(i), at);
+        if (at < 0)
+            break;
+        at += lines.at(i).size();
+        if (at < name.size() && !name.at(at).isSpace())
+            out << QStringLiteral("«%1» is broken inside a word: «%2»").arg(name, lines.join(QStringLiteral(" / ")));
+    }
+    return out;
+}
+
+} // namespace
 
 
 class TestLayoutFit final : public QObject {
@@ -145,6 +204,182 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QStringList faults = cutRows(root.sidebar());
         faults << Fit(root.pageView()).faults();
+        QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+    }
+
+    void notices_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("window switcher") << QStringLiteral("Fensterwechsler zuerst in den Fensterwerkzeugen einschalten.");
+        QTest::newRow("file manager") << FileManager::missingText();
+        QTest::newRow("colour picker")
+            << QStringLiteral("Die Farbpipette braucht eine X11-Sitzung oder die Farbauswahl des Desktop-Portals");
+        QTest::newRow("clipboard") << QStringLiteral("Der Verlauf der Zwischenablage braucht eine X11-Sitzung.");
+        HotKeySession::Facts gnome;
+        gnome.desktop = HotKeySession::Desktop::gnome;
+        gnome.wayland = true;
+        QTest::newRow("shortcuts under Wayland") << HotKeySession::notice(gnome);
+    }
+    void notices()
+    {
+        // A notice is read whole: in the closed island's wings and in the
+        // open island's notice line.
+        QFETCH(QString, text);
+        IslandModel& model = IslandModel::shared();
+        model.setToast(std::nullopt);
+        const std::unique_ptr<IslandRoot> root(IslandWiring::makeRoot());
+        root->resize(744, 520);
+        root->show();
+        model.show(Toast(QStringLiteral("exclamationmark.triangle"), text, true), 8);
+        QCoreApplication::processEvents();
+        QStringList faults = Fit(root->wings()).faults();
+        keep(root->wings(), QStringLiteral("notice closed ") + QString::fromLatin1(QTest::currentDataTag()));
+        model.setIsOpen(true);
+        // The open island measures itself once its content is laid out.
+        (void)QTest::qWaitFor([&] {
+            const auto* label = root->findChild<QLabel*>(QStringLiteral("toastText"));
+            return label && label->height() >= label->heightForWidth(label->width());
+        }, 2000);
+        if (QWidget* line = root->findChild<QWidget*>(QStringLiteral("toastRow"))) {
+            faults << Fit(line).faults();
+            // The line takes what it needs, within the open island's column.
+            const QWidget* column = root->findChild<QWidget*>(QStringLiteral("contentColumn"));
+            if (!column->rect().contains(QRect(line->mapTo(column, QPoint(0, 0)), line->size())))
+                faults << QStringLiteral("the notice line is %1 px wide in a column of %2")
+                              .arg(line->width())
+                              .arg(column->width());
+            keep(line, QStringLiteral("notice open ") + QString::fromLatin1(QTest::currentDataTag()));
+        }
+        else
+            faults << QStringLiteral("the open island shows no notice line");
+        model.setIsOpen(false);
+        model.setToast(std::nullopt);
+        QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+    }
+
+    void agentWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("smallest") << QSize(820, 460);
+        QTest::newRow("wide") << QSize(1700, 900);
+    }
+    void agentWindow()
+    {
+        // The session's list beside its diff: every label with its value in
+        // view, the list wider with the window (the diff scrolls sideways).
+        QFETCH(QSize, size);
+        if (AgentStore::shared().sortedSessions().isEmpty()) {
+            for (const char* event : {"session_start", "user_prompt_submit", "post_edit", "post_bash", "stop"})
+                feed(event);
+        }
+        AgentPanelView view(AgentStore::shared(), [](const QString&) {});
+        view.resize(size);
+        view.show();
+        QCoreApplication::processEvents();
+        QLabel* value = view.findChild<QLabel*>(QStringLiteral("value"));
+        QVERIFY(value);
+        QScrollArea* list = nullptr;
+        for (QWidget* p = value->parentWidget(); p && !list; p = p->parentWidget())
+            list = qobject_cast<QScrollArea*>(p);
+        QVERIFY(list);
+        QStringList faults = Fit(list).faults();
+        keep(&view, QStringLiteral("agent window ") + QString::fromLatin1(QTest::currentDataTag()));
+        if (list->widget()->width() > list->viewport()->width())
+            faults << QStringLiteral("the session's list is %1 px wide in a pane of %2")
+                          .arg(list->widget()->width())
+                          .arg(list->viewport()->width());
+        if (list->width() < size.width() / 3)
+            faults << QStringLiteral("the session's list keeps %1 px of a window %2 px wide")
+                          .arg(list->width())
+                          .arg(size.width());
+        QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+    }
+
+    void shelfPalette()
+    {
+        // The shelf at the pointer: its names whole and broken only between
+        // words, all its texts in the island's colours on its own surface.
+        QList<QUrl> files;
+        for (const char* name : {"rechnung.pdf", "Ferien am See.jpg", "Vertrag 2024.docx", "notizen.txt"}) {
+            QFile file(m_dir.filePath(QString::fromUtf8(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            files << QUrl::fromLocalFile(file.fileName());
+        }
+        Shelf::shared().add(files);
+        ShelfPalette::shared().toggle();
+        QWidget* panel = ShelfPalette::shared().panel();
+        QVERIFY(panel);
+        QCoreApplication::processEvents();
+        QStringList faults = Fit(panel).faults();
+        keep(panel, QStringLiteral("shelf palette"));
+        int shown = 0;
+        for (QWidget* item : panel->findChildren<QWidget*>()) {
+            if (!item->objectName().startsWith(QStringLiteral("shelfItem:")))
+                continue;
+            ++shown;
+            for (const QLabel* label : item->findChildren<QLabel*>())
+                if (!label->text().isEmpty())
+                    faults << brokenWords(item->accessibleName(), label);
+        }
+        QCOMPARE(shown, files.size());
+        const IslandPalette island = IslandTheme::shared().palette();
+        const QList<QColor> inks{island.primaryText, island.secondaryText, island.tertiaryText, island.accentText};
+        for (const QLabel* label : panel->findChildren<QLabel*>())
+            if (!label->text().isEmpty() && !inks.contains(label->palette().color(label->foregroundRole())))
+                faults << QStringLiteral("«%1» is not in the island's colours").arg(label->text());
+        for (const QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+            if (!inks.contains(button->palette().color(QPalette::ButtonText)))
+                faults << QStringLiteral("«%1» is not in the island's colours").arg(button->text());
+        for (const QScrollArea* area : panel->findChildren<QScrollArea*>()) {
+            const QWidget* grid = area->widget();
+            if (grid->autoFillBackground() && grid->palette().color(grid->backgroundRole()).alpha() > 0)
+                faults << QStringLiteral("the files lie on the window colour, not on the palette's surface");
+        }
+        ShelfPalette::shared().hide();
+        for (const QUrl& url : files)
+            Shelf::shared().remove(url);
+        QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+    }
+
+    void downloadsWithEachFormat_data()
+    {
+        QTest::addColumn<QString>("format");
+        for (const char* chip : {"Video", "Audio", "Bild"})
+            QTest::newRow(chip) << QString::fromLatin1(chip);
+    }
+    void downloadsWithEachFormat()
+    {
+        // Choosing a format brings more chips into the row: each is read whole.
+        QFETCH(QString, format);
+        QWidget parent;
+        QWidget* page = parts().downloads.page(&parent);
+        page->setParent(nullptr);
+        const std::unique_ptr<QWidget> owner(page);
+        (void)laidOut(page, IslandContent::openWidth(true) - 16);
+        auto* chip = page->findChild<QAbstractButton*>(QStringLiteral("chip:") + format);
+        QVERIFY(chip);
+        chip->click();
+        QCoreApplication::processEvents();
+        QVERIFY(page->findChild<QAbstractButton*>(QStringLiteral("chip:") + format));
+        const QStringList faults = laidOut(page, IslandContent::openWidth(true) - 16);
+        keep(page, QStringLiteral("downloads ") + format);
+        QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+    }
+
+    void todayWithTasks()
+    {
+        // Tasks as people write them, in the narrow card.
+        TodayStore& store = TodayStore::shared();
+        for (const char* title : {"Rechnung an Keller schicken", "Zahnarzt anrufen"})
+            store.addTask(QString::fromUtf8(title));
+        QWidget parent;
+        QWidget* page = parts().today.page(&parent);
+        page->setParent(nullptr);
+        const std::unique_ptr<QWidget> owner(page);
+        const QStringList faults = laidOut(page, IslandContent::openWidth(true) - 16);
+        keep(page, QStringLiteral("today with tasks"));
+        for (const TaskItem& task : store.openTasks())
+            store.remove(task);
         QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
     }
 };

@@ -10,7 +10,10 @@
 #include <QAbstractItemDelegate>
 #include <QAbstractScrollArea>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStyleOptionViewItem>
 
 namespace LayoutFit {
@@ -51,6 +54,8 @@ public:
                 continue;
             for (const QString& cut : TextFit::shortened(w))
                 m_out << QStringLiteral("%1 shortens «%2»").arg(nameOf(w), cut);
+            if (const auto* edit = qobject_cast<const QLineEdit*>(w))
+                placeholder(edit);
             const QString text = textOf(w);
             if (text.isEmpty() && !TextFit::fitsItself(w))
                 continue;
@@ -93,6 +98,28 @@ private:
                              .arg(button->sizeHint().width())
                              .arg(button->width());
         }
+    }
+
+    /// An empty field shows its placeholder whole: the room inside its
+    /// frame, its padding and its own margins.
+    void placeholder(const QLineEdit* edit)
+    {
+        if (!edit->text().isEmpty() || edit->placeholderText().isEmpty() || edit->width() <= 0)
+            return;
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        room = room.marginsRemoved(edit->textMargins());
+        // QLineEdit keeps 2 pixels at either side and one for the cursor.
+        const int has = room.width() - 2 * 2 - 1;
+        const int needs = edit->fontMetrics().horizontalAdvance(edit->placeholderText());
+        if (needs > has)
+            m_out << QStringLiteral("%1 placeholder «%2» needs %3 px, has %4")
+                         .arg(nameOf(edit), edit->placeholderText())
+                         .arg(needs)
+                         .arg(has);
     }
 
     /// A view that shortens by itself still needs the height of the lines

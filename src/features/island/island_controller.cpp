@@ -3,6 +3,7 @@
 #include "core/prefs.h"
 #include "features/island/island_clock.h"
 #include "features/island/island_scrim.h"
+#include "features/island/views/closed_wings.h"
 #include "features/island/views/island_panel.h"
 #include "features/island/views/island_root_view.h"
 #include "platform/drag_watch.h"
@@ -158,10 +159,12 @@ bool IslandController::textFieldFocused() const
 
 double IslandController::toastTextWidth(const QString& text) const
 {
-    QFont f = QApplication::font();
-    f.setPointSize(11);
-    f.setWeight(QFont::Medium);
-    return static_cast<double>(QFontMetrics(f).horizontalAdvance(text));
+    return ClosedWings::toastTextSize(text).width();
+}
+
+double IslandController::toastTextHeight(const QString& text, double width) const
+{
+    return ClosedWings::toastTextSize(text, width).height();
 }
 
 QDateTime IslandController::now() const

@@ -100,6 +100,7 @@ private:
     bool panelIsKey() const override;
     bool textFieldFocused() const override;
     double toastTextWidth(const QString& text) const override;
+    double toastTextHeight(const QString& text, double width) const override;
     QDateTime now() const override;
     void showScrim(const QRectF& screenFrame) override;
     void hideScrim() override;

@@ -229,8 +229,12 @@ QRectF IslandMachine::closedRect() const
     st.quietWings = hasQuietWings();
     st.hasRing = hasRing();
     st.near = m_model.near();
-    if (const auto t = m_model.toast(); t)
+    if (const auto t = m_model.toast(); t) {
         st.toastTextWidth = m_host.toastTextWidth(t->text);
+        const NotchGeometry::ToastWings wings = NotchGeometry::toastWings(st.toastTextWidth, m_model.notchSize().width());
+        if (wings.belowWidth > 0)
+            st.toastTextHeight = m_host.toastTextHeight(t->text, wings.belowWidth);
+    }
     return NotchGeometry::closedRect(s->frame, m_model.notchSize(), st);
 }
 

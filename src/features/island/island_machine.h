@@ -50,8 +50,10 @@ public:
     virtual void resignKeyboard() = 0;
     virtual bool panelIsKey() const = 0;
     virtual bool textFieldFocused() const = 0;
-    /// Width of a toast text in the closed wings' font.
+    /// Width of a toast text on one line in the closed wings' font, and its
+    /// height wrapped to `width`.
     virtual double toastTextWidth(const QString& text) const = 0;
+    virtual double toastTextHeight(const QString& text, double width) const = 0;
     /// The current wall-clock time, for the meeting rule.
     virtual QDateTime now() const = 0;
     /// The dimming scrim around the open island on the given screen.

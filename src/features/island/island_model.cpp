@@ -6,6 +6,8 @@
 #include "kit/module.h"
 #include "kit/tile_kind.h"
 
+#include <algorithm>
+
 IslandModel& IslandModel::shared()
 {
     static IslandModel* model = [] {
@@ -38,7 +40,7 @@ IslandModel::IslandModel()
 {
     m_toastTimer.setSingleShot(true);
     m_toastTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_toastTimer, &QTimer::timeout, this, [this] { setToast(std::nullopt); });
+    connect(&m_toastTimer, &QTimer::timeout, this, &IslandModel::next);
 }
 
 QList<IslandModel::Page> IslandModel::allPages()
@@ -130,6 +132,32 @@ void IslandModel::setPage(Page page)
 
 void IslandModel::show(const Toast& toast, double seconds)
 {
+    // A warning is there to be read: what comes while it shows waits.
+    if (m_toast && m_toast->warm && m_toastTimer.isActive()) {
+        const auto same = [&toast](const Toast& t) {
+            return t.text == toast.text && t.symbol == toast.symbol && t.warm == toast.warm;
+        };
+        if (same(*m_toast) || std::any_of(m_waiting.cbegin(), m_waiting.cend(), [&](const Waiting& w) { return same(w.toast); }))
+            return;
+        // A burst of notices keeps the newest few.
+        if (m_waiting.size() >= 8)
+            m_waiting.removeFirst();
+        m_waiting.append({toast, seconds});
+        return;
+    }
+    present(toast, seconds);
+}
+
+QList<Toast> IslandModel::waiting() const
+{
+    QList<Toast> out;
+    for (const Waiting& w : m_waiting)
+        out << w.toast;
+    return out;
+}
+
+void IslandModel::present(const Toast& toast, double seconds)
+{
     setToast(toast);
     if (Prefs::shared().islandKeepNotices()) {
         m_notices.prepend(toast);
@@ -140,6 +168,16 @@ void IslandModel::show(const Toast& toast, double seconds)
     Announce::say(toast.text, toast.warm);
     // Restarting the one timer cancels the previous toast's hiding.
     m_toastTimer.start(static_cast<int>(std::max(0.0, seconds) * 1000));
+}
+
+void IslandModel::next()
+{
+    if (m_waiting.isEmpty()) {
+        setToast(std::nullopt);
+        return;
+    }
+    const Waiting w = m_waiting.takeFirst();
+    present(w.toast, w.seconds);
 }
 
 void IslandModel::setToast(const std::optional<Toast>& toast)

@@ -68,8 +68,13 @@ public:
     static QList<Page> available(const QList<Page>& reachable, const IslandNavigation& navigation);
 
     /// Shows the toast for the given time, keeps it among the newest 8
-    /// notices when the user keeps notices, and announces it.
+    /// notices when the user keeps notices, and announces it. A later toast
+    /// replaces the current one, except a warning: that one stays for its
+    /// whole time, and what comes meanwhile waits its turn, in order (a text
+    /// already showing or waiting is not queued twice).
     void show(const Toast& toast, double seconds);
+    /// The toasts waiting behind the current warning, oldest first.
+    QList<Toast> waiting() const;
 
     std::optional<Toast> toast() const { return m_toast; }
     /// Setting an equal toast notifies nobody.
@@ -151,6 +156,13 @@ private:
     bool m_sticky = false;
     bool m_near = false;
     QTimer m_toastTimer;
+    struct Waiting {
+        Toast toast;
+        double seconds = 0;
+    };
+    QList<Waiting> m_waiting;
+    void present(const Toast& toast, double seconds);
+    void next();
 };
 
 QUELLIX_EXPORT_END

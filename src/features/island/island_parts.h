@@ -173,6 +173,12 @@ public:
     virtual void add(const QList<QUrl>& urls) = 0;
     /// Drops files that no longer exist.
     virtual void prune() = 0;
+    /// Takes the file off the shelf; the file itself is untouched.
+    virtual void remove(const QUrl& url) = 0;
+    /// Opens the file with its default application.
+    virtual void open(const QUrl& url) = 0;
+    /// Shows the file selected in the file manager.
+    virtual void showInFileManager(const QUrl& url) = 0;
 };
 
 /// The clipboard history's card on the files page.

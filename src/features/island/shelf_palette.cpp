@@ -6,25 +6,31 @@
 #include "features/island/views/island_panel.h"
 #include "features/island/views/shelf_file_item.h"
 #include "kit/module.h"
+#include "ui/content_style.h"
 #include "ui/control_action.h"
 #include "ui/island_theme.h"
+#include "ui/type_style.h"
 
 #include <QCursor>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
+
+using ContentStyle::Role;
 
 class ShelfPaletteView final : public QWidget {
 public:
@@ -33,6 +39,8 @@ public:
     {
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_ShowWithoutActivating);
+        // Shown without ever being the active window: its help texts too.
+        setAttribute(Qt::WA_AlwaysShowToolTips);
         setAttribute(Qt::WA_DeleteOnClose);
         setAcceptDrops(true);
         setWindowTitle(QStringLiteral("Ablage"));
@@ -41,9 +49,12 @@ public:
         column->setContentsMargins(12, 12, 12, 12);
         column->setSpacing(8);
         auto* header = new QHBoxLayout;
-        auto* title = new QLabel(QStringLiteral("Ablage"), this);
+        // The island's colours, whatever the desktop's window colours are.
+        auto* title = ContentStyle::text(QStringLiteral("Ablage"), TypeStyle::islandLabel(), Role::primary, this);
+        title->setObjectName(QStringLiteral("title"));
         auto* close = new QPushButton(QStringLiteral("Schliessen"), this);
-        close->setFlat(true);
+        close->setObjectName(QStringLiteral("close"));
+        ContentStyle::textButton(close, islandPalette().accentText);
         close->setCursor(Qt::PointingHandCursor);
         ControlAction::onClick(close, [this] { m_palette.hide(); });
         header->addWidget(title);
@@ -101,36 +112,61 @@ private:
         auto* layout = new QVBoxLayout(m_body);
         layout->setContentsMargins(0, 0, 0, 0);
         const QList<QUrl> files = m_palette.shelf().files();
-        const IslandPalette palette = islandPalette();
         if (files.isEmpty()) {
-            auto* hint = new QLabel(QStringLiteral("Dateien hierher ziehen, später wieder herausziehen."), m_body);
+            auto* hint = ContentStyle::text(QStringLiteral("Dateien hierher ziehen, später wieder herausziehen."),
+                                            TypeStyle::islandCaption(), Role::secondary, m_body);
             hint->setObjectName(QStringLiteral("hint"));
             hint->setWordWrap(true);
             hint->setAlignment(Qt::AlignCenter);
-            QPalette pal = hint->palette();
-            pal.setColor(QPalette::WindowText, palette.secondaryText);
-            hint->setPalette(pal);
             layout->addWidget(hint);
             return;
         }
         auto* scroll = new QScrollArea(m_body);
+        scroll->setObjectName(QStringLiteral("files"));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
-        scroll->setAttribute(Qt::WA_TranslucentBackground);
-        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The grid lies on the palette's own surface, not on the window colour.
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         auto* grid = new QWidget;
         grid->setObjectName(QStringLiteral("grid"));
         auto* g = new QGridLayout(grid);
         g->setSpacing(8);
+        g->setContentsMargins(0, 0, 0, 0);
         const int columns = std::max(1, static_cast<int>((ShelfPalette::width - 24 + 8) / (64 + 8)));
+        // The columns share the row (at least 64 each) beside room for the
+        // scroll bar; a name has all of its column.
+        const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+        m_cell = std::max(64, static_cast<int>((ShelfPalette::width - 24 - bar - 8 * (columns - 1)) / columns));
         for (int i = 0; i < files.size(); ++i)
-            g->addWidget(new ShelfFileItem(files.at(i), 64, 2, grid), i / columns, i % columns, Qt::AlignHCenter | Qt::AlignTop);
+            g->addWidget(item(files.at(i), grid), i / columns, i % columns, Qt::AlignHCenter | Qt::AlignTop);
         scroll->setWidget(grid);
         layout->addWidget(scroll);
     }
+    /// One parked file, dragged out as its URL; a right click offers what
+    /// the shelf tile's files offer.
+    QWidget* item(const QUrl& url, QWidget* grid)
+    {
+        auto* item = new ShelfFileItem(url, m_cell, 2, grid);
+        item->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(item, &QWidget::customContextMenuRequested, this, [this, item, url](const QPoint& at) {
+            IslandShelf& shelf = m_palette.shelf();
+            QMenu menu(this);
+            menu.addAction(QStringLiteral("Im Dateimanager zeigen"), this, [&shelf, url] { shelf.showInFileManager(url); });
+            menu.addAction(QStringLiteral("Öffnen"), this, [&shelf, url] { shelf.open(url); });
+            // Taken off once the menu is gone: the grid is built anew then.
+            menu.addAction(QStringLiteral("Aus der Ablage nehmen"), this, [this, &shelf, url] {
+                QMetaObject::invokeMethod(this, [&shelf, url] { shelf.remove(url); }, Qt::QueuedConnection);
+            });
+            menu.exec(item->mapToGlobal(at));
+        });
+        return item;
+    }
+
     ShelfPalette& m_palette;
     QWidget* m_body;
     bool m_targeted = false;
+    int m_cell = 64;
 };
 
 } // namespace

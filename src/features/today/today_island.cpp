@@ -94,7 +94,10 @@ QWidget* TodayPage::page(QWidget* parent)
 
 // ---- shelf ----------------------------------------------------------------------
 
-TodayShelf::TodayShelf(IslandReach<Shelf> shelf) : m_shelf(shelf) {}
+TodayShelf::TodayShelf(IslandReach<Shelf> shelf, TodayPage::OpenUrl open, Reveal reveal)
+    : m_shelf(shelf), m_open(std::move(open)), m_reveal(std::move(reveal))
+{
+}
 
 void TodayShelf::watch(QObject* context, std::function<void()> changed)
 {
@@ -114,4 +117,19 @@ void TodayShelf::add(const QList<QUrl>& urls)
 void TodayShelf::prune()
 {
     m_shelf().prune();
+}
+
+void TodayShelf::remove(const QUrl& url)
+{
+    m_shelf().remove(url);
+}
+
+void TodayShelf::open(const QUrl& url)
+{
+    m_open(url);
+}
+
+void TodayShelf::showInFileManager(const QUrl& url)
+{
+    m_reveal({url});
 }

@@ -59,14 +59,20 @@ private:
 /// The shelf of parked files.
 class TodayShelf final : public IslandShelf {
 public:
-    explicit TodayShelf(IslandReach<Shelf> shelf);
+    using Reveal = std::function<void(const QList<QUrl>&)>;
+    TodayShelf(IslandReach<Shelf> shelf, TodayPage::OpenUrl open, Reveal reveal);
     void watch(QObject* context, std::function<void()> changed) override;
     QList<QUrl> files() const override;
     void add(const QList<QUrl>& urls) override;
     void prune() override;
+    void remove(const QUrl& url) override;
+    void open(const QUrl& url) override;
+    void showInFileManager(const QUrl& url) override;
 
 private:
     IslandReach<Shelf> m_shelf;
+    TodayPage::OpenUrl m_open;
+    Reveal m_reveal;
 };
 
 QUELLIX_EXPORT_END

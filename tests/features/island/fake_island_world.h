@@ -147,6 +147,7 @@ private:
         bool panelIsKey() const override { return w.key; }
         bool textFieldFocused() const override { return w.textField; }
         double toastTextWidth(const QString& t) const override { return 6.0 * t.size(); }
+        double toastTextHeight(const QString& t, double width) const override { return 14.0 * std::ceil(6.0 * t.size() / width); }
         QDateTime now() const override { return w.now; }
         void showScrim(const QRectF&) override { w.count(QStringLiteral("showScrim")); }
         void hideScrim() override { w.count(QStringLiteral("hideScrim")); }
@@ -258,6 +259,9 @@ private:
         QList<QUrl> files() const override { return w.shelf; }
         void add(const QList<QUrl>& urls) override { w.shelf += urls; }
         void prune() override { w.count(QStringLiteral("pruneShelf")); }
+        void remove(const QUrl& url) override { w.shelf.removeAll(url); }
+        void open(const QUrl& url) override { w.count(QStringLiteral("open:") + url.fileName()); }
+        void showInFileManager(const QUrl& url) override { w.count(QStringLiteral("reveal:") + url.fileName()); }
     };
     struct Clipboard final : IslandClipboard, Part {
         using Part::Part;

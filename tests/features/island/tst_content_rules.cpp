@@ -265,10 +265,6 @@ void TestContentRules::wingLayoutAndKey()
              QString("true|false|false|needsPermission|false|false|false|0f8b4c3e-0000-4000-8000-000000000001|false"));
     QCOMPARE(WingRules::wingKey({}), QString("false|false|false||false|false|false||false"));
 
-    QCOMPARE(WingRules::halfWidth(std::nullopt), 92.0);
-    QCOMPARE(WingRules::halfWidth(300.0), 220.0);
-    QCOMPARE(WingRules::halfWidth(40.0), 92.0);
-    QCOMPARE(WingRules::halfWidth(100.0), 116.0);
     QCOMPARE(WingRules::tickSeconds(false, false, false), 30);
     QCOMPARE(WingRules::tickSeconds(false, false, true), 1);
     QCOMPARE(WingRules::attentionText(Status::asking), QString("Frage"));

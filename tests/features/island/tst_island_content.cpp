@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include "ui/text_fit.h"
+#include "ui/type_style.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -509,9 +510,16 @@ void TestIslandContent::closedWings()
     root.refresh();
     (void)root.wings()->grab();
     QCOMPARE(TextFit::shortened(root.wings()), QStringList());
+    // One longer than the widest wing is wrapped under the notch, whole,
+    // and the closed island grows down to hold it.
     m_model->show(Toast("tray.fill", QString(80, 'W')), 4);
     root.refresh();
-    QCOMPARE(root.wings()->halfWidth(), 220.0);
+    QCOMPARE(root.wings()->halfWidth(), (648 - 200) / 2.0);
+    QVERIFY(root.wings()->toastWings().belowWidth > 0);
+    QCOMPARE(root.wings()->height(), root.wings()->sizeHint().height());
+    QVERIFY(root.wings()->height() > 32 + 2 * QFontMetrics(TypeStyle::islandCaption()).height());
+    (void)root.wings()->grab();
+    QCOMPARE(TextFit::shortened(root.wings()), QStringList());
     m_model->setToast(std::nullopt);
 }
 

@@ -39,10 +39,16 @@ void TstIslandGeometry::constants_data()
     QTest::newRow("closed shoulder 25") << shoulder(25, false) << 6.0;  // 5.5 rounds away from zero
     QTest::newRow("pill 24") << pillWidth(24) << 168.0;
     QTest::newRow("pill 24.5") << pillWidth(24.5) << 172.0;  // 171.5
-    QTest::newRow("no toast wing") << wingHalfWidth(std::nullopt) << 92.0;
-    QTest::newRow("short toast wing") << wingHalfWidth(40.0) << 92.0;
-    QTest::newRow("toast wing") << wingHalfWidth(120.0) << 128.0;
-    QTest::newRow("long toast wing") << wingHalfWidth(400.0) << 220.0;
+    QTest::newRow("no toast wing") << wingHalfWidth(std::nullopt, 168) << 92.0;
+    QTest::newRow("short toast wing") << wingHalfWidth(40.0, 168) << 92.0;
+    QTest::newRow("toast wing") << wingHalfWidth(120.0, 168) << 136.0;
+    // The row grows to the open island's width, 648 …
+    QTest::newRow("widest toast wing") << wingHalfWidth(224.0, 168) << 240.0;
+    QTest::newRow("one line in the wing") << toastWings(224.0, 168).belowWidth << 0.0;
+    // … and a longer text is wrapped under the notch across it.
+    QTest::newRow("long toast wing") << wingHalfWidth(225.0, 168) << 240.0;
+    QTest::newRow("long toast below") << toastWings(400.0, 168).belowWidth << 648.0 - 32;
+    QTest::newRow("wide notch") << toastWings(400.0, 600).halfWidth << 92.0;
 }
 
 void TstIslandGeometry::constants()
@@ -158,7 +164,9 @@ void TstIslandGeometry::closed_data()
     QTest::newRow("quiet wings without near") << false << false << true << false << false << -1.0 << QSizeF(0, 0);
     QTest::newRow("notch at rest") << true << false << false << false << false << -1.0 << QSizeF(184, 24);
     QTest::newRow("urgent") << false << true << false << false << false << -1.0 << QSizeF(168 + 184, 24);
-    QTest::newRow("urgent toast") << false << true << false << false << false << 150.0 << QSizeF(168 + 316, 24);
+    QTest::newRow("urgent toast") << false << true << false << false << false << 150.0 << QSizeF(168 + 332, 24);
+    // Wrapped under the notch: the text's two lines (28) and the room below it.
+    QTest::newRow("urgent long toast") << false << true << false << false << false << 500.0 << QSizeF(648, 24 + 28 + 8);
     QTest::newRow("near and quiet") << false << false << true << false << true << -1.0 << QSizeF(352, 24);
     QTest::newRow("ring") << true << false << false << true << false << -1.0 << QSizeF(176, 28);
     QTest::newRow("near alone") << false << false << false << false << true << -1.0 << QSizeF(208, 32);
@@ -181,6 +189,7 @@ void TstIslandGeometry::closed()
     s.near = near;
     if (toast >= 0)
         s.toastTextWidth = toast;
+    s.toastTextHeight = 28;
     const QRectF r = closedRect(primary, QSizeF(168, 24), s);
     if (size.isEmpty()) {
         QCOMPARE(r, QRectF());

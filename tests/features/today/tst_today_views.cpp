@@ -176,13 +176,13 @@ private Q_SLOTS:
 
         QStringList titles;
         for (QWidget* row : card.rows())
-            titles << row->findChild<ElidedLabel*>(QStringLiteral("title"))->text();
+            titles << row->findChild<QLabel*>(QStringLiteral("title"))->accessibleName();
         QCOMPARE(titles, QStringList{QStringLiteral("Offerte")});
         m_store->toggle(*task(QStringLiteral("Zahnarzt anrufen")));
         m_store->toggle(*task(QStringLiteral("Zahnarzt anrufen")));
         titles.clear();
         for (QWidget* row : card.rows())
-            titles << row->findChild<ElidedLabel*>(QStringLiteral("title"))->text();
+            titles << row->findChild<QLabel*>(QStringLiteral("title"))->accessibleName();
         QCOMPARE(titles, (QStringList{QStringLiteral("Offerte"), QStringLiteral("Zahnarzt anrufen")}));
         // A done task has no bell, so neither presets nor "Löschen".
         QVERIFY(!TasksCard::reminderMenu(card.rows().at(1)));

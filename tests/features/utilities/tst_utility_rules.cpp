@@ -187,6 +187,18 @@ void TestUtilityRules::procDescriptorsAndStat()
     QCOMPARE(ProcSockets::startTime(stat), std::optional<quint64>(987654));
     QCOMPARE(ProcSockets::startTime("4711 (cut) S 1 2"), std::nullopt);
     QCOMPARE(ProcSockets::command("python3\n"), QStringLiteral("python3"));
+
+    // The kernel cuts the name to 15 characters: the command line has it whole,
+    // as the program or as the script an interpreter runs.
+    const QByteArray server("/usr/lib/quellix/vosk_script_server\0--port\0" "2700\0", 48);
+    QCOMPARE(ProcSockets::command("vosk_script_ser\n", server), QStringLiteral("vosk_script_server"));
+    const QByteArray script("/usr/bin/python3\0-u\0/srv/bin/vosk_script_server.py\0", 51);
+    QCOMPARE(ProcSockets::command("vosk_script_ser\n", script), QStringLiteral("vosk_script_server.py"));
+    // A shorter name is whole already; a command line that does not hold
+    // it (a process that renamed itself, a kernel thread) leaves comm.
+    QCOMPARE(ProcSockets::command("python3\n", script), QStringLiteral("python3"));
+    QCOMPARE(ProcSockets::command("vosk_script_ser\n", QByteArray("/usr/bin/other\0", 15)), QStringLiteral("vosk_script_ser"));
+    QCOMPARE(ProcSockets::command("kworker/0:1-eve\n", QByteArray()), QStringLiteral("kworker/0:1-eve"));
 }
 
 void TestUtilityRules::procJoinMatchesListing()

@@ -150,15 +150,22 @@ AgentPanelView::AgentPanelView(AgentStore& agent, Reveal reveal, QWidget* parent
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
     shownColumn->addWidget(m_subtitle);
     auto* detailSplit = new QSplitter(Qt::Horizontal);
+    detailSplit->setChildrenCollapsible(false);
     auto* scroll = new QScrollArea;
     scroll->setMinimumWidth(300);
     scroll->setWidgetResizable(true);
+    // The list is as wide as its pane: long lines wrap, values stay in view.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* sectionsHost = new QWidget;
     m_sections = new QVBoxLayout(sectionsHost);
     scroll->setWidget(sectionsHost);
     detailSplit->addWidget(scroll);
     m_diff = new DiffView;
     detailSplit->addWidget(m_diff);
+    // A wider window widens both panes, not the diff alone.
+    detailSplit->setStretchFactor(0, 1);
+    detailSplit->setStretchFactor(1, 1);
+    detailSplit->setSizes({1, 1});
     shownColumn->addWidget(detailSplit, 1);
     m_detailStack->addWidget(shown);
     split->addWidget(detail);
@@ -331,6 +338,8 @@ QWidget* AgentPanelView::sessionSections(const AgentSession& s)
         output->setObjectName(QStringLiteral("terminal"));
         output->setFont(mono);
         output->setWordWrap(true);
+        // A path longer than the pane must not widen the list past it.
+        output->setMinimumWidth(1);
         output->setTextInteractionFlags(Qt::TextSelectableByMouse);
         if (it->kind == AgentStep::Kind::failed)
             output->setPalette(tinted(output->palette(), danger));
@@ -347,9 +356,11 @@ QWidget* AgentPanelView::sessionSections(const AgentSession& s)
         row->addWidget(symbolLabel(it->symbol(), color));
         QLabel* label = PanelParts::label(PlainText::visible(it->label), Style::body);
         label->setObjectName(QStringLiteral("step"));
+        label->setWordWrap(true);
         if (failed)
             label->setPalette(tinted(label->palette(), danger));
         row->addWidget(label, 1);
+        row->setAlignment(label, Qt::AlignTop);
         QLabel* time = PanelParts::label(QLocale().toString(it->time.toLocalTime().time(), QStringLiteral("HH:mm:ss")),
                                          Style::captionSecondary);
         QFont digits = time->font();

@@ -187,9 +187,13 @@ void DownloadPage::rebuildChips()
         DownloadFormat format;
         const char* symbol;
     } kinds[] = {{DownloadFormat::video, "film"}, {DownloadFormat::audio, "music.note"}, {DownloadFormat::image, "photo"}};
+    // With the audio formats beside them the row is full: the kinds keep
+    // their names and give up their symbols, so that every chip is read whole.
+    const bool audioFormats = m_format == DownloadFormat::audio;
     for (const auto& k : kinds) {
         const DownloadFormat format = k.format;
-        m_chips->addWidget(new FormatChip(DownloadPlan::formatName(format), QString::fromLatin1(k.symbol),
+        m_chips->addWidget(new FormatChip(DownloadPlan::formatName(format),
+                                          audioFormats ? QString() : QString::fromLatin1(k.symbol),
                                           format == m_format, [this, format] {
                                               m_format = format;
                                               // The chips change after this click has been handled.
@@ -197,7 +201,7 @@ void DownloadPage::rebuildChips()
                                                                         Qt::QueuedConnection);
                                           }));
     }
-    if (m_format == DownloadFormat::audio) {
+    if (audioFormats) {
         auto* divider = new QFrame;
         divider->setFrameShape(QFrame::VLine);
         divider->setFixedHeight(16);

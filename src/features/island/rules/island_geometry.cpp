@@ -81,11 +81,27 @@ QRectF dragZone(const QRectF& r)
     return r.adjusted(-40, -30, 40, 30);
 }
 
-double wingHalfWidth(std::optional<double> toastTextWidth)
+ToastWings toastWings(std::optional<double> toastTextWidth, double notchWidth)
 {
+    ToastWings out;
     if (!toastTextWidth)
-        return 92;
-    return std::clamp(*toastTextWidth + 8, 92.0, 220.0);
+        return out;
+    const double widest = std::max(92.0, (widestWingRow - notchWidth) / 2);
+    // The text sits toastInset in from the outer edge and keeps 4 points
+    // from the notch.
+    const double needs = *toastTextWidth + toastInset;
+    if (needs <= widest) {
+        out.halfWidth = std::max(92.0, needs);
+        return out;
+    }
+    out.halfWidth = widest;
+    out.belowWidth = notchWidth + 2 * widest - 2 * toastInset;
+    return out;
+}
+
+double wingHalfWidth(std::optional<double> toastTextWidth, double notchWidth)
+{
+    return toastWings(toastTextWidth, notchWidth).halfWidth;
 }
 
 QRectF closedRect(const QRectF& screen, const QSizeF& notch, const ClosedState& s)
@@ -95,8 +111,9 @@ QRectF closedRect(const QRectF& screen, const QSizeF& notch, const ClosedState& 
     if (!s.hasNotch && !s.urgentWings && !s.activityWings && !s.hasRing && !s.near)
         return {};
     if (s.urgentWings || s.activityWings || (s.near && s.quietWings)) {
-        ch = h;
-        cw = w + 2 * wingHalfWidth(s.toastTextWidth);
+        const ToastWings toast = toastWings(s.toastTextWidth, w);
+        ch = toast.belowWidth > 0 ? h + s.toastTextHeight + toastBelowPadding : h;
+        cw = w + 2 * toast.halfWidth;
     } else if (s.hasRing) {
         ch = h + 4;
         cw = w + 8;

@@ -85,9 +85,25 @@ QRectF panelFrame(const QRectF& screen);
 /// from another application opens the island.
 QRectF dragZone(const QRectF& notchRect);
 
-/// The width of one closed wing's column: 92 without a toast, else the
-/// toast text's width plus 8 within 92…220.
-double wingHalfWidth(std::optional<double> toastTextWidth);
+/// The closed wings with a toast: how wide each wing's column is and where
+/// the text stands. A text that fits the right wing on one line stands there
+/// (the column its width plus 16, at least 92; the row may grow to the open
+/// island's width); a longer one is wrapped under the notch, across the row,
+/// so that a notice is read whole.
+struct ToastWings {
+    double halfWidth = 92;
+    /// The width of the text's box under the notch; 0 while the text stands
+    /// in the right wing.
+    double belowWidth = 0;
+};
+ToastWings toastWings(std::optional<double> toastTextWidth, double notchWidth);
+/// The widest closed row: the open island's width.
+inline constexpr double widestWingRow = 648;
+/// The text's margin at the row's ends, and the room under a wrapped text.
+inline constexpr double toastInset = 16;
+inline constexpr double toastBelowPadding = 8;
+/// The width of one closed wing's column (toastWings' halfWidth).
+double wingHalfWidth(std::optional<double> toastTextWidth, double notchWidth);
 
 struct ClosedState {
     bool hasNotch = false;
@@ -97,6 +113,9 @@ struct ClosedState {
     bool hasRing = false;
     bool near = false;
     std::optional<double> toastTextWidth;
+    /// The height of the toast's text wrapped to toastWings' belowWidth (0
+    /// while it stands in the wing).
+    double toastTextHeight = 0;
 };
 /// The clickable area of the closed island; the zero rectangle when nothing
 /// is shown beside a pill.

@@ -143,15 +143,6 @@ QString wingKey(const KeyParts& k)
     return parts.join(QLatin1Char('|'));
 }
 
-double halfWidth(std::optional<double> toastTextWidth)
-{
-    if (!toastTextWidth)
-        return 92;
-    // The text sits 12 points in from the outer edge and keeps 4 points
-    // from the notch: a column just 8 wider than the text would cut its end.
-    return std::clamp(*toastTextWidth + 16, 92.0, 220.0);
-}
-
 int tickSeconds(bool focusRunning, bool timerRunning, bool meetingSoon)
 {
     return focusRunning || timerRunning || meetingSoon ? 1 : 30;

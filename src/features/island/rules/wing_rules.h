@@ -85,10 +85,6 @@ struct KeyParts {
 };
 QString wingKey(const KeyParts& k);
 
-/// Width of each wing column: 92 without a toast, else the toast text's
-/// width plus its margins (16), limited to 92…220.
-double halfWidth(std::optional<double> toastTextWidth);
-
 /// Redraw interval of the wings' timeline in seconds.
 int tickSeconds(bool focusRunning, bool timerRunning, bool meetingSoon);
 

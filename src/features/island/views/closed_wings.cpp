@@ -14,7 +14,13 @@
 #include <QPainterPath>
 #include <QTimer>
 
+#include <cmath>
+
 namespace {
+
+/// A wrapped toast breaks between words, and inside a word (a path, a
+/// link) only where it is wider than the line.
+constexpr int belowFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere;
 
 QFont wingFont()
 {
@@ -92,20 +98,38 @@ QString ClosedWings::wingKey() const
     return WingRules::wingKey(k);
 }
 
-double ClosedWings::halfWidth() const
+NotchGeometry::ToastWings ClosedWings::toastWings() const
 {
     const auto toast = m_model.toast();
-    if (!toast)
-        return WingRules::halfWidth(std::nullopt);
-    return WingRules::halfWidth(QFontMetricsF(wingFont()).horizontalAdvance(toast->text));
+    return NotchGeometry::toastWings(toast ? std::optional<double>(toastTextSize(toast->text).width()) : std::nullopt,
+                                     m_model.notchSize().width());
+}
+
+double ClosedWings::halfWidth() const
+{
+    return toastWings().halfWidth;
+}
+
+QSizeF ClosedWings::toastTextSize(const QString& text, double width)
+{
+    const QFontMetricsF metrics(wingFont());
+    if (width <= 0)
+        return {metrics.horizontalAdvance(text), metrics.height()};
+    return metrics.boundingRect(QRectF(0, 0, width, 1e6), belowFlags, text).size();
 }
 
 QSize ClosedWings::sizeHint() const
 {
     const QSizeF notch = m_model.notchSize();
     switch (layoutNow()) {
-    case WingRules::Layout::wings:
-        return {int(notch.width() + 2 * halfWidth()), int(notch.height())};
+    case WingRules::Layout::wings: {
+        const NotchGeometry::ToastWings toast = toastWings();
+        double below = 0;
+        if (toast.belowWidth > 0)
+            below = std::ceil(toastTextSize(m_model.toast()->text, toast.belowWidth).height())
+                + NotchGeometry::toastBelowPadding;
+        return {int(notch.width() + 2 * toast.halfWidth), int(notch.height() + below)};
+    }
     case WingRules::Layout::progress:
         return {int(notch.width()), int(notch.height() + 4)};
     case WingRules::Layout::nearArea:
@@ -200,11 +224,15 @@ void ClosedWings::paintEvent(QPaintEvent*)
     const QSizeF notch = m_model.notchSize();
     const WingRules::Layout layout = layoutNow();
     if (layout == WingRules::Layout::wings) {
-        const double half = halfWidth();
+        const NotchGeometry::ToastWings toast = toastWings();
+        const double half = toast.halfWidth;
         const WingRules::State s = state();
         p.setFont(wingFont());
         paintLeft(p, QRectF(12, 0, half - 12, notch.height()), s);
-        paintRight(p, QRectF(width() - half, 0, half - 12, notch.height()), s);
+        if (toast.belowWidth > 0 && WingRules::right(s) == WingRules::Right::toast)
+            paintBelow(p, toast);
+        else
+            paintRight(p, QRectF(width() - half, 0, half - 12, notch.height()), s);
     } else if (layout == WingRules::Layout::progress) {
         paintProgress(p, QRectF(0, 0, width(), height()));
     }
@@ -355,4 +383,15 @@ void ClosedWings::paintProgress(QPainter& p, const QRectF& box)
     p.drawRoundedRect(QRectF(line.left(), line.top(), WingRules::progressFillWidth(fraction, track), 2), 1, 1);
     setAccessibleName(WingRules::progressLabel(closed.progress.timerRunning));
     setAccessibleDescription(WingRules::percentValue(fraction));
+}
+
+void ClosedWings::paintBelow(QPainter& p, const NotchGeometry::ToastWings& wings)
+{
+    const QRectF box(NotchGeometry::toastInset, m_model.notchSize().height(), wings.belowWidth,
+                     height() - m_model.notchSize().height());
+    p.setPen(IslandPalette::notch().secondaryText);
+    p.drawText(box, belowFlags, m_model.toast()->text);
+    // Whatever the closed island's height leaves out is cut.
+    TextFit::note(this, m_model.toast()->text,
+                  toastTextSize(m_model.toast()->text, wings.belowWidth).height() > box.height() + 0.5);
 }

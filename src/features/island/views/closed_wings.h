@@ -4,6 +4,7 @@
 
 #include "features/island/island_controls.h"
 #include "features/island/island_parts.h"
+#include "features/island/rules/island_geometry.h"
 
 #include <QColor>
 
@@ -39,6 +40,12 @@ public:
     QString wingKey() const;
     /// Width of each wing column.
     double halfWidth() const;
+    /// How the current toast stands: in the right wing, or wrapped under
+    /// the notch.
+    NotchGeometry::ToastWings toastWings() const;
+    /// A toast text in the wings' font: on one line, or wrapped to `width`
+    /// (between words, inside a word only where one is wider than the line).
+    static QSizeF toastTextSize(const QString& text, double width = 0);
     /// The clock (tests).
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
@@ -75,6 +82,8 @@ private:
     void paintLeft(QPainter& p, const QRectF& box, const WingRules::State& s);
     void paintRight(QPainter& p, const QRectF& box, const WingRules::State& s);
     void paintProgress(QPainter& p, const QRectF& box);
+    /// The toast's text under the notch, wrapped across the row.
+    void paintBelow(QPainter& p, const NotchGeometry::ToastWings& wings);
     /// Sets the timeline's pace and the size hint for the state as it is.
     void schedule();
     void repaintNow();

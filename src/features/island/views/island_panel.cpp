@@ -110,6 +110,9 @@ IslandPanel::IslandPanel(IslandMachine& machine, QWidget* parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Opened by hover, a drag or the tray, the island is never the active
+    // window; its tabs and symbol buttons still tell their names.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setAttribute(Qt::WA_NoSystemBackground);
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);

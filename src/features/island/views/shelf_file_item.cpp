@@ -25,7 +25,8 @@ ShelfFileItem::ShelfFileItem(const QUrl& url, int width, int nameLines, QWidget*
     icon->setPixmap(provider.icon(QFileInfo(url.toLocalFile())).pixmap(40, 40));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     // File names are outside text: elided() shows them as plain text.
-    QLabel* name = ContentStyle::elided(url.fileName(), TypeStyle::islandMicro(), ContentStyle::Role::primary, nameLines, this);
+    QLabel* name = ContentStyle::elidedName(url.fileName(), TypeStyle::islandMicro(), ContentStyle::Role::primary, nameLines, this);
+    name->setObjectName(QStringLiteral("name"));
     name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     column->addWidget(name);
 }

@@ -16,5 +16,8 @@ ToastRow::ToastRow(const Toast& toast, QWidget* parent) : QWidget(parent), m_toa
     row->addWidget(ContentStyle::symbol(toast.symbol, 11, role, this));
     auto* text = ContentStyle::text(toast.text, TypeStyle::islandCaption(), role, this);
     text->setObjectName(QStringLiteral("toastText"));
+    // A notice is read whole: a long one takes more lines.
+    text->setWordWrap(true);
     row->addWidget(text, 1);
+    row->setAlignment(row->itemAt(0)->widget(), Qt::AlignTop);
 }

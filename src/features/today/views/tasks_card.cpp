@@ -8,6 +8,7 @@
 #include "ui/control_action.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -29,7 +30,6 @@ TasksCard::TasksCard(TodayStore& store, QWidget* parent) : TodayCard(TodayData::
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(4);
-    m_rows->setAlignment(Qt::AlignTop);
     scroll->setWidget(m_list);
     content()->addWidget(scroll, 1);
 
@@ -38,7 +38,9 @@ TasksCard::TasksCard(TodayStore& store, QWidget* parent) : TodayCard(TodayData::
     m_field->setPlaceholderText(QStringLiteral("Aufgabe hinzufügen"));
     m_field->setAccessibleName(QStringLiteral("Aufgabe hinzufügen"));
     m_field->setFrame(false);
-    ContentStyle::field(m_field);
+    // The card is 128 points inside: the placeholder is read whole in the
+    // titles' font, 4 points in.
+    ContentStyle::field(m_field, TypeStyle::islandCaption(), 4);
     content()->addWidget(m_field);
     connect(m_field, &QLineEdit::returnPressed, this, [this] {
         // Emptied whether or not the store took the text.
@@ -99,10 +101,14 @@ void TasksCard::rebuild(bool force)
         hint->setObjectName(QStringLiteral("emptyHint"));
         hint->setWordWrap(true);
         m_rows->addWidget(hint);
+        m_rows->addStretch(1);
         return;
     }
     for (const TaskItem& task : tasks)
         m_rows->addWidget(row(task));
+    // The rows keep the height their titles need, from the top; a layout
+    // aligned to the top would give them one line's height each.
+    m_rows->addStretch(1);
 }
 
 QWidget* TasksCard::row(const TaskItem& task)
@@ -124,12 +130,15 @@ QWidget* TasksCard::row(const TaskItem& task)
     ControlAction::onClick(check, [this, copy] { m_store.toggle(copy); });
     line->addWidget(check);
 
-    auto* title = new ElidedLabel(PlainText::visible(task.title), row);
+    // Two lines in the narrow card, so that a title is read, not guessed;
+    // a longer one ends in "…" and is whole in its tooltip.
+    QFont font = TypeStyle::islandCaption();
+    font.setStrikeOut(done);
+    QLabel* title = ContentStyle::elided(PlainText::visible(task.title), font, done ? Role::tertiary : Role::primary, 2, row);
     title->setObjectName(QStringLiteral("title"));
-    title->setFont(TypeStyle::islandCaption());
-    title->setStrikeOut(done);
-    title->setColor(done ? p.tertiaryText : p.primaryText);
+    title->setAccessibleName(task.title);
     line->addWidget(title, 1);
+    line->setAlignment(check, Qt::AlignTop);
 
     if (done)
         return row;

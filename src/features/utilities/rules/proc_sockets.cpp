@@ -100,6 +100,20 @@ QString command(QByteArrayView comm)
     return QString::fromUtf8(comm);
 }
 
+QString command(QByteArrayView comm, QByteArrayView cmdline)
+{
+    const QString name = command(comm);
+    // The kernel keeps 15 bytes of the name (TASK_COMM_LEN less its end).
+    if (name.toUtf8().size() < 15)
+        return name;
+    for (const QByteArray& word : QByteArray::fromRawData(cmdline.data(), cmdline.size()).split('\0')) {
+        const QString whole = QString::fromUtf8(word.mid(word.lastIndexOf('/') + 1));
+        if (whole.size() > name.size() && whole.startsWith(name))
+            return whole;
+    }
+    return name;
+}
+
 QList<ListeningPorts::Server> join(const QList<Listener>& listeners, const QList<Process>& processes)
 {
     QHash<quint64, qint64> portOf;

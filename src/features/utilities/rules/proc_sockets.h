@@ -49,6 +49,11 @@ std::optional<quint64> startTime(QByteArrayView stat);
 
 /// comm as the kernel writes it, less its line feed.
 QString command(QByteArrayView comm);
+/// The program's name: comm, unless the kernel cut it to its 15 characters;
+/// then the whole name from the command line (its words NUL-separated, as
+/// /proc/<pid>/cmdline holds them) that comm begins: the program's, or that
+/// of the script an interpreter runs.
+QString command(QByteArrayView comm, QByteArrayView cmdline);
 
 /// Every (pid, command, port) whose process holds a listening socket, by
 /// port ascending, each once, as ListeningPorts::parse gives them.

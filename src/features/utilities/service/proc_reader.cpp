@@ -331,7 +331,7 @@ std::optional<ProcSockets::Process> described(qint32 pid, const QString& root, Q
     ProcSockets::Process p;
     p.pid = pid;
     p.startTime = *start;
-    p.command = ProcSockets::command(readSmall(base + QStringLiteral("/comm")));
+    p.command = ProcSockets::command(readSmall(base + QStringLiteral("/comm")), readSmall(base + QStringLiteral("/cmdline")));
     p.sockets = std::move(sockets);
     return p;
 }
