@@ -6,6 +6,7 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QVBoxLayout>
 
 VoiceSettings::VoiceSettings(VoiceController& voice, AudioServer& sound, Recognizer& recognizer, QWidget* parent)
