@@ -169,14 +169,14 @@ private Q_SLOTS:
         QTest::qWait(1500);
         const QImage searched = listArea(bar);
         key(QStringLiteral("Escape"));
-        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, patience));
         if (searched == fresh)
             QSKIP("the file search is ready on this machine: no notice to carry over");
         bar = openBar();
         QVERIFY(!bar.isEmpty());
-        QVERIFY(waitFor([&] { return listArea(bar) == fresh; }, 3000));
+        QVERIFY(waitFor([&] { return listArea(bar) == fresh; }, patience));
         key(QStringLiteral("Escape"));
-        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, patience));
     }
 
     void switcherAskedForWhileOffSaysWhere()
@@ -190,8 +190,7 @@ private Q_SLOTS:
         AtSpi::Node toast;
         // Read in the island's window alone: the notice stays 5 s.
         QVERIFY(waitFor(
-            [&] { return !(toast = AtSpi::findIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"), text)).extents.isEmpty(); },
-            10'000));
+            [&] { return !(toast = AtSpi::findIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"), text)).extents.isEmpty(); }, patience));
         // Beside the notch at the top edge of the screen.
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QVERIFY2(toast.extents.top() < 10 && toast.extents.contains(QPoint(screen.center().x(), toast.extents.center().y())),
@@ -207,8 +206,8 @@ private Q_SLOTS:
         QTest::qWait(300);
         keepShot(screenRect(bar), "command-bar-conversion.png");
         key(QStringLiteral("Return"));
-        QVERIFY2(waitFor([] { return clipboard() == QStringLiteral("3.107 mi"); }, 5000), qPrintable(clipboard()));
-        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, 5000));
+        QVERIFY2(waitFor([] { return clipboard() == QStringLiteral("3.107 mi"); }, patience), qPrintable(clipboard()));
+        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, patience));
     }
 
     void shortcutFavouriteAddedInThePaneRuns()
@@ -221,7 +220,7 @@ private Q_SLOTS:
         clickAt(QPoint(frame.right() - 70, frame.bottom() - 34));
         const QString title = SettingsPage(SettingsPage::quickTools).title();
         QString settings;
-        QVERIFY(waitFor([&] { return !(settings = windowNamed(title)).isEmpty(); }, 10'000));
+        QVERIFY(waitFor([&] { return !(settings = windowNamed(title)).isEmpty(); }, patience));
         QTest::qWait(400);
         const OffScreen::SettingsWindow layout(SettingsPage::quickTools, {Module::quickTools});
         auto* pane = layout.pane<QuickToolsSettings>();
@@ -234,7 +233,7 @@ private Q_SLOTS:
         QTest::qWait(300);
         keepShot(screenRect(settings), "quick-tools-pane-shortcut.png");
         key(QStringLiteral("ctrl+w"));
-        QVERIFY(waitFor([&] { return windowNamed(title).isEmpty(); }, 5000));
+        QVERIFY(waitFor([&] { return windowNamed(title).isEmpty(); }, patience));
 
         // The favourite from the bar: Return runs the first match.
         QVERIFY(!QFile::exists(m_marker));
@@ -242,7 +241,7 @@ private Q_SLOTS:
         type(QStringLiteral("Licht"));
         QTest::qWait(300);
         key(QStringLiteral("Return"));
-        QVERIFY(waitFor([this] { return QFile::exists(m_marker); }, 10'000));
+        QVERIFY(waitFor([this] { return QFile::exists(m_marker); }, patience));
     }
 
     void menusAndDialogsSpeakGerman()
@@ -270,7 +269,7 @@ private Q_SLOTS:
         QVERIFY2(waitFor([&] {
                      menu = readScreen(QRect(field.center(), QSize(260, 260)));
                      return menu.contains(QStringLiteral("Einfügen"));
-                 }, 10'000),
+                 }, patience),
                  qPrintable(menu));
         QVERIFY2(menu.contains(QStringLiteral("Alles auswählen")), qPrintable(menu));
         for (const QString& english : {QStringLiteral("Paste"), QStringLiteral("Copy"), QStringLiteral("Select All")})
@@ -279,7 +278,7 @@ private Q_SLOTS:
         key(QStringLiteral("Escape"));
         QTest::qWait(200);
         key(QStringLiteral("Escape"));
-        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, patience));
 
         // A file dialog: the quick-tools pane's «App hinzufügen…», the pane
         // reached through the bar's «Favoriten anpassen…».
@@ -289,21 +288,20 @@ private Q_SLOTS:
         clickAt(QPoint(footer.right() - 70, footer.bottom() - 34));
         const QString title = SettingsPage(SettingsPage::quickTools).title();
         QString settings;
-        QVERIFY(waitFor([&] { return !(settings = windowNamed(title)).isEmpty(); }, 10'000));
+        QVERIFY(waitFor([&] { return !(settings = windowNamed(title)).isEmpty(); }, patience));
         QTest::qWait(400); // placed by the window manager
         AtSpi::Node add;
-        QVERIFY(waitFor([&] { return !(add = AtSpi::find(program, QStringLiteral("App hinzufügen…"))).extents.isEmpty(); },
-                        10'000));
+        QVERIFY(waitFor([&] { return !(add = AtSpi::find(program, QStringLiteral("App hinzufügen…"))).extents.isEmpty(); }, patience));
         clickAt(add.extents.center());
-        QVERIFY2(waitFor([&] { return (names = AtSpi::names(program)).contains(QStringLiteral("Abbrechen")); }, 10'000),
+        QVERIFY2(waitFor([&] { return (names = AtSpi::names(program)).contains(QStringLiteral("Abbrechen")); }, patience),
                  qPrintable(names.join(QStringLiteral(" | "))));
         for (const QString& english : {QStringLiteral("Cancel"), QStringLiteral("Open"), QStringLiteral("Look in:")})
             QVERIFY2(!names.contains(english), qPrintable(english));
         QVERIFY2(names.contains(QStringLiteral("Suchen in:")), qPrintable(names.join(QStringLiteral(" | "))));
         key(QStringLiteral("Escape"));
-        QVERIFY(waitFor([&] { return !AtSpi::names(program).contains(QStringLiteral("Abbrechen")); }, 5000));
+        QVERIFY(waitFor([&] { return !AtSpi::names(program).contains(QStringLiteral("Abbrechen")); }, patience));
         key(QStringLiteral("ctrl+w"));
-        QVERIFY(waitFor([&] { return windowNamed(title).isEmpty(); }, 5000));
+        QVERIFY(waitFor([&] { return windowNamed(title).isEmpty(); }, patience));
     }
 
     void trashButtonEmptiesTheTrash_data()
@@ -373,8 +371,7 @@ private Q_SLOTS:
                         return !confirm.extents.isEmpty();
                     });
                 return !confirm.extents.isEmpty();
-            },
-            10'000));
+            }, patience));
         clickAt(confirm.extents.center());
         const QDir files(trash + QStringLiteral("/files"));
         const QStringList left{stuck ? QStringList{QStringLiteral("alt")} : QStringList{}};
@@ -397,15 +394,15 @@ private Q_SLOTS:
                                            QStringLiteral("Pässe"), 200));
         QVERIFY(action(QStringLiteral("appGrid")));
         QString grid;
-        QVERIFY(waitFor([&] { return !(grid = windowNamed(QStringLiteral("App-Raster"))).isEmpty(); }, 10'000));
+        QVERIFY(waitFor([&] { return !(grid = windowNamed(QStringLiteral("App-Raster"))).isEmpty(); }, patience));
         QTest::qWait(800);
         keepShot(screenRect(grid), "launcher-now-playing.png");
         // From the search field the next stop is the now-playing button.
         key(QStringLiteral("Tab"));
         key(QStringLiteral("space"));
-        QVERIFY2(waitFor([&] { return player.calls.contains(QStringLiteral("Raise")); }, 5000),
+        QVERIFY2(waitFor([&] { return player.calls.contains(QStringLiteral("Raise")); }, patience),
                  qPrintable(player.calls.join(u',')));
-        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("App-Raster")).isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("App-Raster")).isEmpty(); }, patience));
     }
 };
 

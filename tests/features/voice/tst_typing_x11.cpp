@@ -87,7 +87,7 @@ class TstTypingX11 final : public QObject {
     {
         focus(targetWindow());
         X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("shift+Home"), QStringLiteral("BackSpace")});
-        QTRY_VERIFY(typed().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(typed().isEmpty(), patience);
     }
     /// Holds the chord while the microphone speaks, then lets go.
     static void holdWhileSpeaking(const QString& chord)
@@ -125,8 +125,8 @@ private Q_SLOTS:
         m_target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_target.start(QStringLiteral(QUELLIX_BIN_DIR "/typing_target"), {m_data.filePath(QStringLiteral("typed.txt"))});
         QVERIFY(m_target.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_target.canReadLine(), 10000);
-        QVERIFY(X11Tools::waitFor([this] { return !targetWindow().isEmpty(); }, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_target.canReadLine(), patience);
+        QVERIFY(X11Tools::waitFor([this] { return !targetWindow().isEmpty(); }, patience));
         QVERIFY(X11Tools::startQuellix(m_app, m_data.filePath(QStringLiteral("appdata"))));
         QTest::qWait(500);
     }
@@ -140,8 +140,8 @@ private Q_SLOTS:
         QCOMPARE(before.value(QStringLiteral("text/html")), QByteArray("<i>Vorher</i> kopiert"));
         clearTarget();
         X11Tools::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Weg: ;adr")});
-        QTRY_COMPARE_WITH_TIMEOUT(typed(), QStringLiteral("Weg: ") + address, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(clipboard(), before, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(typed(), QStringLiteral("Weg: ") + address, patience);
+        QTRY_COMPARE_WITH_TIMEOUT(clipboard(), before, patience);
     }
 
     void snippetExpandsInATerminal()
@@ -160,15 +160,14 @@ private Q_SLOTS:
                 const QStringList ids = X11Tools::windowsNamed(QStringLiteral("Terminalziel"));
                 window = ids.isEmpty() ? QString() : ids.first();
                 return !window.isEmpty();
-            },
-            10000));
+            }, patience));
         focus(window);
         QTest::qWait(300);
         X11Tools::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral(";adr")});
         // The paste lands before the line ends.
         QTest::qWait(1500);
         X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readAll(line)), address, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readAll(line)), address, patience);
         X11Tools::endAll({&xterm});
     }
 
@@ -176,7 +175,7 @@ private Q_SLOTS:
     {
         clearTarget();
         holdWhileSpeaking(QStringLiteral("ctrl+alt"));
-        QTRY_COMPARE_WITH_TIMEOUT(typed(), spoken, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(typed(), spoken, patience);
         QVERIFY(tasks().isEmpty());
     }
 
@@ -184,7 +183,7 @@ private Q_SLOTS:
     {
         clearTarget();
         holdWhileSpeaking(QStringLiteral("ctrl+super"));
-        QTRY_COMPARE_WITH_TIMEOUT(tasks().size(), 1, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(tasks().size(), 1, patience);
         QCOMPARE(tasks().at(0).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("Milch kaufen"));
         QVERIFY(typed().isEmpty());
     }
