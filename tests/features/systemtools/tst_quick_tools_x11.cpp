@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -93,13 +95,19 @@ class TestQuickToolsX11 final : public QObject {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         if (AtSpi::find(program, QStringLiteral("Start")).extents.isEmpty())
             clickAt(QPoint(screen.center().x(), 4));
-        if (!waitFor([&] { return !AtSpi::find(program, QStringLiteral("Start")).extents.isEmpty(); }, 10'000))
+        if (!waitFor([&] { return !AtSpi::find(program, QStringLiteral("Start")).extents.isEmpty(); }))
             return {};
         AtSpi::Node found;
+        QStringList shown;
         for (int page = 0; page < 6 && found.extents.isEmpty(); ++page) {
-            if (page > 0)
+            if (page > 0) {
+                // The next page, once it shows (what the island names changes).
                 key(QStringLiteral("Right"));
+                if (!waitFor([&] { return AtSpi::names(program) != shown; }))
+                    break;
+            }
             waitFor([&] { return !(found = AtSpi::find(program, name)).extents.isEmpty(); }, 1500);
+            shown = AtSpi::names(program);
         }
         return found;
     }
@@ -268,7 +276,7 @@ private Q_SLOTS:
         QString menu;
         QVERIFY2(waitFor([&] {
                      menu = readScreen(QRect(field.center(), QSize(260, 260)));
-                     return menu.contains(QStringLiteral("Einfügen"));
+                     return menu.contains(QStringLiteral("Einfügen")) && menu.contains(QStringLiteral("Alles auswählen"));
                  }, patience),
                  qPrintable(menu));
         QVERIFY2(menu.contains(QStringLiteral("Alles auswählen")), qPrintable(menu));
@@ -375,7 +383,7 @@ private Q_SLOTS:
         clickAt(confirm.extents.center());
         const QDir files(trash + QStringLiteral("/files"));
         const QStringList left{stuck ? QStringList{QStringLiteral("alt")} : QStringList{}};
-        const bool done = waitFor([&] { return files.entryList(QDir::AllEntries | QDir::NoDotAndDotDot) == left; }, 10'000);
+        const bool done = waitFor([&] { return files.entryList(QDir::AllEntries | QDir::NoDotAndDotDot) == left; });
         const QStringList records = QDir(trash + QStringLiteral("/info")).entryList(QDir::Files);
         // The tile says what happened.
         const AtSpi::Node message = showControls(report);
@@ -395,7 +403,16 @@ private Q_SLOTS:
         QVERIFY(action(QStringLiteral("appGrid")));
         QString grid;
         QVERIFY(waitFor([&] { return !(grid = windowNamed(QStringLiteral("App-Raster"))).isEmpty(); }, patience));
-        QTest::qWait(800);
+        // The now-playing button shows once the launcher has heard the
+        // player on the bus; before, the Tab below would land elsewhere.
+        if (m_atspi)
+            QVERIFY(waitFor([] {
+                const QStringList names = AtSpi::names(QStringLiteral("Quellix"));
+                return std::any_of(names.cbegin(), names.cend(),
+                                   [](const QString& n) { return n.startsWith(QStringLiteral("Läuft gerade: ")); });
+            }));
+        else
+            QTest::qWait(800);
         keepShot(screenRect(grid), "launcher-now-playing.png");
         // From the search field the next stop is the now-playing button.
         key(QStringLiteral("Tab"));
