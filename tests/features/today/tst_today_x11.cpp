@@ -183,8 +183,7 @@ private Q_SLOTS:
         const QRect countdown(o + QPoint(192, 46), QSize(128, 26));
         const QImage idle = grab(countdown);
         clickAt(o + QPoint(234, 140));
-        QTest::qWait(2300);
-        QVERIFY(grab(countdown) != idle);
+        QTRY_VERIFY_WITH_TIMEOUT(grab(countdown) != idle, patience);
         keep(grab(QRect(o, QSize(672, 208))), "today_window.png");
 
         // A note typed and the program quit at once: the note is in the file.

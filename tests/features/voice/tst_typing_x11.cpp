@@ -89,11 +89,14 @@ class TstTypingX11 final : public QObject {
         X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("shift+Home"), QStringLiteral("BackSpace")});
         QTRY_VERIFY_WITH_TIMEOUT(typed().isEmpty(), patience);
     }
-    /// Holds the chord while the microphone speaks, then lets go.
-    static void holdWhileSpeaking(const QString& chord)
+    /// Holds the chord while the microphone speaks, and lets go once the
+    /// recogniser has given the words (or the patience is out).
+    void holdWhileSpeaking(const QString& chord)
     {
+        const QString words = QStringLiteral("vosk_script_server: text ") + spoken;
+        const qsizetype before = m_engine.notes().count(words);
         X11Tools::xdotool({QStringLiteral("keydown"), chord});
-        QTest::qWait(2500);
+        X11Tools::waitFor([&] { return m_engine.notes().count(words) > before; });
         X11Tools::xdotool({QStringLiteral("keyup"), chord});
     }
 
@@ -106,7 +109,8 @@ private Q_SLOTS:
 
         QCOMPARE(m_pulse.speakIntoMicrophone(spoken), QString());
         QCOMPARE(m_engine.start({QStringLiteral("--after"), QStringLiteral("6400"), QStringLiteral("partial:Füge zur"),
-                                 QStringLiteral("text:") + spoken}),
+                                 QStringLiteral("text:") + spoken},
+                                true),
                  QString());
 
         Defaults suite(programSuite());
