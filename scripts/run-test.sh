@@ -68,15 +68,11 @@ end_run() {
   sessions=""
 }
 
-# Runs the check until it passes; false after the given seconds (a ceiling
-# for a loaded machine, not a time any run waits).
-wait_until() {
-  local until=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$until" ] || return 1
-    sleep 0.1
-  done
+# Whether the process runs (an ended child of the runner stays a zombie
+# until it is waited for); for names without spaces.
+alive() {
+  local pid name state
+  { read -r pid name state _ </proc/"$1"/stat; } 2>/dev/null && [ "$state" != Z ]
 }
 
 # When the test failed, the servers' and services' output is shown with it.
@@ -144,9 +140,21 @@ start_x11() {
   read -r -t 60 n <"$fifo" || { echo "Xvfb did not start"; return 1; }
   export DISPLAY=":$n"
   if command -v openbox >/dev/null; then
-    setsid openbox </dev/null >>"$logs/openbox.log" 2>&1 &
-    sessions+=" $!"
-    wait_until 60 window_manager_runs || echo "openbox did not take the screen in 60 s" >&2
+    # Now and then, on a loaded machine, openbox finds no display and
+    # ends at once: it starts again then.
+    local wm="" until=$((SECONDS + 60))
+    until window_manager_runs; do
+      if [ "$SECONDS" -ge "$until" ]; then
+        echo "openbox did not take the screen in 60 s" >&2
+        break
+      fi
+      if [ -z "$wm" ] || ! alive "$wm"; then
+        setsid openbox </dev/null >>"$logs/openbox.log" 2>&1 &
+        wm=$!
+        sessions+=" $wm"
+      fi
+      sleep 0.1
+    done
   fi
 }
 
