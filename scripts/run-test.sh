@@ -62,7 +62,15 @@ end_run() {
       sleep 0.1
       pids=$(run_processes)
     done
-    [ -n "$pids" ] && kill -KILL $pids 2>/dev/null
+    if [ -n "$pids" ]; then
+      kill -KILL $pids 2>/dev/null
+      # Gone when the runner ends: a killed process takes a moment to die.
+      until=$((SECONDS + 5))
+      while [ -n "$pids" ] && [ "$SECONDS" -lt "$until" ]; do
+        sleep 0.1
+        pids=$(run_processes)
+      done
+    fi
   fi
   wait 2>/dev/null
   sessions=""

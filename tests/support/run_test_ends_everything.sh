@@ -81,9 +81,13 @@ grep -q "the test is done" "$dir/output" || fail "the test did not run to its en
 [ "$(wc -l <"$dir/pids" 2>/dev/null)" = 4 ] || fail "the service or the test's child did not start"
 
 # Gone means no process, or one that has ended and waits to be reaped.
-alive() { [ -r "/proc/$1/stat" ] && [ "$(sed 's/^.*) //' "/proc/$1/stat" | cut -d' ' -f1)" != Z ]; }
+alive() {
+  local state
+  state=$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
+  [ -n "$state" ] && [ "$state" != Z ]
+}
 for pid in $(left_over); do
-  alive "$pid" && fail "process $pid ($(tr '\0' ' ' <"/proc/$pid/cmdline")) outlived the test"
+  alive "$pid" && fail "process $pid ($(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)) outlived the test"
 done
 { read -r display; read -r bus; read -r sound; read -r mark; } <"$dir/servers"
 xprop -display "$display" -root >/dev/null 2>&1 && fail "the X server $display still answers"
