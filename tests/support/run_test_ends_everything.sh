@@ -9,7 +9,7 @@
 # Usage: run_test_ends_everything.sh <scripts/run-test.sh>
 set -u
 runner=$1
-for tool in Xvfb openbox pulseaudio pactl dbus-daemon dbus-send xprop; do
+for tool in Xvfb openbox pulseaudio pactl dbus-daemon dbus-send; do
   command -v "$tool" >/dev/null || { echo "SKIP: needs $tool (scripts/install-deps.sh)"; exit 77; }
 done
 /usr/bin/python3 -c 'import dbus' 2>/dev/null || { echo "SKIP: needs python3-dbus (scripts/install-deps.sh)"; exit 77; }
@@ -89,8 +89,11 @@ alive() {
 for pid in $(left_over); do
   alive "$pid" && fail "process $pid ($(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)) outlived the test"
 done
+# (The X server's display number may be taken by another server as soon as
+# it is free: the run's own processes are looked for instead.)
 { read -r display; read -r bus; read -r sound; read -r mark; } <"$dir/servers"
-xprop -display "$display" -root >/dev/null 2>&1 && fail "the X server $display still answers"
+left=$(grep -lsz -F -x "QUELLIX_TEST_RUN=$mark" /proc/[0-9]*/environ | cut -d/ -f3 | tr '\n' ' ')
+[ -z "$left" ] || fail "processes of the run outlived it: $left"
 dbus-send --bus="$bus" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
   org.freedesktop.DBus.ListNames >/dev/null 2>&1 && fail "the session bus still answers"
 pactl -s "$sound" info >/dev/null 2>&1 && fail "the sound server still answers"
