@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Runs one test executable in a sealed environment: its own data folder,
 # settings folder and runtime folder under /tmp, and, when asked for, its own
-# X server with a window manager, its own D-Bus session and its own sound
-# server (label pulse).
+# X server with a window manager (label x11), its own sound server (label
+# pulse) and its own D-Bus session bus (label dbus).
+#
+# Everything the run starts ends with the test: the servers, whatever they
+# started (services the bus activated, programs the window manager ran) and
+# whatever the test left running. None of them writes into the test's own
+# output, which ctest reads until every copy of it is closed: their output
+# goes to log files in the scratch folder, shown when the test fails.
 set -u
 scratch=$(mktemp -d /tmp/quellix-test.XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+logs="$scratch/logs"
+mkdir -p "$logs"
 export HOME="$scratch/home"
 export XDG_CONFIG_HOME="$scratch/config"
 export XDG_DATA_HOME="$scratch/data"
@@ -15,6 +22,76 @@ export APP_DATA="${APP_DATA:-$scratch/appdata}"
 export APP_CLAUDE_SETTINGS="${APP_CLAUDE_SETTINGS:-$scratch/claude/settings.json}"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+
+# Every process of this run carries the run's mark in its environment, however
+# far it went from the runner (a service that made itself a session of its
+# own, a child the init process adopted). The runner's own environment, as
+# the kernel shows it, does not: it was set after the runner started.
+mark="$scratch"
+export QUELLIX_TEST_RUN="$mark"
+# The sessions of the servers: a process may hide its environment (one that
+# guards secrets makes itself undumpable) but stays in the session it was
+# started in unless it leaves it, and what leaves it keeps the mark.
+sessions=""
+
+# The processes of this run that are still alive, one pid a line (few
+# tools: on a loaded machine every process started costs).
+run_processes() (
+  # Its own tools must not carry the mark.
+  unset QUELLIX_TEST_RUN
+  local f
+  for f in $(grep -lsz -F -x "QUELLIX_TEST_RUN=$mark" /proc/[0-9]*/environ); do
+    f=${f#/proc/}
+    echo "${f%/environ}"
+  done
+  if [ -n "$sessions" ]; then
+    # pid (name) state ppid group session ...; the name may hold anything.
+    cat /proc/[0-9]*/stat 2>/dev/null | awk -v s=" $sessions " '{
+      pid = $1; sub(/^.*\) /, ""); if ($1 != "Z" && index(s, " " $4 " ")) print pid }'
+  fi
+)
+
+# Ends every process of the run: politely, then, after 3 s, by force (a
+# service may ignore the polite signal).
+end_run() {
+  local pids until=$((SECONDS + 3))
+  pids=$(run_processes)
+  if [ -n "$pids" ]; then
+    kill -TERM $pids 2>/dev/null
+    while [ -n "$pids" ] && [ "$SECONDS" -lt "$until" ]; do
+      sleep 0.1
+      pids=$(run_processes)
+    done
+    if [ -n "$pids" ]; then
+      kill -KILL $pids 2>/dev/null
+      # Gone when the runner ends: a killed process takes a moment to die.
+      until=$((SECONDS + 5))
+      while [ -n "$pids" ] && [ "$SECONDS" -lt "$until" ]; do
+        sleep 0.1
+        pids=$(run_processes)
+      done
+    fi
+  fi
+  wait 2>/dev/null
+  sessions=""
+}
+
+# Whether the process runs (an ended child of the runner stays a zombie
+# until it is waited for); for names without spaces.
+alive() {
+  local pid name state
+  { read -r pid name state _ </proc/"$1"/stat; } 2>/dev/null && [ "$state" != Z ]
+}
+
+# When the test failed, the servers' and services' output is shown with it.
+show_logs() {
+  local f
+  for f in "$logs"/*.log; do
+    [ -s "$f" ] || continue
+    echo "--- $(basename "$f") (last lines) ---" >&2
+    tail -n 30 "$f" >&2
+  done
+}
 
 # Under the sanitizers (the asan preset sets QUELLIX_SANITIZER_REPORTS=1)
 # every instrumented process writes its reports into the scratch folder: the
@@ -39,53 +116,94 @@ finish() {
       fi
     done
   fi
+  [ "$rc" = 0 ] || show_logs
   exit "$rc"
 }
 
-cmd=("$@")
-if [ "${QUELLIX_NEEDS_PULSE:-0}" = 1 ]; then
-  cmd=("$(dirname "$0")/with-pulse.sh" "${cmd[@]}")
-fi
-if [ "${QUELLIX_NEEDS_DBUS:-0}" = 1 ] && command -v dbus-run-session >/dev/null; then
-  cmd=(dbus-run-session -- "${cmd[@]}")
-fi
+# Asked to stop (ctest's time-out, Ctrl+C): the run ends with everything in it.
+trap 'end_run; rm -rf "$scratch"' EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
-attempt() {
-  if [ "${QUELLIX_NEEDS_X11:-0}" != 1 ]; then
-    "${cmd[@]}"
-    return $?
-  fi
+window_manager_runs() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
+}
+
+# The X server picks a free display itself and tells us which, so tests
+# started together never share one; the window manager runs on it, and the
+# test starts once it has taken the screen (it names its own window on the
+# root window then).
+start_x11() {
   if ! command -v Xvfb >/dev/null; then
     echo "Xvfb missing"; return 1
   fi
   unset QT_QPA_PLATFORM
-  # Xvfb picks a free display itself and tells us which, so tests started
-  # together never share one.
-  local fifo="$scratch/displayfd" n wm="" rc
+  local fifo="$scratch/displayfd" n
   rm -f "$fifo"
   mkfifo "$fifo"
   # A test may ask for another screen size (QUELLIX_X11_SCREEN=1440x900x24).
-  Xvfb -displayfd 4 -screen 0 "${QUELLIX_X11_SCREEN:-1920x1080x24}" -nolisten tcp 4>"$fifo" >/dev/null 2>&1 &
-  local xvfb=$!
-  read -r -t 20 n <"$fifo" || { echo "Xvfb did not start"; kill "$xvfb" 2>/dev/null; return 1; }
+  setsid Xvfb -displayfd 4 -screen 0 "${QUELLIX_X11_SCREEN:-1920x1080x24}" -nolisten tcp \
+    4>"$fifo" </dev/null >>"$logs/xvfb.log" 2>&1 &
+  sessions+=" $!"
+  read -r -t 60 n <"$fifo" || { echo "Xvfb did not start"; return 1; }
   export DISPLAY=":$n"
   if command -v openbox >/dev/null; then
-    openbox >/dev/null 2>&1 & wm=$!
-    # The test starts once the window manager has taken the screen (it
-    # names its own window on the root window then), at most 10 s.
-    for _ in $(seq 100); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    # Now and then, on a loaded machine, openbox finds no display and
+    # ends at once: it starts again then.
+    local wm="" until=$((SECONDS + 60))
+    until window_manager_runs; do
+      if [ "$SECONDS" -ge "$until" ]; then
+        echo "openbox did not take the screen in 60 s" >&2
+        break
+      fi
+      if [ -z "$wm" ] || ! alive "$wm"; then
+        setsid openbox </dev/null >>"$logs/openbox.log" 2>&1 &
+        wm=$!
+        sessions+=" $wm"
+      fi
       sleep 0.1
     done
   fi
-  "${cmd[@]}"; rc=$?
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null
+}
+
+# A PulseAudio server of the run's own.
+source "$(dirname "$0")/with-pulse.sh"
+
+# A session bus of the run's own, in its runtime folder; the services it
+# activates write into its log.
+start_bus() {
+  if ! command -v dbus-daemon >/dev/null; then
+    echo "dbus-daemon missing"; return 1
+  fi
+  local fifo="$scratch/busaddress" address
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  setsid dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
+    --print-address=3 3>"$fifo" </dev/null >>"$logs/dbus.log" 2>&1 &
+  sessions+=" $!"
+  read -r -t 60 address <"$fifo" || { echo "dbus-daemon did not start"; return 1; }
+  export DBUS_SESSION_BUS_ADDRESS="$address"
+}
+
+attempt() {
+  local rc test
+  if [ "${QUELLIX_NEEDS_X11:-0}" = 1 ]; then start_x11 || return 1; fi
+  if [ "${QUELLIX_NEEDS_PULSE:-0}" = 1 ]; then
+    start_pulse "$scratch/pulse" "$logs/pulseaudio.log" || return 1
+    sessions+=" $pulse_pid"
+  fi
+  if [ "${QUELLIX_NEEDS_DBUS:-0}" = 1 ]; then start_bus || return 1; fi
+  # In the background, so that a signal to the runner is handled at once;
+  # the test keeps the runner's standard input.
+  "$@" <&0 &
+  test=$!
+  wait "$test"; rc=$?
+  end_run
   return $rc
 }
 
-# No exec: the trap above must still remove the scratch folder.
-attempt; rc=$?
+# No exec: the trap above must still end the run and remove the scratch folder.
+attempt "$@"; rc=$?
 # Clang 14's LeakSanitizer now and then crashes in its own tracer at the end
 # of a process while it reads a thread's dynamic TLS ("Tracer caught signal
 # 11"). That is no finding about this program, and switching the TLS scan off
@@ -94,11 +212,12 @@ attempt; rc=$?
 if [ -n "$reports" ] && grep -qs "Tracer caught signal" "$reports"/* \
    && ! grep -qsE "ERROR: [A-Za-z]+Sanitizer|runtime error:" "$reports"/*; then
   echo "LeakSanitizer's tracer crashed at the end (no finding); the test runs once more" >&2
-  rm -rf "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$reports"
+  rm -rf "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$reports" \
+    "$logs" "$scratch/pulse"
   [ -d "$scratch/appdata" ] && rm -rf "$scratch/appdata"
   [ -d "$scratch/claude" ] && rm -rf "$scratch/claude"
-  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$reports"
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$reports" "$logs"
   mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
-  attempt; rc=$?
+  attempt "$@"; rc=$?
 fi
 finish $rc

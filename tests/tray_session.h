@@ -61,7 +61,7 @@ struct TraySession {
 
     /// Waits for the program's icon in the tray host's panel (its window
     /// there) and notes where it is; its id, or nothing when it did not come.
-    QString findIcon(int milliseconds = 10'000)
+    QString findIcon(int milliseconds = patience)
     {
         using namespace X11Tools;
         const QString panel = windowsNamed(QStringLiteral("panel")).value(0);
@@ -86,7 +86,7 @@ struct TraySession {
         const qsizetype before = programWindows();
         clickAt(icon.center(), 3);
         // The menu is one more window of the program's.
-        if (!waitFor([&] { return programWindows() > before; }, 5000))
+        if (!waitFor([&] { return programWindows() > before; }))
             return false;
         QTest::qWait(100);
         for (int i = 0; i <= fromBottom; ++i)

@@ -2,6 +2,8 @@
 
 // Small helpers of the tests that drive an X server from outside.
 
+#include "support/patience.h"
+
 #include <QElapsedTimer>
 #include <QPoint>
 #include <QProcess>
@@ -25,7 +27,7 @@
 namespace X11Tools {
 
 /// Runs a tool, with `input` on its standard input when given, and returns
-/// its output; empty when it does not end in 5 s.
+/// its output; empty when it does not end in time.
 inline QString run(const QString& program, const QStringList& args, const QByteArray& input = {})
 {
     QProcess p;
@@ -35,7 +37,7 @@ inline QString run(const QString& program, const QStringList& args, const QByteA
         p.write(input);
         p.closeWriteChannel();
     }
-    if (!p.waitForFinished(5000))
+    if (!p.waitForFinished(patience))
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -105,7 +107,7 @@ inline void pointTo(const QPoint& p)
 
 /// Polls until the condition holds or the time is up (each poll may take
 /// long, as tools run in it); the condition's last value.
-inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 3000)
+inline bool waitFor(const std::function<bool()>& condition, int milliseconds = patience)
 {
     QElapsedTimer t;
     t.start();
@@ -132,7 +134,7 @@ inline QString windowManagerCheck()
 /// first, as the new one may get the same id.
 inline bool restartWindowManager()
 {
-    if (!waitFor([] { return !windowManagerCheck().isEmpty(); }, 10000))
+    if (!waitFor([] { return !windowManagerCheck().isEmpty(); }))
         return false;
     const QString mark = QStringLiteral("QUELLIX_OLD_WM");
     run(QStringLiteral("xprop"), {QStringLiteral("-id"), windowManagerCheck(), QStringLiteral("-f"), mark,
@@ -143,8 +145,7 @@ inline bool restartWindowManager()
             const QString now = windowManagerCheck();
             return !now.isEmpty() &&
                    !run(QStringLiteral("xprop"), {QStringLiteral("-id"), now, mark}).contains(QStringLiteral("= "));
-        },
-        10000);
+        });
 }
 
 /// Splits the screen into two monitors of 1440 × 900 side by side, "links"
@@ -219,22 +220,22 @@ inline void endAll(std::initializer_list<QProcess*> processes)
         if (p->state() == QProcess::NotRunning)
             continue;
         p->terminate();
-        if (!p->waitForFinished(3000)) {
+        if (!p->waitForFinished(10'000)) {
             p->kill();
-            p->waitForFinished(3000);
+            p->waitForFinished(10'000);
         }
     }
 }
 
 #ifdef QUELLIX_BIN_DIR
 /// Starts the program in the environment and waits until its island
-/// shows; false when it does not within 10 s.
+/// shows; false when it does not (within the patience).
 inline bool startQuellix(QProcess& app, const QProcessEnvironment& env)
 {
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
-    return app.waitForStarted() && waitFor([] { return !windowsNamed(QStringLiteral("Quellix Insel")).isEmpty(); }, 10000);
+    return app.waitForStarted() && waitFor([] { return !windowsNamed(QStringLiteral("Quellix Insel")).isEmpty(); });
 }
 
 /// The same with its own data folder and nothing else changed.

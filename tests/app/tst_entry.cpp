@@ -8,6 +8,7 @@
 #include "core/unix_socket.h"
 #include "diagnostics/self_test.h"
 #include "set_up_user.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,7 +40,9 @@ Outcome runQuellix(const QStringList& args, const QProcessEnvironment& env, cons
     p.start(binary, args);
     p.write(input);
     p.closeWriteChannel();
-    if (!p.waitForFinished(60'000)) {
+    // A ceiling for a loaded machine: the self test alone takes a minute
+    // and a half under the sanitizers there.
+    if (!p.waitForFinished(240'000)) {
         p.kill();
         p.waitForFinished();
     }
@@ -333,9 +336,9 @@ void TestEntry::startLoadsNoNetworkNorArchiveLibrary()
     QVERIFY(app->waitForStarted());
     // Started: it holds the lock and serves the agent socket.
     SingleInstance probe;
-    QTRY_VERIFY_WITH_TIMEOUT(probe.otherCopyIsRunning(), 15'000);
-    QTRY_COMPARE_WITH_TIMEOUT(UnixSocket::probe(agentSocket(), 1), UnixSocket::Probe::live, 15'000);
-    QTRY_VERIFY_WITH_TIMEOUT(started(), 15'000);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.otherCopyIsRunning(), patience);
+    QTRY_COMPARE_WITH_TIMEOUT(UnixSocket::probe(agentSocket(), 1), UnixSocket::Probe::live, patience);
+    QTRY_VERIFY_WITH_TIMEOUT(started(), patience);
     const qint64 pid = app->processId();
     quit(app);
     QFile log(logs.filePath(QStringLiteral("ld.%1").arg(pid)));
@@ -357,8 +360,8 @@ void TestEntry::staleSettingsLockDoesNotHoldUpTheStart()
     lock.close();
     QProcess* app = startApplication(this);
     QVERIFY(app->waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(UnixSocket::probe(agentSocket(), 1), UnixSocket::Probe::live, 15'000);
-    QTRY_VERIFY_WITH_TIMEOUT(started(), 15'000);
+    QTRY_COMPARE_WITH_TIMEOUT(UnixSocket::probe(agentSocket(), 1), UnixSocket::Probe::live, patience);
+    QTRY_VERIFY_WITH_TIMEOUT(started(), patience);
     // A prompt is answered at once by a main thread that runs; one stuck
     // behind the lock leaves the hook to give up after 2 s.
     QElapsedTimer clock;

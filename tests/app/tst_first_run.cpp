@@ -9,6 +9,7 @@
 #include "core/hot_keys.h"
 #include "core/prefs.h"
 #include "kit/module_profile.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,13 +67,13 @@ private Q_SLOTS:
         QVERIFY(HotKeys::shared().unavailable().isEmpty());
 
         button(window, QStringLiteral("Weiter"))->click();
-        QTRY_VERIFY(button(window, ModuleProfile(ModuleProfile::productivity).title()));
+        QTRY_VERIFY_WITH_TIMEOUT(button(window, ModuleProfile(ModuleProfile::productivity).title()), patience);
         button(window, ModuleProfile(ModuleProfile::productivity).title())->click();
         QTest::qWait(100);
         keep(window->grab(), "welcome-selection.png");
         button(window, QStringLiteral("Weiter"))->click();
         button(window, QStringLiteral("Weiter"))->click();
-        QTRY_VERIFY(button(window, QStringLiteral("Quellix starten")));
+        QTRY_VERIFY_WITH_TIMEOUT(button(window, QStringLiteral("Quellix starten")), patience);
         QTest::qWait(100);
         keep(window->grab(), "welcome-ready.png");
         button(window, QStringLiteral("Quellix starten"))->click();
@@ -81,7 +82,7 @@ private Q_SLOTS:
         QCOMPARE(prefs.modules(), chosen);
         QVERIFY(prefs.onboarded());
         QCOMPARE(Coordinator::shared().running(), chosen);
-        QTRY_VERIFY(!Windows::isOpen(Windows::Kind::welcome));
+        QTRY_VERIFY_WITH_TIMEOUT(!Windows::isOpen(Windows::Kind::welcome), patience);
 
         // The tray menu now offers the chosen modules.
         MenuBarContent content;

@@ -35,6 +35,7 @@
 #include "features/zeru/zeru_model.h"
 
 #include "support/fake_media_player.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -130,7 +131,7 @@ private Q_SLOTS:
         TaskItem task = today.openTasks().constLast();
         today.remindAt(task, QDateTime::currentDateTime().addSecs(-60));
         today.start();
-        QTRY_VERIFY(parts().reminders.due().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(parts().reminders.due().has_value(), patience);
         QCOMPARE(parts().reminders.due()->title, QStringLiteral("Zahnarzt anrufen"));
         parts().reminders.done(parts().reminders.due()->id);
         QVERIFY(!parts().reminders.due());
@@ -168,16 +169,16 @@ private Q_SLOTS:
         QVERIFY(watched(parts().music, [&] {
             player.play(FakeMediaPlayer::track(QStringLiteral("Lied"), QStringList{QStringLiteral("Band")},
                                                QStringLiteral("Platte"), 200, QUrl::fromLocalFile(cover).toString()));
-            QTRY_VERIFY_WITH_TIMEOUT(parts().music.playing(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(parts().music.playing(), patience);
         }));
         // The wings' cover and the colour of the equalizer.
-        QTRY_VERIFY_WITH_TIMEOUT(!parts().music.cover().isNull(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!parts().music.cover().isNull(), patience);
         QCOMPARE(parts().music.coverColor(), QColor(200, 40, 40));
         QVERIFY(IslandController::shared().hasQuietWings());
         player.play(FakeMediaPlayer::track(QStringLiteral("Lied"), QStringList{QStringLiteral("Band")},
                                            QStringLiteral("Platte"), 200),
                     QStringLiteral("Paused"));
-        QTRY_VERIFY_WITH_TIMEOUT(!parts().music.playing(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!parts().music.playing(), patience);
         player.quit();
         music.stop();
     }
@@ -220,9 +221,9 @@ private Q_SLOTS:
         QCOMPARE(items().constFirst()->url(), plan);
         const QUrl notes = QUrl::fromLocalFile(file(QStringLiteral("Notizen.txt")));
         shelf.add({notes});
-        QTRY_COMPARE(items().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(items().size(), 2, patience);
         shelf.remove(plan);
-        QTRY_COMPARE(items().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(items().size(), 1, patience);
         QCOMPARE(items().constFirst()->url(), notes);
         shelf.setFiles({});
     }
@@ -272,10 +273,10 @@ private Q_SLOTS:
         IslandModel::shared().setIsOpen(true);
         assistant.setConversationActive(true);
         assistant.speechFinished();
-        QTRY_VERIFY(listening.count() > 0 || !assistant.conversationActive());
-        QTRY_VERIFY_WITH_TIMEOUT(!SpokenQuestion::shared().listening(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(listening.count() > 0 || !assistant.conversationActive(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!SpokenQuestion::shared().listening(), patience);
         QVERIFY(listening.count() > 0);
-        QTRY_VERIFY(!assistant.conversationActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!assistant.conversationActive(), patience);
         IslandModel::shared().setIsOpen(false);
     }
 

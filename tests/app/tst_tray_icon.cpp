@@ -149,11 +149,11 @@ private Q_SLOTS:
         const IslandOnScreen::TilePages island{QGuiApplication::primaryScreen()->geometry()};
         // Generous: under the sanitizers on a loaded machine the island
         // takes seconds to show its change.
-        QTRY_VERIFY_WITH_TIMEOUT(!island.openShown(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!island.openShown(), patience);
         X11Tools::clickAt(session.icon.center());
-        QTRY_VERIFY_WITH_TIMEOUT(island.openShown(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(island.openShown(), patience);
         X11Tools::clickAt(session.icon.center());
-        QTRY_VERIFY_WITH_TIMEOUT(!island.openShown(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!island.openShown(), patience);
         session.end();
         setUpUser({});
     }

@@ -174,7 +174,7 @@ private Q_SLOTS:
                                         QStringLiteral("--modules=" QUELLIX_WESTON_SEAT)});
         QVERIFY(m_weston.waitForStarted());
         const QRegularExpression listening(QStringLiteral("xserver listening on display (:\\d+)"));
-        QTRY_VERIFY2_WITH_TIMEOUT(listening.match(QString::fromUtf8(m_westonLog)).hasMatch(), m_westonLog.constData(), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(listening.match(QString::fromUtf8(m_westonLog)).hasMatch(), m_westonLog.constData(), patience);
         QVERIFY2(m_westonLog.contains("test seat: reading"), m_westonLog.constData());
         m_input.setFileName(path("input"));
         QVERIFY(m_input.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
@@ -183,7 +183,7 @@ private Q_SLOTS:
         qputenv("DISPLAY", display.toLocal8Bit());
         // The first X client starts XWayland; a desktop's X window manager
         // runs before the programs of the login start.
-        QVERIFY2(X11Tools::waitFor([] { return !X11Tools::windowManagerCheck().isEmpty(); }, 20000),
+        QVERIFY2(X11Tools::waitFor([] { return !X11Tools::windowManagerCheck().isEmpty(); }, patience),
                  m_westonLog.constData());
 
         m_wayland = env;
@@ -208,7 +208,7 @@ private Q_SLOTS:
         m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
         QVERIFY(m_app.waitForStarted());
         // The island runs on XWayland, so the X server lists it.
-        QVERIFY(X11Tools::waitFor([this] { return !island().isEmpty(); }, 20000));
+        QVERIFY(X11Tools::waitFor([this] { return !island().isEmpty(); }, patience));
 
         // The native window comes after the island: the newest window, with
         // the keyboard, where a window manager puts the windows it manages.
@@ -256,7 +256,7 @@ private Q_SLOTS:
         moveTo(pill);
         // Over the island's surface the compositor hands the pointer to
         // XWayland; only then does the click reach it.
-        QVERIFY(X11Tools::waitFor([&] { return (xPointer() - pill).manhattanLength() <= 1; }, 5000));
+        QVERIFY(X11Tools::waitFor([&] { return (xPointer() - pill).manhattanLength() <= 1; }, patience));
         send(QStringLiteral("button 1"));
         send(QStringLiteral("button 0"));
         // The island springs open about the top centre; a picture taken while

@@ -5,6 +5,7 @@
 #include "core/module_library.h"
 #include "platform/calendar_store.h"
 #include "platform/eds/eds_module_api.h"
+#include "support/patience.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -61,7 +62,7 @@ private Q_SLOTS:
             error = e;
         });
         // The module's thread is now stuck in the registry's first call.
-        QTRY_VERIFY_WITH_TIMEOUT(!m_registry.calls.isEmpty(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_registry.calls.isEmpty(), patience);
         QVERIFY(threadCount() > before);
         QTest::qWait(200);
         QVERIFY(!answered);
@@ -71,7 +72,7 @@ private Q_SLOTS:
         QVERIFY(api->stop(5000));
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         // The cancelled wait still answers, with the reason.
-        QTRY_VERIFY(answered);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, patience);
         QVERIFY(!error.isEmpty());
         // Nothing runs any more: a later call starts no thread and no job.
         const int calls = int(m_registry.calls.size());

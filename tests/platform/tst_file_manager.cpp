@@ -5,6 +5,7 @@
 #include "core/toasts.h"
 #include "kit/toast.h"
 #include "platform/file_manager.h"
+#include "support/patience.h"
 
 #include <QDBusConnection>
 #include <QTemporaryDir>
@@ -29,7 +30,7 @@ private Q_SLOTS:
         QList<Toast> toasts;
         Toasts::setPresenter([&toasts](const Toast& toast, double) { toasts << toast; });
         FileManager::showItems({QUrl::fromLocalFile(empty.filePath(QStringLiteral("bericht.pdf")))});
-        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, patience);
         QCOMPARE(toasts.first().text, FileManager::missingText());
 
         // A caller that asks to be told hears it instead, and says it its way.

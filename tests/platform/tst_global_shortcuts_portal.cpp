@@ -6,6 +6,7 @@
 #include "core/hot_keys.h"
 #include "dbus_mock.h"
 #include "platform/freedesktop/global_shortcuts_portal.h"
+#include "support/patience.h"
 
 #include <QDBusArgument>
 #include <QTest>
@@ -18,7 +19,7 @@ const QString portal = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString notice = QStringLiteral("Kurzbefehle gehen hier nicht.");
-constexpr int waitMs = 10000;
+constexpr int waitMs = patience;
 
 QString templateFile() { return QStringLiteral(QUELLIX_TEST_DATA "/platform/global_shortcuts_portal.py"); }
 

@@ -1,6 +1,7 @@
 #include "core/defaults.h"
 #include "core/hot_keys.h"
 #include "platform/x11/hot_key_grabber_x11.h"
+#include "support/patience.h"
 
 #include <QTest>
 
@@ -106,12 +107,12 @@ private Q_SLOTS:
         OtherClient other;
         const quint8 g = quint8(*HotKeyGrabber::nativeKeyCode(5));
         other.chord({kControlL, kAltL, kSuperL, g});
-        QTRY_COMPARE(fired, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(fired, 1, patience);
 
         other.chord({kCapsLock});
         other.chord({kControlL, kAltL, kSuperL, g});
         other.chord({kCapsLock});
-        QTRY_COMPARE(fired, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(fired, 2, patience);
 
         // Without the grab the press goes elsewhere.
         keys.setEnabledRule([](HotKeyAction) { return false; });
@@ -143,7 +144,7 @@ private Q_SLOTS:
         auto grabber = HotKeyGrabber::create();
         qunsetenv("XDG_SESSION_TYPE");
         qunsetenv("XDG_CURRENT_DESKTOP");
-        QTRY_VERIFY_WITH_TIMEOUT(!grabber->available(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!grabber->available(), patience);
         QCOMPARE(grabber->notice(), QStringLiteral("Globale Kurzbefehle brauchen unter Wayland KDE Plasma 5.27 oder neuer "
                                                    "(Kurzbefehle über das Desktop-Portal) oder eine X11-Sitzung."));
         QVERIFY(!grabber->grab(0, Shortcut{34, 6400}));

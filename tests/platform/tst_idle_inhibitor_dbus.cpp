@@ -3,6 +3,7 @@
 
 #include "dbus_mock.h"
 #include "platform/freedesktop/idle_inhibitor_dbus.h"
+#include "support/patience.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -15,7 +16,7 @@ namespace {
 
 const QString logind = QStringLiteral("org.freedesktop.login1");
 const QString reason = QStringLiteral("Wachhalten");
-constexpr int startMs = 10000;
+constexpr int startMs = patience;
 
 int ourInhibitors() { return DBusMock::logindInhibitors(reason); }
 
@@ -98,7 +99,7 @@ void TstIdleInhibitorDBus::manyTogglesHoldAtMostOneInhibitor()
             inhibitor.release();
         if (i % 10 == 0) {
             QTest::qWait(1);
-            QTRY_VERIFY2_WITH_TIMEOUT(ourInhibitors() <= 1, qPrintable(QStringLiteral("after %1 toggles").arg(i)), 2000);
+            QTRY_VERIFY2_WITH_TIMEOUT(ourInhibitors() <= 1, qPrintable(QStringLiteral("after %1 toggles").arg(i)), patience);
         }
     }
     QTRY_COMPARE_WITH_TIMEOUT(ourInhibitors(), 0, startMs);

@@ -59,8 +59,8 @@ private Q_SLOTS:
         key(QStringLiteral("ctrl+c"));
         // C is stored key code 8; Control comes as a key of its own first.
         const std::tuple<quint32, quint32, bool> press{8u, quint32(Shortcut::control), true};
-        QTRY_VERIFY_WITH_TIMEOUT(seen.contains(press), 3000);
-        QTRY_VERIFY(std::any_of(seen.begin(), seen.end(), [](const auto& k) { return std::get<0>(k) == 8u && !std::get<2>(k); }));
+        QTRY_VERIFY_WITH_TIMEOUT(seen.contains(press), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(seen.begin(), seen.end(), [](const auto& k) { return std::get<0>(k) == 8u && !std::get<2>(k); }), patience);
         watch->stop();
     }
 
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QList<std::pair<quint32, bool>> seen;
         connect(watch.get(), &KeyWatch::key, this, [&seen](quint32 code, quint32, bool down, bool) { seen.append({code, down}); });
         key(QStringLiteral("Next"));
-        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, patience);
         const quint32 pageDown = seen.first().first;
 
         // Ours reaches the window like the user's but is not reported; a
@@ -85,8 +85,8 @@ private Q_SLOTS:
         QVERIFY(keys->available());
         keys->postOwn(Qt::Key_PageDown);
         key(QStringLiteral("b"));
-        QTRY_COMPARE_WITH_TIMEOUT(window.presses, 2, 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 4, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.presses, 2, patience);
+        QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 4, patience);
         QCOMPARE(std::count_if(seen.begin(), seen.end(), [pageDown](const auto& k) { return k.first == pageDown; }), 2);
         QCOMPARE(seen.at(2).first, 11u); // B
         watch->stop();
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(lock->grab(std::chrono::seconds(30)));
         key(QStringLiteral("a"));
         key(QStringLiteral("Escape"));
-        QTRY_COMPARE(pressed.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(pressed.size(), 2, patience);
         QCOMPARE(pressed.at(0), (QVariantList{false, false}));
         QCOMPARE(pressed.at(1), (QVariantList{true, false}));
         QCOMPARE(field.text(), QString());
@@ -115,7 +115,7 @@ private Q_SLOTS:
         lock->release();
         QVERIFY(!lock->isGrabbed());
         key(QStringLiteral("b"));
-        QTRY_COMPARE(field.text(), QStringLiteral("b"));
+        QTRY_COMPARE_WITH_TIMEOUT(field.text(), QStringLiteral("b"), patience);
     }
 
     void watchdogLetsGoAtTheLimit()
@@ -128,9 +128,9 @@ private Q_SLOTS:
         QSignalSpy expired(lock.get(), &KeyboardLock::expired);
         QVERIFY(lock->grab(std::chrono::milliseconds(300)));
         // The main thread is not asked: the keyboard comes back on its own.
-        QTRY_COMPARE(expired.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(expired.size(), 1, patience);
         key(QStringLiteral("c"));
-        QTRY_COMPARE(field.text(), QStringLiteral("c"));
+        QTRY_COMPARE_WITH_TIMEOUT(field.text(), QStringLiteral("c"), patience);
         lock->release();
     }
 

@@ -1,4 +1,5 @@
 #include "platform/freedesktop/portal_desktop_settings.h"
+#include "support/patience.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -102,9 +103,9 @@ void TstPortalSettings::initTestCase()
 void TstPortalSettings::readsAndFollowsThePortal()
 {
     PortalDesktopSettings settings;
-    QTRY_VERIFY(settings.darkMode());
-    QTRY_VERIFY(settings.increaseContrast());
-    QTRY_COMPARE(settings.accentColor(), std::optional<QColor>(QColor(61, 174, 233)));
+    QTRY_VERIFY_WITH_TIMEOUT(settings.darkMode(), patience);
+    QTRY_VERIFY_WITH_TIMEOUT(settings.increaseContrast(), patience);
+    QTRY_COMPARE_WITH_TIMEOUT(settings.accentColor(), std::optional<QColor>(QColor(61, 174, 233)), patience);
     QVERIFY(!settings.reduceMotion());
 
     QSignalSpy motion(&settings, &DesktopSettings::reduceMotionChanged);
@@ -117,26 +118,26 @@ void TstPortalSettings::readsAndFollowsThePortal()
         QVERIFY(portalBus().send(signal));
     };
     announce(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), false);
-    QTRY_COMPARE(motion.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(motion.count(), 1, patience);
     QVERIFY(settings.reduceMotion());
     // The portal's own accent key wins over KDE's.
     announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("accent-color"),
              QVariant::fromValue(PortalColor{1.0, 0.5, 0.0}));
-    QTRY_COMPARE(accent.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(accent.count(), 1, patience);
     QCOMPARE(settings.accentColor()->rgb(), QColor::fromRgbF(1.0f, 0.5f, 0.0f).rgb());
     // Out of range means "no accent chosen": KDE's colour applies again.
     announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("accent-color"),
              QVariant::fromValue(PortalColor{-1, -1, -1}));
-    QTRY_COMPARE(accent.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(accent.count(), 2, patience);
     QCOMPARE(settings.accentColor(), std::optional<QColor>(QColor(61, 174, 233)));
     announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), QVariant::fromValue(uint(2)));
-    QTRY_VERIFY(!settings.darkMode());
+    QTRY_VERIFY_WITH_TIMEOUT(!settings.darkMode(), patience);
 }
 
 void TstPortalSettings::ignoresValuesOfTheWrongType()
 {
     PortalDesktopSettings settings;
-    QTRY_VERIFY(settings.darkMode());
+    QTRY_VERIFY_WITH_TIMEOUT(settings.darkMode(), patience);
     settings.take(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), QStringLiteral("dark"));
     QVERIFY(settings.darkMode());
     settings.take(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), QStringLiteral("false"));
@@ -191,7 +192,7 @@ void TstPortalSettings::switchesThroughTheDesktopTool()
         settings.setWallpaper(picture, finished);
     else
         settings.setDarkMode(true, finished);
-    QTRY_VERIFY(done);
+    QTRY_VERIFY_WITH_TIMEOUT(done, patience);
     QCOMPARE(failure, QString());
     QFile out(log);
     QVERIFY(out.open(QIODevice::ReadOnly));

@@ -3,6 +3,7 @@
 
 #include "dbus_mock.h"
 #include "platform/freedesktop/screenshot_portal.h"
+#include "support/patience.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,7 +15,7 @@ namespace {
 const QString portal = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
-constexpr int waitMs = 10000;
+constexpr int waitMs = patience;
 
 void configure(const QVariantMap& settings)
 {

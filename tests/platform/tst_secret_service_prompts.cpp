@@ -4,6 +4,7 @@
 // and a refused save leaves the stored secret as it was.
 
 #include "platform/freedesktop/secret_service_keychain.h"
+#include "support/patience.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -106,7 +107,7 @@ class TestSecretServicePrompts final : public QObject {
             secret = s;
             answered = true;
         });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(answered, 5000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(answered, patience); }();
         return secret;
     }
     std::optional<Keychain::Failure> save(SecretServiceKeychain& keychain, const QString& secret)
@@ -117,7 +118,7 @@ class TestSecretServicePrompts final : public QObject {
             failure = f;
             answered = true;
         });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(answered, 5000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(answered, patience); }();
         return failure;
     }
 

@@ -148,7 +148,7 @@ class TestSettingsX11 final : public QObject {
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), query});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowname"), window}), title, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowname"), window}), title, patience);
         QTest::qWait(250);
     }
 
@@ -157,7 +157,7 @@ class TestSettingsX11 final : public QObject {
     {
         pickFromTrayMenu(2);
         QString window;
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(title)).isEmpty(), 10'000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(title)).isEmpty(), patience); }();
         QTest::qWait(300);
         return window;
     }
@@ -167,7 +167,7 @@ class TestSettingsX11 final : public QObject {
     {
         const qsizetype before = programWindows();
         clickAt(click);
-        QTRY_VERIFY_WITH_TIMEOUT(programWindows() > before, 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(programWindows() > before, patience);
         QTest::qWait(500);
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), path});
@@ -226,7 +226,7 @@ private Q_SLOTS:
         // "Einstellungen…" opens at the page APP_SETTINGS_PAGE names.
         pickFromTrayMenu(2);
         QString window;
-        QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(QStringLiteral("App-Raster"))).isEmpty(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(QStringLiteral("App-Raster"))).isEmpty(), patience);
         QTest::qWait(300);
         const QRect frame = screenRect(window);
         QCOMPARE(frame.size(), SettingsRoot::defaultSize());
@@ -238,23 +238,23 @@ private Q_SLOTS:
         QTest::qWait(200);
         keepShot(frame, "settings-search.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowname"), window}), QStringLiteral("Kurzbefehle"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowname"), window}), QStringLiteral("Kurzbefehle"), patience);
         QTest::qWait(200);
         keepShot(frame, "settings-shortcuts.png");
 
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Kurzbefehle")).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Kurzbefehle")).isEmpty(), patience);
     }
 
     void manageModulesFromTheTrayMenu()
     {
         pickFromTrayMenu(3);
         QString window;
-        QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(QStringLiteral("Funktionen"))).isEmpty(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(QStringLiteral("Funktionen"))).isEmpty(), patience);
         QTest::qWait(300);
         keepShot(screenRect(window), "settings-features.png");
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+w")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Funktionen")).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Funktionen")).isEmpty(), patience);
         QVERIFY(m_session.app.state() == QProcess::Running);
     }
 
@@ -295,7 +295,7 @@ private Q_SLOTS:
         keepShot(agentFrame, "settings-agent-usage.png");
         openPage(window, QStringLiteral("Wachhalten"), QStringLiteral("Wachhalten mit Regeln"));
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Wachhalten mit Regeln")).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Wachhalten mit Regeln")).isEmpty(), patience);
     }
 
     void searchOpensThePageNamedSoAndTheWheelScrollsIt()
@@ -351,15 +351,15 @@ private Q_SLOTS:
         QTest::qWait(300);
         keepShot(frame, "settings-shortcut-recorded.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Kurzbefehle")).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Kurzbefehle")).isEmpty(), patience);
 
         // The new combination works from anywhere: the palette opens at the pointer.
         QVERIFY(windowNamed(QStringLiteral("Ablage")).isEmpty());
         xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("700")});
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+j")});
-        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Ablage")).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Ablage")).isEmpty(), patience);
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+j")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Ablage")).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Ablage")).isEmpty(), patience);
     }
 
     void disconnectAndConnectClaudeCode()
@@ -383,7 +383,7 @@ private Q_SLOTS:
         openPage(window, QStringLiteral("Claude"), QStringLiteral("Claude Code"));
         const QRect frame = screenRect(window);
         clickAt(frame.topLeft() + disconnect.center());
-        QTRY_VERIFY_WITH_TIMEOUT(!readText(m_claude).contains(QStringLiteral("--hook")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!readText(m_claude).contains(QStringLiteral("--hook")), patience);
         QTest::qWait(200);
         keepShot(frame, "settings-agent-disconnected.png");
         const QJsonObject without = QJsonDocument::fromJson(readText(m_claude).toUtf8()).object();
@@ -392,12 +392,12 @@ private Q_SLOTS:
 
         // The first button now reads "Mit Claude Code verbinden", at the same left edge.
         clickAt(frame.topLeft() + QPoint(connectRect.left() + 20, connectRect.center().y()));
-        QTRY_VERIFY_WITH_TIMEOUT(readText(m_claude).contains(QStringLiteral("--hook")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(readText(m_claude).contains(QStringLiteral("--hook")), patience);
         const QJsonObject after = QJsonDocument::fromJson(readText(m_claude).toUtf8()).object();
         QVERIFY(ClaudeHooks::isInstalled(after));
         QCOMPARE(after, before);
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Claude Code")).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Claude Code")).isEmpty(), patience);
     }
 
     void memorySwitchAddsProcessRows()
@@ -429,25 +429,25 @@ private Q_SLOTS:
             return Defaults(suite).contains(SystemToolPreferences::key(suffix)) && !on(suffix);
         };
         clickAt(words(cpu));
-        QTRY_VERIFY_WITH_TIMEOUT(off("cpu"), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(current(), 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(off("cpu"), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(current(), 0, patience);
         keepShot(frame, "settings-system-monitor.png");
 
         clickAt(words(memory));
-        QTRY_VERIFY_WITH_TIMEOUT(on("memory"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(on("memory"), patience);
         // The memory form: its total and a row for each of the largest processes.
-        QTRY_VERIFY_WITH_TIMEOUT(current() >= 4, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(current() >= 4, patience);
         keepShot(frame, "settings-system-monitor-memory.png");
 
         clickAt(words(memory));
-        QTRY_VERIFY_WITH_TIMEOUT(off("memory"), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(current(), 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(off("memory"), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(current(), 0, patience);
         clickAt(words(cpu));
-        QTRY_VERIFY_WITH_TIMEOUT(on("cpu"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(on("cpu"), patience);
         // The next test opens the window where this one found it.
         openPage(window, QStringLiteral("Claude"), QStringLiteral("Claude Code"));
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Claude Code")).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Claude Code")).isEmpty(), patience);
     }
 
     void backupExportImportAndRestart()
@@ -469,8 +469,8 @@ private Q_SLOTS:
         openPage(window, QStringLiteral("Allgemein"), QStringLiteral("Allgemein"));
         QRect frame = screenRect(window);
         answerFileDialog(frame.topLeft() + exportButton.center(), archive);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(archive), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Allgemein")) == window, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(archive), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Allgemein")) == window, patience);
         QFile zip(archive);
         QVERIFY(zip.open(QIODevice::ReadOnly));
         QCOMPARE(zip.read(2), QByteArray("PK"));
@@ -481,12 +481,12 @@ private Q_SLOTS:
         // Then the theme goes back to the system's, which is light here.
         openPage(window, QStringLiteral("Darstellung"), QStringLiteral("Darstellung"));
         clickAt(frame.topLeft() + systemTheme.center());
-        QTRY_VERIFY_WITH_TIMEOUT(!darkAt(frame), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!darkAt(frame), patience);
 
         // The import asks, restores and starts the program anew.
         openPage(window, QStringLiteral("Allgemein"), QStringLiteral("Allgemein"));
         answerFileDialog(frame.topLeft() + importButton.center(), archive);
-        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Sicherung importieren?")).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Sicherung importieren?")).isEmpty(), patience);
         QTest::qWait(300);
         keepShot(QRect(560, 240, 800, 600), "settings-import-question.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});

@@ -164,7 +164,13 @@ void agent()
           prompt.output.contains(QStringLiteral("/tmp/Skizze.png")) && store.filesForClaude().isEmpty(), prompt.output);
 
     runHook(R"({"session_id":"t","hook_event_name":"PostToolUse","tool_name":"Edit","tool_input":{"file_path":"/tmp/p/a.swift","old_string":"a","new_string":"b"}})");
-    pause(300);
+    // Each hook run is a process of its own, and the store takes its event
+    // when it comes: on a loaded machine that may be seconds.
+    const auto hasFiles = [&store] {
+        const auto s = store.sessions().constFind(QStringLiteral("t"));
+        return s != store.sessions().constEnd() && !s->files.isEmpty();
+    };
+    waitUntil(hasFiles, 600, 50);
     const auto session = store.sessions().constFind(QStringLiteral("t"));
     check(QStringLiteral("Schritte und geänderte Dateien erscheinen"),
           session != store.sessions().constEnd() && !session->files.isEmpty()
@@ -179,8 +185,7 @@ void agent()
     const QByteArray e7 = QByteArray(R"({"session_id":"t","hook_event_name":"Stop","transcript_path":")")
         + transcript.toUtf8() + QByteArray("\"}");
     runHook(e7);
-    for (int i = 0; i < 50 && store.history().isEmpty(); ++i)
-        pause(100);
+    waitUntil([&store] { return !store.history().isEmpty(); }, 600, 50);
     const auto& history = store.history();
     const auto t = store.sessions().constFind(QStringLiteral("t"));
     QString detail = QStringLiteral("kein Eintrag");
@@ -192,7 +197,14 @@ void agent()
               && t != store.sessions().constEnd() && t->lastTurn.has_value(),
           detail);
 
-    const auto stored = JSONFile<QList<AgentHistoryEntry>>(Paths::dataFile(QStringLiteral("agent-history.json"))).load();
+    // The history is written to its file after the answer is taken.
+    std::optional<QList<AgentHistoryEntry>> stored;
+    waitUntil(
+        [&stored] {
+            stored = JSONFile<QList<AgentHistoryEntry>>(Paths::dataFile(QStringLiteral("agent-history.json"))).load();
+            return stored && stored->size() == 1;
+        },
+        600, 50);
     check(QStringLiteral("Claude-Verlauf: bleibt nach Neustart erhalten"), stored && stored->size() == 1);
 
     store.stop();

@@ -23,7 +23,8 @@ std::optional<QString> loadAndWait(const QUrl& url, const QString& folder)
         result = file;
         finished = true;
     });
-    waitUntil([&] { return finished; }, 200, 50);
+    // A local copy is quick; a loaded machine may still take many seconds.
+    waitUntil([&] { return finished; }, 1200, 50);
     return result;
 }
 

@@ -12,8 +12,8 @@ void volumeChecks()
 {
     AudioServer& server = AudioServer::shared();
     // The connection comes up in the background; a server that answers at
-    // all does so well within two seconds.
-    waitUntil([&server] { return server.connected(); }, 40, 50);
+    // all does so within seconds, even on a loaded machine.
+    waitUntil([&server] { return server.connected(); }, 200, 50);
 
     // A computer without a sound server, or one without an output, has
     // nothing to read: that is missing, not broken.
@@ -28,11 +28,11 @@ void volumeChecks()
     } else {
         std::optional<bool> answer;
         const bool sent = SystemVolume::setVolume(*first, server, [&answer](bool ok) { answer = ok; });
-        waitUntil([&answer, sent] { return !sent || answer.has_value(); }, 40, 50);
+        waitUntil([&answer, sent] { return !sent || answer.has_value(); }, 200, 50);
         bool fresh = false;
         if (sent && answer.value_or(false)) {
             server.refresh([&fresh](bool) { fresh = true; });
-            waitUntil([&fresh] { return fresh; }, 40, 50);
+            waitUntil([&fresh] { return fresh; }, 200, 50);
         }
         const float second = SystemVolume::volume(server).value_or(-1.0f);
         check(QStringLiteral("Lautstärke lesen und (gleich) setzen"),

@@ -6,6 +6,7 @@
 #include "app/island_wiring.h"
 #include "features/island/island_controller.h"
 #include "features/island/views/island_root_view.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QFile>
@@ -60,7 +61,7 @@ void TestAgentRoad::allowFromTheIsland()
     QProcess hook;
     QVERIFY(pipeRequest(hook));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!AgentStore::shared().pending().isEmpty(), 10'000);
+    QTRY_VERIFY_WITH_TIMEOUT(!AgentStore::shared().pending().isEmpty(), patience);
     bool islandShown = false;
     for (int i = 0; i < 50 && !islandShown; ++i) {
         QTest::qWait(100);
@@ -102,13 +103,13 @@ void TestAgentRoad::allowThroughTheRootView()
     QProcess hook;
     QVERIFY(pipeRequest(hook));
 
-    QTRY_VERIFY_WITH_TIMEOUT(visibleCard() != nullptr, 10'000);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleCard() != nullptr, patience);
     QTest::mouseClick(visibleCard()->button(QStringLiteral("Erlauben")), Qt::LeftButton);
     QVERIFY(hook.waitForFinished(10'000));
     QCOMPARE(hook.exitCode(), 0);
     QCOMPARE(hook.readAllStandardOutput().trimmed(),
              QByteArray(R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})"));
-    QTRY_VERIFY(visibleCard() == nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleCard() == nullptr, patience);
     store.stop();
 }
 
@@ -129,7 +130,7 @@ void TestAgentRoad::allowOnTheRealPanel()
     QProcess hook;
     QVERIFY(pipeRequest(hook));
 
-    QTRY_VERIFY_WITH_TIMEOUT(visibleCard() != nullptr, 10'000);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleCard() != nullptr, patience);
     QVERIFY(IslandModel::shared().isOpen());
     QVERIFY(IslandModel::shared().sticky());
     QTest::mouseClick(visibleCard()->button(QStringLiteral("Erlauben")), Qt::LeftButton);
@@ -137,7 +138,7 @@ void TestAgentRoad::allowOnTheRealPanel()
     QCOMPARE(hook.exitCode(), 0);
     QCOMPARE(hook.readAllStandardOutput().trimmed(),
              QByteArray(R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})"));
-    QTRY_VERIFY(!IslandModel::shared().sticky());
+    QTRY_VERIFY_WITH_TIMEOUT(!IslandModel::shared().sticky(), patience);
     island.stop();
     store.stop();
 }

@@ -133,7 +133,7 @@ private Q_SLOTS:
         X11_TOOLS_REQUIRE("xdotool");
         screen = QGuiApplication::primaryScreen()->geometry();
         QVERIFY(program.start());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(program.appData(QStringLiteral("agent.sock"))), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(program.appData(QStringLiteral("agent.sock"))), patience);
     }
 
     void cleanupTestCase() { program.stop(); }
@@ -191,9 +191,9 @@ private Q_SLOTS:
         QCOMPARE(hook.readAllStandardOutput(), decision + '\n');
         // The card is gone; the island keeps the keyboard it was opened with
         // until the user clicks elsewhere.
-        QTRY_VERIFY_WITH_TIMEOUT(buttonRow(grab()).size() != 4, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(buttonRow(grab()).size() != 4, patience);
         clickAt(QPoint(screen.center().x() - 500, 350));
-        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), patience);
     }
 
     void killedHookTakesTheCardAlong()
@@ -205,28 +205,28 @@ private Q_SLOTS:
         QVERIFY(hook.waitForFinished(5000));
         QElapsedTimer gone;
         gone.start();
-        QTRY_VERIFY_WITH_TIMEOUT(buttonRow(grab()).isEmpty(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(buttonRow(grab()).isEmpty(), patience);
         QVERIFY2(gone.elapsed() <= 1000, qPrintable(QString::number(gone.elapsed())));
-        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), patience);
     }
 
     void waitingAgentShowsItsWings()
     {
         QProcess hook;
         QVERIFY(startHook(hook, QStringLiteral("question_one")));
-        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), patience);
         keep(settledGrab(), "question_card.png");
         // A click elsewhere closes even a sticky island; the waiting agent
         // then shows in the closed island's wings, warm, beside the pill.
         clickAt(QPoint(screen.center().x() - 500, 350));
-        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), patience);
         const int mid = islandArea().width() / 2;
         const int y = 12;
         const auto wingsOut = [&](const QImage& image) {
             return !isBackdrop(image.pixel(mid - 84 - 60, y)) && !isBackdrop(image.pixel(mid + 84 + 60, y));
         };
         QImage closed;
-        QTRY_VERIFY_WITH_TIMEOUT(wingsOut(closed = settledGrab()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(wingsOut(closed = settledGrab()), patience);
         keep(closed, "closed_wings.png");
         // The wings reach well beyond the 168-point pill on both sides and
         // carry something in the warm colour on each side (the
@@ -237,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(colouredPixels(closed, QRect(mid - 60, 0, 120, 24)), 0);
         hook.kill();
         QVERIFY(hook.waitForFinished(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(grab() != closed, 2000); // the wings go with the request
+        QTRY_VERIFY_WITH_TIMEOUT(grab() != closed, patience); // the wings go with the request
     }
 };
 

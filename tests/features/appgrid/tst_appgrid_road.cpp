@@ -143,16 +143,16 @@ private Q_SLOTS:
         pointTo(screen.center());
         const QString launcher = openWith(launcherKey, QStringLiteral("App-Raster"));
         QVERIFY(!launcher.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(geometryOf(launcher), screen, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(geometryOf(launcher), screen, patience);
         QTest::qWait(300);
         if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
             QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(QUELLIX_TEST_DATA "/appgrid/launcher.png"));
         type(QStringLiteral("beta"));
         QTest::qWait(200);
         key(QStringLiteral("Return"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("beta"))), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("beta"))), patience);
         QVERIFY(!QFile::exists(marker(QStringLiteral("alpha"))));
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("App-Raster")).isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("App-Raster")).isEmpty(), patience);
     }
 
     void escapeAndBackdropClose()
@@ -160,13 +160,13 @@ private Q_SLOTS:
         QVERIFY(!openWith(launcherKey, QStringLiteral("App-Raster")).isEmpty());
         QTest::qWait(300);
         key(QStringLiteral("Escape"));
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("App-Raster")).isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("App-Raster")).isEmpty(), patience);
         QVERIFY(!openWith(launcherKey, QStringLiteral("App-Raster")).isEmpty());
         QTest::qWait(300);
         // Below the grid, where no control lies.
         pointTo(screen.center().x(), screen.bottom() - 20);
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("App-Raster")).isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("App-Raster")).isEmpty(), patience);
         QVERIFY(!QFile::exists(marker(QStringLiteral("alpha"))));
     }
 
@@ -177,9 +177,9 @@ private Q_SLOTS:
         if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
             QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(QUELLIX_TEST_DATA "/systemtools/command_bar.png"));
         key(QStringLiteral("Return"));
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(), patience);
         QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}),
-                                  QStringLiteral("14"), 3000);
+                                  QStringLiteral("14"), patience);
     }
 
     void commandBarRaisesAMinimisedWindow()
@@ -192,15 +192,15 @@ private Q_SLOTS:
             client.waitForFinished(3000);
         });
         QString window;
-        QVERIFY(waitFor([&] { return !(window = windowNamed(QStringLiteral("Fensterziel Zebra"))).isEmpty(); }, 10'000));
+        QVERIFY(waitFor([&] { return !(window = windowNamed(QStringLiteral("Fensterziel Zebra"))).isEmpty(); }, patience));
         xdotool({QStringLiteral("windowminimize"), window});
-        QVERIFY(waitFor([&] { return windowNamed(QStringLiteral("Fensterziel Zebra")).isEmpty(); }, 5000));
+        QVERIFY(waitFor([&] { return windowNamed(QStringLiteral("Fensterziel Zebra")).isEmpty(); }, patience));
 
         QVERIFY(typeInCommandBar(QStringLiteral("zebra")));
         QTest::qWait(300);
         key(QStringLiteral("Return"));
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(), 3000);
-        QVERIFY(waitFor([&] { return !windowNamed(QStringLiteral("Fensterziel Zebra")).isEmpty(); }, 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(), patience);
+        QVERIFY(waitFor([&] { return !windowNamed(QStringLiteral("Fensterziel Zebra")).isEmpty(); }, patience));
     }
 
     void commandBarPressesAMenuCommand()
@@ -221,7 +221,7 @@ private Q_SLOTS:
             menus.waitForFinished(3000);
         });
         QString window;
-        QVERIFY(waitFor([&] { return !(window = windowNamed(QStringLiteral("Menüprobe"))).isEmpty(); }, 10'000));
+        QVERIFY(waitFor([&] { return !(window = windowNamed(QStringLiteral("Menüprobe"))).isEmpty(); }, patience));
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
         QTest::qWait(1000);
 
@@ -233,8 +233,8 @@ private Q_SLOTS:
             QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(QUELLIX_TEST_DATA "/systemtools/command_bar_menu.png"));
         key(QStringLiteral("Tab"));
         key(QStringLiteral("space"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data.filePath(QStringLiteral("exported"))), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data.filePath(QStringLiteral("exported"))), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(), patience);
     }
 
     void paletteStaysOnScreen()
@@ -250,7 +250,7 @@ private Q_SLOTS:
         if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
             QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(QUELLIX_TEST_DATA "/systemtools/palette.png"));
         key(QStringLiteral("Escape"));
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Schnellpalette")).isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Schnellpalette")).isEmpty(), patience);
     }
 };
 

@@ -10,8 +10,9 @@ out=$(mktemp -d /tmp/quellix-model.XXXXXX)
 /usr/bin/python3 "$server" >"$out/port" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$out"' EXIT
-for _ in $(seq 100); do
-  [ -s "$out/port" ] && break
+# It says its port once it listens (at most a minute on a loaded machine).
+until=$((SECONDS + 60))
+until [ -s "$out/port" ] || [ "$SECONDS" -ge "$until" ]; do
   sleep 0.1
 done
 port=$(head -n1 "$out/port")

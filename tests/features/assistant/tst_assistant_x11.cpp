@@ -86,7 +86,7 @@ private Q_SLOTS:
         m_model.start(QStringLiteral("/usr/bin/python3"),
                       {QStringLiteral(QUELLIX_TEST_DATA "/assistant/fake_model_server.py")});
         QVERIFY(m_model.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_model.canReadLine(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_model.canReadLine(), patience);
         const int port = m_model.readLine().trimmed().toInt();
         QVERIFY(port > 0);
 
@@ -101,7 +101,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
         env.insert(QStringLiteral("APP_MODEL_URL"), QStringLiteral("http://127.0.0.1:%1/v1").arg(port));
         QVERIFY(X11Tools::startQuellix(m_app, env));
-        QVERIFY(X11Tools::waitFor([this] { return closedWidth() > 0; }, 5000));
+        QVERIFY(X11Tools::waitFor([this] { return closedWidth() > 0; }, patience));
         QTest::qWait(500);
     }
 
@@ -138,10 +138,10 @@ private Q_SLOTS:
                  QStringLiteral("Bitte Aufgabe Milch kaufen hinzu")});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 
-        QTRY_COMPARE_WITH_TIMEOUT(tasks().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(tasks().size(), 1, patience);
         QCOMPARE(tasks().at(0).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("Milch kaufen"));
         // The answer streams in after the tool ran: the card grows by its lines.
-        QTRY_VERIFY_WITH_TIMEOUT(grab(band) != hint && lightPixels(grab(band)) > closed, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(grab(band) != hint && lightPixels(grab(band)) > closed, patience);
         QTest::qWait(800);
         const QRect whole(m_screen.center().x() - 300, m_screen.top(), 600, 360);
         keep(grab(whole), "card_answer.png");
@@ -158,17 +158,17 @@ private Q_SLOTS:
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
                  QStringLiteral("Starte einen Timer von 3 Minuten")});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QTRY_VERIFY_WITH_TIMEOUT(grab(band) != before, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(grab(band) != before, patience);
         QTest::qWait(800);
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QVERIFY2(X11Tools::waitFor([this] { return closedWidth() > 0 && closedWidth() < 480; }, 10000),
+        QVERIFY2(X11Tools::waitFor([this] { return closedWidth() > 0 && closedWidth() < 480; }, patience),
                  qPrintable(QStringLiteral("still %1 px wide").arg(closedWidth())));
         // With the pointer resting at the pill, the countdown rides in wings
         // to either side of it: the timer's symbol left, the time right.
         const int mid = m_screen.center().x();
         X11Tools::pointTo(mid, m_screen.top() + 15);
         const QRect left(mid - 172, m_screen.top() + 2, 86, 20), right(mid + 86, m_screen.top() + 2, 86, 20);
-        QVERIFY2(X11Tools::waitFor([&] { return X11Tools::wingShows(grab(left)) && X11Tools::wingShows(grab(right)); }, 5000),
+        QVERIFY2(X11Tools::waitFor([&] { return X11Tools::wingShows(grab(left)) && X11Tools::wingShows(grab(right)); }, patience),
                  "no countdown in the closed wings");
         keep(grab(QRect(mid - 300, m_screen.top(), 600, 60)), "timer_wings.png");
     }

@@ -4,6 +4,7 @@
 // given; espeak-ng itself speaks where it is installed.
 
 #include "platform/speech_output.h"
+#include "support/patience.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -114,7 +115,7 @@ private Q_SLOTS:
         speech.speak(QStringLiteral("eins"));
         speech.speak(QStringLiteral("zwei"));
         QVERIFY(speech.speaking());
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, patience);
         QCOMPARE(lines(dir), (QStringList{QStringLiteral("start -v de -s 175 | eins"), QStringLiteral("end eins"),
                                           QStringLiteral("start -v de -s 175 | zwei"), QStringLiteral("end zwei")}));
         QVERIFY(!speech.speaking());
@@ -129,9 +130,9 @@ private Q_SLOTS:
         SpeechOutput speech([](const QString& text) { return voice(text, QStringLiteral("system")); }, {QString(), spd});
         QSignalSpy finished(&speech, &SpeechOutput::finished);
         speech.speak(QStringLiteral("eins"));
-        QTRY_VERIFY(lines(dir).contains(QStringLiteral("start -w -e -r 0 | eins")));
+        QTRY_VERIFY_WITH_TIMEOUT(lines(dir).contains(QStringLiteral("start -w -e -r 0 | eins")), patience);
         speech.speak(QStringLiteral("zwei"));
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, patience);
         const QStringList said = lines(dir);
         QVERIFY2(said.contains(QStringLiteral("cancel")), qPrintable(said.join(u'\n')));
         QVERIFY(said.contains(QStringLiteral("end zwei")));
@@ -145,7 +146,7 @@ private Q_SLOTS:
         SpeechOutput speech([](const QString& text) { return voice(text, QStringLiteral("system")); }, {QString(), spd});
         QSignalSpy failed(&speech, &SpeechOutput::failed);
         speech.speak(QStringLiteral("eins"));
-        QTRY_COMPARE(failed.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, patience);
         QCOMPARE(speech.lastError(), QStringLiteral("Die Systemstimme antwortet nicht: speech-dispatcher läuft nicht."));
     }
 
@@ -173,7 +174,7 @@ private Q_SLOTS:
         SpeechOutput speech({});
         QSignalSpy finished(&speech, &SpeechOutput::finished);
         speech.speak(QStringLiteral("Ja?"));
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, patience);
         QVERIFY(!speech.speaking());
         QVERIFY(speech.lastError().isEmpty());
     }

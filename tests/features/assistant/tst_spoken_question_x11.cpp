@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -115,13 +116,14 @@ private Q_SLOTS:
         QCOMPARE(m_pulse.speakIntoMicrophone(QStringLiteral("Bitte Aufgabe Milch kaufen hinzu")), QString());
 
         QCOMPARE(m_engine.start({QStringLiteral("--after"), QStringLiteral("6400"), QStringLiteral("partial:Bitte Aufgabe"),
-                                 QStringLiteral("text:Bitte Aufgabe Milch kaufen hinzu")}),
+                                 QStringLiteral("text:Bitte Aufgabe Milch kaufen hinzu")},
+                                true),
                  QString());
 
         m_model.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_model.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(QUELLIX_TEST_DATA "/assistant/fake_model_server.py")});
         QVERIFY(m_model.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_model.canReadLine(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_model.canReadLine(), patience);
         const int port = m_model.readLine().trimmed().toInt();
         QVERIFY(port > 0);
 
@@ -168,15 +170,21 @@ private Q_SLOTS:
         if (shown())
             return mic;
         X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+i")});
-        QTest::qWait(700);
         // On a loaded machine the page key may come before the island has
-        // the keyboard, and the engine may answer late: ask again meanwhile.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+1")});
-            if (X11Tools::waitFor(shown, 6000))
-                return mic;
-        }
-        return {};
+        // the keyboard, and the engine may answer late: the key again every
+        // few seconds until the microphone shows.
+        QElapsedTimer sinceKey;
+        sinceKey.start();
+        int gap = 700;
+        const bool found = X11Tools::waitFor([&] {
+            if (sinceKey.elapsed() > gap) {
+                X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+1")});
+                sinceKey.restart();
+                gap = 6000;
+            }
+            return shown();
+        });
+        return found ? mic : QPoint();
     }
 
     void cleanupTestCase() { X11Tools::endAll({&m_app, &m_model}); }
@@ -191,10 +199,10 @@ private Q_SLOTS:
         QVERIFY(tasks().isEmpty());
 
         X11Tools::clickAt(mic);
-        QTRY_COMPARE_WITH_TIMEOUT(tasks().size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(tasks().size(), 1, patience);
         QCOMPARE(tasks().at(0).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("Milch kaufen"));
         // The spoken question and its answer show in the card.
-        QVERIFY(X11Tools::waitFor([&] { return grab() != before; }, 5000));
+        QVERIFY(X11Tools::waitFor([&] { return grab() != before; }));
         QTest::qWait(800);
         keep(grab(), "card_spoken_answer.png");
     }
@@ -215,15 +223,18 @@ private Q_SLOTS:
             return !at.isNull() && accent(shot.pixel(at - m_band.topLeft() + QPoint(9, 0)));
         };
         QVERIFY(!prominent());
+        const auto heard = [this] { return m_engine.notes().count(QStringLiteral("vosk_script_server: text Bitte Aufgabe Milch kaufen hinzu")); };
+        const qsizetype heardBefore = heard();
         X11Tools::xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+shift")});
-        const bool shown = X11Tools::waitFor(prominent, 8000);
+        const bool shown = X11Tools::waitFor(prominent);
         keep(grab(), "card_chord_listening.png");
-        // The words need the recogniser's time before the chord is let go.
-        QTest::qWait(shown ? 8000 : 0);
+        // The chord is let go once the recogniser has given the words.
+        const bool said = shown && X11Tools::waitFor([&] { return heard() > heardBefore; });
         X11Tools::xdotool({QStringLiteral("keyup"), QStringLiteral("shift+ctrl")});
         QVERIFY2(shown, "the card does not show the chord's take");
-        QTRY_COMPARE_WITH_TIMEOUT(tasks().size(), before + 1, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!prominent(), 5000);
+        QVERIFY2(said, "the recogniser gave no words while the chord was held");
+        QTRY_COMPARE_WITH_TIMEOUT(tasks().size(), before + 1, patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!prominent(), patience);
     }
 
     // In the spoken conversation the answer is read aloud, and then the
@@ -240,11 +251,11 @@ private Q_SLOTS:
         QVERIFY(!mic.isNull());
         const auto takes = [this] { return m_engine.notes().filter(QRegularExpression(QStringLiteral("^vosk_script_server: take "))).size(); };
         X11Tools::clickAt(mic);
-        QTRY_COMPARE_WITH_TIMEOUT(takes(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(takes(), 1, patience);
         // The answer is said, then the second take begins without a click.
-        QTRY_COMPARE_WITH_TIMEOUT(takes(), 2, 40000);
+        QTRY_COMPARE_WITH_TIMEOUT(takes(), 2, 2 * patience);
         QVERIFY(m_engine.notes().contains(QStringLiteral("vosk_script_server: text Danke"))
-                || X11Tools::waitFor([this] { return m_engine.notes().contains(QStringLiteral("vosk_script_server: text Danke")); }, 15000));
+                || X11Tools::waitFor([this] { return m_engine.notes().contains(QStringLiteral("vosk_script_server: text Danke")); }));
         keep(grab(), "card_conversation_thanks.png");
         // "Gern geschehen." ends it: nothing listens a third time.
         QTest::qWait(10000);

@@ -6,6 +6,7 @@
 #include "platform/calendar_store.h"
 
 #include "../../support/eds_session.h"
+#include "support/patience.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -185,8 +186,8 @@ void TestCalendarService::startLoadsSoonAfterwards()
     calendar.setFirstLoadDelay(50);
     calendar.start();
     QCOMPARE(store.queries, 0); // the start itself asks nothing
-    QTRY_COMPARE(store.queries, 1);
-    QTRY_VERIFY(calendar.next().has_value());
+    QTRY_COMPARE_WITH_TIMEOUT(store.queries, 1, patience);
+    QTRY_VERIFY_WITH_TIMEOUT(calendar.next().has_value(), patience);
     QCOMPARE(calendar.next()->title, QStringLiteral("soon"));
     calendar.stop();
     calendar.setFirstLoadDelay(CalendarService::firstLoadDelayMs);

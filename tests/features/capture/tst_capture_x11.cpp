@@ -151,7 +151,7 @@ private Q_SLOTS:
                                                                   QStringLiteral("--name"), QStringLiteral("^Quellix Bildschirmfoto$")})
                                       .trimmed()
                                       .isEmpty(),
-                                 5000);
+                                 patience);
         // Over the frozen picture: from inside the blue half into the yellow one.
         pointTo(300, 420);
         QTest::qWait(100);
@@ -162,7 +162,7 @@ private Q_SLOTS:
         }
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 
-        QTRY_COMPARE_WITH_TIMEOUT(shots(saveFolder()).size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(shots(saveFolder()).size(), 1, patience);
         const QString path = QDir(saveFolder()).filePath(shots(saveFolder()).constFirst());
         const QImage saved(path);
         QCOMPARE(saved.size(), QSize(200, 160));
@@ -173,7 +173,7 @@ private Q_SLOTS:
 
         // The same picture is on the clipboard.
         QImage copied;
-        QTRY_VERIFY_WITH_TIMEOUT(!(copied = QGuiApplication::clipboard()->image()).isNull(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(copied = QGuiApplication::clipboard()->image()).isNull(), patience);
         QCOMPARE(copied.convertToFormat(QImage::Format_RGB32), saved.convertToFormat(QImage::Format_RGB32));
 
         // The island opens with the card: its thumbnail shows both colours.
@@ -192,7 +192,7 @@ private Q_SLOTS:
                 }
             return blue > 1000 && yellow > 1000;
         };
-        QVERIFY(QTest::qWaitFor(thumbnailShown, 8000));
+        QVERIFY(QTest::qWaitFor(thumbnailShown, patience));
         keep(card, "screenshot_card.png");
 
         const QRect erase = dangerButton(card);
@@ -200,7 +200,7 @@ private Q_SLOTS:
         clickAt(island.topLeft() + erase.center());
         const QString trashed = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("Trash/files/"))
                               + QFileInfo(path).fileName();
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(trashed), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(trashed), patience);
         QVERIFY(!QFileInfo::exists(path));
     }
 

@@ -366,14 +366,14 @@ private Q_SLOTS:
         m_pipewire.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_pipewire.start(QStringLiteral("pipewire"), QStringList());
         QVERIFY(m_pipewire.waitForStarted());
-        QVERIFY(X11Tools::waitFor([] { return QFile::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + u"/pipewire-0"); }, 10000));
+        QVERIFY(X11Tools::waitFor([] { return QFile::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + u"/pipewire-0"); }, patience));
         m_wireplumber.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_wireplumber.start(QStringLiteral("wireplumber"), QStringList());
         QVERIFY(m_wireplumber.waitForStarted());
 
         m_source = std::make_unique<VideoSource>();
         QVERIFY(m_source->start());
-        QVERIFY(X11Tools::waitFor([this] { return m_source->node() != PW_ID_ANY; }, 10000));
+        QVERIFY(X11Tools::waitFor([this] { return m_source->node() != PW_ID_ANY; }, patience));
         m_portal.node = m_source->node();
         // A still screen: a picture now and then, not one per frame.
         connect(&m_frames, &QTimer::timeout, this, [this] { m_source->send(m_colour); });
@@ -403,7 +403,7 @@ private Q_SLOTS:
         connect(&m_app, &QProcess::readyRead, this, [this] { m_appLog += m_app.readAll(); });
         m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
         QVERIFY(m_app.waitForStarted());
-        QVERIFY(X11Tools::waitFor([] { return !X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).isEmpty(); }, 15000));
+        QVERIFY(X11Tools::waitFor([] { return !X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).isEmpty(); }, patience));
     }
 
     void cleanupTestCase()
@@ -427,7 +427,7 @@ private Q_SLOTS:
         QTest::qWait(1200);
         toggle();
         const int pictures = m_source->sent() - before;
-        QVERIFY2(X11Tools::waitFor([this] { return movies().size() == 1; }, 20000), m_appLog.constData());
+        QVERIFY2(X11Tools::waitFor([this] { return movies().size() == 1; }, patience), m_appLog.constData());
         QCOMPARE(hidden(), QStringList());
 
         // What the program asked the desktop for.
@@ -438,7 +438,7 @@ private Q_SLOTS:
         QCOMPARE(asked.value(QStringLiteral("cursor_mode")).toUInt(), 2u);
         QCOMPARE(asked.value(QStringLiteral("persist_mode")).toUInt(), 1u);
         QVERIFY(!asked.contains(QStringLiteral("restore_token")));
-        QVERIFY(X11Tools::waitFor([this] { return m_portal.closed.size() == 1; }, 5000));
+        QVERIFY(X11Tools::waitFor([this] { return m_portal.closed.size() == 1; }, patience));
 
         const QString movie = QDir(saveFolder()).filePath(movies().first());
         const QJsonObject info = probe(movie);
@@ -473,7 +473,7 @@ private Q_SLOTS:
         QVERIFY2(waitForPictures(before), m_appLog.constData());
         QTest::qWait(500);
         toggle();
-        QVERIFY(X11Tools::waitFor([this] { return movies().size() == 2 && hidden().isEmpty(); }, 20000));
+        QVERIFY(X11Tools::waitFor([this] { return movies().size() == 2 && hidden().isEmpty(); }, patience));
         QCOMPARE(m_portal.selected.size(), 2);
         QCOMPARE(m_portal.selected.last().value(QStringLiteral("restore_token")).toString(), QStringLiteral("token-1"));
     }
@@ -487,7 +487,7 @@ private Q_SLOTS:
         QTest::qWait(600);
         m_portal.closeSession();
         // What was recorded is still saved, and the program says why it stopped.
-        QVERIFY2(X11Tools::waitFor([&] { return movies().size() == kept + 1 && hidden().isEmpty(); }, 20000),
+        QVERIFY2(X11Tools::waitFor([&] { return movies().size() == kept + 1 && hidden().isEmpty(); }, patience),
                  m_appLog.constData());
         QVERIFY(m_appLog.contains("Die Bildschirmfreigabe wurde beendet."));
     }
@@ -498,16 +498,16 @@ private Q_SLOTS:
         const int before = m_portal.sessions;
         const QStringList kept = movies();
         toggle();
-        QVERIFY2(X11Tools::waitFor([this] { return m_appLog.contains("Die Bildschirmfreigabe wurde abgelehnt."); }, 10000),
+        QVERIFY2(X11Tools::waitFor([this] { return m_appLog.contains("Die Bildschirmfreigabe wurde abgelehnt."); }, patience),
                  m_appLog.constData());
         // Nothing half written stays, and the recorder is idle again: the
         // next toggle asks anew instead of stopping a recording.
-        QVERIFY(X11Tools::waitFor([this] { return hidden().isEmpty(); }, 10000));
+        QVERIFY(X11Tools::waitFor([this] { return hidden().isEmpty(); }, patience));
         QCOMPARE(movies(), kept);
         QTest::qWait(500);
         toggle();
-        QVERIFY(X11Tools::waitFor([&] { return m_portal.sessions == before + 2; }, 10000));
-        QVERIFY(X11Tools::waitFor([this] { return hidden().isEmpty(); }, 10000));
+        QVERIFY(X11Tools::waitFor([&] { return m_portal.sessions == before + 2; }, patience));
+        QVERIFY(X11Tools::waitFor([this] { return hidden().isEmpty(); }, patience));
         QCOMPARE(movies(), kept);
         m_portal.refuse = false;
     }

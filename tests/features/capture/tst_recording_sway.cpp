@@ -89,7 +89,7 @@ private Q_SLOTS:
         m_pipewire.setProcessEnvironment(env);
         m_pipewire.start(tool(QStringLiteral("pipewire")), QStringList());
         QVERIFY(m_pipewire.waitForStarted());
-        QVERIFY(X11Tools::waitFor([] { return QFile::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + u"/pipewire-0"); }, 10000));
+        QVERIFY(X11Tools::waitFor([] { return QFile::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + u"/pipewire-0"); }, patience));
         m_wireplumber.setProcessEnvironment(env);
         m_wireplumber.start(tool(QStringLiteral("wireplumber")), QStringList());
         QVERIFY(m_wireplumber.waitForStarted());
@@ -128,7 +128,7 @@ private Q_SLOTS:
             m_sway.start(tool(QStringLiteral("sway")), swayArgs);
         }
         QVERIFY(m_sway.waitForStarted());
-        QVERIFY2(X11Tools::waitFor([&] { return QFileInfo(displayFile).size() > 1; }, 20000), m_sway.readAll().constData());
+        QVERIFY2(X11Tools::waitFor([&] { return QFileInfo(displayFile).size() > 1; }, patience), m_sway.readAll().constData());
         QFile named(displayFile);
         QVERIFY(named.open(QIODevice::ReadOnly));
         const QString display = QString::fromUtf8(named.readAll()).trimmed();
@@ -149,11 +149,11 @@ private Q_SLOTS:
                         {QStringLiteral("-r"), QStringLiteral("-l"), QStringLiteral("INFO"), QStringLiteral("-c"), backendConfig.fileName()});
         QVERIFY(m_backend.waitForStarted());
         QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-        QVERIFY(X11Tools::waitFor([bus] { return bus->isServiceRegistered(QStringLiteral("org.freedesktop.impl.portal.desktop.wlr")); }, 10000));
+        QVERIFY(X11Tools::waitFor([bus] { return bus->isServiceRegistered(QStringLiteral("org.freedesktop.impl.portal.desktop.wlr")); }, patience));
         m_portal.setProcessEnvironment(env);
         m_portal.start(tool(QStringLiteral("xdg-desktop-portal")), {QStringLiteral("-r")});
         QVERIFY(m_portal.waitForStarted());
-        QVERIFY(X11Tools::waitFor([bus] { return bus->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop")); }, 10000));
+        QVERIFY(X11Tools::waitFor([bus] { return bus->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop")); }, patience));
 
         {
             Defaults suite(programSuite());
@@ -173,7 +173,7 @@ private Q_SLOTS:
         m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
         QVERIFY(m_app.waitForStarted());
         qputenv("DISPLAY", display.toLocal8Bit());
-        QVERIFY2(X11Tools::waitFor([] { return !X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).isEmpty(); }, 20000),
+        QVERIFY2(X11Tools::waitFor([] { return !X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).isEmpty(); }, patience),
                  m_appLog.constData());
     }
 
@@ -184,21 +184,21 @@ private Q_SLOTS:
         toggle();
         const QByteArray noStream = "unable to receive a valid format from wlr_screencopy";
         // Either the stream runs, or the backend cannot offer one here.
-        QVERIFY2(X11Tools::waitFor([&] { return m_appLog.contains("screen cast of node") || m_backendLog.contains(noStream); }, 20000),
+        QVERIFY2(X11Tools::waitFor([&] { return m_appLog.contains("screen cast of node") || m_backendLog.contains(noStream); }, patience),
                  QByteArray(m_appLog + m_backendLog).constData());
         if (!m_appLog.contains("screen cast of node")) {
             // The portal answered the request, so the recording goes idle
             // with the desktop's answer and leaves no file behind.
-            QVERIFY2(X11Tools::waitFor([this] { return m_appLog.contains("Die Bildschirmfreigabe ist nicht verfügbar"); }, 10000),
+            QVERIFY2(X11Tools::waitFor([this] { return m_appLog.contains("Die Bildschirmfreigabe ist nicht verfügbar"); }, patience),
                      m_appLog.constData());
-            QVERIFY(X11Tools::waitFor([this] { return recordingTemporaries(saveFolder()).isEmpty(); }, 10000));
+            QVERIFY(X11Tools::waitFor([this] { return recordingTemporaries(saveFolder()).isEmpty(); }, patience));
             QCOMPARE(recordedMovies(saveFolder()), QStringList());
             QSKIP("xdg-desktop-portal-wlr 0.7 offers no stream on a compositor without a GPU (pixman renderer: no DMA-BUF "
                   "format); the portal session up to Start ran and the recording went idle with its notice");
         }
         QTest::qWait(2000);
         toggle();
-        QVERIFY(X11Tools::waitFor([this] { return recordedMovies(saveFolder()).size() == 1; }, 20000));
+        QVERIFY(X11Tools::waitFor([this] { return recordedMovies(saveFolder()).size() == 1; }, patience));
         const QString movie = QDir(saveFolder()).filePath(recordedMovies(saveFolder()).first());
         const QJsonObject info = probe(movie);
         const QJsonObject video = info.value(QStringLiteral("streams")).toArray().first().toObject();

@@ -142,7 +142,7 @@ private Q_SLOTS:
         QVERIFY(!spot.isNull());
         QVERIFY(m_session.pick(2));
         QString settings;
-        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Bildschirmfotos")).value(0)).isEmpty(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Bildschirmfotos")).value(0)).isEmpty(), patience);
         QTest::qWait(300);
         const QRect frame = screenRect(settings);
         QVERIFY2(frame.height() > spot.y(), "the button lies below the window's first view");
@@ -160,11 +160,11 @@ private Q_SLOTS:
         QTest::qWait(300);
         X11Tools::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window.winId())});
         clickAt(window.geometry().center());
-        QTRY_VERIFY_WITH_TIMEOUT(window.area->hasFocus(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.area->hasFocus(), patience);
 
         QStringList found;
         QTRY_VERIFY_WITH_TIMEOUT(!(found = QDir(saveFolder()).entryList({QStringLiteral("* scroll.png")}, QDir::Files)).isEmpty(),
-                                 20'000);
+                                 patience);
         const QImage stitched(QDir(saveFolder()).filePath(found.constFirst()));
         QVERIFY(stitched.height() > screen.height());
         QCOMPARE(stitched.width(), window.width());

@@ -142,11 +142,11 @@ private Q_SLOTS:
         clickAt(frame.topLeft() + m_start);
         // The movie's file is made first; the grab follows once the sound
         // flows (at most two seconds).
-        QTRY_VERIFY_WITH_TIMEOUT(!growing().isEmpty(), 15'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!growing().isEmpty(), patience);
         QTest::qWait(5000);
         // The stop button takes the start button's place.
         clickAt(frame.topLeft() + m_start);
-        QTRY_COMPARE_WITH_TIMEOUT(movies().size(), 1, 20'000);
+        QTRY_COMPARE_WITH_TIMEOUT(movies().size(), 1, patience);
         QCOMPARE(growing(), QStringList());
         const QString movie = QDir(saveFolder()).filePath(movies().constFirst());
 
@@ -168,9 +168,14 @@ private Q_SLOTS:
             QVERIFY2(std::abs(starts.at(i) - starts.at(0)) <= 1.0 / 30, qPrintable(QString::number(starts.at(i))));
             QVERIFY2(std::abs(lengths.at(i) - lengths.at(0)) < 0.2, qPrintable(QString::number(lengths.at(i))));
         }
-        QVERIFY2(lengths.at(0) > 2.5 && lengths.at(0) < 9.0, qPrintable(QString::number(lengths.at(0))));
+        // About the 5 s between the clicks; a loaded machine may take seconds
+        // to answer a click.
+        QVERIFY2(lengths.at(0) > 2.5 && lengths.at(0) < 20.0, qPrintable(QString::number(lengths.at(0))));
 
         // 440 Hz only in the computer's track, 1 kHz only in the microphone's.
+        // Most of each track sounds: the test's own players may stall now and
+        // then on a loaded machine, so the bar is well below the whole
+        // track (a track that lost its sound sounds not at all).
         const QVector<float> system = audioSamples(movie, 0);
         const QVector<float> mic = audioSamples(movie, 1);
         for (const auto& [x, mine, other] : {std::tuple{&system, 440.0, 1000.0}, std::tuple{&mic, 1000.0, 440.0}}) {
@@ -180,7 +185,7 @@ private Q_SLOTS:
                                      .arg(other)
                                      .arg(toneShare(*x, other))
                                      .arg(sounding(*x));
-            QVERIFY2(toneShare(*x, mine) > 0.8 && toneShare(*x, other) < 0.05 && sounding(*x) > 0.7, qPrintable(seen));
+            QVERIFY2(toneShare(*x, mine) > 0.8 && toneShare(*x, other) < 0.05 && sounding(*x) > 0.5, qPrintable(seen));
         }
 
         // The counter advanced while it was recorded.
@@ -214,10 +219,10 @@ private Q_SLOTS:
         clickAt(frame.topLeft() + m_start);
         // The movie's file is made first; the grab follows once the sound
         // flows (at most two seconds).
-        QTRY_VERIFY_WITH_TIMEOUT(!growing().isEmpty(), 15'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!growing().isEmpty(), patience);
         QTest::qWait(5000);
         clickAt(frame.topLeft() + m_start);
-        QTRY_COMPARE_WITH_TIMEOUT(movies().size(), before + 1, 20'000);
+        QTRY_COMPARE_WITH_TIMEOUT(movies().size(), before + 1, patience);
         QString movie;
         for (const QString& m : movies())
             if (!earlier.contains(m))

@@ -126,7 +126,7 @@ class TstClipboardRoad final : public QObject {
     void openMacPage()
     {
         pointTo(screen.center().x(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(islandOpen(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(islandOpen(), patience);
         // The tiles live on the "Computer" page, next to home; the island
         // opens on the page it showed last.
         pointTo(screen.center().x(), 60);
@@ -137,13 +137,13 @@ class TstClipboardRoad final : public QObject {
             xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
             QTest::qWait(400);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!allLink().isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!allLink().isEmpty(), patience);
         QTest::qWait(300);
     }
     void closeIsland()
     {
         pointTo(screen.center().x(), 900);
-        QTRY_VERIFY_WITH_TIMEOUT(!islandOpen(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!islandOpen(), patience);
     }
 
     QImage grab() const
@@ -198,7 +198,7 @@ private Q_SLOTS:
                                                                  QStringLiteral("--name"), QStringLiteral("^Quellix Insel$")})
                                       .trimmed()
                                       .isEmpty(),
-                                 10000);
+                                 patience);
     }
 
     void cleanupTestCase()
@@ -231,7 +231,7 @@ private Q_SLOTS:
         pointTo(secondRow.x(), secondRow.y());
         QTest::qWait(200);
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
-        QTRY_COMPARE_WITH_TIMEOUT(xclipRead(), QStringLiteral("Erster Text"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(xclipRead(), QStringLiteral("Erster Text"), patience);
         QVERIFY(app.state() == QProcess::Running);
         closeIsland();
     }
@@ -247,11 +247,11 @@ private Q_SLOTS:
         QVERIFY(!notes.isEmpty() && !calculator.isEmpty());
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), notes});
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), calculator});
-        QTRY_COMPARE(activeWindow(), calculator);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), calculator, patience);
         backdrop.raise();
         openMacPage();
         std::optional<QPoint> notesIcon, calculatorIcon;
-        QTRY_VERIFY_WITH_TIMEOUT((notesIcon = find(grab(), notesColour, 40)) && (calculatorIcon = find(grab(), calculatorColour, 40)), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT((notesIcon = find(grab(), notesColour, 40)) && (calculatorIcon = find(grab(), calculatorColour, 40)), patience);
         // The real island with both tiles, for people to look at.
         if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
             grab().save(QStringLiteral(QUELLIX_TEST_DATA "/clipboard/island_tiles.png"));
@@ -262,7 +262,7 @@ private Q_SLOTS:
         pointTo(at.x(), at.y());
         QTest::qWait(200);
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), notes, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), notes, patience);
         closeIsland();
     }
 
@@ -275,7 +275,7 @@ private Q_SLOTS:
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(editor.winId())});
-        QTRY_VERIFY(editor.hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(editor.hasFocus(), patience);
         xclipCopy("Zum Einfügen");
         QTest::qWait(300);
         // The clipboard hot key opens the window, the search finds the entry,
@@ -287,15 +287,15 @@ private Q_SLOTS:
                                                                                       QStringLiteral("--name"), QStringLiteral("^Zwischenablage$")})
                                                      .trimmed())
                                       .isEmpty(),
-                                 15'000);
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), clipboardWindow.section(QLatin1Char('\n'), 0, 0), 5000);
+                                 patience);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), clipboardWindow.section(QLatin1Char('\n'), 0, 0), patience);
         QTest::qWait(300);
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Erster")});
 
         QTest::qWait(200);
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QTRY_COMPARE_WITH_TIMEOUT(editor.text(), QStringLiteral("Erster Text"), 5000);
-        QTRY_COMPARE(activeWindow(), QString::number(editor.winId()));
+        QTRY_COMPARE_WITH_TIMEOUT(editor.text(), QStringLiteral("Erster Text"), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), QString::number(editor.winId()), patience);
     }
 };
 

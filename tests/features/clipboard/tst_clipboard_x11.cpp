@@ -9,6 +9,7 @@
 #include "core/json_file.h"
 #include "features/clipboard/rules/clipboard_formats.h"
 #include "platform/freedesktop/logind_sleep_watch.h"
+#include "support/patience.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -140,7 +141,7 @@ private Q_SLOTS:
         makeReal(QStringLiteral("apps"));
         std::unique_ptr<QSignalSpy> spy(changes());
         auto app = owner(args);
-        QTRY_VERIFY_WITH_TIMEOUT(!spy->isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!spy->isEmpty(), patience);
         const ClipboardOffer offer = lastOffer(*spy);
         QCOMPARE(int(offer.kind), kind);
         const QList<ClipItem>& items = f->history->list().items;
@@ -156,24 +157,24 @@ private Q_SLOTS:
             QCOMPARE(items.size(), 1);
             QCOMPARE(items.first().text, QStringLiteral("Bild 320 × 200"));
             QVERIFY(offer.formats.contains(QStringLiteral("text/html")));
-            QTRY_VERIFY(!f->history->images().value(items.first().id).thumbnail.isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(!f->history->images().value(items.first().id).thumbnail.isNull(), patience);
             break;
         default:
             QFAIL("unexpected kind");
         }
         xclipCopy("danach");
-        QTRY_COMPARE(firstText(), QStringLiteral("danach"));
+        QTRY_COMPARE_WITH_TIMEOUT(firstText(), QStringLiteral("danach"), patience);
     }
 
     void textFromXclipAndBackAgain()
     {
         makeReal(QStringLiteral("xclip"));
         xclipCopy("  Grüsse aus dem Terminal\n");
-        QTRY_COMPARE(f->history->list().items.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f->history->list().items.size(), 1, patience);
         const ClipItem item = f->history->list().items.first();
         QCOMPARE(item.text, QStringLiteral("Grüsse aus dem Terminal"));
         xclipCopy("etwas anderes");
-        QTRY_COMPARE(f->history->list().items.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(f->history->list().items.size(), 2, patience);
         // Putting the entry back: xclip reads it, and the history does not
         // take its own write for a copy.
         std::unique_ptr<QSignalSpy> spy(changes());
@@ -191,9 +192,9 @@ private Q_SLOTS:
         const QString name = dir.filePath(QStringLiteral("Bericht 100% fertig "));
         QFile(name).open(QIODevice::WriteOnly);
         auto app = owner({QStringLiteral("nautilus"), name});
-        QTRY_COMPARE(f->history->list().items.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f->history->list().items.size(), 1, patience);
         xclipCopy("weg damit");
-        QTRY_COMPARE(f->history->list().items.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(f->history->list().items.size(), 2, patience);
         QCOMPARE(f->history->copy(f->history->list().items.at(1)), ClipboardHistory::CopyResult::copied);
         const auto uris = xclipRead(QStringLiteral("text/uri-list"));
         QVERIFY(uris);
@@ -207,11 +208,11 @@ private Q_SLOTS:
         makeReal(QStringLiteral("large"));
         // 9 MiB of text, sent in pieces: read up to the cap, stored cut.
         xclipCopy(QByteArray(9 * 1024 * 1024, 'a'));
-        QTRY_COMPARE_WITH_TIMEOUT(f->history->list().items.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f->history->list().items.size(), 1, patience);
         QCOMPARE(f->history->list().items.first().text.size(), ClipList::maxTextLength);
         // A large picture, sent in pieces too.
         auto app = owner({QStringLiteral("picture"), QStringLiteral("1600"), QStringLiteral("1200")});
-        QTRY_COMPARE_WITH_TIMEOUT(f->history->list().items.size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f->history->list().items.size(), 2, patience);
         QCOMPARE(f->history->list().items.first().text, QStringLiteral("Bild 1600 × 1200"));
     }
 
@@ -227,13 +228,13 @@ private Q_SLOTS:
         tick.start(50);
         QElapsedTimer clock;
         clock.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!spy->isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!spy->isEmpty(), patience);
         QCOMPARE(int(lastOffer(*spy).kind), int(ClipboardOffer::Kind::other));
         QVERIFY(ticks >= 10);
         QVERIFY(f->history->list().items.isEmpty());
         // The next copy is recorded as usual.
         xclipCopy("wieder da");
-        QTRY_COMPARE(f->history->list().items.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f->history->list().items.size(), 1, patience);
     }
 
     void clearsAfterTheIdleTime()
@@ -241,13 +242,13 @@ private Q_SLOTS:
         makeReal(QStringLiteral("idle"));
         f->prefs->setClipboardClearAfter(30);
         xclipCopy("Einmalcode 493021");
-        QTRY_COMPARE(f->history->list().items.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f->history->list().items.size(), 1, patience);
         f->now = f->now.addSecs(29);
         f->history->clearIfDue();
         QCOMPARE(xclipRead(), std::optional<QByteArray>("Einmalcode 493021"));
         f->now = f->now.addSecs(1);
         f->history->clearIfDue();
-        QTRY_VERIFY(!xclipRead());
+        QTRY_VERIFY_WITH_TIMEOUT(!xclipRead(), patience);
         QCOMPARE(f->history->list().items.size(), 1);
     }
 
@@ -266,7 +267,7 @@ private Q_SLOTS:
                         QStringLiteral("logind")});
         QVERIFY(mock.waitForStarted());
         QDBusConnection bus = QDBusConnection::systemBus();
-        QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1")), patience);
         const auto inhibitors = [&bus] {
             QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
                                                                QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
@@ -300,18 +301,18 @@ private Q_SLOTS:
         makeReal(QStringLiteral("logind"), std::unique_ptr<SleepWatch>(sleep));
         QCOMPARE(inhibitors(), QStringList());
         f->prefs->setClipboardClearOnSleep(true);
-        QTRY_COMPARE(answered.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, patience);
         QCOMPARE(inhibitors(), QStringList{"sleep/Quellix/delay"});
         xclipCopy("IBAN CH93 0076 2011 6238 5295 7");
-        QTRY_COMPARE(f->history->list().items.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f->history->list().items.size(), 1, patience);
         emitSleep(true);
         // Cleared, then the delay is let go so the system can sleep.
-        QTRY_VERIFY(!xclipRead());
-        QTRY_COMPARE(inhibitors(), QStringList());
+        QTRY_VERIFY_WITH_TIMEOUT(!xclipRead(), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(inhibitors(), QStringList(), patience);
         emitSleep(false);
-        QTRY_COMPARE(inhibitors(), QStringList{"sleep/Quellix/delay"});
+        QTRY_COMPARE_WITH_TIMEOUT(inhibitors(), QStringList{"sleep/Quellix/delay"}, patience);
         f->prefs->setClipboardClearOnSleep(false);
-        QTRY_COMPARE(inhibitors(), QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(inhibitors(), QStringList(), patience);
         f.reset();
         mock.terminate();
         mock.waitForFinished();

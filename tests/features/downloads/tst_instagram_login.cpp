@@ -2,6 +2,7 @@
 #include "features/downloads/instagram_login.h"
 #include "features/downloads/service/sign_in_files.h"
 #include "support/local_http_server.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,11 +68,11 @@ private slots:
         QVERIFY(!login.maySignIn());
         login.open();
         QVERIFY2(login.unavailable().isEmpty(), qPrintable(login.unavailable()));
-        QTRY_VERIFY_WITH_TIMEOUT(signInWindow(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(signInWindow(), patience);
         QCOMPARE(signInWindow()->windowTitle(), QStringLiteral("Bei Instagram anmelden"));
         // Signed in on the page: the window closes by itself, with a toast.
         QTRY_VERIFY_WITH_TIMEOUT(login.signedIn(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!signInWindow(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!signInWindow(), patience);
         QCOMPARE(toasts.size(), 1);
         QCOMPARE(toasts.first().text, QStringLiteral("Bei Instagram angemeldet"));
         QVERIFY(!server.received.isEmpty());
@@ -88,7 +89,7 @@ private slots:
             folder = f;
             answered = true;
         });
-        QTRY_VERIFY(answered);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, patience);
         QVERIFY(folder);
         QFile file(SignInFiles::cookieFile(*folder));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -98,7 +99,7 @@ private slots:
         // Signing out removes the profile with the session in it.
         bool out = false;
         login.signOut([&] { out = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(out, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(out, patience);
         QVERIFY(!login.signedIn());
         QVERIFY(!QFileInfo::exists(profile));
         // Nothing of the engine writes it back afterwards.
@@ -109,17 +110,17 @@ private slots:
             folder = f;
             answered = true;
         });
-        QTRY_VERIFY(answered);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, patience);
         QVERIFY(!folder);
 
         // Signing in again after that starts from a fresh profile.
         login.open();
         QTRY_VERIFY_WITH_TIMEOUT(login.signedIn(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!signInWindow(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!signInWindow(), patience);
         QVERIFY(QFileInfo(profile).isDir());
         out = false;
         login.signOut([&] { out = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(out, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(out, patience);
         QVERIFY(!QFileInfo::exists(profile));
     }
 };

@@ -122,19 +122,19 @@ private Q_SLOTS:
                                        QStringLiteral("(1, '.instagram.com', 'sessionid', 'v', x'', '/', 0, 1)")));
         bool read = false;
         InstagramLogin::shared().refresh([&] { read = true; });
-        QTRY_VERIFY(read);
+        QTRY_VERIFY_WITH_TIMEOUT(read, patience);
         QVERIFY(InstagramLogin::shared().signedIn());
         const QPoint signOut = spot(QStringLiteral("signOut"));
         QVERIFY(!signOut.isNull());
 
         QVERIFY(m_session.pick(2));
         QString settings;
-        QTRY_VERIFY_WITH_TIMEOUT(!(settings = settingsWindow()).isEmpty(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(settings = settingsWindow()).isEmpty(), patience);
         QTest::qWait(500);
         scrollToEnd(settings);
         const QPoint at = screenRect(settings).topLeft() + signIn;
         const QColor background = pixelAt(screenRect(settings).topLeft() + QPoint(signIn.x(), 4));
-        QVERIFY(waitFor([&] { return pixelAt(at) != background; }, 5000));
+        QVERIFY(waitFor([&] { return pixelAt(at) != background; }, patience));
         clickAt(at);
 
         // The web engine's window opens on the login page and closes by
@@ -150,9 +150,9 @@ private Q_SLOTS:
 
         // Signed in, the pane offers "Abmelden"; it removes the profile.
         const QPoint out = screenRect(settings).topLeft() + signOut;
-        QVERIFY(waitFor([&] { return pixelAt(out) != background; }, 5000));
+        QVERIFY(waitFor([&] { return pixelAt(out) != background; }, patience));
         clickAt(out);
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(profile()), 15'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(profile()), patience);
     }
 };
 

@@ -54,7 +54,7 @@ class TstAutoQuitX11 final : public QObject {
     {
         p.start(QStringLiteral(QUELLIX_BIN_DIR "/quit_probe"), args);
         QVERIFY(p.waitForStarted());
-        QVERIFY(waitFor([&p] { return p.canReadLine() || p.state() == QProcess::NotRunning; }, 10'000));
+        QVERIFY(waitFor([&p] { return p.canReadLine() || p.state() == QProcess::NotRunning; }, patience));
         QCOMPARE(p.readLine().trimmed(), QByteArray("ready"));
     }
 
@@ -69,7 +69,7 @@ private Q_SLOTS:
         writeEntry(hiddenId, QStringLiteral("Probe ohne Fenster"), QStringLiteral("quit_probe_hidden"));
         startProbe(m_shown, {shownId});
         startProbe(m_hidden, {hiddenId, QStringLiteral("--no-window")});
-        QVERIFY(waitFor([] { return hasWindow(shownId); }, 10'000));
+        QVERIFY(waitFor([] { return hasWindow(shownId); }, patience));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
@@ -91,8 +91,7 @@ private Q_SLOTS:
                 X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")});
                 QTest::qWait(200);
                 return !X11Tools::windowsNamed(QStringLiteral("Tastenanzeige")).isEmpty();
-            },
-            20'000));
+            }, patience));
     }
 
     void cleanupTestCase()
@@ -105,7 +104,7 @@ private Q_SLOTS:
         // One pass (every 2 s) sees the window first.
         QTest::qWait(2500);
         run(QStringLiteral("wmctrl"), {QStringLiteral("-c"), shownId});
-        QVERIFY(waitFor([] { return !hasWindow(shownId); }, 5000));
+        QVERIFY(waitFor([] { return !hasWindow(shownId); }, patience));
         QVERIFY2(m_shown.waitForFinished(10'000), "the application was not asked to quit");
         QCOMPARE(m_shown.readAll().trimmed(), QByteArray("quit"));
         QCOMPARE(m_shown.exitCode(), 0);

@@ -41,7 +41,7 @@ class TstInputKeysX11 final : public QObject {
     void focusClient()
     {
         run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("Testfenster")});
-        QTRY_VERIFY_WITH_TIMEOUT(m_client->hasFocus() && QApplication::activeWindow() == m_client, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_client->hasFocus() && QApplication::activeWindow() == m_client, patience);
         m_client->clear();
     }
 
@@ -92,8 +92,7 @@ private Q_SLOTS:
                 const int before = m_plainArrived;
                 key(QStringLiteral("ctrl+alt+shift+v"));
                 return typeMarker() && m_plainArrived == before;
-            },
-            10'000));
+            }, patience));
     }
 
     void cleanupTestCase()
@@ -109,7 +108,7 @@ private Q_SLOTS:
         QVERIFY(typeMarker());
         QCOMPARE(m_quits, 0);
         key(QStringLiteral("ctrl+q"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_quits, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_quits, 1, patience);
         // The confirmed press went through as a whole: nothing is held.
         QVERIFY(typeMarker());
         QVERIFY(m_client->text().endsWith(QLatin1Char('x')));
@@ -124,13 +123,13 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setMimeData(rich);
         m_formatsAtPaste.clear();
         key(QStringLiteral("ctrl+alt+shift+v"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_client->text(), QStringLiteral("Hallo Welt"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_client->text(), QStringLiteral("Hallo Welt"), patience);
         QCOMPARE(m_plainArrived, 0);
         QVERIFY2(!m_formatsAtPaste.isEmpty(), "the clipboard was read while the text was pasted");
         QVERIFY2(!m_formatsAtPaste.contains(QStringLiteral("text/html")), qPrintable(m_formatsAtPaste.join(u' ')));
         // Afterwards the former formats are back (kept by the program).
         QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->mimeData()->formats().contains(QStringLiteral("text/html")),
-                                 5000);
+                                 patience);
         QVERIFY(!QGuiApplication::clipboard()->ownsClipboard());
         QVERIFY(QGuiApplication::clipboard()->mimeData()->html().contains(QStringLiteral("<b>Hallo</b>")));
     }

@@ -110,7 +110,7 @@ class TstInputX11 final : public QObject {
     void startLock(const QString& settingsWindow)
     {
         clickAt(screenRect(settingsWindow).topLeft() + startButtonCentre());
-        QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Tastatur reinigen")).size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Tastatur reinigen")).size(), 2, patience);
     }
 
 private Q_SLOTS:
@@ -163,8 +163,7 @@ private Q_SLOTS:
                 xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")});
                 QTest::qWait(200);
                 return !(label = windowsNamed(QStringLiteral("Tastenanzeige")).value(0)).isEmpty();
-            },
-            15'000));
+            }, patience));
         QCOMPARE(screenRect(label), QRect(1440 + 720 - 180, 900 - 80 - 72, 360, 72));
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")});
         QTest::qWait(100);
@@ -192,7 +191,7 @@ private Q_SLOTS:
         const auto brightInLabel = [] { return brightPixels(labelArea()); };
         X11Tools::pointTo(2000, 400);
         run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("Passphrase eingeben")});
-        QTRY_VERIFY_WITH_TIMEOUT(brightInLabel() == 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(brightInLabel() == 0, patience);
         for (int i = 0; i < 3; ++i) {
             xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
             QTest::qWait(250);
@@ -205,8 +204,7 @@ private Q_SLOTS:
                 xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
                 QTest::qWait(200);
                 return brightInLabel() > 50;
-            },
-            5000));
+            }, patience));
         X11Tools::pointTo(700, 400);
     }
 
@@ -214,12 +212,12 @@ private Q_SLOTS:
     {
         // Typing reaches the test window before the lock.
         typeIntoClient(QStringLiteral("ok"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_client->text(), QStringLiteral("ok"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_client->text(), QStringLiteral("ok"), patience);
         m_client->clear();
 
         pickFromTrayMenu(2);
         QString settings;
-        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Reinigungsmodus")).value(0)).isEmpty(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Reinigungsmodus")).value(0)).isEmpty(), patience);
         QTest::qWait(300);
         startLock(settings);
 
@@ -239,9 +237,9 @@ private Q_SLOTS:
 
         xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("Escape"),
                  QStringLiteral("Escape"), QStringLiteral("Escape")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(QStringLiteral("Tastatur reinigen")).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(QStringLiteral("Tastatur reinigen")).isEmpty(), patience);
         typeIntoClient(QStringLiteral("frei"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_client->text(), QStringLiteral("frei"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_client->text(), QStringLiteral("frei"), patience);
         m_client->clear();
     }
 
@@ -259,9 +257,9 @@ private Q_SLOTS:
         QCOMPARE(windowsNamed(QStringLiteral("Tastatur reinigen")).size(), 2);
         // The right monitor's button.
         clickAt(QPoint(1440, 0) + endButtonCentre(QSize(1440, 900)));
-        QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(QStringLiteral("Tastatur reinigen")).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(QStringLiteral("Tastatur reinigen")).isEmpty(), patience);
         typeIntoClient(QStringLiteral("x"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_client->text(), QStringLiteral("x"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_client->text(), QStringLiteral("x"), patience);
     }
 };
 

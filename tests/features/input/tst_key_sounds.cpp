@@ -3,6 +3,7 @@
 
 #include "features/input/key_sounds.h"
 #include "features/input/rules/key_recording.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,16 +49,16 @@ private Q_SLOTS:
     {
         KeySounds sounds;
         sounds.prepare(KeySoundProfile::typewriter);
-        QTRY_VERIFY_WITH_TIMEOUT(sounds.isPlaying(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sounds.isPlaying(), patience);
         m_rec.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("quellix_a.monitor"),
                                               QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
                                               QStringLiteral("--rate=48000"), QStringLiteral("--latency-msec=10")});
         QVERIFY(m_rec.waitForStarted());
         // The open stream alone plays silence.
-        QTRY_VERIFY_WITH_TIMEOUT(m_heard.append(m_rec.readAllStandardOutput()).size() > 9600, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_heard.append(m_rec.readAllStandardOutput()).size() > 9600, patience);
         QCOMPARE(loudest(), 0);
         sounds.play(true, 49, 1.0);
-        QTRY_VERIFY_WITH_TIMEOUT(loudest() > 3000, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(loudest() > 3000, patience);
         // A second preparation of the same profile keeps the stream.
         sounds.prepare(KeySoundProfile::typewriter);
         QVERIFY(sounds.isPlaying());
@@ -87,8 +88,8 @@ private Q_SLOTS:
         KeySounds sounds(nullptr, folder.path());
         QSignalSpy loaded(&sounds, &KeySounds::recordingsLoaded);
         sounds.prepare(KeySoundProfile::cherry);
-        QTRY_VERIFY_WITH_TIMEOUT(sounds.isPlaying(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sounds.isPlaying(), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, patience);
         QCOMPARE(sounds.recordedCount(), 9);
         m_heard.clear();
         loudest();
@@ -96,7 +97,7 @@ private Q_SLOTS:
         m_heard.clear();
         QCOMPARE(loudest(), 0);
         sounds.play(true, 3, 1.0);
-        QTRY_VERIFY_WITH_TIMEOUT(loudest() > 3000, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(loudest() > 3000, patience);
         // A synthesized profile afterwards plays no recording.
         sounds.prepare(KeySoundProfile::soft);
         QCOMPARE(sounds.recordedCount(), 0);

@@ -82,7 +82,7 @@ bool openOver(Backdrop& backdrop, const QRect& screen, Shown openShown)
     if (!QTest::qWaitForWindowExposed(&backdrop))
         return false;
     pointTo(screen.center().x(), 0);
-    if (!QTest::qWaitFor(openShown, 5000))
+    if (!QTest::qWaitFor(openShown, patience))
         return false;
     pointTo(screen.center().x(), 18);
     return true;
@@ -224,7 +224,7 @@ struct TilePages {
             pointTo(screen.center().x(), 0);
             if (!waitFor([this] { return openShown(); }, 3000)) {
                 clickAt(QPoint(screen.center().x(), 2));
-                if (!waitFor([this] { return openShown(); }, 5000)) {
+                if (!waitFor([this] { return openShown(); })) {
                     keep(grab(), "not_open.png");
                     return {};
                 }
@@ -340,7 +340,7 @@ public:
                                .trimmed();
                 return !windowId.isEmpty();
             },
-            10000);
+            patience);
         windowId = windowId.section(QLatin1Char('\n'), 0, 0);
         return found;
     }
@@ -350,9 +350,9 @@ public:
         if (app.state() == QProcess::NotRunning)
             return;
         app.terminate();
-        if (!app.waitForFinished(3000)) {
+        if (!app.waitForFinished(10'000)) {
             app.kill();
-            app.waitForFinished(3000);
+            app.waitForFinished(10'000);
         }
     }
 };

@@ -34,7 +34,7 @@ namespace {
 
 // What the island does on screen comes within a few hundred milliseconds; a
 // loaded two-core machine can take seconds. The waits end as soon as it shows.
-constexpr int settle = 10000;
+constexpr int settle = patience;
 
 /// The open island covers the middle of the grab: dark there instead of the
 /// light window below (its content, such as drop zones, may draw on it).
@@ -256,7 +256,7 @@ private Q_SLOTS:
         pointTo(screen.center().x() - 300, 200);
         QTest::qWait(100);
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
-        QTRY_COMPARE(below.presses, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(below.presses, 1, patience);
         QCOMPARE(below.last, QPoint(screen.center().x() - 300, 200));
         keep(grab(), "closed.png");
         // The transparent panel shows the window below; the pill is black.
@@ -292,7 +292,7 @@ private Q_SLOTS:
         QVERIFY(openShown());
         QTRY_VERIFY_WITH_TIMEOUT(!openShown(), settle);
         if (clipped)
-            QTRY_COMPARE_WITH_TIMEOUT(shapeExtents(), pill, 2000); // once the outline has shrunk back
+            QTRY_COMPARE_WITH_TIMEOUT(shapeExtents(), pill, patience); // once the outline has shrunk back
         // Once at rest the window is small again, at the same place, and the
         // pill looks as it did.
         QTRY_VERIFY_WITH_TIMEOUT(windowSize().height() < 100, settle);
@@ -423,7 +423,15 @@ private Q_SLOTS:
         QString script = QStringLiteral("sleep 0.4; ");
         for (int i = 0; i < 20; ++i)
             script += QStringLiteral("xdotool mousemove_relative -- %1 %2; sleep 0.03; ").arg(dx / 20).arg(dy / 20);
-        script += QStringLiteral("sleep 0.6; xdotool mousemove_relative -- 2 0; sleep 0.3; xdotool mousemove_relative -- -2 0; sleep 0.5; xdotool mouseup 1");
+        // The hand lets go once the island has opened under it (a file), or
+        // at once (text, which must not open it); a loaded machine may take
+        // its time to open.
+        const QString letGo = files.filePath(QStringLiteral("let-go"));
+        if (!file)
+            QFile(letGo).open(QIODevice::WriteOnly);
+        script += QStringLiteral("sleep 0.6; xdotool mousemove_relative -- 2 0; sleep 0.3; xdotool mousemove_relative -- -2 0; sleep 0.5; "
+                                 "i=0; while [ ! -e '%1' ] && [ $i -lt 250 ]; do sleep 0.1; i=$((i+1)); done; xdotool mouseup 1")
+                      .arg(letGo);
         bool openDuringDrag = false;
         // Without a compositor (openbox alone) only the drawn island may
         // show: neither the panel's margin nor the catcher around the notch
@@ -441,6 +449,8 @@ private Q_SLOTS:
             last = now;
             if (!settled)
                 return;
+            if (open)
+                QFile(letGo).open(QIODevice::WriteOnly);
             const QList<QPoint> beside = open ? QList<QPoint>{{4, 250}, {739, 250}}
                                               : QList<QPoint>{{372 - 118, 40}, {372 + 118, 40}, {372, 50}};
             for (const QPoint& p : beside) {
@@ -466,7 +476,7 @@ private Q_SLOTS:
             finished = true;
         });
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, patience);
         QCOMPARE(openDuringDrag, file);
         blackened.removeDuplicates();
         QVERIFY2(blackened.isEmpty(), qPrintable(blackened.join(QStringLiteral("; "))));
@@ -507,7 +517,7 @@ private Q_SLOTS:
 
         const QPoint grabAt(screen.center().x() - 372, 0);
         clickAt(lit->center() + grabAt);
-        QTRY_COMPARE_WITH_TIMEOUT(showHidden(), QStringLiteral("false"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(showHidden(), QStringLiteral("false"), patience);
         QTRY_VERIFY_WITH_TIMEOUT(!litSwitch(grab()), settle);
 
         // "Wach", right of it, takes an inhibitor and lights up; again gives it back.
@@ -516,12 +526,12 @@ private Q_SLOTS:
             const QString why = SystemControls::inhibitorName();
             QCOMPARE(DBusMock::logindInhibitors(why), 0);
             clickAt(keepAwake + grabAt);
-            QTRY_COMPARE_WITH_TIMEOUT(DBusMock::logindInhibitors(why), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(DBusMock::logindInhibitors(why), 1, patience);
             std::optional<QRect> awake;
             QTRY_VERIFY_WITH_TIMEOUT((awake = litSwitch(grab())), settle);
             QVERIFY(awake->contains(keepAwake));
             clickAt(keepAwake + grabAt);
-            QTRY_COMPARE_WITH_TIMEOUT(DBusMock::logindInhibitors(why), 0, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(DBusMock::logindInhibitors(why), 0, patience);
             QTRY_VERIFY_WITH_TIMEOUT(!litSwitch(grab()), settle);
         }
         QVERIFY(app.state() == QProcess::Running);
@@ -565,8 +575,17 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&source));
         pointTo(screen.x() + 200, screen.y() + 450);
         QTest::qWait(200);
+        // The hand goes on to the shelf zone once the island has opened
+        // under it (a loaded machine may take its time).
+        const QString opened = dir.filePath(QStringLiteral("opened"));
         const QString script = QStringLiteral("sleep 0.4; ") + glide(screen.center().x() - 200, 10 - 450)
-                               + QStringLiteral("sleep 0.8; ") + glide(0, 80, 8) + QStringLiteral("sleep 0.6; xdotool mouseup 1");
+                               + QStringLiteral("i=0; while [ ! -e '%1' ] && [ $i -lt 250 ]; do sleep 0.1; i=$((i+1)); done; sleep 0.3; ").arg(opened)
+                               + glide(0, 80, 8) + QStringLiteral("sleep 0.6; xdotool mouseup 1");
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (openShown())
+                QFile(opened).open(QIODevice::WriteOnly);
+        });
         bool finished = false;
         Qt::DropAction result = Qt::IgnoreAction;
         QTimer::singleShot(100, this, [&] {
@@ -575,11 +594,13 @@ private Q_SLOTS:
             auto* data = new QMimeData;
             data->setUrls({url});
             drag->setMimeData(data);
+            probe.start(100);
             result = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+            probe.stop();
             finished = true;
         });
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, patience);
         QCOMPARE(result, Qt::CopyAction);
         source.hide();
 

@@ -121,7 +121,7 @@ private Q_SLOTS:
         QVERIFY2(light > 40, "no title above the join button");
 
         clickAt(pill(page)->center() + QPoint(screen.center().x() - 372, 0));
-        QTRY_COMPARE_WITH_TIMEOUT(opened(), QStringLiteral("https://firma.zoom.us/j/5550001?pwd=e2e"), 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), QStringLiteral("https://firma.zoom.us/j/5550001?pwd=e2e"), patience);
         QVERIFY(program.app.state() == QProcess::Running);
     }
 
@@ -166,7 +166,7 @@ private Q_SLOTS:
         // The click opens Today, the second page, not the page last shown.
         clickAt(QPoint(screen.center().x(), 10));
         const auto openShown = [this] { return QColor(grab().pixel(660, 150)).lightness() < 100; };
-        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), patience);
         QTest::qWait(600);
         const QImage today = settled([this] { return grab(); });
         keep(today, "meeting_today.png");
@@ -207,7 +207,7 @@ private Q_SLOTS:
         clickAt(frame.topLeft() + layout.nearLeft(countdown, 8));
         // Once the island is closed again, nothing beside it tells of the meeting.
         pointTo(screen.center().x(), 800);
-        QVERIFY(QTest::qWaitFor([&] { return isBackdrop(grab().pixel(372, 40)); }, 10'000));
+        QVERIFY(QTest::qWaitFor([&] { return isBackdrop(grab().pixel(372, 40)); }, patience));
         const QImage off = settled([this] { return grab(); });
         keep(off, "meeting_switched_off.png");
         QVERIFY2(pixelsNear(off, leftWing, accent) == 0, "the countdown stays after the switch was turned off");

@@ -138,16 +138,16 @@ private Q_SLOTS:
         QVERIFY(std::abs(button->left() - title->x()) < 60);
 
         clickAt(button->center() + QPoint(screen.center().x() - 372, 0));
-        QTRY_VERIFY_WITH_TIMEOUT(player->calls.contains(QStringLiteral("PlayPause")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->calls.contains(QStringLiteral("PlayPause")), patience);
         QCOMPARE(player->statusValue, QStringLiteral("Paused"));
         // The button now offers to play again (its symbol changed).
-        QTRY_VERIFY_WITH_TIMEOUT(grab() != page, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(grab() != page, patience);
         QVERIFY(program.app.state() == QProcess::Running);
 
         // The player quits: the tile says nothing plays.
         keep(grab(), "now_playing_paused.png");
         player.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(!lightRun(grab(), 60), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!lightRun(grab(), 60), patience);
         const QImage none = settledGrab();
         reference(none, "now_playing_none.png", "island_now_playing_none.png");
     }
@@ -190,7 +190,7 @@ private Q_SLOTS:
             mpv.kill();
             mpv.waitForFinished(3000);
         });
-        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), patience);
 
         {
             Defaults suite(programSuite());
@@ -204,7 +204,7 @@ private Q_SLOTS:
 
         // The title, and between it and the buttons the lyric line once the
         // lyrics are in.
-        QTRY_VERIFY_WITH_TIMEOUT(lyricLine(grab()), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(lyricLine(grab()), patience);
         QVERIFY(lyrics.requests.join().contains("/api/get"));
         const QImage page = settledGrab();
         reference(page, "now_playing_lyrics.png", "island_now_playing_lyrics.png");
@@ -216,7 +216,7 @@ private Q_SLOTS:
         QVERIFY2(lyric && lyric->top() > title->y() && lyric->bottom() < button->top(),
                  "the lyric line is not between the title and the buttons");
         clickAt(button->center() + QPoint(screen.center().x() - 372, 0));
-        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Paused"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Paused"), patience);
         QVERIFY(program.app.state() == QProcess::Running);
     }
 
@@ -249,16 +249,16 @@ private Q_SLOTS:
         QVERIFY2(tabs.size() >= 2, "no page tabs");
         QCOMPARE(TilePages::selectedTab(open), 0);
         clickAt(QPoint(screen.center().x() - 372 + tabs.at(1), 16));
-        QTRY_COMPARE_WITH_TIMEOUT(TilePages::selectedTab(settledGrab()), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(TilePages::selectedTab(settledGrab()), 1, patience);
         pointTo(screen.center().x(), 800);
-        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), patience);
 
         // Nothing beside the resting pill ...
         const QRect leftWing(372 - 176, 0, 92, 24), rightWing(372 + 84, 0, 92, 24);
         QCOMPARE(pixelsNear(settledGrab(), leftWing, red), 0);
         // ... until the pointer rests on it.
         pointTo(screen.center().x(), 15);
-        QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(grab(), leftWing, red) > 100, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(grab(), leftWing, red) > 100, patience);
         // The bars move: pictures agree only where they are not.
         QTest::qWait(800);
         const QImage wings = grab();
@@ -267,8 +267,8 @@ private Q_SLOTS:
         QVERIFY(!openShown());
 
         clickAt(QPoint(screen.center().x(), 15));
-        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(TilePages::selectedTab(settledGrab()), 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(TilePages::selectedTab(settledGrab()), 0, patience);
         keep(grab(), "music_wings_home.png");
     }
 };

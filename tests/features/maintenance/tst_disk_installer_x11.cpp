@@ -113,7 +113,7 @@ class TstDiskInstallerX11 final : public QObject {
     {
         const QPoint at = screenRect(window).topLeft() + inside;
         const QColor background = pixelAt(screenRect(window).topLeft() + QPoint(inside.x(), 4));
-        QVERIFY(waitFor([&] { return pixelAt(at) != background; }, 5000));
+        QVERIFY(waitFor([&] { return pixelAt(at) != background; }, patience));
         clickAt(at);
     }
 
@@ -162,32 +162,32 @@ private Q_SLOTS:
 
         QVERIFY(m_session.pick(2));
         QString settings;
-        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Disk-Image-Installation")).value(0)).isEmpty(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Disk-Image-Installation")).value(0)).isEmpty(), patience);
         QTest::qWait(300);
         keep(settings, "disk-installer.png");
         clickWhenDrawn(settings, spots.choose);
         QString dialog;
-        QTRY_VERIFY_WITH_TIMEOUT(!(dialog = windowsNamed(QStringLiteral("Disk-Image auswählen")).value(0)).isEmpty(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(dialog = windowsNamed(QStringLiteral("Disk-Image auswählen")).value(0)).isEmpty(), patience);
         QTest::qWait(500);
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), m_image});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QTRY_VERIFY_WITH_TIMEOUT(DiskImages::shared().mounted() == QStringList{m_image + QStringLiteral(".content")}, 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(DiskImages::shared().mounted() == QStringList{m_image + QStringLiteral(".content")}, patience);
         clickWhenDrawn(settings, spots.install);
         keep(settings, "disk-installer-open.png");
 
         QString question;
-        QTRY_VERIFY_WITH_TIMEOUT(!(question = windowsNamed(QStringLiteral("«Tool» installieren?")).value(0)).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(question = windowsNamed(QStringLiteral("«Tool» installieren?")).value(0)).isEmpty(), patience);
         QTest::qWait(200);
         clickAt(screenRect(question).topLeft() + spots.proceed);
         const QString copy = QDir::homePath() + QStringLiteral("/Applications/Tool.AppImage");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copy), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copy), patience);
         QVERIFY(QFileInfo(copy).isExecutable());
         QCOMPARE(QFileInfo(copy).size(), appImage().size());
         QTest::qWait(300);
         keep(settings, "disk-installer-installed.png");
 
         clickWhenDrawn(settings, spots.eject);
-        QTRY_VERIFY_WITH_TIMEOUT(DiskImages::shared().mounted().isEmpty(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(DiskImages::shared().mounted().isEmpty(), patience);
         // The image stays as it was.
         QVERIFY(QFileInfo::exists(m_image + QStringLiteral(".content/Tool.AppImage")));
     }

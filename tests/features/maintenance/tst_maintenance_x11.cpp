@@ -78,7 +78,7 @@ class TstMaintenanceX11 final : public QObject {
     {
         const QPoint at = screenRect(window).topLeft() + inside;
         const QColor background = pixelAt(screenRect(window).topLeft() + QPoint(inside.x(), 4));
-        QVERIFY(waitFor([&] { return pixelAt(at) != background; }, 5000));
+        QVERIFY(waitFor([&] { return pixelAt(at) != background; }, patience));
         clickAt(at);
     }
 
@@ -116,7 +116,7 @@ private Q_SLOTS:
 
         QVERIFY(m_session.pick(2));
         QString settings;
-        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Bereinigen")).value(0)).isEmpty(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Bereinigen")).value(0)).isEmpty(), patience);
         QTest::qWait(300);
         clickWhenDrawn(settings, spots.scan);
         clickWhenDrawn(settings, spots.firstRow);
@@ -125,11 +125,11 @@ private Q_SLOTS:
 
         const QString title = QStringLiteral("1 Cache-/Log-Ordner in den Papierkorb?");
         QString question;
-        QTRY_VERIFY_WITH_TIMEOUT(!(question = windowsNamed(title).value(0)).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(question = windowsNamed(title).value(0)).isEmpty(), patience);
         QTest::qWait(200);
         keep(question, "cleaner-confirm.png");
         clickAt(screenRect(question).topLeft() + spots.proceed);
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(m_cache + QStringLiteral("/old-viewer")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(m_cache + QStringLiteral("/old-viewer")), patience);
 
         const QString trash = MaintenanceFiles::xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"))
             + QStringLiteral("/Trash/files/old-viewer");

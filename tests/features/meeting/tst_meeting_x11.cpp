@@ -150,21 +150,21 @@ private Q_SLOTS:
 
         pressMain(card);
         // Both sources heard: the engine settles on the words of each.
-        QVERIFY2(waitFor([&] { return warmPixels(card, true) > 10; }, 8000), "no running time in the header");
+        QVERIFY2(waitFor([&] { return warmPixels(card, true) > 10; }, patience), "no running time in the header");
         QTest::qWait(6000);
         picture(card, "meeting_running.png");
         pressMain(card);
-        QVERIFY(waitFor([this] { return transcripts().size() == 1; }, 15000));
+        QVERIFY(waitFor([this] { return transcripts().size() == 1; }, patience));
         const QString text = transcript(transcripts().first());
         QVERIFY2(text.startsWith(QStringLiteral("# Besprechung\n\n")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("] Ich: Guten Morgen zusammen\n")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("] Andere: Guten Morgen zusammen\n")), qPrintable(text));
-        QVERIFY(waitFor([&] { return warmPixels(card) > 10; }, 3000));
+        QVERIFY(waitFor([&] { return warmPixels(card) > 10; }, patience));
         picture(card, "meeting_saved.png");
 
         // "Zeigen" beside the main button.
         clickAt(onScreen(QPoint(card.left() + 128, card.bottom() - 24)));
-        QVERIFY(waitFor([this] { return !fileManager.shown.isEmpty(); }, 5000));
+        QVERIFY(waitFor([this] { return !fileManager.shown.isEmpty(); }, patience));
         QCOMPARE(fileManager.shown,
                  QStringList{QString::fromLatin1(QUrl::fromLocalFile(QDir(folder()).filePath(transcripts().first())).toEncoded())});
     }
@@ -183,20 +183,19 @@ private Q_SLOTS:
                     return false;
                 QFile f(QDir(recovery).filePath(files.first()));
                 return f.open(QIODevice::ReadOnly) && f.readAll().contains("Guten Morgen zusammen");
-            },
-            15000));
+            }, patience));
         ::kill(pid_t(program.app.processId()), SIGKILL);
         program.app.waitForFinished(3000);
         QCOMPARE(transcripts().size(), 1);
 
         QVERIFY(program.start());
-        QVERIFY(waitFor([this] { return transcripts().size() == 2; }, 10000));
+        QVERIFY(waitFor([this] { return transcripts().size() == 2; }, patience));
         QVERIFY(transcript(newest()).contains(QStringLiteral("Guten Morgen zusammen")));
         QVERIFY(QDir(recovery).entryList(QDir::Files).isEmpty());
         const QRect again = tile();
         QVERIFY(again.isValid());
         // The tile says what happened.
-        QVERIFY(waitFor([&] { return warmPixels(again) > 10; }, 3000));
+        QVERIFY(waitFor([&] { return warmPixels(again) > 10; }, patience));
     }
 
     void quittingDuringAMeetingSavesIt()
@@ -206,7 +205,7 @@ private Q_SLOTS:
         const qsizetype before = transcripts().size();
         pressMain(card);
         const QString recovery = program.appData(QStringLiteral("meetings"));
-        QVERIFY(waitFor([&] { return !QDir(recovery).entryList(QDir::Files).isEmpty(); }, 10000));
+        QVERIFY(waitFor([&] { return !QDir(recovery).entryList(QDir::Files).isEmpty(); }, patience));
         QTest::qWait(6000);
         program.stop();
         QCOMPARE(transcripts().size(), before + 1);
@@ -228,9 +227,9 @@ private Q_SLOTS:
         pressMain(card);
         QTest::qWait(7000);
         pressMain(card);
-        QVERIFY(waitFor([&] { return warmPixels(card) > 10; }, 10000));
+        QVERIFY(waitFor([&] { return warmPixels(card) > 10; }, patience));
         const QString recovery = program.appData(QStringLiteral("meetings"));
-        QVERIFY(waitFor([&] { return QDir(recovery).entryList(QDir::Files).size() == 1; }, 5000));
+        QVERIFY(waitFor([&] { return QDir(recovery).entryList(QDir::Files).size() == 1; }, patience));
         QFile::remove(folder());
     }
 };

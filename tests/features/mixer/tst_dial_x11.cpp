@@ -59,7 +59,7 @@ private Q_SLOTS:
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
         QVERIFY(app.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(mapped(QStringLiteral("Quellix Rand-Lasche")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(mapped(QStringLiteral("Quellix Rand-Lasche")), patience);
     }
 
     void cleanupTestCase() { X11Tools::endAll({&app}); }
@@ -84,11 +84,11 @@ private Q_SLOTS:
         QTest::qWait(200);
 
         pointTo(screen.left(), tab.center().y());
-        QTRY_VERIFY_WITH_TIMEOUT(mapped(QStringLiteral("Quellix Rand-Regler")), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(mapped(QStringLiteral("Quellix Rand-Regler")), patience);
         const QRect panel = geometry(QStringLiteral("Quellix Rand-Regler"));
         pointTo(panel.left() + 20, panel.center().y());
         QTest::qWait(400); // the slide has ended
-        QTRY_COMPARE(geometry(QStringLiteral("Quellix Rand-Regler")).left(), screen.left() + 4);
+        QTRY_COMPARE_WITH_TIMEOUT(geometry(QStringLiteral("Quellix Rand-Regler")).left(), screen.left() + 4, patience);
 
         const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, panel.left(), panel.top(), 300, 420).toImage();
         if (const QString dir = qEnvironmentVariable("QUELLIX_MIXER_SHOTS"); !dir.isEmpty())
@@ -110,12 +110,12 @@ private Q_SLOTS:
         }
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         // 80 points up is half the knob's range: 30 % becomes 80 %.
-        QTRY_VERIFY_WITH_TIMEOUT(std::abs(sinkVolume() - int(0.8 * 65536)) < 700, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(sinkVolume() - int(0.8 * 65536)) < 700, patience);
 
         pointTo(900, 500);
         QTest::qWait(150);
         QVERIFY(mapped(QStringLiteral("Quellix Rand-Regler"))); // not before 0.4 s
-        QTRY_VERIFY_WITH_TIMEOUT(!mapped(QStringLiteral("Quellix Rand-Regler")), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!mapped(QStringLiteral("Quellix Rand-Regler")), patience);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "features/notion/service/notion_service.h"
 #include "keyring_daemon.h"
 #include "platform/freedesktop/secret_service_keychain.h"
+#include "support/patience.h"
 
 #include <QDBusArgument>
 #include <QDBusInterface>
@@ -53,7 +54,7 @@ class TestNotionKeychain final : public QObject {
             secret = s;
             answered = true;
         });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(answered, 10000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(answered, patience); }();
         return secret;
     }
     std::optional<Keychain::Failure> save(SecretServiceKeychain& keychain, const QString& secret, const QString& account)
@@ -64,7 +65,7 @@ class TestNotionKeychain final : public QObject {
             failure = f;
             answered = true;
         });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(answered, 10000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(answered, patience); }();
         return failure;
     }
     std::optional<Keychain::Failure> remove(SecretServiceKeychain& keychain, const QString& account)
@@ -75,7 +76,7 @@ class TestNotionKeychain final : public QObject {
             failure = f;
             answered = true;
         });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(answered, 10000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(answered, patience); }();
         return failure;
     }
 
@@ -124,10 +125,10 @@ private Q_SLOTS:
         Defaults store(QStringLiteral("notion-no-keyring"));
         NotionService notion(QStringLiteral("default"), keychain, store);
         notion.setOrigin(fake.origin());
-        QTRY_VERIFY(notion.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(notion.ready(), patience);
         bool finished = false;
         notion.connect(QStringLiteral("ntn_nirgends_gespeichert"), [&] { finished = true; });
-        QTRY_VERIFY(finished);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, patience);
         QVERIFY(!notion.connected());
         QCOMPARE(notion.message(),
                  std::optional<QString>("Kein Schlüsselbund gefunden: Quellix speichert den Notion-Schlüssel nur dort."));

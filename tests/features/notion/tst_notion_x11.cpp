@@ -146,7 +146,7 @@ private Q_SLOTS:
 
         pickFromTrayMenu(2);
         QString window;
-        QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(QStringLiteral("Notion"))).isEmpty(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(QStringLiteral("Notion"))).isEmpty(), patience);
         QTest::qWait(400);
         const QRect frame = screenRect(window);
         keepShot(frame, "notion-settings-before.png");
@@ -154,8 +154,8 @@ private Q_SLOTS:
         clickAt(frame.topLeft() + secretField);
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("ntn_e2e_geheim")});
         clickAt(frame.topLeft() + connectButton);
-        QTRY_VERIFY_WITH_TIMEOUT(logged({QStringLiteral("GET users/me"), QStringLiteral("Bearer ntn_e2e_geheim")}), 10'000);
-        QTRY_VERIFY_WITH_TIMEOUT(logged({QStringLiteral("POST search")}), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(logged({QStringLiteral("GET users/me"), QStringLiteral("Bearer ntn_e2e_geheim")}), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(logged({QStringLiteral("POST search")}), patience);
         QTest::qWait(500);
         keepShot(frame, "notion-settings-after.png");
 
@@ -163,9 +163,9 @@ private Q_SLOTS:
         QTest::qWait(400);
         xdotool({QStringLiteral("key"), QStringLiteral("Down")});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QTRY_VERIFY_WITH_TIMEOUT(logged({QStringLiteral("GET databases/tasks-db")}), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(logged({QStringLiteral("GET databases/tasks-db")}), patience);
         // The page made in Notion arrives with the first pull.
-        QTRY_VERIFY_WITH_TIMEOUT(task(QStringLiteral("Aus Notion angelegt")).has_value(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(task(QStringLiteral("Aus Notion angelegt")).has_value(), patience);
         QCOMPARE(task(QStringLiteral("Aus Notion angelegt"))->value(QStringLiteral("notionPageID")).toString(),
                  QStringLiteral("page-9"));
         // Closing the settings window leaves the island free.
@@ -174,24 +174,24 @@ private Q_SLOTS:
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
 
         // The tasks card's add field of "Heute".
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Notion")).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Notion")).isEmpty(), patience);
         // "Heute…" is the tray menu's second entry (after "Insel öffnen").
         clickAt(m_session.icon.center(), 3);
         QTest::qWait(600);
         xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("Down"),
                  QStringLiteral("Down"), QStringLiteral("Return")});
         QString today;
-        QTRY_VERIFY_WITH_TIMEOUT(!(today = windowNamed(QStringLiteral("Heute"))).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(today = windowNamed(QStringLiteral("Heute"))).isEmpty(), patience);
         QTest::qWait(400);
         clickAt(screenRect(today).topLeft() + QPoint(95, 143));
         QTest::qWait(150);
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Offerte an Lea")});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_VERIFY_WITH_TIMEOUT(
-            logged({QStringLiteral("POST pages"), QStringLiteral("tasks-db"), QStringLiteral("Offerte an Lea")}), 10'000);
+            logged({QStringLiteral("POST pages"), QStringLiteral("tasks-db"), QStringLiteral("Offerte an Lea")}), patience);
         QTRY_COMPARE_WITH_TIMEOUT(task(QStringLiteral("Offerte an Lea")).value_or(QJsonObject())
                                       .value(QStringLiteral("notionPageID")).toString(),
-                                  QStringLiteral("page-1"), 5000);
+                                  QStringLiteral("page-1"), patience);
         // Every request carried the secret only in its header.
         for (const QString& line : m_fake.log())
             QVERIFY(line.contains(QStringLiteral("Bearer ntn_e2e_geheim 2022-06-28")));

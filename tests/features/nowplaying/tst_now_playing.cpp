@@ -7,6 +7,7 @@
 #include "platform/freedesktop/mpris_players.h"
 #include "support/fake_media_player.h"
 #include "support/local_http_server.h"
+#include "support/patience.h"
 #include "ui/content_style.h"
 #include "ui/island_icon_button.h"
 
@@ -57,7 +58,7 @@ private Q_SLOTS:
         FakeMediaPlayer b(QStringLiteral("b"), QStringLiteral("Beta"));
         a.play(FakeMediaPlayer::track(QStringLiteral("Eins"), QStringList{QStringLiteral("A")}, QStringLiteral("X"), 200));
         QVERIFY(a.appear());
-        QTRY_COMPARE(music->title(), QStringLiteral("Eins"));
+        QTRY_COMPARE_WITH_TIMEOUT(music->title(), QStringLiteral("Eins"), patience);
         QCOMPARE(music->playerName(), QStringLiteral("Alpha"));
         QVERIFY(music->isPlaying());
         QCOMPARE(music->duration(), 200.0);
@@ -70,7 +71,7 @@ private Q_SLOTS:
         QCOMPARE(music->title(), QStringLiteral("Eins"));
         // ... one that starts playing does; "Stopped" from the other is ignored.
         b.setStatus(QStringLiteral("Playing"));
-        QTRY_COMPARE(music->title(), QStringLiteral("Zwei"));
+        QTRY_COMPARE_WITH_TIMEOUT(music->title(), QStringLiteral("Zwei"), patience);
         QCOMPARE(music->player(), b.busName());
         a.setStatus(QStringLiteral("Stopped"));
         QTest::qWait(200);
@@ -78,12 +79,12 @@ private Q_SLOTS:
 
         // The shown player quitting clears the track; so does its "Stopped".
         b.quit();
-        QTRY_VERIFY(!music->hasTrack());
+        QTRY_VERIFY_WITH_TIMEOUT(!music->hasTrack(), patience);
         a.play(FakeMediaPlayer::track(QStringLiteral("Drei"), QStringList(), QString(), 0), QStringLiteral("Paused"));
-        QTRY_COMPARE(music->title(), QStringLiteral("Drei"));
+        QTRY_COMPARE_WITH_TIMEOUT(music->title(), QStringLiteral("Drei"), patience);
         QVERIFY(!music->isPlaying());
         a.setStatus(QStringLiteral("Stopped"));
-        QTRY_VERIFY(!music->hasTrack());
+        QTRY_VERIFY_WITH_TIMEOUT(!music->hasTrack(), patience);
         QCOMPARE(music->duration(), 0.0);
     }
 
@@ -92,7 +93,7 @@ private Q_SLOTS:
         FakeMediaPlayer p(QStringLiteral("p"));
         p.play(FakeMediaPlayer::track(QStringLiteral("Lang"), QStringList(), QString(), 60), QStringLiteral("Playing"), 10);
         QVERIFY(p.appear());
-        QTRY_COMPARE(music->title(), QStringLiteral("Lang"));
+        QTRY_COMPARE_WITH_TIMEOUT(music->title(), QStringLiteral("Lang"), patience);
         QCOMPARE(music->currentPosition(clock), 10.0);
         QCOMPARE(music->currentPosition(clock.addSecs(5)), 15.0);
         QCOMPARE(music->currentPosition(clock.addSecs(500)), 60.0); // never past the end
@@ -101,7 +102,7 @@ private Q_SLOTS:
         advance(5);
         p.positionValue = 15'000'000; // where the player itself is by now
         music->playPause();
-        QTRY_VERIFY(!music->isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(!music->isPlaying(), patience);
         QCOMPARE(p.calls, QStringList{QStringLiteral("PlayPause")});
         QCOMPARE(music->currentPosition(clock.addSecs(30)), 15.0);
 
@@ -109,7 +110,7 @@ private Q_SLOTS:
         // the previous one was.
         p.positionFails = true;
         p.play(FakeMediaPlayer::track(QStringLiteral("Neu"), QStringList(), QString(), 0), QStringLiteral("Playing"));
-        QTRY_COMPARE(music->title(), QStringLiteral("Neu"));
+        QTRY_COMPARE_WITH_TIMEOUT(music->title(), QStringLiteral("Neu"), patience);
         QCOMPARE(music->currentPosition(clock), 0.0);
         QCOMPARE(music->currentPosition(clock.addSecs(1000)), 1000.0); // no length: no limit
     }
@@ -126,7 +127,7 @@ private Q_SLOTS:
         // A flood of changes makes a handful of reports.
         for (int i = 0; i < 300; ++i)
             p.play(meta);
-        QTRY_COMPARE(music->artist(), QStringLiteral("Solo"));
+        QTRY_COMPARE_WITH_TIMEOUT(music->artist(), QStringLiteral("Solo"), patience);
         QTest::qWait(200);
         QVERIFY2(reports.count() < 20, qPrintable(QString::number(reports.count())));
         QVERIFY(music->title().size() < 400);
@@ -150,7 +151,7 @@ private Q_SLOTS:
         FakeMediaPlayer p(QStringLiteral("l"));
         p.play(FakeMediaPlayer::track(QStringLiteral("Lied"), QStringList{QStringLiteral("Band")}, QStringLiteral("Platte"), 212.5));
         QVERIFY(p.appear());
-        QTRY_VERIFY(music->lyrics().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(music->lyrics().has_value(), patience);
         QCOMPARE(music->currentLyric(clock), std::optional<QString>()); // before the first line
         QCOMPARE(music->currentLyric(clock.addSecs(2)), std::optional<QString>(QStringLiteral("Lied")));
         QCOMPARE(music->currentLyric(clock.addSecs(25)), std::optional<QString>(QStringLiteral("\u266A")));
@@ -161,18 +162,18 @@ private Q_SLOTS:
 
         // An answer for the previous track that arrives late is dropped.
         p.play(FakeMediaPlayer::track(QStringLiteral("Langsam"), QStringList(), QString(), 0));
-        QTRY_COMPARE(music->title(), QStringLiteral("Langsam"));
+        QTRY_COMPARE_WITH_TIMEOUT(music->title(), QStringLiteral("Langsam"), patience);
         QVERIFY(!music->lyrics());
         p.play(FakeMediaPlayer::track(QStringLiteral("Ohne"), QStringList(), QString(), 0));
-        QTRY_COMPARE(music->title(), QStringLiteral("Ohne"));
-        QTRY_COMPARE(server.requests.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(music->title(), QStringLiteral("Ohne"), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 3, patience);
         QTest::qWait(700);
         QVERIFY(!music->lyrics());
 
         // Switched off: nothing is asked for.
         Prefs::shared().setLyricsEnabled(false);
         p.play(FakeMediaPlayer::track(QStringLiteral("Still"), QStringList(), QString(), 0));
-        QTRY_COMPARE(music->title(), QStringLiteral("Still"));
+        QTRY_COMPARE_WITH_TIMEOUT(music->title(), QStringLiteral("Still"), patience);
         QTest::qWait(200);
         QCOMPARE(server.requests.size(), 3);
     }
@@ -209,9 +210,9 @@ private Q_SLOTS:
         FakeMediaPlayer p(QStringLiteral("c"));
         p.play(FakeMediaPlayer::track(QStringLiteral("Bild"), QStringList(), QString(), 0, url));
         QVERIFY(p.appear());
-        QTRY_COMPARE(music->title(), QStringLiteral("Bild"));
+        QTRY_COMPARE_WITH_TIMEOUT(music->title(), QStringLiteral("Bild"), patience);
         if (shown) {
-            QTRY_VERIFY(!music->cover().isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(!music->cover().isNull(), patience);
             QCOMPARE(*music->coverColor(), QColor(100, 0, 50));
         } else {
             QTest::qWait(300);
@@ -229,7 +230,7 @@ private Q_SLOTS:
         p.play(FakeMediaPlayer::track(QStringLiteral("Titel"), QStringList(), QString(), 90), QStringLiteral("Playing"), 30);
         QVERIFY(p.appear());
         auto* title = tile.findChild<QLabel*>(QStringLiteral("title"));
-        QTRY_VERIFY(title->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(title->isVisible(), patience);
         QCOMPARE(title->text(), QStringLiteral("Titel"));
         // Neither artist nor album: the player's own name.
         QCOMPARE(tile.findChild<QLabel*>(QStringLiteral("subtitle"))->text(), QStringLiteral("Spieler"));
@@ -240,12 +241,12 @@ private Q_SLOTS:
         QCOMPARE(button->symbol(), QStringLiteral("pause.fill"));
         QCOMPARE(button->label(), QStringLiteral("Pause"));
         button->click();
-        QTRY_COMPARE(button->symbol(), QStringLiteral("play.fill"));
+        QTRY_COMPARE_WITH_TIMEOUT(button->symbol(), QStringLiteral("play.fill"), patience);
         QCOMPARE(button->label(), QStringLiteral("Wiedergabe"));
         tile.findChild<IslandIconButton*>(QStringLiteral("next"))->click();
         tile.findChild<IslandIconButton*>(QStringLiteral("previous"))->click();
         QTest::mouseClick(tile.findChild<QWidget*>(QStringLiteral("cover")), Qt::LeftButton);
-        QTRY_COMPARE(p.calls.size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(p.calls.size(), 4, patience);
         QCOMPARE(p.calls.mid(1), (QStringList{QStringLiteral("Next"), QStringLiteral("Previous"), QStringLiteral("Raise")}));
         QVERIFY(!tile.findChild<QLabel*>(QStringLiteral("upcoming"))->isVisible());
     }
@@ -269,7 +270,7 @@ private Q_SLOTS:
         const QStringList next{QStringLiteral("Lied 3 \u2014 Band 3"), QStringLiteral("Lied 4"),
                                QStringLiteral("Lied 5 \u2014 Band 5"), QStringLiteral("Lied 6 \u2014 Band 6"),
                                QStringLiteral("Lied 7 \u2014 Band 7")};
-        QTRY_COMPARE(music->upcoming(), next);
+        QTRY_COMPARE_WITH_TIMEOUT(music->upcoming(), next, patience);
         auto* line = tile.findChild<QLabel*>(QStringLiteral("upcoming"));
         QVERIFY(line->isVisible());
         QCOMPARE(NowPlayingTile::upcomingLine(music->upcoming()),
@@ -285,18 +286,18 @@ private Q_SLOTS:
 
         // The next track moves the list on; the last one has nothing after it.
         p.play(tracks.at(6));
-        QTRY_COMPARE(music->upcoming(), (QStringList{QStringLiteral("Lied 8 \u2014 Band 8")}));
+        QTRY_COMPARE_WITH_TIMEOUT(music->upcoming(), (QStringList{QStringLiteral("Lied 8 \u2014 Band 8")}), patience);
         p.play(tracks.at(7));
-        QTRY_VERIFY(music->upcoming().isEmpty());
-        QTRY_VERIFY(!line->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(music->upcoming().isEmpty(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!line->isVisible(), patience);
         // A list changed under the playing track is read again.
         tracks.append(FakeMediaPlayer::track(QStringLiteral("Zugabe"), QStringList(), QString(), 60, QString(),
                                              QStringLiteral("/track/9")));
         p.setTrackList(tracks);
-        QTRY_COMPARE(music->upcoming(), QStringList{QStringLiteral("Zugabe")});
+        QTRY_COMPARE_WITH_TIMEOUT(music->upcoming(), QStringList{QStringLiteral("Zugabe")}, patience);
         // Gone with the player.
         p.quit();
-        QTRY_VERIFY(music->upcoming().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(music->upcoming().isEmpty(), patience);
     }
 };
 

@@ -4,6 +4,7 @@
 // or accents, only the home folder counts, what has gone is left out, the
 // newest come first, and the typed text is never part of the query.
 #include "features/systemtools/command_search.h"
+#include "support/patience.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -65,7 +66,7 @@ class TestCommandFilesIndex : public QObject {
     static void searchFor(CommandSearch& search, const QString& text)
     {
         search.search(text);
-        QTRY_VERIFY(!search.working());
+        QTRY_VERIFY_WITH_TIMEOUT(!search.working(), patience);
     }
 
 private Q_SLOTS:
@@ -83,7 +84,7 @@ private Q_SLOTS:
                                                       QStringLiteral("--session"), QStringLiteral("-d"),
                                                       m_root.filePath(QStringLiteral("index"))});
         QVERIFY(m_endpoint.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(bus->isServiceRegistered(miner).value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bus->isServiceRegistered(miner).value(), patience);
 
         m_home = m_root.filePath(QStringLiteral("home/anna"));
         QVERIFY(indexed(m_home + QStringLiteral("/Dokumente/Übersicht 2026.pdf"), QStringLiteral("2026-12-10T09:00:00Z")));

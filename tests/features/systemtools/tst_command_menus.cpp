@@ -3,6 +3,7 @@
 // one, a nested level) and a found item is pressed.
 #include "features/systemtools/command_search.h"
 #include "support/accessibility_bus.h"
+#include "support/patience.h"
 
 #include <QDBusConnection>
 #include <QFile>
@@ -29,7 +30,7 @@ class TestCommandMenus : public QObject {
     {
         search.setSource(m_source);
         search.search(text);
-        QTRY_VERIFY_WITH_TIMEOUT(!search.walkingMenus(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!search.walkingMenus(), patience);
     }
 
 private Q_SLOTS:
@@ -40,7 +41,7 @@ private Q_SLOTS:
         if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
             QSKIP("needs at-spi2-core (scripts/install-deps.sh)");
         QVERIFY(AccessibilityBus::switchOn());
-        QTRY_VERIFY_WITH_TIMEOUT(AppMenus::enabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(AppMenus::enabled(), patience);
 
         m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/menu_app"), {m_folder.path()});
         QVERIFY(m_app.waitForStarted());
@@ -52,8 +53,7 @@ private Q_SLOTS:
             [&] {
                 probe.search(QStringLiteral("neu"));
                 return QTest::qWaitFor([&] { return !probe.walkingMenus(); }, 10'000) && !probe.menus().isEmpty();
-            },
-            20'000));
+            }, patience));
     }
     void cleanupTestCase()
     {
@@ -99,7 +99,7 @@ private Q_SLOTS:
 
         search.performMenu(search.menus().first(), [&] { ++closed; });
         QCOMPARE(closed, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_folder.filePath(QStringLiteral("exported"))), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_folder.filePath(QStringLiteral("exported"))), patience);
     }
 };
 

@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -93,13 +95,19 @@ class TestQuickToolsX11 final : public QObject {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         if (AtSpi::find(program, QStringLiteral("Start")).extents.isEmpty())
             clickAt(QPoint(screen.center().x(), 4));
-        if (!waitFor([&] { return !AtSpi::find(program, QStringLiteral("Start")).extents.isEmpty(); }, 10'000))
+        if (!waitFor([&] { return !AtSpi::find(program, QStringLiteral("Start")).extents.isEmpty(); }))
             return {};
         AtSpi::Node found;
+        QStringList shown;
         for (int page = 0; page < 6 && found.extents.isEmpty(); ++page) {
-            if (page > 0)
+            if (page > 0) {
+                // The next page, once it shows (what the island names changes).
                 key(QStringLiteral("Right"));
+                if (!waitFor([&] { return AtSpi::names(program) != shown; }))
+                    break;
+            }
             waitFor([&] { return !(found = AtSpi::find(program, name)).extents.isEmpty(); }, 1500);
+            shown = AtSpi::names(program);
         }
         return found;
     }
@@ -169,14 +177,14 @@ private Q_SLOTS:
         QTest::qWait(1500);
         const QImage searched = listArea(bar);
         key(QStringLiteral("Escape"));
-        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, patience));
         if (searched == fresh)
             QSKIP("the file search is ready on this machine: no notice to carry over");
         bar = openBar();
         QVERIFY(!bar.isEmpty());
-        QVERIFY(waitFor([&] { return listArea(bar) == fresh; }, 3000));
+        QVERIFY(waitFor([&] { return listArea(bar) == fresh; }, patience));
         key(QStringLiteral("Escape"));
-        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, patience));
     }
 
     void switcherAskedForWhileOffSaysWhere()
@@ -190,8 +198,7 @@ private Q_SLOTS:
         AtSpi::Node toast;
         // Read in the island's window alone: the notice stays 5 s.
         QVERIFY(waitFor(
-            [&] { return !(toast = AtSpi::findIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"), text)).extents.isEmpty(); },
-            10'000));
+            [&] { return !(toast = AtSpi::findIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"), text)).extents.isEmpty(); }, patience));
         // Beside the notch at the top edge of the screen.
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QVERIFY2(toast.extents.top() < 10 && toast.extents.contains(QPoint(screen.center().x(), toast.extents.center().y())),
@@ -207,8 +214,8 @@ private Q_SLOTS:
         QTest::qWait(300);
         keepShot(screenRect(bar), "command-bar-conversion.png");
         key(QStringLiteral("Return"));
-        QVERIFY2(waitFor([] { return clipboard() == QStringLiteral("3.107 mi"); }, 5000), qPrintable(clipboard()));
-        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, 5000));
+        QVERIFY2(waitFor([] { return clipboard() == QStringLiteral("3.107 mi"); }, patience), qPrintable(clipboard()));
+        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, patience));
     }
 
     void shortcutFavouriteAddedInThePaneRuns()
@@ -221,7 +228,7 @@ private Q_SLOTS:
         clickAt(QPoint(frame.right() - 70, frame.bottom() - 34));
         const QString title = SettingsPage(SettingsPage::quickTools).title();
         QString settings;
-        QVERIFY(waitFor([&] { return !(settings = windowNamed(title)).isEmpty(); }, 10'000));
+        QVERIFY(waitFor([&] { return !(settings = windowNamed(title)).isEmpty(); }, patience));
         QTest::qWait(400);
         const OffScreen::SettingsWindow layout(SettingsPage::quickTools, {Module::quickTools});
         auto* pane = layout.pane<QuickToolsSettings>();
@@ -234,7 +241,7 @@ private Q_SLOTS:
         QTest::qWait(300);
         keepShot(screenRect(settings), "quick-tools-pane-shortcut.png");
         key(QStringLiteral("ctrl+w"));
-        QVERIFY(waitFor([&] { return windowNamed(title).isEmpty(); }, 5000));
+        QVERIFY(waitFor([&] { return windowNamed(title).isEmpty(); }, patience));
 
         // The favourite from the bar: Return runs the first match.
         QVERIFY(!QFile::exists(m_marker));
@@ -242,7 +249,7 @@ private Q_SLOTS:
         type(QStringLiteral("Licht"));
         QTest::qWait(300);
         key(QStringLiteral("Return"));
-        QVERIFY(waitFor([this] { return QFile::exists(m_marker); }, 10'000));
+        QVERIFY(waitFor([this] { return QFile::exists(m_marker); }, patience));
     }
 
     void menusAndDialogsSpeakGerman()
@@ -269,8 +276,8 @@ private Q_SLOTS:
         QString menu;
         QVERIFY2(waitFor([&] {
                      menu = readScreen(QRect(field.center(), QSize(260, 260)));
-                     return menu.contains(QStringLiteral("Einfügen"));
-                 }, 10'000),
+                     return menu.contains(QStringLiteral("Einfügen")) && menu.contains(QStringLiteral("Alles auswählen"));
+                 }, patience),
                  qPrintable(menu));
         QVERIFY2(menu.contains(QStringLiteral("Alles auswählen")), qPrintable(menu));
         for (const QString& english : {QStringLiteral("Paste"), QStringLiteral("Copy"), QStringLiteral("Select All")})
@@ -279,7 +286,7 @@ private Q_SLOTS:
         key(QStringLiteral("Escape"));
         QTest::qWait(200);
         key(QStringLiteral("Escape"));
-        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, patience));
 
         // A file dialog: the quick-tools pane's «App hinzufügen…», the pane
         // reached through the bar's «Favoriten anpassen…».
@@ -289,21 +296,20 @@ private Q_SLOTS:
         clickAt(QPoint(footer.right() - 70, footer.bottom() - 34));
         const QString title = SettingsPage(SettingsPage::quickTools).title();
         QString settings;
-        QVERIFY(waitFor([&] { return !(settings = windowNamed(title)).isEmpty(); }, 10'000));
+        QVERIFY(waitFor([&] { return !(settings = windowNamed(title)).isEmpty(); }, patience));
         QTest::qWait(400); // placed by the window manager
         AtSpi::Node add;
-        QVERIFY(waitFor([&] { return !(add = AtSpi::find(program, QStringLiteral("App hinzufügen…"))).extents.isEmpty(); },
-                        10'000));
+        QVERIFY(waitFor([&] { return !(add = AtSpi::find(program, QStringLiteral("App hinzufügen…"))).extents.isEmpty(); }, patience));
         clickAt(add.extents.center());
-        QVERIFY2(waitFor([&] { return (names = AtSpi::names(program)).contains(QStringLiteral("Abbrechen")); }, 10'000),
+        QVERIFY2(waitFor([&] { return (names = AtSpi::names(program)).contains(QStringLiteral("Abbrechen")); }, patience),
                  qPrintable(names.join(QStringLiteral(" | "))));
         for (const QString& english : {QStringLiteral("Cancel"), QStringLiteral("Open"), QStringLiteral("Look in:")})
             QVERIFY2(!names.contains(english), qPrintable(english));
         QVERIFY2(names.contains(QStringLiteral("Suchen in:")), qPrintable(names.join(QStringLiteral(" | "))));
         key(QStringLiteral("Escape"));
-        QVERIFY(waitFor([&] { return !AtSpi::names(program).contains(QStringLiteral("Abbrechen")); }, 5000));
+        QVERIFY(waitFor([&] { return !AtSpi::names(program).contains(QStringLiteral("Abbrechen")); }, patience));
         key(QStringLiteral("ctrl+w"));
-        QVERIFY(waitFor([&] { return windowNamed(title).isEmpty(); }, 5000));
+        QVERIFY(waitFor([&] { return windowNamed(title).isEmpty(); }, patience));
     }
 
     void trashButtonEmptiesTheTrash_data()
@@ -373,12 +379,11 @@ private Q_SLOTS:
                         return !confirm.extents.isEmpty();
                     });
                 return !confirm.extents.isEmpty();
-            },
-            10'000));
+            }, patience));
         clickAt(confirm.extents.center());
         const QDir files(trash + QStringLiteral("/files"));
         const QStringList left{stuck ? QStringList{QStringLiteral("alt")} : QStringList{}};
-        const bool done = waitFor([&] { return files.entryList(QDir::AllEntries | QDir::NoDotAndDotDot) == left; }, 10'000);
+        const bool done = waitFor([&] { return files.entryList(QDir::AllEntries | QDir::NoDotAndDotDot) == left; });
         const QStringList records = QDir(trash + QStringLiteral("/info")).entryList(QDir::Files);
         // The tile says what happened.
         const AtSpi::Node message = showControls(report);
@@ -397,15 +402,24 @@ private Q_SLOTS:
                                            QStringLiteral("Pässe"), 200));
         QVERIFY(action(QStringLiteral("appGrid")));
         QString grid;
-        QVERIFY(waitFor([&] { return !(grid = windowNamed(QStringLiteral("App-Raster"))).isEmpty(); }, 10'000));
-        QTest::qWait(800);
+        QVERIFY(waitFor([&] { return !(grid = windowNamed(QStringLiteral("App-Raster"))).isEmpty(); }, patience));
+        // The now-playing button shows once the launcher has heard the
+        // player on the bus; before, the Tab below would land elsewhere.
+        if (m_atspi)
+            QVERIFY(waitFor([] {
+                const QStringList names = AtSpi::names(QStringLiteral("Quellix"));
+                return std::any_of(names.cbegin(), names.cend(),
+                                   [](const QString& n) { return n.startsWith(QStringLiteral("Läuft gerade: ")); });
+            }));
+        else
+            QTest::qWait(800);
         keepShot(screenRect(grid), "launcher-now-playing.png");
         // From the search field the next stop is the now-playing button.
         key(QStringLiteral("Tab"));
         key(QStringLiteral("space"));
-        QVERIFY2(waitFor([&] { return player.calls.contains(QStringLiteral("Raise")); }, 5000),
+        QVERIFY2(waitFor([&] { return player.calls.contains(QStringLiteral("Raise")); }, patience),
                  qPrintable(player.calls.join(u',')));
-        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("App-Raster")).isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("App-Raster")).isEmpty(); }, patience));
     }
 };
 

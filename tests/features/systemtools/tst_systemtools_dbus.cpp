@@ -16,6 +16,7 @@
 #include "platform/freedesktop/system_switches_freedesktop.h"
 #include "dbus_mock.h"
 #include "features/systemtools/written_tree.h"
+#include "support/patience.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -35,7 +36,7 @@ using DBusMock::registered;
 namespace {
 
 const QString logind = QStringLiteral("org.freedesktop.login1");
-constexpr int startMs = 10000;
+constexpr int startMs = patience;
 
 } // namespace
 

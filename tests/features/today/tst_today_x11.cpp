@@ -123,7 +123,7 @@ class TstTodayX11 final : public QObject {
         // The menu opens at the pointer: light where the island is black (its
         // left margin, where no text is).
         const QRect probe(at + QPoint(2, 20), QSize(8, 8));
-        QTRY_VERIFY_WITH_TIMEOUT(QColor(grab(probe).pixel(4, 4)).lightness() > 200, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(QColor(grab(probe).pixel(4, 4)).lightness() > 200, patience);
         keys(path);
     }
     QImage grab(const QRect& r) const
@@ -156,7 +156,7 @@ private Q_SLOTS:
         // "Heute…" is the second item of the menu ("Insel öffnen" is first).
         menu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
         QString id;
-        QTRY_VERIFY_WITH_TIMEOUT(!(id = window(QStringLiteral("^Heute$"))).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(id = window(QStringLiteral("^Heute$"))).isEmpty(), patience);
         QTest::qWait(400);
         const QPoint o = origin(id);
 
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QTest::qWait(150);
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Zahnarzt   anrufen")});
         keys({QStringLiteral("Return")});
-        QTRY_COMPARE_WITH_TIMEOUT(tasks().size(), 1, 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(tasks().size(), 1, patience);
         const QJsonObject task = tasks().at(0).toObject();
         QCOMPARE(task.value(QStringLiteral("title")).toString(), QStringLiteral("Zahnarzt anrufen"));
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F-]{36}$")).match(task.value(QStringLiteral("id")).toString()).hasMatch());
@@ -174,7 +174,7 @@ private Q_SLOTS:
         clickAt(o + QPoint(151, 55));
         QTest::qWait(500);
         keys({QStringLiteral("Down"), QStringLiteral("Return")});
-        QTRY_VERIFY_WITH_TIMEOUT(tasks().at(0).toObject().contains(QStringLiteral("remindAt")), 1500);
+        QTRY_VERIFY_WITH_TIMEOUT(tasks().at(0).toObject().contains(QStringLiteral("remindAt")), patience);
         const QDateTime remindAt = QDateTime::fromString(tasks().at(0).toObject().value(QStringLiteral("remindAt")).toString(), Qt::ISODate);
         const qint64 ahead = QDateTime::currentDateTimeUtc().secsTo(remindAt);
         QVERIFY2(ahead > 880 && ahead <= 900, qPrintable(QString::number(ahead)));
@@ -183,8 +183,7 @@ private Q_SLOTS:
         const QRect countdown(o + QPoint(192, 46), QSize(128, 26));
         const QImage idle = grab(countdown);
         clickAt(o + QPoint(234, 140));
-        QTest::qWait(2300);
-        QVERIFY(grab(countdown) != idle);
+        QTRY_VERIFY_WITH_TIMEOUT(grab(countdown) != idle, patience);
         keep(grab(QRect(o, QSize(672, 208))), "today_window.png");
 
         // A note typed and the program quit at once: the note is in the file.
@@ -221,7 +220,7 @@ private Q_SLOTS:
         QVERIFY(start());
         // Nobody points at it: the island opens by itself, dark over the backdrop.
         const QRect middle(m_screen.center().x() - 372, 0, 744, 260);
-        QTRY_VERIFY_WITH_TIMEOUT(QColor(grab(middle).pixel(372, 80)).lightness() < 100, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QColor(grab(middle).pixel(372, 80)).lightness() < 100, patience);
         QTest::qWait(400);
         keep(grab(middle), "island_reminder.png");
         // It stays: sticky while the reminder is due.
@@ -235,7 +234,7 @@ private Q_SLOTS:
         QVERIFY(m_app.state() == QProcess::Running);
         menu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
         QString id;
-        QTRY_VERIFY_WITH_TIMEOUT(!(id = window(QStringLiteral("^Heute$"))).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(id = window(QStringLiteral("^Heute$"))).isEmpty(), patience);
         QTest::qWait(400);
         clickAt(origin(id) + QPoint(415, 101));
         QTest::qWait(150);

@@ -235,7 +235,7 @@ private Q_SLOTS:
         QVERIFY2(score >= 0.9, qPrintable(QStringLiteral("best match %1").arg(score)));
         QVERIFY(textMatch(page, doubled, font) < score);
         pointTo(screen.center().x(), 800);
-        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), patience);
     }
 
     void agentWindowListsTheSessionsPrompt()
@@ -244,7 +244,7 @@ private Q_SLOTS:
         QVERIFY(hookCall("post_edit"));
         // The island's context menu starts with the agent's entries.
         pointTo(screen.center().x(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(openShown(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(openShown(), patience);
         pointTo(screen.center().x(), 18);
         xdotool({QStringLiteral("click"), QStringLiteral("3")});
         QTest::qWait(500);
@@ -256,8 +256,7 @@ private Q_SLOTS:
                                                          QStringLiteral("--name"), QStringLiteral("^Claude Code$")})
                              .trimmed();
                 return !window.isEmpty();
-            },
-            10000));
+            }, patience));
         window = window.section(u'\n', 0, 0);
         // The window's content on the screen (xdotool's geometry includes the frame's offset).
         const QRect area = X11Tools::screenRect(window);
@@ -312,18 +311,17 @@ private Q_SLOTS:
                 const QImage shot = settled([&] { return grab(agentWindow); });
                 keep(shot, "agent_window_ended.png");
                 return textMatch(shot, QStringLiteral("Keine Claude-Code-Sitzung"), bold(), true) >= 0.75;
-            },
-            5000));
+            }, patience));
         QVERIFY(promptScore() >= 0.75);
         QVERIFY2(clickText(QStringLiteral("Beendete entfernen")), "no button \"Beendete entfernen\" on the screen");
-        QVERIFY(QTest::qWaitFor([&] { return promptScore() < 0.6; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return promptScore() < 0.6; }, patience));
         QImage shot = settled([&] { return grab(agentWindow); });
         QVERIFY(textMatch(shot, QStringLiteral("Wähle eine Sitzung"), bold(), true) >= 0.75);
         keep(shot, "agent_window_empty.png");
 
         // The finished turn went into the history, with its prompt.
         QVERIFY2(clickText(QStringLiteral("Verlauf")), "no button \"Verlauf\" on the screen");
-        QVERIFY(QTest::qWaitFor([&] { return promptScore() >= 0.75; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return promptScore() >= 0.75; }, patience));
         shot = settled([&] { return grab(agentWindow); });
         QVERIFY(textMatch(shot, QStringLiteral("Verlauf löschen"), QApplication::font(), true) >= 0.75);
         keep(shot, "agent_window_history.png");
@@ -356,7 +354,7 @@ private Q_SLOTS:
         // No figure of the fixtures' week shows.
         QVERIFY(textMatch(page, TokenUsage::format(3365), TypeStyle::islandMicroNumber()) < score - 0.2);
         pointTo(screen.center().x(), 800);
-        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), patience);
     }
 };
 

@@ -91,15 +91,15 @@ private Q_SLOTS:
         QVERIFY(m_session.pick(2));
         QString settings;
         QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Text und QR erkennen")).value(0)).isEmpty(),
-                                 10'000);
+                                 patience);
         QTest::qWait(300);
         clickAt(screenRect(settings).topLeft() + spots.file);
         QString dialog;
-        QTRY_VERIFY_WITH_TIMEOUT(!(dialog = windowsNamed(QStringLiteral("Bilddatei")).value(0)).isEmpty(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(dialog = windowsNamed(QStringLiteral("Bilddatei")).value(0)).isEmpty(), patience);
         QTest::qWait(300);
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), fixture});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(QStringLiteral("Bilddatei")).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(QStringLiteral("Bilddatei")).isEmpty(), patience);
 
         const QString shots = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
         if (!shots.isEmpty())

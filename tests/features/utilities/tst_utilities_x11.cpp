@@ -115,7 +115,7 @@ class TstUtilitiesX11 final : public QObject {
     void clickWhenDrawn(const QString& window, const QPoint& inside, const QColor& background)
     {
         const QPoint at = screenRect(window).topLeft() + inside;
-        QVERIFY(waitFor([&] { return pixelAt(at) != background; }, 5000));
+        QVERIFY(waitFor([&] { return pixelAt(at) != background; }, patience));
         const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
         if (!folder.isEmpty())
             QGuiApplication::primaryScreen()->grabWindow(0).save(
@@ -129,10 +129,10 @@ class TstUtilitiesX11 final : public QObject {
     {
         const qsizetype before = windowsNamed(QStringLiteral("Quellix")).size();
         clickWhenDrawn(window, inside, background);
-        QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Quellix")).size(), before + 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Quellix")).size(), before + 1, patience);
         QTest::qWait(150);
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Quellix")).size(), before, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Quellix")).size(), before, patience);
     }
 
 private Q_SLOTS:
@@ -156,7 +156,7 @@ private Q_SLOTS:
     void copiedTrackingLinkComesBackClean()
     {
         xclipCopy("https://example.com/artikel?utm_source=newsletter&id=42&fbclid=abc#teil");
-        QTRY_COMPARE_WITH_TIMEOUT(xclipRead(), QStringLiteral("https://example.com/artikel?id=42#teil"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(xclipRead(), QStringLiteral("https://example.com/artikel?id=42#teil"), patience);
 
         // A password manager's copy is never read, let alone rewritten.
         QProcess owner;
@@ -179,15 +179,15 @@ private Q_SLOTS:
         QVERIFY(m_session.pick(2));
         QString settings;
         QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Prozesse und Ports")).value(0)).isEmpty(),
-                                 10'000);
+                                 patience);
         const QColor background = pixelAt(screenRect(settings).topLeft() + QPoint(spots.stop.x(), 4));
 
         // Between listing and confirming, the server is replaced by another
         // process on the same port: that one is spared.
         const qint64 port = first.port;
-        QVERIFY(waitFor([&] { return pixelAt(screenRect(settings).topLeft() + spots.stop) != background; }, 5000));
+        QVERIFY(waitFor([&] { return pixelAt(screenRect(settings).topLeft() + spots.stop) != background; }, patience));
         first.process.kill();
-        QTRY_COMPARE_WITH_TIMEOUT(first.process.state(), QProcess::NotRunning, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(first.process.state(), QProcess::NotRunning, patience);
         ListenerProcess second;
         QVERIFY(startLow(second, port));
         stopAndConfirm(settings, spots.stop, background);
@@ -206,9 +206,9 @@ private Q_SLOTS:
         };
         const QImage before = rowPixels();
         clickWhenDrawn(settings, spots.refresh, background);
-        QVERIFY(waitFor([&] { return rowPixels() != before; }, 5000));
+        QVERIFY(waitFor([&] { return rowPixels() != before; }, patience));
         stopAndConfirm(settings, spots.stopBelowMessage, background);
-        QTRY_COMPARE_WITH_TIMEOUT(second.process.state(), QProcess::NotRunning, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(second.process.state(), QProcess::NotRunning, patience);
         QCOMPARE(second.process.exitStatus(), QProcess::CrashExit);
     }
 };

@@ -63,7 +63,7 @@ private Q_SLOTS:
         model.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         model.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(QUELLIX_TEST_DATA "/assistant/fake_model_server.py")});
         QVERIFY(model.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(model.canReadLine(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(model.canReadLine(), patience);
         const int port = model.readLine().trimmed().toInt();
         QVERIFY(port > 0);
         QTemporaryDir data;
@@ -78,7 +78,7 @@ private Q_SLOTS:
         const QStringList timer25{QStringLiteral("timer"), QStringLiteral("--minutes"), QStringLiteral("25")};
         Result r;
         // The bus name is taken once the program has wired its services.
-        QVERIFY2(X11Tools::waitFor([&] { return (r = intent(timer25)).status == 0; }, 20000), qPrintable(r.err));
+        QVERIFY2(X11Tools::waitFor([&] { return (r = intent(timer25)).status == 0; }, patience), qPrintable(r.err));
         QCOMPARE(r.out, QStringLiteral("Timer für 25 Minuten läuft.\n"));
 
         // The running copy checks the argument itself, whoever calls.

@@ -87,13 +87,16 @@ class TstTypingX11 final : public QObject {
     {
         focus(targetWindow());
         X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("shift+Home"), QStringLiteral("BackSpace")});
-        QTRY_VERIFY(typed().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(typed().isEmpty(), patience);
     }
-    /// Holds the chord while the microphone speaks, then lets go.
-    static void holdWhileSpeaking(const QString& chord)
+    /// Holds the chord while the microphone speaks, and lets go once the
+    /// recogniser has given the words (or the patience is out).
+    void holdWhileSpeaking(const QString& chord)
     {
+        const QString words = QStringLiteral("vosk_script_server: text ") + spoken;
+        const qsizetype before = m_engine.notes().count(words);
         X11Tools::xdotool({QStringLiteral("keydown"), chord});
-        QTest::qWait(2500);
+        X11Tools::waitFor([&] { return m_engine.notes().count(words) > before; });
         X11Tools::xdotool({QStringLiteral("keyup"), chord});
     }
 
@@ -106,7 +109,8 @@ private Q_SLOTS:
 
         QCOMPARE(m_pulse.speakIntoMicrophone(spoken), QString());
         QCOMPARE(m_engine.start({QStringLiteral("--after"), QStringLiteral("6400"), QStringLiteral("partial:Füge zur"),
-                                 QStringLiteral("text:") + spoken}),
+                                 QStringLiteral("text:") + spoken},
+                                true),
                  QString());
 
         Defaults suite(programSuite());
@@ -125,8 +129,8 @@ private Q_SLOTS:
         m_target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_target.start(QStringLiteral(QUELLIX_BIN_DIR "/typing_target"), {m_data.filePath(QStringLiteral("typed.txt"))});
         QVERIFY(m_target.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_target.canReadLine(), 10000);
-        QVERIFY(X11Tools::waitFor([this] { return !targetWindow().isEmpty(); }, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_target.canReadLine(), patience);
+        QVERIFY(X11Tools::waitFor([this] { return !targetWindow().isEmpty(); }, patience));
         QVERIFY(X11Tools::startQuellix(m_app, m_data.filePath(QStringLiteral("appdata"))));
         QTest::qWait(500);
     }
@@ -140,8 +144,8 @@ private Q_SLOTS:
         QCOMPARE(before.value(QStringLiteral("text/html")), QByteArray("<i>Vorher</i> kopiert"));
         clearTarget();
         X11Tools::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Weg: ;adr")});
-        QTRY_COMPARE_WITH_TIMEOUT(typed(), QStringLiteral("Weg: ") + address, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(clipboard(), before, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(typed(), QStringLiteral("Weg: ") + address, patience);
+        QTRY_COMPARE_WITH_TIMEOUT(clipboard(), before, patience);
     }
 
     void snippetExpandsInATerminal()
@@ -160,15 +164,14 @@ private Q_SLOTS:
                 const QStringList ids = X11Tools::windowsNamed(QStringLiteral("Terminalziel"));
                 window = ids.isEmpty() ? QString() : ids.first();
                 return !window.isEmpty();
-            },
-            10000));
+            }, patience));
         focus(window);
         QTest::qWait(300);
         X11Tools::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral(";adr")});
         // The paste lands before the line ends.
         QTest::qWait(1500);
         X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readAll(line)), address, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readAll(line)), address, patience);
         X11Tools::endAll({&xterm});
     }
 
@@ -176,7 +179,7 @@ private Q_SLOTS:
     {
         clearTarget();
         holdWhileSpeaking(QStringLiteral("ctrl+alt"));
-        QTRY_COMPARE_WITH_TIMEOUT(typed(), spoken, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(typed(), spoken, patience);
         QVERIFY(tasks().isEmpty());
     }
 
@@ -184,7 +187,7 @@ private Q_SLOTS:
     {
         clearTarget();
         holdWhileSpeaking(QStringLiteral("ctrl+super"));
-        QTRY_COMPARE_WITH_TIMEOUT(tasks().size(), 1, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(tasks().size(), 1, patience);
         QCOMPARE(tasks().at(0).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("Milch kaufen"));
         QVERIFY(typed().isEmpty());
     }

@@ -133,8 +133,7 @@ private Q_SLOTS:
         dialog->setGeometry(100, 600, 200, 100);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(own));
-        QVERIFY(waitFor([] { return !frameOf(QStringLiteral("Fenster A")).isEmpty() && !frameOf(QStringLiteral("Fenster B")).isEmpty(); },
-                        10000));
+        QVERIFY(waitFor([] { return !frameOf(QStringLiteral("Fenster A")).isEmpty() && !frameOf(QStringLiteral("Fenster B")).isEmpty(); }, patience));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), data.filePath(QStringLiteral("appdata")));
@@ -181,7 +180,7 @@ private Q_SLOTS:
             return near(frameOf(QStringLiteral("Fenster A")).x(), 8) && near(frameOf(QStringLiteral("Fenster B")).x(), 724)
                 && near(frameOf(QStringLiteral("Fenster C")).x(), 1440);
         };
-        QVERIFY(waitFor(laidOut, 15000));
+        QVERIFY(waitFor(laidOut, patience));
         const QRect a = frameOf(QStringLiteral("Fenster A"));
         QVERIFY2(near(a.y(), 8) && near(a.width(), 708) && near(a.height(), 884),
                  qPrintable(QStringLiteral("%1,%2 %3x%4").arg(a.x()).arg(a.y()).arg(a.width()).arg(a.height())));
@@ -201,13 +200,13 @@ private Q_SLOTS:
             QTest::qWait(40);
         }
         QVERIFY(waitFor([&] { return near(frameOf(QStringLiteral("Fenster A")).x(), before.x() + 100)
-                                     && near(frameOf(QStringLiteral("Fenster A")).y(), before.y() + 50); }, 3000));
+                                     && near(frameOf(QStringLiteral("Fenster A")).y(), before.y() + 50); }, patience));
         // Released at the top edge: the window fills the screen less the gap.
         xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("3")});
         QTest::qWait(60);
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
-        QVERIFY(waitFor([&] { return frameOf(QStringLiteral("Fenster A")) == QRect(8, 8, 1424, 884); }, 3000));
+        QVERIFY(waitFor([&] { return frameOf(QStringLiteral("Fenster A")) == QRect(8, 8, 1424, 884); }, patience));
     }
 
     void titleBarDragToTheLeftEdgeSnapsToTheLeftHalf()
@@ -227,21 +226,21 @@ private Q_SLOTS:
         xdotool({QStringLiteral("mousemove"), QStringLiteral("1"), QStringLiteral("400")});
         QTest::qWait(150);
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-        QVERIFY(waitFor([&] { return frameOf(QStringLiteral("Fenster B")) == QRect(8, 8, 708, 884); }, 3000));
+        QVERIFY(waitFor([&] { return frameOf(QStringLiteral("Fenster B")) == QRect(8, 8, 708, 884); }, patience));
     }
 
     void switcherFiltersAsTypedAndReturnActivates()
     {
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+Tab")});
         QString panel;
-        QVERIFY(waitFor([&] { return !(panel = windowId(QStringLiteral("Apps und Fenster"))).isEmpty(); }, 5000));
+        QVERIFY(waitFor([&] { return !(panel = windowId(QStringLiteral("Apps und Fenster"))).isEmpty(); }, patience));
         QTest::qWait(300);
         xdotool({QStringLiteral("type"), QStringLiteral("fenster b")});
         QTest::qWait(400);
         keep(frameOf(QStringLiteral("Apps und Fenster")), "switcher.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         const quint32 wanted = windowId(QStringLiteral("Fenster B")).toUInt(nullptr, 16);
-        QVERIFY(waitFor([wanted] { return activeWindow() == wanted; }, 3000));
+        QVERIFY(waitFor([wanted] { return activeWindow() == wanted; }, patience));
     }
 
     void otherDisplayKeepsTheFrameRelative()
@@ -249,9 +248,9 @@ private Q_SLOTS:
         // Fenster A fills the left monitor less the gap; on the right one it
         // stands the same.
         run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("Fenster A")});
-        QVERIFY(waitFor([] { return activeWindow() == windowId(QStringLiteral("Fenster A")).toUInt(nullptr, 16); }, 3000));
+        QVERIFY(waitFor([] { return activeWindow() == windowId(QStringLiteral("Fenster A")).toUInt(nullptr, 16); }, patience));
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+d")});
-        QVERIFY(waitFor([] { return frameOf(QStringLiteral("Fenster A")) == QRect(1448, 8, 1424, 884); }, 3000));
+        QVERIFY(waitFor([] { return frameOf(QStringLiteral("Fenster A")) == QRect(1448, 8, 1424, 884); }, patience));
     }
 
     void taskbarButtonShowsTheAppsWindows()
@@ -271,7 +270,7 @@ private Q_SLOTS:
                                                       QStringLiteral("--name"), QStringLiteral("^Leisten-Fenster$")})
                           .trimmed();
             return !preview.isEmpty();
-        }, 5000));
+        }, patience));
         QTest::qWait(300);
         const QRect panel = geometryOf(preview.section(QLatin1Char('\n'), 0, 0));
         // Above the button, inside the screen.

@@ -177,7 +177,7 @@ private Q_SLOTS:
             finished = true;
         });
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        QTRY_VERIFY_WITH_TIMEOUT(finished, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, patience);
         QCOMPARE(result, Qt::CopyAction);
         QVERIFY(QFile::exists(photo));
 
@@ -185,7 +185,7 @@ private Q_SLOTS:
         // star alone.
         const QColor accent(214, 60, 122);
         const QColor tileGrey(23, 24, 24);
-        QTRY_VERIFY_WITH_TIMEOUT(near(grab(tile(-93)), tileGrey) > 3000, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(near(grab(tile(-93)), tileGrey) > 3000, patience);
         const QImage targets = settledGrab(middle());
         keep(targets, "x11_targets.png");
         QVERIFY(near(targets, accent) < 1000);
@@ -195,9 +195,9 @@ private Q_SLOTS:
         QTest::qWait(150);
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
         const QString web = files.filePath(QStringLiteral("Foto (Web).jpg"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(web), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(web), patience);
         // The result: a tick and the accent button that shows the file.
-        QTRY_VERIFY_WITH_TIMEOUT(near(grab(middle()), accent) > 2000, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(near(grab(middle()), accent) > 2000, patience);
         keep(settledGrab(middle()), "x11_result.png");
 
         QImageReader reader(web);

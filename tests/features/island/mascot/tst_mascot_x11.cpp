@@ -80,7 +80,7 @@ private Q_SLOTS:
         // island: the face slides out below it and the island stays closed.
         pointTo(screen.center().x(), 12);
         QImage peek;
-        QVERIFY2(QTest::qWaitFor([&] { return pinkBox(grab()).width() >= 36; }, 3000), "no face below the notch");
+        QVERIFY2(QTest::qWaitFor([&] { return pinkBox(grab()).width() >= 36; }, patience), "no face below the notch");
         // Once it has slid in; it bobs by a point or so meanwhile.
         QTest::qWait(700);
         QRect face;
@@ -130,7 +130,7 @@ private Q_SLOTS:
         pointTo(screen.center().x(), 15);
         QTest::qWait(200);
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
-        QTRY_VERIFY_WITH_TIMEOUT(dark(grab().pixel(372, 150)), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(dark(grab().pixel(372, 150)), patience);
         pointTo(screen.center().x(), 60);
         QTest::qWait(500);
         const QImage open = settled([this] { return grab(); });
@@ -176,7 +176,7 @@ private Q_SLOTS:
                 peak = std::max(peak, std::abs(s[i]));
             return peak;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(heard.size() + listen.bytesAvailable() > 0, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(heard.size() + listen.bytesAvailable() > 0, patience);
         QVERIFY(loudest() < 0.01f);
 
         const int faceX = face.center().x();
@@ -202,7 +202,7 @@ private Q_SLOTS:
         QVERIFY2(seen, "no hearts above the mascot");
         keep(hearts, "hearts_on_screen.png");
         // The tap cry reached the speakers: 0.55 of a cry peaking near 0.4.
-        QTRY_VERIFY_WITH_TIMEOUT(loudest() > 0.05f, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(loudest() > 0.05f, patience);
         QVERIFY(loudest() <= 0.42f * 1.32f * 0.55f + 0.01f);
         listen.kill();
         listen.waitForFinished(2000);

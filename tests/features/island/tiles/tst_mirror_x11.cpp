@@ -94,14 +94,14 @@ private Q_SLOTS:
         QVERIFY(!toolRunning());
         // "Einschalten" at the card's foot.
         clickAt(onScreen(QPoint(card.left() + 40, card.bottom() - 24)));
-        QVERIFY2(waitFor([&] { return mirrored(card); }, 5000), "the camera's left shows on the right");
+        QVERIFY2(waitFor([&] { return mirrored(card); }, patience), "the camera's left shows on the right");
         QVERIFY(toolRunning());
         reference(grab().copy(card), "mirror_on.png");
 
         // The round button in the top right corner switches it off.
         clickAt(onScreen(QPoint(card.right() - 8 - 12, card.top() + 8 + 12)));
-        QVERIFY(waitFor([this] { return !toolRunning(); }, 5000));
-        QVERIFY(waitFor([&] { return cards(grab()).size() == 1 && !mirrored(card); }, 3000));
+        QVERIFY(waitFor([this] { return !toolRunning(); }, patience));
+        QVERIFY(waitFor([&] { return cards(grab()).size() == 1 && !mirrored(card); }, patience));
     }
 
     void closingTheIslandStopsTheCamera()
@@ -110,11 +110,11 @@ private Q_SLOTS:
         QVERIFY2(shown.size() == 1, qPrintable(describe(shown)));
         const QRect card = shown.at(0);
         clickAt(onScreen(QPoint(card.left() + 40, card.bottom() - 24)));
-        QVERIFY(waitFor([&] { return mirrored(card); }, 5000));
+        QVERIFY(waitFor([&] { return mirrored(card); }, patience));
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         pointTo(screen.center().x(), screen.bottom() - 10);
-        QVERIFY(waitFor([this] { return !openShown(); }, 5000));
-        QVERIFY2(waitFor([this] { return !toolRunning(); }, 5000), "the camera tool ends with the island");
+        QVERIFY(waitFor([this] { return !openShown(); }, patience));
+        QVERIFY2(waitFor([this] { return !toolRunning(); }, patience), "the camera tool ends with the island");
     }
 
     void withoutACameraSaysSo()

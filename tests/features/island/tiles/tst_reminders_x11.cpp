@@ -80,11 +80,11 @@ private Q_SLOTS:
 
         // The first row is the overdue task; its circle ticks it off.
         clickAt(onScreen(QPoint(tile.left() + 14, tile.top() + 34)));
-        QVERIFY2(waitFor([] { return task(QStringLiteral("steuern")).contains("STATUS:COMPLETED"); }, 10'000),
+        QVERIFY2(waitFor([] { return task(QStringLiteral("steuern")).contains("STATUS:COMPLETED"); }, patience),
                  task(QStringLiteral("steuern")).constData());
         QVERIFY(task(QStringLiteral("blumen")).contains("NEEDS-ACTION"));
         // The other task moves up; no second row is left.
-        QVERIFY2(waitFor([&] { return titleIn(1) && !titleIn(2); }, 5000), "the ticked task still shows");
+        QVERIFY2(waitFor([&] { return titleIn(1) && !titleIn(2); }, patience), "the ticked task still shows");
         reference(settled([this] { return grab(); }).copy(tile), "reminders_ticked.png");
         QVERIFY(program.app.state() == QProcess::Running);
     }

@@ -53,7 +53,7 @@ private Q_SLOTS:
         // A click on the notch opens the island with the keyboard: it stays
         // open while the pointer goes back to the file.
         clickAt(QPoint(screen.center().x(), 2));
-        QVERIFY(waitFor([this] { return openShown(); }, 5000));
+        QVERIFY(waitFor([this] { return openShown(); }, patience));
         QList<QRect> shown = openPage(computerPage);
         QVERIFY2(shown.size() == 1, qPrintable(describe(shown)));
         const QRect tile = shown.at(0);
@@ -102,13 +102,13 @@ private Q_SLOTS:
             finished = true;
         });
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, patience);
         probe.stop();
         keep(during, "shelf_drop_targets.png");
         QVERIFY2(result == Qt::CopyAction || result == Qt::LinkAction, qPrintable(QString::number(int(result))));
         QVERIFY(QFile::exists(path));
         pointTo(to.x(), to.y() - 40);
-        QVERIFY2(waitFor([&] { return ink(grab(), tile) > empty + 40; }, 5000), "the file does not show on the tile");
+        QVERIFY2(waitFor([&] { return ink(grab(), tile) > empty + 40; }, patience), "the file does not show on the tile");
         reference(settled([this] { return grab(); }).copy(tile), "shelf_file.png");
     }
 };

@@ -70,7 +70,7 @@ private Q_SLOTS:
         const QRect clock = shown.at(1);
         // The curve of the coming hours is drawn in the accent colour once
         // the forecast is in.
-        QVERIFY2(waitFor([&] { return !accentAreas(grab().copy(weather)).isEmpty(); }, 10'000), "no weather curve");
+        QVERIFY2(waitFor([&] { return !accentAreas(grab().copy(weather)).isEmpty(); }, patience), "no weather curve");
         QVERIFY(server.requests.join().contains("/v1/forecast"));
         const QImage page = settled([this] { return grab(); });
         reference(page.copy(weather), "weather.png");
@@ -86,7 +86,7 @@ private Q_SLOTS:
         QVERIFY2(shown.size() == 2, qPrintable(describe(shown)));
         const QRect weather = shown.at(0);
         const QRect clock = shown.at(1);
-        QVERIFY(waitFor([&] { return server.requests.join().contains("/v1/forecast"); }, 10'000));
+        QVERIFY(waitFor([&] { return server.requests.join().contains("/v1/forecast"); }, patience));
         const QImage page = settled([this] { return grab(); });
         // No curve, the notice's text instead.
         QVERIFY(accentAreas(page.copy(weather)).isEmpty());
@@ -115,10 +115,10 @@ private Q_SLOTS:
                     return r;
             return std::nullopt;
         };
-        QVERIFY(waitFor([&] { return button().has_value(); }, 5000));
+        QVERIFY(waitFor([&] { return button().has_value(); }, patience));
         reference(settled([this] { return grab(); }).copy(tile), "agent_connect.png");
         clickAt(onScreen(button()->center() + tile.topLeft()));
-        QVERIFY(waitFor([&] { return !button(); }, 5000));
+        QVERIFY(waitFor([&] { return !button(); }, patience));
         QFile written(settings);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QVERIFY(written.readAll().contains("--hook"));
@@ -141,7 +141,7 @@ private Q_SLOTS:
         // waiting tile has nothing.
         const QRect title(tile.left(), tile.top() + 26, tile.width() / 2, 16);
         QCOMPARE(lightIn(waiting, title), 0);
-        QVERIFY2(waitFor([&] { return lightIn(grab(), title) > 20; }, 10'000), "no session on the tile");
+        QVERIFY2(waitFor([&] { return lightIn(grab(), title) > 20; }, patience), "no session on the tile");
         reference(settled([this] { return grab(); }).copy(tile), "agent_session.png");
     }
 };

@@ -61,7 +61,7 @@ private Q_SLOTS:
         reference(settled([this] { return grab(); }).copy(note), "quick_note.png");
         // "Als Aufgabe", the second button at the card's foot.
         clickAt(onScreen(QPoint(note.left() + 130, note.bottom() - 22)));
-        QVERIFY2(waitFor([this] { return task(QStringLiteral("Milch kaufen")).has_value(); }, 5000), "no task saved");
+        QVERIFY2(waitFor([this] { return task(QStringLiteral("Milch kaufen")).has_value(); }, patience), "no task saved");
         QVERIFY(!task(QStringLiteral("Milch kaufen"))->contains(QStringLiteral("done")));
 
         shown = openPage(startPage);
@@ -71,8 +71,7 @@ private Q_SLOTS:
         // The first row under the header is the new task; its circle ticks it off.
         clickAt(onScreen(QPoint(todo.left() + 14, todo.top() + 34)));
         QVERIFY2(waitFor([this] { return task(QStringLiteral("Milch kaufen")).value_or(QJsonObject()).contains(
-                                                 QStringLiteral("done")); },
-                         5000),
+                                                 QStringLiteral("done")); }, patience),
                  "the task is not ticked off");
         reference(settled([this] { return grab(); }).copy(todo), "todo_done.png");
     }
@@ -85,24 +84,24 @@ private Q_SLOTS:
         const QImage before = settled([this] { return grab(); }).copy(timer);
         // "1′", the first of the minute buttons under the header.
         clickAt(onScreen(QPoint(timer.left() + 28, timer.top() + 43)));
-        QVERIFY2(waitFor([&] { return grab().copy(timer) != before; }, 3000), "the timer tile did not change");
+        QVERIFY2(waitFor([&] { return grab().copy(timer) != before; }, patience), "the timer tile did not change");
         // A running countdown changes the tile each second.
         const QImage running = settled([this] { return grab(); }).copy(timer);
         reference(running, "timer_running.png");
-        QVERIFY2(waitFor([&] { return grab().copy(timer) != running; }, 3000), "the countdown stands still");
+        QVERIFY2(waitFor([&] { return grab().copy(timer) != running; }, patience), "the countdown stands still");
 
         // Closed, with the pointer resting just below the pill, the countdown
         // rides in the wings: the timer's symbol left, the time left right.
         // The click gave the island the keyboard: Escape closes it.
         pointTo(screen.center().x(), 800);
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QVERIFY(waitFor([this] { return !openShown(); }, 10000));
+        QVERIFY(waitFor([this] { return !openShown(); }, patience));
         pointTo(screen.center().x(), 15);
         const QRect left(200, 2, 86, 20), right(458, 2, 86, 20);
-        QVERIFY2(waitFor([&] { const QImage g = grab(); return X11Tools::wingShows(g.copy(left)) && X11Tools::wingShows(g.copy(right)); }, 5000),
+        QVERIFY2(waitFor([&] { const QImage g = grab(); return X11Tools::wingShows(g.copy(left)) && X11Tools::wingShows(g.copy(right)); }, patience),
                  "no countdown in the closed wings");
         const QImage wing = grab().copy(right);
-        QVERIFY2(waitFor([&] { return grab().copy(right) != wing; }, 3000), "the wing's countdown stands still");
+        QVERIFY2(waitFor([&] { return grab().copy(right) != wing; }, patience), "the wing's countdown stands still");
         QVERIFY(program.app.state() == QProcess::Running);
     }
 };

@@ -96,7 +96,7 @@ private Q_SLOTS:
         reference(page, shown.at(1), "color_picker_empty.png");
         // The result line sits above the two caption lines at the bottom.
         clickAt(onScreen(QPoint(converter.left() + 60, converter.bottom() - 42)));
-        QVERIFY2(waitFor([] { return clipboard() == QStringLiteral("106.25 EUR"); }, 5000), qPrintable(clipboard()));
+        QVERIFY2(waitFor([] { return clipboard() == QStringLiteral("106.25 EUR"); }, patience), qPrintable(clipboard()));
     }
 
     void typedLineConvertsAndReturnCopies()
@@ -112,7 +112,7 @@ private Q_SLOTS:
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("5 km in mi")});
         keep(settled([this] { return grab(); }).copy(converter), "converter_typed.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QVERIFY2(waitFor([] { return clipboard() == QStringLiteral("3.107 mi"); }, 5000), qPrintable(clipboard()));
+        QVERIFY2(waitFor([] { return clipboard() == QStringLiteral("3.107 mi"); }, patience), qPrintable(clipboard()));
     }
 
     void pickerCopiesTheRootColour()
@@ -122,10 +122,10 @@ private Q_SLOTS:
         QVERIFY2(shown.size() == 2, qPrintable(describe(shown)));
         const QRect picker = shown.at(1);
         clickAt(onScreen(QPoint(picker.left() + 40, picker.bottom() - 24)));
-        QVERIFY(waitFor([] { return !windowsNamed(QStringLiteral("Quellix Farbpipette")).isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return !windowsNamed(QStringLiteral("Quellix Farbpipette")).isEmpty(); }, patience));
         QTest::qWait(300);
         clickAt(QPoint(screen.left() + 40, screen.bottom() - 40));
-        QVERIFY(waitFor([] { return clipboard() == QStringLiteral("#FF8000"); }, 5000));
+        QVERIFY(waitFor([] { return clipboard() == QStringLiteral("#FF8000"); }, patience));
         shown = openPage(4);
         QVERIFY2(shown.size() == 2, qPrintable(describe(shown)));
         reference(settled([this] { return grab(); }), shown.at(1), "color_picker.png");
@@ -137,7 +137,7 @@ private Q_SLOTS:
         eyes.start(QStringLiteral("xeyes"), {});
         message.start(QStringLiteral("xmessage"), {QStringLiteral("Bleibt")});
         QVERIFY(eyes.waitForStarted() && message.waitForStarted());
-        QVERIFY(waitFor([] { return !windowsNamed(QStringLiteral("xmessage")).isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return !windowsNamed(QStringLiteral("xmessage")).isEmpty(); }, patience));
         QTest::qWait(500);
         // The computer page: shortcuts, then quit apps.
         const QList<QRect> shown = openPage(2);
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QVERIFY(message.state() == QProcess::Running);
         QTest::qWait(500);
         clickAt(onScreen(QPoint(quit.right() - 12 - 11, firstRow)));
-        QVERIFY(waitFor([] { return !windowsNamed(QStringLiteral("Xmessage sofort beenden?")).isEmpty(); }, 5000));
+        QVERIFY(waitFor([] { return !windowsNamed(QStringLiteral("Xmessage sofort beenden?")).isEmpty(); }, patience));
         QTest::qWait(300);
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QVERIFY(message.waitForFinished(5000));
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QVERIFY2(shown.size() == 2, qPrintable(describe(shown)));
         const QRect shortcuts = shown.at(0);
         clickAt(onScreen(QPoint(shortcuts.left() + 40, shortcuts.top() + 12 + 20 + 8 + 12)));
-        QVERIFY(waitFor([this] { return QFile::exists(ranMarker); }, 5000));
+        QVERIFY(waitFor([this] { return QFile::exists(ranMarker); }, patience));
     }
 };
 
