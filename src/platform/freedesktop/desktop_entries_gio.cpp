@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
@@ -155,8 +156,13 @@ private:
         // entries worth parsing again.
         QByteArray stamp = folderStamp();
         m_check = false;
-        if (m_loaded && stamp == m_stamp)
+        // GIO learns of a change in the folders from its own file monitor,
+        // a moment after the change: until the folders have been still for
+        // a while, its list may be the old one, so it is read again.
+        if (m_loaded && stamp == m_stamp && m_stampSince.isValid() && m_stampSince.elapsed() > settleMs)
             return;
+        if (stamp != m_stamp)
+            m_stampSince.start();
         m_stamp = std::move(stamp);
         m_entries.clear();
         m_byId.clear();
@@ -172,9 +178,12 @@ private:
             m_byId.insert(m_entries.at(i).id, int(i));
     }
 
+    static constexpr qint64 settleMs = 3000;
+
     bool m_loaded = false;
     bool m_check = false;
     QByteArray m_stamp;
+    QElapsedTimer m_stampSince;
     QList<DesktopEntry> m_entries;
     QHash<QString, int> m_byId;
 };

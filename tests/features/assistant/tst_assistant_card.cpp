@@ -260,7 +260,7 @@ private Q_SLOTS:
         QVERIFY(go.open(QIODevice::WriteOnly));
         go.write("\n");
         go.close();
-        QTRY_COMPARE(voices->itemText(2), QStringLiteral("German · de · Standard"));
+        QTRY_COMPARE(voices->itemText(2), QStringLiteral("Deutsch · espeak-ng"));
         QCOMPARE(voices->count(), 3);
         QCOMPARE(voices->currentData().toString(), QStringLiteral("gmw/de"));
         QCOMPARE(prefs.speechVoiceID(), OptionalText(QStringLiteral("gmw/de")));
