@@ -119,8 +119,15 @@ QVariantAnimation* animate(QObject* target, const char* property, const QVariant
     if (!target)
         return nullptr;
     const QByteArray name = QByteArray("quellixMotion_") + property;
-    if (auto* running = target->property(name.constData()).value<QObject*>())
-        delete running;
+    if (QObject* running = target->property(name.constData()).value<QObject*>()) {
+        // The running animation may be the very one whose step, through a
+        // setter, led here: it still has to return from that step, so it is
+        // stopped now and freed later, never deleted under its own feet.
+        target->setProperty(name.constData(), QVariant());
+        if (auto* old = qobject_cast<QAbstractAnimation*>(running))
+            old->stop();
+        running->deleteLater();
+    }
     if ((reduceMotion() && !evenWhenReduced) || token.durationMs <= 0) {
         target->setProperty(property, value);
         return nullptr;
@@ -138,15 +145,18 @@ QVariantAnimation* animate(QObject* target, const char* property, const QVariant
     }
     animation->setLoopCount(token.loops);
     QPointer<QObject> guard(target);
-    QObject::connect(animation, &QObject::destroyed, target, [guard, name] {
-        if (guard)
+    // Only the animation the target still names is forgotten when it ends;
+    // one replaced meanwhile leaves its successor alone.
+    QObject::connect(animation, &QObject::destroyed, target, [guard, name, animation] {
+        if (guard && guard->property(name.constData()).value<QObject*>() == animation)
             guard->setProperty(name.constData(), QVariant());
     });
     target->setProperty(name.constData(), QVariant::fromValue<QObject*>(animation));
     if (token.delayMs > 0) {
         QPointer<QPropertyAnimation> pending(animation);
-        QTimer::singleShot(token.delayMs, target, [pending] {
-            if (pending)
+        QTimer::singleShot(token.delayMs, target, [pending, guard, name] {
+            // One replaced while it waited never starts.
+            if (pending && guard && guard->property(name.constData()).value<QObject*>() == pending.data())
                 pending->start(QAbstractAnimation::DeleteWhenStopped);
         });
     } else {

@@ -7,10 +7,39 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QVariantAnimation>
 #include <QTest>
 
 namespace {
+/// A value whose setter, on its way, heads somewhere else: the way a
+/// layout that a step of the outline resizes asks for a new outline.
+class Wandering final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(double level READ level WRITE setLevel)
+public:
+    double level() const { return m_level; }
+    void setLevel(double level)
+    {
+        m_level = level;
+        ++steps;
+        if (!turned && level > 0.3) {
+            turned = true;
+            Motion::animate(this, "level", 5.0, Motion::quick());
+            // The animation whose step this is has yet to return from it.
+            firstOutlivedItsStep = !first.isNull();
+        }
+    }
+    QPointer<QVariantAnimation> first;
+    int steps = 0;
+    bool turned = false;
+    bool firstOutlivedItsStep = false;
+
+private:
+    double m_level = 0;
+};
+
 QColor hex(quint32 rgb, double opacity = 1)
 {
     QColor c = colorFromHex(rgb);
@@ -39,6 +68,8 @@ private Q_SLOTS:
     void surface_data();
     void surface();
     void springsSettleAndReducedMotionJumps();
+    void replacingAnAnimationFromItsOwnStep();
+    void replacedDelayedAnimationNeverStarts();
 };
 
 void TstTokens::initTestCase() { fakeDesktop(); }
@@ -307,6 +338,35 @@ void TstTokens::springsSettleAndReducedMotionJumps()
     fakeDesktop().setReduceMotion(false);
     QVERIFY(Motion::animate(&target, "level", 0.0, Motion::quick()) != nullptr);
     QTRY_COMPARE(target.property("level").toDouble(), 0.0);
+}
+
+void TstTokens::replacingAnAnimationFromItsOwnStep()
+{
+    // The first animation's step starts the second, which replaces it while
+    // that step is still running: it ends later and the second one arrives.
+    Wandering target;
+    target.first = Motion::animate(&target, "level", 1.0, Motion::fade());
+    QVERIFY(target.first);
+    QTRY_VERIFY(target.turned);
+    QVERIFY(target.firstOutlivedItsStep);
+    QTRY_VERIFY(!target.first);
+    QTRY_COMPARE(target.level(), 5.0);
+    const int steps = target.steps;
+    QTest::qWait(300);
+    QCOMPARE(target.steps, steps); // nothing moves it after it arrived
+}
+
+void TstTokens::replacedDelayedAnimationNeverStarts()
+{
+    QObject target;
+    target.setProperty("level", 0.0);
+    QPointer<QVariantAnimation> waiting = Motion::animate(&target, "level", 9.0, Motion::contentIn());
+    QVERIFY(waiting);
+    QVERIFY(Motion::animate(&target, "level", 1.0, Motion::quick()));
+    QTRY_VERIFY(!waiting);
+    QTRY_COMPARE(target.property("level").toDouble(), 1.0);
+    QTest::qWait(Motion::contentIn().delayMs + Motion::contentIn().durationMs + 100);
+    QCOMPARE(target.property("level").toDouble(), 1.0);
 }
 
 QTEST_MAIN(TstTokens)

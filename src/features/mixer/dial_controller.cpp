@@ -238,8 +238,9 @@ void DialController::show()
     const bool still = Motion::reduceMotion();
     const double offset = still ? 0 : DialGeometry::slideDistance;
     if (m_slide) {
+        // Freed later: this may run from one of its own steps.
         m_slide->stop();
-        delete m_slide;
+        m_slide->deleteLater();
     }
     m_panel->move(QPointF(DialGeometry::slidX(target.x(), left, offset), target.y()).toPoint());
     m_panel->setWindowOpacity(0);
@@ -267,8 +268,9 @@ void DialController::hide()
     const bool still = Motion::reduceMotion();
     const double offset = still ? 0 : DialGeometry::slideDistance;
     if (m_slide) {
+        // Freed later: this may run from one of its own steps.
         m_slide->stop();
-        delete m_slide;
+        m_slide->deleteLater();
     }
     const QPoint from = m_panel->pos();
     m_slide = new QParallelAnimationGroup(this);

@@ -129,7 +129,7 @@ TileStrip::TileStrip(TileCategory category, Prefs& prefs, IslandModel& model, co
     QScrollBar* bar = m_scroll->horizontalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [this] {
         // The user's own scrolling moves the position; paging set it already.
-        if (!m_paging && !m_tiles.isEmpty()) {
+        if ((!m_paging || m_paging->state() != QAbstractAnimation::Running) && !m_tiles.isEmpty()) {
             const int index = tileAt(scrollOffset(), tileStarts());
             if (index >= 0)
                 m_position = m_tiles.at(index);

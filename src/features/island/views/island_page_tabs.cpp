@@ -234,7 +234,7 @@ void IslandPageTabs::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // A new size moves the tabs; a glide on its way keeps going.
-    if (!m_glide)
+    if (!m_glide || m_glide->state() != QAbstractAnimation::Running)
         placePill(false);
 }
 
