@@ -10,7 +10,10 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTimer>
+
+Q_LOGGING_CATEGORY(lcAutoQuit, "ch.tarnwick.quellix.autoquit", QtInfoMsg)
 
 namespace {
 
@@ -91,7 +94,15 @@ void AutoQuit::poll()
         watched.append({it.key(), windows.value(it.key(), 0)});
         ++it;
     }
-    for (qint64 pid : m_tracker.pass(watched, m_s.clock())) {
+    QSet<qint64> seenBefore;
+    for (const auto& w : std::as_const(watched))
+        if (m_tracker.hasSeenWindow(w.pid))
+            seenBefore.insert(w.pid);
+    const QList<qint64> toQuit = m_tracker.pass(watched, m_s.clock());
+    for (const auto& w : std::as_const(watched))
+        if (!seenBefore.contains(w.pid) && m_tracker.hasSeenWindow(w.pid))
+            qCDebug(lcAutoQuit) << "seen with a window:" << m_appOf.value(w.pid) << w.pid;
+    for (qint64 pid : toQuit) {
         const QString app = m_appOf.value(pid);
         if (m_s.quitter.askToQuit(app))
             continue;

@@ -8,6 +8,7 @@
 #include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "support/accessibility_bus.h"
+#include "support/atspi_tree.h"
 #include "x11_tools.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -227,8 +230,16 @@ private Q_SLOTS:
 
         QVERIFY(typeInCommandBar(QStringLiteral("exportieren")));
         // The walk runs on a worker; the item is the only row, reached
-        // from the field by Tab and pressed with the space bar.
-        QTest::qWait(3000);
+        // from the field by Tab and pressed with the space bar once it shows.
+        QVERIFY2(waitFor(
+                     [] {
+                         const QStringList names = AtSpi::names(QStringLiteral("Quellix"));
+                         return std::any_of(names.begin(), names.end(), [](const QString& n) {
+                             return n.contains(QStringLiteral("Exportieren als PDF"));
+                         });
+                     },
+                     patience),
+                 qPrintable(AtSpi::names(QStringLiteral("Quellix")).join(QStringLiteral(" | "))));
         if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
             QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(QUELLIX_TEST_DATA "/systemtools/command_bar_menu.png"));
         key(QStringLiteral("Tab"));

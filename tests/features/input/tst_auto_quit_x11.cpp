@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
 namespace {
 
 using X11Tools::run;
@@ -37,6 +39,7 @@ class TstAutoQuitX11 final : public QObject {
     QProcess m_app;
     QProcess m_shown;
     QProcess m_hidden;
+    QByteArray m_log;
 
     void writeEntry(const QString& id, const QString& name, const QString& windowClass)
     {
@@ -81,8 +84,15 @@ private Q_SLOTS:
                       QStringList{shownId + QStringLiteral(".desktop"), hiddenId + QStringLiteral(".desktop")});
             suite.sync();
         }
+        // The program says when it first sees a watched application's window.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ch.tarnwick.quellix.autoquit.debug=true"));
         m_app.setProcessEnvironment(env);
-        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        connect(&m_app, &QProcess::readyReadStandardError, this, [this] {
+            const QByteArray more = m_app.readAllStandardError();
+            m_log += more;
+            std::fwrite(more.constData(), 1, size_t(more.size()), stderr);
+        });
         m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
         QVERIFY(m_app.waitForStarted());
         // The key label shows once the program runs its modules.
@@ -101,8 +111,8 @@ private Q_SLOTS:
 
     void lastWindowClosedAsksTheAppToQuitAndTheOtherStays()
     {
-        // One pass (every 2 s) sees the window first.
-        QTest::qWait(2500);
+        // A pass of the program's (every 2 s) sees the window first.
+        QVERIFY(waitFor([this] { return m_log.contains(QByteArray(QByteArray("seen with a window: \"") + shownId.toUtf8())); }, patience));
         run(QStringLiteral("wmctrl"), {QStringLiteral("-c"), shownId});
         QVERIFY(waitFor([] { return !hasWindow(shownId); }, patience));
         QVERIFY2(m_shown.waitForFinished(10'000), "the application was not asked to quit");

@@ -58,6 +58,17 @@ class TstMeetingX11 final : public QObject, private TilePages {
     }
     QStringList transcripts() const { return QDir(folder()).entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name); }
     /// The file saved last.
+    /// How often the words spoken into the meeting stand in the running
+    /// meeting's recovery file: once per side that was heard.
+    int heardSoFar() const
+    {
+        const QDir recovery(program.appData(QStringLiteral("meetings")));
+        const QStringList files = recovery.entryList(QDir::Files);
+        if (files.isEmpty())
+            return 0;
+        QFile f(recovery.filePath(files.first()));
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count("Guten Morgen zusammen")) : 0;
+    }
     QString newest() const
     {
         const QStringList byTime = QDir(folder()).entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Time);
@@ -151,7 +162,7 @@ private Q_SLOTS:
         pressMain(card);
         // Both sources heard: the engine settles on the words of each.
         QVERIFY2(waitFor([&] { return warmPixels(card, true) > 10; }, patience), "no running time in the header");
-        QTest::qWait(6000);
+        QVERIFY2(waitFor([this] { return heardSoFar() >= 2; }, patience), "the words of both sides never came");
         picture(card, "meeting_running.png");
         pressMain(card);
         QVERIFY(waitFor([this] { return transcripts().size() == 1; }, patience));
@@ -176,14 +187,7 @@ private Q_SLOTS:
         pressMain(card);
         // Written lines are on disk before the meeting ends.
         const QString recovery = program.appData(QStringLiteral("meetings"));
-        QVERIFY(waitFor(
-            [&] {
-                const QStringList files = QDir(recovery).entryList(QDir::Files);
-                if (files.isEmpty())
-                    return false;
-                QFile f(QDir(recovery).filePath(files.first()));
-                return f.open(QIODevice::ReadOnly) && f.readAll().contains("Guten Morgen zusammen");
-            }, patience));
+        QVERIFY(waitFor([this] { return heardSoFar() >= 1; }, patience));
         ::kill(pid_t(program.app.processId()), SIGKILL);
         program.app.waitForFinished(3000);
         QCOMPARE(transcripts().size(), 1);
@@ -205,8 +209,7 @@ private Q_SLOTS:
         const qsizetype before = transcripts().size();
         pressMain(card);
         const QString recovery = program.appData(QStringLiteral("meetings"));
-        QVERIFY(waitFor([&] { return !QDir(recovery).entryList(QDir::Files).isEmpty(); }, patience));
-        QTest::qWait(6000);
+        QVERIFY(waitFor([this] { return heardSoFar() >= 1; }, patience));
         program.stop();
         QCOMPARE(transcripts().size(), before + 1);
         QVERIFY(transcript(newest()).contains(QStringLiteral("Ich: Guten Morgen zusammen")));
@@ -225,7 +228,7 @@ private Q_SLOTS:
         const QRect card = tile();
         QVERIFY(card.isValid());
         pressMain(card);
-        QTest::qWait(7000);
+        QVERIFY(waitFor([this] { return heardSoFar() >= 1; }, patience));
         pressMain(card);
         QVERIFY(waitFor([&] { return warmPixels(card) > 10; }, patience));
         const QString recovery = program.appData(QStringLiteral("meetings"));

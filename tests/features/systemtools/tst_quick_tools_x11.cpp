@@ -174,8 +174,8 @@ private Q_SLOTS:
         // A query the file search answers with a notice where no file index
         // runs; the notice stays while this bar is open.
         type(QStringLiteral("zzqx"));
-        QTest::qWait(1500);
-        const QImage searched = listArea(bar);
+        QImage searched;
+        waitFor([&] { return (searched = listArea(bar)) != fresh; }, patience / 3);
         key(QStringLiteral("Escape"));
         QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, patience));
         if (searched == fresh)

@@ -11,6 +11,7 @@
 #include "support/vosk_script.h"
 #include "x11_tools.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -26,6 +27,17 @@ namespace {
 
 const QString address = QStringLiteral("Bahnhofstrasse 1, 8001 Zürich");
 const QString spoken = QStringLiteral("Füge zur Liste hinzu: Milch kaufen");
+
+/// How far right the text (and the cursor) on a light terminal reaches, in pixels.
+int inkWidth(const QImage& picture)
+{
+    int right = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = right; x < picture.width(); ++x)
+            if (QColor(picture.pixel(x, y)).lightness() < 100)
+                right = x + 1;
+    return right;
+}
 
 QByteArray readAll(const QString& path)
 {
@@ -167,9 +179,12 @@ private Q_SLOTS:
             }, patience));
         focus(window);
         QTest::qWait(300);
+        QVERIFY2(inkWidth(X11Tools::grabScreen(X11Tools::screenRect(window))) < 60, "the terminal's line is not empty");
         X11Tools::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral(";adr")});
-        // The paste lands before the line ends.
-        QTest::qWait(1500);
+        // The paste lands before the line ends: the line on the terminal
+        // grows from the four typed characters to the address.
+        QVERIFY2(X11Tools::waitFor([&] { return inkWidth(X11Tools::grabScreen(X11Tools::screenRect(window))) > 120; }, patience),
+                 "the address never showed on the terminal's line");
         X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readAll(line)), address, patience);
         X11Tools::endAll({&xterm});
