@@ -9,6 +9,7 @@
 #include "features/island/island_on_screen.h"
 #include "support/accessibility_bus.h"
 #include "support/atspi_tree.h"
+#include "support/eds_session.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -24,6 +25,7 @@ using X11Tools::windowNamed;
 namespace {
 
 const QString program = QStringLiteral("Quellix");
+const QString longTitle = QStringLiteral("Quartalsplanung mit dem Team Nord und Gästen aus Bern");
 
 /// Letters and digits alone, lower case: what OCR reads the same of a text
 /// however it spaces and breaks it.
@@ -76,6 +78,8 @@ class TstLayoutFitX11 final : public QObject {
 
     Program m_program;
     QRect m_screen;
+    /// Why the day's calendar is missing, or empty.
+    QString m_noCalendar;
 
     bool quellix(const QStringList& args, const QByteArray& input = {})
     {
@@ -123,6 +127,16 @@ private Q_SLOTS:
                              QStringLiteral("downloads")};
         m_program.env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         m_program.env.insert(QStringLiteral("LANG"), QStringLiteral("de_CH.UTF-8"));
+        // A meeting under way, in the desktop's calendar.
+        m_noCalendar = EdsSession::missing();
+        if (m_noCalendar.isEmpty()) {
+            const auto stamp = [](const QDateTime& t) { return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1(); };
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            QVERIFY(EdsSession::addSource(QStringLiteral("quellix-layout"), QStringLiteral("Arbeit"), QStringLiteral("#3465a4"), false,
+                                          "BEGIN:VEVENT\nUID:planung\nSUMMARY:" + longTitle.toUtf8() + "\nDTSTART:"
+                                              + stamp(now.addSecs(-1800)) + "\nDTEND:" + stamp(now.addSecs(1800))
+                                              + "\nEND:VEVENT\n"));
+        }
         QVERIFY(m_program.start());
     }
 
@@ -255,6 +269,48 @@ private Q_SLOTS:
                 faults << QStringLiteral("%1 reads «%2»").arg(n ? describe(*n) : text, read);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
+    }
+
+    void longAppointmentReadInItsTooltip()
+    {
+        // The Today card keeps an appointment to one line: a long title is
+        // read whole in the help text over it.
+        if (!m_noCalendar.isEmpty())
+            QSKIP(qPrintable(m_noCalendar));
+        QVERIFY(islandPage(QStringLiteral("Heute")));
+        const QString island = QStringLiteral("Quellix Insel");
+        const QString start = longTitle.section(QLatin1Char(' '), 0, 0);
+        AtSpi::Node title;
+        QVERIFY(waitFor([&] {
+            for (const AtSpi::Node& n : AtSpi::showingIn(program, island))
+                if (n.role == u"label" && n.name.startsWith(start))
+                    title = n;
+            return !title.extents.isEmpty();
+        }));
+        keepShot(QRect(m_screen.center().x() - 372, 0, 744, 260), "today_appointment.png");
+        QVERIFY2(title.extents.right() <= m_screen.center().x() + 372, qPrintable(describe(title)));
+        if (title.name == longTitle)
+            return; // whole on the card
+        const auto windows = [] {
+            return X11Tools::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                                      QStringLiteral("quellix")})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        };
+        const QStringList before = windows();
+        pointTo(title.extents.center());
+        QString tip;
+        QVERIFY2(waitFor([&] {
+            for (const QString& id : windows())
+                if (!before.contains(id))
+                    tip = id;
+            return !tip.isEmpty();
+        }, 10'000), "no help text over the appointment");
+        QTest::qWait(300);
+        const QRect at = screenRect(tip);
+        keepShot(at.adjusted(-40, -40, 40, 40), "today_appointment_tooltip.png");
+        const QString read = bare(readScreen(at));
+        QVERIFY2(read.contains(bare(longTitle)), qPrintable(read));
+        pointTo(m_screen.center().x(), 18);
     }
 
     void downloadChipsWhole_data()
