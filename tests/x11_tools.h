@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QTemporaryDir>
 #endif
 
 namespace X11Tools {
@@ -69,6 +70,28 @@ inline void keepShot(const QRect& area, const char* name)
     const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
     if (!folder.isEmpty())
         grabScreen(area).save(QDir(folder).filePath(QLatin1String(name)));
+}
+
+/// The text in an area of the screen, as OCR reads it (German). Light text
+/// on a dark surface (the island's) is turned dark on light first;
+/// `oneLine` reads the area as a single line (a button, a field).
+inline QString readScreen(const QRect& area, bool oneLine = false)
+{
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("area.png"));
+    QImage shot = grabScreen(area).convertToFormat(QImage::Format_Grayscale8);
+    qint64 sum = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            sum += qGray(shot.pixel(x, y));
+    if (!shot.isNull() && sum / (qint64(shot.width()) * shot.height()) < 128)
+        shot.invertPixels();
+    if (!shot.scaled(shot.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(picture))
+        return {};
+    QStringList args{picture, QStringLiteral("-"), QStringLiteral("-l"), QStringLiteral("deu")};
+    if (oneLine)
+        args << QStringLiteral("--psm") << QStringLiteral("7");
+    return run(QStringLiteral("tesseract"), args);
 }
 
 /// Whether a grab of one of the closed island's wings shows it: mostly black,

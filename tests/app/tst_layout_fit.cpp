@@ -11,6 +11,7 @@
 #include "features/agent/agent_store.h"
 #include "features/agent/views/agent_panel_view.h"
 #include "features/assistant/assistant.h"
+#include "features/calendar/calendar_service.h"
 #include "features/capture/screenshot_shelf.h"
 #include "features/island/island_model.h"
 #include "features/island/rules/island_content.h"
@@ -22,6 +23,7 @@
 #include "features/today/today_store.h"
 #include "features/zeru/zeru_model.h"
 #include "kit/tile_kind.h"
+#include "platform/calendar_store.h"
 #include "platform/file_manager.h"
 #include "platform/hot_key_session.h"
 #include "settings/settings_page_view.h"
@@ -37,8 +39,10 @@
 #include <QLayout>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using LayoutFit::Fit;
 using LayoutFit::cutRows;
@@ -82,6 +86,24 @@ QStringList brokenWords(const QString& name, const QLabel* label)
     }
     return out;
 }
+
+/// A calendar with the day's appointments as people name them.
+class DayCalendar final : public CalendarStore {
+public:
+    QList<CalendarItem> items;
+
+    void calendars(Reply<QList<CalendarSource>> reply) override
+    {
+        QTimer::singleShot(0, this, [reply] { reply({{QStringLiteral("c"), QStringLiteral("Arbeit"), QStringLiteral("#34c759")}}, {}); });
+    }
+    void events(const std::optional<QStringList>&, const QDateTime&, const QDateTime&, Reply<QList<CalendarItem>> reply) override
+    {
+        QTimer::singleShot(0, this, [this, reply] { reply(items, {}); });
+    }
+    void addEvent(const QString&, const QDateTime&, const QDateTime&, bool, Done) override {}
+    void tasks(Reply<QList<CalendarTask>>) override {}
+    void completeTask(const QString&, const QString&, Done) override {}
+};
 
 } // namespace
 
@@ -380,6 +402,58 @@ private Q_SLOTS:
         keep(page, QStringLiteral("today with tasks"));
         for (const TaskItem& task : store.openTasks())
             store.remove(task);
+        QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+    }
+
+    void appointmentsWithLongTitles()
+    {
+        // The day's appointments keep to one line each in the Today card
+        // (two in the next-event tile): a long title is read whole in its
+        // tooltip, everything else of them whole on the card.
+        const QString long_ = QStringLiteral("Quartalsplanung mit dem Team Nord und Gästen aus Bern");
+        const QDateTime morning(QDate::currentDate(), QTime(9, 0));
+        DayCalendar day;
+        const auto item = [&](const char* uid, const QString& title, int hour, bool allDay = false) {
+            CalendarItem i;
+            i.calendar = QStringLiteral("c");
+            i.uid = QString::fromLatin1(uid);
+            i.title = title;
+            i.start = allDay ? QDateTime(morning.date(), QTime(0, 0)) : morning.addSecs(hour * 3600);
+            i.end = allDay ? i.start.addDays(1) : i.start.addSecs(3600);
+            i.allDay = allDay;
+            return i;
+        };
+        day.items = {item("a", long_, 1), item("b", QStringLiteral("Zahnarzt"), 5),
+                     item("c", QStringLiteral("Betriebsausflug an den Vierwaldstättersee"), 0, true)};
+        day.items[1].url = QStringLiteral("https://zoom.us/j/123456789");
+        CalendarService& calendar = CalendarService::shared();
+        calendar.setStore(&day);
+        calendar.setClock([morning] { return morning; });
+        const auto restore = qScopeGuard([&] {
+            calendar.setStore(nullptr);
+            calendar.setClock(nullptr);
+            calendar.setToday({});
+            calendar.setNext(std::nullopt);
+            calendar.setAccess(CalendarService::Access::notDetermined);
+        });
+        calendar.reload();
+        QVERIFY(QTest::qWaitFor([&] { return calendar.today().size() == day.items.size(); }, 5000));
+
+        QWidget parent;
+        QWidget* page = parts().today.page(&parent);
+        page->setParent(nullptr);
+        const std::unique_ptr<QWidget> pageOwner(page);
+        (void)laidOut(page, IslandContent::openWidth(true) - 16);
+        QCOMPARE(page->findChildren<QWidget*>(QStringLiteral("event")).size(), day.items.size());
+        QStringList faults = Fit(page).wholeInToolTip().faults();
+        keep(page, QStringLiteral("today with appointments"));
+
+        QWidget* tile = parts().tiles.view(TileKind(TileKind::nextEvent), nullptr);
+        QVERIFY(tile);
+        const std::unique_ptr<QWidget> tileOwner(tile);
+        (void)laidOut(tile, tile->sizeHint().width(), TileStrip::tileHeight);
+        faults << Fit(tile).wholeInToolTip().faults();
+        keep(tile, QStringLiteral("next appointment"));
         QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
     }
 };

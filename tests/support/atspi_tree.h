@@ -211,4 +211,24 @@ inline Node findIn(const QString& program, const QString& window, const QString&
     return found;
 }
 
+/// Every showing object inside the program's window named `window`, in tree
+/// order; empty while no such window is there.
+inline QList<Node> showingIn(const QString& program, const QString& window)
+{
+    QList<Node> out;
+    for (const Node& app : programs(program)) {
+        for (const auto& [service, path] : detail::children(app.service, app.path)) {
+            if (detail::property(service, path, QStringLiteral("Name")) != window)
+                continue;
+            walk(Node{service, path, window, QStringLiteral("frame"), {}}, [&out](const Node& n) {
+                if (!n.extents.isEmpty())
+                    out << n;
+                return false;
+            });
+            return out;
+        }
+    }
+    return out;
+}
+
 } // namespace AtSpi

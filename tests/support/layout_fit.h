@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QStyleOptionViewItem>
+#include <QTextDocument>
 
 namespace LayoutFit {
 
@@ -42,6 +43,15 @@ class Fit {
 public:
     explicit Fit(QWidget* root) : m_root(root) {}
 
+    /// For views whose design keeps a text to its lines (an appointment's
+    /// title on one): a text shortened there is read whole in its tooltip,
+    /// and only a shortened text without it is a fault.
+    Fit& wholeInToolTip()
+    {
+        m_tips = true;
+        return *this;
+    }
+
     QStringList faults()
     {
         // Painting runs the views' own shortening, which notes what it cut.
@@ -52,8 +62,12 @@ public:
         for (QWidget* w : all) {
             if (!w->isVisibleTo(m_root) && w != m_root)
                 continue;
-            for (const QString& cut : TextFit::shortened(w))
-                m_out << QStringLiteral("%1 shortens «%2»").arg(nameOf(w), cut);
+            for (const QString& cut : TextFit::shortened(w)) {
+                if (m_tips && tipHolds(w, cut))
+                    continue;
+                m_out << QStringLiteral("%1 shortens «%2»").arg(nameOf(w), cut)
+                             + (m_tips ? QStringLiteral(" (its tooltip: «%1»)").arg(w->toolTip()) : QString());
+            }
             if (const auto* edit = qobject_cast<const QLineEdit*>(w))
                 placeholder(edit);
             const QString text = textOf(w);
@@ -71,6 +85,17 @@ public:
     }
 
 private:
+    /// Whether the widget's tooltip, as it is shown, is the whole text.
+    static bool tipHolds(const QWidget* w, const QString& text)
+    {
+        QTextDocument shown;
+        if (Qt::mightBeRichText(w->toolTip()))
+            shown.setHtml(w->toolTip());
+        else
+            shown.setPlainText(w->toolTip());
+        return shown.toPlainText().simplified() == text.simplified();
+    }
+
     void squeezed(QWidget* w, const QString& text)
     {
         if (w->width() <= 0 || w->height() <= 0)
@@ -171,6 +196,7 @@ private:
     }
 
     QWidget* m_root;
+    bool m_tips = false;
     QStringList m_out;
 };
 

@@ -112,17 +112,6 @@ class TestQuickToolsX11 final : public QObject {
         return found;
     }
 
-    /// The text in an area of the screen, as OCR reads it (German).
-    static QString readScreen(const QRect& area)
-    {
-        QTemporaryDir folder;
-        const QString picture = folder.filePath(QStringLiteral("area.png"));
-        const QImage shot = X11Tools::grabScreen(area);
-        if (!shot.scaled(shot.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(picture))
-            return {};
-        return X11Tools::run(QStringLiteral("tesseract"), {picture, QStringLiteral("-"), QStringLiteral("-l"), QStringLiteral("deu")});
-    }
-
     /// The bar's list below its field, where rows and notices show.
     static QImage listArea(const QString& window)
     {
@@ -275,7 +264,7 @@ private Q_SLOTS:
         // entries are read off the screen below and right of the click.
         QString menu;
         QVERIFY2(waitFor([&] {
-                     menu = readScreen(QRect(field.center(), QSize(260, 260)));
+                     menu = X11Tools::readScreen(QRect(field.center(), QSize(260, 260)));
                      return menu.contains(QStringLiteral("Einfügen")) && menu.contains(QStringLiteral("Alles auswählen"));
                  }, patience),
                  qPrintable(menu));

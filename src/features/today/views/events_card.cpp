@@ -112,10 +112,12 @@ QWidget* EventsCard::row(const CalendarService::Event& event)
     line->addWidget(new ColourBar(event.color.value_or(kBlue), row), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* title = new ElidedLabel(PlainText::visible(event.title), row);
+    // One line, as the colour bar beside it: a longer title ends in "…" and
+    // is read whole in its tooltip.
+    QLabel* title = ContentStyle::elided(PlainText::visible(event.title),
+                                         ContentStyle::weighted(TypeStyle::islandCaption(), QFont::Medium),
+                                         Role::primary, 1, row);
     title->setObjectName(QStringLiteral("title"));
-    title->setFont(ContentStyle::weighted(TypeStyle::islandCaption(), QFont::Medium));
-    title->setColor(islandPalette().primaryText);
     texts->addWidget(title);
     auto* time = ContentStyle::text(timeLine(event), TypeStyle::islandMicro(), Role::secondary, row);
     time->setObjectName(QStringLiteral("time"));

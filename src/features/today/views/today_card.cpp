@@ -1,9 +1,7 @@
 #include "features/today/views/today_card.h"
 
 #include "ui/card_header.h"
-#include "ui/text_fit.h"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,49 +24,3 @@ TodayCard::TodayCard(TodayData::Card card, QWidget* parent) : SurfaceFrame(Islan
 }
 
 QString TodayCard::symbol(TodayData::Card card) { return QString::fromLatin1(kSymbols[card]); }
-
-ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
-{
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setToolTip(QString());
-}
-
-void ElidedLabel::setText(const QString& text)
-{
-    if (text == m_text)
-        return;
-    m_text = text;
-    updateGeometry();
-    update();
-}
-
-void ElidedLabel::setColor(const QColor& color)
-{
-    m_color = color;
-    update();
-}
-
-void ElidedLabel::setStrikeOut(bool on)
-{
-    QFont f = font();
-    f.setStrikeOut(on);
-    setFont(f);
-}
-
-QSize ElidedLabel::sizeHint() const
-{
-    const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(m_text), metrics.height()};
-}
-
-QSize ElidedLabel::minimumSizeHint() const { return {0, QFontMetrics(font()).height()}; }
-
-void ElidedLabel::paintEvent(QPaintEvent*)
-{
-    TextFit::restart(this);
-    QPainter painter(this);
-    painter.setFont(font());
-    painter.setPen(m_color.isValid() ? m_color : palette().color(QPalette::WindowText));
-    const QString shown = TextFit::elided(this, m_text, QFontMetrics(font()), width());
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-}

@@ -31,25 +31,4 @@ private:
     QVBoxLayout* m_content;
 };
 
-/// A one-line label that elides its text at the end when it is too long.
-/// Outside text is shown as it is (never as markup).
-class ElidedLabel final : public QWidget {
-    Q_OBJECT
-public:
-    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
-    QString text() const { return m_text; }
-    void setText(const QString& text);
-    void setColor(const QColor& color);
-    void setStrikeOut(bool on);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_text;
-    QColor m_color;
-};
-
 QUELLIX_EXPORT_END
