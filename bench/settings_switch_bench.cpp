@@ -76,6 +76,10 @@ int main(int argc, char** argv)
             // The first round builds what each page builds once per run;
             // it counts like any other, as the user meets it too.
             times[page.rawValue()].push_back(ms);
+            // Slow switches as they happen, with their round: the first
+            // round's are what a page builds once.
+            if (ms > 50)
+                std::printf("  slow: round %d, %s %.1f ms\n", round + 1, qPrintable(page.rawValue()), ms);
             every.push_back(ms);
             // The old page goes at the next turn of the loop, outside the clock.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -97,7 +97,11 @@ bool ProductVoice::available() const { return SpokenQuestion::shared().available
 
 QString ProductVoice::reason() const { return SpokenQuestion::shared().reason(); }
 
-void ProductVoice::refresh() { SpokenQuestion::shared().refresh(); }
+void ProductVoice::refresh()
+{
+    // The first probe opens the recognition module: not on a page switch.
+    SpeechRecognizer::whenOpen(&SpokenQuestion::shared(), [] { SpokenQuestion::shared().refresh(); });
+}
 
 void ProductVoice::watch(QObject* context, std::function<void()> changed)
 {

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+
 Q_LOGGING_CATEGORY(lcHttp, "ch.tarnwick.quellix.http")
 
 namespace {
@@ -35,9 +37,15 @@ Loaded loadModule()
     return {api, {}};
 }
 
+std::atomic<bool> g_open{false};
+
 const Loaded& module()
 {
-    static const Loaded loaded = loadModule();
+    static const Loaded loaded = [] {
+        Loaded l = loadModule();
+        g_open = true;
+        return l;
+    }();
     return loaded;
 }
 
@@ -95,6 +103,14 @@ bool available(QString* why)
     if (why)
         *why = loaded.why;
     return loaded.api != nullptr;
+}
+
+void whenOpen(QObject* context, std::function<void()> then)
+{
+    if (g_open)
+        then();
+    else
+        ModuleLibrary::openInBackground(context, [] { module(); }, std::move(then));
 }
 
 } // namespace Http

@@ -111,6 +111,12 @@ Reply sendAndWait(Request request);
 /// Whether the network module can be opened; `why` names the cause if not.
 bool available(QString* why = nullptr);
 
+/// Runs `then` on the main thread once the network module is open: at once
+/// when it is, else after it was opened on a worker thread (it maps the
+/// network libraries, tens of milliseconds), unless `context` is gone by
+/// then. For a window that would otherwise wait for the first send().
+void whenOpen(QObject* context, std::function<void()> then);
+
 } // namespace Http
 
 QUELLIX_EXPORT_END

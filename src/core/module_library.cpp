@@ -1,5 +1,9 @@
 #include "core/module_library.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
 #include <dlfcn.h>
 #include <string>
 
@@ -21,6 +25,21 @@ void* symbol(const char* file, const char* name, QString* error)
     if (!found && error)
         *error = QString::fromLocal8Bit(::dlerror());
     return found;
+}
+
+void openInBackground(QObject* context, std::function<void()> open, std::function<void()> then)
+{
+    QThreadPool::globalInstance()->start(
+        [context = QPointer<QObject>(context), open = std::move(open), then = std::move(then)]() mutable {
+            open();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [context = std::move(context), then = std::move(then)] {
+                    if (context)
+                        then();
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 } // namespace ModuleLibrary

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 QUELLIX_EXPORT_BEGIN
 
 /// The program's own libraries opened on first use (archives, network,
@@ -14,6 +18,11 @@ namespace ModuleLibrary {
 /// install alike), else through the library search path, and returns its
 /// symbol `name`; nullptr with the loader's words in `error`.
 void* symbol(const char* file, const char* name, QString* error);
+
+/// Runs `open` (a module's first opening, which maps its libraries: tens of
+/// milliseconds) on a worker thread, then `then` on the main thread unless
+/// `context` is gone by then. For a window that must not wait for it.
+void openInBackground(QObject* context, std::function<void()> open, std::function<void()> then);
 
 /// The same for a module whose symbol `name` is a function without
 /// arguments that hands out its table: that table, or nullptr. The function

@@ -8,9 +8,13 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <atomic>
+
 Q_LOGGING_CATEGORY(lcSpeechInput, "ch.tarnwick.quellix.speech")
 
 namespace {
+
+std::atomic<bool> g_voskOpen{false};
 
 const VoskModuleApi* voskModule()
 {
@@ -19,6 +23,7 @@ const VoskModuleApi* voskModule()
         const auto* table = ModuleLibrary::api<VoskModuleApi>("libquellix_vosk.so", voskModuleEntry, voskModuleVersion, &error);
         if (!table)
             qCWarning(lcSpeechInput) << "recognition module missing:" << error;
+        g_voskOpen = true;
         return table;
     }();
     return api;
@@ -97,4 +102,12 @@ private:
 std::unique_ptr<SpeechRecognizer> SpeechRecognizer::create()
 {
     return std::make_unique<ConfiguredRecognizer>();
+}
+
+void SpeechRecognizer::whenOpen(QObject* context, std::function<void()> then)
+{
+    if (g_voskOpen)
+        then();
+    else
+        ModuleLibrary::openInBackground(context, [] { voskModule(); }, std::move(then));
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 QUELLIX_EXPORT_BEGIN
@@ -26,6 +27,9 @@ public:
     /// The engine at the setting "voice.engine" (a Vosk server's WebSocket,
     /// loopback only). Opening its module happens on the first start().
     static std::unique_ptr<SpeechRecognizer> create();
+    /// Runs `then` once the engine's module is open: at once when it is,
+    /// else after opening it on a worker thread, unless `context` is gone.
+    static void whenOpen(QObject* context, std::function<void()> then);
 
     /// Opens a take for the given language ("de-DE"); failed() where no
     /// engine answers.

@@ -1,8 +1,10 @@
 #include "features/assistant/assistant_settings.h"
 
+#include "core/http.h"
 #include "core/prefs.h"
 #include "features/assistant/assistant.h"
 #include "platform/speech_output.h"
+#include "platform/speech_recognizer.h"
 #include "features/assistant/spoken_question.h"
 #include "features/island/island_controller.h"
 #include "ui/form_text.h"
@@ -197,10 +199,12 @@ AssistantSettings::AssistantSettings(Prefs& prefs, Assistant& assistant, SpeechO
     connect(&m_assistant.model(), &LanguageModel::stateChanged, this, &AssistantSettings::refresh);
     connect(&m_prefs, &Prefs::modulesChanged, this, &AssistantSettings::refresh);
     refresh();
-    m_assistant.model().refresh();
+    // The first check opens the network module: off the page switch, and
+    Http::whenOpen(this, [this] { m_assistant.model().refresh(); });
     if (m_spokenQuestion) {
         refreshVoice();
-        m_spokenQuestion->refresh();
+        // So does the recognition engine's for the first probe.
+        SpeechRecognizer::whenOpen(this, [this] { m_spokenQuestion->refresh(); });
     }
 }
 

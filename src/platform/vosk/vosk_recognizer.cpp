@@ -4,6 +4,8 @@
 #include "platform/vosk/vosk_module_api.h"
 
 #include <QLoggingCategory>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -176,4 +178,20 @@ const VoskModuleApi api{voskModuleVersion, &create};
 
 } // namespace
 
-extern "C" QUELLIX_EXPORT const VoskModuleApi* quellix_vosk_module() { return &api; }
+extern "C" QUELLIX_EXPORT const VoskModuleApi* quellix_vosk_module()
+{
+    // A first socket loads the TLS backend and its configuration, hundreds
+    // of milliseconds: done where the module is opened, which a window does
+    // on a worker thread, not in its first start().
+    [[maybe_unused]] static const bool tls = [] {
+#if QT_CONFIG(ssl)
+        const bool supported = QSslSocket::supportsSsl();
+        if (supported)
+            QSslConfiguration::defaultConfiguration();
+        return supported;
+#else
+        return false;
+#endif
+    }();
+    return &api;
+}

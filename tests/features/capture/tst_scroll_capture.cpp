@@ -99,53 +99,38 @@ private Q_SLOTS:
             QCOMPARE(ScrollCapture::overlap(strips[0].mid(strips[0].size() - 40), strips[1].mid(0, 40)), 0);
     }
 
-    // A pager in a terminal: text lines with blank rows between them, its
-    // prompt line in the scrolled band, another prompt on the last page,
-    // and a last step shorter than a page. Every line of the text stands
-    // once and in order; the blank rows that end one strip and begin the
-    // next are no overlap.
+    // A pager in a terminal: text lines with blank rows between them, under
+    // them its prompt line (inked edge to edge: reverse video, the cursor),
+    // one on the first page, another between, a third on the last, and a
+    // last step shorter than a page. Every line of the text stands once and
+    // in order, no prompt between the pages, the last prompt at the end.
     void pagerEndsOnce_data()
     {
         QTest::addColumn<int>("viewport");
         QTest::addColumn<int>("step");
-        QTest::addColumn<bool>("promptsBetween");
-        QTest::newRow("a page at a time") << 40 << 40 << true;
-        QTest::newRow("pages that overlap") << 40 << 34 << false;
+        QTest::newRow("a page at a time") << 40 << 40;
+        QTest::newRow("pages that overlap") << 40 << 34;
     }
     void pagerEndsOnce()
     {
         QFETCH(int, viewport);
         QFETCH(int, step);
-        QFETCH(bool, promptsBetween);
         constexpr quint64 blank = 7;
         QList<quint64> page{blank};
         for (int line = 0; line < 50; ++line)
             page += {quint64(1000 + 3 * line), quint64(1001 + 3 * line), quint64(1002 + 3 * line), blank};
-        const QList<quint64> more{blank, 500, 501, blank};
-        const QList<quint64> end{blank, 600, 601, blank};
+        const QList<quint64> first{400, 401, 402, 403};
+        const QList<quint64> more{500, 501, 502, 503};
+        const QList<quint64> end{600, 601, 602, 603};
         QList<QList<quint64>> strips;
         for (int top = 0;; top += step) {
             const int clamped = qMin(top, int(page.size()) - viewport);
             const bool last = clamped == page.size() - viewport;
-            strips.append(page.mid(clamped, viewport) + (last ? end : more));
+            strips.append(page.mid(clamped, viewport) + (last ? end : top == 0 ? first : more));
             if (last)
                 break;
         }
-        const QList<quint64> rows = assemble(strips, ScrollCapture::stitch(strips));
-        QList<quint64> text;
-        for (quint64 r : rows) {
-            if (r >= 1000)
-                text.append(r);
-        }
-        QList<quint64> expected;
-        for (quint64 r : page) {
-            if (r >= 1000)
-                expected.append(r);
-        }
-        QCOMPARE(text, expected);
-        QCOMPARE(rows.mid(rows.size() - 3), end.mid(1));
-        if (!promptsBetween)
-            QCOMPARE(rows, page + end);
+        QCOMPARE(assemble(strips, ScrollCapture::stitch(strips)), page + end);
     }
 
     void seamWithoutMatchIsStackedEdgeToEdge()

@@ -10,11 +10,14 @@
 #include "x11_tools.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -96,12 +99,63 @@ public:
     }
 };
 
+// The pager's text: numbered lines of prose, none like another.
+constexpr int kLines = 260;
+// A terminal of 40 rows: the pager pages by 39 lines and ends on a step of
+// 26, seven strips in all.
+constexpr int kTerminalRows = 40;
+
+QByteArray pagerText()
+{
+    static const char* const who[] = {"Die Gemeinde", "Der Förster", "Eine Lehrerin", "Der Bäcker am Platz", "Zwei Wanderer",
+                                      "Die Fähre", "Der Gemeinderat", "Ein Kind aus dem Dorf", "Die Musikgesellschaft"};
+    static const char* const what[] = {"prüft die Brücke über den Bach", "zählt die Bäume am Waldrand",
+                                       "liest den Bericht vom Frühjahr", "wartet auf den Zug nach Chur",
+                                       "repariert das Dach der Scheune", "schreibt an die Zeitung",
+                                       "sucht den Schlüssel zum Archiv", "misst den Pegel des Sees"};
+    static const char* const when[] = {"am Morgen", "nach dem Regen", "vor dem Markt", "im Herbst", "um halb drei",
+                                       "bei Nebel", "seit Jahren", "ohne Eile", "trotz Wind", "am Abend", "zum ersten Mal"};
+    QByteArray text;
+    for (int n = 1; n <= kLines; ++n) {
+        text += QStringLiteral("%1 %2 %3 %4.\n")
+                    .arg(n, 3, 10, QLatin1Char('0'))
+                    .arg(QString::fromUtf8(who[n % 9]), QString::fromUtf8(what[(n / 9) % 8]), QString::fromUtf8(when[n % 11]))
+                    .toUtf8();
+    }
+    return text;
+}
+
+/// The line numbers that a picture of terminal rows (`cell` a character's
+/// size) shows in its first three columns, by the digits' pixels as the
+/// first ten rows show them (lines 1 to 10); 0 for a row whose first
+/// columns are no number.
+QList<int> numbersOf(const QImage& picture, QSize cell)
+{
+    const auto glyph = [&](int row, int column) {
+        return picture.copy(column * cell.width(), row * cell.height(), cell.width(), cell.height());
+    };
+    QList<QImage> digits(10);
+    for (int row = 0; row < 10; ++row)
+        digits[(row + 1) % 10] = glyph(row, 2);
+    QList<int> numbers;
+    for (int row = 0; row < picture.height() / cell.height(); ++row) {
+        int n = 0;
+        for (int column = 0; column < 3 && n >= 0; ++column) {
+            const qsizetype d = digits.indexOf(glyph(row, column));
+            n = d < 0 ? -1 : n * 10 + int(d);
+        }
+        numbers.append(qMax(0, n));
+    }
+    return numbers;
+}
+
 } // namespace
 
 class TstScrollingCaptureX11 final : public QObject {
     Q_OBJECT
     QTemporaryDir m_data;
     TraySession m_session;
+    QProcessEnvironment m_env;
     QString saveFolder() const { return m_data.filePath(QStringLiteral("Ablage")); }
 
     /// Where the pane's scrolling capture button lies in the settings
@@ -110,6 +164,18 @@ class TstScrollingCaptureX11 final : public QObject {
     {
         const OffScreen::SettingsWindow layout(SettingsPage::screenshots, {Module::screenshots});
         return layout.centreOf(layout.withText(QStringLiteral("Aktives Fenster scrollend aufnehmen")));
+    }
+
+    /// The settings window on the screenshots page, opened from the tray
+    /// when it is not open yet; empty when it does not show.
+    QString settingsWindow()
+    {
+        QString settings = windowsNamed(QStringLiteral("Bildschirmfotos")).value(0);
+        if (!settings.isEmpty() || !m_session.pick(2))
+            return settings;
+        waitFor([&] { return !(settings = windowsNamed(QStringLiteral("Bildschirmfotos")).value(0)).isEmpty(); });
+        QTest::qWait(300);
+        return settings;
     }
 
 private Q_SLOTS:
@@ -122,17 +188,22 @@ private Q_SLOTS:
                 QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
         }
         QVERIFY(QDir().mkpath(saveFolder()));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
-        env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("screenshots"));
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
+        m_env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("screenshots"));
         {
             Defaults suite(programSuite());
             setUpUser(suite, QStringList{QStringLiteral("screenshots")});
             suite.set(QStringLiteral("downloads.folder"), saveFolder());
             suite.sync();
         }
-        QVERIFY(m_session.start(env));
+        QVERIFY(m_session.startTray());
     }
+
+    // Each case in a program of its own: its settings window at its first
+    // place and scroll.
+    void init() { QVERIFY(m_session.startProgram(m_env)); }
+    void cleanup() { X11Tools::endAll({&m_session.app}); }
 
     void cleanupTestCase() { m_session.end(); }
 
@@ -140,10 +211,8 @@ private Q_SLOTS:
     {
         const QPoint spot = buttonSpot();
         QVERIFY(!spot.isNull());
-        QVERIFY(m_session.pick(2));
-        QString settings;
-        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Bildschirmfotos")).value(0)).isEmpty(), patience);
-        QTest::qWait(300);
+        const QString settings = settingsWindow();
+        QVERIFY(!settings.isEmpty());
         const QRect frame = screenRect(settings);
         QVERIFY2(frame.height() > spot.y(), "the button lies below the window's first view");
 
@@ -191,6 +260,95 @@ private Q_SLOTS:
                 QCOMPARE(bands.at(i).second, kRowHeight);
         }
         QVERIFY(bands.size() - 2 > (screen.height() / kRowHeight));
+    }
+
+    // A real terminal with a real pager: the capture pages it with its own
+    // Page Down presses to the end of the text, the last step shorter than
+    // a page, and every line stands once, whole and in order.
+    void pagerInTerminalComesBackLineByLine()
+    {
+        for (const char* tool : {"xterm", "less"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
+        }
+        const QString textPath = m_data.filePath(QStringLiteral("bericht.txt"));
+        {
+            QFile file(textPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(pagerText());
+        }
+        const QStringList before = QDir(saveFolder()).entryList({QStringLiteral("* scroll.png")}, QDir::Files);
+
+        QProcess terminal;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LESS", "LESSOPEN", "LESSCLOSE", "LESSKEYIN", "LESSKEY"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("LESSHISTFILE"), QStringLiteral("-"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        terminal.setProcessEnvironment(env);
+        // No inner border: the window is rows × cells, the cursor steady.
+        terminal.start(QStringLiteral("xterm"),
+                       {QStringLiteral("-geometry"), QStringLiteral("80x%1+300+40").arg(kTerminalRows), QStringLiteral("-b"),
+                        QStringLiteral("0"), QStringLiteral("-T"), QStringLiteral("Bericht im Pager"), QStringLiteral("-xrm"),
+                        QStringLiteral("*cursorBlink: false"), QStringLiteral("-e"), QStringLiteral("less"), QStringLiteral("--"),
+                        textPath});
+        QVERIFY(terminal.waitForStarted());
+        QString xterm;
+        QTRY_VERIFY_WITH_TIMEOUT(!(xterm = windowsNamed(QStringLiteral("Bericht im Pager")).value(0)).isEmpty(), patience);
+        QRect area;
+        // The pager has drawn its first page once the terminal shows more than
+        // its background.
+        QVERIFY(waitFor([&] {
+            area = screenRect(xterm);
+            const QImage shown = X11Tools::grabScreen(area);
+            for (int y = 0; y < shown.height(); y += 3) {
+                for (int x = 0; x < shown.width(); x += 3) {
+                    if (shown.pixel(x, y) != shown.pixel(0, 0))
+                        return true;
+                }
+            }
+            return false;
+        }));
+        QCOMPARE(area.width() % 80, 0);
+        QCOMPARE(area.height() % kTerminalRows, 0);
+        const QSize cell(area.width() / 80, area.height() / kTerminalRows);
+
+        const QString settings = settingsWindow();
+        QVERIFY(!settings.isEmpty());
+        X11Tools::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), settings});
+        clickAt(screenRect(settings).topLeft() + buttonSpot());
+        QTest::qWait(300);
+        X11Tools::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), xterm});
+
+        QStringList made;
+        const bool saved = waitFor([&] {
+            made = QDir(saveFolder()).entryList({QStringLiteral("* scroll.png")}, QDir::Files);
+            for (const QString& name : std::as_const(before))
+                made.removeAll(name);
+            return !made.isEmpty();
+        }, 3 * patience);
+        if (!saved)
+            X11Tools::keepShot(QGuiApplication::primaryScreen()->geometry(), "pager-capture-unsaved.png");
+        QVERIFY(saved);
+        const QImage stitched = QImage(QDir(saveFolder()).filePath(made.constFirst())).convertToFormat(QImage::Format_RGB32);
+        X11Tools::endAll({&terminal});
+        if (const QString shots = qEnvironmentVariable("QUELLIX_SCREENSHOTS"); !shots.isEmpty())
+            stitched.save(QDir(shots).filePath(QStringLiteral("pager-capture.png")));
+        QCOMPARE(stitched.width(), area.width());
+        // Every line once and the pager's last prompt ("(END)") under them.
+        QCOMPARE(stitched.height(), (kLines + 1) * cell.height());
+        QList<int> expected;
+        for (int n = 1; n <= kLines; ++n)
+            expected.append(n);
+        expected.append(0);
+        QCOMPARE(numbersOf(stitched, cell), expected);
+        // Each row of text whole, no row standing twice.
+        QSet<QByteArray> rows;
+        for (int row = 0; row < kLines; ++row) {
+            const QImage strip = stitched.copy(0, row * cell.height(), stitched.width(), cell.height());
+            rows.insert(QByteArray(reinterpret_cast<const char*>(strip.constBits()), strip.sizeInBytes()));
+        }
+        QCOMPARE(rows.size(), kLines);
     }
 };
 

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <optional>
 
 quint64 ScrollCapture::fnv1a(const char* data, qsizetype size, qsizetype step)
 {
@@ -24,13 +25,24 @@ int ScrollCapture::overlap(const QList<quint64>& upper, const QList<quint64>& lo
     return 0;
 }
 
+namespace {
+
+/// How often each row stands in the band.
+QHash<quint64, int> rowCounts(const QList<quint64>& band)
+{
+    QHash<quint64, int> seen;
+    for (quint64 row : band)
+        ++seen[row];
+    return seen;
+}
+
+} // namespace
+
 std::optional<int> ScrollCapture::shift(const QList<quint64>& upper, const QList<quint64>& lower)
 {
     // Rows that stand often in the upper band (the background between
     // lines, blank lines) say nothing about where the page went.
-    QHash<quint64, int> seen;
-    for (quint64 row : upper)
-        ++seen[row];
+    const QHash<quint64, int> seen = rowCounts(upper);
     const auto telling = [&](quint64 row) { return seen.value(row) <= 2; };
     std::optional<int> best;
     int bestScore = 0;
@@ -38,16 +50,24 @@ std::optional<int> ScrollCapture::shift(const QList<quint64>& upper, const QList
         const qsizetype shared = qMin(upper.size() - d, lower.size());
         int same = 0;
         int other = 0;
+        // Rows that differ after the last telling row that agrees are the
+        // upper strip's own rows under its page (a status line, a pager's
+        // prompt), not a sign against this shift.
+        int pending = 0;
         for (qsizetype r = 0; r < shared; ++r) {
             const quint64 row = lower[r];
             if (row == upper[r + d]) {
-                same += telling(row);
+                if (telling(row)) {
+                    ++same;
+                    other += pending;
+                    pending = 0;
+                }
             } else if (telling(upper[r + d])) {
-                ++other;
+                ++pending;
             }
         }
-        // The window's own rows (a status line) may differ; the page's
-        // rows that show in both must agree more than not.
+        // The window's own rows may differ; the page's rows that show in
+        // both must agree more than not.
         const int score = same - other;
         if (same >= kShiftRows && score > bestScore) {
             bestScore = score;
@@ -84,6 +104,19 @@ QList<ScrollCapture::Piece> ScrollCapture::stitch(const QList<QList<quint64>>& s
                return s[s.size() - 1 - footer] == strips.first()[strips.first().size() - 1 - footer];
            }))
         ++footer;
+    // Background rows where every strip's page happens to begin or end the
+    // same (the blank rows above a terminal's first line) are page, not a
+    // toolbar: rows that stand often in the moving band.
+    QHash<quint64, int> inBand;
+    for (const auto& s : strips) {
+        for (qsizetype r = header; r < s.size() - footer; ++r)
+            ++inBand[s[r]];
+    }
+    const auto common = [&](quint64 row) { return inBand.value(row) > 2 * strips.size(); };
+    while (header > 0 && common(strips.first()[header - 1]))
+        --header;
+    while (footer > 0 && common(strips.first()[strips.first().size() - footer]))
+        --footer;
 
     QList<Piece> pieces;
     if (header > 0)
@@ -92,18 +125,50 @@ QList<ScrollCapture::Piece> ScrollCapture::stitch(const QList<QList<quint64>>& s
     // Each strip's part of the page, band rows [top, end).
     QList<int> top(strips.size(), 0);
     QList<int> end(strips.size(), 0);
-    QList<quint64> previous = band(0);
-    end[0] = int(previous.size());
+    QList<QList<quint64>> bands;
+    for (int i = 0; i < strips.size(); ++i) {
+        bands.append(band(i));
+        end[i] = int(bands.constLast().size());
+    }
+    QList<std::optional<int>> moves(strips.size());
+    // The rows under the page that scroll with nothing (a pager's prompt
+    // line, a status line that changes its text): learnt at a seam that
+    // content matched, where the previous band's rows stop agreeing with
+    // this one's and none of its telling rows agrees further down; left out
+    // at the seams that content does not tell (a step of a whole page).
+    std::optional<int> status;
     for (int i = 1; i < strips.size(); ++i) {
-        const QList<quint64> current = band(i);
-        end[i] = int(current.size());
-        if (const std::optional<int> moved = shift(previous, current)) {
+        moves[i] = shift(bands[i - 1], bands[i]);
+        if (!moves[i])
+            continue;
+        const QList<quint64>& upper = bands[i - 1];
+        const QList<quint64>& lower = bands[i];
+        const qsizetype shared = qMin(upper.size() - *moves[i], lower.size());
+        qsizetype agreeing = 0;
+        while (agreeing < shared && lower[agreeing] == upper[agreeing + *moves[i]])
+            ++agreeing;
+        const QHash<quint64, int> seen = rowCounts(upper);
+        bool laterAgrees = false;
+        for (qsizetype r = agreeing; r < shared && !laterAgrees; ++r)
+            laterAgrees = lower[r] == upper[r + *moves[i]] && seen.value(lower[r]) <= 2;
+        const int below = int(upper.size() - *moves[i] - agreeing);
+        if (!laterAgrees && below < upper.size() / 4)
+            status = qMin(status.value_or(below), below);
+    }
+    for (int i = 1; i < strips.size(); ++i) {
+        const QList<quint64>& previous = bands[i - 1];
+        const QList<quint64>& current = bands[i];
+        if (const std::optional<int> moved = moves[i]) {
             // What this strip shows again of the previous one comes from
             // this one: the rows of the previous strip below that (a status
             // line of the window's own) are not page.
             const int again = qMax(0, top[i - 1] - *moved);
             end[i - 1] = qMin(end[i - 1], *moved + again);
             top[i] = qMin(again, end[i]);
+        } else if (status && *status > 0) {
+            // A whole page further: the previous strip's page ends above its
+            // status rows, and this strip's begins at its top.
+            end[i - 1] = qMax(top[i - 1], end[i - 1] - *status);
         } else {
             // Where the previous band ends shows at the top of this one;
             // when that is not found (a row of the band changed on its own),
@@ -121,7 +186,6 @@ QList<ScrollCapture::Piece> ScrollCapture::stitch(const QList<QList<quint64>>& s
             }
             top[i] = int(fresh);
         }
-        previous = current;
     }
     for (int i = 0; i < strips.size(); ++i) {
         if (end[i] > top[i])

@@ -46,13 +46,17 @@ struct Piece {
 
 /// Stacks strips of a scrolled window, each given by its rows' fingerprints
 /// top to bottom. Rows that stay put in every strip (a toolbar above, a
-/// status bar below) are a header and footer taken once; of the moving band
+/// status bar below) are a header and footer taken once, but not rows that
+/// stand often in the moving band (the background above a terminal's first
+/// line); of the moving band
 /// between them, each seam is matched by content (shift()): the rows a strip
 /// shows again come from it, and what the previous strip showed below them
 /// (its status line) is left out, also at the last, short step. Where
 /// content does not tell, the largest tail of the previous band that starts
 /// this one counts, else the place of its last 16 rows anywhere in this
-/// one; a seam without a match is stacked edge to edge.
+/// one; a seam without a match is stacked edge to edge. Rows under the
+/// page that change without scrolling (a pager's prompt) are learnt at a
+/// seam that content matched and left out at the seams of whole pages.
 QList<Piece> stitch(const QList<QList<quint64>>& strips);
 
 } // namespace ScrollCapture
