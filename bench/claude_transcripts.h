@@ -12,8 +12,8 @@
 // the same seed gives the same tree.
 //
 // The manifest holds what a correct scan must report: tokens per UTC day and
-// kind, each message id counted once over all files, on the day of its first
-// line.
+// kind, each message id counted once over all files with its last line's
+// figures, on the day of the first line that carried them.
 
 #include <algorithm>
 #include <cstdint>
@@ -280,12 +280,18 @@ private:
         return out;
     }
 
-    std::string usage(Counts& c)
+    Counts usage()
     {
+        Counts c;
         c.input = uniform(1, 60);
         c.output = uniform(8, 2400);
         c.cacheRead = uniform(8000, 160000);
         c.cacheCreation = chance(0.4) ? uniform(100, 24000) : 0;
+        return c;
+    }
+
+    static std::string usageJson(const Counts& c)
+    {
         return R"({"input_tokens":)" + std::to_string(c.input) + R"(,"cache_creation_input_tokens":)"
             + std::to_string(c.cacheCreation) + R"(,"cache_read_input_tokens":)" + std::to_string(c.cacheRead)
             + R"(,"cache_creation":{"ephemeral_5m_input_tokens":)" + std::to_string(c.cacheCreation)
@@ -326,12 +332,13 @@ private:
             m_clock += std::time_t(uniform(2, 40));
             const std::string message = "msg_01" + base62(22);
             const std::string request = "req_011C" + base62(18);
-            Counts counts;
-            const std::string usageJson = usage(counts);
+            const Counts counts = usage();
             const std::string when = stamp();
-            count(manifest, message, when, counts);
-            // The blocks of one message: the same id, request and usage on
-            // every line, as Claude Code writes them while streaming.
+            // The blocks of one message: the same id and request on every
+            // line, as Claude Code writes them while streaming, and the usage
+            // so far: the output count grows from block to block up to the
+            // message's final figures, which the last block (and sometimes
+            // one or two before it) carries.
             std::vector<std::string> blocks;
             if (chance(0.5))
                 blocks.push_back(R"({"type":"thinking","thinking":)"
@@ -363,20 +370,35 @@ private:
                 blocks.push_back(R"({"type":"text","text":"Fertig."})");
             // Each block is written when it has streamed, a few seconds
             // after the one before: some messages begin before midnight and
-            // end after it (the manifest books them on their first line's day).
+            // end after it (the manifest books them on the day of the first
+            // line with the final figures).
+            size_t finalFrom = blocks.size() - 1;
+            if (chance(0.4))
+                finalFrom -= size_t(uniform(0, std::int64_t(finalFrom)));
+            std::vector<std::int64_t> partial;
+            for (size_t b = 0; b < finalFrom; ++b)
+                partial.push_back(uniform(1, counts.output));
+            std::sort(partial.begin(), partial.end());
             std::string blockWhen = when;
-            for (const std::string& block : blocks) {
-                if (&block != &blocks.front()) {
+            std::string finalWhen;
+            for (size_t b = 0; b < blocks.size(); ++b) {
+                if (b > 0) {
                     m_clock += std::time_t(uniform(1, 90));
                     blockWhen = stamp();
                 }
+                Counts so = counts;
+                if (b < finalFrom)
+                    so.output = partial[b];
+                else if (finalWhen.empty())
+                    finalWhen = blockWhen;
                 const std::string id = uuid();
                 out.push_back(head(sidechain) + R"("message":{"id":")" + message + R"(","type":"message","role":"assistant","model":")"
-                              + model + R"(","content":[)" + block + R"(],"stop_reason":null,"stop_sequence":null,"usage":)" + usageJson
-                              + R"(},"requestId":")" + request + R"(","type":"assistant","uuid":")" + id + R"(","timestamp":")" + blockWhen
-                              + R"("})");
+                              + model + R"(","content":[)" + blocks[b] + R"(],"stop_reason":null,"stop_sequence":null,"usage":)"
+                              + usageJson(so) + R"(},"requestId":")" + request + R"(","type":"assistant","uuid":")" + id
+                              + R"(","timestamp":")" + blockWhen + R"("})");
                 m_parent = '"' + id + '"';
             }
+            count(manifest, message, finalWhen, counts);
             if (day(blockWhen) != day(when))
                 ++manifest.acrossMidnight;
             if (!tool)

@@ -5,7 +5,9 @@
 // realistic sizes and kinds, multi-block messages that repeat their id,
 // forked sessions and lines past 100 KB; the page cache is warm. Each side
 // is one process per run, in interleaved rounds; every run's per-day and
-// per-kind totals must equal the generator's manifest and each other.
+// per-kind totals must equal the generator's manifest and each other, and
+// the per-day figures of both tools are compared once more in a zone other
+// than UTC (the differing days are listed).
 // Process start is measured on an empty home for both tools and shown
 // alongside; the ratios are of whole runs.
 //
@@ -28,9 +30,11 @@
 #include <QSysInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -62,6 +66,49 @@ std::string ccusageText(const std::string& json)
         total += n("totalTokens");
     }
     return out + "total " + std::to_string(total) + '\n';
+}
+
+/// The days on which two per-day texts differ ("<day> <in> <out> <cc> <cr>"
+/// lines and a total), each with both readings; empty when they agree.
+std::string dayDifferences(const std::string& ours, const std::string& theirs)
+{
+    const auto lines = [](const std::string& text) {
+        std::map<std::string, std::string> out;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string line = text.substr(start, end - start);
+            const size_t space = line.find(' ');
+            if (space != std::string::npos)
+                out[line.substr(0, space)] = line.substr(space + 1);
+            start = end + 1;
+        }
+        return out;
+    };
+    const auto a = lines(ours);
+    const auto b = lines(theirs);
+    std::set<std::string> keys;
+    for (const auto& [k, v] : a)
+        keys.insert(k);
+    for (const auto& [k, v] : b)
+        keys.insert(k);
+    std::string out;
+    for (const std::string& k : keys) {
+        const auto x = a.find(k);
+        const auto y = b.find(k);
+        const std::string left = x == a.end() ? "-" : x->second;
+        const std::string right = y == b.end() ? "-" : y->second;
+        if (left != right)
+            out += "    " + k + ": quellix " + left + ", ccusage " + right + '\n';
+    }
+    return out;
+}
+
+int dayCount(const std::string& text)
+{
+    return int(std::count(text.begin(), text.end(), '\n')) - 1;
 }
 
 std::string hash(const std::string& text)
@@ -182,5 +229,23 @@ int main(int argc, char** argv)
     bool allSame = true;
     for (const Side& s : sides)
         allSame = allSame && s.same;
+    if (!ccusage.empty()) {
+        // The per-day figures (tokens per day and kind; the program keeps no
+        // days per model, so models are compared in their totals only) of
+        // both tools side by side, in UTC and in a zone whose midnight is
+        // not UTC's, where other messages straddle it.
+        for (const char* zone : {"UTC", "Europe/Zurich"}) {
+            const auto env = Bench::environmentWith({"HOME=" + homePath, std::string("TZ=") + zone,
+                                                     "CLAUDE_CONFIG_DIR=" + homePath + "/.claude", "NO_COLOR=1"});
+            const Bench::Measured ours = Bench::measure({probe, "scan", homePath}, &env);
+            const Bench::Measured theirs =
+                Bench::measure({ccusage, "claude", "daily", "--json", "--offline", "-z", zone}, &env);
+            const std::string differences = dayDifferences(ours.output, ccusageText(theirs.output));
+            const bool agree = ours.status == 0 && theirs.status == 0 && differences.empty();
+            std::printf("  per-day figures in %s, quellix against ccusage 20: %s (%d days)\n%s", zone,
+                        agree ? "the same" : "DIFFERENT", dayCount(ours.output), differences.c_str());
+            allSame = allSame && agree;
+        }
+    }
     return allSame ? 0 : 1;
 }

@@ -195,6 +195,24 @@ private slots:
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last(), 9);
 
+        // A file that held more before keeps only the body, on both ways a
+        // body reaches a file (checked redirects go through Qt's stack).
+        file.close();
+        for (const Http::Redirects redirects : {Http::Redirects::Safe, Http::Redirects::Checked}) {
+            QFile before(path);
+            QVERIFY(before.open(QIODevice::WriteOnly) && before.write("left over from before, longer than the body") > 9);
+            before.close();
+            Http::Request again = request;
+            again.redirects = redirects;
+            again.allowRedirect = [](const QUrl&) { return true; };
+            again.progress = nullptr;
+            const auto replaced = fetch(again);
+            QVERIFY(replaced && replaced->success());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("abcdefghi"));
+            file.close();
+        }
+
         // A 404 page is no download: the file is gone, the page is in the reply.
         request.url = server.url(QStringLiteral("/missing"));
         reply = fetch(request);

@@ -1,5 +1,7 @@
 #include "core/net/file_transfer.h"
 
+#include "core/net/emptied_file.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
@@ -252,7 +254,7 @@ Http::Error errorOf(const Job& job, CURLcode code)
 void FileTransfer::run(Job& job)
 {
     const Http::Request& request = job.request;
-    job.fd = ::open(QFile::encodeName(request.saveTo).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    job.fd = EmptiedFile::open(request.saveTo);
     if (job.fd < 0 || ::fchmod(job.fd, 0600) != 0) {
         job.error = Http::Error::File;
         job.detail = QString::fromLocal8Bit(std::strerror(errno));

@@ -4,6 +4,7 @@
 
 #include "core/net/net_module_api.h"
 
+#include "core/net/emptied_file.h"
 #include "core/net/file_transfer.h"
 
 #include <QElapsedTimer>
@@ -80,7 +81,7 @@ public:
             m_file.setFileName(request.saveTo);
             // Blocks go straight to the file: QFile's own buffer would only
             // copy them once more.
-            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)
+            if (!EmptiedFile::open(m_file, QIODevice::Unbuffered)
                 || !m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
                 m_failure = Http::Error::File;
                 m_detail = m_file.errorString();

@@ -297,14 +297,21 @@ private slots:
         QCOMPARE(ClaudeUsage::scan(data).days.value(QDate(2026, 12, 1)), (TokenCounts{30, 3, 0, 0}));
 
         // A message streamed across midnight counts its last line's figures
-        // on the day of its first line; a first line without a time leaves
-        // the day to the next one that has one.
+        // on the day of the first timed line that carried them: figures that
+        // grow after midnight move it to the next day (e, f), figures that
+        // are only repeated after midnight leave it on the day before (g, h).
         const FileScan midnight = ClaudeUsage::scan(QByteArray(
             claudeLine("e", "opus", 4, 1, "2026-12-04T23:59:58.500Z") + claudeLine("e", "opus", 4, 6, "2026-12-05T00:00:03.000Z")
             + lines({R"({"type":"assistant","message":{"id":"f","usage":{"input_tokens":2}}})"})
-            + claudeLine("f", "opus", 2, 2, "2026-12-05T23:59:59.000Z") + claudeLine("f", "opus", 2, 3, "2026-12-06T00:00:01.000Z")));
-        QCOMPARE(midnight.days, (QMap<QDate, TokenCounts>{{QDate(2026, 12, 4), {4, 6, 0, 0}}, {QDate(2026, 12, 5), {2, 3, 0, 0}}}));
-        QCOMPARE(midnight.messages.value("id:e").day, QDate(2026, 12, 4));
+            + claudeLine("f", "opus", 2, 2, "2026-12-05T23:59:59.000Z") + claudeLine("f", "opus", 2, 3, "2026-12-06T00:00:01.000Z")
+            + claudeLine("g", "opus", 3, 5, "2026-12-07T23:59:59.000Z") + claudeLine("g", "opus", 3, 5, "2026-12-08T00:00:02.000Z")
+            + claudeLine("h", "opus", 1, 1, "2026-12-09T23:59:50.000Z") + claudeLine("h", "opus", 1, 8, "2026-12-09T23:59:59.000Z")
+            + claudeLine("h", "opus", 1, 8, "2026-12-10T00:00:05.000Z")));
+        QCOMPARE(midnight.days, (QMap<QDate, TokenCounts>{{QDate(2026, 12, 5), {4, 6, 0, 0}},
+                                                          {QDate(2026, 12, 6), {2, 3, 0, 0}},
+                                                          {QDate(2026, 12, 7), {3, 5, 0, 0}},
+                                                          {QDate(2026, 12, 9), {1, 8, 0, 0}}}));
+        QCOMPARE(midnight.messages.value("id:g").day, QDate(2026, 12, 7));
 
         // A fork's copies leave the days of the original alone; the report
         // lists dated days only.

@@ -3,6 +3,8 @@
 #include "features/downloads/rules/download_plan.h"
 #include "features/downloads/service/download_files.h"
 
+#include "core/net/emptied_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QCoreApplication>
@@ -104,7 +106,7 @@ void DirectTransfer::startFile()
         Copied copied;
         QFile in(source);
         QFile out(temp);
-        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (in.open(QIODevice::ReadOnly) && EmptiedFile::open(out)) {
             copied.ok = true;
             while (!in.atEnd() && copied.ok) {
                 const QByteArray chunk = in.read(1 << 20);

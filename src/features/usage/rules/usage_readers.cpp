@@ -152,11 +152,13 @@ void ClaudeUsageReader::line(QByteArrayView bytes)
         m_messages.push_back(std::move(message));
         m_ids.push_back(std::move(*facts.id));
     } else {
-        // The last line's figures count, on the day of the message's first
-        // line: a message streamed across midnight belongs to the day it
-        // began, as other tools count it.
+        // The last line's figures count, on the day of the first line that
+        // already carried them: the lines of a streamed message repeat its
+        // figures as they grow, and a message whose final figures were written
+        // before midnight belongs to that day even if later lines repeat them
+        // after it.
         Message& kept = m_messages[at->second];
-        if (kept.when)
+        if (kept.when && (!message.when || message.counts == kept.counts))
             message.when = kept.when;
         kept = std::move(message);
     }

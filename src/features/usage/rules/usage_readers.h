@@ -47,7 +47,7 @@ private:
     struct Message {
         std::string model;
         TokenCounts counts;
-        std::optional<qint64> when; // of the first line that had a time
+        std::optional<qint64> when; // of the first timed line with these figures
         bool named = false;
     };
     FileScan m_scan;
