@@ -73,7 +73,7 @@ int runHook()
 }
 
 /// Takes the one-copy lock and starts listening on the agent socket before
-/// the GUI library is opened (see core/early_start.h). Until the application
+/// the GUI library is opened (see early_start.h). Until the application
 /// installs its handlers, SIGTERM and SIGINT wait: a stop asked for while the
 /// windows come up then ends the program through its ordinary quit path.
 void claimStart()

@@ -109,7 +109,7 @@ void AppDelegate::startNormally()
         Wiring::showIsland();
     Wiring::install(Coordinator::shared());
     Coordinator::shared().start();
-    // The agent socket listened since the first moment (core/early_start.h);
+    // The agent socket listened since the first moment (early_start.h);
     // with the agent on it now has its server, otherwise it goes.
     AgentServer::releaseEarly();
     // What the foundation found wrong with the user's files while loading,

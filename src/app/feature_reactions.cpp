@@ -1,18 +1,24 @@
 // What features set off in each other, joined here: the program's Today
-// store, quick timer, system values and converter are made on the reactions
-// below, so that none of them can run without its listener.
+// store, quick timer, system values, converter and quick-tools panels are
+// made on the reactions below, so that none of them can run without its
+// listener.
 
+#include "app/app_actions.h"
+#include "app/windows.h"
 #include "app/wiring.h"
 #include "core/paths.h"
 #include "core/prefs.h"
 #include "core/toasts.h"
+#include "features/clipboard/clipboard_history.h"
 #include "features/island/island_controller.h"
 #include "features/island/mascot/brisko_voice.h"
 #include "features/systemtools/focus_mode.h"
+#include "features/systemtools/quick_tools_controller.h"
 #include "features/systemtools/service/system_readers.h"
 #include "features/systemtools/system_stats.h"
 #include "features/today/quick_timer.h"
 #include "features/today/today_store.h"
+#include "features/utilities/link_actions.h"
 #include "features/zeru/zeru_model.h"
 #include "kit/raw_enum.h"
 #include "kit/toast.h"
@@ -70,7 +76,28 @@ public:
     void reveal(const QList<QUrl>& files) override { FileManager::showItems(files); }
 };
 
+/// The quick-tools panels open the program's settings window.
+class QuickToolsShell final : public QuickToolsController::Shell {
+public:
+    void openSettings() override { Windows::show(Windows::Kind::settings); }
+};
+
 } // namespace
+
+QuickToolsController& QuickToolsController::shared()
+{
+    static QuickToolsShell shell;
+    static auto* instance = new QuickToolsController(shell);
+    return *instance;
+}
+
+LinkActions& LinkActions::shared()
+{
+    // Without a link to clean, the links pane opens.
+    static auto* actions = new LinkActions(Prefs::shared(), ClipboardHistory::shared().watch(),
+                                           [] { AppActions::openSettings(SettingsPage::links); });
+    return *actions;
+}
 
 TodayStore& TodayStore::shared()
 {

@@ -8,7 +8,7 @@
 #include "kit/module_selection.h"
 #include "kit/permission.h"
 #include "kit/setup_permissions.h"
-#include "settings/permission_row.h"
+#include "ui/permission_row.h"
 #include "ui/control_action.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"

@@ -9,7 +9,7 @@
 // else lists the settings.
 
 #include "core/xdg_mime_defaults.h"
-#include "features/island/rules/island_navigation.h"
+#include "kit/island_navigation.h"
 #include "kit/app_theme.h"
 #include "kit/audio_format.h"
 #include "kit/color_hex.h"

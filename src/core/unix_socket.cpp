@@ -1,6 +1,6 @@
 #include "core/unix_socket.h"
 
-#include "features/agent/rules/hook_protocol.h"
+#include "kit/line_reader.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -117,7 +117,7 @@ bool writeLine(int fd, const QByteArray& bytes)
 
 std::optional<QByteArray> readLine(int fd, qint64 limit)
 {
-    return HookFraming::readLine(
+    return LineReader::readLine(
         [fd](char* buffer, qint64 size) -> qint64 {
             ssize_t n;
             do {

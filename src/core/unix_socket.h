@@ -56,7 +56,7 @@ bool writeAll(int fd, const char* data, qint64 size);
 /// Writes the bytes and one line feed with writeAll.
 bool writeLine(int fd, const QByteArray& bytes);
 
-/// One line of at most about `limit` bytes (see HookFraming::readLine);
+/// One line of at most about `limit` bytes (see LineReader::readLine);
 /// nullopt when nothing arrived before end of file, an error or the time-out.
 std::optional<QByteArray> readLine(int fd, qint64 limit);
 

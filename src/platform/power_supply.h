@@ -2,7 +2,7 @@
 
 #include "kit/export.h"
 
-#include "features/systemtools/rules/power_rules.h"
+#include "kit/power_supply_rules.h"
 
 #include <QObject>
 

@@ -2,7 +2,7 @@
 
 #include "kit/export.h"
 
-#include "features/capture/rules/capture_plan.h"
+#include "kit/capture_request.h"
 
 #include <QImage>
 #include <QPoint>

@@ -1,6 +1,6 @@
 #include "settings/permission_settings.h"
 
-#include "settings/permission_row.h"
+#include "ui/permission_row.h"
 #include "ui/form_text.h"
 
 #include <QGroupBox>

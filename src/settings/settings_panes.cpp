@@ -4,6 +4,7 @@
 
 #include "settings/settings_panes.h"
 
+#include "app/windows.h"
 #include "features/agent/agent_settings.h"
 #include "features/appgrid/app_grid_settings.h"
 #include "features/assistant/assistant_settings.h"
@@ -58,7 +59,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
 {
     static const QHash<SettingsPage, PaneFactory> table{
         {SettingsPage::features, [](PaneContext& c) { return new FeatureSettings(c.prefs); }},
-        {SettingsPage::clipboard, [](PaneContext& c) { return new ClipboardSettings(c.prefs); }},
+        {SettingsPage::clipboard, [](PaneContext& c) { return new ClipboardSettings(c.prefs, [] { Windows::show(Windows::Kind::clipboard); }); }},
         {SettingsPage::appGrid, [](PaneContext& c) { return new AppGridSettings(c.prefs); }},
         {SettingsPage::devBar, [](PaneContext& c) { return new DevBarSettings(c.prefs); }},
         {SettingsPage::island, [](PaneContext& c) {
@@ -93,7 +94,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::screenshots, [](PaneContext& c) { return new ScreenshotSettings(c.prefs); }},
         {SettingsPage::processes, [](PaneContext& c) { return new ProcessSettings(c.prefs); }},
         {SettingsPage::links, [](PaneContext& c) { return new LinkSettings(c.prefs); }},
-        {SettingsPage::scratchpad, [](PaneContext& c) { return new ScratchpadSettings(c.prefs); }},
+        {SettingsPage::scratchpad, [](PaneContext& c) { return new ScratchpadSettings(c.prefs, [] { Windows::show(Windows::Kind::scratchpad); }); }},
         {SettingsPage::ocr, [](PaneContext& c) { return new OCRSettings(c.prefs); }},
         {SettingsPage::assistant, [](PaneContext& c) { return new AssistantSettings(c.prefs); }},
         {SettingsPage::snippets, [](PaneContext&) { return new SnippetSettings; }},

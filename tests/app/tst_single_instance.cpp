@@ -1,7 +1,7 @@
 // One copy per user: copies started together leave exactly one running, and a
 // copy that finds the other gone takes over.
 
-#include "core/early_start.h"
+#include "early_start.h"
 #include "core/paths.h"
 #include "core/single_instance.h"
 #include "core/unix_socket.h"

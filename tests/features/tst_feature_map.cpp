@@ -24,9 +24,39 @@ struct Include {
     QString path;  ///< the included header, below src/
 };
 
+QString sourceFolder()
+{
+    return QDir::cleanPath(QStringLiteral(QUELLIX_TEST_DATA "/../../src"));
+}
+
 QString featuresFolder()
 {
-    return QDir::cleanPath(QStringLiteral(QUELLIX_TEST_DATA "/../../src/features"));
+    return sourceFolder() + QStringLiteral("/features");
+}
+
+/// Every include below `folder` (a folder of src/) of a header whose path
+/// starts with one of `rooms`: "file includes header", in file order.
+QStringList includesOf(const QString& folder, const QStringList& rooms)
+{
+    const QRegularExpression line(QStringLiteral("^\\s*#\\s*include\\s+\"((%1)/[^\"]*)\"").arg(rooms.join(QLatin1Char('|'))),
+                                  QRegularExpression::MultilineOption);
+    const QDir root(sourceFolder());
+    QStringList files;
+    QDirIterator it(root.filePath(folder), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    QStringList found;
+    for (const QString& path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto match = line.globalMatch(text); match.hasNext();)
+            found << root.relativeFilePath(path) + QStringLiteral(" includes ") + match.next().captured(1);
+    }
+    return found;
 }
 
 /// Every include of one feature folder by another, in file order.
@@ -148,6 +178,23 @@ private Q_SLOTS:
             const auto m = upward.match(QString::fromUtf8(file.readAll()));
             QVERIFY2(!m.hasMatch(), qPrintable(file.fileName() + QStringLiteral(" includes ") + m.captured(1)));
         }
+    }
+
+    void everyRoomReachesOnlyDown()
+    {
+        // The features never reach up into the settings window, the self
+        // test's driver or the composition root: what they need of those is
+        // handed to them.
+        const QStringList up = includesOf(QStringLiteral("features"), {QStringLiteral("settings"), QStringLiteral("app"),
+                                                                        QStringLiteral("diagnostics")});
+        QVERIFY2(up.isEmpty(), qPrintable(up.join(QLatin1Char('\n'))));
+        // The floors below the features know none of them.
+        QStringList below;
+        for (const char* floor : {"kit", "core", "platform", "ui"})
+            below << includesOf(QString::fromLatin1(floor), {QStringLiteral("features")});
+        QVERIFY2(below.isEmpty(), qPrintable(below.join(QLatin1Char('\n'))));
+        // A wrong folder would find nothing and pass: the kit includes itself.
+        QVERIFY(!includesOf(QStringLiteral("kit"), {QStringLiteral("kit")}).isEmpty());
     }
 
     void noFeatureUsesAnothersViews()

@@ -2,6 +2,7 @@
 // (tests/data/platform/screenshot_portal.py) on the test's own session bus.
 
 #include "dbus_mock.h"
+#include "features/capture/rules/capture_plan.h"
 #include "platform/freedesktop/screenshot_portal.h"
 #include "support/patience.h"
 

@@ -164,13 +164,16 @@ private Q_SLOTS:
     void clipboardPane()
     {
         Prefs& prefs = fresh({Module::island}, {TileKind::clipboard});
-        ClipboardSettings pane(prefs);
+        int opened = 0;
+        ClipboardSettings pane(prefs, [&opened] { ++opened; });
         QVERIFY(!pane.openButton()->isEnabled()); // the tile alone does not enable it
         QVERIFY(pane.showsTileHint());
         prefs.setTilesOn({});
         QVERIFY(!pane.showsTileHint());
         prefs.set(Module::clipboard, true);
         QVERIFY(pane.openButton()->isEnabled());
+        pane.openButton()->click();
+        QCOMPARE(opened, 1);
 
         QCOMPARE(pane.clearAfter()->count(), ClipboardSettings::clearChoices().size());
         pane.clearAfter()->setCurrentIndex(3);

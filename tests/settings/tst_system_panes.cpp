@@ -14,7 +14,7 @@
 #include "settings/appearance_settings.h"
 #include "settings/backup_ui.h"
 #include "settings/general_settings.h"
-#include "settings/permission_row.h"
+#include "ui/permission_row.h"
 #include "settings/permission_settings.h"
 #include "settings/shortcut_recorder.h"
 #include "settings/shortcut_settings.h"

@@ -1,4 +1,4 @@
-#include "diagnostics/self_test.h"
+#include "core/self_test.h"
 
 #include "core/paths.h"
 #include "features/agent/agent_store.h"

@@ -1,4 +1,4 @@
-#include "diagnostics/self_test.h"
+#include "core/self_test.h"
 
 #include "core/safe_file.h"
 #include "features/appgrid/app_grid_controller.h"

@@ -1,16 +1,17 @@
-#include "diagnostics/self_test.h"
+#include "core/self_test.h"
 
 #include "core/hot_keys.h"
 #include "core/paths.h"
-#include "diagnostics/test_media.h"
 #include "features/capture/rules/capture_plan.h"
 #include "features/capture/screenshot_shelf.h"
 #include "features/capture/service/capture_files.h"
 #include "platform/screenshot_tool.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
 #include <QTimeZone>
 
@@ -20,18 +21,21 @@ void screenshots()
 {
     const QString folder = Paths::dataFile(QStringLiteral("shots"));
     QDir().mkpath(folder);
-    const std::optional<QString> image = makeImage(QDir(folder).filePath(QStringLiteral("Bildschirmfoto.png")), 400, 300, false);
-    if (!image) {
+    // A picture as a screenshot leaves it.
+    const QString image = QDir(folder).filePath(QStringLiteral("Bildschirmfoto.png"));
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(QColor(214, 60, 122));
+    if (!picture.save(image)) {
         check(QStringLiteral("Screenshot: Testbild"), false);
         return;
     }
     ScreenshotShelf& shelf = ScreenshotShelf::shared();
-    shelf.show(*image, false);
+    shelf.show(image, false);
     check(QStringLiteral("Screenshot: erscheint in der Insel mit Vorschau"),
-          shelf.latest() == *image && !shelf.thumbnail().isNull());
+          shelf.latest() == image && !shelf.thumbnail().isNull());
     shelf.trash();
     check(QStringLiteral("Screenshot: Löschen legt in den Papierkorb (Datei weg, Karte zu)"),
-          !QFileInfo::exists(*image) && shelf.latest().isEmpty());
+          !QFileInfo::exists(image) && shelf.latest().isEmpty());
 }
 
 void capture()

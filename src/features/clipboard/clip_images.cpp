@@ -1,6 +1,6 @@
 #include "features/clipboard/clip_images.h"
 
-#include "features/clipboard/rules/clipboard_formats.h"
+#include "kit/clipboard_formats.h"
 
 #include <QBuffer>
 #include <QDateTime>

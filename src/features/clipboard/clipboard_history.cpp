@@ -6,7 +6,7 @@
 #include "core/safe_file.h"
 #include "core/save_report.h"
 #include "core/toasts.h"
-#include "features/clipboard/rules/clipboard_formats.h"
+#include "kit/clipboard_formats.h"
 #include "features/clipboard/rules/pinned_clips.h"
 #include "platform/clipboard_watch.h"
 #include "platform/sleep_watch.h"

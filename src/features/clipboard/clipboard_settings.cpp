@@ -1,6 +1,5 @@
 #include "features/clipboard/clipboard_settings.h"
 
-#include "app/windows.h"
 #include "core/prefs.h"
 #include "ui/form_text.h"
 
@@ -23,9 +22,8 @@ const QList<std::pair<QString, double>>& ClipboardSettings::clearChoices()
     return choices;
 }
 
-ClipboardSettings::ClipboardSettings(QWidget* parent) : ClipboardSettings(Prefs::shared(), parent) {}
-
-ClipboardSettings::ClipboardSettings(Prefs& prefs, QWidget* parent) : QWidget(parent), m_prefs(prefs)
+ClipboardSettings::ClipboardSettings(Prefs& prefs, std::function<void()> openHistory, QWidget* parent)
+    : QWidget(parent), m_prefs(prefs)
 {
     auto* layout = new QVBoxLayout(this);
     auto* rules = new QGroupBox(QStringLiteral("Systemzwischenablage automatisch leeren"));
@@ -62,7 +60,7 @@ ClipboardSettings::ClipboardSettings(Prefs& prefs, QWidget* parent) : QWidget(pa
             [this](int index) { m_prefs.setClipboardClearAfter(m_clearAfter->itemData(index).toDouble()); });
     connect(m_clearOnSleep, &QCheckBox::toggled, &m_prefs, &Prefs::setClipboardClearOnSleep);
     connect(m_directPaste, &QCheckBox::toggled, &m_prefs, &Prefs::setClipboardDirectPaste);
-    connect(m_open, &QPushButton::clicked, this, [] { Windows::show(Windows::Kind::clipboard); });
+    connect(m_open, &QPushButton::clicked, this, std::move(openHistory));
     connect(&m_prefs, &Prefs::modulesChanged, this, &ClipboardSettings::refresh);
     connect(&m_prefs, &Prefs::tilesOnChanged, this, &ClipboardSettings::refresh);
     connect(&m_prefs, &Prefs::clipboardClearAfterChanged, this, &ClipboardSettings::refresh);

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 QUELLIX_EXPORT_BEGIN
 
 class Prefs;
@@ -17,8 +19,8 @@ class QPushButton;
 class ClipboardSettings final : public QWidget {
     Q_OBJECT
 public:
-    explicit ClipboardSettings(QWidget* parent = nullptr);
-    explicit ClipboardSettings(Prefs& prefs, QWidget* parent = nullptr);
+    /// `openHistory` opens the history window.
+    ClipboardSettings(Prefs& prefs, std::function<void()> openHistory, QWidget* parent = nullptr);
 
     /// The choices of "Nach": text and seconds, in order.
     static const QList<std::pair<QString, double>>& clearChoices();

@@ -1,4 +1,4 @@
-#include "diagnostics/self_test.h"
+#include "core/self_test.h"
 
 #include "core/run.h"
 #include "features/devbar/dev_status.h"

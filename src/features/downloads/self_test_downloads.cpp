@@ -1,13 +1,14 @@
-#include "diagnostics/self_test.h"
+#include "core/self_test.h"
 
 #include "core/paths.h"
 #include "core/run.h"
-#include "diagnostics/test_media.h"
 #include "features/downloads/downloads.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QObject>
 
 namespace SelfTest {
@@ -41,15 +42,17 @@ void downloads()
     const QString folder = Paths::dataFile(QStringLiteral("download"));
     const QString target = QDir(folder).filePath(QStringLiteral("ziel"));
     QDir().mkpath(target);
-    const auto image = makeImage(QDir(folder).filePath(QStringLiteral("Quelle Bild.png")), 64, 64, false);
-    if (!image) {
+    const QString image = QDir(folder).filePath(QStringLiteral("Quelle Bild.png"));
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(QColor(214, 60, 122));
+    if (!picture.save(image)) {
         check(QStringLiteral("Laden: Testbild"), false);
         return;
     }
-    const auto first = loadAndWait(QUrl::fromLocalFile(*image), target);
+    const auto first = loadAndWait(QUrl::fromLocalFile(image), target);
     check(QStringLiteral("Laden: Datei-Link landet im Zielordner mit ihrem Namen"),
           first && QFileInfo(*first).fileName() == QLatin1String("Quelle Bild.png") && QFileInfo::exists(*first));
-    const auto second = loadAndWait(QUrl::fromLocalFile(*image), target);
+    const auto second = loadAndWait(QUrl::fromLocalFile(image), target);
     check(QStringLiteral("Laden: gleicher Name überschreibt nichts («… 2»)"),
           second && QFileInfo(*second).fileName() == QLatin1String("Quelle Bild 2.png"));
 

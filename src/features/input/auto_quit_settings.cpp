@@ -4,7 +4,7 @@
 #include "features/input/auto_quit.h"
 #include "platform/desktop_entries.h"
 #include "platform/running_apps.h"
-#include "settings/permission_row.h"
+#include "ui/permission_row.h"
 #include "ui/form_text.h"
 
 #include <QDialog>

@@ -2,7 +2,7 @@
 
 #include "core/prefs.h"
 #include "features/input/cleaning_mode.h"
-#include "settings/permission_row.h"
+#include "ui/permission_row.h"
 #include "ui/form_text.h"
 
 #include <QGroupBox>

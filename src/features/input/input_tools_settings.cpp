@@ -3,7 +3,7 @@
 #include "core/prefs.h"
 #include "features/input/input_tools.h"
 #include "kit/swiss_number.h"
-#include "settings/permission_row.h"
+#include "ui/permission_row.h"
 #include "ui/form_text.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "features/input/keys_settings.h"
 
 #include "core/prefs.h"
-#include "settings/permission_row.h"
+#include "ui/permission_row.h"
 #include "ui/form_text.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "diagnostics/self_test.h"
+#include "core/self_test.h"
 
 #include "features/input/key_sounds.h"
 #include "features/input/rules/key_click.h"

@@ -1,4 +1,4 @@
-#include "diagnostics/self_test.h"
+#include "core/self_test.h"
 #include "features/linara/window_manager.h"
 
 namespace SelfTest {

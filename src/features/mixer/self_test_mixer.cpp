@@ -1,4 +1,4 @@
-#include "diagnostics/self_test.h"
+#include "core/self_test.h"
 
 #include "features/mixer/app_mixer.h"
 #include "features/mixer/system_volume.h"

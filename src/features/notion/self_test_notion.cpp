@@ -1,4 +1,4 @@
-#include "diagnostics/self_test.h"
+#include "core/self_test.h"
 
 #include "features/notion/calendar_appointments.h"
 #include "features/notion/notion_task_mirror.h"

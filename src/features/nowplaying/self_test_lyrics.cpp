@@ -1,5 +1,5 @@
 #include "core/http.h"
-#include "diagnostics/self_test.h"
+#include "core/self_test.h"
 #include "features/nowplaying/now_playing.h"
 #include "features/nowplaying/rules/synced_lyrics.h"
 

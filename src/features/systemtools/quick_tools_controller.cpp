@@ -2,7 +2,6 @@
 
 #include "features/snippets/snippet_service.h"
 
-#include "app/windows.h"
 #include "core/prefs.h"
 #include "features/appgrid/app_grid_controller.h"
 #include "features/clipboard/clipboard_history.h"
@@ -48,12 +47,6 @@ private:
 
 } // namespace
 
-QuickToolsController& QuickToolsController::shared()
-{
-    static auto* instance = new QuickToolsController;
-    return *instance;
-}
-
 QString QuickToolsController::title(Mode mode)
 {
     switch (mode) {
@@ -82,7 +75,7 @@ void QuickToolsController::open(Mode mode)
     actions.close = [this] { close(); };
     actions.openSettings = [this] {
         close();
-        Windows::show(Windows::Kind::settings);
+        m_shell.openSettings();
     };
     actions.copy = [this](const QString& text) {
         QGuiApplication::clipboard()->setText(text);

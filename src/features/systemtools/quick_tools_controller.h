@@ -13,15 +13,24 @@
 
 QUELLIX_EXPORT_BEGIN
 
-
-
 /// The one floating quick-tools panel: the command bar, the palette at the
 /// pointer or the radial menu. Opening always replaces the previous panel.
 /// Main thread only.
 class QuickToolsController final : public QObject {
     Q_OBJECT
 public:
+    /// What lies outside the panels: the settings window the command bar
+    /// and the palette open.
+    class Shell {
+    public:
+        virtual ~Shell() = default;
+        virtual void openSettings() = 0;
+    };
+
+    /// The program's panel, on the program's settings window (made where
+    /// the program is put together).
     static QuickToolsController& shared();
+    explicit QuickToolsController(Shell& shell) : m_shell(shell) {}
 
     enum class Mode { command, palette, radial };
     static QString title(Mode mode);
@@ -45,7 +54,7 @@ Q_SIGNALS:
     void panelChanged();
 
 private:
-    QuickToolsController() = default;
+    Shell& m_shell;
     bool m_enabled = false;
     QPointer<QWidget> m_panel;
     Mode m_mode = Mode::command;

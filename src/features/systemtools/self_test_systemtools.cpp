@@ -1,4 +1,4 @@
-#include "diagnostics/self_test.h"
+#include "core/self_test.h"
 
 #include "core/prefs.h"
 #include "features/systemtools/focus_mode.h"

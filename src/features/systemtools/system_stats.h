@@ -3,7 +3,7 @@
 #include "kit/export.h"
 
 #include "features/systemtools/rules/health_alerts.h"
-#include "features/systemtools/rules/power_rules.h"
+#include "kit/power_supply_rules.h"
 #include "features/systemtools/rules/proc_parsers.h"
 
 #include <QList>

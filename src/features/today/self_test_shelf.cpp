@@ -1,7 +1,7 @@
 #include "features/today/self_test_shelf.h"
 
 #include "core/paths.h"
-#include "diagnostics/self_test.h"
+#include "core/self_test.h"
 #include "features/today/shelf.h"
 
 #include <QDir>

@@ -1,23 +1,14 @@
 #include "features/utilities/link_actions.h"
 
-#include "app/app_actions.h"
 #include "core/prefs.h"
 #include "core/toasts.h"
-#include "features/clipboard/clipboard_history.h"
-#include "features/clipboard/rules/clipboard_formats.h"
+#include "kit/clipboard_formats.h"
 #include "features/utilities/rules/clean_link.h"
 #include "platform/clipboard_watch.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-
-LinkActions& LinkActions::shared()
-{
-    static auto* actions = new LinkActions(Prefs::shared(), ClipboardHistory::shared().watch(),
-                                           [] { AppActions::openSettings(SettingsPage::links); });
-    return *actions;
-}
 
 LinkActions::LinkActions(Prefs& prefs, ClipboardWatch& watch, OpenPane openPane, QObject* parent)
     : QObject(parent), m_prefs(prefs), m_watch(watch), m_openPane(std::move(openPane))

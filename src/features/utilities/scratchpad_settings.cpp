@@ -1,6 +1,5 @@
 #include "features/utilities/scratchpad_settings.h"
 
-#include "app/windows.h"
 #include "core/prefs.h"
 #include "ui/form_text.h"
 
@@ -8,11 +7,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-ScratchpadSettings::ScratchpadSettings(Prefs& prefs, QWidget* parent)
-    : ScratchpadSettings(prefs, [] { Windows::show(Windows::Kind::scratchpad); }, parent)
-{
-}
 
 ScratchpadSettings::ScratchpadSettings(Prefs& prefs, std::function<void()> open, QWidget* parent)
     : QWidget(parent), m_prefs(prefs)

@@ -16,7 +16,6 @@ class QPushButton;
 class ScratchpadSettings final : public QWidget {
     Q_OBJECT
 public:
-    explicit ScratchpadSettings(Prefs& prefs, QWidget* parent = nullptr);
     ScratchpadSettings(Prefs& prefs, std::function<void()> open, QWidget* parent = nullptr);
 
     QPushButton* openButton() const { return m_open; }

@@ -1,7 +1,7 @@
 #include "features/voice/text_insertion.h"
 
 #include "core/toasts.h"
-#include "features/clipboard/rules/clipboard_formats.h"
+#include "kit/clipboard_formats.h"
 #include "features/input/input_tools.h"
 #include "features/voice/rules/text_insertion_rules.h"
 #include "platform/window_system.h"

@@ -1,5 +1,5 @@
 #include "core/prefs.h"
-#include "diagnostics/self_test.h"
+#include "core/self_test.h"
 #include "features/weather/weather_service.h"
 
 namespace SelfTest {

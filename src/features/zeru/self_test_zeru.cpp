@@ -1,6 +1,6 @@
 #include "core/paths.h"
-#include "diagnostics/self_test.h"
-#include "diagnostics/test_media.h"
+#include "core/self_test.h"
+#include "features/zeru/test_media.h"
 #include "features/zeru/self_test_support.h"
 #include "features/zeru/service/zeru_engine.h"
 

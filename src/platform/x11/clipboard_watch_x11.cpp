@@ -1,6 +1,6 @@
 #include "platform/x11/clipboard_watch_x11.h"
 
-#include "features/clipboard/rules/clipboard_formats.h"
+#include "kit/clipboard_formats.h"
 #include "platform/fake/clipboard_watch_fake.h"
 #include "platform/x11/island_x11.h"
 

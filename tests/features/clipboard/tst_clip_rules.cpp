@@ -1,5 +1,5 @@
 #include "features/clipboard/rules/clip_list.h"
-#include "features/clipboard/rules/clipboard_formats.h"
+#include "kit/clipboard_formats.h"
 #include "features/clipboard/rules/pinned_clips.h"
 #include "kit/json_codec.h"
 

@@ -1,7 +1,7 @@
 #include "clipboard_fixture.h"
 
 #include "core/json_file.h"
-#include "features/clipboard/rules/clipboard_formats.h"
+#include "kit/clipboard_formats.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -7,7 +7,7 @@
 #include "clipboard_fixture.h"
 
 #include "core/json_file.h"
-#include "features/clipboard/rules/clipboard_formats.h"
+#include "kit/clipboard_formats.h"
 #include "platform/freedesktop/logind_sleep_watch.h"
 #include "support/patience.h"
 

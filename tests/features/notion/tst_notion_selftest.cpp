@@ -4,7 +4,7 @@
 // nothing, as where there is no keyring at all, and the whole
 // "quellix --selftest" on that desktop ends with 0.
 
-#include "diagnostics/self_test.h"
+#include "core/self_test.h"
 #include "keyring_daemon.h"
 #include "platform/freedesktop/secret_service_keychain.h"
 

@@ -1,7 +1,7 @@
 #include "features/devbar/rules/git_head.h"
 #include "features/systemtools/rules/health_alerts.h"
 #include "features/systemtools/rules/monitor_alerts.h"
-#include "features/systemtools/rules/power_rules.h"
+#include "kit/power_supply_rules.h"
 #include "features/systemtools/rules/proc_parsers.h"
 #include "features/systemtools/rules/system_tool_rules.h"
 #include "features/utilities/rules/listening_ports.h"

@@ -1,4 +1,4 @@
-#include "features/clipboard/rules/clipboard_formats.h"
+#include "kit/clipboard_formats.h"
 #include "features/voice/text_insertion.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // the way the whole program's tests point them: they pass against answers
 // of the real shape and skip (count nothing) when nothing answers.
 
-#include "diagnostics/self_test.h"
+#include "core/self_test.h"
 #include "support/local_http_server.h"
 
 #include <QFile>

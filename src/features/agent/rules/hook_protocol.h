@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/export.h"
+#include "kit/line_reader.h"
 
 #include "kit/json_value.h"
 
@@ -140,17 +141,10 @@ namespace HookFraming {
 
 /// Longest line either side accepts.
 inline constexpr qint64 lineLimit = 4 * 1024 * 1024;
-/// How much one read asks for.
-inline constexpr qint64 chunkSize = 16 * 1024;
-
-/// Reads one line through `read` (which fills at most the given number of
-/// bytes and returns how many it gave; 0 or less ends the input). Returns
-/// the bytes before the first line feed, which may be empty; without a line
-/// feed, what was gathered until the input ended or `limit` was reached (a
-/// line longer than the limit comes back cut off after the chunk that
-/// crossed it, and then fails to decode); nullopt when nothing came at all.
-/// Bytes after the line feed are dropped.
-std::optional<QByteArray> readLine(const std::function<qint64(char*, qint64)>& read, qint64 limit);
+/// Lines are read as any stream's (a line cut off at the limit then fails
+/// to decode).
+using LineReader::chunkSize;
+using LineReader::readLine;
 
 } // namespace HookFraming
 

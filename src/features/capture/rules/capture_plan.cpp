@@ -3,30 +3,6 @@
 #include <QCalendar>
 #include <QDir>
 
-QList<CaptureMode> CaptureModes::allCases()
-{
-    return {CaptureMode::screen, CaptureMode::window, CaptureMode::area};
-}
-
-QString CaptureModes::rawValue(CaptureMode mode)
-{
-    switch (mode) {
-    case CaptureMode::screen: return QStringLiteral("screen");
-    case CaptureMode::window: return QStringLiteral("window");
-    case CaptureMode::area: return QStringLiteral("area");
-    }
-    return {};
-}
-
-std::optional<CaptureMode> CaptureModes::fromRaw(const QString& raw)
-{
-    for (CaptureMode m : allCases()) {
-        if (rawValue(m) == raw)
-            return m;
-    }
-    return std::nullopt;
-}
-
 CapturePlan::ScreenshotRequest CapturePlan::request(CaptureMode mode, std::optional<int> display)
 {
     ScreenshotRequest r;

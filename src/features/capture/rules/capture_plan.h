@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/capture_request.h"
 #include "kit/export.h"
 
 #include <QDateTime>
@@ -13,29 +14,11 @@
 
 QUELLIX_EXPORT_BEGIN
 
-/// The three ways to take a screenshot, in the order every menu lists them.
-enum class CaptureMode { screen, window, area };
-
-namespace CaptureModes {
-QList<CaptureMode> allCases();
-QString rawValue(CaptureMode mode);
-/// Exact and case-sensitive; nothing for any other text.
-std::optional<CaptureMode> fromRaw(const QString& raw);
-} // namespace CaptureModes
-
 /// The rules every file-producing capture shares: what the screenshot tool is
 /// asked for, the German file names, and a free name that never replaces an
 /// existing file. Pure; any thread.
 namespace CapturePlan {
 
-/// One request to the screenshot tool: the whole display `display`
-/// (one-based; absent = the display under the pointer, else the first), or
-/// an interactive choice of a window or an area.
-struct ScreenshotRequest {
-    CaptureMode mode = CaptureMode::screen;
-    std::optional<int> display;
-    friend bool operator==(const ScreenshotRequest&, const ScreenshotRequest&) = default;
-};
 /// What the user chose over the frozen picture: a rectangle of its pixels,
 /// and the window whose frame it is (0 for a dragged area).
 struct Choice {

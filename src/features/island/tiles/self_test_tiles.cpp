@@ -1,6 +1,6 @@
 #include "core/paths.h"
 #include "core/run.h"
-#include "diagnostics/self_test.h"
+#include "core/self_test.h"
 #include "features/island/tiles/self_test_tiles.h"
 #include "features/island/tiles/rules/shortcuts_cli.h"
 #include "features/island/tiles/shortcut_runner.h"

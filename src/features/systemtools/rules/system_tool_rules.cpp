@@ -62,14 +62,6 @@ double MemoryPressurePlan::compressorShare(quint64 compressor, quint64 wired, qu
     return std::min(1.0, double(compressor) / sum);
 }
 
-std::optional<int> BatteryHealthPlan::percent(std::optional<qint64> maxCapacity, std::optional<qint64> designCapacity)
-{
-    if (!maxCapacity || !designCapacity || *designCapacity < 1 || *maxCapacity < 0)
-        return std::nullopt;
-    const double value = std::round(double(*maxCapacity) / double(*designCapacity) * 100.0);
-    return int(std::min(100.0, value));
-}
-
 QList<ProcessUsage> ProcessSnapshot::rank(QList<ProcessUsage> entries, int limit)
 {
     if (limit <= 0)

@@ -69,12 +69,6 @@ namespace MemoryPressurePlan {
 double compressorShare(quint64 compressor, quint64 wired, quint64 internalPages);
 } // namespace MemoryPressurePlan
 
-namespace BatteryHealthPlan {
-/// max ÷ design × 100, rounded half away from zero, at most 100; nothing
-/// when a value is missing, the design is below 1 or the maximum below 0.
-std::optional<int> percent(std::optional<qint64> maxCapacity, std::optional<qint64> designCapacity);
-} // namespace BatteryHealthPlan
-
 namespace ProcessSnapshot {
 /// The heaviest `limit` entries, largest first; equal sizes keep their order;
 /// a negative limit gives nothing.

@@ -1,6 +1,4 @@
-#include "features/systemtools/rules/power_rules.h"
-
-#include "features/systemtools/rules/system_tool_rules.h"
+#include "kit/power_supply_rules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,3 +125,11 @@ PowerReading combine(const QList<Uevent>& supplies)
 }
 
 } // namespace PowerSupplyRules
+
+std::optional<int> BatteryHealthPlan::percent(std::optional<qint64> maxCapacity, std::optional<qint64> designCapacity)
+{
+    if (!maxCapacity || !designCapacity || *designCapacity < 1 || *maxCapacity < 0)
+        return std::nullopt;
+    const double value = std::round(double(*maxCapacity) / double(*designCapacity) * 100.0);
+    return int(std::min(100.0, value));
+}

@@ -1,4 +1,4 @@
-#include "diagnostics/test_media.h"
+#include "features/zeru/test_media.h"
 
 #include "features/zeru/service/zeru_backend.h"
 

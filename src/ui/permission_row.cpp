@@ -1,4 +1,4 @@
-#include "settings/permission_row.h"
+#include "ui/permission_row.h"
 
 #include "core/run.h"
 #include "ui/control_action.h"

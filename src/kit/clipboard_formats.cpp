@@ -1,4 +1,4 @@
-#include "features/clipboard/rules/clipboard_formats.h"
+#include "kit/clipboard_formats.h"
 
 #include "kit/text_bytes.h"
 

@@ -1,4 +1,4 @@
-#include "core/early_start.h"
+#include "early_start.h"
 
 #include "core/paths.h"
 #include "core/single_instance.h"

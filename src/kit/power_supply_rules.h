@@ -38,4 +38,10 @@ PowerReading combine(const QList<Uevent>& supplies);
 
 } // namespace PowerSupplyRules
 
+namespace BatteryHealthPlan {
+/// max ÷ design × 100, rounded half away from zero, at most 100; nothing
+/// when a value is missing, the design is below 1 or the maximum below 0.
+std::optional<int> percent(std::optional<qint64> maxCapacity, std::optional<qint64> designCapacity);
+} // namespace BatteryHealthPlan
+
 QUELLIX_EXPORT_END
