@@ -271,10 +271,21 @@ QPixmap pixmap(const QString& symbol, int size, const QColor& color, qreal devic
 
 QIcon icon(const QString& symbol, const QColor& color)
 {
+    // A pane asks for the same symbols again and again (a row per module);
+    // each set of six pictures is drawn once per icon theme and colour. Never
+    // freed, so no picture is destroyed after the application object.
+    static auto& drawn = *new QHash<QString, QIcon>;
+    const QString key = QIcon::themeName() + QLatin1Char('\n') + symbol + QLatin1Char('\n')
+        + QString::number(color.rgba(), 16);
+    if (const auto known = drawn.constFind(key); known != drawn.constEnd())
+        return *known;
     QIcon result;
     for (const int size : {16, 24, 32})
         for (const qreal dpr : {1.0, 2.0})
             result.addPixmap(pixmap(symbol, size, color, dpr));
+    if (drawn.size() >= 1024)
+        drawn.clear();
+    drawn.insert(key, result);
     return result;
 }
 
