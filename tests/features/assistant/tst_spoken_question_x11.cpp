@@ -110,7 +110,8 @@ private Q_SLOTS:
         if (const QString reason = m_pulse.start(); !reason.isEmpty())
             QSKIP(qPrintable(reason));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        m_band = QRect(screen.center().x() - 300, screen.top(), 600, 360);
+        // The island's whole panel: the open card may take its full width.
+        m_band = QRect(screen.center().x() - 372, screen.top(), 744, 360);
 
         // The "microphone" speaks the question over and over.
         QCOMPARE(m_pulse.speakIntoMicrophone(QStringLiteral("Bitte Aufgabe Milch kaufen hinzu")), QString());
