@@ -94,13 +94,15 @@ void AutoQuit::poll()
         watched.append({it.key(), windows.value(it.key(), 0)});
         ++it;
     }
+    // Who is seen with a window for the first time, told only when asked for.
+    const bool telling = lcAutoQuit().isDebugEnabled();
     QSet<qint64> seenBefore;
     for (const auto& w : std::as_const(watched))
-        if (m_tracker.hasSeenWindow(w.pid))
+        if (telling && m_tracker.hasSeenWindow(w.pid))
             seenBefore.insert(w.pid);
     const QList<qint64> toQuit = m_tracker.pass(watched, m_s.clock());
     for (const auto& w : std::as_const(watched))
-        if (!seenBefore.contains(w.pid) && m_tracker.hasSeenWindow(w.pid))
+        if (telling && !seenBefore.contains(w.pid) && m_tracker.hasSeenWindow(w.pid))
             qCDebug(lcAutoQuit) << "seen with a window:" << m_appOf.value(w.pid) << w.pid;
     for (qint64 pid : toQuit) {
         const QString app = m_appOf.value(pid);
