@@ -1,8 +1,9 @@
 #include "platform/x11/hot_key_grabber_x11.h"
 
+#include "platform/x11/xcb_util.h"
+
 #include <QDateTime>
 #include <QLoggingCategory>
-#include <QSocketNotifier>
 
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-x11.h>
@@ -44,8 +45,8 @@ X11HotKeyGrabber::X11HotKeyGrabber(QObject* parent) : QObject(parent)
     }
     m_connection = connection;
     m_root = it.data->root;
-    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &X11HotKeyGrabber::readEvents);
+    m_events = new Xcb::EventReader(m_connection, [this] { readEvents(); }, this);
+    m_events->setEnabled(true);
 
     m_xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     if (m_xkb
@@ -64,6 +65,7 @@ X11HotKeyGrabber::~X11HotKeyGrabber()
         for (const Grab& grab : std::as_const(m_grabs))
             ungrabAll(grab);
         xcb_flush(m_connection);
+        delete m_events;
         xcb_disconnect(m_connection);
     }
 }
@@ -151,7 +153,7 @@ void X11HotKeyGrabber::release(quint32 id)
 
 void X11HotKeyGrabber::readEvents()
 {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+    while (xcb_generic_event_t* event = m_events->next()) {
         const quint8 type = event->response_type & 0x7f;
         if (type == XCB_KEY_PRESS) {
             const auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
@@ -169,7 +171,7 @@ void X11HotKeyGrabber::readEvents()
     if (xcb_connection_has_error(m_connection)) {
         // The server went away: nothing more will arrive.
         qCWarning(lcX11Keys) << "X connection for shortcuts lost";
-        m_notifier->setEnabled(false);
+        m_events->setEnabled(false);
     }
 }
 

@@ -15,7 +15,9 @@ QUELLIX_EXPORT_BEGIN
 struct xcb_connection_t;
 struct xkb_context;
 struct xkb_keymap;
-class QSocketNotifier;
+namespace Xcb {
+class EventReader;
+}
 
 /// Global shortcuts through core X11 key grabs on the root window, on a
 /// connection of its own (so it works whatever Qt platform plugin runs).
@@ -53,7 +55,7 @@ private:
 
     xcb_connection_t* m_connection = nullptr;
     quint32 m_root = 0;
-    QSocketNotifier* m_notifier = nullptr;
+    Xcb::EventReader* m_events = nullptr;
     QHash<quint32, Grab> m_grabs;
     xkb_context* m_xkb = nullptr;
     mutable xkb_keymap* m_keymap = nullptr;

@@ -6,7 +6,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -276,16 +275,14 @@ X11PointerWatch::X11PointerWatch()
         return;
     m_opcode = ext->major_opcode;
     m_syms = xcb_key_symbols_alloc(m_c);
-    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_c), QSocketNotifier::Read, this);
-    m_notifier->setEnabled(false);
-    connect(m_notifier, &QSocketNotifier::activated, this, [this] { drain(); });
+    m_events = new Xcb::EventReader(m_c, [this] { drain(); }, this);
 }
 
 X11PointerWatch::~X11PointerWatch()
 {
     if (m_syms)
         xcb_key_symbols_free(m_syms);
-    delete m_notifier;
+    delete m_events;
     if (m_c)
         xcb_disconnect(m_c);
 }
@@ -296,7 +293,7 @@ void X11PointerWatch::start()
         return;
     m_running = true;
     select();
-    m_notifier->setEnabled(true);
+    m_events->setEnabled(true);
 }
 
 void X11PointerWatch::stop()
@@ -305,7 +302,7 @@ void X11PointerWatch::stop()
         return;
     m_running = false;
     select();
-    m_notifier->setEnabled(false);
+    m_events->setEnabled(false);
 }
 
 void X11PointerWatch::setArrowsWanted(bool wanted)
@@ -342,7 +339,7 @@ void X11PointerWatch::select()
 void X11PointerWatch::drain()
 {
     bool moved = false;
-    while (xcb_generic_event_t* ev = xcb_poll_for_event(m_c)) {
+    while (xcb_generic_event_t* ev = m_events->next()) {
         if ((ev->response_type & 0x7f) == XCB_GE_GENERIC) {
             auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(ev);
             if (ge->extension == m_opcode) {
@@ -405,7 +402,7 @@ void X11PointerWatch::drain()
         Q_EMIT this->moved();
     if (xcb_connection_has_error(m_c)) {
         qCWarning(lcIslandX11) << "pointer watch lost its X connection";
-        m_notifier->setEnabled(false);
+        m_events->setEnabled(false);
     }
 }
 
@@ -487,9 +484,7 @@ X11DragWatch::X11DragWatch()
         return;
     m_selection = atom(m_c, "XdndSelection");
     m_xfixesEvent = ext->first_event;
-    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_c), QSocketNotifier::Read, this);
-    m_notifier->setEnabled(false);
-    connect(m_notifier, &QSocketNotifier::activated, this, [this] { drain(); });
+    m_events = new Xcb::EventReader(m_c, [this] { drain(); }, this);
     m_poll = new QTimer(this);
     m_poll->setInterval(50);
     connect(m_poll, &QTimer::timeout, this, [this] { poll(); });
@@ -497,7 +492,7 @@ X11DragWatch::X11DragWatch()
 
 X11DragWatch::~X11DragWatch()
 {
-    delete m_notifier;
+    delete m_events;
     if (m_c)
         xcb_disconnect(m_c);
 }
@@ -510,7 +505,7 @@ void X11DragWatch::start()
     xcb_xfixes_select_selection_input(m_c, m_root, m_selection,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
     xcb_flush(m_c);
-    m_notifier->setEnabled(true);
+    m_events->setEnabled(true);
 }
 
 void X11DragWatch::stop()
@@ -520,7 +515,7 @@ void X11DragWatch::stop()
     m_running = false;
     xcb_xfixes_select_selection_input(m_c, m_root, m_selection, 0);
     xcb_flush(m_c);
-    m_notifier->setEnabled(false);
+    m_events->setEnabled(false);
     m_poll->stop();
     if (m_active) {
         m_active = false;
@@ -537,7 +532,7 @@ bool X11DragWatch::buttonHeld() const
 void X11DragWatch::drain()
 {
     bool started = false;
-    while (xcb_generic_event_t* ev = xcb_poll_for_event(m_c)) {
+    while (xcb_generic_event_t* ev = m_events->next()) {
         if ((ev->response_type & 0x7f) == m_xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
             auto* n = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(ev);
             // Toolkits keep the selection after a drag; only a new owner

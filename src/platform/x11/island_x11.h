@@ -19,8 +19,11 @@
 
 QUELLIX_EXPORT_BEGIN
 
-class QSocketNotifier;
 class QTimer;
+
+namespace Xcb {
+class EventReader;
+}
 
 namespace IslandX11 {
 /// Qt's own connection (for Qt's windows) or nullptr outside X11.
@@ -89,7 +92,7 @@ private:
     xcb_window_t m_root = XCB_WINDOW_NONE;
     quint8 m_opcode = 0;
     xcb_key_symbols_t* m_syms = nullptr;
-    QSocketNotifier* m_notifier = nullptr;
+    Xcb::EventReader* m_events = nullptr;
     bool m_running = false;
     bool m_arrows = false;
     QSet<quint32> m_heldModifiers; // key codes, from the raw key events
@@ -116,7 +119,7 @@ private:
     xcb_window_t m_root = XCB_WINDOW_NONE;
     quint8 m_xfixesEvent = 0;
     xcb_atom_t m_selection = XCB_ATOM_NONE;
-    QSocketNotifier* m_notifier = nullptr;
+    Xcb::EventReader* m_events = nullptr;
     QTimer* m_poll = nullptr;
     bool m_running = false;
     bool m_active = false;

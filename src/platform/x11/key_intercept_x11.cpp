@@ -3,7 +3,6 @@
 #include "platform/x11/xcb_util.h"
 
 #include <QHash>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <xcb/xcb.h>
@@ -53,8 +52,8 @@ public:
             return;
         }
         m_root = Xcb::rootOf(m_c);
-        m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_c), QSocketNotifier::Read, this);
-        connect(m_notifier, &QSocketNotifier::activated, this, [this] { read(); });
+        m_events = new Xcb::EventReader(m_c, [this] { read(); }, this);
+        m_events->setEnabled(true);
     }
     ~X11KeyIntercept() override
     {
@@ -63,6 +62,7 @@ public:
         for (const Shortcut& s : std::as_const(m_taken))
             ungrab(s);
         xcb_flush(m_c);
+        delete m_events;
         xcb_disconnect(m_c);
     }
 
@@ -185,7 +185,7 @@ private:
 
     void read()
     {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(m_c)) {
+        while (xcb_generic_event_t* event = m_events->next()) {
             const quint8 type = event->response_type & 0x7f;
             if (type == XCB_KEY_RELEASE) {
                 const auto* e = reinterpret_cast<xcb_key_release_event_t*>(event);
@@ -208,12 +208,12 @@ private:
             std::free(event);
         }
         if (xcb_connection_has_error(m_c))
-            m_notifier->setEnabled(false);
+            m_events->setEnabled(false);
     }
 
     xcb_connection_t* m_c = nullptr;
     xcb_window_t m_root = 0;
-    QSocketNotifier* m_notifier = nullptr;
+    Xcb::EventReader* m_events = nullptr;
     QList<Shortcut> m_taken;
     QHash<quint8, xcb_timestamp_t> m_released;
 };

@@ -4,7 +4,6 @@
 #include "platform/own_key_events.h"
 #include "platform/x11/xcb_util.h"
 
-#include <QSocketNotifier>
 
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
@@ -63,8 +62,8 @@ public:
         m_syms = xcb_key_symbols_alloc(c);
         m_mods = 0;
         setUpLayout();
-        m_notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
-        connect(m_notifier, &QSocketNotifier::activated, this, [this] { drain(); });
+        m_events = new Xcb::EventReader(c, [this] { drain(); }, this);
+        m_events->setEnabled(true);
         return true;
     }
 
@@ -72,10 +71,10 @@ public:
     {
         if (!m_c)
             return;
-        // stop() may run inside the notifier's own signal.
-        m_notifier->setEnabled(false);
-        m_notifier->deleteLater();
-        m_notifier = nullptr;
+        // stop() may run inside the reader's own call.
+        m_events->setEnabled(false);
+        m_events->deleteLater();
+        m_events = nullptr;
         if (m_syms)
             xcb_key_symbols_free(m_syms);
         m_syms = nullptr;
@@ -180,8 +179,8 @@ private:
 
     void drain()
     {
-        while (m_c) {
-            xcb_generic_event_t* ev = xcb_poll_for_event(m_c);
+        while (m_c && m_events) {
+            xcb_generic_event_t* ev = m_events->next();
             if (!ev)
                 break;
             if (m_xkbEvent && (ev->response_type & 0x7f) == m_xkbEvent) {
@@ -237,7 +236,7 @@ private:
     xcb_key_symbols_t* m_syms = nullptr;
     quint32 m_mods = 0;
     QSet<quint16> m_synthetic;
-    QSocketNotifier* m_notifier = nullptr;
+    Xcb::EventReader* m_events = nullptr;
     uint8_t m_xkbEvent = 0;
     int32_t m_device = -1;
     xkb_context* m_xkbContext = nullptr;

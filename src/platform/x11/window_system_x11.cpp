@@ -6,7 +6,6 @@
 #include "platform/x11/xcb_util.h"
 
 #include <QLoggingCategory>
-#include <QSocketNotifier>
 
 #include <xcb/composite.h>
 #include <xcb/randr.h>
@@ -164,8 +163,8 @@ X11WindowSystem::X11WindowSystem()
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(m_c, m_root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(m_c);
-    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_c), QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, [this] { drain(); });
+    m_events = new Xcb::EventReader(m_c, [this] { drain(); }, this);
+    m_events->setEnabled(true);
     // A window manager that starts after us still counts; checked again on use.
     Reply<xcb_get_property_reply_t> check(
         xcb_get_property_reply(m_c, ask(m_c, m_root, m_ewmh._NET_SUPPORTING_WM_CHECK, 4), nullptr));
@@ -174,27 +173,15 @@ X11WindowSystem::X11WindowSystem()
 
 X11WindowSystem::~X11WindowSystem()
 {
-    delete m_notifier;
+    delete m_events;
     if (m_ewmhReady)
         xcb_ewmh_connection_wipe(&m_ewmh);
     if (m_c)
         xcb_disconnect(m_c);
 }
 
-void X11WindowSystem::wake()
-{
-    // Waiting for a reply reads whatever events came before it into xcb's
-    // own queue, where the socket no longer announces them; they are taken
-    // on the next turn. A held Alt press must never wait there.
-    if (m_wakePosted || !m_c)
-        return;
-    m_wakePosted = true;
-    QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
-}
-
 QList<quint32> X11WindowSystem::windowList(xcb_atom_t property)
 {
-    wake();
     QList<quint32> out;
     if (!m_c)
         return out;
@@ -214,7 +201,6 @@ QList<ClientWindow> X11WindowSystem::clients() { return read(windowList(m_ewmh._
 
 std::optional<ClientWindow> X11WindowSystem::client(quint32 id)
 {
-    wake();
     const QList<ClientWindow> one = read({id});
     if (one.isEmpty())
         return std::nullopt;
@@ -225,7 +211,6 @@ QList<quint32> X11WindowSystem::stacking() { return windowList(m_ewmh._NET_CLIEN
 
 QList<ClientWindow> X11WindowSystem::read(const QList<quint32>& ids)
 {
-    wake();
     QList<ClientWindow> out;
     if (!m_c || ids.isEmpty())
         return out;
@@ -391,7 +376,6 @@ QList<ClientWindow> X11WindowSystem::read(const QList<quint32>& ids)
 
 quint32 X11WindowSystem::activeWindow()
 {
-    wake();
     if (!m_c)
         return 0;
     auto p = take(m_c, ask(m_c, m_root, m_ewmh._NET_ACTIVE_WINDOW, 4));
@@ -400,7 +384,6 @@ quint32 X11WindowSystem::activeWindow()
 
 int X11WindowSystem::currentWorkspace()
 {
-    wake();
     if (!m_c)
         return -1;
     auto p = take(m_c, ask(m_c, m_root, m_ewmh._NET_CURRENT_DESKTOP, 4));
@@ -487,7 +470,6 @@ void X11WindowSystem::close(quint32 id)
 
 void X11WindowSystem::move(quint32 id, const QRect& frame)
 {
-    wake();
     if (!m_c)
         return;
     const auto now = client(id);
@@ -515,7 +497,6 @@ void X11WindowSystem::move(quint32 id, const QRect& frame)
 
 QImage X11WindowSystem::icon(quint32 id, int size)
 {
-    wake();
     if (!m_c)
         return {};
     auto p = take(m_c, ask(m_c, id, m_ewmh._NET_WM_ICON));
@@ -579,7 +560,6 @@ QImage X11WindowSystem::picture(quint32 id, const QSize& max)
 
 bool X11WindowSystem::keepPictures()
 {
-    wake();
     if (!m_c || !m_composite)
         return false;
     if (!m_redirected) {
@@ -594,7 +574,6 @@ bool X11WindowSystem::keepPictures()
 
 bool X11WindowSystem::setMoveGrab(bool on)
 {
-    wake();
     if (!m_c)
         return false;
     if (on == m_grabbing)
@@ -630,10 +609,9 @@ bool X11WindowSystem::setMoveGrab(bool on)
 
 void X11WindowSystem::drain()
 {
-    m_wakePosted = false;
     bool clientsChanged = false, activeChanged = false;
     std::optional<QPoint> motion;
-    while (xcb_generic_event_t* ev = xcb_poll_for_event(m_c)) {
+    while (xcb_generic_event_t* ev = m_events->next()) {
         switch (ev->response_type & 0x7f) {
         case XCB_PROPERTY_NOTIFY: {
             auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
@@ -689,6 +667,6 @@ void X11WindowSystem::drain()
     }
     if (xcb_connection_has_error(m_c)) {
         qCWarning(lcWindowsX11) << "window system lost its X connection";
-        m_notifier->setEnabled(false);
+        m_events->setEnabled(false);
     }
 }

@@ -12,7 +12,9 @@
 
 QUELLIX_EXPORT_BEGIN
 
-class QSocketNotifier;
+namespace Xcb {
+class EventReader;
+}
 
 /// EWMH and ICCCM over a connection of our own: the root's client list,
 /// active window and stacking, per-window properties read in one round trip
@@ -44,20 +46,18 @@ private:
     QList<quint32> windowList(xcb_atom_t property);
     xcb_window_t frameOf(xcb_window_t client);
     void drain();
-    void wake();
 
     xcb_connection_t* m_c = nullptr;
     xcb_ewmh_connection_t m_ewmh{};
     bool m_ewmhReady = false;
     bool m_wmPresent = false;
     xcb_window_t m_root = XCB_WINDOW_NONE;
-    QSocketNotifier* m_notifier = nullptr;
+    Xcb::EventReader* m_events = nullptr;
     QHash<QByteArray, xcb_atom_t> m_atoms;
     bool m_grabbing = false;
     bool m_redirected = false;
     bool m_composite = false;
     quint32 m_lastActive = 0;
-    bool m_wakePosted = false;
 };
 
 QUELLIX_EXPORT_END

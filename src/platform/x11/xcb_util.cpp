@@ -2,9 +2,12 @@
 
 #include "platform/x11/island_x11.h"
 
+#include <QAbstractEventDispatcher>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 
 #include <cstring>
+#include <utility>
 
 namespace Xcb {
 
@@ -50,6 +53,48 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb
         ev.data.data32[i++] = d;
     xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&ev));
+}
+
+EventReader::EventReader(xcb_connection_t* c, std::function<void()> read, QObject* parent)
+    : QObject(parent), m_c(c), m_read(std::move(read)),
+      m_notifier(new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this))
+{
+    m_notifier->setEnabled(false);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { m_read(); });
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread()))
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &EventReader::readQueued);
+}
+
+EventReader::~EventReader()
+{
+    std::free(m_held);
+}
+
+void EventReader::setEnabled(bool enabled)
+{
+    m_notifier->setEnabled(enabled);
+}
+
+bool EventReader::isEnabled() const
+{
+    return m_notifier->isEnabled();
+}
+
+xcb_generic_event_t* EventReader::next()
+{
+    if (xcb_generic_event_t* held = std::exchange(m_held, nullptr))
+        return held;
+    return xcb_poll_for_event(m_c);
+}
+
+void EventReader::readQueued()
+{
+    // Only the queue: no read from the socket each time the loop sleeps.
+    if (m_held || !m_notifier->isEnabled() || xcb_connection_has_error(m_c))
+        return;
+    m_held = xcb_poll_for_queued_event(m_c);
+    if (m_held)
+        m_read();
 }
 
 } // namespace Xcb

@@ -2,11 +2,16 @@
 
 #include "kit/export.h"
 
+#include <QObject>
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+
+class QSocketNotifier;
 
 QUELLIX_EXPORT_BEGIN
 
@@ -39,6 +44,31 @@ xcb_window_t rootOf(xcb_connection_t* c);
 /// root as EWMH asks.
 void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
                 std::initializer_list<uint32_t> data);
+
+/// Hands the events of a connection of our own to `read` as they come, on
+/// the main thread. Watching the socket alone misses some: while one of our
+/// requests waits for its reply, xcb reads the events that came before it off
+/// the socket into its own queue, and the socket then has nothing more to
+/// tell. Those wait until the next event arrives, which may be never (the
+/// pointer that moved once and then rested). So the queue is looked at again
+/// each time before the event loop goes to sleep.
+class EventReader final : public QObject {
+public:
+    /// `read` takes what waits by calling next() until it gives nothing.
+    EventReader(xcb_connection_t* c, std::function<void()> read, QObject* parent);
+    ~EventReader() override;
+    void setEnabled(bool enabled);
+    bool isEnabled() const;
+    /// The next event waiting, for the caller to free; nullptr when none.
+    xcb_generic_event_t* next();
+
+private:
+    void readQueued();
+    xcb_connection_t* m_c;
+    std::function<void()> m_read;
+    QSocketNotifier* m_notifier;
+    xcb_generic_event_t* m_held = nullptr;
+};
 
 } // namespace Xcb
 

@@ -273,8 +273,14 @@ private Q_SLOTS:
         // The window's shape is the drawn island: 648 points of content and a
         // shoulder of 10 on each side (the 24-point pill), measured, not the
         // model's starting value.
-        if (clipped)
-            QTRY_VERIFY2_WITH_TIMEOUT(shapeExtents().startsWith(QStringLiteral("668x")), qPrintable(shapeExtents()), settle);
+        if (clipped) {
+            QString seen;
+            const bool fits = QTest::qWaitFor([&] {
+                seen = shapeExtents();
+                return seen.startsWith(QStringLiteral("668x"));
+            }, settle);
+            QVERIFY2(fits, qPrintable(QStringLiteral("the shape stayed %1").arg(seen)));
+        }
         QTest::qWait(200);
         keep(grab(), "open.png");
 
@@ -291,8 +297,18 @@ private Q_SLOTS:
         QTest::qWait(150);
         QVERIFY(openShown());
         QTRY_VERIFY_WITH_TIMEOUT(!openShown(), settle);
-        if (clipped)
-            QTRY_COMPARE_WITH_TIMEOUT(shapeExtents(), pill, patience); // once the outline has shrunk back
+        if (clipped) {
+            QStringList trace;
+            const bool back = QTest::qWaitFor([&] {
+                const QString now = shapeExtents();
+                if (trace.isEmpty() || trace.last() != now)
+                    trace << now;
+                return now == pill;
+            }, patience);
+            const QString last = shapeExtents();
+            QVERIFY2(back && last == pill, qPrintable(QStringLiteral("the shape went %1, then %2; the pill was %3")
+                                                          .arg(trace.join(QLatin1Char(' ')), last, pill)));
+        }
         // Once at rest the window is small again, at the same place, and the
         // pill looks as it did.
         QTRY_VERIFY_WITH_TIMEOUT(windowSize().height() < 100, settle);
@@ -318,7 +334,9 @@ private Q_SLOTS:
                                       QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("_NET_WM_WINDOW_TYPE_POPUP_MENU")});
         pointTo(screen.center().x(), 0);
         QTest::qWait(600);
-        QVERIFY(!openShown());
+        QVERIFY2(!openShown(), qPrintable(QStringLiteral("opened beside a menu: ")
+                                          + run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(menu.winId()),
+                                                                          QStringLiteral("_NET_WM_WINDOW_TYPE")})));
         menu.close();
         QTest::qWait(200);
         pointTo(screen.center().x() + 2, 0);
