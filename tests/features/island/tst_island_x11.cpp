@@ -21,12 +21,15 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <memory>
 
 using namespace IslandOnScreen;
 
@@ -322,22 +325,34 @@ private Q_SLOTS:
         Backdrop backdrop;
         QVERIFY(showBackdrop(backdrop));
         // Another application's menu is open: an unmanaged window marked as
-        // a pop-up menu.
-        QMenu menu;
-        menu.addAction(QStringLiteral("Eintrag"));
-        menu.popup(QPoint(screen.x() + 40, screen.y() + 400));
-        QVERIFY(QTest::qWaitForWindowExposed(&menu));
-        // Qt marks a menu without a parent as a normal window; mark it the
-        // way other toolkits mark their menus.
-        run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(menu.winId()), QStringLiteral("-f"),
-                                      QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("32a"), QStringLiteral("-set"),
-                                      QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("_NET_WM_WINDOW_TYPE_POPUP_MENU")});
+        // a pop-up menu before it is mapped, the way toolkits show theirs.
+        const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
+                                                                                      &xcb_disconnect);
+        xcb_connection_t* other = connection.get();
+        QVERIFY(!xcb_connection_has_error(other));
+        const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+        const xcb_window_t menu = xcb_generate_id(other);
+        const quint32 values[] = {root->white_pixel, 1};
+        xcb_create_window(other, XCB_COPY_FROM_PARENT, menu, root->root, static_cast<qint16>(screen.x() + 40),
+                          static_cast<qint16>(screen.y() + 400), 160, 120, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          root->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        const auto atom = [other](const char* name) {
+            xcb_intern_atom_reply_t* r =
+                xcb_intern_atom_reply(other, xcb_intern_atom(other, 0, static_cast<quint16>(qstrlen(name)), name), nullptr);
+            const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(r);
+            return a;
+        };
+        const xcb_atom_t popupMenu = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+        xcb_change_property(other, XCB_PROP_MODE_REPLACE, menu, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                            &popupMenu);
+        xcb_map_window(other, menu);
+        std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr)); // mapped now
         pointTo(screen.center().x(), 0);
         QTest::qWait(600);
-        QVERIFY2(!openShown(), qPrintable(QStringLiteral("opened beside a menu: ")
-                                          + run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(menu.winId()),
-                                                                          QStringLiteral("_NET_WM_WINDOW_TYPE")})));
-        menu.close();
+        QVERIFY(!openShown());
+        xcb_destroy_window(other, menu);
+        xcb_flush(other);
         QTest::qWait(200);
         pointTo(screen.center().x() + 2, 0);
         QTRY_VERIFY_WITH_TIMEOUT(openShown(), settle);
