@@ -4,7 +4,7 @@
 # Usage: readme-selftest.sh <folder of the quellix executable>
 set -euo pipefail
 readme="$(dirname "$0")/../README.md"
-command=$(grep -m1 -E '^ +APP_DATA=.* quellix --selftest$' "$readme" | sed -E 's/^ +//')
+command=$(grep -m1 -E '^ +.*APP_DATA=.* quellix --selftest$' "$readme" | sed -E 's/^ +//')
 [ -n "$command" ] || { echo "README has no self-test command"; exit 1; }
 echo "+ $command"
 PATH="$1:$PATH"

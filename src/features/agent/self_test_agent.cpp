@@ -192,6 +192,11 @@ void agent()
     if (!history.isEmpty())
         detail = QStringLiteral("%1, %2 Tokens, %3").arg(history.first().project).arg(history.first().tokens)
                      .arg(history.first().prompt);
+    if (t != store.sessions().constEnd())
+        detail += QStringLiteral(" (%1 Einträge im Verlauf; Gesprächsdatei «%2», jetzt gelesen: %3 Tokens)")
+                      .arg(history.size())
+                      .arg(t->transcriptPath.value_or(QString()))
+                      .arg(AgentStore::readUsage(t->transcriptPath.value_or(QString())).total());
     check(QStringLiteral("Claude-Verlauf: Antwort mit Verbrauch gespeichert"),
           !history.isEmpty() && history.first().tokens == 1400 && history.first().project == QLatin1String("p")
               && t != store.sessions().constEnd() && t->lastTurn.has_value(),

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -14,6 +15,9 @@
 namespace SelfTest {
 
 namespace {
+
+/// What became of the last load, for the report of a failed check.
+QString lastLoad;
 
 std::optional<QString> loadAndWait(const QUrl& url, const QString& folder)
 {
@@ -25,7 +29,10 @@ std::optional<QString> loadAndWait(const QUrl& url, const QString& folder)
         finished = true;
     });
     // A local copy is quick; a loaded machine may still take many seconds.
+    QElapsedTimer took;
+    took.start();
     waitUntil([&] { return finished; }, 1200, 50);
+    lastLoad = QStringLiteral("%1 nach %2 ms").arg(finished ? (result ? *result : QStringLiteral("keine Datei")) : QStringLiteral("nicht fertig")).arg(took.elapsed());
     return result;
 }
 
@@ -51,7 +58,8 @@ void downloads()
     }
     const auto first = loadAndWait(QUrl::fromLocalFile(image), target);
     check(QStringLiteral("Laden: Datei-Link landet im Zielordner mit ihrem Namen"),
-          first && QFileInfo(*first).fileName() == QLatin1String("Quelle Bild.png") && QFileInfo::exists(*first));
+          first && QFileInfo(*first).fileName() == QLatin1String("Quelle Bild.png") && QFileInfo::exists(*first),
+          lastLoad);
     const auto second = loadAndWait(QUrl::fromLocalFile(image), target);
     check(QStringLiteral("Laden: gleicher Name überschreibt nichts («… 2»)"),
           second && QFileInfo(*second).fileName() == QLatin1String("Quelle Bild 2.png"));
