@@ -17,25 +17,14 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-namespace {
-QMenu* g_menu = nullptr;
-}
-
-QMenu* TrayIcon::sharedMenu() { return g_menu; }
-
 TrayIcon::TrayIcon(QObject* parent)
     : QObject(parent), m_menu(std::make_unique<QMenu>()), m_content(new MenuBarContent(this))
 {
-    g_menu = m_menu.get();
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { m_content->build(m_menu.get()); });
     m_content->build(m_menu.get());
 }
 
-TrayIcon::~TrayIcon()
-{
-    if (g_menu == m_menu.get())
-        g_menu = nullptr;
-}
+TrayIcon::~TrayIcon() = default;
 
 bool TrayIcon::available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 

@@ -35,9 +35,6 @@ public:
     /// A message beside the icon (the desktop's notification); false when no
     /// icon is shown.
     bool showMessage(const QString& text);
-    /// The menu of the application's tray item, for the island's context
-    /// menu where no tray exists; none before the application started.
-    static QMenu* sharedMenu();
     /// True when the desktop has a tray to show the icon in.
     static bool available();
 

@@ -5,7 +5,6 @@
 #include "app/coordinator.h"
 #include "app/intent_service.h"
 #include "app/menu_bar_content.h"
-#include "app/tray_icon.h"
 #include "app/welcome_window.h"
 #include "app/windows.h"
 #include "core/hot_keys.h"
@@ -74,18 +73,21 @@ using Kind = Windows::Kind;
 
 
 /// Right-clicking the island offers the tray's menu, which is the only way
-/// to it on desktops without a tray. The panel is made anew at every start
-/// of the island; each one is connected once.
+/// to it on desktops without a tray. The panel has a copy of its own, built
+/// by the same content, so it answers from the panel's first moment on the
+/// screen, before the tray icon is made and where none is. The panel is made
+/// anew at every start of the island; each one is connected once.
 void connectIslandMenu(QWidget& panel)
 {
     if (panel.property("quellixMenu").toBool())
         return;
     panel.setProperty("quellixMenu", true);
+    auto* menu = new QMenu(&panel);
+    auto* content = new MenuBarContent(menu);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, content] { content->build(menu); });
     panel.setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(&panel, &QWidget::customContextMenuRequested, &panel, [&panel](const QPoint& at) {
-        if (QMenu* menu = TrayIcon::sharedMenu())
-            menu->popup(panel.mapToGlobal(at));
-    });
+    QObject::connect(&panel, &QWidget::customContextMenuRequested, menu,
+                     [&panel, menu](const QPoint& at) { menu->popup(panel.mapToGlobal(at)); });
 }
 
 void connectIslandHotKeys(HotKeys& keys)
@@ -127,20 +129,19 @@ void Wiring::showIsland()
         IslandController::shared().setContent(islandRoot());
     }
     IslandController::shared().start();
+    if (QWidget* panel = islandRoot()->window(); panel != islandRoot())
+        connectIslandMenu(*panel);
 }
 
 void Wiring::startIslandModule()
 {
     showIsland();
-    IslandRoot* root = islandRoot();
     // The closed wings tell of music whenever the island runs. Following the
     // players costs nothing while nobody plays: they report their changes on
     // the bus, nothing is asked in between.
     NowPlaying::shared().start();
     BriskoSounds::shared().prepare();
     SystemStats::shared().startSlow();
-    if (QWidget* panel = root->window(); panel != root)
-        connectIslandMenu(*panel);
     BriskoWake::shared().update();
 }
 

@@ -6,12 +6,15 @@
 #include "features/clipboard/clipboard_history.h"
 #include "features/island/island_controller.h"
 #include "features/island/island_model.h"
+#include "features/island/views/island_root_view.h"
 #include "features/systemtools/quick_tools_controller.h"
 #include "features/systemtools/system_stats.h"
 #include "features/today/today_store.h"
 #include "kit/toast.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
 
 class TestWiring final : public QObject {
@@ -69,6 +72,47 @@ private Q_SLOTS:
         QVERIFY(TodayStore::shared().ticking());
         services.stopModule(Module::today);
         QVERIFY(!TodayStore::shared().ticking());
+    }
+
+    void islandMenuAnswersFromTheFirstMoment()
+    {
+        // The island comes on the screen before the rest of the program is
+        // wired and before any tray icon is made (none is, in this test).
+        Wiring::showIsland();
+        QWidget* panel = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowTitle() == QLatin1String("Quellix Insel"))
+                panel = w;
+        QVERIFY(panel);
+        const QPoint at(panel->width() / 2, 6);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, panel->mapToGlobal(at));
+        QApplication::sendEvent(panel, &click);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY2(menu, "a right-click on the island opened no menu");
+        QStringList items;
+        for (QAction* action : menu->actions())
+            items << action->text();
+        QVERIFY2(items.contains(QStringLiteral("Insel öffnen")) || items.contains(QStringLiteral("Quellix einrichten…")),
+                 qPrintable(items.join(QLatin1String(", "))));
+        menu->close();
+        IslandController::shared().stop();
+    }
+
+    void islandComesBackWholeAfterItsModuleWasOff()
+    {
+        ModuleServices& services = Wiring::services();
+        services.startModule(Module::island);
+        services.stopModule(Module::island);
+        // The old panel is gone before the island starts again.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        services.startModule(Module::island);
+        IslandRoot* root = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowTitle() == QLatin1String("Quellix Insel") && w->isVisible())
+                root = w->findChild<IslandRoot*>();
+        QVERIFY2(root, "the island came back without its content");
+        QVERIFY(root->isVisible());
+        services.stopModule(Module::island);
     }
 
     void systemValuesLiveWhileTheIslandIsOpen()

@@ -356,6 +356,12 @@ void IslandController::stop()
     m_machine->stop();
     hideCatcher();
     m_panel->hide();
+    // The content is built once (the root view and all it holds): it waits
+    // for the next start instead of going with this panel.
+    if (QWidget* content = m_panel->takeContent(); content && content == m_root)
+        m_pendingContent = content;
+    else
+        delete content;
     m_panel->deleteLater();
     m_panel = nullptr;
 }

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+
+#include <utility>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -149,6 +151,16 @@ void IslandPanel::setContent(QWidget* content, std::function<QPainterPath()> out
         placeContent();
     }
     outlineChanged();
+}
+
+QWidget* IslandPanel::takeContent()
+{
+    QWidget* content = std::exchange(m_content, nullptr);
+    m_outline = {};
+    m_reach = {};
+    if (content)
+        content->setParent(nullptr);
+    return content;
 }
 
 void IslandPanel::outlineChanged()

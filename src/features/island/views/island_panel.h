@@ -44,6 +44,9 @@ public:
     /// outline alone counts, always at rest.
     void setContent(QWidget* content, std::function<QPainterPath()> outline = {}, std::function<Reach()> reach = {});
     QWidget* content() const { return m_content; }
+    /// Gives the content back without a parent, for the next panel; the
+    /// panel is then empty.
+    QWidget* takeContent();
 
     /// Places the panel in its frame (Qt's global coordinates, the full
     /// open size); its height then follows what the island draws.
