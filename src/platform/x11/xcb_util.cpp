@@ -61,12 +61,8 @@ EventReader::EventReader(xcb_connection_t* c, std::function<void()> read, QObjec
 {
     m_notifier->setEnabled(false);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] { m_read(); });
-    // Before the loop sleeps, and each time it turns without sleeping (a
-    // loop spun by hand never sleeps).
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread()))
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &EventReader::readQueued);
-        connect(dispatcher, &QAbstractEventDispatcher::awake, this, &EventReader::readQueued);
-    }
 }
 
 EventReader::~EventReader()

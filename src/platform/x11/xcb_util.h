@@ -51,7 +51,7 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb
 /// the socket into its own queue, and the socket then has nothing more to
 /// tell. Those wait until the next event arrives, which may be never (the
 /// pointer that moved once and then rested). So the queue is looked at again
-/// each time the event loop turns.
+/// each time before the event loop goes to sleep.
 class EventReader final : public QObject {
 public:
     /// `read` takes what waits by calling next() until it gives nothing.
