@@ -8,11 +8,10 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
-
-#include <utility>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace NotchGeometry;
 
