@@ -32,7 +32,8 @@ std::optional<QString> loadAndWait(const QUrl& url, const QString& folder)
     QElapsedTimer took;
     took.start();
     waitUntil([&] { return finished; }, 1200, 50);
-    lastLoad = QStringLiteral("%1 nach %2 ms").arg(finished ? (result ? *result : QStringLiteral("keine Datei")) : QStringLiteral("nicht fertig")).arg(took.elapsed());
+    const QString outcome = !finished ? QStringLiteral("nicht fertig") : result ? *result : QStringLiteral("keine Datei");
+    lastLoad = QStringLiteral("%1 nach %2 ms").arg(outcome).arg(took.elapsed());
     return result;
 }
 

@@ -4,7 +4,6 @@
 #include "platform/own_key_events.h"
 #include "platform/x11/xcb_util.h"
 
-
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
 // xkb.h names a member "explicit"; renamed while it is read.

@@ -75,11 +75,6 @@ void EventReader::setEnabled(bool enabled)
     m_notifier->setEnabled(enabled);
 }
 
-bool EventReader::isEnabled() const
-{
-    return m_notifier->isEnabled();
-}
-
 xcb_generic_event_t* EventReader::next()
 {
     if (xcb_generic_event_t* held = std::exchange(m_held, nullptr))

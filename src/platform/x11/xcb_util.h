@@ -58,7 +58,6 @@ public:
     EventReader(xcb_connection_t* c, std::function<void()> read, QObject* parent);
     ~EventReader() override;
     void setEnabled(bool enabled);
-    bool isEnabled() const;
     /// The next event waiting, for the caller to free; nullptr when none.
     xcb_generic_event_t* next();
 
