@@ -216,9 +216,11 @@ void IslandController::applyShape()
     if (!m_panel || !m_panel->windowHandle() || !m_windows)
         return;
     QRectF input = m_panel->local(m_machine->inputRegion());
-    // Without a view of the pointer elsewhere nothing grows the resting pill
-    // under it, so the pill itself takes the click.
-    if (!m_windows->full() && input.isEmpty() && !m_machine->model().isOpen())
+    // The resting pill that is drawn takes the clicks on it itself: it grows
+    // once the pointer is seen near it, but a click may come first (the
+    // pointer rested there as the program started, or jumped and clicked at
+    // once), and a click on a visible pill must not reach the desktop below.
+    if (input.isEmpty() && !m_machine->model().isOpen())
         input = m_panel->shape().boundingRect();
     QRegion inputRegion = input.isEmpty() ? QRegion() : QRegion(input.toAlignedRect());
     QRegion drawn(m_panel->shape().toFillPolygon().toPolygon());
@@ -272,6 +274,9 @@ void IslandController::start()
     m_panel->winId();
     m_windows->makePanel(m_panel->windowHandle());
     m_machine->start();
+    // Shaped before it is mapped: from its first moment on the screen the
+    // window shows the pill alone and takes the clicks on it, none beside.
+    applyShape();
     m_panel->show();
     m_windows->makePanel(m_panel->windowHandle());
     applyShape();

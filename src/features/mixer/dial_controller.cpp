@@ -151,10 +151,11 @@ void DialController::start()
     m_windows->makePanel(m_tab->windowHandle());
     m_windows->makePanel(m_panel->windowHandle());
     relayout();
+    // The tab never takes the pointer, from its first moment on the screen:
+    // only the pointer's position near it matters.
+    m_windows->setInputRegion(m_tab->windowHandle(), QRegion());
     m_tab->show();
     m_windows->makePanel(m_tab->windowHandle());
-    // The tab never takes the pointer: only its position near it matters.
-    m_windows->setInputRegion(m_tab->windowHandle(), QRegion());
     applyShapes();
 
     m_connections << connect(m_pointer.get(), &PointerWatch::moved, this, [this] { m_machine.moved(m_clock.elapsed()); });

@@ -57,7 +57,8 @@ private Q_SLOTS:
         QCOMPARE(world.panelFrame, QRectF(348, 380, 744, 520));
         QCOMPARE(model->notchSize(), QSizeF(168, 24));
         QVERIFY(!model->hasNotch());
-        // The pill at rest shows nothing clickable: every click passes through.
+        // At rest nothing grows beyond the pill: the machine asks for no input
+        // area of its own (the drawn pill itself takes its clicks).
         QVERIFY(world.inputRegion.isEmpty());
         move(inNotch);
         QVERIFY(model->near());

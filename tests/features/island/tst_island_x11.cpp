@@ -27,8 +27,10 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace IslandOnScreen;
@@ -144,6 +146,24 @@ private:
     {
         const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId});
         return {infoField(info, "Width"), infoField(info, "Height")};
+    }
+    /// Whether the X server gives a click at this point of the panel window
+    /// to the island (its input shape holds the point).
+    bool takesClickAt(const QPoint& p)
+    {
+        const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> c(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+        const auto window = static_cast<xcb_window_t>(windowId.toUInt(nullptr, 0));
+        const std::unique_ptr<xcb_shape_get_rectangles_reply_t, decltype(&std::free)> r(
+            xcb_shape_get_rectangles_reply(c.get(), xcb_shape_get_rectangles(c.get(), window, XCB_SHAPE_SK_INPUT), nullptr),
+            &std::free);
+        if (!r)
+            return false;
+        const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(r.get());
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(r.get()); ++i) {
+            if (QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height).contains(p))
+                return true;
+        }
+        return false;
     }
     QString shapeExtents()
     {
@@ -261,6 +281,11 @@ private Q_SLOTS:
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
         QTRY_COMPARE_WITH_TIMEOUT(below.presses, 1, patience);
         QCOMPARE(below.last, QPoint(screen.center().x() - 300, 200));
+        // The resting pill takes a click on it itself, before the pointer was
+        // seen near it (it rested there as the program started, or jumped
+        // there and clicked at once); a click beside it passes through.
+        QVERIFY(takesClickAt(QPoint(372, 10)));
+        QVERIFY(!takesClickAt(QPoint(372 - 150, 10)));
         keep(grab(), "closed.png");
         // The transparent panel shows the window below; the pill is black.
         const QImage closed = grab();
