@@ -42,10 +42,14 @@ namespace {
 constexpr int settle = patience;
 
 /// The open island covers the middle of the grab: dark there instead of the
-/// light window below (its content, such as drop zones, may draw on it).
+/// light window below. Its content draws on it (text, a blinking caret, drop
+/// zones), so most of a line across the middle is looked at, not one point.
 bool openIslandAt(const QImage& image)
 {
-    return QColor(image.pixel(372, 150)).lightness() < 100;
+    int dark = 0, all = 0;
+    for (int x = 172; x <= 572; x += 4, ++all)
+        dark += QColor(image.pixel(x, 150)).lightness() < 100 ? 1 : 0;
+    return dark * 2 > all;
 }
 
 /// A lit switch of the controls tile: its 32 × 24 accent-filled box.
@@ -326,16 +330,22 @@ private Q_SLOTS:
         QVERIFY(openShown());
         QTRY_VERIFY_WITH_TIMEOUT(!openShown(), settle);
         if (clipped) {
+            // The shrinking outline's extents round either way on its last
+            // steps: only the pill seen twice, 300 ms apart, is the pill at rest.
             QStringList trace;
-            const bool back = QTest::qWaitFor([&] {
+            const auto look = [&] {
                 const QString now = shapeExtents();
                 if (trace.isEmpty() || trace.last() != now)
                     trace << now;
-                return now == pill;
+                return now;
+            };
+            const bool back = QTest::qWaitFor([&] {
+                if (look() != pill)
+                    return false;
+                QTest::qWait(300);
+                return look() == pill;
             }, patience);
-            const QString last = shapeExtents();
-            QVERIFY2(back && last == pill, qPrintable(QStringLiteral("the shape went %1, then %2; the pill was %3")
-                                                          .arg(trace.join(QLatin1Char(' ')), last, pill)));
+            QVERIFY2(back, qPrintable(QStringLiteral("the shape went %1; the pill was %2").arg(trace.join(QLatin1Char(' ')), pill)));
         }
         // Once at rest the window is small again, at the same place, and the
         // pill looks as it did.
