@@ -158,16 +158,22 @@ private Q_SLOTS:
     }
 
     /// Opens the island at the assistant page and finds the card's
-    /// microphone once the engine has answered; null when it did not show.
+    /// microphone once the engine has answered and the card has come to
+    /// rest (a click on a card still moving in lands beside the button);
+    /// null when it did not show.
     QPoint openAtTheCard()
     {
         QPoint mic;
         const auto shown = [&] {
             const QImage shot = grab();
-            mic = microphone(shot);
-            return !mic.isNull() && buttonAt(shot, mic);
+            const QPoint seen = microphone(shot);
+            const bool still = !seen.isNull() && seen == mic && buttonAt(shot, seen);
+            mic = seen;
+            return still;
         };
         // The island may still be open at the card from before.
+        shown();
+        QTest::qWait(150);
         if (shown())
             return mic;
         X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+i")});
