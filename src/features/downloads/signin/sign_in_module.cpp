@@ -190,7 +190,9 @@ void release(std::function<void()> done)
         return;
     }
     profile->cookieStore()->deleteAllCookies();
-    profile->clearHttpCache();
+    // The cache lies in the profile's folder, which the caller removes; a
+    // cache clear still running when the profile is deleted would call back
+    // into the half-destroyed profile and read its freed cache path.
     // The engine finishes its writes on its own threads after the profile
     // is gone; the caller removes the folder after that.
     QTimer::singleShot(200, [profile, done] {
