@@ -191,7 +191,8 @@ private Q_SLOTS:
         QCOMPARE(hook.readAllStandardOutput(), decision + '\n');
         // The card is gone; the island keeps the keyboard it was opened with
         // until the user clicks elsewhere.
-        QTRY_VERIFY_WITH_TIMEOUT(buttonRow(grab()).size() != 4, patience);
+        // Told by a still picture: a card fading out may show its row in part.
+        QVERIFY(QTest::qWaitFor([this] { return buttonRow(settledGrab()).size() != 4; }, patience));
         clickAt(QPoint(screen.center().x() - 500, 350));
         QTRY_VERIFY_WITH_TIMEOUT(!openShown(), patience);
     }
