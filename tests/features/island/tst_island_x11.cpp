@@ -199,9 +199,9 @@ private:
         // The pointer at the notch opens the island; where the jump there
         // reached it before the backdrop had settled, a click does, as it
         // does for a user.
-        if (!QTest::qWaitFor([this] { return openShown(); }, settle)) {
+        if (!shownOpen(true)) {
             clickAt(QPoint(screen.center().x(), 2));
-            if (!QTest::qWaitFor([this] { return openShown(); }, settle))
+            if (!shownOpen(true))
                 return false;
         }
         pointTo(screen.center().x(), 18);
@@ -677,7 +677,7 @@ private Q_SLOTS:
 
         // The files page: its tab is the first.
         pointTo(screen.center().x(), 0);
-        QVERIFY(QTest::qWaitFor([this] { return openShown(); }, settle));
+        QVERIFY(shownOpen(true));
         pointTo(screen.center().x(), 18);
         QImage page = settledGrab();
         const QList<int> tabs = TilePages::tabCentres(page);
@@ -733,7 +733,7 @@ private Q_SLOTS:
         // is empty at once. The menu's last entry, "Aus der Ablage nehmen".
         // The island may have closed behind the drag: the top edge opens it.
         pointTo(screen.center().x(), 0);
-        QVERIFY(QTest::qWaitFor([this] { return openShown(); }, settle));
+        QVERIFY(shownOpen(true));
         pointTo(screen.center().x(), 18);
         X11Tools::clickAt(QPoint(itemAt.x(), itemAt.y() - 10), 3);
         QTest::qWait(500);
