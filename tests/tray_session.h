@@ -6,6 +6,7 @@
 
 #include "x11_tools.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -79,19 +80,47 @@ struct TraySession {
     }
 
     /// Opens the tray menu and picks the entry `fromBottom` places above the
-    /// last one; false when the menu did not open.
+    /// last one; false when the menu did not open or did not take the keys.
     bool pick(int fromBottom)
     {
         using namespace X11Tools;
-        const qsizetype before = programWindows();
+        const QStringList before = programWindows();
         clickAt(icon.center(), 3);
-        // The menu is one more window of the program's.
-        if (!waitFor([&] { return programWindows() > before; }))
+        const QString menu = newProgramWindow(before);
+        if (menu.isEmpty()) {
+            qInfo("no tray menu appeared");
             return false;
-        QTest::qWait(100);
-        for (int i = 0; i <= fromBottom; ++i)
+        }
+        // The menu hears the keys once it holds the keyboard, which it takes a
+        // moment after it shows. Its first Up highlights the last entry; until
+        // the picture shows that, the Up went elsewhere and is sent again.
+        const QRect area = screenRect(menu);
+        QImage drawn;
+        const bool still = waitFor([&] {
+            const QImage first = grabScreen(area);
+            QTest::qWait(150);
+            drawn = grabScreen(area);
+            return first == drawn;
+        });
+        if (!still) {
+            qInfo("the tray menu never came to rest");
+            return false;
+        }
+        const bool heard = waitFor([&] {
+            xdotool({QStringLiteral("key"), QStringLiteral("Up")});
+            return waitFor([&] { return grabScreen(area) != drawn; }, 5000);
+        });
+        if (!heard) {
+            qInfo("the tray menu never took the keys");
+            return false;
+        }
+        for (int i = 0; i < fromBottom; ++i)
             xdotool({QStringLiteral("key"), QStringLiteral("Up")});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        if (!waitFor([&] { return !programWindows().contains(menu); })) {
+            qInfo("the tray menu stayed open after Return");
+            return false;
+        }
         return true;
     }
 

@@ -202,13 +202,31 @@ inline QString windowNamed(const QString& title, bool visible = true)
     return xdotool(args).section(QLatin1Char('\n'), 0, 0);
 }
 
-/// How many windows of the program are visible.
-inline qsizetype programWindows()
+/// The program's visible windows.
+inline QStringList programWindows()
 {
     return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
                     QStringLiteral("quellix")})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-        .size();
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+/// Waits for a visible window of the program that is not among `before`;
+/// its id, or nothing. A count would miss it when one of `before` (a toast,
+/// a label) closes meanwhile.
+inline QString newProgramWindow(const QStringList& before, int milliseconds = patience)
+{
+    QString found;
+    waitFor(
+        [&] {
+            for (const QString& id : programWindows())
+                if (!before.contains(id)) {
+                    found = id;
+                    return true;
+                }
+            return false;
+        },
+        milliseconds);
+    return found;
 }
 
 /// Where a window is on the screen (its content, without the frame).

@@ -45,6 +45,7 @@ using X11Tools::run;
 using X11Tools::clickAt;
 using X11Tools::keepShot;
 using X11Tools::programWindows;
+using X11Tools::newProgramWindow;
 using X11Tools::screenRect;
 using X11Tools::windowNamed;
 using X11Tools::xdotool;
@@ -165,10 +166,13 @@ class TestSettingsX11 final : public QObject {
     /// Types a path into the file dialog that the click opens and accepts it.
     void answerFileDialog(QPoint click, const QString& path)
     {
-        const qsizetype before = programWindows();
+        const QStringList before = programWindows();
         clickAt(click);
-        QTRY_VERIFY_WITH_TIMEOUT(programWindows() > before, patience);
-        QTest::qWait(500);
+        const QString dialog = newProgramWindow(before);
+        QVERIFY(!dialog.isEmpty());
+        // The keys go to the dialog once the window manager has made it the
+        // active window.
+        QVERIFY(X11Tools::waitFor([&] { return xdotool({QStringLiteral("getactivewindow")}).toULongLong() == dialog.toULongLong(); }));
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), path});
         QTest::qWait(200);

@@ -133,9 +133,9 @@ private Q_SLOTS:
         const QImage open = settled([this] { return top(260); });
         const QList<int> tabs = TilePages::tabCentres(open);
         QVERIFY(!tabs.isEmpty());
-        const qsizetype before = X11Tools::programWindows();
+        const QStringList before = X11Tools::programWindows();
         pointTo(screen.center().x() - 372 + tabs.first(), 16);
-        const bool tip = QTest::qWaitFor([&] { return X11Tools::programWindows() > before; }, 5000);
+        const bool tip = !X11Tools::newProgramWindow(before, 5000).isEmpty();
         keep(QGuiApplication::primaryScreen()->grabWindow(0, screen.center().x() - 372, 0, 744, 120).toImage(),
              "tab_tooltip.png");
         QVERIFY2(tip, "no help text appeared over the tab");
@@ -226,9 +226,9 @@ private Q_SLOTS:
         QVERIFY2(light < 252 * 150 / 10, qPrintable(QStringLiteral("%1 light pixels among the files").arg(light)));
 
         // A right click on the first file offers what to do with it.
-        const qsizetype before = X11Tools::programWindows();
+        const QStringList before = X11Tools::programWindows();
         X11Tools::clickAt(at.topLeft() + QPoint(50, 60), 3, 200);
-        const bool menu = QTest::qWaitFor([&] { return X11Tools::programWindows() > before; }, 5000);
+        const bool menu = !X11Tools::newProgramWindow(before, 5000).isEmpty();
         keep(QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), at.width() + 220, at.height() + 120).toImage(),
              "shelf_palette_menu.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
