@@ -33,6 +33,8 @@ protected:
 class TstWindowSystemX11 final : public QObject {
     Q_OBJECT
     std::unique_ptr<X11WindowSystem> ws;
+    // Every active window the window system has reported, from its start.
+    std::unique_ptr<QSignalSpy> reported;
     QProcess message;
     Counting window;
 
@@ -50,6 +52,7 @@ private Q_SLOTS:
     {
         X11_TOOLS_REQUIRE("wmctrl", "xprop", "xmessage", "xdotool");
         ws = std::make_unique<X11WindowSystem>();
+        reported = std::make_unique<QSignalSpy>(ws.get(), &WindowSystem::activeWindowChanged);
         QVERIFY(waitFor([this] { return ws->available(); }));
         message.start(QStringLiteral("xmessage"), {QStringLiteral("-name"), QStringLiteral("probe"), QStringLiteral("-title"),
                                                    QStringLiteral("Nachricht"), QStringLiteral("-geometry"),
@@ -100,16 +103,22 @@ private Q_SLOTS:
     {
         const auto note = byTitle(QStringLiteral("Nachricht"));
         QVERIFY(note);
+        // A quick change away and back may reach the window system as one
+        // look that finds nothing new. So that the note's activation is news
+        // to it, the test's own window is made active first, and reported so.
+        auto lastReported = [this] { return reported->isEmpty() ? 0u : reported->last().at(0).toUInt(); };
+        const auto own = quint32(window.winId());
+        ws->activate(own);
+        QVERIFY(waitFor([&] { return lastReported() == own; }));
         ws->move(note->id, QRect(40, 50, 500, 400));
         QVERIFY(waitFor([&] { return ws->client(note->id)->frame == QRect(40, 50, 500, 400); }));
         ws->minimize(note->id);
         QVERIFY(waitFor([&] { return ws->client(note->id)->minimized; }));
         QVERIFY(run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(note->id), QStringLiteral("_NET_WM_STATE")})
                     .contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
-        QSignalSpy active(ws.get(), &WindowSystem::activeWindowChanged);
         ws->activate(note->id);
         QVERIFY(waitFor([&] { return !ws->client(note->id)->minimized && ws->activeWindow() == note->id; }));
-        QVERIFY(waitFor([&] { return !active.isEmpty(); }));
+        QVERIFY(waitFor([&] { return lastReported() == note->id; }));
         QTest::qWait(300);
         const QImage picture = ws->picture(note->id, QSize(250, 250));
         QCOMPARE(picture.width(), 250);
