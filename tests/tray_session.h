@@ -95,17 +95,7 @@ struct TraySession {
         // moment after it shows. Its first Up highlights the last entry; until
         // the picture shows that, the Up went elsewhere and is sent again.
         const QRect area = screenRect(menu);
-        QImage drawn;
-        const bool still = waitFor([&] {
-            const QImage first = grabScreen(area);
-            QTest::qWait(150);
-            drawn = grabScreen(area);
-            return first == drawn;
-        });
-        if (!still) {
-            qInfo("the tray menu never came to rest");
-            return false;
-        }
+        const QImage drawn = settled([&] { return grabScreen(area); });
         const bool heard = waitFor([&] {
             xdotool({QStringLiteral("key"), QStringLiteral("Up")});
             return waitFor([&] { return grabScreen(area) != drawn; }, 5000);

@@ -63,6 +63,22 @@ inline QImage grabScreen(const QRect& area)
     return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
 }
 
+/// What `grab` shows once springs, fades and layout have finished: three
+/// grabs in a row, 150 ms apart, that agree.
+template<typename Grab>
+inline QImage settled(Grab grab)
+{
+    QImage last = grab();
+    int same = 0;
+    for (int i = 0; i < 60 && same < 2; ++i) {
+        QTest::qWait(150);
+        const QImage now = grab();
+        same = now == last ? same + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
 /// A picture of the area for people, written to the folder
 /// QUELLIX_SCREENSHOTS names, and only when it names one.
 inline void keepShot(const QRect& area, const char* name)
@@ -200,6 +216,12 @@ inline QString windowNamed(const QString& title, bool visible = true)
         args << QStringLiteral("--onlyvisible");
     args << QStringLiteral("--name") << QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
     return xdotool(args).section(QLatin1Char('\n'), 0, 0);
+}
+
+/// The active window (_NET_ACTIVE_WINDOW) as xdotool names windows, or nothing.
+inline QString activeWindow()
+{
+    return xdotool({QStringLiteral("getactivewindow")});
 }
 
 /// The program's visible windows.

@@ -172,7 +172,7 @@ class TestSettingsX11 final : public QObject {
         QVERIFY(!dialog.isEmpty());
         // The keys go to the dialog once the window manager has made it the
         // active window.
-        QVERIFY(X11Tools::waitFor([&] { return xdotool({QStringLiteral("getactivewindow")}).toULongLong() == dialog.toULongLong(); }));
+        QVERIFY(X11Tools::waitFor([&] { return X11Tools::activeWindow() == dialog; }));
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), path});
         QTest::qWait(200);

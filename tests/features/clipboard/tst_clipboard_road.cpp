@@ -26,6 +26,7 @@ namespace {
 
 using X11Tools::pointTo;
 using X11Tools::run;
+using X11Tools::activeWindow;
 using X11Tools::xdotool;
 
 void xclipCopy(const QByteArray& text)
@@ -58,8 +59,6 @@ QString windowOf(const QString& instance)
         .trimmed()
         .section(QLatin1Char('\n'), 0, 0);
 }
-
-QString activeWindow() { return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed(); }
 
 /// An installed application: a desktop entry with its window class and a
 /// one-colour icon, so the test can find it on screen.

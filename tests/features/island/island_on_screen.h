@@ -26,6 +26,7 @@ namespace IslandOnScreen {
 
 using X11Tools::pointTo;
 using X11Tools::run;
+using X11Tools::settled;
 using X11Tools::xdotool;
 using X11Tools::waitFor;
 
@@ -86,22 +87,6 @@ bool openOver(Backdrop& backdrop, const QRect& screen, Shown openShown)
         return false;
     pointTo(screen.center().x(), 18);
     return true;
-}
-
-/// What `grab` shows once springs, fades and layout have finished: three
-/// grabs in a row, 150 ms apart, that agree.
-template<typename Grab>
-QImage settled(Grab grab)
-{
-    QImage last = grab();
-    int same = 0;
-    for (int i = 0; i < 60 && same < 2; ++i) {
-        QTest::qWait(150);
-        const QImage now = grab();
-        same = now == last ? same + 1 : 0;
-        last = now;
-    }
-    return last;
 }
 
 /// The boxes of connected pixels near the island's accent colour.
