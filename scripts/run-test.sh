@@ -31,44 +31,81 @@ mark="$scratch"
 export QUELLIX_TEST_RUN="$mark"
 # The sessions of the servers: a process may hide its environment (one that
 # guards secrets makes itself undumpable) but stays in the session it was
-# started in unless it leaves it, and what leaves it keeps the mark.
+# started in unless it leaves it, and what leaves it keeps the mark. Each
+# server is kept as "pid:start time", so that a server that has ended, whose
+# number the kernel may give to a stranger, no longer counts.
 sessions=""
 
-# The processes of this run that are still alive, one pid a line (few
-# tools: on a loaded machine every process started costs).
+# "pid:start time" of a process, the pair that names it for good (a number
+# alone may be taken again once the process is gone).
+identity() {
+  local stat
+  stat=$(cat /proc/"$1"/stat 2>/dev/null) || return 1
+  # pid (name) state ppid group session ... start time is the 22nd field;
+  # the name may hold anything, so the fields are counted after it.
+  stat=${stat##*) }
+  set -- "$1" $stat
+  echo "$1:${21}"
+}
+
+# The processes of this run that are still alive, one "pid:start time" a
+# line: those that carry the mark, those in the session of a server of ours
+# that is still the same process, and those of the given identities that are
+# still the same processes (found before, when their server still lived).
+# Few tools: on a loaded machine every process started costs.
 run_processes() (
   # Its own tools must not carry the mark.
   unset QUELLIX_TEST_RUN
-  local f
+  local marked="" f
   for f in $(grep -lsz -F -x "QUELLIX_TEST_RUN=$mark" /proc/[0-9]*/environ); do
     f=${f#/proc/}
-    echo "${f%/environ}"
+    marked+=" ${f%/environ}"
   done
-  if [ -n "$sessions" ]; then
-    # pid (name) state ppid group session ...; the name may hold anything.
-    cat /proc/[0-9]*/stat 2>/dev/null | awk -v s=" $sessions " '{
-      pid = $1; sub(/^.*\) /, ""); if ($1 != "Z" && index(s, " " $4 " ")) print pid }'
-  fi
+  cat /proc/[0-9]*/stat 2>/dev/null | awk -v m="$marked " -v s="$sessions" -v k="${1:-}" '
+    { pid = $1; sub(/^.*\) /, ""); state[pid] = $1; sid[pid] = $4; start[pid] = $20 }
+    END {
+      n = split(s, list, " ")
+      for (i = 1; i <= n; i++) { split(list[i], p, ":"); if (p[1] in start && start[p[1]] == p[2]) ours[p[1]] = 1 }
+      n = split(k, list, " ")
+      for (i = 1; i <= n; i++) { split(list[i], p, ":"); if (p[1] in start && start[p[1]] == p[2]) known[p[1]] = 1 }
+      for (pid in state) {
+        if (state[pid] == "Z") continue
+        if (index(" " m, " " pid " ") || (sid[pid] in ours) || (pid in known)) print pid ":" start[pid]
+      }
+    }'
 )
 
+# Signals the processes of the given identities that are still the same
+# processes.
+signal_run() {
+  local signal=$1 id pids=""
+  shift
+  for id in $(run_processes "$*"); do
+    case " $* " in *" $id "*) pids+=" ${id%%:*}" ;; esac
+  done
+  [ -n "$pids" ] && kill "-$signal" $pids 2>/dev/null
+}
+
 # Ends every process of the run: politely, then, after 3 s, by force (a
-# service may ignore the polite signal).
+# service may ignore the polite signal). What the first look finds stays
+# known by its identity, so a service in a server's session is still ended
+# after the server itself has gone.
 end_run() {
-  local pids until=$((SECONDS + 3))
-  pids=$(run_processes)
-  if [ -n "$pids" ]; then
-    kill -TERM $pids 2>/dev/null
-    while [ -n "$pids" ] && [ "$SECONDS" -lt "$until" ]; do
+  local ids until=$((SECONDS + 3))
+  ids=$(run_processes)
+  if [ -n "$ids" ]; then
+    signal_run TERM $ids
+    while [ -n "$ids" ] && [ "$SECONDS" -lt "$until" ]; do
       sleep 0.1
-      pids=$(run_processes)
+      ids=$(run_processes "$ids")
     done
-    if [ -n "$pids" ]; then
-      kill -KILL $pids 2>/dev/null
+    if [ -n "$ids" ]; then
+      signal_run KILL $ids
       # Gone when the runner ends: a killed process takes a moment to die.
       until=$((SECONDS + 5))
-      while [ -n "$pids" ] && [ "$SECONDS" -lt "$until" ]; do
+      while [ -n "$ids" ] && [ "$SECONDS" -lt "$until" ]; do
         sleep 0.1
-        pids=$(run_processes)
+        ids=$(run_processes "$ids")
       done
     fi
   fi
@@ -101,7 +138,9 @@ reports=""
 if [ "${QUELLIX_SANITIZER_REPORTS:-0}" = 1 ]; then
   reports="$scratch/sanitizer"
   mkdir -p "$reports"
-  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}log_path=$reports/asan"
+  # A process the sanitizer ends (a finding, or its own crash at exit) ends
+  # with a code of its own, never a test's count of failures.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}log_path=$reports/asan:exitcode=86"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}log_path=$reports/ubsan"
 fi
 finish() {
@@ -144,7 +183,7 @@ start_x11() {
   # A test may ask for another screen size (QUELLIX_X11_SCREEN=1440x900x24).
   setsid Xvfb -displayfd 4 -screen 0 "${QUELLIX_X11_SCREEN:-1920x1080x24}" -nolisten tcp \
     4>"$fifo" </dev/null >>"$logs/xvfb.log" 2>&1 &
-  sessions+=" $!"
+  sessions+=" $(identity $!)"
   read -r -t 60 n <"$fifo" || { echo "Xvfb did not start"; return 1; }
   export DISPLAY=":$n"
   if command -v openbox >/dev/null; then
@@ -159,7 +198,7 @@ start_x11() {
       if [ -z "$wm" ] || ! alive "$wm"; then
         setsid openbox </dev/null >>"$logs/openbox.log" 2>&1 &
         wm=$!
-        sessions+=" $wm"
+        sessions+=" $(identity "$wm")"
       fi
       sleep 0.1
     done
@@ -180,7 +219,7 @@ start_bus() {
   mkfifo "$fifo"
   setsid dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
     --print-address=3 3>"$fifo" </dev/null >>"$logs/dbus.log" 2>&1 &
-  sessions+=" $!"
+  sessions+=" $(identity $!)"
   read -r -t 60 address <"$fifo" || { echo "dbus-daemon did not start"; return 1; }
   export DBUS_SESSION_BUS_ADDRESS="$address"
 }
@@ -190,12 +229,18 @@ attempt() {
   if [ "${QUELLIX_NEEDS_X11:-0}" = 1 ]; then start_x11 || return 1; fi
   if [ "${QUELLIX_NEEDS_PULSE:-0}" = 1 ]; then
     start_pulse "$scratch/pulse" "$logs/pulseaudio.log" || return 1
-    sessions+=" $pulse_pid"
+    sessions+=" $(identity "$pulse_pid")"
   fi
   if [ "${QUELLIX_NEEDS_DBUS:-0}" = 1 ]; then start_bus || return 1; fi
   # In the background, so that a signal to the runner is handled at once;
-  # the test keeps the runner's standard input.
-  "$@" <&0 &
+  # the test keeps the runner's standard input. Under the sanitizers a Qt
+  # test also writes its verdicts into a file, which tells a failed test
+  # from a sanitizer that ended a passed one.
+  if [ -n "$reports" ] && [[ "$(basename "$1")" == tst_* ]] && [ -x "$1" ]; then
+    "$@" -o "$scratch/verdicts.txt,txt" -o -,txt <&0 &
+  else
+    "$@" <&0 &
+  fi
   test=$!
   wait "$test"; rc=$?
   end_run
@@ -209,13 +254,20 @@ attempt "$@"; rc=$?
 # 11"). That is no finding about this program, and switching the TLS scan off
 # reports false leaks: the test runs once more, from a fresh scratch folder.
 # (The crash may be a program's the test started, after the test passed.)
+# A test that failed by itself is not run again: its failure stands, whether
+# or not the tracer crashed too.
+failed_by_itself() {
+  [ "$rc" != 0 ] && [ "$rc" != 86 ] && return 0
+  grep -qs "^FAIL!" "$scratch/verdicts.txt"
+}
 if [ -n "$reports" ] && grep -qs "Tracer caught signal" "$reports"/* \
-   && ! grep -qsE "ERROR: [A-Za-z]+Sanitizer|runtime error:" "$reports"/*; then
+   && ! grep -qsE "ERROR: [A-Za-z]+Sanitizer|runtime error:" "$reports"/* && ! failed_by_itself; then
   echo "LeakSanitizer's tracer crashed at the end (no finding); the test runs once more" >&2
   rm -rf "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$reports" \
     "$logs" "$scratch/pulse"
   [ -d "$scratch/appdata" ] && rm -rf "$scratch/appdata"
   [ -d "$scratch/claude" ] && rm -rf "$scratch/claude"
+  rm -f "$scratch/verdicts.txt"
   mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$reports" "$logs"
   mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
   attempt "$@"; rc=$?

@@ -15,8 +15,18 @@ done
 /usr/bin/python3 -c 'import dbus' 2>/dev/null || { echo "SKIP: needs python3-dbus (scripts/install-deps.sh)"; exit 77; }
 
 dir=$(mktemp -d /tmp/quellix-runner-check.XXXXXX)
-# Whatever the runner left is ended here, so that this check holds nothing up.
-left_over() { cat "$dir/pids" 2>/dev/null; }
+# Each process of the check is written down as "pid start-time": a number
+# alone may belong to a stranger once the process has gone.
+start_of() { sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f20; }
+# The processes written down that still run as themselves. Whatever the
+# runner left is ended here, so that this check holds nothing up.
+left_over() {
+  local pid start state
+  while read -r pid start; do
+    state=$(sed 's/^.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f1)
+    [ -n "$state" ] && [ "$state" != Z ] && [ "$(start_of "$pid")" = "$start" ] && echo "$pid"
+  done <"$dir/pids" 2>/dev/null
+}
 trap 'p=$(left_over); [ -n "$p" ] && kill -KILL $p 2>/dev/null; rm -rf "$dir"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
@@ -36,8 +46,12 @@ bus.request_name('ch.tarnwick.QuellixRunnerCheck')
 # Both ignore the polite signal too (an ignored signal stays ignored).
 away = subprocess.Popen(['/bin/sleep', '1000'], start_new_session=True)
 bare = subprocess.Popen(['/bin/sleep', '1000'], env={})
+def start_of(pid):
+    with open('/proc/%d/stat' % pid) as f:
+        return f.read().rsplit(') ', 1)[1].split()[19]
 with open(folder + '/pids', 'a') as f:
-    f.write('%d\n%d\n%d\n' % (os.getpid(), away.pid, bare.pid))
+    for pid in (os.getpid(), away.pid, bare.pid):
+        f.write('%d %s\n' % (pid, start_of(pid)))
 while True:
     print('the service is still here', flush=True)
     time.sleep(0.2)
@@ -48,7 +62,7 @@ dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/D
   org.freedesktop.DBus.StartServiceByName string:ch.tarnwick.QuellixRunnerCheck uint32:0 >/dev/null || exit 1
 printf '%s\n' "$DISPLAY" "$DBUS_SESSION_BUS_ADDRESS" "$PULSE_SERVER" "$QUELLIX_TEST_RUN" >"$dir/servers"
 sleep 1000 &
-echo $! >>"$dir/pids"
+echo "$! $(sed 's/^.*) //' /proc/$!/stat | cut -d' ' -f20)" >>"$dir/pids"
 echo "the test is done"
 EOF
 
@@ -81,13 +95,8 @@ grep -q "the test is done" "$dir/output" || fail "the test did not run to its en
 [ "$(wc -l <"$dir/pids" 2>/dev/null)" = 4 ] || fail "the service or the test's child did not start"
 
 # Gone means no process, or one that has ended and waits to be reaped.
-alive() {
-  local state
-  state=$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
-  [ -n "$state" ] && [ "$state" != Z ]
-}
 for pid in $(left_over); do
-  alive "$pid" && fail "process $pid ($(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)) outlived the test"
+  fail "process $pid ($(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)) outlived the test"
 done
 # (The X server's display number may be taken by another server as soon as
 # it is free: the run's own processes are looked for instead.)
