@@ -1,6 +1,9 @@
-// The agent's settings.json as the user wrote it, changed in place: the
-// result reads back as the object asked for, and a text asked to read as
-// what it already is comes out byte for byte as it went in.
+// The agent's settings.json as the user wrote it, changed in place. Every
+// object Qt reads gets a result (no result is the fault «Verbinden» would
+// show); a text asked to read as what it already is comes out byte for byte
+// as it went in; and the hook installer's edit keeps every byte outside
+// "hooks": the text and the edited one, each with "hooks" taken out, are
+// the same bytes.
 #include "features/agent/rules/json_in_place.h"
 #include "features/agent/service/hook_installer.h"
 
@@ -16,13 +19,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!doc.isObject())
         return 0;
     const QJsonObject object = doc.object();
-    if (const std::optional<QByteArray> same = JsonInPlace::rewrite(original, object))
-        require(*same == original);
+    const std::optional<QByteArray> same = JsonInPlace::rewrite(original, object);
+    require(same && *same == original);
     const std::optional<QJsonObject> installed =
         ClaudeHooks::install(object, QStringLiteral("/opt/quellix/bin/quellix"));
     if (!installed)
         return 0;
-    if (const std::optional<QByteArray> changed = JsonInPlace::rewrite(original, *installed))
-        require(QJsonDocument::fromJson(*changed).object() == *installed);
+    const std::optional<QByteArray> changed = JsonInPlace::rewrite(original, *installed);
+    require(changed.has_value());
+    // Outside "hooks" nothing moved.
+    QJsonObject rest = object;
+    rest.remove(QStringLiteral("hooks"));
+    const std::optional<QByteArray> before = JsonInPlace::rewrite(original, rest);
+    const std::optional<QByteArray> after = JsonInPlace::rewrite(*changed, rest);
+    require(before && after && *before == *after);
     return 0;
 }

@@ -64,7 +64,8 @@ inline QImage grabScreen(const QRect& area)
 }
 
 /// What `grab` shows once springs, fades and layout have finished: three
-/// grabs in a row, 150 ms apart, that agree.
+/// grabs in a row, 150 ms apart, that agree. A picture that never comes to
+/// rest in 9 s is returned as it was last, and the test's output says so.
 template<typename Grab>
 inline QImage settled(Grab grab)
 {
@@ -76,6 +77,8 @@ inline QImage settled(Grab grab)
         same = now == last ? same + 1 : 0;
         last = now;
     }
+    if (same < 2)
+        qWarning("settled: the picture did not come to rest in 9 s; its last state is used");
     return last;
 }
 

@@ -35,7 +35,7 @@ struct DesktopEntry {
 /// wins): listing, lookups and launching. Launching goes through the entry's
 /// own Exec line as the desktop specifies, never through a shell and never by
 /// running a path taken from elsewhere. Main thread only; the list is read
-/// on first use and again after reload().
+/// on first use and again once GIO's own monitor has seen a change.
 class DesktopEntries {
 public:
     virtual ~DesktopEntries() = default;
@@ -68,8 +68,10 @@ public:
     /// Starts the application of an installed entry. False with a German
     /// reason when there is no such entry or it cannot start.
     virtual bool launch(const QString& id, QString* error = nullptr) = 0;
-    /// The next call looks at the folders again: a desktop entry added,
-    /// changed or removed since shows in it.
+    /// Takes the news of a change the folders' monitor has seen but the
+    /// event loop has not yet delivered (one that is not GLib's own); a
+    /// desktop entry added, changed or removed since shows in the next call
+    /// once the monitor has seen it.
     virtual void reload() = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "features/agent/service/agent_server.h"
 #include "set_up_user.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -124,7 +125,13 @@ void TestSingleInstance::silentClientsLeaveRoomForAnAction()
     QVERIFY(path);
     const int base = openDescriptors();
     QList<int> silent;
+    // The holder makes room as it lets silent ones go; one that never does
+    // fails here with what it let in, not at the test runner's time-out.
+    const QDeadlineTimer ceiling(60'000);
     while (silent.size() < 100) {
+        if (ceiling.hasExpired())
+            QFAIL(qPrintable(QStringLiteral("the holder took %1 of 100 silent clients in 60 s and made no room for more")
+                                 .arg(silent.size())));
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&*path), sizeof *path) == 0)
             silent.append(fd);

@@ -279,35 +279,44 @@ private slots:
 
     void abortedOrOrphanedCallsStaySilent()
     {
+        // Each call is checked once its transfer has ended (a copy of the
+        // call sees the transfer go): an answer that was still to come would
+        // have come by then.
         LocalHttpServer server;
         server.set(QStringLiteral("/slow"), Answer{200, "late", Answer::Kind::answer, 300});
         int answers = 0;
+        QList<Http::Call> ended;
         Http::Request request;
         request.url = server.url(QStringLiteral("/slow"));
         Http::Call call = Http::send(request, this, [&](const Http::Reply&) { ++answers; });
         QVERIFY(call.running());
+        ended << call;
         call.abort();
         QVERIFY(!call.running());
         {
             QObject context;
-            Http::send(request, &context, [&](const Http::Reply&) { ++answers; });
+            ended << Http::send(request, &context, [&](const Http::Reply&) { ++answers; });
         }
         // The same for a body bound for a file, which leaves no file behind.
         QTemporaryDir dir;
         Http::Request saved = request;
         saved.saveTo = dir.filePath(QStringLiteral("part"));
         Http::Call toFile = Http::send(saved, this, [&](const Http::Reply&) { ++answers; });
+        ended << toFile;
         toFile.abort();
         {
             QObject context;
-            Http::send(saved, &context, [&](const Http::Reply&) { ++answers; });
+            ended << Http::send(saved, &context, [&](const Http::Reply&) { ++answers; });
         }
-        // A third call shows the loop ran long enough for the first two.
+        for (qsizetype i = 0; i < ended.size(); ++i)
+            QTRY_VERIFY2_WITH_TIMEOUT(!ended.at(i).running(), qPrintable(QStringLiteral("transfer %1 never ended").arg(i)),
+                                      30'000);
+        QCOMPARE(answers, 0);
+        QVERIFY(!QFile::exists(saved.saveTo));
+        // The server still answers: the calls above did not stop it.
         const auto reply = fetch(request);
         QVERIFY(reply && reply->success());
-        QTest::qWait(100);
         QCOMPARE(answers, 0);
-        QTRY_VERIFY(!QFile::exists(saved.saveTo));
     }
 
     void waitsOnAWorkerThread()

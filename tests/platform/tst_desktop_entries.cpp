@@ -71,10 +71,10 @@ private Q_SLOTS:
 
     void reloadSeesEntriesAddedAndRemoved()
     {
-        // The list is kept between calls; reload() looks at the folders again.
+        // The list is kept between calls and follows GIO's own news of a
+        // change, with nobody asking it to look again.
         auto entries = DesktopEntries::create();
         const auto names = [&] {
-            entries->reload();
             QStringList out;
             for (const DesktopEntry& e : entries->all())
                 out << e.name;

@@ -236,8 +236,10 @@ private Q_SLOTS:
         QCOMPARE(frame.size(), SettingsRoot::defaultSize());
         keepShot(frame, "settings-app-grid.png");
 
+        // The keys follow the click in the program's own queue once the window
+        // manager has given the window the keyboard.
+        QVERIFY(X11Tools::waitFor([&] { return X11Tools::activeWindow() == window; }));
         clickAt(frame.topLeft() + searchFieldCentre());
-        QTest::qWait(100);
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("Kurz")});
         QTest::qWait(200);
         keepShot(frame, "settings-search.png");
@@ -322,8 +324,12 @@ private Q_SLOTS:
         QVERIFY(!slider.isEmpty());
         const QPoint at = frame.topLeft() + slider.center();
         xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        const QImage before = grabScreen(frame);
         xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("40"), QStringLiteral("5")});
-        QTest::qWait(500);
+        // The steps have all been taken once the page has moved and come to
+        // rest; a slider that took one would have changed the volume by then.
+        QVERIFY(X11Tools::waitFor([&] { return grabScreen(frame) != before; }));
+        settled([&] { return grabScreen(frame); });
         keepShot(frame, "settings-keys-wheel.png");
         {
             Defaults suite(programSuite());

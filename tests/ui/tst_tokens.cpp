@@ -347,13 +347,24 @@ void TstTokens::replacingAnAnimationFromItsOwnStep()
     Wandering target;
     target.first = Motion::animate(&target, "level", 1.0, Motion::fade());
     QVERIFY(target.first);
+    // A witness of the same motion, started with it, ends when the first
+    // would have ended had it gone on.
+    QObject witness;
+    witness.setProperty("level", 0.0);
+    QPointer<QVariantAnimation> alongside = Motion::animate(&witness, "level", 1.0, Motion::fade());
+    QVERIFY(alongside);
     QTRY_VERIFY(target.turned);
     QVERIFY(target.firstOutlivedItsStep);
     QTRY_VERIFY(!target.first);
     QTRY_COMPARE(target.level(), 5.0);
+    QTRY_VERIFY(!alongside);
+    // Nothing moves it after it arrived: a further motion runs its course
+    // over the same ticks without a step of the target's.
     const int steps = target.steps;
-    QTest::qWait(300);
-    QCOMPARE(target.steps, steps); // nothing moves it after it arrived
+    QPointer<QVariantAnimation> after = Motion::animate(&witness, "level", 0.0, Motion::quick());
+    QVERIFY(after);
+    QTRY_VERIFY(!after);
+    QCOMPARE(target.steps, steps);
 }
 
 void TstTokens::replacedDelayedAnimationNeverStarts()
@@ -362,10 +373,17 @@ void TstTokens::replacedDelayedAnimationNeverStarts()
     target.setProperty("level", 0.0);
     QPointer<QVariantAnimation> waiting = Motion::animate(&target, "level", 9.0, Motion::contentIn());
     QVERIFY(waiting);
+    // A witness of the same delayed motion, started with it, ends when the
+    // replaced one would have ended had it started after all.
+    QObject witness;
+    witness.setProperty("level", 0.0);
+    QPointer<QVariantAnimation> alongside = Motion::animate(&witness, "level", 9.0, Motion::contentIn());
+    QVERIFY(alongside);
     QVERIFY(Motion::animate(&target, "level", 1.0, Motion::quick()));
     QTRY_VERIFY(!waiting);
     QTRY_COMPARE(target.property("level").toDouble(), 1.0);
-    QTest::qWait(Motion::contentIn().delayMs + Motion::contentIn().durationMs + 100);
+    QTRY_COMPARE(witness.property("level").toDouble(), 9.0);
+    QTRY_VERIFY(!alongside);
     QCOMPARE(target.property("level").toDouble(), 1.0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/net/emptied_file.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -80,7 +82,7 @@ public:
             connect(context, &QObject::destroyed, this, [this] { abortSilently(); });
         // The object outlives the worker: it goes only in ended(), the
         // worker's last message.
-        std::thread([job = m_job] { run(*job); }).detach();
+        startWorker(m_job);
     }
 
     void abortSilently()
@@ -124,6 +126,7 @@ public:
 
 private:
     static void run(Job& job);
+    static void startWorker(const std::shared_ptr<Job>& job);
 
     std::shared_ptr<Job> m_job;
     QPointer<QObject> m_context;
@@ -334,8 +337,77 @@ void FileTransfer::run(Job& job)
         job.detail = QString::fromLocal8Bit(std::strerror(errno));
     }
     job.fd = -1;
-    FileTransfer* owner = job.owner;
-    QMetaObject::invokeMethod(owner, [owner] { owner->ended(); }, Qt::QueuedConnection);
+}
+
+/// The worker threads of the transfers still running. The application's end
+/// stops and joins them, so that none is left inside the library while the
+/// program tears down around it.
+struct Workers {
+    std::mutex lock;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<Job> job;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::list<Worker> running;
+    bool quitting = false;
+
+    /// Kept for the life of the process: it is used until the very end.
+    static Workers& shared()
+    {
+        static Workers* workers = new Workers;
+        return *workers;
+    }
+
+    /// Called as the application object goes (a Qt post routine).
+    static void endAll()
+    {
+        Workers& w = shared();
+        std::list<Worker> ending;
+        {
+            const std::lock_guard<std::mutex> guard(w.lock);
+            w.quitting = true;
+            for (Worker& worker : w.running)
+                worker.job->stop = true;
+            ending.swap(w.running);
+        }
+        for (Worker& worker : ending)
+            worker.thread.join();
+    }
+};
+
+void FileTransfer::startWorker(const std::shared_ptr<Job>& job)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { qAddPostRoutine(&Workers::endAll); });
+    Workers& w = Workers::shared();
+    const std::lock_guard<std::mutex> guard(w.lock);
+    // Those that have ended are joined here, so the list stays short.
+    for (auto it = w.running.begin(); it != w.running.end();) {
+        if (*it->done) {
+            it->thread.join();
+            it = w.running.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (w.quitting) {
+        job->stop = true;
+        return;
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    w.running.push_back({std::thread([job, done] {
+                             run(*job);
+                             Workers& workers = Workers::shared();
+                             const std::lock_guard<std::mutex> ending(workers.lock);
+                             // Once the application is going, nobody is left to hear it.
+                             if (!workers.quitting) {
+                                 FileTransfer* owner = job->owner;
+                                 QMetaObject::invokeMethod(owner, [owner] { owner->ended(); }, Qt::QueuedConnection);
+                             }
+                             *done = true;
+                         }),
+                         job, done});
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString busService = QStringLiteral("org.a11y.Bus");
@@ -16,8 +18,11 @@ const QString registry = QStringLiteral("org.a11y.atspi.Registry");
 const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString accessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString action = QStringLiteral("org.a11y.atspi.Action");
+/// The least a call may wait for its answer; a walk gives each call what is
+/// left of its own time, so an application that answers late on a busy bus
+/// is waited for rather than read as having no menus.
 constexpr int callMs = 100;
-constexpr int actMs = 200;
+constexpr int actMs = 2000;
 /// ATSPI_STATE_ENABLED, in the first word of the state set.
 constexpr quint32 stateEnabled = 1u << 8;
 
@@ -45,25 +50,33 @@ public:
     QList<Item> search(qint64 pid, const Matches& matches, const std::function<bool()>& cancelled, int limit) override
     {
         QList<Item> out;
+        const QDeadlineTimer deadline(deadlineMs);
+        m_deadline = deadline;
+        m_lost = false;
         const auto bar = menuBar(pid);
         if (!bar)
             return out;
-        const QDeadlineTimer deadline(deadlineMs);
         int visits = 0;
         walk(childrenOf(*bar), {}, {}, 0, matches, cancelled, deadline, visits, limit, out);
+        // A call that got no answer in time left part of the menus unread:
+        // nothing rather than a part, so that the next search reads them again.
+        if (m_lost)
+            return {};
         return out;
     }
 
     Pressed press(qint64 pid, const Item& item) override
     {
+        m_deadline = QDeadlineTimer(deadlineMs);
+        m_lost = false;
         const auto bar = menuBar(pid);
         if (!bar)
-            return Pressed::noMenuBar;
+            return m_lost ? Pressed::failed : Pressed::noMenuBar;
         Ref at = *bar;
         for (const Step& step : item.steps) {
             const QList<Ref> children = childrenOf(at);
             if (step.index < 0 || step.index >= children.size() || nameOf(children.at(step.index)) != step.title)
-                return Pressed::changed;
+                return m_lost ? Pressed::failed : Pressed::changed;
             at = children.at(step.index);
         }
         if (!enabledOf(at) || nameOf(at) != item.title)
@@ -81,7 +94,21 @@ private:
     {
         QDBusMessage m = QDBusMessage::createMethodCall(ref.service, ref.path, interface, method);
         m.setArguments(args);
-        return m_bus.call(m, QDBus::Block, callMs);
+        return answered(m_bus.call(m, QDBus::Block, waitMs()));
+    }
+
+    /// What is left of the walk's time for one call.
+    int waitMs() const { return int(std::max<qint64>(callMs, m_deadline.remainingTime())); }
+
+    /// The reply, noting one that never came (the application or the bus too
+    /// busy to answer in time) as a part of the walk that was lost.
+    QDBusMessage answered(QDBusMessage reply) const
+    {
+        if (reply.type() == QDBusMessage::ErrorMessage
+            && (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+                || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout")))
+            m_lost = true;
+        return reply;
     }
 
     QList<Ref> childrenOf(const Ref& ref) const
@@ -140,7 +167,7 @@ private:
                                                         QStringLiteral("org.freedesktop.DBus"),
                                                         QStringLiteral("GetConnectionUnixProcessID"));
         m << service;
-        const QDBusMessage reply = m_bus.call(m, QDBus::Block, callMs);
+        const QDBusMessage reply = answered(m_bus.call(m, QDBus::Block, waitMs()));
         return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() ? reply.arguments().first().toLongLong()
                                                                                           : 0;
     }
@@ -175,7 +202,7 @@ private:
               int limit, QList<Item>& out) const
     {
         const auto over = [&] {
-            return visits >= maxVisits || out.size() >= limit || cancelled() || deadline.hasExpired();
+            return visits >= maxVisits || out.size() >= limit || cancelled() || deadline.hasExpired() || m_lost;
         };
         if (depth > maxDepth || over())
             return;
@@ -206,6 +233,9 @@ private:
     }
 
     QDBusConnection m_bus;
+    /// The time of the walk under way, and whether a call of it went unanswered.
+    mutable QDeadlineTimer m_deadline;
+    mutable bool m_lost = false;
 };
 
 } // namespace

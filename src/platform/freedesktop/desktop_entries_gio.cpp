@@ -1,10 +1,6 @@
 #include "platform/desktop_entries.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QDirIterator>
-#include <QElapsedTimer>
-#include <QFileInfo>
+#include <QAbstractEventDispatcher>
 #include <QHash>
 #include <QLoggingCategory>
 
@@ -118,52 +114,42 @@ public:
         return ok;
     }
 
-    void reload() override { m_check = true; }
-
-private:
-    /// What the applications folders hold, by name, time and size of every
-    /// entry: a few hundred stat calls, where parsing the entries again
-    /// costs tens of milliseconds.
-    static QByteArray folderStamp()
+    void reload() override
     {
-        QStringList roots{text(g_get_user_data_dir())};
-        for (const char* const* dir = g_get_system_data_dirs(); dir && *dir; ++dir)
-            roots << text(*dir);
-        QByteArray stamp;
-        for (const QString& root : std::as_const(roots)) {
-            const QString folder = root + QStringLiteral("/applications");
-            const QFileInfo top(folder);
-            if (!top.isDir())
-                continue;
-            stamp += folder.toUtf8() + ' ' + QByteArray::number(top.lastModified().toMSecsSinceEpoch()) + '\n';
-            QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files | QDir::AllDirs | QDir::NoDotAndDotDot,
-                            QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                it.next();
-                const QFileInfo info = it.fileInfo();
-                stamp += info.filePath().toUtf8() + ' ' + QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + ' '
-                    + QByteArray::number(info.size()) + '\n';
+        // GIO tells of a change through its monitor, from the thread's main
+        // context: the event loop dispatches it where it is GLib's own;
+        // elsewhere it is taken here, without running anything of Qt's.
+        if (!QAbstractEventDispatcher::instance() || !QAbstractEventDispatcher::instance()->inherits("QEventDispatcherGlib"))
+            while (g_main_context_iteration(nullptr, FALSE)) {
             }
-        }
-        return stamp;
     }
 
+    GioDesktopEntries()
+        : m_monitor(g_app_info_monitor_get())
+    {
+        g_signal_connect(m_monitor, "changed", G_CALLBACK(+[](GAppInfoMonitor*, gpointer self) {
+                             static_cast<GioDesktopEntries*>(self)->m_changed = true;
+                         }),
+                         this);
+    }
+
+    ~GioDesktopEntries() override
+    {
+        g_signal_handlers_disconnect_by_data(m_monitor, this);
+        g_object_unref(m_monitor);
+    }
+
+    GioDesktopEntries(const GioDesktopEntries&) = delete;
+    GioDesktopEntries& operator=(const GioDesktopEntries&) = delete;
+
+private:
     void load()
     {
-        if (m_loaded && !m_check)
+        // GIO's own file monitors keep its list current and say when it
+        // changed (its monitor speaks only once the list has been read).
+        if (m_loaded && !m_changed)
             return;
-        // Asked to read afresh: only a change in the folders makes the
-        // entries worth parsing again.
-        QByteArray stamp = folderStamp();
-        m_check = false;
-        // GIO learns of a change in the folders from its own file monitor,
-        // a moment after the change: until the folders have been still for
-        // a while, its list may be the old one, so it is read again.
-        if (m_loaded && stamp == m_stamp && m_stampSince.isValid() && m_stampSince.elapsed() > settleMs)
-            return;
-        if (stamp != m_stamp)
-            m_stampSince.start();
-        m_stamp = std::move(stamp);
+        m_changed = false;
         m_entries.clear();
         m_byId.clear();
         m_loaded = true;
@@ -178,12 +164,9 @@ private:
             m_byId.insert(m_entries.at(i).id, int(i));
     }
 
-    static constexpr qint64 settleMs = 3000;
-
+    GAppInfoMonitor* m_monitor;
     bool m_loaded = false;
-    bool m_check = false;
-    QByteArray m_stamp;
-    QElapsedTimer m_stampSince;
+    bool m_changed = false;
     QList<DesktopEntry> m_entries;
     QHash<QString, int> m_byId;
 };

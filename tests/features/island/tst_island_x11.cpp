@@ -6,6 +6,7 @@
 #include "features/island/island_on_screen.h"
 #include "features/systemtools/system_controls.h"
 #include "features/island/island_model.h"
+#include "features/island/rules/island_geometry.h"
 #include "features/island/rules/island_navigation.h"
 #include "features/systemtools/views/controls_tile.h"
 #include "features/today/shelf.h"
@@ -327,11 +328,14 @@ private Q_SLOTS:
         QCOMPARE(below.presses, 1);
         QVERIFY(openShown());
 
-        // Leaving it closes it after the grace time.
+        // Leaving it closes it, not before the grace time: the clock starts
+        // before the pointer leaves, so it can only read long.
+        QElapsedTimer sinceLeaving;
+        sinceLeaving.start();
         pointTo(screen.center().x(), 800);
-        QTest::qWait(150);
-        QVERIFY(openShown());
         QVERIFY(shownOpen(false));
+        QVERIFY2(sinceLeaving.elapsed() >= NotchGeometry::closeGraceMilliseconds,
+                 qPrintable(QStringLiteral("closed %1 ms after the pointer left").arg(sinceLeaving.elapsed())));
         if (clipped) {
             // The shrinking outline's extents round either way on its last
             // steps: only the pill seen twice, 300 ms apart, is the pill at rest.

@@ -2,10 +2,14 @@
 // "Datei" with "Neu" and "Exportieren als PDF" (which writes the file
 // "exported" into the folder given as its argument), "Bearbeiten" with a
 // disabled "Rückgängig", and "Ansicht" › "Zoom" › "Vergrössern".
+// With MENU_APP_BUSY_MS set, its main thread is busy that long five times a
+// second, as an application on a loaded machine now and then answers late.
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QThread>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -26,5 +30,10 @@ int main(int argc, char** argv)
     view->addMenu(QStringLiteral("Zoom"))->addAction(QStringLiteral("Vergrössern"));
     window.resize(400, 200);
     window.show();
+    QTimer busy;
+    if (const int ms = qEnvironmentVariableIntValue("MENU_APP_BUSY_MS"); ms > 0) {
+        QObject::connect(&busy, &QTimer::timeout, [ms] { QThread::msleep(ulong(ms)); });
+        busy.start(200);
+    }
     return app.exec();
 }

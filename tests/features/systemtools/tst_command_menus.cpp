@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,6 +101,41 @@ private Q_SLOTS:
         search.performMenu(search.menus().first(), [&] { ++closed; });
         QCOMPARE(closed, 1);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_folder.filePath(QStringLiteral("exported"))), patience);
+    }
+
+    void anApplicationThatAnswersLateIsWaitedFor()
+    {
+        // Busy for 120 ms five times a second: now and then an answer comes
+        // later than a tenth of a second, and none may be taken for "no menus".
+        QProcess busy;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MENU_APP_BUSY_MS"), QStringLiteral("120"));
+        busy.setProcessEnvironment(env);
+        QTemporaryDir folder;
+        busy.start(QStringLiteral(QUELLIX_BIN_DIR "/menu_app"), {folder.path()});
+        QVERIFY(busy.waitForStarted());
+        const auto end = qScopeGuard([&] {
+            busy.kill();
+            busy.waitForFinished(3000);
+        });
+        const std::optional<CommandAppIdentity> source =
+            CommandAppIdentity{busy.processId(), CommandSearch::startTimeOf(busy.processId()), QStringLiteral("menu_app")};
+        // Until the application has published its menus a search finds
+        // nothing; once it has, every search finds the item.
+        CommandSearch probe(nullptr, m_folder.path(), m_folder.filePath(QStringLiteral("none.db")), {});
+        probe.setSource(source);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                probe.search(QStringLiteral("neu"));
+                return QTest::qWaitFor([&] { return !probe.walkingMenus(); }, 20'000) && !probe.menus().isEmpty();
+            }, patience));
+        for (int i = 0; i < 3; ++i) {
+            CommandSearch search(nullptr, m_folder.path(), m_folder.filePath(QStringLiteral("none.db")), {});
+            search.setSource(source);
+            search.search(QStringLiteral("export"));
+            QTRY_VERIFY_WITH_TIMEOUT(!search.walkingMenus(), patience);
+            QCOMPARE(found(search), QStringList{QStringLiteral("Datei › Exportieren als PDF")});
+        }
     }
 };
 
