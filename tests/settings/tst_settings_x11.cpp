@@ -324,12 +324,12 @@ private Q_SLOTS:
         QVERIFY(!slider.isEmpty());
         const QPoint at = frame.topLeft() + slider.center();
         xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-        const QImage before = grabScreen(frame);
+        const QImage before = X11Tools::grabScreen(frame);
         xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("40"), QStringLiteral("5")});
         // The steps have all been taken once the page has moved and come to
         // rest; a slider that took one would have changed the volume by then.
-        QVERIFY(X11Tools::waitFor([&] { return grabScreen(frame) != before; }));
-        settled([&] { return grabScreen(frame); });
+        QVERIFY(X11Tools::waitFor([&] { return X11Tools::grabScreen(frame) != before; }));
+        X11Tools::settled([&] { return X11Tools::grabScreen(frame); });
         keepShot(frame, "settings-keys-wheel.png");
         {
             Defaults suite(programSuite());
