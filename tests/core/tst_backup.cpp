@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -762,6 +764,57 @@ private Q_SLOTS:
             memoryOnly.reset();
             QDir(Defaults::directory() + QStringLiteral("/tst.backup.memory.json")).removeRecursively();
         }
+    }
+
+    void anImportOnAFullDiskPutsEverythingBack()
+    {
+        // A real full file system: a small tmpfs in a mount namespace of this
+        // test's own, where the test runs itself again.
+        const QByteArray inside = qgetenv("TST_BACKUP_FULL_DISK");
+        if (inside.isEmpty()) {
+            QTemporaryDir mountPoint;
+            QVERIFY(mountPoint.isValid());
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TST_BACKUP_FULL_DISK"), mountPoint.path());
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QStringLiteral("unshare"),
+                        {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                         QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$1\" || exit 77; exec \"$2\" anImportOnAFullDiskPutsEverythingBack"),
+                         QStringLiteral("sh"), mountPoint.path(), QCoreApplication::applicationFilePath()});
+            QVERIFY(child.waitForFinished(60'000));
+            const QByteArray output = child.readAll();
+            if (child.exitCode() == 77)
+                QSKIP("no mount namespace with a tmpfs of its own here");
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+            return;
+        }
+
+        const QString disk = QString::fromLocal8Bit(inside);
+        const QString data = disk + QStringLiteral("/data");
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(writeFile(data + QStringLiteral("/today.json"), today("mine")));
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        const QByteArray large = '[' + QByteArray(96 * 1024, ' ') + ']';
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"today.json", "snippets.json"})},
+                                  {QStringLiteral("today.json"), today("theirs")},
+                                  {QStringLiteral("snippets.json"), large}}));
+        // Room for the keep copy and the small file, not for the large one.
+        struct statvfs fs{};
+        QCOMPARE(::statvfs(QFile::encodeName(disk).constData(), &fs), 0);
+        const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+        QVERIFY(free > 32 * 1024);
+        QVERIFY(writeFile(disk + QStringLiteral("/filler"), QByteArray(free - 24 * 1024, 'x')));
+
+        const auto result = import(archive, data);
+        QVERIFY(!result.ok());
+        QCOMPARE(readFile(data + QStringLiteral("/today.json")), today("mine"));
+        QVERIFY(!QFile::exists(data + QStringLiteral("/snippets.json")));
+        QVERIFY2(result.summary().startsWith(QStringLiteral("Das hat nicht geklappt: «snippets.json» liess sich nicht wiederherstellen")),
+                 qPrintable(result.summary()));
+        QCOMPARE(result.summary().section(QLatin1Char('\n'), 1), QStringLiteral("Es gilt weiter der bisherige Stand."));
+        QCOMPARE(QDir(disk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"data", "filler"}));
     }
 };
 
