@@ -84,7 +84,7 @@ enum class KeyRestore {
     X(bool, clockAnalog, ClockAnalog, "island.clockAnalog", PrefsCodec::FlagOff, false, fromBackup) \
     X(QString, noteDraft, NoteDraft, "island.noteDraft", PrefsCodec::Text, QString(), fromBackup) \
     X(QString, converterDraft, ConverterDraft, "island.converterDraft", PrefsCodec::Text, QString(), fromBackup) \
-    X(QString, cameraDevice, CameraDevice, "island.cameraDevice", PrefsCodec::Text, QString(), fromBackup) \
+    X(QString, cameraDevice, CameraDevice, "island.cameraDevice", PrefsCodec::Text, QString(), thisComputer) \
     X(ShortcutButtons, shortcutButtons, ShortcutButtons, "tiles.shortcuts", PrefsCodec::Structured<ShortcutButtons>, ShortcutButtons(), fromBackup) \
     X(CopyFormat, colorCopyFormat, ColorCopyFormat, "colors.format", PrefsCodec::Choice<CopyFormat>, CopyFormat::hex, fromBackup) \
     X(QString, weatherCity, WeatherCity, "weather.city", PrefsCodec::Text, QString(), fromBackup) \
