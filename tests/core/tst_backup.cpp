@@ -314,6 +314,50 @@ private Q_SLOTS:
                      qPrintable(result.summary()));
     }
 
+    void foldersAndPicturesAreJudgedByTheirTargets_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("target"); // below the home folder; absolute as it stands
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("project: a folder here") << "dev.project" << "Projekte/app" << true;
+        QTest::newRow("project: not here") << "dev.project" << "Projekte/fehlt" << false;
+        QTest::newRow("project: a file") << "dev.project" << "Bilder/nacht.png" << false;
+        QTest::newRow("picture: a file here") << "appearance.wallNight" << "Bilder/nacht.png" << true;
+        QTest::newRow("picture: of the system") << "appearance.wallPaper" << "/etc/hostname" << true;
+        QTest::newRow("picture: a private key") << "appearance.wallPaper" << ".ssh/id_ed25519" << false;
+        QTest::newRow("picture: a link to a private key") << "appearance.wallNight" << "Bilder/harmlos.png" << false;
+        QTest::newRow("picture: a folder") << "appearance.wallNight" << "Bilder" << false;
+    }
+
+    void foldersAndPicturesAreJudgedByTheirTargets()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, target);
+        QFETCH(bool, taken);
+        const QString home = QDir::homePath();
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/Projekte/app")));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/Bilder")));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/.ssh")));
+        QVERIFY(writeFile(home + QStringLiteral("/Bilder/nacht.png"), "png"));
+        QVERIFY(writeFile(home + QStringLiteral("/.ssh/id_ed25519"), "secret"));
+        QVERIFY(QFile::link(home + QStringLiteral("/.ssh/id_ed25519"), home + QStringLiteral("/Bilder/harmlos.png")));
+        const QString path = target.startsWith(QLatin1Char('/')) ? target : home + QLatin1Char('/') + target;
+        m_store->set(key, QStringLiteral("mein Wert"));
+        const auto plist = Plist::write(QVariantMap{{key, path}});
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"settings.plist"})},
+                                  {QStringLiteral("settings.plist"), *plist}}));
+        const auto result = import(archive);
+        QDir(home).removeRecursively();
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(result.ok());
+        QCOMPARE(m_store->string(key), taken ? path : QStringLiteral("mein Wert"));
+        QCOMPARE(result.left.size(), taken ? 0 : 1);
+        if (!taken)
+            QVERIFY2(result.summary().contains(Backup::keyLabel(key) + QStringLiteral(" («") + path + QStringLiteral("» ")),
+                     qPrintable(result.summary()));
+    }
+
     void exportKeepsSkippedKeysOut()
     {
         for (const QString& key : Backup::skippedKeys())
