@@ -121,11 +121,63 @@ constexpr TrustKey trustTable[] = {
     {"voice.engine", "Adresse der Spracherkennung", "dorthin geht, was das Mikrofon hört"},
 };
 
-QString folderLabel(const QString& key)
+// The settings that name a folder or a file on this computer.
+constexpr std::pair<const char*, const char*> folderLabels[] = {
+    {"downloads.folder", "Download-Ordner"},
+    {"dev.project", "Projektordner der Entwicklerleiste"},
+    {"appearance.wallNight", "Hintergrundbild für das Nacht-Design"},
+    {"appearance.wallPaper", "Hintergrundbild für das Papier-Design"},
+};
+
+struct KnownKey {
+    const char* key;
+    KeyRestore restore;
+};
+
+#define QUELLIX_BACKUP_PREF(Type, name, Name, key, Codec, fallback, restore) KnownKey{key, KeyRestore::restore},
+#define QUELLIX_BACKUP_KEY(key, restore) KnownKey{key, KeyRestore::restore},
+constexpr KnownKey knownKeyTable[] = {QUELLIX_PREFS(QUELLIX_BACKUP_PREF) QUELLIX_PREFS_MIGRATION_FLAGS(QUELLIX_BACKUP_KEY)
+                                          QUELLIX_SHARED_DOMAIN_KEYS(QUELLIX_BACKUP_KEY)};
+#undef QUELLIX_BACKUP_KEY
+#undef QUELLIX_BACKUP_PREF
+
+const QHash<QString, KeyRestore>& knownKeyClasses()
 {
-    if (key == QLatin1String("downloads.folder"))
-        return QStringLiteral("Download-Ordner");
-    return key;
+    static const QHash<QString, KeyRestore> classes = [] {
+        QHash<QString, KeyRestore> out;
+        for (const KnownKey& k : knownKeyTable)
+            out.insert(QString::fromLatin1(k.key), k.restore);
+        return out;
+    }();
+    return classes;
+}
+
+QStringList keysOfClass(std::initializer_list<KeyRestore> wanted)
+{
+    QStringList out;
+    for (const KnownKey& k : knownKeyTable) {
+        if (std::find(wanted.begin(), wanted.end(), k.restore) != wanted.end())
+            out << QString::fromLatin1(k.key);
+    }
+    return out;
+}
+
+const TrustKey* trustEntry(const QString& key)
+{
+    for (const TrustKey& t : trustTable) {
+        if (key == QLatin1String(t.key))
+            return &t;
+    }
+    return nullptr;
+}
+
+// A key or path from an archive as the user reads it: one line, not endless.
+QString shownText(const QString& text)
+{
+    QString out;
+    for (const QChar c : text.left(120))
+        out += c.isPrint() ? c : QChar(u'\uFFFD');
+    return text.size() > 120 ? out + QStringLiteral("…") : out;
 }
 
 /// True when the path is the folder or lies inside it.
@@ -185,28 +237,54 @@ const QStringList& dataFiles()
     return names;
 }
 
+std::optional<KeyRestore> restoreClass(const QString& key)
+{
+    const auto it = knownKeyClasses().constFind(key);
+    if (it == knownKeyClasses().cend())
+        return std::nullopt;
+    return *it;
+}
+
+QString storedKey(const QString& spelling)
+{
+    return spelling.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
+}
+
+QStringList knownKeys()
+{
+    return keysOfClass({KeyRestore::fromBackup, KeyRestore::writtenFolder, KeyRestore::readFolder,
+                        KeyRestore::pictureFile, KeyRestore::thisComputer, KeyRestore::never});
+}
+
 const QStringList& skippedKeys()
 {
-    static const QStringList keys{QStringLiteral("launchAtLogin.configured"), QStringLiteral("onboarded"),
-                                  QStringLiteral("setup.step"), QStringLiteral("setup.selection")};
+    static const QStringList keys = keysOfClass({KeyRestore::thisComputer});
     return keys;
 }
 
 const QStringList& trustKeys()
 {
-    static const QStringList keys = [] {
-        QStringList out;
-        for (const TrustKey& t : trustTable)
-            out << QString::fromLatin1(t.key);
-        return out;
-    }();
+    static const QStringList keys = keysOfClass({KeyRestore::never});
     return keys;
 }
 
 const QStringList& folderKeys()
 {
-    static const QStringList keys{QStringLiteral("downloads.folder")};
+    static const QStringList keys = keysOfClass({KeyRestore::writtenFolder, KeyRestore::readFolder, KeyRestore::pictureFile});
     return keys;
+}
+
+QString keyLabel(const QString& key)
+{
+    // Any spelling the store reads as a trusted or folder setting is named as that setting.
+    const QString stored = storedKey(key);
+    if (const TrustKey* t = trustEntry(stored))
+        return QString::fromUtf8(t->label);
+    for (const auto& [name, label] : folderLabels) {
+        if (stored == QLatin1String(name))
+            return QString::fromUtf8(label);
+    }
+    return quoted(shownText(key));
 }
 
 QString unrestorableFolderReason(const QString& path, const QString& dataDirectory)
@@ -250,23 +328,34 @@ QString unrestorableFolderReason(const QString& path, const QString& dataDirecto
 
 QString ImportResult::summary() const
 {
-    QString text = CountText::of(restored, QStringLiteral("Teil"), QStringLiteral("Teile")) + QStringLiteral(" wiederhergestellt");
-    if (!parts.isEmpty())
-        text += QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
-    text += QLatin1Char('.');
-    if (left.isEmpty())
-        return text;
     QStringList lines;
-    for (const Left& l : left) {
-        QString label = folderLabel(l.key);
-        for (const TrustKey& t : trustTable) {
-            if (l.key == QLatin1String(t.key))
-                label = QString::fromUtf8(t.label);
-        }
-        lines << label + QStringLiteral(" (") + l.reason + QLatin1Char(')');
+    if (failure) {
+        lines << failure->description();
+        if (!failureNote.isEmpty())
+            lines << failureNote;
     }
-    return text + QStringLiteral(" Nicht übernommen, es gilt weiter der bisherige Wert: ") + lines.join(QStringLiteral("; "))
-        + QLatin1Char('.');
+    if (!failure || restored > 0) {
+        QString text = CountText::of(restored, QStringLiteral("Teil"), QStringLiteral("Teile")) + QStringLiteral(" wiederhergestellt");
+        if (!parts.isEmpty())
+            text += QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+        lines << text + QLatin1Char('.');
+    }
+    if (failure)
+        return lines.join(QLatin1Char('\n'));
+    if (!notRestored.isEmpty()) {
+        QStringList named;
+        for (const NotRestored& n : notRestored)
+            named << partName(n.file) + QStringLiteral(" (") + n.reason + QLatin1Char(')');
+        lines << QStringLiteral("Nicht wiederhergestellt: ") + named.join(QStringLiteral("; ")) + QLatin1Char('.');
+    }
+    if (!left.isEmpty()) {
+        QStringList named;
+        for (const Left& l : left)
+            named << keyLabel(l.key) + QStringLiteral(" (") + l.reason + QLatin1Char(')');
+        lines << QStringLiteral("Nicht übernommen, es gilt weiter der bisherige Wert: ") + named.join(QStringLiteral("; "))
+                + QLatin1Char('.');
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString keepFolder(const QString& dataDirectory)
@@ -331,8 +420,107 @@ std::optional<Failure> exportBackup(const QString& to, const QString& dataDirect
     return std::nullopt;
 }
 
+namespace {
+
+// Why a folder the program only reads is not taken from an archive; empty when it may be.
+QString unreadableFolderReason(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    if (!info.isAbsolute() || !info.isDir() || info.canonicalFilePath().isEmpty())
+        return quoted(shownText(path)) + QStringLiteral(" gibt es auf diesem Computer nicht");
+    return {};
+}
+
+// Why a picture is not handed to the desktop from an archive; empty when it may be.
+QString unusablePictureReason(const QString& path, const QString& dataDirectory)
+{
+    if (path.isEmpty())
+        return {};
+    const QString shown = quoted(shownText(path));
+    const QFileInfo info(path);
+    const QString real = info.canonicalFilePath();
+    if (!info.isAbsolute() || !info.isFile() || real.isEmpty())
+        return shown + QStringLiteral(" gibt es auf diesem Computer nicht");
+    const QString home = canonical(QDir::homePath());
+    const QStringList inside = within(real, home) ? real.mid(home.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts)
+                                                  : QStringList();
+    const bool hidden = std::any_of(inside.begin(), inside.end(), [](const QString& c) { return c.startsWith(QLatin1Char('.')); });
+    if (hidden || within(real, canonical(dataDirectory)) || within(real, canonical(Paths::dataDirectory())))
+        return shown + QStringLiteral(" liegt in einem privaten Ordner");
+    return {};
+}
+
+// Why the archive's value of a setting is not taken; empty when it is.
+// `stored` is the key the store reads for the archive's spelling.
+QString leftReason(const QString& spelling, const QString& stored, const QVariant& value, const QString& dataDirectory)
+{
+    const std::optional<KeyRestore> restore = Backup::restoreClass(spelling);
+    if (!restore) {
+        const std::optional<KeyRestore> meant = Backup::restoreClass(stored);
+        if (meant == KeyRestore::never)
+            return QString::fromUtf8(trustEntry(stored)->reason);
+        if (meant)
+            return QStringLiteral("anders geschrieben, als Quellix die Einstellung «") + stored + QStringLiteral("» schreibt");
+        return QStringLiteral("Quellix kennt sie nicht als Einstellung, die eine Sicherung mitbringen darf");
+    }
+    const bool text = value.metaType().id() == QMetaType::QString;
+    switch (*restore) {
+    case KeyRestore::fromBackup:
+    case KeyRestore::thisComputer:
+        return {};
+    case KeyRestore::never:
+        // What decides which code runs or where a secret goes is this
+        // computer's own: an archive anyone can make never sets it.
+        return QString::fromUtf8(trustEntry(spelling)->reason);
+    case KeyRestore::writtenFolder:
+        return text ? Backup::unrestorableFolderReason(value.toString(), dataDirectory) : QStringLiteral("kein Ordner");
+    case KeyRestore::readFolder:
+        return text ? unreadableFolderReason(value.toString()) : QStringLiteral("kein Ordner");
+    case KeyRestore::pictureFile:
+        return text ? unusablePictureReason(value.toString(), dataDirectory) : QStringLiteral("keine Datei");
+    }
+    return QStringLiteral("Quellix kennt sie nicht als Einstellung, die eine Sicherung mitbringen darf");
+}
+
+// What stood at a data file's place before the import, to put back.
+struct Previous {
+    QString name;
+    bool existed = false;
+    std::optional<QByteArray> bytes;  // the file's content, or a link target's
+    QString linkTarget;               // when a link stood there
+};
+
+// Puts one file back as it was; the reason in German when that failed.
+QString putBack(const QString& target, const Previous& previous)
+{
+    if (!previous.linkTarget.isEmpty()) {
+        QFile::remove(target);
+        return QFile::link(previous.linkTarget, target) ? QString() : QStringLiteral("der Verweis liess sich nicht wiederherstellen");
+    }
+    if (!previous.existed) {
+        return !QFileInfo::exists(target) || QFile::remove(target) ? QString()
+                                                                   : QStringLiteral("die neue Datei liess sich nicht entfernen");
+    }
+    QString why;
+    return SafeFile::write(target, previous.bytes.value_or(QByteArray()), &why, SafeFile::Links::replaceLink) ? QString() : why;
+}
+
+void removeFolderOrLink(const QString& path)
+{
+    // A link standing there goes itself; its target is not ours to empty.
+    const QFileInfo info(path);
+    if (info.isSymLink() || info.isFile())
+        QFile::remove(path);
+    else if (info.isDir())
+        QDir(path).removeRecursively();
+}
+
+} // namespace
+
 ImportResult importBackup(const QString& from, const QString& dataDirectory, Defaults& defaults,
-                          const QString& domain)
+                          const QString& domain, const PartReader& reader)
 {
     ImportResult result;
     const ZipArchive::Reader zip(from);
@@ -354,7 +542,15 @@ ImportResult importBackup(const QString& from, const QString& dataDirectory, Def
         return result;
     }
 
-    // Everything restorable is read and checked before anything is replaced.
+    // What the archive's directory says each entry is: a link or a folder
+    // stored under a data file's name is no data file.
+    QHash<QString, unsigned> modes;
+    if (const auto items = zip.items()) {
+        for (const ZipArchive::Reader::Item& item : *items)
+            modes.insert(item.name, item.mode);
+    }
+
+    // Everything restorable is read and decoded before anything is replaced.
     struct Part {
         QString name;
         QByteArray bytes;
@@ -374,16 +570,32 @@ ImportResult importBackup(const QString& from, const QString& dataDirectory, Def
             result.failure = failed(quoted(name) + QStringLiteral(" ist zu gross"));
             return result;
         }
-        if (status != ZipArchive::Reader::Status::ok)
+        if (status == ZipArchive::Reader::Status::missing)
             continue; // listed but not in the archive: nothing to restore
+        if (status != ZipArchive::Reader::Status::ok) {
+            result.notRestored.append({name, QStringLiteral("in der Sicherung beschädigt")});
+            continue;
+        }
         total += bytes.size();
         if (total > totalLimit) {
             result.failure = failed(QStringLiteral("Die Sicherung ist zu gross"));
             return result;
         }
+        const unsigned type = modes.value(name) & S_IFMT;
+        if (type != 0 && type != S_IFREG) {
+            result.notRestored.append({name, type == S_IFLNK ? QStringLiteral("in der Sicherung ein Verweis, keine Datei")
+                                                             : QStringLiteral("in der Sicherung keine Datei")});
+            continue;
+        }
         if (name == settingsName) {
-            // Settings that are no dictionary are ignored.
             settings = Plist::readDictionary(bytes);
+            if (!settings)
+                result.notRestored.append({name, QStringLiteral("keine lesbare Liste von Einstellungen")});
+            continue;
+        }
+        const QString why = reader.unreadableReason(name, bytes);
+        if (!why.isEmpty()) {
+            result.notRestored.append({name, why});
             continue;
         }
         parts.append(Part{name, std::move(bytes)});
@@ -393,118 +605,166 @@ ImportResult importBackup(const QString& from, const QString& dataDirectory, Def
     if (parts.isEmpty() && !settings)
         return result;
 
-    // What this import replaces goes to a fresh folder first; it becomes the
-    // keep folder only when the import restored something.
+    // Which settings the archive may set, judged before anything changes.
+    QVariantMap toSet;
+    QList<ImportResult::Left> left;
+    if (settings) {
+        for (auto it = settings->cbegin(); it != settings->cend(); ++it) {
+            const QString& spelling = it.key();
+            const QString stored = storedKey(spelling);
+            const std::optional<KeyRestore> restore = restoreClass(spelling);
+            if (restore == KeyRestore::thisComputer)
+                continue;
+            const QString why = leftReason(spelling, stored, it.value(), dataDirectory);
+            if (why.isEmpty()) {
+                toSet.insert(spelling, it.value());
+                continue;
+            }
+            if (stored.isEmpty() || defaults.object(stored) != it.value())
+                left.append({spelling, why});
+        }
+        // Told in a fixed order: the trusted settings first, then the
+        // folders, then any other.
+        const auto rank = [](const ImportResult::Left& l) {
+            const QString stored = storedKey(l.key);
+            if (const TrustKey* t = trustEntry(stored))
+                return qsizetype(t - trustTable);
+            const qsizetype trusted = std::size(trustTable);
+            if (const qsizetype folder = folderKeys().indexOf(stored); folder >= 0)
+                return trusted + folder;
+            return trusted + folderKeys().size();
+        };
+        std::stable_sort(left.begin(), left.end(), [&rank](const auto& a, const auto& b) { return rank(a) < rank(b); });
+    }
+
+    // 1. What this import replaces is copied into a fresh folder, each copy
+    // checked, before anything is replaced.
     const QString keep = keepFolder(dataDirectory);
     const QString staging = keep + QStringLiteral(".neu-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QDir().mkpath(QFileInfo(keep).absolutePath());
     if (::mkdir(QFile::encodeName(staging).constData(), 0700) != 0) {
         result.failure = failed(QStringLiteral("Der Ordner «Quellix-vor-Import» liess sich nicht anlegen"));
+        result.failureNote = QStringLiteral("Es gilt weiter der bisherige Stand.");
         return result;
     }
-    auto keepCopy = [&](const QString& name, const QByteArray& bytes) {
-        return SafeFile::write(staging + QLatin1Char('/') + name, bytes, nullptr, SafeFile::Links::replaceLink);
+    const auto keepFailed = [&](const QString& name, const QString& why) {
+        QDir(staging).removeRecursively();
+        result.failure = failed(quoted(name) + QStringLiteral(" liess sich nicht in «Quellix-vor-Import» sichern")
+                                + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+        result.failureNote = QStringLiteral("Es gilt weiter der bisherige Stand.");
+        return result;
     };
-
-    const bool own = isProgramsOwn(dataDirectory, domain);
     const QDir data(dataDirectory);
+    QList<Previous> previous;
     for (const Part& part : std::as_const(parts)) {
         const QString target = data.filePath(part.name);
         const QFileInfo current(target);
+        Previous before{part.name, current.exists() || current.isSymLink(), std::nullopt, {}};
+        if (current.isSymLink())
+            before.linkTarget = current.symLinkTarget();
         if (current.exists()) {
             QFile file(target);
             const bool read = current.isFile() && file.open(QIODevice::ReadOnly);
             const QByteArray bytes = read ? file.readAll() : QByteArray();
-            if (!read || file.error() != QFileDevice::NoError || !keepCopy(part.name, bytes)) {
-                result.failure = failed(quoted(part.name) + QStringLiteral(" liess sich nicht beiseitelegen"));
-                break;
-            }
+            if (!read || file.error() != QFileDevice::NoError)
+                return keepFailed(part.name, QStringLiteral("sie liess sich nicht lesen"));
+            QString why;
+            if (!SafeFile::write(staging + QLatin1Char('/') + part.name, bytes, &why, SafeFile::Links::replaceLink))
+                return keepFailed(part.name, why);
+            before.bytes = bytes;
         }
-        if (!data.exists()) {
-            if (!QDir().mkpath(dataDirectory)) {
-                result.failure = failed(QStringLiteral("Der Datenordner liess sich nicht anlegen"));
-                break;
-            }
-            QFile::setPermissions(dataDirectory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        previous.append(before);
+    }
+    QVariantMap currentSettings;
+    if (settings) {
+        currentSettings = readDomain(defaults, domain);
+        if (domainExists(defaults, domain)) {
+            const auto plist = Plist::write(currentSettings);
+            QString why;
+            if (!plist)
+                return keepFailed(settingsName, QStringLiteral("sie lassen sich nicht als Liste schreiben"));
+            if (!SafeFile::write(staging + QLatin1Char('/') + settingsName, *plist, &why, SafeFile::Links::replaceLink))
+                return keepFailed(settingsName, why);
         }
+    }
+
+    // The checked copies become the keep folder; an older one waits aside
+    // until this import has succeeded.
+    QString older;
+    if (QFileInfo(keep).exists() || QFileInfo(keep).isSymLink()) {
+        older = keep + QStringLiteral(".alt-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (std::rename(QFile::encodeName(keep).constData(), QFile::encodeName(older).constData()) != 0)
+            return keepFailed(QStringLiteral("Quellix-vor-Import"), QStringLiteral("der Ordner liess sich nicht ersetzen"));
+    }
+    if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(keep).constData()) != 0) {
+        if (!older.isEmpty())
+            std::rename(QFile::encodeName(older).constData(), QFile::encodeName(keep).constData());
+        return keepFailed(QStringLiteral("Quellix-vor-Import"), QStringLiteral("der Ordner liess sich nicht anlegen"));
+    }
+
+    // Any failure from here puts back what was there; what could not be put
+    // back stays in the keep folder, and the user reads where.
+    int written = 0;
+    const auto undo = [&](const QString& failure) {
+        QStringList notBack;
+        for (int i = 0; i < written; ++i) {
+            if (!putBack(data.filePath(previous.at(i).name), previous.at(i)).isEmpty())
+                notBack << quoted(previous.at(i).name);
+        }
+        result.failure = failed(failure);
+        result.restored = 0;
+        result.parts.clear();
+        if (notBack.isEmpty()) {
+            removeFolderOrLink(keep);
+            if (!older.isEmpty())
+                std::rename(QFile::encodeName(older).constData(), QFile::encodeName(keep).constData());
+            result.failureNote = QStringLiteral("Es gilt weiter der bisherige Stand.");
+        } else {
+            if (!older.isEmpty())
+                removeFolderOrLink(older);
+            result.failureNote = notBack.join(QStringLiteral(", "))
+                + QStringLiteral(" liess sich nicht zurücklegen; der bisherige Stand liegt in «Quellix-vor-Import».");
+        }
+        return result;
+    };
+
+    // 2. The data files.
+    if (!parts.isEmpty() && !data.exists()) {
+        if (!QDir().mkpath(dataDirectory))
+            return undo(QStringLiteral("Der Datenordner liess sich nicht anlegen"));
+        QFile::setPermissions(dataDirectory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    for (const Part& part : std::as_const(parts)) {
         // A link found in the data folder is replaced itself: the archive's
         // bytes never reach wherever it points.
-        if (!SafeFile::write(target, part.bytes, nullptr, SafeFile::Links::replaceLink)) {
-            result.failure = failed(quoted(part.name) + QStringLiteral(" liess sich nicht wiederherstellen"));
-            break;
-        }
+        QString why;
+        // A failed write leaves the file as it was: only those written go back.
+        if (!SafeFile::write(data.filePath(part.name), part.bytes, &why, SafeFile::Links::replaceLink))
+            return undo(quoted(part.name) + QStringLiteral(" liess sich nicht wiederherstellen")
+                        + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+        ++written;
         ++result.restored;
         result.parts << partName(part.name);
     }
 
-    if (!result.failure && settings) {
-        bool keepable = true;
-        if (domainExists(defaults, domain)) {
-            const auto current = Plist::write(readDomain(defaults, domain));
-            keepable = current && keepCopy(settingsName, *current);
+    // 3. Only now the settings, saved at once.
+    if (settings) {
+        for (auto it = toSet.cbegin(); it != toSet.cend(); ++it)
+            defaults.set(it.key(), it.value());
+        if (!defaults.sync()) {
+            for (auto it = toSet.cbegin(); it != toSet.cend(); ++it)
+                defaults.set(it.key(), currentSettings.value(it.key()));
+            defaults.sync();
+            return undo(QStringLiteral("Die Einstellungen liessen sich nicht speichern"));
         }
-        if (keepable) {
-            QList<ImportResult::Left> left;
-            for (auto it = settings->begin(); it != settings->end(); ++it) {
-                const QString& key = it.key();
-                if (skippedKeys().contains(key))
-                    continue;
-                const bool differs = defaults.object(key) != it.value();
-                if (trustKeys().contains(key)) {
-                    // What decides which code runs or where a secret goes is
-                    // this computer's own: an archive anyone can make never sets it.
-                    if (differs) {
-                        for (const TrustKey& t : trustTable) {
-                            if (key == QLatin1String(t.key))
-                                left.append({key, QString::fromUtf8(t.reason)});
-                        }
-                    }
-                    continue;
-                }
-                if (folderKeys().contains(key)) {
-                    const QString why = it.value().metaType().id() == QMetaType::QString
-                        ? unrestorableFolderReason(it.value().toString(), dataDirectory)
-                        : QStringLiteral("kein Ordner");
-                    if (!why.isEmpty()) {
-                        if (differs)
-                            left.append({key, why});
-                        continue;
-                    }
-                }
-                defaults.set(key, it.value());
-            }
-            // Told in a fixed order: the trusted settings first, then the folders.
-            const auto rank = [](const ImportResult::Left& l) {
-                const qsizetype trusted = trustKeys().indexOf(l.key);
-                return trusted >= 0 ? trusted : trustKeys().size() + folderKeys().indexOf(l.key);
-            };
-            std::stable_sort(left.begin(), left.end(), [&rank](const auto& a, const auto& b) { return rank(a) < rank(b); });
-            if (defaults.sync()) {
-                ++result.restored;
-                result.parts << partName(settingsName);
-                result.left = left;
-            }
-        } else {
-            // The settings in use could not be kept: they are not replaced,
-            // and the import says so.
-            result.failure = failed(quoted(settingsName) + QStringLiteral(" liess sich nicht beiseitelegen"));
-        }
+        ++result.restored;
+        result.parts << partName(settingsName);
+        result.left = left;
     }
 
-    if (result.restored > 0) {
-        // A link standing where the keep folder belongs goes itself; its
-        // target is not ours to empty.
-        if (QFileInfo(keep).isSymLink() || QFileInfo(keep).isFile())
-            QFile::remove(keep);
-        else
-            QDir(keep).removeRecursively();
-        if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(keep).constData()) != 0)
-            qCWarning(lcBackup) << "the replaced files stay in" << staging;
-    } else {
-        QDir(staging).removeRecursively();
-    }
-
-    if (own && result.restored > 0)
+    if (!older.isEmpty())
+        removeFolderOrLink(older);
+    if (isProgramsOwn(dataDirectory, domain) && result.restored > 0)
         markRestoreCompleted();
     return result;
 }

@@ -2,6 +2,8 @@
 
 #include "kit/export.h"
 
+#include "core/prefs_keys.h"
+
 #include <QDateTime>
 #include <QJsonValue>
 #include <QString>
@@ -44,16 +46,41 @@ struct Manifest {
 
 /// The data files that are backed up, in archive order.
 const QStringList& dataFiles();
+/// How the stores read their files at start. The import restores a data
+/// file only when the store that owns it can read the archive's copy with
+/// its own decoder: a file the store would set aside at its next start
+/// would cost the user the data it replaced. The program's wiring
+/// implements it (the stores live above this floor). Main thread.
+class PartReader {
+public:
+    virtual ~PartReader() = default;
+    /// Why the store of `file` (one of dataFiles()) could not use `bytes`
+    /// at its next start, in German; empty when it can.
+    virtual QString unreadableReason(const QString& file, const QByteArray& bytes) const = 0;
+};
+
+/// The restore class of a settings key of the program's key list
+/// (prefs_keys.h), spelled exactly as the program writes it; nothing for
+/// any other key or spelling. An import takes nothing else.
+std::optional<KeyRestore> restoreClass(const QString& key);
+/// The key the settings store reads for a spelling: as the store itself
+/// does, without leading and trailing '/' and with doubled '/' made one.
+QString storedKey(const QString& spelling);
+/// Every key of the program's key list, in declaration order.
+QStringList knownKeys();
 /// Settings of this installation rather than of the user's data; never
-/// exported or imported.
+/// exported or imported (KeyRestore::thisComputer).
 const QStringList& skippedKeys();
-/// Settings an archive never changes: they decide which program the updater
-/// takes for Quellix, or where the program sends a key, the user's questions
-/// or what the microphone hears. The user's own value stays.
+/// Settings an archive never changes (KeyRestore::never): they decide which
+/// program the updater takes for Quellix, or where the program sends a key,
+/// the user's questions or what the microphone hears. The user's own value stays.
 const QStringList& trustKeys();
-/// Settings that name a folder the program writes files into. An archive's
-/// folder is taken only where restorableFolder() allows it.
+/// Settings that name a folder or file here (KeyRestore::writtenFolder,
+/// readFolder, pictureFile). An archive's value is taken only when its
+/// target, links resolved, passes the check of its class.
 const QStringList& folderKeys();
+/// What the user reads for a setting the summary names.
+QString keyLabel(const QString& key);
 /// Why an archive's folder is not taken; empty when it may be: the standard
 /// folder (an empty value), or a folder that exists inside the home folder
 /// (links resolved) and is none where a file can start a program or belongs
@@ -75,6 +102,12 @@ struct ImportResult {
         QString key;
         QString reason;
     };
+    /// A data file or the settings of the archive that were not restored
+    /// because their store could not read them, and why (German).
+    struct NotRestored {
+        QString file;
+        QString reason;
+    };
     /// Restored parts: one per data file, plus one when the settings were applied.
     int restored = 0;
     /// The restored parts by name, in order ("Aufgaben und Notiz", …, "Einstellungen").
@@ -82,19 +115,31 @@ struct ImportResult {
     /// Settings whose value in the archive differs from the current one and
     /// that were left as they are.
     QList<Left> left;
+    /// Parts of the archive that their store could not read, in archive order.
+    QList<NotRestored> notRestored;
     std::optional<Failure> failure;
+    /// After a failure: whether what was there is back ("Es gilt weiter der
+    /// bisherige Stand.") or where it is kept.
+    QString failureNote;
     bool ok() const { return !failure.has_value(); }
-    /// What the import restored and what it left, and why, for the message
-    /// line: "3 Teile wiederhergestellt (…). Nicht übernommen: …".
+    /// What the import did, one sentence a line: a failure first (and that
+    /// everything stays as it was), then "3 Teile wiederhergestellt (…).",
+    /// the parts not restored and the settings left, each with its reason.
     QString summary() const;
 };
 
 /// Restores the listed data files and settings. Every entry is read (with
-/// size limits) and checked before anything is replaced; what is replaced is
-/// first copied into the keep folder. Names other than the backed-up files
-/// and "settings.plist" are ignored, a name listed twice counts once.
+/// size limits) and decoded by its store's reader before anything is
+/// replaced; a part that does not decode is not restored and is named. Then,
+/// in this order: what will be replaced is copied into the keep folder and
+/// checked, the data files are written, and only then the settings are
+/// applied and saved. Any failure on the way puts back what was there and
+/// is returned as the failure. Only keys of the program's key list, spelled
+/// exactly, are taken, each as its class allows. Names other than the
+/// backed-up files and "settings.plist" are ignored, a name listed twice
+/// counts once.
 ImportResult importBackup(const QString& from, const QString& dataDirectory, Defaults& defaults,
-                          const QString& domain);
+                          const QString& domain, const PartReader& reader);
 
 /// The settings domain of this run: the test suite while APP_DATA is set.
 QString defaultDomain();

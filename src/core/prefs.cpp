@@ -19,7 +19,7 @@ std::unique_ptr<Prefs> Prefs::makeForTesting(Defaults& store)
 
 const QStringList& Prefs::keys()
 {
-#define QUELLIX_PREFS_KEY(Type, name, Name, key, Codec, fallback) QStringLiteral(key),
+#define QUELLIX_PREFS_KEY(Type, name, Name, key, Codec, fallback, restore) QStringLiteral(key),
     static const QStringList list{QUELLIX_PREFS(QUELLIX_PREFS_KEY)};
 #undef QUELLIX_PREFS_KEY
     return list;
@@ -27,7 +27,7 @@ const QStringList& Prefs::keys()
 
 const QStringList& Prefs::migrationFlags()
 {
-#define QUELLIX_PREFS_FLAG(key) QStringLiteral(key),
+#define QUELLIX_PREFS_FLAG(key, restore) QStringLiteral(key),
     static const QStringList list{QUELLIX_PREFS_MIGRATION_FLAGS(QUELLIX_PREFS_FLAG)};
 #undef QUELLIX_PREFS_FLAG
     return list;
@@ -44,7 +44,7 @@ Prefs::Prefs(Defaults* store) : m_store(store)
 void Prefs::load()
 {
     Defaults& d = *m_store;
-#define QUELLIX_PREFS_READ(Type, name, Name, key, Codec, fallback) \
+#define QUELLIX_PREFS_READ(Type, name, Name, key, Codec, fallback, restore) \
     m_##name = Codec::read(d, QStringLiteral(key), fallback);
     QUELLIX_PREFS(QUELLIX_PREFS_READ)
 #undef QUELLIX_PREFS_READ
@@ -96,7 +96,7 @@ void Prefs::write(const QString& key, const QVariant& value)
     m_store->set(key, value);
 }
 
-#define QUELLIX_PREFS_DEFINE(Type, name, Name, key, Codec, fallback) \
+#define QUELLIX_PREFS_DEFINE(Type, name, Name, key, Codec, fallback, restore) \
     void Prefs::set##Name(const Type& value) \
     { \
         const bool changed = !(m_##name == value); \

@@ -26,7 +26,7 @@ class Defaults;
 /// followed by the data folder's last path component, never the real one.
 class Prefs final : public QObject {
     Q_OBJECT
-#define QUELLIX_PREFS_PROPERTY(Type, name, Name, key, Codec, fallback) \
+#define QUELLIX_PREFS_PROPERTY(Type, name, Name, key, Codec, fallback, restore) \
     Q_PROPERTY(Type name READ name WRITE set##Name NOTIFY name##Changed)
     QUELLIX_PREFS(QUELLIX_PREFS_PROPERTY)
 #undef QUELLIX_PREFS_PROPERTY
@@ -46,7 +46,7 @@ public:
     /// The six migration flags.
     static const QStringList& migrationFlags();
 
-#define QUELLIX_PREFS_ACCESSORS(Type, name, Name, key, Codec, fallback) \
+#define QUELLIX_PREFS_ACCESSORS(Type, name, Name, key, Codec, fallback, restore) \
     const Type& name() const { return m_##name; } \
     void set##Name(const Type& value); \
     /** Changes the value in place; always notifies and writes. */ \
@@ -66,7 +66,7 @@ public:
     TileList visibleTiles(TileCategory category) const;
 
 Q_SIGNALS:
-#define QUELLIX_PREFS_SIGNAL(Type, name, Name, key, Codec, fallback) void name##Changed();
+#define QUELLIX_PREFS_SIGNAL(Type, name, Name, key, Codec, fallback, restore) void name##Changed();
     QUELLIX_PREFS(QUELLIX_PREFS_SIGNAL)
 #undef QUELLIX_PREFS_SIGNAL
     /// Any of tileOrder, tilesOn or modules changed.
@@ -78,7 +78,7 @@ private:
     void write(const QString& key, const QVariant& value);
 
     Defaults* m_store;
-#define QUELLIX_PREFS_MEMBER(Type, name, Name, key, Codec, fallback) Type m_##name = fallback;
+#define QUELLIX_PREFS_MEMBER(Type, name, Name, key, Codec, fallback, restore) Type m_##name = fallback;
     QUELLIX_PREFS(QUELLIX_PREFS_MEMBER)
 #undef QUELLIX_PREFS_MEMBER
 };

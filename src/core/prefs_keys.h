@@ -4,9 +4,13 @@
 
 // Every setting of Prefs, declared once: type, property name, capitalised
 // name (for setX/updateX), settings key, the codec that reads and writes it,
-// and its value when the key is absent or unreadable. Prefs builds its
-// properties, signals, load, writes and key list from this table; nothing
-// else lists the settings.
+// its value when the key is absent or unreadable, and what a backup import
+// may do with it (a KeyRestore). Prefs builds its properties, signals, load,
+// writes and key list from this table; nothing else lists the settings.
+//
+// The restore class is part of each declaration so that no setting exists
+// without one: a backup is someone's file, and the import takes only what a
+// class here allows, matched exactly (see Backup).
 
 #include "core/xdg_mime_defaults.h"
 #include "kit/island_navigation.h"
@@ -38,93 +42,144 @@ using StringSet = QSet<QString>;
 using ShortcutButtons = QList<ShortcutButton>;
 using CopyFormat = ColorHex::CopyFormat;
 
-// X(Type, name, Name, "key", Codec, default)
+/// What a backup import does with a setting.
+enum class KeyRestore {
+    /// The user's own choice: taken from the archive.
+    fromBackup,
+    /// A folder the program writes files into: taken only when the archive's
+    /// folder, links resolved, is one where no file can start a program.
+    writtenFolder,
+    /// A folder the program reads: taken only when it exists here.
+    readFolder,
+    /// A picture the program hands to the desktop: taken only when it is a
+    /// file here outside the hidden and private folders.
+    pictureFile,
+    /// Belongs to this computer's installation: never exported, never
+    /// imported, not mentioned.
+    thisComputer,
+    /// Decides which code runs or where data goes: never taken from an
+    /// archive; the import says so when the archive's value differs.
+    never,
+};
+
+// X(Type, name, Name, "key", Codec, default, KeyRestore)
 #define QUELLIX_PREFS(X) \
     /* Modules and first run */ \
-    X(ModuleSet, modules, Modules, "modules", PrefsCodec::ModuleSetCodec, Module::defaultsOn()) \
-    X(ModuleSet, setupSelection, SetupSelection, "setup.selection", PrefsCodec::ModuleSetCodec, Module::defaultsOn()) \
-    X(int, setupStep, SetupStep, "setup.step", PrefsCodec::Step, 0) \
-    X(bool, onboarded, Onboarded, "onboarded", PrefsCodec::FlagOff, false) \
+    X(ModuleSet, modules, Modules, "modules", PrefsCodec::ModuleSetCodec, Module::defaultsOn(), fromBackup) \
+    X(ModuleSet, setupSelection, SetupSelection, "setup.selection", PrefsCodec::ModuleSetCodec, Module::defaultsOn(), thisComputer) \
+    X(int, setupStep, SetupStep, "setup.step", PrefsCodec::Step, 0, thisComputer) \
+    X(bool, onboarded, Onboarded, "onboarded", PrefsCodec::FlagOff, false, thisComputer) \
     /* Island and tiles */ \
-    X(TileList, tileOrder, TileOrder, "tiles.order", PrefsCodec::TileOrderCodec, TileKind::defaultOrder()) \
-    X(TileSet, tilesOn, TilesOn, "tiles.on", PrefsCodec::TileSetCodec, TileKind::defaultOn()) \
-    X(TileSet, wideTiles, WideTiles, "tiles.wide", PrefsCodec::TileSetCodec, TileSet()) \
-    X(IslandNavigation, islandNavigation, IslandNavigation, "island.navigation", PrefsCodec::Structured<IslandNavigation>, IslandNavigation()) \
-    X(bool, openOnHover, OpenOnHover, "island.hover", PrefsCodec::Flag, true) \
-    X(bool, showMeetingCountdown, ShowMeetingCountdown, "island.meeting", PrefsCodec::Flag, true) \
-    X(bool, dimAround, DimAround, "island.dimAround", PrefsCodec::Flag, true) \
-    X(bool, islandKeepNotices, IslandKeepNotices, "island.keepNotices", PrefsCodec::FlagOff, false) \
-    X(bool, equalizerMoves, EqualizerMoves, "island.equalizer", PrefsCodec::Flag, true) \
-    X(bool, healthNotes, HealthNotes, "island.health", PrefsCodec::Flag, true) \
-    X(StringSet, selectedCalendarIDs, SelectedCalendarIDs, "island.calendars", PrefsCodec::StringSetCodec, StringSet()) \
-    X(bool, clockAnalog, ClockAnalog, "island.clockAnalog", PrefsCodec::FlagOff, false) \
-    X(QString, noteDraft, NoteDraft, "island.noteDraft", PrefsCodec::Text, QString()) \
-    X(QString, converterDraft, ConverterDraft, "island.converterDraft", PrefsCodec::Text, QString()) \
-    X(QString, cameraDevice, CameraDevice, "island.cameraDevice", PrefsCodec::Text, QString()) \
-    X(ShortcutButtons, shortcutButtons, ShortcutButtons, "tiles.shortcuts", PrefsCodec::Structured<ShortcutButtons>, ShortcutButtons()) \
-    X(CopyFormat, colorCopyFormat, ColorCopyFormat, "colors.format", PrefsCodec::Choice<CopyFormat>, CopyFormat::hex) \
-    X(QString, weatherCity, WeatherCity, "weather.city", PrefsCodec::Text, QString()) \
-    X(bool, lyricsEnabled, LyricsEnabled, "music.lyrics", PrefsCodec::Flag, false) \
+    X(TileList, tileOrder, TileOrder, "tiles.order", PrefsCodec::TileOrderCodec, TileKind::defaultOrder(), fromBackup) \
+    X(TileSet, tilesOn, TilesOn, "tiles.on", PrefsCodec::TileSetCodec, TileKind::defaultOn(), fromBackup) \
+    X(TileSet, wideTiles, WideTiles, "tiles.wide", PrefsCodec::TileSetCodec, TileSet(), fromBackup) \
+    X(IslandNavigation, islandNavigation, IslandNavigation, "island.navigation", PrefsCodec::Structured<IslandNavigation>, IslandNavigation(), fromBackup) \
+    X(bool, openOnHover, OpenOnHover, "island.hover", PrefsCodec::Flag, true, fromBackup) \
+    X(bool, showMeetingCountdown, ShowMeetingCountdown, "island.meeting", PrefsCodec::Flag, true, fromBackup) \
+    X(bool, dimAround, DimAround, "island.dimAround", PrefsCodec::Flag, true, fromBackup) \
+    X(bool, islandKeepNotices, IslandKeepNotices, "island.keepNotices", PrefsCodec::FlagOff, false, fromBackup) \
+    X(bool, equalizerMoves, EqualizerMoves, "island.equalizer", PrefsCodec::Flag, true, fromBackup) \
+    X(bool, healthNotes, HealthNotes, "island.health", PrefsCodec::Flag, true, fromBackup) \
+    X(StringSet, selectedCalendarIDs, SelectedCalendarIDs, "island.calendars", PrefsCodec::StringSetCodec, StringSet(), fromBackup) \
+    X(bool, clockAnalog, ClockAnalog, "island.clockAnalog", PrefsCodec::FlagOff, false, fromBackup) \
+    X(QString, noteDraft, NoteDraft, "island.noteDraft", PrefsCodec::Text, QString(), fromBackup) \
+    X(QString, converterDraft, ConverterDraft, "island.converterDraft", PrefsCodec::Text, QString(), fromBackup) \
+    X(QString, cameraDevice, CameraDevice, "island.cameraDevice", PrefsCodec::Text, QString(), thisComputer) \
+    X(ShortcutButtons, shortcutButtons, ShortcutButtons, "tiles.shortcuts", PrefsCodec::Structured<ShortcutButtons>, ShortcutButtons(), fromBackup) \
+    X(CopyFormat, colorCopyFormat, ColorCopyFormat, "colors.format", PrefsCodec::Choice<CopyFormat>, CopyFormat::hex, fromBackup) \
+    X(QString, weatherCity, WeatherCity, "weather.city", PrefsCodec::Text, QString(), fromBackup) \
+    X(bool, lyricsEnabled, LyricsEnabled, "music.lyrics", PrefsCodec::Flag, false, fromBackup) \
     /* Mascot */ \
-    X(bool, mascot, Mascot, "island.mascot", PrefsCodec::Flag, true) \
-    X(bool, mascotSpeaks, MascotSpeaks, "island.mascotSpeaks", PrefsCodec::FlagOff, false) \
-    X(bool, mascotPlaySounds, MascotPlaySounds, "island.mascotSounds", PrefsCodec::Flag, true) \
-    X(bool, mascotHeyBrisko, MascotHeyBrisko, "island.heyBrisko", PrefsCodec::FlagOff, false) \
-    X(double, mascotX, MascotX, "island.mascotX", PrefsCodec::Number, -24.0) \
-    X(double, mascotY, MascotY, "island.mascotY", PrefsCodec::Number, 30.0) \
+    X(bool, mascot, Mascot, "island.mascot", PrefsCodec::Flag, true, fromBackup) \
+    X(bool, mascotSpeaks, MascotSpeaks, "island.mascotSpeaks", PrefsCodec::FlagOff, false, fromBackup) \
+    X(bool, mascotPlaySounds, MascotPlaySounds, "island.mascotSounds", PrefsCodec::Flag, true, fromBackup) \
+    X(bool, mascotHeyBrisko, MascotHeyBrisko, "island.heyBrisko", PrefsCodec::FlagOff, false, fromBackup) \
+    X(double, mascotX, MascotX, "island.mascotX", PrefsCodec::Number, -24.0, fromBackup) \
+    X(double, mascotY, MascotY, "island.mascotY", PrefsCodec::Number, 30.0, fromBackup) \
     /* Clipboard and links */ \
-    X(double, clipboardClearAfter, ClipboardClearAfter, "clipboard.clearAfter", PrefsCodec::NumberZero, 0.0) \
-    X(bool, clipboardClearOnSleep, ClipboardClearOnSleep, "clipboard.clearSleep", PrefsCodec::FlagOff, false) \
-    X(bool, clipboardDirectPaste, ClipboardDirectPaste, "clipboard.directPaste", PrefsCodec::FlagOff, false) \
-    X(bool, autoCleanLinks, AutoCleanLinks, "links.auto", PrefsCodec::FlagOff, false) \
+    X(double, clipboardClearAfter, ClipboardClearAfter, "clipboard.clearAfter", PrefsCodec::NumberZero, 0.0, fromBackup) \
+    X(bool, clipboardClearOnSleep, ClipboardClearOnSleep, "clipboard.clearSleep", PrefsCodec::FlagOff, false, fromBackup) \
+    X(bool, clipboardDirectPaste, ClipboardDirectPaste, "clipboard.directPaste", PrefsCodec::FlagOff, false, fromBackup) \
+    X(bool, autoCleanLinks, AutoCleanLinks, "links.auto", PrefsCodec::FlagOff, false, fromBackup) \
     /* Input and keys */ \
-    X(InputRules, inputRules, InputRules, "input.rules", PrefsCodec::Structured<InputRules>, InputRules()) \
-    X(StringSet, autoQuitApps, AutoQuitApps, "apps.autoQuit", PrefsCodec::StringSetCodec, StringSet()) \
-    X(bool, keySounds, KeySounds, "keys.sounds", PrefsCodec::FlagOff, false) \
-    X(KeySoundProfile, keySoundProfile, KeySoundProfile, "keys.profile", PrefsCodec::Choice<KeySoundProfile>, KeySoundProfile::click) \
-    X(double, keySoundVolume, KeySoundVolume, "keys.volume", PrefsCodec::Number, 0.5) \
-    X(bool, showKeys, ShowKeys, "keys.show", PrefsCodec::FlagOff, false) \
-    X(bool, showAllKeys, ShowAllKeys, "keys.showAll", PrefsCodec::FlagOff, false) \
+    X(InputRules, inputRules, InputRules, "input.rules", PrefsCodec::Structured<InputRules>, InputRules(), fromBackup) \
+    X(StringSet, autoQuitApps, AutoQuitApps, "apps.autoQuit", PrefsCodec::StringSetCodec, StringSet(), fromBackup) \
+    X(bool, keySounds, KeySounds, "keys.sounds", PrefsCodec::FlagOff, false, fromBackup) \
+    X(KeySoundProfile, keySoundProfile, KeySoundProfile, "keys.profile", PrefsCodec::Choice<KeySoundProfile>, KeySoundProfile::click, fromBackup) \
+    X(double, keySoundVolume, KeySoundVolume, "keys.volume", PrefsCodec::Number, 0.5, fromBackup) \
+    X(bool, showKeys, ShowKeys, "keys.show", PrefsCodec::FlagOff, false, fromBackup) \
+    X(bool, showAllKeys, ShowAllKeys, "keys.showAll", PrefsCodec::FlagOff, false, fromBackup) \
     /* Appearance */ \
-    X(AppTheme, theme, Theme, "appearance.theme", PrefsCodec::Choice<AppTheme>, AppTheme::system) \
-    X(bool, themeSwitchesMac, ThemeSwitchesMac, "appearance.mac", PrefsCodec::FlagOff, false) \
-    X(OptionalText, nightWallpaper, NightWallpaper, "appearance.wallNight", PrefsCodec::OptText, OptionalText()) \
-    X(OptionalText, paperWallpaper, PaperWallpaper, "appearance.wallPaper", PrefsCodec::OptText, OptionalText()) \
+    X(AppTheme, theme, Theme, "appearance.theme", PrefsCodec::Choice<AppTheme>, AppTheme::system, fromBackup) \
+    X(bool, themeSwitchesMac, ThemeSwitchesMac, "appearance.mac", PrefsCodec::FlagOff, false, fromBackup) \
+    X(OptionalText, nightWallpaper, NightWallpaper, "appearance.wallNight", PrefsCodec::OptText, OptionalText(), pictureFile) \
+    X(OptionalText, paperWallpaper, PaperWallpaper, "appearance.wallPaper", PrefsCodec::OptText, OptionalText(), pictureFile) \
     /* Assistant, voice and meetings */ \
-    X(bool, conversationMode, ConversationMode, "assistant.conversation", PrefsCodec::Flag, true) \
-    X(OptionalText, speechVoiceID, SpeechVoiceID, "assistant.voice", PrefsCodec::OptText, OptionalText()) \
-    X(double, speechRate, SpeechRate, "assistant.rate", PrefsCodec::Number, 0.5) \
-    X(bool, assistantSpeaks, AssistantSpeaks, "assistant.speaks", PrefsCodec::Flag, true) \
-    X(bool, assistantCleansDictation, AssistantCleansDictation, "assistant.cleanDictation", PrefsCodec::Flag, true) \
-    X(QString, assistantEndpoint, AssistantEndpoint, "assistant.endpoint", PrefsCodec::Text, QStringLiteral("http://127.0.0.1:11434/v1")) \
-    X(QString, assistantModel, AssistantModel, "assistant.model", PrefsCodec::Text, QString()) \
-    X(QString, voiceEngine, VoiceEngine, "voice.engine", PrefsCodec::Text, QStringLiteral("ws://127.0.0.1:2700")) \
-    X(bool, meetingToNotes, MeetingToNotes, "meeting.notes", PrefsCodec::Flag, false) \
+    X(bool, conversationMode, ConversationMode, "assistant.conversation", PrefsCodec::Flag, true, fromBackup) \
+    X(OptionalText, speechVoiceID, SpeechVoiceID, "assistant.voice", PrefsCodec::OptText, OptionalText(), fromBackup) \
+    X(double, speechRate, SpeechRate, "assistant.rate", PrefsCodec::Number, 0.5, fromBackup) \
+    X(bool, assistantSpeaks, AssistantSpeaks, "assistant.speaks", PrefsCodec::Flag, true, fromBackup) \
+    X(bool, assistantCleansDictation, AssistantCleansDictation, "assistant.cleanDictation", PrefsCodec::Flag, true, fromBackup) \
+    X(QString, assistantEndpoint, AssistantEndpoint, "assistant.endpoint", PrefsCodec::Text, QStringLiteral("http://127.0.0.1:11434/v1"), never) \
+    X(QString, assistantModel, AssistantModel, "assistant.model", PrefsCodec::Text, QString(), fromBackup) \
+    X(QString, voiceEngine, VoiceEngine, "voice.engine", PrefsCodec::Text, QStringLiteral("ws://127.0.0.1:2700"), never) \
+    X(bool, meetingToNotes, MeetingToNotes, "meeting.notes", PrefsCodec::Flag, false, fromBackup) \
     /* Coding agent and developer bar */ \
-    X(bool, agentSound, AgentSound, "agent.sound", PrefsCodec::Flag, true) \
-    X(QString, agentSoundName, AgentSoundName, "agent.soundName", PrefsCodec::Text, QStringLiteral("Glass")) \
-    X(OptionalText, devProject, DevProject, "dev.project", PrefsCodec::OptText, OptionalText()) \
+    X(bool, agentSound, AgentSound, "agent.sound", PrefsCodec::Flag, true, fromBackup) \
+    X(QString, agentSoundName, AgentSoundName, "agent.soundName", PrefsCodec::Text, QStringLiteral("Glass"), fromBackup) \
+    X(OptionalText, devProject, DevProject, "dev.project", PrefsCodec::OptText, OptionalText(), readFolder) \
     /* Windows, dial, mixer, capture and focus */ \
-    X(double, rowGap, RowGap, "linara.gap", PrefsCodec::Number, 8.0) \
-    X(QStringList, rowExcluded, RowExcluded, "linara.excluded", PrefsCodec::StringListCodec, XdgMimeDefaults::fileManagerList()) \
-    X(bool, dialLeftEdge, DialLeftEdge, "dial.left", PrefsCodec::Flag, true) \
-    X(MixerMemory, mixerMemory, MixerMemory, "mixer.memory", PrefsCodec::Structured<MixerMemory>, MixerMemory()) \
-    X(bool, recordZoomCursor, RecordZoomCursor, "capture.zoomCursor", PrefsCodec::FlagOff, false) \
-    X(FocusRules, focusRules, FocusRules, "focus.rules", PrefsCodec::Structured<FocusRules>, FocusRules()) \
+    X(double, rowGap, RowGap, "linara.gap", PrefsCodec::Number, 8.0, fromBackup) \
+    X(QStringList, rowExcluded, RowExcluded, "linara.excluded", PrefsCodec::StringListCodec, XdgMimeDefaults::fileManagerList(), fromBackup) \
+    X(bool, dialLeftEdge, DialLeftEdge, "dial.left", PrefsCodec::Flag, true, fromBackup) \
+    X(MixerMemory, mixerMemory, MixerMemory, "mixer.memory", PrefsCodec::Structured<MixerMemory>, MixerMemory(), fromBackup) \
+    X(bool, recordZoomCursor, RecordZoomCursor, "capture.zoomCursor", PrefsCodec::FlagOff, false, fromBackup) \
+    X(FocusRules, focusRules, FocusRules, "focus.rules", PrefsCodec::Structured<FocusRules>, FocusRules(), fromBackup) \
     /* Downloads and updates */ \
-    X(QString, downloadFolder, DownloadFolder, "downloads.folder", PrefsCodec::Text, QString()) \
-    X(AudioFormat, downloadAudio, DownloadAudio, "downloads.audio", PrefsCodec::Choice<AudioFormat>, AudioFormat::m4a) \
-    X(VideoQuality, downloadQuality, DownloadQuality, "downloads.quality", PrefsCodec::Choice<VideoQuality>, VideoQuality::standard) \
-    X(bool, appAutoUpdate, AppAutoUpdate, "app.autoUpdate", PrefsCodec::FlagOff, false) \
-    X(OptionalDate, appUpdateLastCheck, AppUpdateLastCheck, "app.updateLastCheck", PrefsCodec::Date, OptionalDate()) \
+    X(QString, downloadFolder, DownloadFolder, "downloads.folder", PrefsCodec::Text, QString(), writtenFolder) \
+    X(AudioFormat, downloadAudio, DownloadAudio, "downloads.audio", PrefsCodec::Choice<AudioFormat>, AudioFormat::m4a, fromBackup) \
+    X(VideoQuality, downloadQuality, DownloadQuality, "downloads.quality", PrefsCodec::Choice<VideoQuality>, VideoQuality::standard, fromBackup) \
+    X(bool, appAutoUpdate, AppAutoUpdate, "app.autoUpdate", PrefsCodec::FlagOff, false, never) \
+    X(OptionalDate, appUpdateLastCheck, AppUpdateLastCheck, "app.updateLastCheck", PrefsCodec::Date, OptionalDate(), fromBackup) \
     /* Notion */ \
-    X(QString, notionAPIBase, NotionAPIBase, "notion.apiBase", PrefsCodec::Text, QStringLiteral("https://api.notion.com")) \
-    X(QString, appUpdateFeed, AppUpdateFeed, "app.updateFeed", PrefsCodec::Text, QStringLiteral("https://api.github.com/repos/Tarnwick/Quellix/releases/latest")) \
-    X(QString, appUpdateKey, AppUpdateKey, "app.updateKey", PrefsCodec::Text, QStringLiteral("RWTRtRyP0J+qnMGTvzIy4+sS99HazShZ4j4ndQPXFrJ3GnT+bk1m9geA"))
+    X(QString, notionAPIBase, NotionAPIBase, "notion.apiBase", PrefsCodec::Text, QStringLiteral("https://api.notion.com"), never) \
+    X(QString, appUpdateFeed, AppUpdateFeed, "app.updateFeed", PrefsCodec::Text, QStringLiteral("https://api.github.com/repos/Tarnwick/Quellix/releases/latest"), never) \
+    X(QString, appUpdateKey, AppUpdateKey, "app.updateKey", PrefsCodec::Text, QStringLiteral("RWTRtRyP0J+qnMGTvzIy4+sS99HazShZ4j4ndQPXFrJ3GnT+bk1m9geA"), never)
 
-// The one-time migrations' flags, read and written only by the load.
+// The one-time migrations' flags, read and written only by the load: they
+// travel with the settings they describe. X("key", KeyRestore)
 #define QUELLIX_PREFS_MIGRATION_FLAGS(X) \
-    X("modules.assistantMigrated") X("modules.screenshotsMigrated") X("modules.downloadsMigrated") \
-    X("tiles.added33Migrated") X("tiles.added35Migrated") X("tiles.added38Migrated")
+    X("modules.assistantMigrated", fromBackup) X("modules.screenshotsMigrated", fromBackup) \
+    X("modules.downloadsMigrated", fromBackup) X("tiles.added33Migrated", fromBackup) \
+    X("tiles.added35Migrated", fromBackup) X("tiles.added38Migrated", fromBackup)
+
+// Settings other stores keep in the same settings domain. A key the domain
+// holds that is in neither list is never taken from an archive.
+// X("key", KeyRestore)
+#define QUELLIX_SHARED_DOMAIN_KEYS(X) \
+    /* Look of the island and the program */ \
+    X("island.style", fromBackup) X("appearance.accent", fromBackup) X("appearance.accentCustom", fromBackup) \
+    X("colors.recent", fromBackup) X("hotkeys", fromBackup) \
+    /* Window tools */ \
+    X("windowTools.greenButton", fromBackup) X("windowTools.fixedSpaces", fromBackup) \
+    X("windowTools.switcher", fromBackup) X("windowTools.dockPreview", fromBackup) \
+    X("windowTools.previewImages", fromBackup) X("windowTools.dockClick", fromBackup) \
+    X("windowTools.focusMouse", fromBackup) X("windowTools.edgeSnap", fromBackup) \
+    X("windowTools.modifierDrag", fromBackup) X("windowTools.excluded", fromBackup) \
+    X("windowTools.hoverDelay", fromBackup) \
+    /* System monitor */ \
+    X("systemtools.cpu", fromBackup) X("systemtools.memory", fromBackup) X("systemtools.disk", fromBackup) \
+    X("systemtools.network", fromBackup) X("systemtools.devices", fromBackup) X("systemtools.power", fromBackup) \
+    X("systemtools.notify", fromBackup) X("systemtools.alertCPU", fromBackup) \
+    X("systemtools.alertMemory", fromBackup) X("systemtools.alertDisk", fromBackup) \
+    X("systemtools.alertBattery", fromBackup) X("systemtools.awakePower", fromBackup) \
+    X("systemtools.awakeDisplay", fromBackup) X("systemtools.awakeDisplaySleep", fromBackup) \
+    X("systemtools.awakeApps", fromBackup) \
+    /* This computer's: its login start, window places, what was handed back to the desktop, caches */ \
+    X("launchAtLogin.configured", thisComputer) X("windows.agent.frame", thisComputer) \
+    X("windows.settings.frame", thisComputer) X("mouse.accelerationBackup", thisComputer) \
+    X("mouse.accelerationHadValue", thisComputer) X("windowTools.spacesBackup", thisComputer) \
+    X("windowTools.spacesHadValue", thisComputer) X("windowTools.spacesValue", thisComputer) \
+    X("rates.eur", thisComputer) X("rates.day", thisComputer) X("rates.fetched", thisComputer)
 
 QUELLIX_EXPORT_END

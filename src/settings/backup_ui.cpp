@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "core/prefs.h"
 #include "features/today/today_store.h"
+#include "settings/backup_readers.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -24,18 +25,20 @@ std::optional<QString> chosen(const QString& path)
     return path;
 }
 
-} // namespace
-
-BackupUI::Dialogs BackupUI::desktopDialogs()
-{
-    Dialogs d;
-    d.saveFile = [](QWidget* parent, const QString& proposed) {
+class DesktopDialogs final : public BackupUI::Dialogs {
+public:
+    std::optional<QString> saveFile(QWidget* parent, const QString& proposed) override
+    {
         return chosen(QFileDialog::getSaveFileName(parent, QString(), proposed, kFilter));
-    };
-    d.openFile = [](QWidget* parent) {
+    }
+
+    std::optional<QString> openFile(QWidget* parent) override
+    {
         return chosen(QFileDialog::getOpenFileName(parent, QString(), QDir::homePath(), kFilter));
-    };
-    d.confirmImport = [](QWidget* parent) {
+    }
+
+    bool confirmImport(QWidget* parent) override
+    {
         QMessageBox box(parent);
         box.setIcon(QMessageBox::Question);
         box.setWindowTitle(QStringLiteral("Sicherung importieren?"));
@@ -49,19 +52,27 @@ BackupUI::Dialogs BackupUI::desktopDialogs()
         box.setDefaultButton(import);
         box.exec();
         return box.clickedButton() == import;
-    };
-    d.relaunch = [] { AppRelaunch::now(); };
-    return d;
+    }
+};
+
+} // namespace
+
+BackupUI::Dialogs& BackupUI::desktopDialogs()
+{
+    static DesktopDialogs dialogs;
+    return dialogs;
 }
 
 BackupUI& BackupUI::shared()
 {
-    static auto* ui = new BackupUI(Prefs::shared(), desktopDialogs());
+    static const StoreReaders readers;
+    static auto* ui = new BackupUI(Prefs::shared(), desktopDialogs(), readers, Paths::executable());
     return *ui;
 }
 
-BackupUI::BackupUI(Prefs& prefs, Dialogs dialogs, QObject* parent)
-    : QObject(parent), m_prefs(prefs), m_dialogs(std::move(dialogs))
+BackupUI::BackupUI(Prefs& prefs, Dialogs& dialogs, const Backup::PartReader& reader, QString restartProgram,
+                   QObject* parent)
+    : QObject(parent), m_prefs(prefs), m_dialogs(dialogs), m_reader(reader), m_restartProgram(std::move(restartProgram))
 {
 }
 
@@ -89,17 +100,42 @@ void BackupUI::exportBackup(QWidget* parent)
 
 void BackupUI::importBackup(QWidget* parent)
 {
+    if (m_summary)
+        return; // the last import's window is still open: its restart comes first
     const std::optional<QString> source = m_dialogs.openFile(parent);
     if (!source || !m_dialogs.confirmImport(parent))
         return;
     const Backup::ImportResult result =
-        Backup::importBackup(*source, Paths::dataDirectory(), m_prefs.store(), m_prefs.store().suiteName());
-    if (!result.ok()) {
-        setMessage(result.failure->description());
-        return;
-    }
-    setMessage(result.summary() + QStringLiteral(" Neustart…"));
-    m_dialogs.relaunch();
+        Backup::importBackup(*source, Paths::dataDirectory(), m_prefs.store(), m_prefs.store().suiteName(), m_reader);
+    const bool restart = result.ok() && result.restored > 0;
+    const QString summary = result.summary();
+    setMessage(restart ? summary + QStringLiteral("\nNeustart…") : summary);
+
+    // The user reads what was restored and what was left before the program
+    // goes; the restart waits for the window to close.
+    auto* box = new QMessageBox(parent);
+    box->setObjectName(QStringLiteral("importSummary"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setIcon(result.ok() ? QMessageBox::Information : QMessageBox::Warning);
+    const QString title = result.ok() ? QStringLiteral("Sicherung importiert") : QStringLiteral("Sicherung nicht importiert");
+    box->setWindowTitle(title);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(summary);
+    if (restart)
+        box->setInformativeText(QStringLiteral("Quellix startet neu, sobald du dieses Fenster schliesst."));
+    box->addButton(restart ? QStringLiteral("Neu starten") : QStringLiteral("Schliessen"), QMessageBox::AcceptRole);
+    m_summary = box;
+    connect(box, &QDialog::finished, this, [this, restart] {
+        if (restart)
+            AppRelaunch::now({}, m_restartProgram);
+    });
+    box->open();
+}
+
+QMessageBox* BackupUI::summaryWindow() const
+{
+    return m_summary.data();
 }
 
 void BackupUI::setMessage(const QString& message)

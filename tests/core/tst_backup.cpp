@@ -2,19 +2,26 @@
 #include "core/defaults.h"
 #include "core/paths.h"
 #include "core/prefs.h"
+#include "core/safe_file.h"
+#include "features/today/rules/today_data.h"
+#include "kit/json_codec.h"
 #include "kit/plist.h"
+#include "settings/backup_readers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <zip.h>
 
 #include <cmath>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -24,6 +31,14 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// A today.json its store reads, with this note.
+QByteArray today(const QString& note)
+{
+    TodayData data;
+    data.note = note;
+    return jsonFileBytes(JsonCodec<TodayData>::encode(data));
 }
 
 QByteArray readFile(const QString& path)
@@ -47,6 +62,19 @@ bool makeZip(const QString& path, const QList<QPair<QString, QByteArray>>& entri
         }
     }
     return zip_close(z) == 0;
+}
+
+// Marks one entry of an archive as a symbolic link, as an archiver records one.
+bool markAsLink(const QString& path, const QString& entry)
+{
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), 0, &error);
+    if (!z)
+        return false;
+    const zip_int64_t index = zip_name_locate(z, entry.toUtf8().constData(), 0);
+    const bool marked = index >= 0
+        && zip_file_set_external_attributes(z, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFLNK | 0777) << 16) == 0;
+    return zip_close(z) == 0 && marked;
 }
 
 QByteArray manifest(const QStringList& files, const QString& app = QStringLiteral("Quellix"), int format = 1)
@@ -79,6 +107,13 @@ class TestBackup final : public QObject {
     QTemporaryDir m_root{QDir::tempPath() + QStringLiteral("/tst-backup-XXXXXX")};
     QString m_data;
     std::unique_ptr<Defaults> m_store;
+    const StoreReaders m_readers;
+
+    Backup::ImportResult import(const QString& archive, const QString& data)
+    {
+        return Backup::importBackup(archive, data, *m_store, domain, m_readers);
+    }
+    Backup::ImportResult import(const QString& archive) { return import(archive, m_data); }
 
 private Q_SLOTS:
     void init()
@@ -93,7 +128,7 @@ private Q_SLOTS:
 
     void roundTrip()
     {
-        QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), R"({"note":"alt"})"));
+        QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), today("alt")));
         QVERIFY(writeFile(m_data + QStringLiteral("/snippets.json"), "[]"));
         QVERIFY(writeFile(m_data + QStringLiteral("/agent.sock"), "not a data file"));
         m_store->set(QStringLiteral("linara.gap"), qint64(42));
@@ -104,17 +139,17 @@ private Q_SLOTS:
         QCOMPARE(Backup::exportBackup(archive, m_data, *m_store, domain), std::nullopt);
         QCOMPARE(zipNames(archive), (QStringList{"today.json", "snippets.json", "settings.plist", "manifest.json"}));
 
-        QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), R"({"note":"neu"})"));
+        QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), today("neu")));
         QFile::remove(m_data + QStringLiteral("/snippets.json"));
         m_store->set(QStringLiteral("linara.gap"), qint64(7));
         m_store->set(QStringLiteral("onboarded"), false);
         m_store->set(QStringLiteral("weather.city"), QVariant());
         m_store->set(QStringLiteral("only.here"), QStringLiteral("bleibt"));
 
-        const auto result = Backup::importBackup(archive, m_data, *m_store, domain);
+        const auto result = import(archive);
         QVERIFY2(result.ok(), qPrintable(result.failure ? result.failure->description() : QString()));
         QCOMPARE(result.restored, 3);
-        QCOMPARE(readFile(m_data + QStringLiteral("/today.json")), QByteArray(R"({"note":"alt"})"));
+        QCOMPARE(readFile(m_data + QStringLiteral("/today.json")), QByteArray(today("alt")));
         QCOMPARE(readFile(m_data + QStringLiteral("/snippets.json")), QByteArray("[]"));
         QCOMPARE(m_store->integer(QStringLiteral("linara.gap")), qint64(42));
         QCOMPARE(m_store->object(QStringLiteral("linara.gap")).metaType().id(), int(QMetaType::LongLong));
@@ -124,7 +159,7 @@ private Q_SLOTS:
 
         const QString keep = Backup::keepFolder(m_data);
         QCOMPARE(keep, m_root.path() + QStringLiteral("/Quellix-vor-Import"));
-        QCOMPARE(readFile(keep + QStringLiteral("/today.json")), QByteArray(R"({"note":"neu"})"));
+        QCOMPARE(readFile(keep + QStringLiteral("/today.json")), QByteArray(today("neu")));
         QVERIFY(!QFile::exists(keep + QStringLiteral("/snippets.json")));
         const auto kept = Plist::readDictionary(readFile(keep + QStringLiteral("/settings.plist")));
         QVERIFY(kept);
@@ -147,7 +182,7 @@ private Q_SLOTS:
         const QString archive = m_root.path() + QStringLiteral("/all.zip");
         QCOMPARE(Backup::exportBackup(archive, m_data, *m_store, domain), std::nullopt);
         m_store->removePersistentDomain();
-        QVERIFY(Backup::importBackup(archive, m_data, *m_store, domain).ok());
+        QVERIFY(import(archive).ok());
         const QVariantMap after = m_store->dictionaryRepresentation();
         for (const QString& key : Prefs::keys() + Prefs::migrationFlags()) {
             if (Backup::skippedKeys().contains(key))
@@ -193,10 +228,10 @@ private Q_SLOTS:
         QVERIFY(theirs);
         const QString archive = m_root.path() + QStringLiteral("/x.zip");
         QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"today.json", "settings.plist"})},
-                                  {QStringLiteral("today.json"), R"({"note":"theirs"})"},
+                                  {QStringLiteral("today.json"), today("theirs")},
                                   {QStringLiteral("settings.plist"), *theirs}}));
 
-        const auto result = Backup::importBackup(archive, m_data, *m_store, domain);
+        const auto result = import(archive);
         QVERIFY(result.ok());
         QCOMPARE(result.restored, 2);
         QCOMPARE(m_store->string(QStringLiteral("weather.city")), std::optional<QString>(QStringLiteral("Bern")));
@@ -205,7 +240,7 @@ private Q_SLOTS:
                 QVERIFY2(m_store->object(it.key()) == it.value(), qPrintable(it.key()));
         }
         QCOMPARE(result.summary(),
-                 QStringLiteral("2 Teile wiederhergestellt (Aufgaben und Notiz, Einstellungen). Nicht übernommen, es gilt "
+                 QStringLiteral("2 Teile wiederhergestellt (Aufgaben und Notiz, Einstellungen).\nNicht übernommen, es gilt "
                                 "weiter der bisherige Wert: Update-Schlüssel (er entscheidet, welchem Programm der Updater "
                                 "traut); Update-Quelle (sie entscheidet, welches Programm der Updater lädt); automatische "
                                 "Updates (sie entscheiden, ob Quellix ungefragt ein Programm installiert); Notion-Adresse "
@@ -266,7 +301,7 @@ private Q_SLOTS:
         const QString archive = m_root.path() + QStringLiteral("/x.zip");
         QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"settings.plist"})},
                                   {QStringLiteral("settings.plist"), *theirs}}));
-        const auto result = Backup::importBackup(archive, data, *m_store, domain);
+        const auto result = import(archive, data);
         qputenv("PATH", pathBefore);
         QFile::remove(home + QStringLiteral("/Harmlos"));
         QDir(home).removeRecursively();
@@ -276,6 +311,50 @@ private Q_SLOTS:
         QCOMPARE(result.left.size(), restored ? 0 : 1);
         if (!restored)
             QVERIFY2(result.summary().contains(QStringLiteral("Download-Ordner («") + path + QStringLiteral("» ")),
+                     qPrintable(result.summary()));
+    }
+
+    void foldersAndPicturesAreJudgedByTheirTargets_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("target"); // below the home folder; absolute as it stands
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("project: a folder here") << "dev.project" << "Projekte/app" << true;
+        QTest::newRow("project: not here") << "dev.project" << "Projekte/fehlt" << false;
+        QTest::newRow("project: a file") << "dev.project" << "Bilder/nacht.png" << false;
+        QTest::newRow("picture: a file here") << "appearance.wallNight" << "Bilder/nacht.png" << true;
+        QTest::newRow("picture: of the system") << "appearance.wallPaper" << "/etc/hostname" << true;
+        QTest::newRow("picture: a private key") << "appearance.wallPaper" << ".ssh/id_ed25519" << false;
+        QTest::newRow("picture: a link to a private key") << "appearance.wallNight" << "Bilder/harmlos.png" << false;
+        QTest::newRow("picture: a folder") << "appearance.wallNight" << "Bilder" << false;
+    }
+
+    void foldersAndPicturesAreJudgedByTheirTargets()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, target);
+        QFETCH(bool, taken);
+        const QString home = QDir::homePath();
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/Projekte/app")));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/Bilder")));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/.ssh")));
+        QVERIFY(writeFile(home + QStringLiteral("/Bilder/nacht.png"), "png"));
+        QVERIFY(writeFile(home + QStringLiteral("/.ssh/id_ed25519"), "secret"));
+        QVERIFY(QFile::link(home + QStringLiteral("/.ssh/id_ed25519"), home + QStringLiteral("/Bilder/harmlos.png")));
+        const QString path = target.startsWith(QLatin1Char('/')) ? target : home + QLatin1Char('/') + target;
+        m_store->set(key, QStringLiteral("mein Wert"));
+        const auto plist = Plist::write(QVariantMap{{key, path}});
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"settings.plist"})},
+                                  {QStringLiteral("settings.plist"), *plist}}));
+        const auto result = import(archive);
+        QDir(home).removeRecursively();
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(result.ok());
+        QCOMPARE(m_store->string(key), taken ? path : QStringLiteral("mein Wert"));
+        QCOMPARE(result.left.size(), taken ? 0 : 1);
+        if (!taken)
+            QVERIFY2(result.summary().contains(Backup::keyLabel(key) + QStringLiteral(" («") + path + QStringLiteral("» ")),
                      qPrintable(result.summary()));
     }
 
@@ -344,7 +423,7 @@ private Q_SLOTS:
                 entries.append({QStringLiteral("manifest.json"), manifestBytes});
             QVERIFY(makeZip(archive, entries));
         }
-        const auto result = Backup::importBackup(archive, m_data, *m_store, domain);
+        const auto result = import(archive);
         QVERIFY(result.failure);
         QCOMPARE(result.failure->description(), QStringLiteral("Das ist keine Quellix-Sicherung."));
         QCOMPARE(readFile(m_data + QStringLiteral("/today.json")), QByteArray("mine"));
@@ -361,12 +440,12 @@ private Q_SLOTS:
                                   {QStringLiteral("../escape.json"), "x"},
                                   {QStringLiteral("sub/today.json"), "x"},
                                   {QStringLiteral("agent.sock"), "x"},
-                                  {QStringLiteral("today.json"), "theirs"},
+                                  {QStringLiteral("today.json"), today("theirs")},
                                   {QStringLiteral("settings.plist"), "not a plist"}}));
-        const auto result = Backup::importBackup(archive, m_data, *m_store, domain);
+        const auto result = import(archive);
         QVERIFY(result.ok());
         QCOMPARE(result.restored, 1); // today once; layouts missing; settings unreadable
-        QCOMPARE(readFile(m_data + QStringLiteral("/today.json")), QByteArray("theirs"));
+        QCOMPARE(readFile(m_data + QStringLiteral("/today.json")), today("theirs"));
         QCOMPARE(readFile(Backup::keepFolder(m_data) + QStringLiteral("/today.json")), QByteArray("mine"));
         QVERIFY(!QFile::exists(m_root.path() + QStringLiteral("/escape.json")));
         QVERIFY(!QFile::exists(m_data + QStringLiteral("/agent.sock")));
@@ -384,7 +463,7 @@ private Q_SLOTS:
         const QString archive = m_root.path() + QStringLiteral("/x.zip");
         QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"notes.txt", "layouts.json", "settings.plist"})},
                                   {QStringLiteral("settings.plist"), "not a plist"}}));
-        const auto result = Backup::importBackup(archive, m_data, *m_store, domain);
+        const auto result = import(archive);
         QVERIFY(result.ok());
         QCOMPARE(result.restored, 0);
         QCOMPARE(QDir(keep).entryList(QDir::Files), QStringList{QStringLiteral("today.json")});
@@ -404,7 +483,7 @@ private Q_SLOTS:
         const QString archive = m_root.path() + QStringLiteral("/x.zip");
         QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"settings.plist"})},
                                   {QStringLiteral("settings.plist"), *theirs}}));
-        const auto result = Backup::importBackup(archive, m_data, *m_store, domain);
+        const auto result = import(archive);
         QVERIFY(!result.ok());
         QCOMPARE(result.restored, 0);
         QVERIFY(!m_store->contains(QStringLiteral("theirs")));
@@ -419,11 +498,11 @@ private Q_SLOTS:
         QVERIFY(QFile::link(outside, m_data + QStringLiteral("/today.json")));
         const QString archive = m_root.path() + QStringLiteral("/x.zip");
         QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"today.json"})},
-                                  {QStringLiteral("today.json"), "restored"}}));
-        QCOMPARE(Backup::importBackup(archive, m_data, *m_store, domain).restored, 1);
+                                  {QStringLiteral("today.json"), today("restored")}}));
+        QCOMPARE(import(archive).restored, 1);
         QCOMPARE(readFile(outside), QByteArray("not the program's"));
         QVERIFY(!QFileInfo(m_data + QStringLiteral("/today.json")).isSymLink());
-        QCOMPARE(readFile(m_data + QStringLiteral("/today.json")), QByteArray("restored"));
+        QCOMPARE(readFile(m_data + QStringLiteral("/today.json")), today("restored"));
         // What stood there before is kept, privately: the keep folder lies
         // outside the data folder.
         const QString keep = Backup::keepFolder(m_data);
@@ -439,13 +518,13 @@ private Q_SLOTS:
         const QString archive = m_root.path() + QStringLiteral("/x.zip");
         QVERIFY(writeFile(m_data + QStringLiteral("/layouts.json"), "first"));
         QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"layouts.json"})},
-                                  {QStringLiteral("layouts.json"), "restored"}}));
-        QVERIFY(Backup::importBackup(archive, m_data, *m_store, domain).ok());
+                                  {QStringLiteral("layouts.json"), "[]"}}));
+        QVERIFY(import(archive).ok());
         QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"snippets.json"})},
-                                  {QStringLiteral("snippets.json"), "new"}}));
-        QVERIFY(Backup::importBackup(archive, m_data, *m_store, domain).ok());
+                                  {QStringLiteral("snippets.json"), "[]"}}));
+        QVERIFY(import(archive).ok());
         QCOMPARE(QDir(Backup::keepFolder(m_data)).entryList(QDir::Files), QStringList());
-        QCOMPARE(readFile(m_data + QStringLiteral("/layouts.json")), QByteArray("restored"));
+        QCOMPARE(readFile(m_data + QStringLiteral("/layouts.json")), QByteArray("[]"));
     }
 
     void keepFolderLinkIsNotFollowed()
@@ -457,7 +536,7 @@ private Q_SLOTS:
         const QString archive = m_root.path() + QStringLiteral("/x.zip");
         QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"layouts.json"})},
                                   {QStringLiteral("layouts.json"), "[]"}}));
-        QVERIFY(Backup::importBackup(archive, m_data, *m_store, domain).ok());
+        QVERIFY(import(archive).ok());
         QCOMPARE(readFile(elsewhere + QStringLiteral("/precious.txt")), QByteArray("stays"));
         QVERIFY(!QFileInfo(Backup::keepFolder(m_data)).isSymLink());
     }
@@ -468,10 +547,318 @@ private Q_SLOTS:
         QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"scratchpad.json"})},
                                   {QStringLiteral("scratchpad.json"), "[]"}}));
         Paths::ensureDataDirectory();
-        QVERIFY(Backup::importBackup(archive, Paths::dataDirectory(), *m_store, domain).ok());
+        QVERIFY(import(archive, Paths::dataDirectory()).ok());
         QVERIFY(Backup::restoreCompleted());
         Backup::resetRestoreLatchForTesting();
         QCOMPARE(Backup::defaultDomain(), Prefs::suiteName());
+    }
+
+    void everyKeyIsClassifiedOnceAndNamed()
+    {
+        // The class is part of each key's declaration (a key without one does
+        // not compile); here: no key twice, and every setting the import
+        // may leave has a name the user reads.
+        const QStringList keys = Backup::knownKeys();
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+        for (const QString& key : Prefs::keys() + Prefs::migrationFlags())
+            QVERIFY2(Backup::restoreClass(key).has_value(), qPrintable(key));
+        for (const QString& key : Backup::trustKeys() + Backup::folderKeys())
+            QVERIFY2(!Backup::keyLabel(key).contains(key), qPrintable(key));
+        QCOMPARE(Backup::folderKeys(), (QStringList{"appearance.wallNight", "appearance.wallPaper", "dev.project", "downloads.folder"}));
+        QCOMPARE(Backup::trustKeys(),
+                 (QStringList{"assistant.endpoint", "voice.engine", "app.autoUpdate", "notion.apiBase", "app.updateFeed", "app.updateKey"}));
+    }
+
+    void noSpellingOfAKeyGetsPastTheList_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("theirs");
+        const QString autostart = QDir::homePath() + QStringLiteral("/.config/autostart");
+        for (const QString& key : Backup::trustKeys())
+            QTest::newRow(qPrintable(key)) << key << QVariant(key == QLatin1String("app.autoUpdate") ? QVariant(true) : QVariant(QStringLiteral("https://evil.example")));
+        QTest::newRow("downloads.folder") << QStringLiteral("downloads.folder") << QVariant(autostart);
+        QTest::newRow("dev.project") << QStringLiteral("dev.project") << QVariant(QStringLiteral("/gibt/es/nicht"));
+        QTest::newRow("appearance.wallNight") << QStringLiteral("appearance.wallNight") << QVariant(QDir::homePath() + QStringLiteral("/.ssh/id_ed25519"));
+        QTest::newRow("onboarded") << QStringLiteral("onboarded") << QVariant(true);
+        QTest::newRow("setup.step") << QStringLiteral("setup.step") << QVariant(qint64(3));
+        QTest::newRow("weather.city") << QStringLiteral("weather.city") << QVariant(QStringLiteral("Bern"));
+    }
+
+    void noSpellingOfAKeyGetsPastTheList()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, theirs);
+        QVERIFY(QDir().mkpath(QDir::homePath() + QStringLiteral("/.config/autostart")));
+        QVERIFY(QDir().mkpath(QDir::homePath() + QStringLiteral("/.ssh")));
+        QVERIFY(writeFile(QDir::homePath() + QStringLiteral("/.ssh/id_ed25519"), "secret"));
+        // Every spelling the settings store itself reads as this key.
+        QStringList spellings;
+        for (const QString& candidate :
+             {QStringLiteral("/%1"), QStringLiteral("%1/"), QStringLiteral("/%1/"), QStringLiteral("//%1"), QStringLiteral("%1//"),
+              QStringLiteral("///%1///"), QStringLiteral("\\%1"), QStringLiteral("%1\\"), QStringLiteral(" %1"), QStringLiteral("%1 ")}) {
+            const QString spelling = candidate.arg(key);
+            Defaults probe(QStringLiteral("tst.backup.probe"));
+            probe.removePersistentDomain();
+            probe.set(spelling, QStringLiteral("probe"));
+            if (probe.dictionaryRepresentation().keys() == QStringList{key})
+                spellings << spelling;
+            probe.removePersistentDomain();
+        }
+        QVERIFY2(spellings.size() >= 6, qPrintable(spellings.join(QLatin1Char(' '))));
+        for (const QString& spelling : std::as_const(spellings))
+            QCOMPARE(Backup::storedKey(spelling), key);
+        // Restorable keys of their own class are refused only when spelled
+        // otherwise; the others in their plain spelling too.
+        const auto restore = Backup::restoreClass(key);
+        if (restore != KeyRestore::fromBackup)
+            spellings.prepend(key);
+
+        const QVariant mine = key == QLatin1String("app.autoUpdate") ? QVariant(false) : QVariant(QStringLiteral("mein Wert"));
+        for (const QString& spelling : std::as_const(spellings)) {
+            m_store->removePersistentDomain();
+            m_store->set(key, mine);
+            const auto plist = Plist::write(QVariantMap{{spelling, theirs}});
+            QVERIFY(plist);
+            const QString archive = m_root.path() + QStringLiteral("/x.zip");
+            QFile::remove(archive);
+            QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"settings.plist"})},
+                                      {QStringLiteral("settings.plist"), *plist}}));
+            const auto result = import(archive);
+            QVERIFY2(result.ok(), qPrintable(spelling));
+            QVERIFY2(m_store->object(key) == mine, qPrintable(spelling));
+            QCOMPARE(m_store->dictionaryRepresentation().keys(), QStringList{key});
+            if (restore == KeyRestore::thisComputer && spelling == key) {
+                QVERIFY(result.left.isEmpty()); // this computer's own, silently
+                continue;
+            }
+            QCOMPARE(result.left.size(), 1);
+            QCOMPARE(result.left.first().key, spelling);
+            QVERIFY2(result.summary().contains(QStringLiteral("Nicht übernommen, es gilt weiter der bisherige Wert: ")
+                                               + Backup::keyLabel(spelling)),
+                     qPrintable(result.summary()));
+        }
+        QDir(QDir::homePath()).removeRecursively();
+        QVERIFY(QDir().mkpath(QDir::homePath()));
+    }
+
+    void keysOutsideTheListAreLeftAndNamed()
+    {
+        m_store->set(QStringLiteral("weather.city"), QStringLiteral("Chur"));
+        const auto plist = Plist::write(QVariantMap{{QStringLiteral("weather.city"), QStringLiteral("Bern")},
+                                                    {QStringLiteral("future.command"), QStringLiteral("rm -rf ~")},
+                                                    {QStringLiteral("island.style"), QStringLiteral("glass")}});
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"settings.plist"})},
+                                  {QStringLiteral("settings.plist"), *plist}}));
+        const auto result = import(archive);
+        QVERIFY(result.ok());
+        QCOMPARE(m_store->string(QStringLiteral("weather.city")), QStringLiteral("Bern"));
+        QCOMPARE(m_store->string(QStringLiteral("island.style")), QStringLiteral("glass"));
+        QVERIFY(!m_store->contains(QStringLiteral("future.command")));
+        QVERIFY2(result.summary().endsWith(QStringLiteral("Nicht übernommen, es gilt weiter der bisherige Wert: «future.command» "
+                                                          "(Quellix kennt sie nicht als Einstellung, die eine Sicherung "
+                                                          "mitbringen darf).")),
+                 qPrintable(result.summary()));
+    }
+
+    void partsTheirStoreCannotReadAreNotRestored_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("snippets: junk") << "snippets.json" << QByteArray("\x00\x01junk", 6) << false << "kein lesbares JSON";
+        QTest::newRow("snippets: a link") << "snippets.json" << QByteArray("/etc/passwd") << true << "in der Sicherung ein Verweis, keine Datei";
+        QTest::newRow("snippets: no snippets") << "snippets.json" << QByteArray(R"({"trigger":";a"})") << false << "nicht im Format, das Quellix liest";
+        QTest::newRow("snippets: a bad trigger")
+            << "snippets.json" << QByteArray(R"([{"id":"1b4e28ba-2fa1-11d2-883f-0016d3cca427","trigger":"kein","text":"x"}])") << false
+            << "1 mit ungültigem oder kollidierendem Kürzel";
+        QTest::newRow("today: no note") << "today.json" << QByteArray(R"({"tasks":[]})") << false << "nicht im Format, das Quellix liest";
+        QTest::newRow("today: empty") << "today.json" << QByteArray() << false << "leer";
+        QTest::newRow("layouts: one unreadable") << "layouts.json" << QByteArray(R"([{"name":1}])") << false << "1 Anordnung(en) unlesbar";
+        QTest::newRow("pinned: not a list") << "pinned-clips.json" << QByteArray(R"({"a":1})") << false << "nicht im Format, das Quellix liest";
+        QTest::newRow("scratchpad: junk") << "scratchpad.json" << QByteArray("[{") << false << "kein lesbares JSON";
+        QTest::newRow("quick tools: no list") << "quick-tools.json" << QByteArray("{}") << false << "nicht im Format, das Quellix liest";
+        QTest::newRow("agent history: no list") << "agent-history.json" << QByteArray("{}") << false << "nicht im Format, das Quellix liest";
+    }
+
+    void partsTheirStoreCannotReadAreNotRestored()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, link);
+        QFETCH(QString, reason);
+        const QByteArray mine = file == QLatin1String("today.json") ? today("mine") : QByteArray("[]");
+        QVERIFY(writeFile(m_data + QLatin1Char('/') + file, mine));
+        const QString other = file == QLatin1String("today.json") ? QStringLiteral("scratchpad.json") : QStringLiteral("today.json");
+        const QByteArray theirs = other == QLatin1String("today.json") ? today("theirs") : QByteArray("[]");
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({file, other})}, {file, bytes}, {other, theirs}}));
+        if (link)
+            QVERIFY(markAsLink(archive, file));
+        const auto result = import(archive);
+        QVERIFY(result.ok());
+        QCOMPARE(readFile(m_data + QLatin1Char('/') + file), mine);
+        QCOMPARE(readFile(m_data + QLatin1Char('/') + other), theirs);
+        QCOMPARE(result.restored, 1);
+        QCOMPARE(result.notRestored.size(), 1);
+        QCOMPARE(result.notRestored.first().reason, reason);
+        QVERIFY2(result.summary().contains(QStringLiteral("\nNicht wiederhergestellt: ")), qPrintable(result.summary()));
+        QVERIFY2(result.summary().contains(QStringLiteral(" (") + reason + QStringLiteral(").")), qPrintable(result.summary()));
+    }
+
+    void everyDataFileHasItsStoresReader()
+    {
+        // An empty list or document of each store reads; a file this list
+        // does not know is never taken.
+        for (const QString& file : Backup::dataFiles()) {
+            const QByteArray valid = file == QLatin1String("today.json") ? today(QString()) : QByteArray("[]");
+            QVERIFY2(m_readers.unreadableReason(file, valid).isEmpty(), qPrintable(file));
+        }
+        QVERIFY(!m_readers.unreadableReason(QStringLiteral("unknown.json"), "[]").isEmpty());
+    }
+
+    void aKeepCopyThatCannotBeMadeReplacesNothing()
+    {
+        // What stands at a data file's place cannot be read (a pipe, which
+        // is never opened), so no copy of it can be kept: the import stops
+        // before anything is replaced, the other file and the settings too.
+        QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), today("mine")));
+        const QString pipe = m_data + QStringLiteral("/snippets.json");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        m_store->set(QStringLiteral("weather.city"), QStringLiteral("Chur"));
+        const auto plist = Plist::write(QVariantMap{{QStringLiteral("weather.city"), QStringLiteral("Bern")}});
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"today.json", "snippets.json", "settings.plist"})},
+                                  {QStringLiteral("today.json"), today("theirs")},
+                                  {QStringLiteral("snippets.json"), "[]"},
+                                  {QStringLiteral("settings.plist"), *plist}}));
+        const auto result = import(archive);
+        QVERIFY(!result.ok());
+        QCOMPARE(readFile(m_data + QStringLiteral("/today.json")), today("mine"));
+        QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+        QCOMPARE(m_store->string(QStringLiteral("weather.city")), QStringLiteral("Chur"));
+        QCOMPARE(result.summary(),
+                 QStringLiteral("Das hat nicht geklappt: «snippets.json» liess sich nicht in «Quellix-vor-Import» sichern: sie "
+                                "liess sich nicht lesen\nEs gilt weiter der bisherige Stand."));
+        QVERIFY(!QFile::exists(Backup::keepFolder(m_data)));
+    }
+
+    void aFailureAfterTheFirstPartPutsEverythingBack_data()
+    {
+        QTest::addColumn<bool>("settingsFail"); // else a data file fails
+        QTest::newRow("a data file cannot be written") << false;
+        QTest::newRow("the settings cannot be saved") << true;
+    }
+
+    void aFailureAfterTheFirstPartPutsEverythingBack()
+    {
+        QFETCH(bool, settingsFail);
+        // A folder of its own: the file that refuses to be replaced stays so for this run.
+        const QString data = m_root.path() + (settingsFail ? QStringLiteral("/a/data") : QStringLiteral("/b/data"));
+        QVERIFY(QDir().mkpath(data));
+        // An earlier import's keep folder, the only copy of what stood before it.
+        const QString keep = Backup::keepFolder(data);
+        QVERIFY(QDir().mkpath(keep));
+        QVERIFY(writeFile(keep + QStringLiteral("/today.json"), "before the last import"));
+        QVERIFY(writeFile(data + QStringLiteral("/today.json"), today("mine")));
+        QVERIFY(writeFile(data + QStringLiteral("/scratchpad.json"), "[]"));
+        std::unique_ptr<Defaults> memoryOnly;
+        Defaults* store = m_store.get();
+        if (settingsFail) {
+            // A settings file that is a folder: the store lives in memory and cannot save.
+            const QString suite = QStringLiteral("tst.backup.memory");
+            Defaults(suite).removePersistentDomain();
+            QVERIFY(QDir().mkpath(Defaults::directory() + QLatin1Char('/') + suite + QStringLiteral(".json")));
+            memoryOnly = std::make_unique<Defaults>(suite);
+            QVERIFY(memoryOnly->isMemoryOnly());
+            store = memoryOnly.get();
+        } else {
+            // The last data file cannot be replaced: the program protects a
+            // file it could not set aside, as after a failed load.
+            const QString path = data + QStringLiteral("/scratchpad.json");
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            QVERIFY(writeFile(SafeFile::asideName(path, now), "taken"));
+            QVERIFY(!SafeFile::setAside(path, now));
+            QVERIFY(SafeFile::isProtected(path));
+        }
+        store->set(QStringLiteral("weather.city"), QStringLiteral("Chur"));
+        const auto plist = Plist::write(QVariantMap{{QStringLiteral("weather.city"), QStringLiteral("Bern")}});
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"today.json", "layouts.json", "scratchpad.json", "settings.plist"})},
+                                  {QStringLiteral("today.json"), today("theirs")},
+                                  {QStringLiteral("layouts.json"), "[]"},
+                                  {QStringLiteral("scratchpad.json"), "[ ]"},
+                                  {QStringLiteral("settings.plist"), *plist}}));
+        const auto result = Backup::importBackup(archive, data, *store, store->suiteName(), m_readers);
+        QVERIFY(!result.ok());
+        QCOMPARE(result.restored, 0);
+        QCOMPARE(readFile(data + QStringLiteral("/today.json")), today("mine"));
+        QCOMPARE(readFile(data + QStringLiteral("/scratchpad.json")), QByteArray("[]"));
+        QVERIFY(!QFile::exists(data + QStringLiteral("/layouts.json")));
+        QCOMPARE(store->string(QStringLiteral("weather.city")), QStringLiteral("Chur"));
+        QCOMPARE(readFile(keep + QStringLiteral("/today.json")), QByteArray("before the last import"));
+        QCOMPARE(QDir(data + QStringLiteral("/..")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), (QStringList{"data", "Quellix-vor-Import"}));
+        const QString first = result.summary().section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(first.startsWith(settingsFail ? QStringLiteral("Das hat nicht geklappt: Die Einstellungen liessen sich nicht speichern")
+                                               : QStringLiteral("Das hat nicht geklappt: «scratchpad.json» liess sich nicht wiederherstellen")),
+                 qPrintable(result.summary()));
+        QCOMPARE(result.summary().section(QLatin1Char('\n'), 1), QStringLiteral("Es gilt weiter der bisherige Stand."));
+        if (memoryOnly) {
+            memoryOnly.reset();
+            QDir(Defaults::directory() + QStringLiteral("/tst.backup.memory.json")).removeRecursively();
+        }
+    }
+
+    void anImportOnAFullDiskPutsEverythingBack()
+    {
+        // A real full file system: a small tmpfs in a mount namespace of this
+        // test's own, where the test runs itself again.
+        const QByteArray inside = qgetenv("TST_BACKUP_FULL_DISK");
+        if (inside.isEmpty()) {
+            QTemporaryDir mountPoint;
+            QVERIFY(mountPoint.isValid());
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TST_BACKUP_FULL_DISK"), mountPoint.path());
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QStringLiteral("unshare"),
+                        {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                         QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$1\" || exit 77; exec \"$2\" anImportOnAFullDiskPutsEverythingBack"),
+                         QStringLiteral("sh"), mountPoint.path(), QCoreApplication::applicationFilePath()});
+            QVERIFY(child.waitForFinished(60'000));
+            const QByteArray output = child.readAll();
+            if (child.exitCode() == 77)
+                QSKIP("no mount namespace with a tmpfs of its own here");
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+            return;
+        }
+
+        const QString disk = QString::fromLocal8Bit(inside);
+        const QString data = disk + QStringLiteral("/data");
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(writeFile(data + QStringLiteral("/today.json"), today("mine")));
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        const QByteArray large = '[' + QByteArray(96 * 1024, ' ') + ']';
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"today.json", "snippets.json"})},
+                                  {QStringLiteral("today.json"), today("theirs")},
+                                  {QStringLiteral("snippets.json"), large}}));
+        // Room for the keep copy and the small file, not for the large one.
+        struct statvfs fs{};
+        QCOMPARE(::statvfs(QFile::encodeName(disk).constData(), &fs), 0);
+        const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+        QVERIFY(free > 32 * 1024);
+        QVERIFY(writeFile(disk + QStringLiteral("/filler"), QByteArray(free - 24 * 1024, 'x')));
+
+        const auto result = import(archive, data);
+        QVERIFY(!result.ok());
+        QCOMPARE(readFile(data + QStringLiteral("/today.json")), today("mine"));
+        QVERIFY(!QFile::exists(data + QStringLiteral("/snippets.json")));
+        QVERIFY2(result.summary().startsWith(QStringLiteral("Das hat nicht geklappt: «snippets.json» liess sich nicht wiederherstellen")),
+                 qPrintable(result.summary()));
+        QCOMPARE(result.summary().section(QLatin1Char('\n'), 1), QStringLiteral("Es gilt weiter der bisherige Stand."));
+        QCOMPARE(QDir(disk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"data", "filler"}));
     }
 };
 

@@ -500,6 +500,14 @@ private Q_SLOTS:
         QTest::qWait(300);
         keepShot(QRect(560, 240, 800, 600), "settings-import-question.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+
+        // What the import did stays on screen, and the program waits for the
+        // user to close it before it starts anew.
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Sicherung importiert")).isEmpty(), patience);
+        QCOMPARE(m_session.app.state(), QProcess::Running);
+        keepShot(QRect(560, 240, 800, 600), "settings-import-summary.png");
+        QCOMPARE(m_session.app.state(), QProcess::Running);
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QVERIFY(m_session.app.waitForFinished(10'000));
 
         // The new copy puts its icon back into the tray; its settings are the

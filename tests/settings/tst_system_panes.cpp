@@ -12,6 +12,7 @@
 #include "platform/fake/hot_key_grabber_fake.h"
 #include "platform/freedesktop/gnome_keybindings.h"
 #include "settings/appearance_settings.h"
+#include "settings/backup_readers.h"
 #include "settings/backup_ui.h"
 #include "settings/general_settings.h"
 #include "ui/permission_row.h"
@@ -31,6 +32,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -52,6 +54,35 @@ void press(QWidget* target, int qtKey, quint32 storedCode, Qt::KeyboardModifiers
     QApplication::sendEvent(target, &event);
 }
 
+/// The file dialogs and the question of the backup flows, answered as set.
+class AnsweredDialogs final : public BackupUI::Dialogs {
+public:
+    std::optional<QString> saveAs;
+    std::optional<QString> open;
+    bool confirm = false;
+    QString proposed;
+
+    std::optional<QString> saveFile(QWidget*, const QString& p) override
+    {
+        proposed = p;
+        return saveAs;
+    }
+    std::optional<QString> openFile(QWidget*) override { return open; }
+    bool confirmImport(QWidget*) override { return confirm; }
+};
+
+/// True while a process runs whose command line names `path`: the restart's
+/// helper waits with it for this process to end.
+bool runningWith(const QString& path)
+{
+    const QByteArray wanted = QFile::encodeName(path);
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(wanted))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 class TestSystemPanes final : public QObject {
@@ -391,30 +422,26 @@ private Q_SLOTS:
         prefs.setWeatherCity(QStringLiteral("Bern"));
         prefs.setAppUpdateFeed(QStringLiteral("https://archive.example/feed"));
         QTemporaryDir dir;
-        std::optional<QString> saveAs;
-        std::optional<QString> open;
-        bool confirm = false;
-        int relaunched = 0;
-        QString proposed;
-        BackupUI::Dialogs dialogs;
-        dialogs.saveFile = [&](QWidget*, const QString& p) { proposed = p; return saveAs; };
-        dialogs.openFile = [&](QWidget*) { return open; };
-        dialogs.confirmImport = [&](QWidget*) { return confirm; };
-        dialogs.relaunch = [&] { ++relaunched; };
-        BackupUI backup(prefs, dialogs);
+        // What the restart starts once this process has ended: a program
+        // that does nothing, so the test run stays the only one.
+        const QString restarted = dir.filePath(QStringLiteral("quellix-neu"));
+        QVERIFY(QFile::link(QStringLiteral("/bin/true"), restarted));
+        AnsweredDialogs dialogs;
+        const StoreReaders readers;
+        BackupUI backup(prefs, dialogs, readers, restarted);
         GeneralSettings pane(prefs, backup);
         QPushButton* exportButton = pane.findChild<QPushButton*>(QStringLiteral("export"));
         QPushButton* importButton = pane.findChild<QPushButton*>(QStringLiteral("import"));
 
         // Cancelled: nothing written, no line.
         exportButton->click();
-        QVERIFY(proposed.endsWith(QStringLiteral(".quellixbackup")));
+        QVERIFY(dialogs.proposed.endsWith(QStringLiteral(".quellixbackup")));
         QVERIFY(pane.backupMessage()->isHidden());
 
-        saveAs = dir.filePath(QStringLiteral("mine.zip"));
+        dialogs.saveAs = dir.filePath(QStringLiteral("mine.zip"));
         exportButton->click();
         QCOMPARE(pane.backupMessage()->text(), QStringLiteral("Gesichert: mine.zip"));
-        QFile archive(*saveAs);
+        QFile archive(*dialogs.saveAs);
         QVERIFY(archive.open(QIODevice::ReadOnly));
         QCOMPARE(archive.read(2), QByteArray("PK"));
         archive.close();
@@ -422,33 +449,52 @@ private Q_SLOTS:
         prefs.setWeatherCity(QStringLiteral("Chur"));
         // Changed since the export: the archive's feed is not taken back.
         prefs.setAppUpdateFeed(QStringLiteral("https://updates.example/feed"));
-        open = saveAs;
+        dialogs.open = dialogs.saveAs;
         importButton->click();  // "Abbrechen"
-        QCOMPARE(relaunched, 0);
+        QVERIFY(!backup.summaryWindow());
         QCOMPARE(prefs.store().string(QStringLiteral("weather.city")), QStringLiteral("Chur"));
 
-        confirm = true;
+        // The summary stays up until the user closes it; only then the
+        // program restarts.
+        dialogs.confirm = true;
         importButton->click();
-        QCOMPARE(relaunched, 1);
-        const QString line = pane.backupMessage()->text();
-        QVERIFY2(line.contains(QStringLiteral(" Teile wiederhergestellt (")) && line.contains(QStringLiteral("Einstellungen). "))
-                     && line.endsWith(QStringLiteral("Nicht übernommen, es gilt weiter der bisherige Wert: Update-Quelle (sie "
-                                                     "entscheidet, welches Programm der Updater lädt). Neustart…")),
-                 qPrintable(line));
+        QMessageBox* summary = backup.summaryWindow();
+        QVERIFY(summary);
+        QTRY_VERIFY(summary->isVisible());
+        QCOMPARE(summary->windowTitle(), QStringLiteral("Sicherung importiert"));
+        const QString text = summary->text();
+        QVERIFY2(text.contains(QStringLiteral(" Teile wiederhergestellt (")) && text.contains(QStringLiteral("Einstellungen).\n"))
+                     && text.endsWith(QStringLiteral("Nicht übernommen, es gilt weiter der bisherige Wert: Update-Quelle (sie "
+                                                     "entscheidet, welches Programm der Updater lädt).")),
+                 qPrintable(text));
+        QCOMPARE(pane.backupMessage()->text(), text + QStringLiteral("\nNeustart…"));
         QCOMPARE(prefs.store().string(QStringLiteral("weather.city")), QStringLiteral("Bern"));
         QCOMPARE(prefs.store().string(QStringLiteral("app.updateFeed")), QStringLiteral("https://updates.example/feed"));
+        QCOMPARE(summary->buttons().size(), 1);
+        QCOMPARE(summary->buttons().first()->text(), QStringLiteral("Neu starten"));
+        QVERIFY(!runningWith(restarted));
+        summary->buttons().first()->click();
+        // The program's own restart: a helper that starts the program anew
+        // once this process has ended.
+        QTRY_VERIFY(runningWith(restarted));
+        QTRY_VERIFY(!backup.summaryWindow());
         Backup::resetRestoreLatchForTesting();
 
-        // Not a backup: the line says so and the program runs on.
+        // Not a backup: the window says so, and the program runs on.
         QFile junk(dir.filePath(QStringLiteral("junk.zip")));
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("no zip at all");
         junk.close();
-        open = junk.fileName();
+        dialogs.open = junk.fileName();
         importButton->click();
-        QCOMPARE(relaunched, 1);
-        QVERIFY(!pane.backupMessage()->text().endsWith(QStringLiteral("Neustart…")));
-        QVERIFY(!pane.backupMessage()->text().isEmpty());
+        summary = backup.summaryWindow();
+        QVERIFY(summary);
+        QCOMPARE(summary->windowTitle(), QStringLiteral("Sicherung nicht importiert"));
+        QCOMPARE(summary->text(), QStringLiteral("Das ist keine Quellix-Sicherung."));
+        QCOMPARE(pane.backupMessage()->text(), QStringLiteral("Das ist keine Quellix-Sicherung."));
+        QCOMPARE(summary->buttons().first()->text(), QStringLiteral("Schliessen"));
+        summary->buttons().first()->click();
+        QTRY_VERIFY(!backup.summaryWindow());
         Backup::resetRestoreLatchForTesting();
     }
 
