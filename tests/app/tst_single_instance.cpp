@@ -96,19 +96,19 @@ void TestSingleInstance::lockIsExclusive()
     bool asked = false;
     connect(&a, &SingleInstance::activationRequested, this, [&] { asked = true; });
     // The kernel accepts the connection before the holder's event loop runs.
-    QVERIFY(b.activateOther());
+    QCOMPARE(b.activateOther(), SingleInstance::Handed::taken);
     QTRY_VERIFY(asked);
 
     // Actions by name; a name that is not one plain word never leaves.
     QStringList actions;
     connect(&a, &SingleInstance::actionRequested, this, [&](const QString& name) { actions << name; });
-    QVERIFY(SingleInstance::sendAction(QStringLiteral("toggleIsland")));
-    QVERIFY(SingleInstance::sendAction(QStringLiteral("clipboard")));
+    QCOMPARE(SingleInstance::sendAction(QStringLiteral("toggleIsland")), SingleInstance::Handed::taken);
+    QCOMPARE(SingleInstance::sendAction(QStringLiteral("clipboard")), SingleInstance::Handed::taken);
     QTRY_COMPARE(actions, (QStringList{"toggleIsland", "clipboard"}));
-    QVERIFY(!SingleInstance::sendAction(QString()));
-    QVERIFY(!SingleInstance::sendAction(QString(SingleInstance::maxActionName + 1, u'a')));
-    QVERIFY(!SingleInstance::sendAction(QStringLiteral("grün")));
-    QVERIFY(!SingleInstance::sendAction(QStringLiteral("two words")));
+    QCOMPARE(SingleInstance::sendAction(QString()), SingleInstance::Handed::refused);
+    QCOMPARE(SingleInstance::sendAction(QString(SingleInstance::maxActionName + 1, u'a')), SingleInstance::Handed::refused);
+    QCOMPARE(SingleInstance::sendAction(QStringLiteral("grün")), SingleInstance::Handed::refused);
+    QCOMPARE(SingleInstance::sendAction(QStringLiteral("two words")), SingleInstance::Handed::refused);
 }
 
 void TestSingleInstance::silentClientsLeaveRoomForAnAction()
@@ -139,7 +139,9 @@ void TestSingleInstance::silentClientsLeaveRoomForAnAction()
     // Sent from another thread, as from another process: this one runs the
     // holder.
     std::atomic<bool> sent{false};
-    std::thread sender([&sent] { sent = SingleInstance::sendAction(QStringLiteral("clipboard"), 2000); });
+    std::thread sender([&sent] {
+        sent = SingleInstance::sendAction(QStringLiteral("clipboard"), 2000) == SingleInstance::Handed::taken;
+    });
     QTRY_COMPARE(actions, QStringList{QStringLiteral("clipboard")});
     sender.join();
     QVERIFY(sent);
