@@ -12,10 +12,13 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -71,6 +74,8 @@ private Q_SLOTS:
     void foreignRuntimeFolderIsRefused();
     void copyWithAnotherRuntimeFolderHandsOver();
     void earlyClaimKeepsTheSocketFromASecondCopy();
+    void sentenceSaysWhyItDidNotArrive_data();
+    void sentenceSaysWhyItDidNotArrive();
 
 private:
     QByteArray m_runtime = qgetenv("XDG_RUNTIME_DIR");
@@ -296,6 +301,82 @@ void TestSingleInstance::earlyClaimKeepsTheSocketFromASecondCopy()
 
     AgentServer::releaseEarly();
     QVERIFY(!QFileInfo::exists(socket));
+}
+
+void TestSingleInstance::sentenceSaysWhyItDidNotArrive_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("socket");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    const QStringList action{QStringLiteral("--action"), QStringLiteral("grid")};
+    const QString notRunning = QStringLiteral("Quellix läuft nicht: die Aktion braucht die laufende Kopie.\n");
+    QTest::newRow("no copy") << action << "none" << 1 << notRunning;
+    QTest::newRow("a socket file nobody listens on") << action << "stale" << 1 << notRunning;
+    QTest::newRow("a copy whose queue stays full")
+        << action << "full" << 1
+        << QStringLiteral("Quellix antwortet gerade nicht: die Aktion kam nicht an. Bitte gleich noch einmal versuchen.\n");
+    QTest::newRow("a copy whose queue takes it") << action << "listening" << 0 << QString();
+    // A second start while the lock is held hands over and ends either way.
+    QTest::newRow("second start, queue full")
+        << QStringList() << "full" << 0
+        << QStringLiteral("Quellix antwortet gerade nicht: die laufende Kopie kommt nicht nach vorn.\n");
+    QTest::newRow("second start, queue takes it") << QStringList() << "listening" << 0 << QString();
+}
+
+void TestSingleInstance::sentenceSaysWhyItDidNotArrive()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, socket);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QTemporaryDir runtime;
+    QVERIFY(::chmod(QFile::encodeName(runtime.path()).constData(), 0700) == 0);
+    const QString folder = runtime.path() + QStringLiteral("/ch.tarnwick.quellix");
+    QVERIFY(::mkdir(QFile::encodeName(folder).constData(), 0700) == 0);
+    const auto address = UnixSocket::address(folder + QStringLiteral("/activate.sock"));
+    QVERIFY(address);
+    QList<int> held;
+    const auto closeAll = qScopeGuard([&held] {
+        for (int fd : std::as_const(held))
+            ::close(fd);
+    });
+    if (socket != QLatin1String("none")) {
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(::bind(listener, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0);
+        // A copy that is there but never accepts: its queue takes a few, then
+        // none.
+        QVERIFY(::listen(listener, socket == QLatin1String("full") ? 0 : 4) == 0);
+        held.append(listener);
+        if (socket == QLatin1String("stale"))
+            ::close(held.takeLast());
+        while (socket == QLatin1String("full")) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            held.append(fd);
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
+                break;
+        }
+    }
+    if (args.isEmpty()) {
+        // The running copy's lock.
+        const int lock = ::open(QFile::encodeName(folder + QStringLiteral("/instance.lock")).constData(),
+                                O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0);
+        held.append(lock);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess action;
+    action.setProcessEnvironment(env);
+    action.start(binary, args);
+    QVERIFY(action.waitForFinished(10'000));
+    QCOMPARE(action.exitStatus(), QProcess::NormalExit);
+    // What the user reads, without the program's log.
+    QStringList lines = QString::fromUtf8(action.readAllStandardError()).split(QLatin1Char('\n'));
+    lines.removeIf([](const QString& line) { return line.startsWith(QLatin1String("ch.tarnwick.")); });
+    QCOMPARE(lines.join(QLatin1Char('\n')).trimmed(), said.trimmed());
+    QCOMPARE(action.exitCode(), status);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)
