@@ -12,21 +12,23 @@
 QUELLIX_EXPORT_BEGIN
 
 /// The connections of one listening socket whose one request line is still
-/// being read, and the rules that keep clients which connect and say nothing
-/// from taking the program's descriptors or its time:
+/// being read, and the rules that keep clients which connect and say nothing,
+/// or write a byte now and then, from taking the program's descriptors, its
+/// time or the places of the clients that have something to say:
 ///
 /// - at most `most` connections are read at once, each until its deadline;
 /// - with that many, a further one is taken from the kernel's queue only
-///   while one of them has stalled: it has sent nothing, or its partial line
-///   has not grown, for the grace. A newcomer that brings its whole line
-///   leaves at once and costs nobody a place; one that does not takes the
-///   place of the connection stalled longest. A client between its connect
-///   and its write, or one writing a long line, keeps growing within the
-///   grace and stays; one that writes a byte now and then has stalled most
-///   of the time and gives way. While none may go, the listener is not
-///   watched at all, and the newcomers wait in the queue, which is as long
-///   as the cap (backlog()), so that what one round frees is refilled
-///   without anyone waiting in connect();
+///   while one of them has stalled: it has sent nothing since it was
+///   accepted, or its partial line has not grown since, for the grace. A
+///   newcomer that brings its whole line leaves at once and costs nobody a
+///   place; one that does not takes the place of the connection stalled
+///   longest. A client held up between its connect and its write is safe for
+///   the grace, one writing a long line as long as it keeps writing; one that
+///   writes a byte now and then has stalled most of the time and gives way.
+///   While nobody may go, the listener is not watched at all and the
+///   newcomers wait in the queue, which is as long as the cap (backlog()):
+///   what one round frees is refilled from it, not from clients that wait in
+///   connect() for room in the queue;
 /// - out of descriptors, accepting pauses for a moment instead of waking the
 ///   caller again at once (the kernel keeps the listener readable).
 ///

@@ -22,8 +22,9 @@ class QTimer;
 /// their data folder: a socket there that a running copy serves counts as
 /// that copy running. The activation socket reads at most `mostReading`
 /// connections at once, each for `readTimeout` at most, under the rules of
-/// LineIntake, so clients that connect and say nothing cost the program
-/// neither its descriptors nor its time. Main thread only.
+/// LineIntake, so clients that connect and say nothing, or write slowly,
+/// cost the program neither its descriptors nor its time, nor a real
+/// client its turn. Main thread only.
 class SingleInstance final : public QObject, private LineIntake::Receiver {
     Q_OBJECT
 public:
