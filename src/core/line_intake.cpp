@@ -64,8 +64,10 @@ std::optional<LineIntake::Clock::time_point> LineIntake::nextDue(Clock::time_poi
     if (now < m_restUntil)
         consider(m_restUntil);
     if (count() >= m_limits.most) {
+        // Once a stall has begun the listener is watched again and wakes
+        // the owner; a time gone by would only make it spin.
         const auto victim = stalest();
-        if (victim != m_entries.cend())
+        if (victim != m_entries.cend() && victim->grew + m_limits.grace > now)
             consider(victim->grew + m_limits.grace);
     }
     return next;

@@ -149,6 +149,7 @@ void TestLineIntake::stalledGiveWayWholeLinesTakeNoPlace()
     // newcomer; the whole line that follows leaves at once and costs
     // nobody a place.
     QVERIFY(intake.accepting(t0 + 300ms));
+    QCOMPARE(intake.nextDue(t0 + 300ms), std::optional(t0 + 5s)); // the listener wakes it now
     intake.acceptFrom(m_listen, t0 + 300ms);
     QCOMPARE(recorder.lines, QList<QByteArray>{"activate"});
     QCOMPARE(recorder.dropped.size(), 1);
