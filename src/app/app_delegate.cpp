@@ -23,6 +23,8 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <cstdio>
+
 Q_LOGGING_CATEGORY(lcApp, "ch.tarnwick.quellix.app")
 
 AppDelegate::AppDelegate(QStringList arguments, QObject* parent)
@@ -69,7 +71,10 @@ void AppDelegate::handOverTick()
         return;
     m_handOver->stop();
     qCInfo(lcApp) << "another copy is running; handing over to it";
-    m_instance->activateOther();
+    // The lock is held, so a copy runs; one that has not opened its socket
+    // yet, or whose socket is full, has not answered.
+    if (m_instance->activateOther() != SingleInstance::Handed::taken)
+        std::fputs("Quellix antwortet gerade nicht: die laufende Kopie kommt nicht nach vorn.\n", stderr);
     Q_EMIT handedOver();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }

@@ -15,18 +15,31 @@ std::optional<HotKeyAction> byName(const QString& name)
     return HotKeyActions::fromRawValue(name);
 }
 
+/// Hands the action over; says why in German when it did not arrive.
+int handOver(const QString& name)
+{
+    switch (SingleInstance::sendAction(name)) {
+    case SingleInstance::Handed::taken:
+        return 0;
+    case SingleInstance::Handed::busy:
+        std::fputs("Quellix antwortet gerade nicht: die Aktion kam nicht an. Bitte gleich noch einmal versuchen.\n",
+                   stderr);
+        return 1;
+    case SingleInstance::Handed::nobody:
+    case SingleInstance::Handed::refused: // the table's names are all plain words
+        break;
+    }
+    std::fputs("Quellix läuft nicht: die Aktion braucht die laufende Kopie.\n", stderr);
+    return 1;
+}
+
 } // namespace
 
 int ActionCLI::run(const char* name)
 {
     const QString wanted = QString::fromUtf8(name ? name : "");
-    if (wanted == QLatin1String(toggleRecording)) {
-        if (!SingleInstance::sendAction(wanted)) {
-            std::fputs("Quellix läuft nicht: die Aktion braucht die laufende Kopie.\n", stderr);
-            return 1;
-        }
-        return 0;
-    }
+    if (wanted == QLatin1String(toggleRecording))
+        return handOver(wanted);
     const std::optional<HotKeyAction> action = byName(wanted);
     if (!action) {
         QString text = wanted.isEmpty() ? QStringLiteral("Aufruf: quellix --action <Name>\n")
@@ -38,9 +51,5 @@ int ActionCLI::run(const char* name)
         std::fputs(text.toUtf8().constData(), stderr);
         return 2;
     }
-    if (!SingleInstance::sendAction(HotKeyActions::rawValue(*action))) {
-        std::fputs("Quellix läuft nicht: die Aktion braucht die laufende Kopie.\n", stderr);
-        return 1;
-    }
-    return 0;
+    return handOver(HotKeyActions::rawValue(*action));
 }

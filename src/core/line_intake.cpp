@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -20,13 +19,6 @@ bool peerIs(int fd, uid_t user)
         && credentials.uid == user;
 }
 
-/// Whether a connection waits in the listener's queue, without taking it.
-bool queued(int listenFD)
-{
-    pollfd p{listenFD, POLLIN, 0};
-    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
-}
-
 } // namespace
 
 LineIntake::LineIntake(Limits limits, Receiver& receiver) : m_limits(limits), m_receiver(receiver) {}
@@ -37,22 +29,23 @@ LineIntake::~LineIntake()
         UnixSocket::close(e.fd);
 }
 
-std::vector<LineIntake::Entry>::iterator LineIntake::oldestSilent()
+std::vector<LineIntake::Entry>::iterator LineIntake::stalest()
 {
-    return std::find_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return e.data.isEmpty(); });
+    return std::min_element(m_entries.begin(), m_entries.end(),
+                            [](const Entry& a, const Entry& b) { return a.grew < b.grew; });
 }
 
-std::vector<LineIntake::Entry>::const_iterator LineIntake::oldestSilent() const
+std::vector<LineIntake::Entry>::const_iterator LineIntake::stalest() const
 {
-    return std::find_if(m_entries.cbegin(), m_entries.cend(), [](const Entry& e) { return e.data.isEmpty(); });
+    return std::min_element(m_entries.cbegin(), m_entries.cend(),
+                            [](const Entry& a, const Entry& b) { return a.grew < b.grew; });
 }
 
 bool LineIntake::mayPushOut(Clock::time_point now) const
 {
-    // In the order they came, so the first silent one is the one silent
-    // longest: when its grace has not ended, no later one's has.
-    const auto victim = oldestSilent();
-    return victim != m_entries.cend() && victim->accepted + m_limits.grace <= now;
+    // Silent or slow alike: what counts is only how long nothing came.
+    const auto victim = stalest();
+    return victim != m_entries.cend() && victim->grew + m_limits.grace <= now;
 }
 
 bool LineIntake::accepting(Clock::time_point now) const
@@ -71,9 +64,11 @@ std::optional<LineIntake::Clock::time_point> LineIntake::nextDue(Clock::time_poi
     if (now < m_restUntil)
         consider(m_restUntil);
     if (count() >= m_limits.most) {
-        const auto victim = oldestSilent();
-        if (victim != m_entries.cend())
-            consider(victim->accepted + m_limits.grace);
+        // Once a stall has begun the listener is watched again and wakes
+        // the owner; a time gone by would only make it spin.
+        const auto victim = stalest();
+        if (victim != m_entries.cend() && victim->grew + m_limits.grace > now)
+            consider(victim->grew + m_limits.grace);
     }
     return next;
 }
@@ -93,12 +88,10 @@ void LineIntake::acceptFrom(int listenFD, Clock::time_point now)
     for (int round = 0; round < 64; ++round) {
         if (now < m_restUntil)
             return;
-        if (count() >= m_limits.most) {
-            // Room is made only for a connection that is there.
-            if (!mayPushOut(now) || !queued(listenFD))
-                return;
-            drop(oldestSilent());
-        }
+        // Full, a newcomer is taken only when a place can be made for it.
+        const bool full = count() >= m_limits.most;
+        if (full && !mayPushOut(now))
+            return;
         const UnixSocket::Accepted accepted = UnixSocket::accept(listenFD, SOCK_NONBLOCK);
         if (accepted.fd < 0) {
             // The connection stays queued and the listener readable; the
@@ -112,18 +105,25 @@ void LineIntake::acceptFrom(int listenFD, Clock::time_point now)
             UnixSocket::close(fd);
             continue;
         }
-        m_entries.push_back({fd, {}, now});
+        m_entries.push_back({fd, {}, now, now});
         // A client writes its line right after connecting: most lines are
-        // whole by now and never wait for another round.
-        readFrom(fd);
+        // whole by now, leave at once and never need a place of their own.
+        read(m_entries.end() - 1, now);
+        if (count() > m_limits.most)
+            drop(stalest()); // the newcomer has just grown or begun: never itself
     }
 }
 
-void LineIntake::readFrom(int fd)
+void LineIntake::readFrom(int fd, Clock::time_point now)
 {
     const auto entry = std::find_if(m_entries.begin(), m_entries.end(), [fd](const Entry& e) { return e.fd == fd; });
-    if (entry == m_entries.end())
-        return;
+    if (entry != m_entries.end())
+        read(entry, now);
+}
+
+void LineIntake::read(std::vector<Entry>::iterator entry, Clock::time_point now)
+{
+    const int fd = entry->fd;
     char chunk[16384];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -149,6 +149,7 @@ void LineIntake::readFrom(int fd)
             return;
         }
         entry->data.append(chunk, n);
+        entry->grew = now;
         if (entry->data.size() >= m_limits.lineLimit) {
             drop(entry); // longer than any request may be
             return;

@@ -157,7 +157,7 @@ bool SingleInstance::otherCopyIsRunning()
     return anotherServes(m_served);
 }
 
-bool SingleInstance::activateOther(int timeoutMs) { return sendLine("activate", timeoutMs); }
+SingleInstance::Handed SingleInstance::activateOther(int timeoutMs) { return sendLine("activate", timeoutMs); }
 
 namespace {
 
@@ -172,26 +172,28 @@ bool plainName(const QByteArray& name)
 
 } // namespace
 
-bool SingleInstance::sendAction(const QString& name, int timeoutMs)
+SingleInstance::Handed SingleInstance::sendAction(const QString& name, int timeoutMs)
 {
     const QByteArray raw = name.toUtf8();
     if (!plainName(raw))
-        return false;
+        return Handed::refused;
     const QByteArray line = QByteArray("action ") + raw;
     return sendLine(line.constData(), timeoutMs);
 }
 
-bool SingleInstance::sendLine(const char* line, int timeoutMs)
+SingleInstance::Handed SingleInstance::sendLine(const char* line, int timeoutMs)
 {
     const QString dir = runtimeDirectory();
     if (dir.isEmpty())
-        return false;
+        return Handed::nobody;
     const int fd = UnixSocket::connect(socketPath(dir), timeoutMs / 1000.0);
     if (fd < 0)
-        return false;
+        return UnixSocket::afterFailedConnect(errno) == UnixSocket::Probe::live ? Handed::busy : Handed::nobody;
+    // Written into the connection while it still waits in the holder's
+    // queue; a holder that closes it unread has not taken the line.
     const bool written = UnixSocket::writeLine(fd, line);
     UnixSocket::close(fd);
-    return written;
+    return written ? Handed::taken : Handed::busy;
 }
 
 void SingleInstance::listen()
@@ -205,7 +207,8 @@ void SingleInstance::listen()
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 || ::listen(fd, 16) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0
+        || ::listen(fd, LineIntake::backlog(intakeLimits())) != 0) {
         qCWarning(lcInstance) << "cannot listen for activation on" << path;
         UnixSocket::close(fd);
         return;
@@ -229,7 +232,7 @@ LineIntake::Limits SingleInstance::intakeLimits()
     using std::chrono::milliseconds;
     // "activate" or "action <name>", one line in one short write right after
     // connecting; the grace covers a client held up in between.
-    return {mostReading, milliseconds(qint64(readTimeout * 1000)), milliseconds(250), 8 + maxActionName + 8,
+    return {mostReading, milliseconds(qint64(readTimeout * 1000)), milliseconds(100), 8 + maxActionName + 8,
             ::geteuid()};
 }
 
@@ -241,7 +244,7 @@ void SingleInstance::accept()
 
 void SingleInstance::read(int fd)
 {
-    m_intake->readFrom(fd);
+    m_intake->readFrom(fd, LineIntake::Clock::now());
     rearm();
 }
 

@@ -22,8 +22,9 @@ class QTimer;
 /// their data folder: a socket there that a running copy serves counts as
 /// that copy running. The activation socket reads at most `mostReading`
 /// connections at once, each for `readTimeout` at most, under the rules of
-/// LineIntake, so clients that connect and say nothing cost the program
-/// neither its descriptors nor its time. Main thread only.
+/// LineIntake, so clients that connect and say nothing, or write slowly,
+/// cost the program neither its descriptors nor its time, nor a real
+/// client its turn. Main thread only.
 class SingleInstance final : public QObject, private LineIntake::Receiver {
     Q_OBJECT
 public:
@@ -44,15 +45,27 @@ public:
     bool holds() const { return m_fd >= 0; }
     /// True while another process holds the lock or serves one of the sockets.
     bool otherCopyIsRunning();
-    /// Asks the holder to come forward; false when nobody answered.
-    bool activateOther(int timeoutMs = 500);
-    /// Asks the holder to run one action by its name ("toggleIsland");
-    /// false when nobody answered. The holder checks the name.
-    static bool sendAction(const QString& name, int timeoutMs = 500);
+    /// What came of handing a line to the holder.
+    enum class Handed {
+        /// The holder's socket took it.
+        taken,
+        /// Nothing listens: no copy runs, or it has not opened its socket yet.
+        nobody,
+        /// A copy listens but did not take the connection within the time:
+        /// its queue stayed full, or it closed the connection first.
+        busy,
+        /// An action name that is not one plain word; nothing was sent.
+        refused,
+    };
+    /// Asks the holder to come forward.
+    Handed activateOther(int timeoutMs = 500);
+    /// Asks the holder to run one action by its name ("toggleIsland"). The
+    /// holder checks the name.
+    static Handed sendAction(const QString& name, int timeoutMs = 500);
     /// The longest action name the channel carries.
     static constexpr int maxActionName = 48;
     /// Activation connections read at once, and how long each may take.
-    static constexpr int mostReading = 32;
+    static constexpr int mostReading = 128;
     static constexpr double readTimeout = 2.0;
     /// The rules the activation socket's connections are read under.
     static LineIntake::Limits intakeLimits();
@@ -74,7 +87,7 @@ Q_SIGNALS:
     void actionRequested(const QString& name);
 
 private:
-    static bool sendLine(const char* line, int timeoutMs);
+    static Handed sendLine(const char* line, int timeoutMs);
     static int takeLock(const QStringList& served);
     static bool anotherServes(const QStringList& served);
     void listen();

@@ -47,8 +47,10 @@ void setTimeout(int fd, double seconds)
 int connect(const QString& path, double timeout)
 {
     const auto addr = address(path);
-    if (!addr)
+    if (!addr) {
+        errno = ENAMETOOLONG;
         return -1;
+    }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
@@ -78,11 +80,15 @@ Probe probe(const QString& path, double timeout)
         close(fd);
         return Probe::live;
     }
-    // Refused means nobody listens; a vanished file raced us. Anything else
-    // (a full queue timing out) is a server that is there.
-    if (errno == ECONNREFUSED)
+    return afterFailedConnect(errno);
+}
+
+Probe afterFailedConnect(int error)
+{
+    // Refused means nobody listens; a vanished file raced us.
+    if (error == ECONNREFUSED)
         return Probe::stale;
-    if (errno == ENOENT)
+    if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG)
         return Probe::nothing;
     return Probe::live;
 }

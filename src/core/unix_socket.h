@@ -28,8 +28,9 @@ std::optional<sockaddr_un> address(const QString& path);
 void setTimeout(int fd, double seconds);
 
 /// A connected stream socket (close-on-exec, the given time-out set), or -1
-/// when the path is too long, nothing listens there or the connection is not
-/// accepted within the time-out. The caller closes it.
+/// with errno set when the path is too long, nothing listens there or the
+/// server's queue stays full for the time-out (see afterFailedConnect). The
+/// caller closes it.
 int connect(const QString& path, double timeout);
 
 /// What stands at a socket path.
@@ -42,6 +43,12 @@ enum class Probe {
     /// server's is.
     live,
 };
+
+/// What a connect() that failed with `error` says stands at the path:
+/// refused is a file nobody listens on, a missing file is nothing, and
+/// anything else (a queue that stayed full until the time-out) a server that
+/// is there but has not taken the connection.
+Probe afterFailedConnect(int error);
 
 /// Connects once and hangs up at once, to tell a running server from a
 /// leftover file before anyone removes it.

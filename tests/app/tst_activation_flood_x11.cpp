@@ -23,27 +23,6 @@ int descriptorsOf(qint64 pid)
     return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::Files | QDir::System).size());
 }
 
-/// Runs `quellix` with the arguments and the input to its end.
-struct Finished {
-    int status = -1;
-    QString out;
-};
-Finished runProgram(const QProcessEnvironment& env, const QStringList& args, const QByteArray& input = {})
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), args);
-    if (!p.waitForStarted())
-        return {};
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(20'000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput())};
-}
-
 QByteArray hookEvent(const char* name, const char* session)
 {
     return QByteArray(R"({"session_id":")") + session + R"(","hook_event_name":")" + name
@@ -99,7 +78,7 @@ private Q_SLOTS:
         permission.write(request.readAll());
         permission.closeWriteChannel();
         for (const char* name : {"UserPromptSubmit", "Stop"})
-            QCOMPARE(runProgram(program.env, {QStringLiteral("--hook")}, hookEvent(name, "flut-session")).status, 0);
+            QCOMPARE(runQuellix(program.env, {QStringLiteral("--hook")}, hookEvent(name, "flut-session")).status, 0);
         const QString history = program.appData(QStringLiteral("agent-history.json"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(history), 10'000);
         QFile recorded(history);
@@ -107,7 +86,7 @@ private Q_SLOTS:
         QVERIFY(recorded.readAll().contains("flut-session"));
 
         // A task from outside is confirmed only once it is saved.
-        const Finished task = runProgram(program.env, {QStringLiteral("--intent"), QStringLiteral("task"),
+        const Finished task = runQuellix(program.env, {QStringLiteral("--intent"), QStringLiteral("task"),
                                                        QStringLiteral("--title"), QStringLiteral("Flutaufgabe")});
         QCOMPARE(task.status, 0);
         QVERIFY2(task.out.startsWith(QStringLiteral("«Flutaufgabe» ist auf der Liste.")), qPrintable(task.out));

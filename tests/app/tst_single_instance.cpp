@@ -13,10 +13,13 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -72,6 +75,8 @@ private Q_SLOTS:
     void foreignRuntimeFolderIsRefused();
     void copyWithAnotherRuntimeFolderHandsOver();
     void earlyClaimKeepsTheSocketFromASecondCopy();
+    void sentenceSaysWhyItDidNotArrive_data();
+    void sentenceSaysWhyItDidNotArrive();
 
 private:
     QByteArray m_runtime = qgetenv("XDG_RUNTIME_DIR");
@@ -97,19 +102,19 @@ void TestSingleInstance::lockIsExclusive()
     bool asked = false;
     connect(&a, &SingleInstance::activationRequested, this, [&] { asked = true; });
     // The kernel accepts the connection before the holder's event loop runs.
-    QVERIFY(b.activateOther());
+    QCOMPARE(b.activateOther(), SingleInstance::Handed::taken);
     QTRY_VERIFY(asked);
 
     // Actions by name; a name that is not one plain word never leaves.
     QStringList actions;
     connect(&a, &SingleInstance::actionRequested, this, [&](const QString& name) { actions << name; });
-    QVERIFY(SingleInstance::sendAction(QStringLiteral("toggleIsland")));
-    QVERIFY(SingleInstance::sendAction(QStringLiteral("clipboard")));
+    QCOMPARE(SingleInstance::sendAction(QStringLiteral("toggleIsland")), SingleInstance::Handed::taken);
+    QCOMPARE(SingleInstance::sendAction(QStringLiteral("clipboard")), SingleInstance::Handed::taken);
     QTRY_COMPARE(actions, (QStringList{"toggleIsland", "clipboard"}));
-    QVERIFY(!SingleInstance::sendAction(QString()));
-    QVERIFY(!SingleInstance::sendAction(QString(SingleInstance::maxActionName + 1, u'a')));
-    QVERIFY(!SingleInstance::sendAction(QStringLiteral("grün")));
-    QVERIFY(!SingleInstance::sendAction(QStringLiteral("two words")));
+    QCOMPARE(SingleInstance::sendAction(QString()), SingleInstance::Handed::refused);
+    QCOMPARE(SingleInstance::sendAction(QString(SingleInstance::maxActionName + 1, u'a')), SingleInstance::Handed::refused);
+    QCOMPARE(SingleInstance::sendAction(QStringLiteral("grün")), SingleInstance::Handed::refused);
+    QCOMPARE(SingleInstance::sendAction(QStringLiteral("two words")), SingleInstance::Handed::refused);
 }
 
 void TestSingleInstance::silentClientsLeaveRoomForAnAction()
@@ -146,7 +151,9 @@ void TestSingleInstance::silentClientsLeaveRoomForAnAction()
     // Sent from another thread, as from another process: this one runs the
     // holder.
     std::atomic<bool> sent{false};
-    std::thread sender([&sent] { sent = SingleInstance::sendAction(QStringLiteral("clipboard"), 2000); });
+    std::thread sender([&sent] {
+        sent = SingleInstance::sendAction(QStringLiteral("clipboard"), 2000) == SingleInstance::Handed::taken;
+    });
     QTRY_COMPARE(actions, QStringList{QStringLiteral("clipboard")});
     sender.join();
     QVERIFY(sent);
@@ -301,6 +308,82 @@ void TestSingleInstance::earlyClaimKeepsTheSocketFromASecondCopy()
 
     AgentServer::releaseEarly();
     QVERIFY(!QFileInfo::exists(socket));
+}
+
+void TestSingleInstance::sentenceSaysWhyItDidNotArrive_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("socket");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    const QStringList action{QStringLiteral("--action"), QStringLiteral("grid")};
+    const QString notRunning = QStringLiteral("Quellix läuft nicht: die Aktion braucht die laufende Kopie.\n");
+    QTest::newRow("no copy") << action << "none" << 1 << notRunning;
+    QTest::newRow("a socket file nobody listens on") << action << "stale" << 1 << notRunning;
+    QTest::newRow("a copy whose queue stays full")
+        << action << "full" << 1
+        << QStringLiteral("Quellix antwortet gerade nicht: die Aktion kam nicht an. Bitte gleich noch einmal versuchen.\n");
+    QTest::newRow("a copy whose queue takes it") << action << "listening" << 0 << QString();
+    // A second start while the lock is held hands over and ends either way.
+    QTest::newRow("second start, queue full")
+        << QStringList() << "full" << 0
+        << QStringLiteral("Quellix antwortet gerade nicht: die laufende Kopie kommt nicht nach vorn.\n");
+    QTest::newRow("second start, queue takes it") << QStringList() << "listening" << 0 << QString();
+}
+
+void TestSingleInstance::sentenceSaysWhyItDidNotArrive()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, socket);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QTemporaryDir runtime;
+    QVERIFY(::chmod(QFile::encodeName(runtime.path()).constData(), 0700) == 0);
+    const QString folder = runtime.path() + QStringLiteral("/ch.tarnwick.quellix");
+    QVERIFY(::mkdir(QFile::encodeName(folder).constData(), 0700) == 0);
+    const auto address = UnixSocket::address(folder + QStringLiteral("/activate.sock"));
+    QVERIFY(address);
+    QList<int> held;
+    const auto closeAll = qScopeGuard([&held] {
+        for (int fd : std::as_const(held))
+            ::close(fd);
+    });
+    if (socket != QLatin1String("none")) {
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(::bind(listener, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0);
+        // A copy that is there but never accepts: its queue takes a few, then
+        // none.
+        QVERIFY(::listen(listener, socket == QLatin1String("full") ? 0 : 4) == 0);
+        held.append(listener);
+        if (socket == QLatin1String("stale"))
+            ::close(held.takeLast());
+        while (socket == QLatin1String("full")) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            held.append(fd);
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
+                break;
+        }
+    }
+    if (args.isEmpty()) {
+        // The running copy's lock.
+        const int lock = ::open(QFile::encodeName(folder + QStringLiteral("/instance.lock")).constData(),
+                                O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0);
+        held.append(lock);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess action;
+    action.setProcessEnvironment(env);
+    action.start(binary, args);
+    QVERIFY(action.waitForFinished(10'000));
+    QCOMPARE(action.exitStatus(), QProcess::NormalExit);
+    // What the user reads, without the program's log.
+    QStringList lines = QString::fromUtf8(action.readAllStandardError()).split(QLatin1Char('\n'));
+    lines.removeIf([](const QString& line) { return line.startsWith(QLatin1String("ch.tarnwick.")); });
+    QCOMPARE(lines.join(QLatin1Char('\n')).trimmed(), said.trimmed());
+    QCOMPARE(action.exitCode(), status);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

@@ -1,6 +1,7 @@
 // The rules a listening socket reads its connections under: a cap, a grace
-// before a silent connection may be pushed out, writers never pushed out, a
-// deadline, and a rest instead of a spin when descriptors run out.
+// before a connection that sends nothing new may be pushed out, whole lines
+// that need no place, a deadline, and a rest instead of a spin when
+// descriptors run out.
 
 #include "core/line_intake.h"
 #include "core/unix_socket.h"
@@ -53,7 +54,7 @@ private Q_SLOTS:
     void cleanup();
     void lines_data();
     void lines();
-    void silentOldestGivesWayWritersNever();
+    void stalledGiveWayWholeLinesTakeNoPlace();
     void outOfDescriptorsRestsAndResumes();
 
 private:
@@ -118,7 +119,7 @@ void TestLineIntake::lines()
     QCOMPARE(recorder.dropped.size(), expected.isEmpty() ? 1 : 0);
 }
 
-void TestLineIntake::silentOldestGivesWayWritersNever()
+void TestLineIntake::stalledGiveWayWholeLinesTakeNoPlace()
 {
     Recorder recorder;
     LineIntake intake(limits(3), recorder);
@@ -128,8 +129,9 @@ void TestLineIntake::silentOldestGivesWayWritersNever()
     const int silent = connectClient();
     intake.acceptFrom(m_listen, t0);
     QCOMPARE(intake.count(), 3);
+    const int writerHere = intake.descriptors().at(1);
 
-    // Full, and every silent one still in its grace: the newcomers wait in
+    // Full, and nobody has stalled for the grace yet: the newcomers wait in
     // the kernel's queue and the listener is not watched.
     const int queued = connectClient();
     connectClient("activate\n");
@@ -139,37 +141,49 @@ void TestLineIntake::silentOldestGivesWayWritersNever()
     QCOMPARE(intake.count(), 3);
     QVERIFY(recorder.dropped.isEmpty());
 
-    // Past the grace the silent ones give way, the oldest first, and only
-    // for connections that are there; the writer stays.
+    // The writer's line grows: its grace begins again.
+    UnixSocket::writeAll(writer, "ne", 2);
+    intake.readFrom(writerHere, t0 + 200ms);
+
+    // Past the grace the one stalled longest gives way to the silent
+    // newcomer; the whole line that follows leaves at once and costs
+    // nobody a place.
     QVERIFY(intake.accepting(t0 + 300ms));
+    QCOMPARE(intake.nextDue(t0 + 300ms), std::optional(t0 + 5s)); // the listener wakes it now
     intake.acceptFrom(m_listen, t0 + 300ms);
     QCOMPARE(recorder.lines, QList<QByteArray>{"activate"});
-    QCOMPARE(recorder.dropped.size(), 2);
+    QCOMPARE(recorder.dropped.size(), 1);
     QVERIFY(ended(oldest));
-    QVERIFY(ended(silent));
+    QVERIFY(!ended(silent));
     QVERIFY(!ended(writer));
     QVERIFY(!ended(queued));
-    QCOMPARE(intake.count(), 2);
-
-    // The one accepted just now has its own grace.
-    const int late = connectClient();
-    connectClient();
-    intake.acceptFrom(m_listen, t0 + 400ms);
     QCOMPARE(intake.count(), 3);
-    QVERIFY(!intake.accepting(t0 + 400ms));
+
+    // Then the silent one; and a writer whose line has not grown for the
+    // grace goes the same way, while the newcomer accepted just now has
+    // its own grace.
+    const int late = connectClient();
+    intake.acceptFrom(m_listen, t0 + 400ms);
+    QVERIFY(ended(silent));
+    QVERIFY(!ended(writer));
+    const int next = connectClient();
+    QVERIFY(!intake.accepting(t0 + 440ms));
+    QCOMPARE(intake.nextDue(t0 + 440ms), std::optional(t0 + 450ms));
+    intake.acceptFrom(m_listen, t0 + 460ms);
+    QVERIFY(ended(writer));
+    QCOMPARE(intake.count(), 3);
     QVERIFY(!ended(queued));
     QVERIFY(!ended(late));
+    QVERIFY(!ended(next));
 
-    // The writer finishes its line; at the deadline the rest go, writers
-    // or not.
-    UnixSocket::writeLine(writer, "ne");
-    intake.readFrom(intake.descriptors().front());
-    QCOMPARE(recorder.lines.last(), QByteArray("half a line"));
+    // At the deadline the rest go, writers or not.
     UnixSocket::writeAll(late, "x", 1);
-    intake.expire(t0 + 5s + 400ms);
+    intake.expire(t0 + 5s + 460ms);
     QCOMPARE(intake.count(), 0);
     QVERIFY(ended(queued));
     QVERIFY(ended(late));
+    QVERIFY(ended(next));
+    QCOMPARE(recorder.lines, QList<QByteArray>{"activate"});
 }
 
 void TestLineIntake::outOfDescriptorsRestsAndResumes()

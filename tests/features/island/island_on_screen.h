@@ -342,6 +342,32 @@ public:
     }
 };
 
+/// What a `quellix` command run to its end gave.
+struct Finished {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+/// Runs `quellix` with the arguments, the environment and the input to its
+/// end, as a user's terminal or a coding agent does.
+inline Finished runQuellix(const QProcessEnvironment& env, const QStringList& args, const QByteArray& input = {})
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), args);
+    if (!p.waitForStarted())
+        return {};
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(20'000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
 /// Why the X server tile tests cannot run here, or empty.
 inline QString tileTestsMissing()
 {

@@ -186,7 +186,7 @@ int bindSocket(const QString& path, SocketFile* inode, Stale stale = Stale::repl
     if (fd < 0)
         return -1;
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0
-        || ::listen(fd, AgentServer::backlog) != 0) {
+        || ::listen(fd, LineIntake::backlog(AgentServer::intakeLimits())) != 0) {
         qCWarning(lcAgentSocket) << "cannot listen on" << path << strerror(errno);
         UnixSocket::close(fd);
         return -1;
@@ -301,11 +301,11 @@ public:
                 if (fds[watchedBase + i].revents & (POLLHUP | POLLERR | POLLNVAL))
                     hungUp(i);
             }
+            const auto later = Clock::now();
             for (size_t i = 0; i < reading.size(); ++i) {
                 if (fds[readingBase + i].revents != 0)
-                    m_intake.readFrom(reading[i]);
+                    m_intake.readFrom(reading[i], later);
             }
-            const auto later = Clock::now();
             m_intake.expire(later);
             if (fds[1].fd >= 0 && (fds[1].revents & (POLLERR | POLLNVAL))) {
                 qCWarning(lcAgentSocket) << "the listening socket failed";

@@ -64,10 +64,10 @@ using HookReplyFunction = std::function<bool(const HookReply&)>;
 /// of this user) and reads every request line in one poll loop, each
 /// connection with its own 5 s deadline and 4 MiB limit: a client that says
 /// nothing costs a descriptor, never a thread, and at most 128 connections are
-/// read at once (a further one pushes out the one silent longest once it has
-/// been silent for a quarter second, never one that has sent part of its
-/// line; see LineIntake), so idle clients cannot take the program's
-/// descriptors. The handlers run on the thread
+/// read at once (a further one pushes out the one that has stalled longest,
+/// once it has sent nothing new for a tenth of a second; see LineIntake), so
+/// idle or slow clients cannot take the program's descriptors or its hooks'
+/// places. The handlers run on the thread
 /// that constructed the server. At most 32 waiting requests are held at
 /// once, each with an id of its own: a further waiting request is answered
 /// "none" at once and never reaches the handler. The loop also watches the
@@ -85,17 +85,16 @@ public:
     /// the server no longer listens (connections already held live on).
     using LostHandler = std::function<void()>;
 
-    static constexpr int backlog = 16;
     static constexpr int fileMode = 0600;
     static constexpr double readTimeout = 5.0;
     static constexpr double heldTimeout = 120.0;
     static constexpr int mostWaiting = 32;
     /// Connections whose request line is still being read.
     static constexpr int mostReading = 128;
-    /// How long a connection that has said nothing yet is safe from being
-    /// pushed out by newcomers: a hook client writes its line right after
-    /// connecting, so only one held up between the two needs it.
-    static constexpr double pushOutGrace = 0.25;
+    /// How long a connection that has sent nothing new is safe from being
+    /// pushed out by newcomers: a hook client writes its whole line right
+    /// after connecting, so only one held up in between needs it.
+    static constexpr double pushOutGrace = 0.1;
     /// The rules its connections are read under.
     static LineIntake::Limits intakeLimits();
 
