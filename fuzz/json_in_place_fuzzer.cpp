@@ -3,13 +3,49 @@
 // show); a text asked to read as what it already is comes out byte for byte
 // as it went in; and the hook installer's edit keeps every byte outside
 // "hooks": the text and the edited one, each with "hooks" taken out, are
-// the same bytes.
+// the same bytes (but for white space inside an empty container).
 #include "features/agent/rules/json_in_place.h"
 #include "features/agent/service/hook_installer.h"
 
 #include "fuzz_input.h"
 
 #include <QJsonDocument>
+
+namespace {
+
+/// The text with the white space inside each empty container taken out.
+/// That space has no owner: where a member is put into an empty object, or
+/// the last one taken out, the editor cannot tell whether it was there.
+QByteArray emptiesClosed(const QByteArray& text)
+{
+    QByteArray out;
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        out += c;
+        if (inString) {
+            if (c == '\\' && i + 1 < text.size())
+                out += text.at(++i);
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        if (c != '{' && c != '[')
+            continue;
+        qsizetype j = i + 1;
+        while (j < text.size() && (text.at(j) == ' ' || text.at(j) == '\t' || text.at(j) == '\n' || text.at(j) == '\r'))
+            ++j;
+        if (j < text.size() && text.at(j) == (c == '{' ? '}' : ']'))
+            i = j - 1;
+    }
+    return out;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -37,6 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     rest.remove(QStringLiteral("hooks"));
     const std::optional<QByteArray> before = JsonInPlace::rewrite(original, rest);
     const std::optional<QByteArray> after = JsonInPlace::rewrite(*changed, rest);
-    require(before && after && *before == *after);
+    require(before && after && emptiesClosed(*before) == emptiesClosed(*after));
     return 0;
 }

@@ -305,20 +305,15 @@ private:
     {
         const char open = node.kind == Node::Kind::object ? '{' : '[';
         const char close = node.kind == Node::Kind::object ? '}' : ']';
-        const auto s = spans(node);
-        // What stood inside an empty container stays, as does what stood
-        // after the last item of one that is emptied: taking out what was
-        // put in gives back the text as it was.
-        const QByteArray inside = s.isEmpty() ? slice(node.begin + 1, node.end - 1) : QByteArray();
         if (items.isEmpty())
-            return s.isEmpty() ? slice(node.begin, node.end) : open + slice(s.last().second, node.end - 1) + close;
+            return QByteArray(1, open) + close;
+        const auto s = spans(node);
         const bool onLines = pretty(node);
         const QByteArray inner = childIndent(node);
         const QByteArray lead = !s.isEmpty() ? slice(node.begin + 1, s.first().first) : onLines ? m_newline + inner : QByteArray();
-        const QByteArray trail = !s.isEmpty()      ? slice(s.last().second, node.end - 1)
-                                 : !inside.isEmpty() ? inside
-                                 : onLines          ? m_newline + lineIndent(node.begin)
-                                                    : QByteArray();
+        const QByteArray trail = !s.isEmpty() ? slice(s.last().second, node.end - 1)
+                                 : onLines    ? m_newline + lineIndent(node.begin)
+                                              : QByteArray();
         // A one-line object written with a blank after its colons gets one
         // after its commas as well.
         const bool spaced = !node.members.empty() && node.members.front().value.begin > node.members.front().keyEnd + 1;
