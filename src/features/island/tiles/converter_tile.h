@@ -26,7 +26,7 @@ public:
     using Now = std::function<QDateTime()>;
 
     ConverterTile(CurrencyRates& rates, Prefs& prefs, IslandModel& model, Now now,
-                  std::function<void()> wantKeyboard = {}, QWidget* parent = nullptr);
+                  QWidget* parent = nullptr);
 
     /// The result shown; empty without one.
     QString result() const;
