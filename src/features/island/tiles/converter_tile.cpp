@@ -16,8 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ConverterTile::ConverterTile(CurrencyRates& rates, Prefs& prefs, IslandModel& model, Now now,
-                             QWidget* parent)
+ConverterTile::ConverterTile(CurrencyRates& rates, Prefs& prefs, IslandModel& model, Now now, QWidget* parent)
     : QWidget(parent), m_rates(rates), m_prefs(prefs), m_model(model), m_now(std::move(now))
 {
     setObjectName(QStringLiteral("converterTile"));
