@@ -1,7 +1,8 @@
 // The real program on its own X server with a terminal active behind it: the
 // island opened by each road a user has (the welcome window's "Quellix
 // starten", a click on the pill, the tray icon, hovering, a file dragged to
-// it), a click into a field of it and keys typed. The keys reach the field,
+// it), a click into a field of it (the Heute page's task line and note, the
+// files page's clipboard search) and keys typed. The keys reach the field,
 // the terminal receives none of them, and once the island closes the
 // keyboard is the terminal's again.
 
@@ -24,14 +25,40 @@ using namespace IslandOnScreen;
 namespace {
 
 enum class Road { welcome, click, tray, hover, drag };
-/// The fields of the island's Heute page: the tasks card's line, the note
-/// card's text area.
-enum class Field { task, note };
+/// Fields of the island: on the Heute page the tasks card's line and the
+/// note card's text area, on the files page the clipboard's search.
+enum class Field { task, note, search };
 
-/// The field's card among the Heute page's cards, left to right.
-int cardIndex(Field field)
+/// The field's page among the island's tabs (home, Heute, files), the
+/// number of cards on it and the field's card among them, left to right.
+struct Place {
+    int tab;
+    int cards;
+    int card;
+};
+Place placeOf(Field field)
 {
-    return field == Field::task ? 0 : 2;
+    switch (field) {
+    case Field::task: return {1, 4, 0};
+    case Field::note: return {1, 4, 2};
+    case Field::search: break;
+    }
+    return {2, 2, 1};
+}
+
+/// The clipboard card's search line in a picture: the first band of rows
+/// below the card's header that is darker than the card, across its middle.
+QRect searchLine(const QImage& image, const QRect& card)
+{
+    const int x = card.center().x();
+    const int grey = QColor(image.pixel(x, card.bottom() - 4)).lightness();
+    int top = card.top() + 20;
+    while (top < card.bottom() && QColor(image.pixel(x, top)).lightness() >= grey - 4)
+        ++top;
+    int bottom = top;
+    while (bottom < card.bottom() && QColor(image.pixel(x, bottom + 1)).lightness() < grey - 4)
+        ++bottom;
+    return QRect(QPoint(card.left() + 12, top), QPoint(card.right() - 12, bottom));
 }
 
 /// Where the field lies in its card, from the card's own layout.
@@ -236,7 +263,7 @@ private Q_SLOTS:
         QTest::addColumn<Field>("field");
         QTest::newRow("welcome") << Road::welcome << Field::task;
         QTest::newRow("click") << Road::click << Field::note;
-        QTest::newRow("tray") << Road::tray << Field::task;
+        QTest::newRow("tray") << Road::tray << Field::search;
         QTest::newRow("hover") << Road::hover << Field::note;
         QTest::newRow("drag") << Road::drag << Field::task;
     }
@@ -248,28 +275,36 @@ private Q_SLOTS:
         QVERIFY(activateTerminal());
         const qint64 before = terminalGot();
         QVERIFY2(open(road), "the island did not open");
-        // The Heute page, the second tab; the island keeps it from one
-        // opening to the next.
+        // The field's page; the island keeps it from one opening to the next.
+        const Place place = placeOf(field);
         pointTo(m_pages.screen.center().x(), 18);
         QImage page = settled([this] { return m_pages.grab(); });
         const QList<int> tabs = TilePages::tabCentres(page);
         QVERIFY2(tabs.size() == 3, qPrintable(QString::number(tabs.size())));
-        if (TilePages::selectedTab(page) != 1) {
-            X11Tools::clickAt(m_pages.onScreen(QPoint(tabs.at(1), 16)));
+        if (TilePages::selectedTab(page) != place.tab) {
+            X11Tools::clickAt(m_pages.onScreen(QPoint(tabs.at(place.tab), 16)));
             pointTo(m_pages.screen.center().x(), 18);
-            QVERIFY(waitFor([&] { return TilePages::selectedTab(m_pages.grab()) == 1; }));
+            QVERIFY(waitFor([&] { return TilePages::selectedTab(m_pages.grab()) == place.tab; }));
             page = settled([this] { return m_pages.grab(); });
         }
         const QList<QRect> cards = TilePages::cards(page);
-        QVERIFY2(cards.size() == 4, qPrintable(TilePages::describe(cards)));
-        const QPoint at = m_pages.onScreen(cards.at(cardIndex(field)).topLeft() + fieldInCard(field));
+        QVERIFY2(cards.size() == place.cards, qPrintable(TilePages::describe(cards)));
+        const QRect card = cards.at(place.card);
+        const QRect search = searchLine(page, card).translated(m_pages.islandArea().topLeft());
+        const QPoint at = field == Field::search ? search.center() : m_pages.onScreen(card.topLeft() + fieldInCard(field));
         X11Tools::clickAt(at, 1, 150);
-        const QString text = (field == Field::task ? QStringLiteral("Aufgabe %1") : QStringLiteral("Notiz %1")).arg(name);
+        const QString text = field == Field::search ? QStringLiteral("Suchwort")
+                             : field == Field::task ? QStringLiteral("Aufgabe %1").arg(name)
+                                                    : QStringLiteral("Notiz %1").arg(name);
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
         if (field == Field::task)
             xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        // What was typed is the island's: the task or the note lands in the day.
-        QVERIFY2(waitFor([&] { return todayHolds(text); }), "the field never got the keys");
+        // What was typed is the island's: the task or the note lands in the
+        // day, the search shows in its line.
+        const auto arrived = [&] {
+            return field == Field::search ? X11Tools::readScreen(search, true).contains(text) : todayHolds(text);
+        };
+        QVERIFY2(waitFor(arrived), "the field never got the keys");
         X11Tools::keepShot(m_pages.islandArea(), qPrintable(QStringLiteral("fields_%1.png").arg(name)));
         QCOMPARE(terminalGot(), before);
         // Escape, heard by the island, closes it; the keys are the terminal's again.
