@@ -272,6 +272,9 @@ private Q_SLOTS:
         QFETCH(Road, road);
         QFETCH(Field, field);
         const QString name = QString::fromLatin1(QTest::currentDataTag());
+        // Each road starts from the closed island, also after a road before failed.
+        pointTo(m_pages.screen.center().x(), 900);
+        QVERIFY(shownOpen(false));
         QVERIFY(activateTerminal());
         const qint64 before = terminalGot();
         QVERIFY2(open(road), "the island did not open");
