@@ -145,12 +145,6 @@ public:
     }
 };
 
-/// A field in a tile asks for the keys: the island keeps them while open.
-void islandKeyboard()
-{
-    IslandController::shared().open(std::nullopt, false, true);
-}
-
 /// Every tile of the program, each on the shared objects it shows.
 class ProductTiles final : public TileFactory {
 public:
@@ -172,14 +166,13 @@ public:
                                    parent);
         case TileKind::usage: return new UsageTile(UsageStore::shared(), parent);
         case TileKind::converter:
-            return new ConverterTile(CurrencyRates::shared(), Prefs::shared(), IslandModel::shared(), localNow,
-                                     islandKeyboard, parent);
+            return new ConverterTile(CurrencyRates::shared(), Prefs::shared(), IslandModel::shared(), localNow, parent);
         case TileKind::colorPicker: return new ColorPickerTile(ColorSamples::shared(), Prefs::shared(), parent);
         case TileKind::quitApps: return quitApps(parent);
         case TileKind::shortcuts:
             return new ShortcutsTile(Prefs::shared(), [](const ShortcutButton& b) { ShortcutRunner::run(b); }, parent);
-        case TileKind::quickNote: return new QuickNoteTile(TodayStore::shared(), Prefs::shared(), islandKeyboard, parent);
-        case TileKind::todo: return new TodoTile(TodayStore::shared(), islandKeyboard, parent);
+        case TileKind::quickNote: return new QuickNoteTile(TodayStore::shared(), Prefs::shared(), parent);
+        case TileKind::todo: return new TodoTile(TodayStore::shared(), parent);
         case TileKind::timer: return new TimerTile(QuickTimer::shared(), localNow, parent);
         case TileKind::shelf: return shelf(parent);
         case TileKind::reminders: return new RemindersTile(RemindersService::shared(), localNow, parent);

@@ -101,13 +101,13 @@ void MenuBarContent::build(QMenu* menu)
         item(menu, QStringLiteral("Quellix ") + version + QStringLiteral(" laden…"),
              [] { AppActions::openSettings(SettingsPage::about); });
     item(menu, QStringLiteral("Funktionen verwalten…"), [] { AppActions::openSettings(SettingsPage::features); });
-    item(menu, QStringLiteral("Einstellungen…"), [] { AppActions::openSettings(); })
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    // No entry shows a key: a tray menu's keys would work only while it is
+    // open, where a user reads them as keys of the whole desktop.
+    item(menu, QStringLiteral("Einstellungen…"), [] { AppActions::openSettings(); });
     item(menu, QStringLiteral("Über Quellix"), [] { showAbout(); });
     menu->addSeparator();
-    QAction* quit = item(menu, QStringLiteral("Quellix beenden"),
-                         [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    item(menu, QStringLiteral("Quellix beenden"),
+         [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
 }
 
 void MenuBarContent::buildTools(QMenu* menu)
@@ -116,8 +116,7 @@ void MenuBarContent::buildTools(QMenu* menu)
     const auto on = [&](Module m) { return modules.contains(m); };
     if (on(Module::agent)) {
         greyed(menu, agentLine(agentSummary(AgentStore::shared())));
-        item(menu, QStringLiteral("Claude-Code-Panel…"), [] { Windows::show(Kind::agent); })
-            ->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K));
+        item(menu, QStringLiteral("Claude-Code-Panel…"), [] { Windows::show(Kind::agent); });
         menu->addSeparator();
     }
     if (on(Module::devBar)) {
@@ -144,8 +143,7 @@ void MenuBarContent::buildTools(QMenu* menu)
         // The menu opens the island to look at, not to type into.
         item(menu, QStringLiteral("Insel öffnen"), [] { IslandController::shared().open(std::nullopt, false, false); });
     if (on(Module::today)) {
-        item(menu, QStringLiteral("Heute…"), [] { Windows::show(Kind::today); })
-            ->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T));
+        item(menu, QStringLiteral("Heute…"), [] { Windows::show(Kind::today); });
         if (TodayStore::shared().focusRunning())
             item(menu, QStringLiteral("Fokus pausieren"), [] { TodayStore::shared().pauseFocus(); });
         else

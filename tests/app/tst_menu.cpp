@@ -180,20 +180,39 @@ private Q_SLOTS:
         QCOMPARE(MenuBarContent::agentLine({installed, outdated, sessions, waiting}), line);
     }
 
-    void shortcutsOfTheLowerBlock()
+    // A tray menu's keys work only while it is open: none is shown as if
+    // it were a key of the desktop.
+    void noEntryShowsAKey_data()
     {
+        QTest::addColumn<bool>("onboarded");
+        QTest::newRow("first run") << false;
+        QTest::newRow("every module") << true;
+    }
+    void noEntryShowsAKey()
+    {
+        QFETCH(bool, onboarded);
         m_prefs.reset();
         m_store = std::make_unique<Defaults>(QStringLiteral("menu-test-keys"));
+        m_store->removePersistentDomain();
         m_prefs = Prefs::makeForTesting(*m_store);
+        m_prefs->setOnboarded(onboarded);
+        const QList<Module>& all = Module::allCases();
+        m_prefs->setModules(ModuleSet(all.begin(), all.end()));
         MenuBarContent content(*m_prefs);
         QMenu menu;
         content.build(&menu);
         QStringList withKeys;
-        for (QAction* a : menu.actions()) {
-            if (!a->shortcut().isEmpty())
-                withKeys << a->text() + u' ' + a->shortcut().toString();
+        QList<const QMenu*> menus{&menu};
+        while (!menus.isEmpty()) {
+            for (QAction* a : menus.takeFirst()->actions()) {
+                if (!a->shortcut().isEmpty() || a->text().contains(u'\t'))
+                    withKeys << a->text() + u' ' + a->shortcut().toString();
+                if (a->menu())
+                    menus << a->menu();
+            }
         }
-        QCOMPARE(withKeys, (QStringList{"Einstellungen… Ctrl+,", "Quellix beenden Ctrl+Q"}));
+        QVERIFY(!menu.actions().isEmpty());
+        QCOMPARE(withKeys, QStringList());
     }
 };
 

@@ -33,7 +33,44 @@ bool focusedTextField(const QWidget* panel)
     return qobject_cast<QLineEdit*>(f) || qobject_cast<QTextEdit*>(f) || qobject_cast<QPlainTextEdit*>(f);
 }
 
+/// Whether a press on this widget puts the cursor into a field to type in:
+/// the line field itself, or the page a text view draws its text on.
+bool typingField(const QWidget* pressed)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(pressed))
+        return !line->isReadOnly();
+    const QObject* view = pressed->parent();
+    if (const auto* text = qobject_cast<const QTextEdit*>(view))
+        return text->viewport() == pressed && !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(view))
+        return plain->viewport() == pressed && !plain->isReadOnly();
+    return false;
+}
+
 } // namespace
+
+/// Sees every press in the program and tells the controller of those into a
+/// field of the panel: the island may have been opened without the keyboard
+/// (a click on the pill, hovering, a drag, the tray), and whatever field of
+/// whatever card or page the user clicks must then get the keys typed next.
+class IslandFieldWatch final : public QObject {
+public:
+    explicit IslandFieldWatch(IslandController& controller) : QObject(&controller), m_controller(controller)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~IslandFieldWatch() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
+            m_controller.fieldPressed(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    IslandController& m_controller;
+};
 
 IslandController::IslandController(IslandParts& parts)
     : m_parts(parts), m_clock(std::make_unique<SystemIslandClock>())
@@ -145,6 +182,13 @@ void IslandController::resignKeyboard()
         // field is clicked again.
         m_panel->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void IslandController::fieldPressed(QWidget* pressed)
+{
+    if (!m_panel || pressed->window() != m_panel || !typingField(pressed) || panelIsKey())
+        return;
+    m_machine->open(std::nullopt, false, true);
 }
 
 bool IslandController::panelIsKey() const
@@ -336,6 +380,7 @@ void IslandController::start()
         m_connections << connect(s, &QScreen::geometryChanged, this, [this] { m_machine->layout(); });
     m_pointer->start();
     m_drag->start();
+    m_fieldWatch = new IslandFieldWatch(*this);
 
     if (!m_windows->full())
         m_panel->installEventFilter(this);
@@ -356,6 +401,8 @@ void IslandController::stop()
     for (const auto& c : std::as_const(m_connections))
         disconnect(c);
     m_connections.clear();
+    delete m_fieldWatch;
+    m_fieldWatch = nullptr;
     m_pointer->stop();
     m_drag->stop();
     m_machine->stop();

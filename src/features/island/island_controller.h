@@ -20,6 +20,7 @@ QUELLIX_EXPORT_BEGIN
 
 class DragWatch;
 class IslandDropCatcher;
+class IslandFieldWatch;
 class IslandPanel;
 class IslandRoot;
 class IslandWindowSystem;
@@ -85,6 +86,11 @@ Q_SIGNALS:
     void filesDropped(const QList<QUrl>& urls);
 
 private:
+    friend class IslandFieldWatch;
+    /// A press inside the program: one into a field of the panel gives the
+    /// panel the keyboard.
+    void fieldPressed(QWidget* pressed);
+
     // The host: the pointer in the island's y-up space, the screens, the
     // panel window, the scrim and the island's settings.
     QPointF pointer() const override;
@@ -123,6 +129,7 @@ private:
     IslandPanel* m_panel = nullptr;
     QPointer<IslandRoot> m_root;
     IslandDropCatcher* m_catcher = nullptr;
+    IslandFieldWatch* m_fieldWatch = nullptr;
     /// Without a compositor: where the island was drawn (root pixels) when
     /// the catcher took its picture of the screen, which is stale there.
     QRegion m_catcherStale;

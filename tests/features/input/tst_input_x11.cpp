@@ -172,6 +172,13 @@ private Q_SLOTS:
         const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
         if (!folder.isEmpty())
             shot.save(QDir(folder).filePath(QStringLiteral("label.png")));
+        // Once the keys have faded the window is unmapped: without a
+        // compositor a mapped one would stay as a black box.
+        QVERIFY2(waitFor([&] { return !run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), label})
+                                            .contains(QStringLiteral("IsViewable")); }, patience),
+                 "the label window stays on the screen after its keys faded");
+        if (!folder.isEmpty())
+            labelArea().save(QDir(folder).filePath(QStringLiteral("label_faded.png")));
         X11Tools::pointTo(700, 400);
     }
 

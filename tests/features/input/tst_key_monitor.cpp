@@ -88,6 +88,8 @@ private Q_SLOTS:
         QCOMPARE(m_monitor->shown(), QStringLiteral("Strg+←"));
         QTRY_VERIFY_WITH_TIMEOUT(m_monitor->shown().isEmpty(), 3000);
         QVERIFY(t.elapsed() >= 600 + KeyMonitor::hideAfter - 100);
+        // Cleared, the window is off the screen, not a clear box on it.
+        QVERIFY(!label->isVisible());
     }
 
     void ownWindowsAndSettingsSilenceTheLabel()

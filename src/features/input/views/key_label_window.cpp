@@ -23,7 +23,12 @@ void KeyLabelWindow::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
-    update();
+    // Cleared, the window leaves the screen: without a compositor even a
+    // window drawn clear shows as a black box above every other.
+    if (m_text.isEmpty())
+        hide();
+    else
+        update();
 }
 
 void KeyLabelWindow::placeOn(const QRect& available)

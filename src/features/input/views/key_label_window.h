@@ -18,7 +18,7 @@ public:
     explicit KeyLabelWindow(QWidget* parent = nullptr);
 
     QString text() const { return m_text; }
-    /// An empty text leaves the window clear.
+    /// An empty text takes the window off the screen.
     void setText(const QString& text);
     /// Centres the window horizontally on the area, `lift` above its bottom,
     /// and shows it.

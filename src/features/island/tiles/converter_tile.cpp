@@ -16,8 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ConverterTile::ConverterTile(CurrencyRates& rates, Prefs& prefs, IslandModel& model, Now now,
-                             std::function<void()> wantKeyboard, QWidget* parent)
+ConverterTile::ConverterTile(CurrencyRates& rates, Prefs& prefs, IslandModel& model, Now now, QWidget* parent)
     : QWidget(parent), m_rates(rates), m_prefs(prefs), m_model(model), m_now(std::move(now))
 {
     setObjectName(QStringLiteral("converterTile"));
@@ -31,7 +30,6 @@ ConverterTile::ConverterTile(CurrencyRates& rates, Prefs& prefs, IslandModel& mo
     m_field->setAccessibleName(QStringLiteral("Umrechner"));
     m_field->setFrame(false);
     ContentStyle::field(m_field);
-    TileCard::asksForKeyboard(m_field, std::move(wantKeyboard));
     m_field->setText(m_prefs.converterDraft());
     column->addWidget(m_field);
     column->addStretch(1);

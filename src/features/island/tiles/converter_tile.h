@@ -25,8 +25,7 @@ public:
     static constexpr int width = 248;
     using Now = std::function<QDateTime()>;
 
-    ConverterTile(CurrencyRates& rates, Prefs& prefs, IslandModel& model, Now now,
-                  std::function<void()> wantKeyboard = {}, QWidget* parent = nullptr);
+    ConverterTile(CurrencyRates& rates, Prefs& prefs, IslandModel& model, Now now, QWidget* parent = nullptr);
 
     /// The result shown; empty without one.
     QString result() const;

@@ -3,7 +3,6 @@
 #include "ui/island_card.h"
 #include "ui/layouts.h"
 
-#include <QEvent>
 #include <QVBoxLayout>
 
 namespace TileCard {
@@ -24,27 +23,5 @@ QVBoxLayout* make(QWidget* tile, int width, int spacing)
 }
 
 void clear(QLayout* layout) { Layouts::clear(layout); }
-
-namespace {
-class KeyboardAsker final : public QObject {
-public:
-    KeyboardAsker(QObject* parent, std::function<void()> ask) : QObject(parent), m_ask(std::move(ask)) {}
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress && m_ask)
-            m_ask();
-        return false;
-    }
-
-private:
-    std::function<void()> m_ask;
-};
-} // namespace
-
-void asksForKeyboard(QWidget* input, std::function<void()> wantKeyboard)
-{
-    if (wantKeyboard)
-        input->installEventFilter(new KeyboardAsker(input, std::move(wantKeyboard)));
-}
 
 } // namespace TileCard

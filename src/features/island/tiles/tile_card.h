@@ -2,8 +2,6 @@
 
 #include "kit/export.h"
 
-#include <functional>
-
 QUELLIX_EXPORT_BEGIN
 
 class QLayout;
@@ -18,9 +16,6 @@ namespace TileCard {
 QVBoxLayout* make(QWidget* tile, int width, int spacing);
 /// Removes and deletes every item of the layout (rows being rebuilt).
 void clear(QLayout* layout);
-/// Calls `wantKeyboard` when the input is pressed, so that a field of an
-/// island opened by hovering receives the keys typed next.
-void asksForKeyboard(QWidget* input, std::function<void()> wantKeyboard);
 
 } // namespace TileCard
 

@@ -15,7 +15,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-QuickNoteTile::QuickNoteTile(TodayStore& today, Prefs& prefs, std::function<void()> wantKeyboard, QWidget* parent)
+QuickNoteTile::QuickNoteTile(TodayStore& today, Prefs& prefs, QWidget* parent)
     : QWidget(parent), m_today(today), m_prefs(prefs)
 {
     setObjectName(QStringLiteral("quickNoteTile"));
@@ -28,7 +28,6 @@ QuickNoteTile::QuickNoteTile(TodayStore& today, Prefs& prefs, std::function<void
     m_field->setAccessibleName(QStringLiteral("Schnellnotiz"));
     m_field->setFrame(false);
     ContentStyle::field(m_field);
-    TileCard::asksForKeyboard(m_field, std::move(wantKeyboard));
     m_field->setText(m_prefs.noteDraft());
     column->addWidget(m_field);
     m_line = ContentStyle::text(QStringLiteral("↩ legt es in die Notiz von Heute."), TypeStyle::islandCaption(),

@@ -4,8 +4,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 QUELLIX_EXPORT_BEGIN
 
 class Prefs;
@@ -21,7 +19,7 @@ class QuickNoteTile final : public QWidget {
 public:
     static constexpr int width = 248;
 
-    QuickNoteTile(TodayStore& today, Prefs& prefs, std::function<void()> wantKeyboard = {}, QWidget* parent = nullptr);
+    QuickNoteTile(TodayStore& today, Prefs& prefs, QWidget* parent = nullptr);
 
     void saveNote();
     void saveTask();

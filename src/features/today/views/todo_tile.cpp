@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-TodoTile::TodoTile(TodayStore& today, std::function<void()> wantKeyboard, QWidget* parent)
+TodoTile::TodoTile(TodayStore& today, QWidget* parent)
     : QWidget(parent), m_today(today)
 {
     setObjectName(QStringLiteral("todoTile"));
@@ -36,7 +36,6 @@ TodoTile::TodoTile(TodayStore& today, std::function<void()> wantKeyboard, QWidge
     m_field->setAccessibleName(QStringLiteral("Neue Aufgabe"));
     m_field->setFrame(false);
     ContentStyle::field(m_field);
-    TileCard::asksForKeyboard(m_field, std::move(wantKeyboard));
     column->addWidget(m_field);
     connect(m_field, &QLineEdit::returnPressed, this, [this] {
         const QString text = m_field->text();

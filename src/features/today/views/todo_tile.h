@@ -4,8 +4,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 QUELLIX_EXPORT_BEGIN
 
 class QLabel;
@@ -21,7 +19,7 @@ public:
     static constexpr int width = 248;
     static constexpr int shown = 3;
 
-    explicit TodoTile(TodayStore& today, std::function<void()> wantKeyboard = {}, QWidget* parent = nullptr);
+    explicit TodoTile(TodayStore& today, QWidget* parent = nullptr);
 
 private:
     void refresh();
