@@ -68,7 +68,8 @@ void AppDelegate::handOverTick()
     if (++m_checks < handOverChecks)
         return;
     m_handOver->stop();
-    qCInfo(lcApp) << "another copy is running; handing over to it";
+    // The one line a user who started the program twice reads in the terminal.
+    qCInfo(lcApp).noquote() << QStringLiteral("Quellix läuft schon; die laufende Kopie übernimmt.");
     m_instance->activateOther();
     Q_EMIT handedOver();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);

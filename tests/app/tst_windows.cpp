@@ -1,6 +1,7 @@
 #include "app/login_item.h"
 #include "app/window_behavior.h"
 #include "app/windows.h"
+#include "core/paths.h"
 #include "kit/settings_page.h"
 
 #include <QApplication>
@@ -179,7 +180,10 @@ private Q_SLOTS:
         QVERIFY(LoginItem::enabled());
         QFile file(LoginItem::path());
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().contains("Exec=\""));
+        const QByteArray entry = file.readAll();
+        QVERIFY(entry.contains("Exec=\""));
+        // After a purge the session skips the entry rather than starting nothing.
+        QVERIFY(entry.contains(QByteArray("\nTryExec=" + Paths::executable().toUtf8() + '\n')));
         QCOMPARE(LoginItem::set(false), std::nullopt);
         QVERIFY(!LoginItem::enabled());
         QCOMPARE(LoginItem::set(false), std::nullopt);
