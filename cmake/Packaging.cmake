@@ -21,11 +21,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The program's own libraries lie in lib/quellix; they are part of the package.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 
-# CPack would have every package with a library below /usr/lib call
-# ldconfig; ours lie in a folder the loader's cache never reads, so the
-# package brings its own scripts that do nothing.
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/assets/debian/postinst
-  ${PROJECT_SOURCE_DIR}/assets/debian/postrm)
+# CPack has every package with a library below /usr/lib call ldconfig; ours
+# lie in a folder the loader's cache never reads, so the scripts go again.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackageScripts.cmake)
 
 set(CPACK_COMPONENTS_ALL quellix)
 set(CPACK_DEBIAN_QUELLIX_PACKAGE_NAME quellix)
