@@ -10,6 +10,9 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$(dirname "$0")/.." && pwd)
+for tool in lintian appstreamcli desktop-file-validate man; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh)"; exit 1; }
+done
 work=$(mktemp -d /tmp/quellix-package.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 

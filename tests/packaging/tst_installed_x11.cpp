@@ -1,7 +1,8 @@
 // The program as "cmake --install" lays it out for the main package alone,
 // without the Instagram sign-in module (a package of its own): it starts, its
 // download settings say that the sign-in is not available (read as a screen
-// reader reads them), and a second start hands over with one German line.
+// reader reads them), its menu entry names it by its path, and a second
+// start hands over with one German line.
 
 #include "app/set_up_user.h"
 #include "support/accessibility_bus.h"
@@ -10,6 +11,7 @@
 #include "x11_tools.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -45,6 +47,14 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(installed()).isExecutable());
         QVERIFY(QFileInfo::exists(m_dir.filePath(QStringLiteral("usr/lib/quellix/libquellix_gui.so"))));
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("usr/lib/quellix/libquellix_signin.so"))));
+        // The menu entry starts this copy by its path (an install into
+        // ~/.local works before ~/.local/bin is on the PATH).
+        QFile entry(m_dir.filePath(QStringLiteral("usr/share/applications/quellix.desktop")));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QByteArray text = entry.readAll();
+        QVERIFY2(text.contains(QByteArray("\nExec=" + installed().toUtf8() + '\n'))
+                     && text.contains(QByteArray("\nTryExec=" + installed().toUtf8() + '\n')),
+                 text.constData());
 
         m_env.insert(QStringLiteral("APP_DATA"), m_dir.filePath(QStringLiteral("appdata")));
         m_env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("downloads"));
