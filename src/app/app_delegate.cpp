@@ -98,7 +98,7 @@ void AppDelegate::startNormally()
         // The switcher asked for while the window tools are off says itself
         // where it is switched on; dropped, the command would do nothing.
         if (!HotKeyActions::isEnabled(*action, Prefs::shared()) && *action != HotKeyAction::windowSwitcher) {
-            qCInfo(lcApp) << "action" << name << "belongs to a module that is off";
+            qCInfo(lcApp).noquote() << QStringLiteral("Aktion «%1» gehört zu einer ausgeschalteten Funktion.").arg(name);
             return;
         }
         HotKeys::shared().fire(int(*action));
