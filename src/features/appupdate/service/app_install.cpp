@@ -45,6 +45,17 @@ std::optional<AppInstall::Identity> AppInstall::readIdentity(const QString& fold
 
 QString AppInstall::dpkgOwner(const QString& file)
 {
+    // Our own package first, from its file list in dpkg's database: one
+    // small file, where "dpkg-query -S" reads every package's list (a tenth
+    // of a second, on the main thread at start).
+    QFile own(QStringLiteral("/var/lib/dpkg/info/quellix.list"));
+    if (own.open(QIODevice::ReadOnly)) {
+        const QByteArray wanted = QFile::encodeName(file);
+        for (const QByteArray& line : own.readAll().split('\n')) {
+            if (line == wanted)
+                return QStringLiteral("quellix");
+        }
+    }
     if (QStandardPaths::findExecutable(QStringLiteral("dpkg-query")).isEmpty())
         return {};
     QProcess query;

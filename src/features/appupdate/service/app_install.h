@@ -42,8 +42,9 @@ struct AppInstall {
     {
         return around(executable, compiledVersion, dpkgOwner);
     }
-    /// The package dpkg lists for the file ("dpkg-query -S"), empty when
-    /// none or without dpkg. Blocks for the query (tens of milliseconds).
+    /// The package dpkg lists for the file: "quellix" from its own file
+    /// list, else "dpkg-query -S" (which blocks for a tenth of a second);
+    /// empty when none or without dpkg.
     static QString dpkgOwner(const QString& file);
 
     struct Identity {
