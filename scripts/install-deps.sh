@@ -21,7 +21,7 @@ packages=(
   wmctrl x11-apps x11-xserver-utils xfce4-panel
   xclip python3-dbusmock xterm less
   gnome-settings-daemon-common libglib2.0-bin gsettings-desktop-schemas
-  dpkg-dev
+  dpkg-dev lintian appstream desktop-file-utils
   pulseaudio pulseaudio-utils sox xinput
   jq diffutils tzdata lsof git procps bc
   libtesseract-dev tesseract-ocr-deu tesseract-ocr-eng libzxing-dev tesseract-ocr zbar-tools

@@ -16,6 +16,8 @@ struct TraySession {
     QProcess tray;
     QProcess app;
     QRect icon;
+    /// The executable: the build tree's, or an installed copy.
+    QString program = QStringLiteral(QUELLIX_BIN_DIR "/quellix");
 
     /// False when the tray host, the program or its icon did not come up.
     bool start(const QProcessEnvironment& environment) { return startTray() && startProgram(environment); }
@@ -54,7 +56,7 @@ struct TraySession {
         using namespace X11Tools;
         app.setProcessEnvironment(environment);
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+        app.start(program, QStringList());
         if (!app.waitForStarted())
             return false;
         return !findIcon().isEmpty();

@@ -70,7 +70,8 @@ void AppDelegate::handOverTick()
     if (++m_checks < handOverChecks)
         return;
     m_handOver->stop();
-    qCInfo(lcApp) << "another copy is running; handing over to it";
+    // The one line a user who started the program twice reads in the terminal.
+    qCInfo(lcApp).noquote() << QStringLiteral("Quellix läuft schon; die laufende Kopie übernimmt.");
     // The lock is held, so a copy runs; one that has not opened its socket
     // yet, or whose socket is full, has not answered.
     if (m_instance->activateOther() != SingleInstance::Handed::taken)
@@ -102,7 +103,7 @@ void AppDelegate::startNormally()
         // The switcher asked for while the window tools are off says itself
         // where it is switched on; dropped, the command would do nothing.
         if (!HotKeyActions::isEnabled(*action, Prefs::shared()) && *action != HotKeyAction::windowSwitcher) {
-            qCInfo(lcApp) << "action" << name << "belongs to a module that is off";
+            qCInfo(lcApp).noquote() << QStringLiteral("Aktion «%1» gehört zu einer ausgeschalteten Funktion.").arg(name);
             return;
         }
         HotKeys::shared().fire(int(*action));

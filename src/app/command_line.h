@@ -62,12 +62,27 @@ inline const char* argumentOf(int argc, char* const* argv, const char* name)
     return "";
 }
 
+/// What the program is, for "--help" and the manual page quellix(1).
+inline constexpr const char* summary = "Werkzeugsammlung mit einer Insel oben am Bildschirm";
+inline constexpr const char* description =
+    "Quellix ist eine Werkzeugsammlung mit einer Insel oben am Bildschirm. Ohne Option\n"
+    "startet das Programm im Infobereich der Kontrollleiste.";
+
+struct Variable {
+    const char* name;
+    const char* help;
+};
+
+/// The environment the program reads, in the help's order.
+inline constexpr Variable environment[] = {
+    {"APP_DATA", "Datenordner (sonst ~/.local/share/Quellix)"},
+    {"APP_CLAUDE_SETTINGS", "Einstellungsdatei des Coding-Agents (sonst ~/.claude/settings.json)"},
+};
+
+/// The text of "--help"; the manual page is made from the same pieces.
 inline std::string helpText()
 {
-    std::string text =
-        "Aufruf: quellix [Option]\n\n"
-        "Quellix ist eine Werkzeugsammlung mit einer Insel oben am Bildschirm. Ohne Option\n"
-        "startet das Programm im Infobereich der Kontrollleiste.\n\nOptionen:\n";
+    std::string text = std::string("Aufruf: quellix [Option]\n\n") + description + "\n\nOptionen:\n";
     for (const Option& option : options) {
         std::string left = std::string("  ") + option.name;
         if (option.argument)
@@ -75,9 +90,12 @@ inline std::string helpText()
         left.resize(std::max<std::size_t>(left.size() + 2, 16), ' ');
         text += left + option.help + "\n";
     }
-    text += "\nUmgebung:\n"
-            "  APP_DATA             Datenordner (sonst ~/.local/share/Quellix)\n"
-            "  APP_CLAUDE_SETTINGS  Einstellungsdatei des Coding-Agents (sonst ~/.claude/settings.json)\n";
+    text += "\nUmgebung:\n";
+    for (const Variable& variable : environment) {
+        std::string left = std::string("  ") + variable.name;
+        left.resize(std::max<std::size_t>(left.size() + 2, 23), ' ');
+        text += left + variable.help + "\n";
+    }
     return text;
 }
 

@@ -117,6 +117,9 @@ extern "C" QUELLIX_EXPORT int quellix_gui_main(int argc, char** argv)
     // The self test also runs where there is no display (CI, SSH).
     if (selfTest && !hasDisplay())
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Before anything reads or writes the desktop's folders.
+    if (selfTest)
+        SelfTest::isolate();
 
     // Routine lines (modules starting, settings the desktop does not offer)
     // are debug output: off unless QT_LOGGING_RULES turns them on.

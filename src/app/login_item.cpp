@@ -62,7 +62,13 @@ std::optional<QString> LoginItem::set(bool on)
     const QString exec = Paths::executable();
     if (exec.contains(u'\n') || exec.contains(u'\r'))
         return kPrefix + QStringLiteral("Der Programmpfad enthält einen Zeilenumbruch.");
-    const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Quellix\nExec=") + execLine(exec)
+    // TryExec: once the program is removed (a package purged), the session
+    // skips the entry instead of starting a missing file. A plain string
+    // value, so only its backslashes are escaped.
+    QString tryExec = exec;
+    tryExec.replace(u'\\', QStringLiteral("\\\\"));
+    const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Quellix\nTryExec=") + tryExec
+        + QStringLiteral("\nExec=") + execLine(exec)
         + QStringLiteral("\nIcon=quellix\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
     // The reason comes in German, with the system's own words at most in
     // its frame.

@@ -5,11 +5,15 @@
 #include <QThreadPool>
 
 #include <dlfcn.h>
+#include <unistd.h>
 #include <string>
 
 namespace ModuleLibrary {
 
-void* symbol(const char* file, const char* name, QString* error)
+namespace {
+
+/// The folder of the core library, with its slash; empty when unknown.
+std::string ownFolder()
 {
     std::string folder;
     Dl_info info{};
@@ -18,6 +22,20 @@ void* symbol(const char* file, const char* name, QString* error)
         const auto slash = folder.rfind('/');
         folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
     }
+    return folder;
+}
+
+} // namespace
+
+bool installed(const char* file)
+{
+    const std::string folder = ownFolder();
+    return !folder.empty() && ::access((folder + file).c_str(), R_OK) == 0;
+}
+
+void* symbol(const char* file, const char* name, QString* error)
+{
+    const std::string folder = ownFolder();
     void* module = ::dlopen((folder + file).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module)
         module = ::dlopen(file, RTLD_NOW | RTLD_LOCAL);

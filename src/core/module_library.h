@@ -19,6 +19,11 @@ namespace ModuleLibrary {
 /// symbol `name`; nullptr with the loader's words in `error`.
 void* symbol(const char* file, const char* name, QString* error);
 
+/// Whether `file` lies in the folder of the core library, where an install
+/// puts every module: asked before offering what a module that may not be
+/// installed (a package of its own) would open, without loading it.
+bool installed(const char* file);
+
 /// Runs `open` (a module's first opening, which maps its libraries: tens of
 /// milliseconds) on a worker thread, then `then` on the main thread unless
 /// `context` is gone by then. For a window that must not wait for it.

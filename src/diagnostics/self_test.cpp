@@ -5,10 +5,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -66,6 +68,22 @@ bool guardAllows(const QString& dataDirectory, bool overridden)
     const QString target = resolved(dataDirectory);
     const QString base = resolved(QStringLiteral("/tmp"));
     return target.startsWith(base + QLatin1Char('/')) && target.size() > base.size() + 1;
+}
+
+void isolate()
+{
+    if (!guardAllows(Paths::dataDirectory(), Paths::isOverridden()))
+        return;
+    const QString root = QDir::cleanPath(Paths::dataDirectory()) + QStringLiteral(".xdg");
+    QDir(root).removeRecursively();
+    const std::pair<const char*, const char*> folders[] = {
+        {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"}, {"XDG_STATE_HOME", "state"}};
+    for (const auto& [variable, name] : folders) {
+        const QString folder = root + QLatin1Char('/') + QLatin1String(name);
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(variable, QFile::encodeName(folder));
+    }
 }
 
 void run()

@@ -21,6 +21,13 @@ void run();
 /// inside /tmp.
 bool guardAllows(const QString& dataDirectory, bool overridden);
 
+/// Before the application starts: a run the guard allows gets desktop
+/// folders of its own beside its data folder ("<data>.xdg/config", "data",
+/// "cache", "state", emptied first), so that its trash, settings and caches
+/// never touch the user's. Sets XDG_*_HOME for this process and what it
+/// starts; nothing for a refused run.
+void isolate();
+
 /// The one line of a refused run.
 inline constexpr const char* refusal = "SELFTEST refused: set APP_DATA to a folder in /tmp";
 

@@ -1,6 +1,7 @@
 #include "app/login_item.h"
 #include "app/window_behavior.h"
 #include "app/windows.h"
+#include "core/paths.h"
 #include "kit/settings_page.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -179,7 +182,16 @@ private Q_SLOTS:
         QVERIFY(LoginItem::enabled());
         QFile file(LoginItem::path());
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().contains("Exec=\""));
+        const QByteArray entry = file.readAll();
+        QVERIFY(entry.contains("Exec=\""));
+        // After a purge the session skips the entry rather than starting nothing.
+        QVERIFY(entry.contains(QByteArray("\nTryExec=" + Paths::executable().toUtf8() + '\n')));
+        if (const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")); !validate.isEmpty()) {
+            QProcess check;
+            check.start(validate, {LoginItem::path()});
+            QVERIFY(check.waitForFinished(30'000));
+            QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput().constData());
+        }
         QCOMPARE(LoginItem::set(false), std::nullopt);
         QVERIFY(!LoginItem::enabled());
         QCOMPARE(LoginItem::set(false), std::nullopt);

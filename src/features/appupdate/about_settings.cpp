@@ -44,6 +44,10 @@ AboutSettings::AboutSettings(Prefs& prefs, AppUpdater& updater, QWidget* parent)
     column->addWidget(Wordmark::view(24, palette().color(QPalette::WindowText)));
     const AppInstall& install = m_updater.appInstall();
     column->addWidget(FormText::note(versionLine(install.version, install.build)));
+    auto* licence = FormText::caption(QString::fromUtf8(licenceText));
+    licence->setObjectName(QStringLiteral("licence"));
+    licence->setWordWrap(true);
+    column->addWidget(licence);
     row->addLayout(column, 1);
     outer->addWidget(identity);
 

@@ -12,7 +12,8 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 
-/// The "Über" page: who the program is (icon, word mark, version and build),
+/// The "Über" page: who the program is (icon, word mark, version and build,
+/// licence),
 /// the self-updater's controls and state, and what the program leaves out.
 /// Follows the updater's status as it changes. Main thread only.
 class AboutSettings final : public QWidget {
@@ -24,6 +25,12 @@ public:
     /// "Version 1.4 (7)"; "Version 1.4" without a build number, "–" for an
     /// unknown version.
     static QString versionLine(const QString& version, const QString& build);
+
+    /// The licence under the version (the package's copyright file and
+    /// LICENSE hold the full text).
+    static constexpr const char* licenceText =
+        "Freie Software unter der GNU General Public License, Version 3 oder neuer (GPL-3.0-or-later), "
+        "ohne jede Gewährleistung.";
 
     QPushButton* checkButton() const { return m_check; }
     QPushButton* installButton() const { return m_install; }

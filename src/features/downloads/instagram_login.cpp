@@ -41,16 +41,32 @@ QUrl InstagramLogin::loginPage()
     return QUrl(QStringLiteral("https://www.instagram.com/accounts/login/"));
 }
 
-const SignInModuleApi* InstagramLogin::module()
+namespace {
+
+constexpr char moduleFile[] = "libquellix_signin.so";
+
+} // namespace
+
+QString InstagramLogin::unavailable() const
 {
     if (m_module || !m_unavailable.isEmpty())
+        return m_unavailable;
+    if (!ModuleLibrary::installed(moduleFile))
+        return QStringLiteral("Die Anmeldung bei Instagram ist nicht verfügbar: ihr Modul mit Qt WebEngine ist nicht "
+                              "installiert. Im Terminal «sudo apt install quellix-signin»");
+    return {};
+}
+
+const SignInModuleApi* InstagramLogin::module()
+{
+    if (m_module || !unavailable().isEmpty())
         return m_module;
     QString why;
-    m_module = ModuleLibrary::api<SignInModuleApi>("libquellix_signin.so", signInModuleEntry, signInModuleVersion, &why);
+    m_module = ModuleLibrary::api<SignInModuleApi>(moduleFile, signInModuleEntry, signInModuleVersion, &why);
     if (!m_module) {
         qCWarning(lcSignIn) << "sign-in module not loaded:" << why;
-        m_unavailable = QStringLiteral("Die Anmeldung braucht Qt WebEngine: im Terminal "
-                                       "«sudo apt install libqt6webenginewidgets6»");
+        m_unavailable = QStringLiteral("Die Anmeldung bei Instagram ist nicht verfügbar: sie braucht Qt WebEngine. "
+                                       "Im Terminal «sudo apt install libqt6webenginewidgets6»");
         emit changed();
     }
     return m_module;

@@ -30,8 +30,9 @@ public:
     /// Whether a sign-in may be stored: signed in, or a profile is there.
     bool maySignIn() const;
     /// Empty while the sign-in window can be offered, else in German why
-    /// not (the web engine is missing).
-    QString unavailable() const { return m_unavailable; }
+    /// not: the module is not installed (its own package), or the web
+    /// engine it needs is missing. Asked without loading the module.
+    QString unavailable() const;
 
     /// Instagram's login page (APP_INSTAGRAM_LOGIN_URL, when it names an
     /// Instagram host, points a test at its own server).

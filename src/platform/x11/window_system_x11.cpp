@@ -597,7 +597,7 @@ bool X11WindowSystem::setMoveGrab(bool on)
         }
     }
     if (refused) {
-        qCInfo(lcWindowsX11) << "Alt + button 1 is taken by another program";
+        qCInfo(lcWindowsX11).noquote() << QStringLiteral("Alt + linke Maustaste gehört schon einem anderen Programm.");
         for (uint16_t locks : kLockVariants)
             xcb_ungrab_button(m_c, XCB_BUTTON_INDEX_1, m_root, uint16_t(XCB_MOD_MASK_1 | locks));
         xcb_flush(m_c);

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -333,6 +334,9 @@ private Q_SLOTS:
         auto updater = make();
         AboutSettings pane(*m_prefs, *updater);
         pane.show();
+        const auto* licence = pane.findChild<QLabel*>(QStringLiteral("licence"));
+        QVERIFY(licence && licence->isVisible());
+        QVERIFY(licence->text().contains(QStringLiteral("GPL-3.0-or-later")));
         QVERIFY(pane.statusLabel()->isHidden());
         QVERIFY(pane.checkButton()->isEnabled());
         QVERIFY(pane.installButton()->isHidden());
@@ -368,7 +372,8 @@ private Q_SLOTS:
         env.send = [this](Http::Request request, QObject* context, Http::Done done) {
             return sendLocally(m_server.base(), std::move(request), context, std::move(done));
         };
-        env.install = AppInstall::around(QStringLiteral("/usr/bin/quellix"), QStringLiteral("1.0"));
+        env.install = AppInstall::around(QStringLiteral("/usr/bin/quellix"), QStringLiteral("1.0"),
+                                         [](const QString&) { return QStringLiteral("quellix"); });
         env.confirm = [this](const QString&, const QString&) { return ++m_asked > 0; };
         AppUpdater updater(std::move(env));
         updater.check(false);
@@ -377,6 +382,44 @@ private Q_SLOTS:
         QCOMPARE(m_asked, 0);
         QCOMPARE(updater.status(), (AppUpdater::Status{Kind::failed, updater.appInstall().notUpdatable}));
         QVERIFY(updater.appInstall().notUpdatable.contains(QStringLiteral("Paketverwaltung")));
+    }
+
+    void copiesBelowUsrSayWhoUpdatesThem_data()
+    {
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("packaged") << QStringLiteral("/usr/bin/quellix") << QStringLiteral("quellix")
+                                  << QStringLiteral("gehört zur Paketverwaltung (Paket quellix)");
+        QTest::newRow("copied into /usr by hand") << QStringLiteral("/usr/bin/quellix") << QString()
+                                                  << QStringLiteral("gehört aber zu keinem Paket");
+        // A package never installs below /usr/local, whatever dpkg says of it.
+        QTest::newRow("/usr/local") << QStringLiteral("/usr/local/bin/quellix") << QStringLiteral("quellix")
+                                    << QStringLiteral("liegt unter /usr/local, gehört zu keinem Paket");
+        QTest::newRow("own folder below /usr/local")
+            << QStringLiteral("/usr/local/Quellix/bin/quellix") << QString() << QStringLiteral("liegt unter /usr/local");
+    }
+    void copiesBelowUsrSayWhoUpdatesThem()
+    {
+        QFETCH(QString, executable);
+        QFETCH(QString, owner);
+        QFETCH(QString, said);
+        QStringList asked;
+        const AppInstall install = AppInstall::around(executable, QStringLiteral("1.0"), [&](const QString& file) {
+            asked << file;
+            return owner;
+        });
+        QVERIFY2(install.notUpdatable.contains(said), qPrintable(install.notUpdatable));
+        QVERIFY(install.root.isEmpty());
+        QCOMPARE(asked, executable.startsWith(QLatin1String("/usr/local/")) ? QStringList() : QStringList{executable});
+    }
+
+    void dpkgNamesTheOwnerOfItsOwnFiles()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("dpkg-query")).isEmpty())
+            QSKIP("needs dpkg");
+        QCOMPARE(AppInstall::dpkgOwner(QStringLiteral("/usr/bin/dpkg-query")), QStringLiteral("dpkg"));
+        QCOMPARE(AppInstall::dpkgOwner(QStringLiteral("/usr/bin/no-such-program-here")), QString());
     }
 };
 

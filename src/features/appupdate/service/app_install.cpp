@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -41,7 +43,41 @@ std::optional<AppInstall::Identity> AppInstall::readIdentity(const QString& fold
     return identity;
 }
 
-AppInstall AppInstall::around(const QString& executable, const QString& compiledVersion)
+QString AppInstall::dpkgOwner(const QString& file)
+{
+    // Our own package first, from its file list in dpkg's database: one
+    // small file, where "dpkg-query -S" reads every package's list (a tenth
+    // of a second, on the main thread at start).
+    QFile own(QStringLiteral("/var/lib/dpkg/info/quellix.list"));
+    if (own.open(QIODevice::ReadOnly)) {
+        const QByteArray wanted = QFile::encodeName(file);
+        for (const QByteArray& line : own.readAll().split('\n')) {
+            if (line == wanted)
+                return QStringLiteral("quellix");
+        }
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("dpkg-query")).isEmpty())
+        return {};
+    QProcess query;
+    query.setProcessChannelMode(QProcess::SeparateChannels);
+    query.start(QStringLiteral("dpkg-query"), {QStringLiteral("-S"), QStringLiteral("--"), file});
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return {};
+    }
+    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+        return {};
+    // "quellix: /usr/bin/quellix"; a diversion line names no package.
+    for (const QByteArray& line : query.readAllStandardOutput().split('\n')) {
+        const qsizetype colon = line.indexOf(": ");
+        if (colon > 0 && line.mid(colon + 2) == QFile::encodeName(file) && !line.startsWith("diversion "))
+            return QString::fromUtf8(line.left(colon));
+    }
+    return {};
+}
+
+AppInstall AppInstall::around(const QString& executable, const QString& compiledVersion, const PackageOwner& owner)
 {
     AppInstall install;
     install.version = compiledVersion.isEmpty() ? QStringLiteral("0") : compiledVersion;
@@ -53,8 +89,18 @@ AppInstall AppInstall::around(const QString& executable, const QString& compiled
         install.version = identity->version;
         install.build = identity->build;
     }
-    if (root == QLatin1String("/usr") || root.startsWith(QLatin1String("/usr/")) || bin.startsWith(QLatin1String("/usr/"))) {
-        install.notUpdatable = QStringLiteral("Diese Kopie gehört zur Paketverwaltung und wird über sie aktualisiert.");
+    const auto below = [&](const char* folder) {
+        const QLatin1String f(folder);
+        return bin == f || bin.startsWith(f + QLatin1Char('/'));
+    };
+    if (below("/usr/local")) {
+        install.notUpdatable = QStringLiteral("Diese Kopie liegt unter /usr/local, gehört zu keinem Paket und wird nicht "
+                                              "selbst aktualisiert: ersetze sie mit einer neuen Installation.");
+    } else if (below("/usr")) {
+        const QString package = owner(exe.absoluteFilePath());
+        install.notUpdatable = package.isEmpty()
+            ? QStringLiteral("Diese Kopie liegt unter /usr, gehört aber zu keinem Paket und wird nicht selbst aktualisiert.")
+            : QStringLiteral("Diese Kopie gehört zur Paketverwaltung (Paket %1) und wird über sie aktualisiert.").arg(package);
     } else if (!identity || QFileInfo(root).fileName() != QLatin1String(folderName)) {
         install.notUpdatable = QStringLiteral("Diese Kopie liegt nicht in einem eigenen Quellix-Ordner und wird nicht selbst aktualisiert.");
     } else if (!QFileInfo(QFileInfo(root).absolutePath()).isWritable() || !QFileInfo(root).isWritable()) {
@@ -67,7 +113,9 @@ AppInstall AppInstall::around(const QString& executable, const QString& compiled
 
 int quellix_print_version(const char* compiledVersion)
 {
-    const AppInstall install = AppInstall::around(Paths::executable(), QString::fromUtf8(compiledVersion));
+    // The version alone is printed: no need to ask the package manager.
+    const AppInstall install = AppInstall::around(Paths::executable(), QString::fromUtf8(compiledVersion),
+                                                  [](const QString&) { return QString(); });
     std::printf("Quellix %s\n", install.version.toUtf8().constData());
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 QUELLIX_EXPORT_BEGIN
@@ -28,9 +29,23 @@ struct AppInstall {
 
     QString executable() const { return root + QStringLiteral("/bin/quellix"); }
 
+    /// The package that holds a file, empty when none does.
+    using PackageOwner = std::function<QString(const QString& file)>;
+
     /// The install around an executable (bin/quellix inside the folder);
-    /// `compiledVersion` when it has no identity entry.
-    static AppInstall around(const QString& executable, const QString& compiledVersion);
+    /// `compiledVersion` when it has no identity entry. A copy below /usr
+    /// is the package manager's only when `owner` names its package; one
+    /// below /usr/local never is.
+    static AppInstall around(const QString& executable, const QString& compiledVersion, const PackageOwner& owner);
+    /// The same, asking dpkg which package holds the executable.
+    static AppInstall around(const QString& executable, const QString& compiledVersion)
+    {
+        return around(executable, compiledVersion, dpkgOwner);
+    }
+    /// The package dpkg lists for the file: "quellix" from its own file
+    /// list, else "dpkg-query -S" (which blocks for a tenth of a second);
+    /// empty when none or without dpkg.
+    static QString dpkgOwner(const QString& file);
 
     struct Identity {
         QString version;
