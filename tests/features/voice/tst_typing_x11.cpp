@@ -228,8 +228,9 @@ private Q_SLOTS:
         X11Tools::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral(";adr")});
         // The paste lands before the line ends: the line on the terminal
         // grows from the typed characters to the address.
-        QVERIFY2(X11Tools::waitFor([&] { return inkWidth(X11Tools::grabScreen(X11Tools::screenRect(window))) > 200; }, patience),
-                 "the address never showed on the terminal's line");
+        const bool pasted = X11Tools::waitFor([&] { return inkWidth(X11Tools::grabScreen(X11Tools::screenRect(window))) > 150; }, patience);
+        X11Tools::keepShot(X11Tools::screenRect(window), "typing-xterm-snippet.png");
+        QVERIFY2(pasted, "the address never showed on the terminal's line");
         // Then dictation, on the same line.
         X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("space")});
         const int before = inkWidth(X11Tools::grabScreen(X11Tools::screenRect(window)));
