@@ -4,7 +4,8 @@
 // entry and in an xterm as it comes (whose paste key reads the primary
 // selection, which comes back too); holding Ctrl+Alt while the private sound
 // server's microphone speaks types what a scripted recogniser heard, into the
-// Qt field and into the xterm, and Ctrl+Super runs it as a command.
+// Qt field and into the xterm, and Ctrl+Super runs it as a command; an entry
+// of the clipboard window pastes into the xterm it was opened over.
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
@@ -147,7 +148,9 @@ private Q_SLOTS:
                  QString());
 
         Defaults suite(programSuite());
-        setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("voice"), QStringLiteral("snippets")});
+        setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("voice"), QStringLiteral("snippets"),
+                                     QStringLiteral("clipboard")});
+        suite.set(QStringLiteral("clipboard.directPaste"), true);
         suite.set(QStringLiteral("voice.engine"), m_engine.url().toString());
         suite.sync();
         QDir().mkpath(m_data.filePath(QStringLiteral("appdata")));
@@ -243,6 +246,42 @@ private Q_SLOTS:
         // What the user had selected is selected again.
         QTRY_COMPARE_WITH_TIMEOUT(primary(), QStringLiteral("Auswahl vorher"), patience);
         X11Tools::endAll({&xterm, &selection});
+    }
+
+    void clipboardEntryPastesIntoAPlainXterm()
+    {
+        const QString line = m_data.filePath(QStringLiteral("verlauf.txt"));
+        QProcess copy;
+        copy.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+        QVERIFY(copy.waitForStarted());
+        copy.write("Aus dem Verlauf");
+        copy.closeWriteChannel();
+        QProcess xterm;
+        xterm.start(QStringLiteral("xterm"), {QStringLiteral("-title"), QStringLiteral("Verlaufsziel"), QStringLiteral("-e"), QStringLiteral("sh"),
+                                              QStringLiteral("-c"), QStringLiteral("read line; printf %s \"$line\" > '%1'").arg(line)});
+        QVERIFY(xterm.waitForStarted());
+        const QString window = waitForWindow(QStringLiteral("Verlaufsziel"));
+        QVERIFY2(!window.isEmpty(), "the xterm never showed");
+        focus(window);
+        // The clipboard window, the copy at its top; Return pastes it into
+        // the window before.
+        const QStringList before = X11Tools::programWindows();
+        QProcess cli;
+        cli.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--action"), QStringLiteral("clipboard")});
+        QVERIFY(cli.waitForFinished(5000) && cli.exitCode() == 0);
+        const QString history = X11Tools::newProgramWindow(before);
+        QVERIFY2(!history.isEmpty(), "no clipboard window");
+        QVERIFY(X11Tools::waitFor([&] { return X11Tools::activeWindow() == history; }));
+        QTest::qWait(400);
+        X11Tools::keepShot(X11Tools::screenRect(history), "typing-clipboard-window.png");
+        X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY(X11Tools::waitFor([&] { return X11Tools::activeWindow() == window; }));
+        QVERIFY2(X11Tools::waitFor([&] { return inkWidth(X11Tools::grabScreen(X11Tools::screenRect(window))) > 80; }, patience),
+                 "the entry never showed on the terminal's line");
+        X11Tools::keepShot(X11Tools::screenRect(window), "typing-xterm-from-clipboard.png");
+        X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readAll(line)), QStringLiteral("Aus dem Verlauf"), patience);
+        X11Tools::endAll({&xterm, &copy});
     }
 
     void ctrlAltTypesWhatWasHeard()
