@@ -19,7 +19,7 @@ packages=(
   adwaita-icon-theme fonts-dejavu-core
   xvfb xauth openbox tint2 xdotool x11-utils trayer socat dbus dbus-x11
   wmctrl x11-apps x11-xserver-utils xfce4-panel
-  xclip python3-dbusmock xterm less
+  xclip python3-dbusmock xterm less python3-gi gir1.2-gtk-4.0
   gnome-settings-daemon-common libglib2.0-bin gsettings-desktop-schemas
   dpkg-dev lintian appstream desktop-file-utils
   pulseaudio pulseaudio-utils sox xinput

@@ -74,19 +74,19 @@
 #include "platform/audio_capture.h"
 #include "platform/camera_source.h"
 #include "platform/desktop_entries.h"
+#include "platform/desktop_open.h"
 #include "platform/file_manager.h"
 #include "platform/speech_recognizer.h"
 #include "platform/window_system.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 
 namespace {
 
 void openUrl(const QUrl& url)
 {
-    QDesktopServices::openUrl(url);
+    DesktopOpen::open(url);
 }
 
 QDateTime localNow()
@@ -232,13 +232,15 @@ public:
 
 /// A waiting request opens the island on the page it shows, sticky and with
 /// the keyboard; it is let go once nothing waits and the island is idle.
-/// The mascot reads the request out and tells of a finished turn.
+/// The mascot reads the request out and tells of a finished turn; the usage
+/// figures follow the agent's turns rather than their own timer alone.
 class ProductAgentReactions final : public AgentStore::Reactions {
 public:
     void attention() override { IslandController::shared().open(std::nullopt, true, true); }
     void pendingEmpty() override { IslandController::shared().releaseStickyIfIdle(); }
     void speak(const QString& text) override { BriskoVoice::shared().say(text); }
     void turnDone(const QString& project) override { BriskoVoice::shared().say(BriskoLines::agentDone(project)); }
+    void tokensWritten() override { UsageStore::shared().rescan(); }
 };
 
 /// The agent page's link to the agent window, or to the agent's settings

@@ -21,9 +21,9 @@
 #include "features/utilities/text_recognition.h"
 #include "features/windowtools/window_tools.h"
 #include "kit/plain_text.h"
+#include "platform/desktop_open.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
@@ -202,7 +202,7 @@ void MenuBarContent::buildTools(QMenu* menu)
             item(sub, QStringLiteral("Seite «Laden» öffnen"),
                  [] { IslandController::shared().open(IslandModel::Page::downloads, false, false); });
         item(sub, QStringLiteral("Download-Ordner zeigen"),
-             [] { QDesktopServices::openUrl(QUrl::fromLocalFile(Downloads::folder())); });
+             [] { DesktopOpen::open(QUrl::fromLocalFile(Downloads::folder())); });
     }
     if (on(Module::clipboard) || (on(Module::island) && m_prefs.tilesOn().contains(TileKind::clipboard)))
         item(menu, QStringLiteral("Zwischenablage…"), [] { Windows::show(Kind::clipboard); });

@@ -11,11 +11,11 @@
 #include "features/voice/text_insertion.h"
 #include "platform/audio_capture.h"
 #include "platform/audio_server.h"
+#include "platform/desktop_open.h"
 #include "platform/key_watch.h"
 #include "platform/speech_recognizer.h"
 #include "platform/speech_take.h"
 
-#include <QDesktopServices>
 
 ProductVoice& ProductVoice::shared()
 {
@@ -81,7 +81,7 @@ QList<DesktopEntry> ProductVoice::installedApps() const { return DesktopEntries:
 
 bool ProductVoice::launch(const DesktopEntry& entry) { return DesktopEntries::shared().launch(entry.id); }
 
-void ProductVoice::openUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+void ProductVoice::openUrl(const QUrl& url) { DesktopOpen::open(url); }
 
 void ProductVoice::addTask(const QString& title) { TodayStore::shared().addTask(title); }
 

@@ -192,6 +192,9 @@ void AgentStore::receive(const HookRequest& request, const Respond& respond)
         playSound();
         finishTurn(event.sessionID);
     }
+    if (event.eventName == QLatin1String("Stop") || event.eventName == QLatin1String("SubagentStop")
+        || event.eventName == QLatin1String("SessionEnd"))
+        m_reactions.tokensWritten();
 }
 
 void AgentStore::dropPending(const std::function<bool(const Pending&)>& which)

@@ -77,6 +77,9 @@ public:
         virtual void speak(const QString& text) = 0;
         /// A turn of the named project ended (the mascot's "fertig" line).
         virtual void turnDone(const QString& project) = 0;
+        /// A turn, a subagent's turn or a session ended: the agent has
+        /// written its tokens to its own files (the usage figures rescan).
+        virtual void tokensWritten() = 0;
     };
 
     /// The program's store, on the program's reactions (made by the

@@ -110,6 +110,16 @@ void ScreenCapture::setRunning(bool running)
 
 void ScreenCapture::capture(Mode mode, std::function<void(Outcome)> done)
 {
+    start(mode, true, std::move(done));
+}
+
+void ScreenCapture::take(Mode mode, std::function<void(Outcome)> done)
+{
+    start(mode, false, std::move(done));
+}
+
+void ScreenCapture::start(Mode mode, bool keep, std::function<void(Outcome)> done)
+{
     if (m_running) {
         if (done)
             done(Outcome{Result::cancelled, {}});
@@ -123,6 +133,7 @@ void ScreenCapture::capture(Mode mode, std::function<void(Outcome)> done)
     }
     setRunning(true);
     m_done = std::move(done);
+    m_keep = keep;
     // Covered parts of a window are kept from now on, so the window the
     // user picks comes back whole.
     if (mode != Mode::screen)
@@ -160,7 +171,7 @@ void ScreenCapture::grabNow(Mode mode)
         }
         if (mode == Mode::screen || answer.chosen) {
             m_limit->stop();
-            save(answer.frozen.image);
+            deliver(answer.frozen.image);
             return;
         }
         choose(mode, answer.frozen);
@@ -183,7 +194,7 @@ void ScreenCapture::choose(Mode mode, const ScreenshotTool::Frozen& frozen)
             // The window's own pixels, not what lies over it on screen.
             const QImage own = m_windowPictures ? m_env.windowPicture(chosen->window) : QImage();
             if (!own.isNull()) {
-                save(own);
+                deliver(own);
                 return;
             }
             m_env.toast(Toast(QStringLiteral("exclamationmark.triangle"),
@@ -195,8 +206,16 @@ void ScreenCapture::choose(Mode mode, const ScreenshotTool::Frozen& frozen)
                               true),
                         6);
         }
-        save(image.copy(chosen->rect));
+        deliver(image.copy(chosen->rect));
     });
+}
+
+void ScreenCapture::deliver(const QImage& image)
+{
+    if (m_keep)
+        save(image);
+    else
+        finish(Outcome{Result::taken, {}, image});
 }
 
 void ScreenCapture::save(const QImage& image)

@@ -32,11 +32,14 @@ public:
     static constexpr bool built = true;
     static QList<Mode> allModes() { return CaptureModes::allCases(); }
 
-    enum class Result { saved, cancelled, notAllowed, failed };
+    /// `taken`: the picture of take(), which writes no file.
+    enum class Result { saved, cancelled, notAllowed, failed, taken };
     struct Outcome {
         Result result = Result::cancelled;
         /// The file written, for `saved`.
         QString path;
+        /// The picture, for `taken`.
+        QImage image;
         friend bool operator==(const Outcome&, const Outcome&) = default;
     };
 
@@ -84,12 +87,19 @@ public:
     /// Takes one screenshot; `done` gets the outcome. A capture while one is
     /// under way ends at once as cancelled. Reports failures to the user.
     void capture(Mode mode, std::function<void(Outcome)> done = {});
+    /// The same choice, for a picture the program reads itself (text
+    /// recognition): `done` gets it as `taken`, and nothing is written,
+    /// copied or shelved.
+    void take(Mode mode, std::function<void(Outcome)> done);
 
 Q_SIGNALS:
     void runningChanged(bool running);
 
 private:
+    void start(Mode mode, bool keep, std::function<void(Outcome)> done);
     void grabNow(Mode mode);
+    /// Saves the picture, or hands it over for take().
+    void deliver(const QImage& image);
     void choose(Mode mode, const ScreenshotTool::Frozen& frozen);
     void save(const QImage& image);
     void finish(Outcome outcome);
@@ -99,6 +109,8 @@ private:
     Environment& m_env;
     bool m_running = false;
     std::function<void(Outcome)> m_done;
+    /// This capture ends in a file (capture()), not in the caller (take()).
+    bool m_keep = true;
     Abort m_abort;
     QTimer* m_limit = nullptr;
     /// The desktop keeps the windows' own pixels for this capture.

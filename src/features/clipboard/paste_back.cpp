@@ -2,9 +2,13 @@
 
 #include "core/toasts.h"
 #include "features/input/input_tools.h"
+#include "features/voice/rules/text_insertion_rules.h"
+#include "features/voice/text_insertion.h"
 #include "platform/window_system.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 namespace {
 constexpr int pollMs = 10;
@@ -14,7 +18,17 @@ PasteBack& PasteBack::shared()
 {
     static auto* instance = new PasteBack(
         WindowSystem::shared(), QCoreApplication::applicationPid(), [] { return InputTools::shared().canPostKeys(); },
-        [] { InputTools::shared().postKey(Qt::Key_V, Qt::ControlModifier); },
+        [] {
+            // Ctrl+V is no paste key in a terminal: there the text goes in as
+            // typed text does, by the terminal's own key.
+            WindowSystem& windows = WindowSystem::shared();
+            const auto client = windows.client(windows.activeWindow());
+            const QString text = QGuiApplication::clipboard()->text();
+            if (client && TextInsertionRules::isTerminal(client->wmClass, client->wmInstance) && !text.isEmpty())
+                TextInsertion::shared().type(text);
+            else
+                InputTools::shared().postKey(Qt::Key_V, Qt::ControlModifier);
+        },
         [](const QString& text) { Toasts::show(Toast(QStringLiteral("doc.on.clipboard"), text, true), 6); });
     return *instance;
 }

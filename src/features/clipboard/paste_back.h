@@ -14,7 +14,8 @@ class WindowSystem;
 /// Direct paste from the clipboard window: the window the user came from is
 /// remembered when the clipboard window opens; after an entry is chosen the
 /// keyboard goes back to it, and only once the window manager reports it
-/// active again (at most 200 ms later) is Ctrl+V pressed. Otherwise the
+/// active again (at most 200 ms later) is Ctrl+V pressed (in a terminal,
+/// its own paste key, as typed text is inserted). Otherwise the
 /// entry stays only copied, and the user is told. Main thread only.
 class PasteBack final : public QObject {
     Q_OBJECT

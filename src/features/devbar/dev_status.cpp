@@ -5,8 +5,8 @@
 #include "core/run.h"
 #include "features/agent/agent_store.h"
 #include "features/devbar/service/git_files.h"
+#include "platform/desktop_open.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -22,7 +22,7 @@ DevStatus& DevStatus::shared()
             return sessions.constFirst().cwd;
         },
         QFileInfo::exists(QStringLiteral("/usr/bin/lsof")) ? QStringLiteral("/usr/bin/lsof") : Run::which(QStringLiteral("lsof")),
-        [](const QUrl& url) { QDesktopServices::openUrl(url); },
+        [](const QUrl& url) { DesktopOpen::open(url); },
     });
     return *status;
 }

@@ -3,9 +3,9 @@
 #include "features/maintenance/maintenance_rows.h"
 #include "features/maintenance/rules/maintenance_rules.h"
 #include "features/maintenance/trash_moves.h"
+#include "platform/desktop_open.h"
 #include "platform/file_manager.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -138,5 +138,5 @@ void CleanerStore::revealTrash()
     }
     const QString trash = MaintenanceFiles::xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"))
         + QStringLiteral("/Trash/files");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(trash));
+    DesktopOpen::open(QUrl::fromLocalFile(trash));
 }

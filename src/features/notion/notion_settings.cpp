@@ -1,11 +1,11 @@
 #include "features/notion/notion_settings.h"
 
 #include "kit/count_text.h"
+#include "platform/desktop_open.h"
 #include "ui/form_text.h"
 #include "ui/theme.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -33,7 +33,7 @@ NotionSettings::NotionSettings(NotionService& notion, QWidget* parent) : QWidget
         "Inhalte lesen, aktualisieren, einfügen.")));
     auto* open = new QPushButton(QStringLiteral("Notion-Integrationen öffnen"), m_connectBox);
     connect(open, &QPushButton::clicked, this,
-            [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(NotionKit::integrationsPage))); });
+            [] { DesktopOpen::open(QUrl(QString::fromLatin1(NotionKit::integrationsPage))); });
     connectLayout->addWidget(open, 0, Qt::AlignLeft);
     connectLayout->addWidget(
         FormText::plain(QStringLiteral("2. Kopiere das «Internal Integration Secret» und füge es hier ein.")));

@@ -2,11 +2,11 @@
 
 #include "features/appgrid/rules/app_entry.h"
 #include "features/utilities/rules/proc_sockets.h"
+#include "platform/desktop_open.h"
 #include "platform/file_index.h"
 #include "platform/window_system.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,7 +49,7 @@ QString plainPart(const QString& text)
 CommandSearch& CommandSearch::shared()
 {
     static CommandSearch* search = new CommandSearch(&WindowSystem::shared(), QDir::homePath(), QString(),
-                                                     [](const QUrl& url) { return QDesktopServices::openUrl(url); });
+                                                     [](const QUrl& url) { return DesktopOpen::open(url); });
     return *search;
 }
 

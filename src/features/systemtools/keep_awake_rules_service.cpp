@@ -49,6 +49,9 @@ KeepAwakeRulesService::KeepAwakeRulesService(Sources sources, QObject* parent) :
         setActive(held);
     });
     connect(&m_sources.inhibitor, &IdleInhibitor::failed, this, [this](const QString& why) {
+        // A timer the desktop refused is no timer: nothing runs to an end
+        // time, and there is nothing to stop.
+        setManualUntil(std::nullopt);
         setError(QStringLiteral("Wachhalten konnte nicht aktiviert werden (%1).").arg(why));
     });
     connect(&m_sources.prefs, &SystemToolPreferences::saved, this, [this] {

@@ -5,8 +5,8 @@
 #include "features/island/tiles/shortcut_runner.h"
 #include "features/systemtools/quick_tools_controller.h"
 #include "platform/desktop_entries.h"
+#include "platform/desktop_open.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -127,7 +127,7 @@ void QuickToolsStore::perform(const FavoriteToolAction& favorite)
         break;
     case Kind::file:
         if (QFileInfo::exists(favorite.target))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(favorite.target));
+            DesktopOpen::open(QUrl::fromLocalFile(favorite.target));
         else
             setMessage(QStringLiteral("Die Datei ist nicht mehr vorhanden."));
         break;

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFutureWatcher>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
@@ -19,12 +20,13 @@ std::optional<QString> askImage()
     return path;
 }
 
-void captureWithScreenshots(std::function<void(const QString&)> done)
+void captureWithScreenshots(std::function<void(const QImage&)> done)
 {
-    ScreenCapture::shared().capture(ScreenCapture::Mode::area, [done](const ScreenCapture::Outcome& outcome) {
+    // The area is read, not kept: no screenshot file, no copy, no shelf.
+    ScreenCapture::shared().take(ScreenCapture::Mode::area, [done](const ScreenCapture::Outcome& outcome) {
         // The screen capture reports its own problems.
-        if (outcome.result == ScreenCapture::Result::saved)
-            done(outcome.path);
+        if (outcome.result == ScreenCapture::Result::taken && !outcome.image.isNull())
+            done(outcome.image);
     });
 }
 
@@ -62,10 +64,30 @@ void TextRecognition::chooseImage()
 
 void TextRecognition::captureArea()
 {
-    m_captureArea([this](const QString& path) { recognize(path); });
+    m_captureArea([this](const QImage& picture) { recognize(picture); });
 }
 
 void TextRecognition::recognize(const QString& path)
+{
+    read([reader = m_reader, path] { return reader(path); });
+}
+
+void TextRecognition::recognize(const QImage& picture)
+{
+    read([reader = m_reader, picture] {
+        // Readable by this user alone, and removed with everything in it.
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("bereich.png"));
+        if (!folder.isValid() || !picture.save(path, "PNG")) {
+            OcrReading failed;
+            failed.error = QStringLiteral("der Bildschirmbereich liess sich nicht zwischenspeichern");
+            return failed;
+        }
+        return reader(path);
+    });
+}
+
+void TextRecognition::read(std::function<OcrReading()> work)
 {
     if (m_working)
         return;
@@ -91,7 +113,7 @@ void TextRecognition::recognize(const QString& path)
         }
         setWorking(false);
     });
-    watcher->setFuture(QtConcurrent::run([reader = m_reader, path] { return reader(path); }));
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 
 void TextRecognition::setWorking(bool working)

@@ -4,6 +4,7 @@
 
 #include "features/utilities/service/ocr_backend.h"
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -24,9 +25,9 @@ public:
     using Reader = std::function<OcrReading(const QString& path)>;
     /// Asks for an image file; nothing when the user cancels.
     using ChooseImage = std::function<std::optional<QString>()>;
-    /// Lets the user select a screen area and hands the stored image to
-    /// `done`; cancelling calls nothing.
-    using CaptureArea = std::function<void(std::function<void(const QString& path)> done)>;
+    /// Lets the user select a screen area and hands its picture to `done`,
+    /// without storing it anywhere; cancelling calls nothing.
+    using CaptureArea = std::function<void(std::function<void(const QImage& picture)> done)>;
 
     static TextRecognition& shared();
     TextRecognition(Reader reader, ChooseImage chooseImage, CaptureArea captureArea, QObject* parent = nullptr);
@@ -40,6 +41,9 @@ public:
     void captureArea();
     /// Starts one reading unless one is running (the call is then dropped).
     void recognize(const QString& path);
+    /// The same for a picture in memory: the reader gets it as a file of
+    /// its own, in a private temporary folder that is gone once it is read.
+    void recognize(const QImage& picture);
 
     /// The engine in the on-demand library.
     static OcrReading readWithEngine(const QString& path);
@@ -53,6 +57,7 @@ Q_SIGNALS:
 private:
     void setWorking(bool working);
     void setMessage(std::optional<QString> message);
+    void read(std::function<OcrReading()> work);
 
     Reader m_reader;
     ChooseImage m_chooseImage;

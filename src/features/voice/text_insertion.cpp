@@ -11,6 +11,7 @@
 #include <QMimeData>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -65,9 +66,9 @@ TextInsertion::TextInsertion(std::unique_ptr<InsertionKeys> keys, Timing timing)
 
 TextInsertion::~TextInsertion() = default;
 
-std::optional<TextInsertion::Formats> TextInsertion::save(QString* why) const
+std::optional<TextInsertion::Formats> TextInsertion::save(QClipboard::Mode mode, QString* why) const
 {
-    const QMimeData* current = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    const QMimeData* current = QGuiApplication::clipboard()->mimeData(mode);
     Formats formats;
     if (!current)
         return formats;
@@ -90,9 +91,8 @@ std::optional<TextInsertion::Formats> TextInsertion::save(QString* why) const
     return formats;
 }
 
-bool TextInsertion::type(const QString& text, int backspaces)
+QMimeData* TextInsertion::typed(const QString& text)
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
     auto* data = new TypedText([guard = QPointer<TextInsertion>(this)] {
         if (guard)
             guard->served();
@@ -100,32 +100,55 @@ bool TextInsertion::type(const QString& text, int backspaces)
     data->setText(text);
     data->setData(QString::fromLatin1(ClipboardFormats::transientMarker), QByteArray());
     data->setData(QString::fromLatin1(ClipboardFormats::passwordHint), QByteArrayLiteral("secret"));
+    return data;
+}
 
+bool TextInsertion::type(const QString& text, int backspaces)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
     if (!m_keys->available()) {
         // Nothing can press Ctrl+V here: the text stays where the user can paste it.
-        clipboard->setMimeData(data, QClipboard::Clipboard);
+        clipboard->setMimeData(typed(text), QClipboard::Clipboard);
         tell(tr("Der Text liegt in der Zwischenablage: hier kann Quellix keine Tasten senden."));
         return false;
     }
-    if (!m_saved) {
-        QString why;
-        m_saved = save(&why);
-        if (!m_saved) {
-            delete data;
-            tell(why);
-            return false;
-        }
+    const auto [wmClass, wmInstance] = m_keys->focusedClass();
+    const bool terminal = TextInsertionRules::isTerminal(wmClass, wmInstance);
+    // Shift+Insert is the one paste key terminals share; where there is no
+    // primary selection for it to read, Ctrl+Shift+V is the likelier one.
+    const bool viaSelection = terminal && clipboard->supportsSelection();
+
+    // Nothing is borrowed unless everything that is borrowed could be saved.
+    std::optional<Formats> clipboardSaved;
+    std::optional<Formats> selectionSaved;
+    QString why;
+    if (!m_clipboard.saved && !(clipboardSaved = save(QClipboard::Clipboard, &why))) {
+        tell(why);
+        return false;
     }
-    m_ours = data;
+    if (viaSelection && !m_selection.saved && !(selectionSaved = save(QClipboard::Selection, &why))) {
+        tell(why);
+        return false;
+    }
+    if (clipboardSaved)
+        m_clipboard.saved = std::move(clipboardSaved);
+    if (selectionSaved)
+        m_selection.saved = std::move(selectionSaved);
+
     m_served = false;
-    clipboard->setMimeData(data, QClipboard::Clipboard);
+    m_clipboard.ours = typed(text);
+    clipboard->setMimeData(m_clipboard.ours.data(), QClipboard::Clipboard);
+    if (viaSelection) {
+        m_selection.ours = typed(text);
+        clipboard->setMimeData(m_selection.ours.data(), QClipboard::Selection);
+    }
 
     for (int i = 0; i < backspaces; ++i)
         m_keys->post(Qt::Key_Backspace, Qt::NoModifier);
-    const auto [wmClass, wmInstance] = m_keys->focusedClass();
-    const Qt::KeyboardModifiers paste = TextInsertionRules::isTerminal(wmClass, wmInstance) ? Qt::ControlModifier | Qt::ShiftModifier
-                                                                                            : Qt::ControlModifier;
-    m_keys->post(Qt::Key_V, paste);
+    if (viaSelection)
+        m_keys->post(Qt::Key_Insert, Qt::ShiftModifier);
+    else
+        m_keys->post(Qt::Key_V, terminal ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
     m_since.start();
     m_timer.start(m_timing.settleMs);
     return true;
@@ -133,7 +156,7 @@ bool TextInsertion::type(const QString& text, int backspaces)
 
 void TextInsertion::served()
 {
-    if (!m_saved || m_served)
+    if (!busy() || m_served)
         return;
     m_served = true;
     // Give the application a moment to finish reading before the old contents come back.
@@ -144,7 +167,7 @@ void TextInsertion::served()
 
 void TextInsertion::check()
 {
-    if (!m_saved)
+    if (!busy())
         return;
     if (m_served || m_since.elapsed() >= m_timing.giveUpMs) {
         finish();
@@ -153,25 +176,31 @@ void TextInsertion::check()
     m_timer.start(std::max(1, int(std::min<qint64>(50, m_timing.giveUpMs - m_since.elapsed()))));
 }
 
-void TextInsertion::finish()
+bool TextInsertion::giveBack(QClipboard::Mode mode, Borrowed& borrowed)
 {
-    const Formats saved = *m_saved;
-    m_saved.reset();
-    m_timer.stop();
+    if (!borrowed.saved)
+        return true;
+    const Formats saved = *std::exchange(borrowed.saved, std::nullopt);
     QClipboard* clipboard = QGuiApplication::clipboard();
-    const bool ours = m_ours && clipboard->mimeData(QClipboard::Clipboard) == m_ours.data();
-    m_ours.clear();
-    if (!ours) {
-        Q_EMIT finished(false);
-        return;
-    }
+    const bool ours = borrowed.ours && clipboard->mimeData(mode) == borrowed.ours.data();
+    borrowed.ours.clear();
+    if (!ours)
+        return false;
     if (saved.isEmpty()) {
-        clipboard->clear(QClipboard::Clipboard);
+        clipboard->clear(mode);
     } else {
         auto* data = new QMimeData;
         for (const auto& [format, bytes] : saved)
             data->setData(format, bytes);
-        clipboard->setMimeData(data, QClipboard::Clipboard);
+        clipboard->setMimeData(data, mode);
     }
-    Q_EMIT finished(true);
+    return true;
+}
+
+void TextInsertion::finish()
+{
+    m_timer.stop();
+    const bool clipboardBack = giveBack(QClipboard::Clipboard, m_clipboard);
+    const bool selectionBack = giveBack(QClipboard::Selection, m_selection);
+    Q_EMIT finished(clipboardBack && selectionBack);
 }

@@ -3,6 +3,7 @@
 #include "kit/export.h"
 
 #include <QByteArray>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -31,12 +32,14 @@ public:
 };
 
 /// Types text into the focused application the way a user would: the text
-/// goes on the clipboard (marked so clipboard histories skip it), Ctrl+V is
-/// pressed (Ctrl+Shift+V in a terminal), and the clipboard gets back what it
-/// held before, every format of it, once the application has taken the text
-/// or after a while. It is put back only while the clipboard still holds the
-/// typed text: a copy made meanwhile stays. Calls in quick succession share
-/// the first call's saved contents. Main thread only.
+/// goes on the clipboard (marked so clipboard histories skip it) and Ctrl+V
+/// is pressed. Terminals have no paste key in common but Shift+Insert, which
+/// some read from the clipboard and most (xterm among them) from the primary
+/// selection: there both hold the text. Each selection gets back what it held
+/// before, every format of it, once the application has taken the text or
+/// after a while; it is put back only while it still holds the typed text: a
+/// copy (or a selection) made meanwhile stays. Calls in quick succession
+/// share the first call's saved contents. Main thread only.
 class TextInsertion final : public QObject {
     Q_OBJECT
 public:
@@ -63,26 +66,35 @@ public:
     bool type(const QString& text, int backspaces = 0);
 
     /// A restore is pending.
-    bool busy() const { return m_saved.has_value(); }
+    bool busy() const { return m_clipboard.saved || m_selection.saved; }
 
 Q_SIGNALS:
-    /// The pending restore ended: `restored` is false when the clipboard had
+    /// The pending restore ended: `restored` is false when a selection had
     /// changed hands meanwhile and was left alone.
     void finished(bool restored);
 
 private:
     using Formats = QList<std::pair<QString, QByteArray>>;
-    std::optional<Formats> save(QString* why) const;
+    /// One selection borrowed for the typing.
+    struct Borrowed {
+        /// The user's contents while a restore is pending (an empty list:
+        /// the selection was empty).
+        std::optional<Formats> saved;
+        QPointer<QMimeData> ours;
+    };
+    std::optional<Formats> save(QClipboard::Mode mode, QString* why) const;
+    QMimeData* typed(const QString& text);
     void served();
     void check();
     void finish();
+    /// False when the selection had changed hands and was left alone.
+    static bool giveBack(QClipboard::Mode mode, Borrowed& borrowed);
 
     std::unique_ptr<InsertionKeys> m_keys;
     Timing m_timing;
-    /// The user's contents while a restore is pending (an empty list: the
-    /// clipboard was empty).
-    std::optional<Formats> m_saved;
-    QPointer<QMimeData> m_ours;
+    Borrowed m_clipboard;
+    /// The primary selection, borrowed for terminals only.
+    Borrowed m_selection;
     QElapsedTimer m_since;
     bool m_served = false;
     QTimer m_timer;

@@ -1,14 +1,13 @@
 #include "platform/file_manager.h"
 
 #include "core/toasts.h"
-#include "core/xdg_mime_defaults.h"
 #include "kit/toast.h"
+#include "platform/desktop_open.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QStringList>
 
@@ -17,7 +16,7 @@ namespace {
 /// Opens the folder in whatever handles folders; false where nothing does.
 bool openFolder(const QUrl& folder)
 {
-    return XdgMimeDefaults::defaultApplication(QStringLiteral("inode/directory")) && QDesktopServices::openUrl(folder);
+    return DesktopOpen::tryOpen(folder);
 }
 
 } // namespace

@@ -98,6 +98,8 @@ class TestAgentStore final : public QObject, private AgentStore::Reactions {
     void pendingEmpty() override { ++m_emptied; }
     void speak(const QString& text) override { m_spoken << text; }
     void turnDone(const QString&) override { ++m_turns; }
+    void tokensWritten() override { ++m_written; }
+    int m_written = 0;
 
     int m_attention = 0;
     QStringList m_spoken;
@@ -444,13 +446,17 @@ private Q_SLOTS:
         QVERIFY(writeFile(transcript, fixtureBytes(QStringLiteral("transcript.jsonl"))));
 
         Recorder rec;
+        m_written = 0;
         store.receive(request(fixtureEvent("user_prompt_submit", "turn"), true), rec.respond());
         store.receive(request(fixtureEvent("post_edit", "turn"), false), rec.respond(false));
+        QCOMPARE(m_written, 0);
         m_clock = 130;
         HookEvent stop = fixtureEvent("stop", "turn");
         stop.transcriptPath = transcript;
         QSignalSpy recorded(&store, &AgentStore::turnRecorded);
         store.receive(request(stop, false), rec.respond(false));
+        // The usage figures need not wait for their timer.
+        QCOMPARE(m_written, 1);
         QVERIFY(recorded.wait(5000));
 
         QCOMPARE(store.history().size(), 1);

@@ -132,6 +132,29 @@ private Q_SLOTS:
         QCOMPARE(w.clipboard.constLast(), saved);
     }
 
+    void takenAreaIsHandedOverAndWrittenNowhere()
+    {
+        World w;
+        ScreenCapture capture(w.environment());
+        std::optional<Outcome> outcome;
+        capture.take(CaptureMode::area, [&outcome](Outcome o) { outcome = o; });
+        QVERIFY(w.pending);
+        w.pending(CapturePlan::Choice{QRect(50, 10, 40, 20), 0});
+        QTRY_VERIFY(outcome.has_value());
+        QCOMPARE(outcome->result, Result::taken);
+        QVERIFY(outcome->path.isEmpty());
+        QCOMPARE(outcome->image.convertToFormat(QImage::Format_RGB32), w.screen.picture.copy(50, 10, 40, 20));
+        QVERIFY(!QFileInfo::exists(w.folder()) || QDir(w.folder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        QVERIFY(w.clipboard.isEmpty());
+        QVERIFY(w.shelved.isEmpty());
+        QVERIFY(!capture.running());
+
+        // The next capture keeps its file again.
+        const auto kept = run(capture, CaptureMode::screen);
+        QCOMPARE(kept->result, Result::saved);
+        QVERIFY(QFileInfo::exists(kept->path));
+    }
+
     // A chosen window comes as its own pixels, whatever covered it on
     // screen; where the desktop keeps none, the screen's rectangle and a
     // notice that says so.

@@ -103,18 +103,25 @@ private Q_SLOTS:
     // them its prompt line (inked edge to edge: reverse video, the cursor),
     // one on the first page, another between, a third on the last, and a
     // last step shorter than a page. Every line of the text stands once and
-    // in order, no prompt between the pages, the last prompt at the end.
+    // in order, no prompt between the pages, the last prompt at the end; a
+    // terminal's inner border (blank rows above and below) once at the top
+    // and once at the bottom.
     void pagerEndsOnce_data()
     {
         QTest::addColumn<int>("viewport");
         QTest::addColumn<int>("step");
-        QTest::newRow("a page at a time") << 40 << 40;
-        QTest::newRow("pages that overlap") << 40 << 34;
+        QTest::addColumn<int>("border");
+        QTest::newRow("a page at a time") << 40 << 40 << 0;
+        QTest::newRow("pages that overlap") << 40 << 34 << 0;
+        QTest::newRow("a page at a time, inner border") << 40 << 40 << 2;
+        QTest::newRow("pages that overlap, inner border") << 40 << 34 << 2;
+        QTest::newRow("a page at a time, wide border") << 40 << 40 << 5;
     }
     void pagerEndsOnce()
     {
         QFETCH(int, viewport);
         QFETCH(int, step);
+        QFETCH(int, border);
         constexpr quint64 blank = 7;
         QList<quint64> page{blank};
         for (int line = 0; line < 50; ++line)
@@ -126,11 +133,12 @@ private Q_SLOTS:
         for (int top = 0;; top += step) {
             const int clamped = qMin(top, int(page.size()) - viewport);
             const bool last = clamped == page.size() - viewport;
-            strips.append(page.mid(clamped, viewport) + (last ? end : top == 0 ? first : more));
+            strips.append(QList<quint64>(border, blank) + page.mid(clamped, viewport) + (last ? end : top == 0 ? first : more)
+                          + QList<quint64>(border, blank));
             if (last)
                 break;
         }
-        QCOMPARE(assemble(strips, ScrollCapture::stitch(strips)), page + end);
+        QCOMPARE(assemble(strips, ScrollCapture::stitch(strips)), QList<quint64>(border, blank) + page + end + QList<quint64>(border, blank));
     }
 
     void seamWithoutMatchIsStackedEdgeToEdge()

@@ -264,9 +264,18 @@ private Q_SLOTS:
 
     // A real terminal with a real pager: the capture pages it with its own
     // Page Down presses to the end of the text, the last step shorter than
-    // a page, and every line stands once, whole and in order.
+    // a page, and every line stands once, whole and in order, with no prompt
+    // of the pager between the pages: in a terminal of whole cells and in
+    // one with xterm's ordinary inner border around them.
+    void pagerInTerminalComesBackLineByLine_data()
+    {
+        QTest::addColumn<int>("border");
+        QTest::newRow("whole cells") << 0;
+        QTest::newRow("inner border") << 2;
+    }
     void pagerInTerminalComesBackLineByLine()
     {
+        QFETCH(int, border);
         for (const char* tool : {"xterm", "less"}) {
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
@@ -286,10 +295,10 @@ private Q_SLOTS:
         env.insert(QStringLiteral("LESSHISTFILE"), QStringLiteral("-"));
         env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
         terminal.setProcessEnvironment(env);
-        // No inner border: the window is rows × cells, the cursor steady.
+        // The cursor steady; the inner border as asked.
         terminal.start(QStringLiteral("xterm"),
                        {QStringLiteral("-geometry"), QStringLiteral("80x%1+300+40").arg(kTerminalRows), QStringLiteral("-b"),
-                        QStringLiteral("0"), QStringLiteral("-T"), QStringLiteral("Bericht im Pager"), QStringLiteral("-xrm"),
+                        QString::number(border), QStringLiteral("-T"), QStringLiteral("Bericht im Pager"), QStringLiteral("-xrm"),
                         QStringLiteral("*cursorBlink: false"), QStringLiteral("-e"), QStringLiteral("less"), QStringLiteral("--"),
                         textPath});
         QVERIFY(terminal.waitForStarted());
@@ -309,9 +318,9 @@ private Q_SLOTS:
             }
             return false;
         }));
-        QCOMPARE(area.width() % 80, 0);
-        QCOMPARE(area.height() % kTerminalRows, 0);
-        const QSize cell(area.width() / 80, area.height() / kTerminalRows);
+        QCOMPARE((area.width() - 2 * border) % 80, 0);
+        QCOMPARE((area.height() - 2 * border) % kTerminalRows, 0);
+        const QSize cell((area.width() - 2 * border) / 80, (area.height() - 2 * border) / kTerminalRows);
 
         const QString settings = settingsWindow();
         QVERIFY(!settings.isEmpty());
@@ -330,13 +339,15 @@ private Q_SLOTS:
         if (!saved)
             X11Tools::keepShot(QGuiApplication::primaryScreen()->geometry(), "pager-capture-unsaved.png");
         QVERIFY(saved);
-        const QImage stitched = QImage(QDir(saveFolder()).filePath(made.constFirst())).convertToFormat(QImage::Format_RGB32);
+        const QImage whole = QImage(QDir(saveFolder()).filePath(made.constFirst())).convertToFormat(QImage::Format_RGB32);
         X11Tools::endAll({&terminal});
         if (const QString shots = qEnvironmentVariable("QUELLIX_SCREENSHOTS"); !shots.isEmpty())
-            stitched.save(QDir(shots).filePath(QStringLiteral("pager-capture.png")));
-        QCOMPARE(stitched.width(), area.width());
-        // Every line once and the pager's last prompt ("(END)") under them.
-        QCOMPARE(stitched.height(), (kLines + 1) * cell.height());
+            whole.save(QDir(shots).filePath(QStringLiteral("pager-capture-border-%1.png").arg(border)));
+        QCOMPARE(whole.width(), area.width());
+        // Every line once and the pager's last prompt ("(END)") under them,
+        // the border once above and once below.
+        QCOMPARE(whole.height(), (kLines + 1) * cell.height() + 2 * border);
+        const QImage stitched = whole.copy(border, border, whole.width() - 2 * border, whole.height() - 2 * border);
         QList<int> expected;
         for (int n = 1; n <= kLines; ++n)
             expected.append(n);

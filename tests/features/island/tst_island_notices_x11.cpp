@@ -1,7 +1,8 @@
 // The real program on its own X server, read as a new user reads it: a
 // notice on the closed island is there whole, the island's symbols tell their
 // names though the island is never the active window, and the shelf at the
-// pointer shows its files readably and offers what to do with them.
+// pointer shows its files readably and offers what to do with them ("Öffnen"
+// without a program for the file says so).
 
 #include "features/island/island_on_screen.h"
 
@@ -159,6 +160,11 @@ private Q_SLOTS:
         backdrop.setGeometry(0, 100, 1200, 800);
         backdrop.show();
         QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        // And one above it, where the island's notices are seen.
+        Backdrop sky;
+        sky.setGeometry(screen.x(), screen.y(), screen.width(), 100);
+        sky.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sky));
         pointTo(300, 300);
         QVERIFY(action("shelfPalette"));
         QVERIFY(QTest::qWaitFor([&] { return !X11Tools::windowNamed(QStringLiteral("Ablage")).isEmpty(); }, settle));
@@ -226,13 +232,28 @@ private Q_SLOTS:
         QVERIFY2(light < 252 * 150 / 10, qPrintable(QStringLiteral("%1 light pixels among the files").arg(light)));
 
         // A right click on the first file offers what to do with it.
+        const int restDepth = islandDepth(settled([this] { return top(); }), 372);
         const QStringList before = X11Tools::programWindows();
         X11Tools::clickAt(at.topLeft() + QPoint(50, 60), 3, 200);
         const bool menu = !X11Tools::newProgramWindow(before, 5000).isEmpty();
         keep(QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), at.width() + 220, at.height() + 120).toImage(),
              "shelf_palette_menu.png");
-        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QVERIFY2(menu, "no menu on the file");
+        // "Öffnen", where no program opens the file (nothing here launches
+        // one): the island says so.
+        QTest::qWait(300);
+        xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+        QImage notice;
+        const bool told = QTest::qWaitFor(
+            [&] {
+                notice = settled([this] { return top(); });
+                return islandDepth(notice, 372) > restDepth + 16;
+            },
+            settle);
+        keep(notice, "shelf_open_without_program.png");
+        QVERIFY2(told, "no notice on the island");
+        const QString read = X11Tools::readScreen(QRect(screen.center().x() - 372, 0, 744, islandDepth(notice, 372) + 4));
+        QVERIFY2(read.contains(QStringLiteral("Kein Programm gefunden")), qPrintable(read));
         QVERIFY(action("shelfPalette"));
     }
 };

@@ -78,6 +78,30 @@ private Q_SLOTS:
         w.service.stop();
     }
 
+    void refusedTimerShowsOnlyTheReason()
+    {
+        World w;
+        w.inhibitor.failure = QStringLiteral("vom Desktop abgelehnt");
+        w.service.start();
+        w.pane.show();
+        w.button("Wachhalten starten")->click();
+        QVERIFY(!w.service.manualUntil());
+        QCOMPARE(w.label("status")->text(), QStringLiteral("Nicht aktiv"));
+        QVERIFY(!w.label("until")->isVisibleTo(&w.pane));
+        QVERIFY(!w.button("Timer stoppen")->isEnabled());
+        QVERIFY(w.label("error")->isVisibleTo(&w.pane));
+        QCOMPARE(w.label("error")->text(), QStringLiteral("Wachhalten konnte nicht aktiviert werden (vom Desktop abgelehnt)."));
+        QVERIFY(w.button("Wachhalten starten")->isEnabled());
+
+        // Once the desktop takes it, the timer runs and the reason goes.
+        w.inhibitor.failure.clear();
+        w.button("Wachhalten starten")->click();
+        QVERIFY(w.service.manualUntil());
+        QVERIFY(w.button("Timer stoppen")->isEnabled());
+        QVERIFY(!w.label("error")->isVisibleTo(&w.pane));
+        w.service.stop();
+    }
+
     void rulesAndAppsAreSaved()
     {
         World w;

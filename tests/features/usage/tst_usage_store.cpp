@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -305,6 +306,39 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(store.report().models[0].tokens, 3);
         QVERIFY(!store.started());
+    }
+
+    void rescanFollowsTheRunningScan()
+    {
+        std::atomic<int> scans{0};
+        QSemaphore gate;
+        UsageStore store([] { return now; }, [](const QDateTime& t) { UsageScan::Input in; in.now = t; return in; },
+                         [&](const UsageScan::Input&) {
+                             ++scans;
+                             gate.acquire();
+                             return UsageReport{};
+                         });
+        store.rescan();
+        QTest::qWait(20);
+        QCOMPARE(scans.load(), 0); // stopped: no effect
+        store.start();
+        QTRY_COMPARE(scans.load(), 1);
+        // The running scan may have read the files before the agent wrote
+        // them: one more follows it, however many rescans were asked for.
+        store.rescan();
+        store.rescan();
+        gate.release();
+        QTRY_COMPARE(scans.load(), 2);
+        QVERIFY(store.scanning());
+        gate.release();
+        QTRY_VERIFY(!store.scanning());
+        QTest::qWait(20);
+        QCOMPARE(scans.load(), 2);
+        store.rescan();
+        QTRY_COMPARE(scans.load(), 3);
+        gate.release();
+        QTRY_VERIFY(!store.scanning());
+        store.stop();
     }
 
     void extrasPreferencesSurviveRestart()

@@ -238,6 +238,46 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!openShown(), patience);
     }
 
+    void tileFollowsTheAgentsStop()
+    {
+        Backdrop backdrop;
+        openOver(backdrop);
+        if (QTest::currentTestFailed())
+            return;
+        const QFont font = TypeStyle::islandMicroNumber();
+        QImage page;
+        QVERIFY(pageShowing(TokenUsage::format(3365), font, &page) >= 0.9);
+
+        // The session's last turn wrote 150,000 more tokens; its Stop event
+        // follows. The island stays open: no rescan on opening helps.
+        QFile log(program.data.filePath(QStringLiteral("home/.claude/projects/-work-demo/7d3e1c2a-session.jsonl")));
+        QVERIFY(log.open(QIODevice::Append));
+        const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        log.write(QStringLiteral(R"({"parentUuid":"a3","isSidechain":false,"userType":"external","cwd":"/work/demo","sessionId":"7d3e1c2a",)"
+                                 R"("version":"2.0.14","message":{"id":"msg_01Z","type":"message","role":"assistant",)"
+                                 R"("model":"claude-sonnet-4-5-20250929","content":[{"type":"text","text":"Fertig."}],"stop_reason":"end_turn",)"
+                                 R"("usage":{"input_tokens":150000,"cache_creation_input_tokens":0,"cache_read_input_tokens":0,"output_tokens":0,)"
+                                 R"("service_tier":"standard"}},"requestId":"req_9","type":"assistant","uuid":"a9","timestamp":"%1"})"
+                                 "\n")
+                      .arg(stamp)
+                      .toUtf8());
+        log.close();
+        QVERIFY(hookCall("stop"));
+        const QString figure = TokenUsage::format(153365);
+        double score = 0;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         page = settled([this] { return grab(islandArea()); });
+                         score = textMatch(page, figure, font);
+                         return score >= 0.9;
+                     },
+                     10000),
+                 qPrintable(QStringLiteral("%1 never showed, best match %2").arg(figure).arg(score)));
+        keep(page, "usage_tile_after_stop.png");
+        pointTo(screen.center().x(), 800);
+        QTRY_VERIFY_WITH_TIMEOUT(!openShown(), patience);
+    }
+
     void agentWindowListsTheSessionsPrompt()
     {
         QVERIFY(hookCall("user_prompt_submit"));

@@ -1,7 +1,9 @@
 // The real program on its own X server with a window manager and a tray
 // host, driven from outside: in the text recognition pane "Bilddatei…"
 // opens the file dialog, the fixture's path typed there is read, and "Text
-// kopieren" puts the German text on the clipboard (xclip reads it).
+// kopieren" puts the German text on the clipboard (xclip reads it); an area
+// of the screen dragged out after "Bildschirmbereich…" is read the same way
+// and leaves no file behind.
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
@@ -11,7 +13,10 @@
 #include "tray_session.h"
 #include "x11_tools.h"
 
+#include <QDirIterator>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -39,14 +44,31 @@ class TstRecognitionX11 final : public QObject {
 
     struct Spots {
         QPoint file;
+        QPoint area;
         QPoint copy;
         QString text;
     };
 
+    QString saveFolder() const { return m_data.filePath(QStringLiteral("Ablage")); }
+
+    /// Every file below the folders a capture could write to.
+    QStringList writtenFiles() const
+    {
+        QStringList found;
+        for (const QString& folder : {saveFolder(), QDir::home().filePath(QStringLiteral("Downloads")),
+                                      QDir::home().filePath(QStringLiteral("Bilder")), QDir::home().filePath(QStringLiteral("Pictures")),
+                                      QDir::home().filePath(QStringLiteral("Desktop"))}) {
+            QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                found << it.next();
+        }
+        return found;
+    }
+
     /// Where "Bilddatei…" lies in the settings window, and "Text kopieren"
     /// once the fixture's text is shown, from the window's own layout at its
     /// first size over the same reading.
-    static Spots paneSpots()
+    static Spots paneSpots(const QString& picture = fixture)
     {
         const OffScreen::SettingsWindow layout(SettingsPage::ocr, {Module::ocr});
         auto* pane = layout.pane<OCRSettings>();
@@ -54,7 +76,8 @@ class TstRecognitionX11 final : public QObject {
             return {};
         Spots spots;
         spots.file = layout.centreOf(pane->fileButton());
-        TextRecognition::shared().recognize(fixture);
+        spots.area = layout.centreOf(pane->areaButton());
+        TextRecognition::shared().recognize(picture);
         waitFor([] {
             QCoreApplication::processEvents();
             return !TextRecognition::shared().working();
@@ -72,9 +95,11 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
         env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("ocr"));
+        QVERIFY(QDir().mkpath(saveFolder()));
         {
             Defaults suite(programSuite());
             setUpUser(suite, QStringList{QStringLiteral("ocr")});
+            suite.set(QStringLiteral("downloads.folder"), saveFolder());
             suite.sync();
         }
         QVERIFY(m_session.start(env));
@@ -117,6 +142,72 @@ private Q_SLOTS:
         const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
         if (!folder.isEmpty())
             QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(QStringLiteral("recognition.png")));
+    }
+
+    void screenAreaIsReadAndLeavesNoFile()
+    {
+        // A line of German, large and plain, low on the screen.
+        QImage text(820, 120, QImage::Format_RGB32);
+        text.fill(Qt::white);
+        {
+            QPainter p(&text);
+            QFont font = p.font();
+            font.setPixelSize(54);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(text.rect(), Qt::AlignCenter, QStringLiteral("Zürcher Seeufer im Nebel"));
+        }
+        QTemporaryDir pictures;
+        const QString picture = pictures.filePath(QStringLiteral("zeile.png"));
+        QVERIFY(text.save(picture));
+        const Spots spots = paneSpots(picture);
+        QVERIFY2(spots.text.contains(QStringLiteral("Nebel")), qPrintable(spots.text));
+        const QStringList before = writtenFiles();
+
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QLabel shown;
+        shown.setWindowFlags(Qt::FramelessWindowHint);
+        shown.setPixmap(QPixmap::fromImage(text));
+        shown.setGeometry(screen.x() + 40, screen.bottom() - 200, text.width(), text.height());
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+
+        QString settings = windowsNamed(QStringLiteral("Text und QR erkennen")).value(0);
+        if (settings.isEmpty()) {
+            QVERIFY(m_session.pick(2));
+            QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Text und QR erkennen")).value(0)).isEmpty(),
+                                     patience);
+        }
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), settings});
+        QTest::qWait(300);
+        const QRect frame = screenRect(settings);
+        QVERIFY2(!frame.intersects(shown.geometry()), "the settings window covers the text");
+        clickAt(frame.topLeft() + spots.area);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("Quellix Bildschirmfoto")).isEmpty(), patience);
+        QTest::qWait(300);
+        // Over the frozen picture, from one corner of the text to the other.
+        const QRect over = shown.geometry();
+        X11Tools::pointTo(over.topLeft());
+        QTest::qWait(100);
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        for (int step = 1; step <= 4; ++step) {
+            X11Tools::pointTo(over.topLeft() + (over.bottomRight() - over.topLeft()) * step / 4);
+            QTest::qWait(30);
+        }
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+
+        const QPoint copy = frame.topLeft() + spots.copy;
+        QVERIFY2(waitFor(
+                     [&] {
+                         clickAt(copy);
+                         return run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")})
+                             .contains(QStringLiteral("Nebel"));
+                     },
+                     30'000),
+                 "the area's text never reached the pane");
+        X11Tools::keepShot(frame, "recognition-area.png");
+        // Read, not kept: no screenshot in the save folder or anywhere else.
+        QCOMPARE(writtenFiles(), before);
     }
 };
 

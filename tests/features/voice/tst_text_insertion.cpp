@@ -128,11 +128,19 @@ private Q_SLOTS:
         QCOMPARE(finished.size(), 1);
     }
 
-    void terminalPastesWithShift()
+    void terminalPastesWithItsOwnKey()
     {
+        // Shift+Insert reads the primary selection in most terminals: it is
+        // pressed only where there is one (the X11 test types into xterm).
         m_desk->wmClass = QStringLiteral("XTerm");
         QVERIFY(m_insertion->type(QStringLiteral("ls")));
-        QCOMPARE(m_keys.constLast(), (std::pair<Qt::Key, Qt::KeyboardModifiers>{Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier}));
+        if (clipboard()->supportsSelection()) {
+            QCOMPARE(m_keys.constLast(), (std::pair<Qt::Key, Qt::KeyboardModifiers>{Qt::Key_Insert, Qt::ShiftModifier}));
+            QCOMPARE(clipboard()->text(QClipboard::Selection), QStringLiteral("ls"));
+        } else {
+            QCOMPARE(m_keys.constLast(), (std::pair<Qt::Key, Qt::KeyboardModifiers>{Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier}));
+        }
+        QCOMPARE(paste(), QStringLiteral("ls"));
     }
 
     void withoutKeysTheTextStaysOnTheClipboard()

@@ -1,9 +1,11 @@
 // Typing into other programs in the real program on its own X server: a
 // snippet trigger typed with xdotool expands in a Qt line edit (and the
-// clipboard it borrowed comes back, every format byte for byte) and in an
-// xterm (which pastes with Ctrl+Shift+V); holding Ctrl+Alt while the private
-// sound server's microphone speaks types what a scripted recogniser heard,
-// and Ctrl+Super runs it as a command.
+// clipboard it borrowed comes back, every format byte for byte), in a GTK
+// entry and in an xterm as it comes (whose paste key reads the primary
+// selection, which comes back too); holding Ctrl+Alt while the private sound
+// server's microphone speaks types what a scripted recogniser heard, into the
+// Qt field and into the xterm, and Ctrl+Super runs it as a command; an entry
+// of the clipboard window pastes into the xterm it was opened over.
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
@@ -37,6 +39,24 @@ int inkWidth(const QImage& picture)
             if (QColor(picture.pixel(x, y)).lightness() < 100)
                 right = x + 1;
     return right;
+}
+
+/// The primary selection's text, as another program reads it.
+QString primary()
+{
+    return X11Tools::run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")});
+}
+
+/// The first window of that title, once it shows.
+QString waitForWindow(const QString& title)
+{
+    QString window;
+    X11Tools::waitFor([&] {
+        const QStringList ids = X11Tools::windowsNamed(title);
+        window = ids.isEmpty() ? QString() : ids.first();
+        return !window.isEmpty();
+    });
+    return window;
 }
 
 QByteArray readAll(const QString& path)
@@ -116,6 +136,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         X11_TOOLS_REQUIRE("xdotool", "xclip", "xterm", "espeak-ng");
+        if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import gi; gi.require_version('Gtk', '4.0')")}) != 0)
+            QSKIP("needs python3-gi and gir1.2-gtk-4.0 (scripts/install-deps.sh)");
         if (const QString reason = m_pulse.start(); !reason.isEmpty())
             QSKIP(qPrintable(reason));
 
@@ -126,7 +148,9 @@ private Q_SLOTS:
                  QString());
 
         Defaults suite(programSuite());
-        setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("voice"), QStringLiteral("snippets")});
+        setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("voice"), QStringLiteral("snippets"),
+                                     QStringLiteral("clipboard")});
+        suite.set(QStringLiteral("clipboard.directPaste"), true);
         suite.set(QStringLiteral("voice.engine"), m_engine.url().toString());
         suite.sync();
         QDir().mkpath(m_data.filePath(QStringLiteral("appdata")));
@@ -157,37 +181,107 @@ private Q_SLOTS:
         clearTarget();
         X11Tools::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Weg: ;adr")});
         QTRY_COMPARE_WITH_TIMEOUT(typed(), QStringLiteral("Weg: ") + address, patience);
+        X11Tools::keepShot(X11Tools::screenRect(targetWindow()), "typing-qt-line-edit.png");
         QTRY_COMPARE_WITH_TIMEOUT(clipboard(), before, patience);
     }
 
-    void snippetExpandsInATerminal()
+    void snippetExpandsInAGtkEntry()
+    {
+        const QString line = m_data.filePath(QStringLiteral("gtk.txt"));
+        QProcess gtk;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
+        env.insert(QStringLiteral("GSK_RENDERER"), QStringLiteral("cairo"));
+        gtk.setProcessEnvironment(env);
+        gtk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        gtk.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(QUELLIX_TEST_DATA "/../features/voice/gtk_typing_target.py"), line});
+        QVERIFY(gtk.waitForStarted());
+        const QString window = waitForWindow(QStringLiteral("GTK-Tippziel"));
+        QVERIFY2(!window.isEmpty(), "the GTK window never showed");
+        QTRY_VERIFY_WITH_TIMEOUT(gtk.canReadLine(), patience);
+        focus(window);
+        X11Tools::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("GTK ;adr")});
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readAll(line)), QStringLiteral("GTK ") + address, patience);
+        X11Tools::keepShot(X11Tools::screenRect(window), "typing-gtk-entry.png");
+        X11Tools::endAll({&gtk});
+    }
+
+    void snippetAndDictationReachAPlainXterm()
     {
         const QString line = m_data.filePath(QStringLiteral("terminal.txt"));
+        QProcess selection;
+        selection.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")});
+        QVERIFY(selection.waitForStarted());
+        selection.write("Auswahl vorher");
+        selection.closeWriteChannel();
+        QTRY_COMPARE_WITH_TIMEOUT(primary(), QStringLiteral("Auswahl vorher"), patience);
+
+        // xterm as it comes: its inner border, its own keys.
         QProcess xterm;
         xterm.start(QStringLiteral("xterm"),
-                    {QStringLiteral("-title"), QStringLiteral("Terminalziel"), QStringLiteral("-xrm"),
-                     QStringLiteral("XTerm*VT100.translations: #override Ctrl Shift <Key>V: insert-selection(CLIPBOARD)"),
+                    {QStringLiteral("-title"), QStringLiteral("Terminalziel"), QStringLiteral("-geometry"), QStringLiteral("100x10"),
                      QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
                      QStringLiteral("read line; printf %s \"$line\" > '%1'").arg(line)});
         QVERIFY(xterm.waitForStarted());
-        QString window;
-        QVERIFY(X11Tools::waitFor(
-            [&] {
-                const QStringList ids = X11Tools::windowsNamed(QStringLiteral("Terminalziel"));
-                window = ids.isEmpty() ? QString() : ids.first();
-                return !window.isEmpty();
-            }, patience));
+        const QString window = waitForWindow(QStringLiteral("Terminalziel"));
+        QVERIFY2(!window.isEmpty(), "the xterm never showed");
         focus(window);
         QTest::qWait(300);
         QVERIFY2(inkWidth(X11Tools::grabScreen(X11Tools::screenRect(window))) < 60, "the terminal's line is not empty");
         X11Tools::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral(";adr")});
         // The paste lands before the line ends: the line on the terminal
-        // grows from the four typed characters to the address.
-        QVERIFY2(X11Tools::waitFor([&] { return inkWidth(X11Tools::grabScreen(X11Tools::screenRect(window))) > 120; }, patience),
-                 "the address never showed on the terminal's line");
+        // grows from the typed characters to the address.
+        const bool pasted = X11Tools::waitFor([&] { return inkWidth(X11Tools::grabScreen(X11Tools::screenRect(window))) > 150; }, patience);
+        X11Tools::keepShot(X11Tools::screenRect(window), "typing-xterm-snippet.png");
+        QVERIFY2(pasted, "the address never showed on the terminal's line");
+        // Then dictation, on the same line.
+        X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("space")});
+        const int before = inkWidth(X11Tools::grabScreen(X11Tools::screenRect(window)));
+        holdWhileSpeaking(QStringLiteral("ctrl+alt"));
+        QVERIFY2(X11Tools::waitFor([&] { return inkWidth(X11Tools::grabScreen(X11Tools::screenRect(window))) > before + 100; }, patience),
+                 "the dictated words never showed on the terminal's line");
+        X11Tools::keepShot(X11Tools::screenRect(window), "typing-xterm.png");
         X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readAll(line)), address, patience);
-        X11Tools::endAll({&xterm});
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readAll(line)), address + QStringLiteral(" ") + spoken, patience);
+        // What the user had selected is selected again.
+        QTRY_COMPARE_WITH_TIMEOUT(primary(), QStringLiteral("Auswahl vorher"), patience);
+        X11Tools::endAll({&xterm, &selection});
+    }
+
+    void clipboardEntryPastesIntoAPlainXterm()
+    {
+        const QString line = m_data.filePath(QStringLiteral("verlauf.txt"));
+        QProcess copy;
+        copy.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+        QVERIFY(copy.waitForStarted());
+        copy.write("Aus dem Verlauf");
+        copy.closeWriteChannel();
+        QProcess xterm;
+        xterm.start(QStringLiteral("xterm"), {QStringLiteral("-title"), QStringLiteral("Verlaufsziel"), QStringLiteral("-e"), QStringLiteral("sh"),
+                                              QStringLiteral("-c"), QStringLiteral("read line; printf %s \"$line\" > '%1'").arg(line)});
+        QVERIFY(xterm.waitForStarted());
+        const QString window = waitForWindow(QStringLiteral("Verlaufsziel"));
+        QVERIFY2(!window.isEmpty(), "the xterm never showed");
+        focus(window);
+        // The clipboard window, the copy at its top; Return pastes it into
+        // the window before.
+        const QStringList before = X11Tools::programWindows();
+        QProcess cli;
+        cli.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--action"), QStringLiteral("clipboard")});
+        QVERIFY(cli.waitForFinished(5000) && cli.exitCode() == 0);
+        const QString history = X11Tools::newProgramWindow(before);
+        QVERIFY2(!history.isEmpty(), "no clipboard window");
+        QVERIFY(X11Tools::waitFor([&] { return X11Tools::activeWindow() == history; }));
+        QTest::qWait(400);
+        X11Tools::keepShot(X11Tools::screenRect(history), "typing-clipboard-window.png");
+        X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY(X11Tools::waitFor([&] { return X11Tools::activeWindow() == window; }));
+        QVERIFY2(X11Tools::waitFor([&] { return inkWidth(X11Tools::grabScreen(X11Tools::screenRect(window))) > 80; }, patience),
+                 "the entry never showed on the terminal's line");
+        X11Tools::keepShot(X11Tools::screenRect(window), "typing-xterm-from-clipboard.png");
+        X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readAll(line)), QStringLiteral("Aus dem Verlauf"), patience);
+        X11Tools::endAll({&xterm, &copy});
     }
 
     void ctrlAltTypesWhatWasHeard()

@@ -113,10 +113,17 @@ QList<ScrollCapture::Piece> ScrollCapture::stitch(const QList<QList<quint64>>& s
             ++inBand[s[r]];
     }
     const auto common = [&](quint64 row) { return inBand.value(row) > 2 * strips.size(); };
+    const int steadyHeader = header;
+    const int steadyFooter = footer;
     while (header > 0 && common(strips.first()[header - 1]))
         --header;
     while (footer > 0 && common(strips.first()[strips.first().size() - footer]))
         --footer;
+    // The band's first and last rows that are the same in every strip: blank
+    // page, or the window's own margin around the page (a terminal's inner
+    // border, as wide above as below).
+    const int steadyTop = steadyHeader - header;
+    const int steadyBottom = steadyFooter - footer;
 
     QList<Piece> pieces;
     if (header > 0)
@@ -136,7 +143,12 @@ QList<ScrollCapture::Piece> ScrollCapture::stitch(const QList<QList<quint64>>& s
     // content matched, where the previous band's rows stop agreeing with
     // this one's and none of its telling rows agrees further down; left out
     // at the seams that content does not tell (a step of a whole page).
+    // Likewise the margin above the page, left out of each strip but the
+    // first: steady first rows of a band that do not show what the page
+    // shows there at such a seam, and at least as many as the steady rows
+    // at the bottom (a blank row of the page may look like the margin).
     std::optional<int> status;
+    int margin = qMin(steadyTop, steadyBottom);
     for (int i = 1; i < strips.size(); ++i) {
         moves[i] = shift(bands[i - 1], bands[i]);
         if (!moves[i])
@@ -144,7 +156,11 @@ QList<ScrollCapture::Piece> ScrollCapture::stitch(const QList<QList<quint64>>& s
         const QList<quint64>& upper = bands[i - 1];
         const QList<quint64>& lower = bands[i];
         const qsizetype shared = qMin(upper.size() - *moves[i], lower.size());
-        qsizetype agreeing = 0;
+        qsizetype above = 0;
+        while (above < qMin<qsizetype>(steadyTop, shared) && lower[above] != upper[above + *moves[i]])
+            ++above;
+        margin = qMax(margin, int(above));
+        qsizetype agreeing = above;
         while (agreeing < shared && lower[agreeing] == upper[agreeing + *moves[i]])
             ++agreeing;
         const QHash<quint64, int> seen = rowCounts(upper);
@@ -162,13 +178,14 @@ QList<ScrollCapture::Piece> ScrollCapture::stitch(const QList<QList<quint64>>& s
             // What this strip shows again of the previous one comes from
             // this one: the rows of the previous strip below that (a status
             // line of the window's own) are not page.
-            const int again = qMax(0, top[i - 1] - *moved);
+            const int again = std::max({0, top[i - 1] - *moved, margin});
             end[i - 1] = qMin(end[i - 1], *moved + again);
             top[i] = qMin(again, end[i]);
         } else if (status && *status > 0) {
             // A whole page further: the previous strip's page ends above its
-            // status rows, and this strip's begins at its top.
+            // status rows, and this strip's begins below its margin.
             end[i - 1] = qMax(top[i - 1], end[i - 1] - *status);
+            top[i] = qMin(margin, end[i]);
         } else {
             // Where the previous band ends shows at the top of this one;
             // when that is not found (a row of the band changed on its own),

@@ -5,6 +5,7 @@
 #include "features/downloads/instagram_login.h"
 #include "features/downloads/views/download_row.h"
 #include "features/downloads/views/format_chip.h"
+#include "platform/desktop_open.h"
 #include "ui/content_style.h"
 #include "features/today/shelf.h"
 #include "platform/file_manager.h"
@@ -16,7 +17,6 @@
 #include "ui/island_theme.h"
 #include "ui/type_style.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -121,7 +121,7 @@ DownloadPage::DownloadPage(Downloads& downloads, Prefs& prefs, QWidget* parent)
         header->addWidget(new CardHeader(QStringLiteral("Zuletzt"), QStringLiteral("clock.arrow.circlepath"), content));
         header->addStretch(1);
         auto* open = textButton(QStringLiteral("Ordner"), content);
-        ControlAction::onClick(open, [] { QDesktopServices::openUrl(QUrl::fromLocalFile(Downloads::folder())); });
+        ControlAction::onClick(open, [] { DesktopOpen::open(QUrl::fromLocalFile(Downloads::folder())); });
         header->addWidget(open);
         m_clear = textButton(QStringLiteral("Leeren"), content);
         ControlAction::onClick(m_clear, [this] { m_downloads.clearFinished(); });

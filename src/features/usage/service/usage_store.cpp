@@ -7,6 +7,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <utility>
+
 UsageStore& UsageStore::shared()
 {
     static auto* store = new UsageStore(
@@ -42,6 +44,7 @@ void UsageStore::stop()
     // The worker finishes on its own; its result no longer matches.
     ++m_generation;
     m_running = false;
+    m_again = false;
     setScanning(false);
 }
 
@@ -77,6 +80,16 @@ void UsageStore::refresh()
     });
 }
 
+void UsageStore::rescan()
+{
+    if (!m_timer)
+        return;
+    if (m_running)
+        m_again = true;
+    else
+        refresh();
+}
+
 void UsageStore::publish(quint64 generation, const UsageReport& report)
 {
     if (generation != m_generation)
@@ -101,6 +114,8 @@ void UsageStore::publish(quint64 generation, const UsageReport& report)
         emit updatedChanged();
     }
     setScanning(false);
+    if (std::exchange(m_again, false))
+        refresh();
 }
 
 void UsageStore::setScanning(bool on)

@@ -17,8 +17,8 @@ QUELLIX_EXPORT_BEGIN
 class QTimer;
 
 /// The AI usage of the last seven days, read from the agents' own files.
-/// Rescans every 300 s while started, and on demand when the figures are
-/// older than 60 s. The scan runs on the thread pool; its result is
+/// Rescans every 300 s while started, when an agent ends a turn, and on
+/// demand when the figures are older than 60 s. The scan runs on the thread pool; its result is
 /// published on the main thread. Main thread only.
 class UsageStore final : public QObject {
     Q_OBJECT
@@ -45,6 +45,9 @@ public:
     void refreshIfStale();
     /// Starts one scan unless one is running.
     void refresh();
+    /// The agents wrote new usage: while started, scans now, or once the
+    /// running scan (which may have read the files before) has ended.
+    void rescan();
 
     const UsageReport& report() const { return m_report; }
     const std::optional<QDateTime>& updated() const { return m_updated; }
@@ -70,6 +73,8 @@ private:
     QSet<AIProvider> m_present;
     QTimer* m_timer = nullptr;
     bool m_running = false;
+    /// A rescan waits for the running scan.
+    bool m_again = false;
     quint64 m_generation = 0;
 };
 

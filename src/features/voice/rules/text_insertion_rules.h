@@ -10,8 +10,8 @@ QUELLIX_EXPORT_BEGIN
 namespace TextInsertionRules {
 
 /// The focused window, by its WM_CLASS class or instance, is a terminal
-/// emulator: those paste with Ctrl+Shift+V, since Ctrl+V is a control key
-/// for the program running in them.
+/// emulator: Ctrl+V is a control key for the program running in one, and
+/// its paste key is its own (Shift+Insert is the one most share).
 bool isTerminal(const QString& wmClass, const QString& wmInstance);
 
 } // namespace TextInsertionRules
