@@ -1,4 +1,5 @@
 #include "clipboard_fixture.h"
+#include "full_disk.h"
 
 #include "core/json_file.h"
 #include "kit/clipboard_formats.h"
@@ -151,6 +152,67 @@ private Q_SLOTS:
         QCOMPARE(other.toasts.last().text, QStringLiteral("Das Bild ist nicht mehr da."));
         other.history->stop();
         QVERIFY(!QFileInfo::exists(QFileInfo(theirs).path()));
+    }
+
+    void aFolderTakenAwayIsMadeAnew()
+    {
+        QTemporaryDir cache;
+        const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", cacheBefore); });
+        ClipboardFixture f(QStringLiteral("gone"));
+        f.history->start();
+        ClipboardOffer image;
+        image.kind = ClipboardOffer::Kind::image;
+        image.image = picture(640, 480, "PNG");
+        image.imageFormat = QStringLiteral("image/png");
+        f.watch->offer(image);
+        const QString first = f.history->images().value(f.history->list().items.first().id).file;
+        const QString folder = QFileInfo(first).path();
+        // Moved to the Trash (a cleaner) while the history runs.
+        QTemporaryDir trash;
+        const QString moved = trash.filePath(QStringLiteral("moved"));
+        QVERIFY(QDir().rename(folder, moved));
+
+        image.image = picture(320, 200, "PNG");
+        f.watch->offer(image);
+        QCOMPARE(f.history->list().items.size(), 2);
+        const QString second = f.history->images().value(f.history->list().items.first().id).file;
+        const QFileInfo made(QFileInfo(second).path());
+        QVERIFY(made.filePath() != folder);
+        QCOMPARE(made.path(), ClipImageFolder::root());
+        QCOMPARE(made.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther), QFileDevice::Permissions());
+        QVERIFY(QFileInfo::exists(made.filePath() + QStringLiteral("/.lock")));
+        QCOMPARE(f.history->copy(f.history->list().items.first()), ClipboardHistory::CopyResult::copied);
+        QCOMPARE(f.watch->written->data(QStringLiteral("image/png")), picture(320, 200, "PNG"));
+        // What was moved is left where it went; the new folder goes with the history.
+        QVERIFY(QFileInfo::exists(moved + QLatin1Char('/') + QFileInfo(first).fileName()));
+        QVERIFY(!QFileInfo::exists(folder));
+        f.history->stop();
+        QVERIFY(!QFileInfo::exists(made.filePath()));
+    }
+
+    void aFullDiskKeepsNoCutPicture()
+    {
+        QUELLIX_RUN_ON_FULL_DISK(256);
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(FullDisk::folder() + QStringLiteral("/cache")));
+        ClipboardFixture f(QStringLiteral("full"));
+        f.history->start();
+        ClipboardOffer image;
+        image.kind = ClipboardOffer::Kind::image;
+        image.image = picture(640, 480, "PNG");
+        image.imageFormat = QStringLiteral("image/png");
+        f.watch->offer(image);
+        QCOMPARE(f.history->list().items.size(), 1);
+        const QString folder = QFileInfo(f.history->images().value(f.history->list().items.first().id).file).path();
+        QVERIFY(FullDisk::fill(FullDisk::folder()));
+        // A picture that does not fit is not listed, and nothing of it stays.
+        image.image = picture(320, 200, "PNG");
+        f.watch->offer(image);
+        QCOMPARE(f.history->list().items.size(), 1);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2); // the lock and the first picture
+        QCOMPARE(f.history->copy(f.history->list().items.first()), ClipboardHistory::CopyResult::copied);
+        QCOMPARE(f.watch->written->data(QStringLiteral("image/png")), picture(640, 480, "PNG"));
     }
 
     void copyBack()
