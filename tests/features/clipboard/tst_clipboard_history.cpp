@@ -30,6 +30,16 @@ QByteArray picture(int w, int h, const char* format)
     return bytes;
 }
 
+/// A PNG picture on the clipboard.
+ClipboardOffer pngOffer(int w, int h)
+{
+    ClipboardOffer image;
+    image.kind = ClipboardOffer::Kind::image;
+    image.image = picture(w, h, "PNG");
+    image.imageFormat = QStringLiteral("image/png");
+    return image;
+}
+
 QByteArray record(const QString& text)
 {
     return QJsonDocument(ClipItem(ClipItem::Kind::text, text, QDateTime::currentDateTimeUtc().addSecs(-60), true).toJson().toObject())
@@ -162,11 +172,7 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", cacheBefore); });
         ClipboardFixture f(QStringLiteral("gone"));
         f.history->start();
-        ClipboardOffer image;
-        image.kind = ClipboardOffer::Kind::image;
-        image.image = picture(640, 480, "PNG");
-        image.imageFormat = QStringLiteral("image/png");
-        f.watch->offer(image);
+        f.watch->offer(pngOffer(640, 480));
         const QString first = f.history->images().value(f.history->list().items.first().id).file;
         const QString folder = QFileInfo(first).path();
         // Moved to the Trash (a cleaner) while the history runs.
@@ -174,8 +180,7 @@ private Q_SLOTS:
         const QString moved = trash.filePath(QStringLiteral("moved"));
         QVERIFY(QDir().rename(folder, moved));
 
-        image.image = picture(320, 200, "PNG");
-        f.watch->offer(image);
+        f.watch->offer(pngOffer(320, 200));
         QCOMPARE(f.history->list().items.size(), 2);
         const QString second = f.history->images().value(f.history->list().items.first().id).file;
         const QFileInfo made(QFileInfo(second).path());
@@ -198,17 +203,12 @@ private Q_SLOTS:
         qputenv("XDG_CACHE_HOME", QFile::encodeName(FullDisk::folder() + QStringLiteral("/cache")));
         ClipboardFixture f(QStringLiteral("full"));
         f.history->start();
-        ClipboardOffer image;
-        image.kind = ClipboardOffer::Kind::image;
-        image.image = picture(640, 480, "PNG");
-        image.imageFormat = QStringLiteral("image/png");
-        f.watch->offer(image);
+        f.watch->offer(pngOffer(640, 480));
         QCOMPARE(f.history->list().items.size(), 1);
         const QString folder = QFileInfo(f.history->images().value(f.history->list().items.first().id).file).path();
         QVERIFY(FullDisk::fill(FullDisk::folder()));
         // A picture that does not fit is not listed, and nothing of it stays.
-        image.image = picture(320, 200, "PNG");
-        f.watch->offer(image);
+        f.watch->offer(pngOffer(320, 200));
         QCOMPARE(f.history->list().items.size(), 1);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2); // the lock and the first picture
         QCOMPARE(f.history->copy(f.history->list().items.first()), ClipboardHistory::CopyResult::copied);

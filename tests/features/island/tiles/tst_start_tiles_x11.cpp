@@ -52,6 +52,16 @@ class TstStartTilesX11 final : public QObject, private TilePages {
         return openPage(page);
     }
 
+    /// The agent tile's "Verbinden", the accent pill (the link "Panel" is
+    /// accent text, much lower), in the tile's picture.
+    std::optional<QRect> connectButton(const QRect& tile) const
+    {
+        for (const QRect& r : accentAreas(grab().copy(tile)))
+            if (r.height() >= 18 && r.width() > 2 * r.height())
+                return r;
+        return std::nullopt;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -108,14 +118,8 @@ private Q_SLOTS:
         const QList<QRect> shown = start(false, TileSet{TileKind::agent}, 2);
         QVERIFY2(shown.size() == 1, qPrintable(describe(shown)));
         const QRect tile = shown.at(0);
-        // Not connected yet: "Verbinden", the accent pill (the link "Panel"
-        // is accent text, much lower).
-        const auto button = [&]() -> std::optional<QRect> {
-            for (const QRect& r : accentAreas(grab().copy(tile)))
-                if (r.height() >= 18 && r.width() > 2 * r.height())
-                    return r;
-            return std::nullopt;
-        };
+        // Not connected yet: "Verbinden", the accent pill.
+        const auto button = [&] { return connectButton(tile); };
         QVERIFY(waitFor([&] { return button().has_value(); }, patience));
         reference(settled([this] { return grab(); }).copy(tile), "agent_connect.png");
         clickAt(onScreen(button()->center() + tile.topLeft()));
@@ -166,12 +170,7 @@ private Q_SLOTS:
         const QList<QRect> shown = openPage(2);
         QVERIFY2(shown.size() == 1, qPrintable(describe(shown)));
         const QRect tile = shown.at(0);
-        const auto button = [&]() -> std::optional<QRect> {
-            for (const QRect& r : accentAreas(grab().copy(tile)))
-                if (r.height() >= 18 && r.width() > 2 * r.height())
-                    return r;
-            return std::nullopt;
-        };
+        const auto button = [&] { return connectButton(tile); };
         // Coloured text between the header and the button: the offer there
         // is grey, a failure warm.
         const auto warmText = [&] {
