@@ -181,11 +181,8 @@ bool write(const QString& path, const QByteArray& bytes, QString* error, Links l
             *error = QStringLiteral("«") + path + QStringLiteral("» lässt sich nicht schreiben: ") + why;
         return false;
     };
-    if (isProtected(path)) {
-        if (error)
-            *error = QStringLiteral("Die Datei liess sich nicht lesen und wird nicht überschrieben: ") + path;
-        return false;
-    }
+    if (isProtected(path))
+        return fail(QStringLiteral("sie liess sich nicht lesen und wird nicht überschrieben"));
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         const int saved = errno;
