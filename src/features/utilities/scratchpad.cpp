@@ -136,5 +136,9 @@ void Scratchpad::exportCurrent()
     if (!target)
         return;
     SaveReport::attemptSaying(QStringLiteral("Notiz-Export"),
-                              [&](QString* error) { return SafeFile::write(*target, text.toUtf8(), error); });
+                              [&](QString* error) {
+                                  // A document of the user's, readable as their others are.
+                                  return SafeFile::write(*target, text.toUtf8(), error, SafeFile::Links::followTarget,
+                                                         SafeFile::NewFile::document);
+                              });
 }
