@@ -107,6 +107,7 @@ QString reason(int error)
     case EBUSY:
     case ETXTBSY: return QStringLiteral("die Datei ist in Gebrauch");
     case EXDEV: return QStringLiteral("Ziel auf einem anderen Datenträger");
+    case EEXIST: return QStringLiteral("dort liegt schon eine Datei");
     default:
         return QStringLiteral("Fehler des Dateisystems (Nr. %1: %2)").arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
     }
@@ -199,6 +200,59 @@ bool write(const QString& path, const QByteArray& bytes, QString* error, Links l
     const bool existed = ::stat(QFile::encodeName(target).constData(), &old) == 0;
     // An existing file keeps its mode; a new one gets its own, not the umask's.
     return writeBeside(target, ".", bytes, existed ? (old.st_mode & 07777) : fresh, existed ? &old : nullptr, fail);
+}
+
+bool copyNew(const QString& from, const QString& to, int mode, QString* error)
+{
+    auto fail = [error](const QString& path, const char* what, int code) {
+        if (error)
+            *error = QStringLiteral("«") + path + QStringLiteral("» lässt sich nicht ") + QLatin1String(what)
+                + QStringLiteral(": ") + reason(code);
+        return false;
+    };
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat source {};
+    if (in < 0)
+        return fail(from, "lesen", errno);
+    if (::fstat(in, &source) != 0 || !S_ISREG(source.st_mode)) {
+        const int saved = errno != 0 ? errno : EINVAL;
+        ::close(in);
+        return fail(from, "lesen", saved);
+    }
+    const QByteArray target = QFile::encodeName(to);
+    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode) & 07777);
+    if (out < 0) {
+        const int saved = errno;
+        ::close(in);
+        return fail(to, "schreiben", saved);
+    }
+    auto abandon = [&](const QString& path, const char* what, int code) {
+        ::close(in);
+        ::close(out);
+        ::unlink(target.constData());
+        return fail(path, what, code);
+    };
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return abandon(from, "lesen", errno);
+        if (n == 0)
+            break;
+        if (!UnixSocket::writeAll(out, buffer.constData(), n))
+            return abandon(to, "schreiben", errno);
+    }
+    if (::fchmod(out, mode_t(mode) & 07777) != 0 || ::fsync(out) != 0)
+        return abandon(to, "schreiben", errno);
+    ::close(in);
+    if (::close(out) != 0) {
+        const int saved = errno;
+        ::unlink(target.constData());
+        return fail(to, "schreiben", saved);
+    }
+    return true;
 }
 
 int removeLeftovers(const QString& path, int minAgeSeconds)

@@ -68,6 +68,13 @@ QString reasonIn(const QString& error);
 /// when it is none); also a target that does not exist yet.
 QString finalTarget(const QString& path);
 
+/// Copies the regular file `from` to the new file `to` with the permission
+/// bits `mode`, never over anything at `to` (a link there included), every
+/// byte written and synced; on failure nothing stays at `to` and error holds
+/// a German sentence ("«<to>» lässt sich nicht schreiben: <reason>", or
+/// "… lesen" for the source).
+bool copyNew(const QString& from, const QString& to, int mode, QString* error = nullptr);
+
 /// A write never finished (the program killed during it) leaves its temporary
 /// beside the file: "<name>.XXXXXX" of an atomic save, or "<name>.new-XXXXXX"
 /// of one that replaced a link (a whole copy of the data each, which nothing would remove). Removes those of

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void renameNeverReplaces();
     void fullDiskKeepsTheOldFile_data();
     void fullDiskKeepsTheOldFile();
+    void copyNewLeavesNothingCut();
 };
 
 void TestSafeFile::setAsideMovesOnce()
@@ -210,6 +211,31 @@ void TestSafeFile::fullDiskKeepsTheOldFile()
     QVERIFY(QFile::remove(folder + QStringLiteral("/fill")));
     QVERIFY2(SafeFile::write(path, QByteArray(size, 'x'), &error), qPrintable(error));
     QCOMPARE(readAll(file), QByteArray(size, 'x'));
+}
+
+void TestSafeFile::copyNewLeavesNothingCut()
+{
+    QUELLIX_RUN_ON_FULL_DISK(256);
+    QTemporaryDir elsewhere;
+    const QString app = elsewhere.filePath(QStringLiteral("Tool.AppImage"));
+    QVERIFY(writeAll(app, QByteArray(96 * 1024, 'a')));
+    const QString folder = FullDisk::folder();
+    const QString taken = folder + QStringLiteral("/taken");
+    QVERIFY(writeAll(taken, "mine"));
+    QString error;
+    QVERIFY(!SafeFile::copyNew(app, taken, 0700, &error));
+    QCOMPARE(SafeFile::reasonIn(error), QStringLiteral("dort liegt schon eine Datei"));
+    QCOMPARE(readAll(taken), QByteArray("mine"));
+    // Larger than the room left: nothing of it stays.
+    QVERIFY(writeAll(folder + QStringLiteral("/fill"), QByteArray(200 * 1024, 'f')));
+    const QString copy = folder + QStringLiteral("/copy");
+    QVERIFY(!SafeFile::copyNew(app, copy, 0700, &error));
+    QCOMPARE(SafeFile::reasonIn(error), QStringLiteral("kein Platz auf dem Datenträger"));
+    QVERIFY(!QFileInfo::exists(copy));
+    QVERIFY(QFile::remove(folder + QStringLiteral("/fill")));
+    QVERIFY2(SafeFile::copyNew(app, copy, 0700, &error), qPrintable(error));
+    QCOMPARE(readAll(copy), QByteArray(96 * 1024, 'a'));
+    QCOMPARE(modeOf(copy), 0700);
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)
