@@ -76,10 +76,11 @@ inline Outcome rerun()
 
 } // namespace Unprivileged
 
-/// First line of a case that needs an unprivileged user.
-#define QUELLIX_RUN_UNPRIVILEGED()                                                                                   \
+/// Runs a case elsewhere: the outcome of a rerun (an Unprivileged::Outcome)
+/// decides it, unless the rerun was not needed here.
+#define QUELLIX_RUN_CASE_IN(rerunExpression)                                                                         \
     do {                                                                                                             \
-        const Unprivileged::Outcome outcome_ = Unprivileged::rerun();                                                \
+        const auto outcome_ = (rerunExpression);                                                                     \
         if (outcome_.skipped)                                                                                        \
             QSKIP(outcome_.output.constData());                                                                      \
         if (outcome_.handled) {                                                                                      \
@@ -87,3 +88,6 @@ inline Outcome rerun()
             return;                                                                                                  \
         }                                                                                                            \
     } while (false)
+
+/// First line of a case that needs an unprivileged user.
+#define QUELLIX_RUN_UNPRIVILEGED() QUELLIX_RUN_CASE_IN(Unprivileged::rerun())

@@ -1,5 +1,6 @@
 #include "app/intent_service.h"
 
+#include "core/safe_file.h"
 #include "features/assistant/assistant.h"
 #include "features/capture/screen_capture.h"
 #include "features/island/island_controller.h"
@@ -127,10 +128,13 @@ void IntentService::retryTaskSave(const QDBusMessage& call, const TaskItem& task
 
 QString IntentService::taskNotSaved(const QString& title, const QString& error)
 {
-    QString text = QStringLiteral("«%1» liess sich nicht sichern und steht nicht auf der Liste.").arg(title);
-    if (!error.isEmpty())
-        text += QLatin1Char(' ') + error;
-    return text;
+    // The cause alone: the title says what was not saved.
+    QString reason = SafeFile::reasonIn(error);
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    return (reason.isEmpty() ? QStringLiteral("«%1» wurde nicht gesichert.").arg(title)
+                             : QStringLiteral("«%1» wurde nicht gesichert: %2.").arg(title, reason))
+        + QStringLiteral(" Die Aufgabe steht nicht auf der Liste.");
 }
 
 QString IntentService::AddEvent(const QString& title, const QString& start, qlonglong minutes)

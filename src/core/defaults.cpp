@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
@@ -16,11 +17,11 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QSet>
-#include <QSettings>
 #include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -156,46 +157,6 @@ std::optional<QVariant> decodeValue(const QJsonValue& json)
         return QVariant(map);
     }
     return std::nullopt;
-}
-
-bool readTypedJson(QIODevice& device, QSettings::SettingsMap& map)
-{
-    // The store checked the file when it opened; one that has grown past the
-    // limit since is another program's doing and is not read.
-    if (device.size() > Defaults::maxFileBytes) {
-        qCWarning(lcDefaults) << "settings file too large; it is left unread";
-        return false;
-    }
-    const QByteArray bytes = device.readAll();
-    if (bytes.trimmed().isEmpty())
-        return true;
-    auto decoded = TypedJson::decodeMap(bytes);
-    if (!decoded) {
-        qCWarning(lcDefaults) << "settings file does not decode; it is left unread";
-        return false;
-    }
-    for (auto it = decoded->begin(); it != decoded->end(); ++it)
-        map.insert(it.key(), it.value());
-    return true;
-}
-
-bool writeTypedJson(QIODevice& device, const QSettings::SettingsMap& map)
-{
-    auto bytes = TypedJson::encodeMap(map);
-    if (!bytes)
-        return false;
-    // The store writes through a temporary file that would get the umask's
-    // 0644; the settings are the user's private choices.
-    if (auto* file = qobject_cast<QFileDevice*>(&device))
-        file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return device.write(*bytes) == bytes->size();
-}
-
-QSettings::Format typedJsonFormat()
-{
-    static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("json"), readTypedJson, writeTypedJson, Qt::CaseSensitive);
-    return format;
 }
 
 } // namespace
@@ -359,35 +320,19 @@ void syncAtApplicationEnd()
     syncOpenStores();
 }
 
-/// Writes the store when QSettings asks for it after a burst of changes, so
-/// that lock take-over and failure reports apply to every write.
-class SyncOnUpdate final : public QObject {
-public:
-    explicit SyncOnUpdate(Defaults& store) : m_store(store) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::UpdateRequest)
-            return QObject::eventFilter(watched, event);
-        m_store.sync();
-        return true;
-    }
-
-private:
-    Defaults& m_store;
-};
-
-void reportWriteFailure()
+void reportWriteFailure(const QString& why)
 {
     // At the very end nobody would see a toast any more.
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QCoreApplication::closingDown())
         return;
-    QMetaObject::invokeMethod(app, [] { SaveReport::attempt(Defaults::saveLabel(), [] { return false; }); },
-                              Qt::AutoConnection);
+    QMetaObject::invokeMethod(
+        app, [why] { SaveReport::attemptSaying(Defaults::saveLabel(), [&why](QString* error) { *error = why; return false; }); },
+        Qt::AutoConnection);
 }
 
 /// The values of suites whose file is left alone, shared by every instance
-/// of the suite in this process, as QSettings shares those of a file.
+/// of the suite in this process, as those of a suite with a file are.
 QMutex memorySuitesLock;
 QHash<QString, QVariantMap>& memorySuites()
 {
@@ -397,10 +342,26 @@ QHash<QString, QVariantMap>& memorySuites()
 
 enum class Found { nothing, file, other };
 
+/// Which file a path named when it was read or written: another process's
+/// write gives a new one (the rename of an atomic save a new inode).
+struct FileId {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modifiedNs = 0;
+
+    static FileId of(const struct stat& st)
+    {
+        return {true, st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    }
+    bool operator==(const FileId&) const = default;
+};
+
 /// Opens what stands at the suite's path for reading, but only a regular
 /// file (a link to one counts): a FIFO, a device, a folder or a dangling
 /// link is never opened, so nothing there can block the start.
-Found openExisting(const QString& path, QFile& file)
+Found openExisting(const QString& path, QFile& file, FileId* id = nullptr)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat link {};
@@ -419,7 +380,180 @@ Found openExisting(const QString& path, QFile& file)
         ::close(fd);
         return Found::other;
     }
+    if (id)
+        *id = FileId::of(opened);
     return Found::file;
+}
+
+/// The identity of what is at the path now (nothing there: an empty one).
+FileId currentId(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? FileId::of(st) : FileId();
+}
+
+/// The lock the store's writers share: an flock on "<file>.lock", which is
+/// made when missing and goes when released. Only the lock file that still
+/// has its name counts: one removed meanwhile (taken over as stale) is no
+/// lock any more.
+class WriterLock final {
+public:
+    explicit WriterLock(const QString& path) : m_path(QFile::encodeName(path + QStringLiteral(".lock"))) {}
+    ~WriterLock()
+    {
+        if (m_fd < 0)
+            return;
+        ::unlink(m_path.constData());
+        ::close(m_fd);
+    }
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+
+    /// Waits up to `ms` for the lock; the reason when it was not taken.
+    std::optional<QString> take(int ms)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            const int fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, privateFile);
+            if (fd < 0)
+                return SafeFile::reason(errno);
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                struct stat held {};
+                struct stat named {};
+                if (::fstat(fd, &held) == 0 && ::lstat(m_path.constData(), &named) == 0 && held.st_ino == named.st_ino
+                    && held.st_dev == named.st_dev) {
+                    m_fd = fd;
+                    return std::nullopt;
+                }
+                ::close(fd);
+                continue;
+            }
+            ::close(fd);
+            if (waited.elapsed() > ms)
+                return QStringLiteral("die Datei ist von einem anderen Programm gesperrt");
+            ::usleep(20'000);
+        }
+    }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+};
+
+/// The suites with a file, shared by every instance in this process.
+QMutex fileSuitesLock;
+QHash<QString, std::shared_ptr<Defaults::State>>& fileSuites()
+{
+    static QHash<QString, std::shared_ptr<Defaults::State>> suites;
+    return suites;
+}
+
+} // namespace
+
+/// One suite's values in this process and what of them the file lacks yet.
+struct Defaults::State {
+    QMutex lock;
+    QVariantMap values;
+    /// Keys set or removed here since the last write.
+    QSet<QString> changed;
+    /// The whole suite replaced here: what only the file holds goes.
+    bool replaced = false;
+    /// The file as last read or written here.
+    FileId seen;
+    bool writePosted = false;
+
+    /// Takes up the file's values (read from `id`), the changes made here
+    /// laid over them.
+    void absorb(const QVariantMap& fromFile, const FileId& id)
+    {
+        seen = id;
+        if (replaced)
+            return;
+        QVariantMap merged = fromFile;
+        for (const QString& key : std::as_const(changed)) {
+            if (values.contains(key))
+                merged.insert(key, values.value(key));
+            else
+                merged.remove(key);
+        }
+        values = merged;
+    }
+
+    /// Writes the suite under the lock the store's writers share, first
+    /// taking up what another process wrote since; the reason when it could
+    /// not. The file is read only from a descriptor checked to be a regular
+    /// file's, never through the path again.
+    std::optional<QString> write(const QString& path)
+    {
+        QMutexLocker guard(&lock);
+        writePosted = false;
+        if (changed.isEmpty() && !replaced)
+            return std::nullopt;
+        takeOverStaleLock(path);
+        WriterLock writers(path);
+        if (const auto busy = writers.take(5000))
+            return busy;
+        if (!replaced && currentId(path) != seen) {
+            QFile file;
+            FileId id;
+            const Found found = openExisting(path, file, &id);
+            if (found == Found::other)
+                return QStringLiteral("an ihrer Stelle liegt keine gewöhnliche Datei");
+            QVariantMap fromFile;
+            if (found == Found::file) {
+                if (file.size() > Defaults::maxFileBytes)
+                    return QStringLiteral("sie ist von aussen zu gross geworden");
+                const QByteArray bytes = file.readAll();
+                const auto decoded = bytes.trimmed().isEmpty() ? std::optional<QVariantMap>(QVariantMap())
+                                                               : TypedJson::decodeMap(bytes);
+                if (file.error() != QFileDevice::NoError || !decoded)
+                    return QStringLiteral("sie wurde von aussen verändert und lässt sich nicht lesen");
+                fromFile = *decoded;
+            }
+            absorb(fromFile, id);
+        }
+        const auto bytes = TypedJson::encodeMap(values);
+        QString error;
+        if (!bytes || !SafeFile::write(path, *bytes, &error))
+            return error;
+        changed.clear();
+        replaced = false;
+        seen = currentId(path);
+        return std::nullopt;
+    }
+};
+
+namespace {
+
+/// Writes the suite and reports a failure; the changes then wait for the
+/// next write.
+bool writeAndReport(Defaults::State& state, const QString& path)
+{
+    const auto failed = state.write(path);
+    if (!failed)
+        return true;
+    qCWarning(lcDefaults) << "settings not written:" << path << *failed;
+    reportWriteFailure(*failed);
+    return false;
+}
+
+/// Writes the suite once the event loop runs after a burst of changes.
+void postWrite(const std::shared_ptr<Defaults::State>& state, const QString& path)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (std::exchange(state->writePosted, true))
+        return;
+    const std::weak_ptr<Defaults::State> weak = state;
+    QMetaObject::invokeMethod(
+        app,
+        [weak, path] {
+            if (const auto alive = weak.lock())
+                writeAndReport(*alive, path);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace
@@ -463,7 +597,9 @@ Defaults::Defaults(const QString& suiteName)
     // The values of the file as read, for a suite that then lives in memory.
     QVariantMap readValues;
     QFile existing;
-    const Found found = openExisting(path, existing);
+    // What the values below were read from; nothing when none were.
+    FileId readFrom;
+    const Found found = openExisting(path, existing, &readFrom);
     if (found == Found::other) {
         m_memoryOnly = true;
     } else if (found == Found::file) {
@@ -506,6 +642,8 @@ Defaults::Defaults(const QString& suiteName)
     }
     if (SafeFile::isProtected(path))
         m_memoryOnly = true;
+    if (readValues.isEmpty() && currentId(path) != readFrom)
+        readFrom = FileId();
     if (m_memoryOnly) {
         // Nothing opens the file again in this run: the values live here.
         Notices::post(unreadableText(path));
@@ -514,7 +652,15 @@ Defaults::Defaults(const QString& suiteName)
             memorySuites().insert(m_suite, readValues);
     } else {
         narrow(path, privateFile);
-        open();
+        {
+            QMutexLocker guard(&fileSuitesLock);
+            std::shared_ptr<State>& slot = fileSuites()[path];
+            if (!slot)
+                slot = std::make_shared<State>();
+            m_state = slot;
+        }
+        QMutexLocker guard(&m_state->lock);
+        m_state->absorb(readValues, readFrom);
     }
 
     QMutexLocker guard(&openStoresLock);
@@ -527,25 +673,13 @@ Defaults::Defaults(const QString& suiteName)
     }
 }
 
-void Defaults::open()
-{
-    // A new object on the same file shares the values held in this process
-    // (QSettings keeps one state per file), pending changes included.
-    auto settings = std::make_unique<QSettings>(filePath(), typedJsonFormat());
-    settings->setFallbacksEnabled(false);
-    auto filter = std::make_unique<SyncOnUpdate>(*this);
-    settings->installEventFilter(filter.get());
-    m_settings = std::move(settings);
-    m_syncOnUpdate = std::move(filter);
-}
-
 Defaults::~Defaults()
 {
     {
         QMutexLocker guard(&openStoresLock);
         openStores().remove(this);
     }
-    if (m_settings)
+    if (m_state)
         sync();
 }
 
@@ -553,19 +687,7 @@ bool Defaults::sync()
 {
     if (m_memoryOnly)
         return false;
-    takeOverStaleLock(filePath());
-    // QSettings keeps its first error for good; after a failure a fresh
-    // object on the same file starts clean and still holds the unwritten
-    // changes (it tries them as it opens), so each write is judged anew.
-    if (std::exchange(m_reopen, false))
-        open();
-    m_settings->sync();
-    if (m_settings->status() == QSettings::NoError)
-        return true;
-    qCWarning(lcDefaults) << "settings not written:" << filePath() << m_settings->status();
-    reportWriteFailure();
-    m_reopen = true;
-    return false;
+    return writeAndReport(*m_state, filePath());
 }
 
 QString Defaults::filePath() const
@@ -579,7 +701,8 @@ bool Defaults::contains(const QString& key) const
         QMutexLocker guard(&memorySuitesLock);
         return memorySuites().value(m_suite).contains(key);
     }
-    return m_settings->contains(key);
+    QMutexLocker guard(&m_state->lock);
+    return m_state->values.contains(key);
 }
 
 QVariant Defaults::object(const QString& key) const
@@ -588,7 +711,8 @@ QVariant Defaults::object(const QString& key) const
         QMutexLocker guard(&memorySuitesLock);
         return memorySuites().value(m_suite).value(key);
     }
-    return m_settings->value(key);
+    QMutexLocker guard(&m_state->lock);
+    return m_state->values.value(key);
 }
 
 bool Defaults::boolValue(const QString& key) const
@@ -680,7 +804,10 @@ void Defaults::set(const QString& key, const QVariant& value)
         memorySuites()[m_suite].insert(key, value);
         return;
     }
-    m_settings->setValue(key, value);
+    QMutexLocker guard(&m_state->lock);
+    m_state->values.insert(key, value);
+    m_state->changed.insert(key);
+    postWrite(m_state, filePath());
 }
 
 void Defaults::remove(const QString& key)
@@ -690,7 +817,10 @@ void Defaults::remove(const QString& key)
         memorySuites()[m_suite].remove(key);
         return;
     }
-    m_settings->remove(key);
+    QMutexLocker guard(&m_state->lock);
+    m_state->values.remove(key);
+    m_state->changed.insert(key);
+    postWrite(m_state, filePath());
 }
 
 QVariantMap Defaults::dictionaryRepresentation() const
@@ -699,23 +829,27 @@ QVariantMap Defaults::dictionaryRepresentation() const
         QMutexLocker guard(&memorySuitesLock);
         return memorySuites().value(m_suite);
     }
-    QVariantMap out;
-    const QStringList keys = m_settings->allKeys();
-    for (const QString& k : keys)
-        out.insert(k, m_settings->value(k));
-    return out;
+    QMutexLocker guard(&m_state->lock);
+    return m_state->values;
 }
 
 void Defaults::setPersistentDomain(const QVariantMap& values)
 {
+    QVariantMap valid;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (it.value().isValid())
+            valid.insert(it.key(), it.value());
     if (m_memoryOnly) {
         QMutexLocker guard(&memorySuitesLock);
-        memorySuites()[m_suite].clear();
-    } else {
-        m_settings->clear();
+        memorySuites()[m_suite] = valid;
+        return;
     }
-    for (auto it = values.begin(); it != values.end(); ++it)
-        set(it.key(), it.value());
+    {
+        QMutexLocker guard(&m_state->lock);
+        m_state->values = valid;
+        m_state->changed.clear();
+        m_state->replaced = true;
+    }
     sync();
 }
 
@@ -726,7 +860,10 @@ void Defaults::removePersistentDomain()
         memorySuites()[m_suite].clear();
         return;
     }
-    m_settings->clear();
-    sync();
+    QMutexLocker guard(&m_state->lock);
+    m_state->values.clear();
+    m_state->changed.clear();
+    m_state->replaced = false;
     QFile::remove(filePath());
+    m_state->seen = FileId();
 }

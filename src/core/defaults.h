@@ -14,9 +14,6 @@
 
 QUELLIX_EXPORT_BEGIN
 
-class QObject;
-class QSettings;
-
 /// The settings store: typed values by key, one file per suite under
 /// $XDG_CONFIG_HOME/quellix/<suite>.json, written atomically.
 ///
@@ -100,14 +97,14 @@ public:
     /// The folder that holds the suite files.
     static QString directory();
 
+    /// The values of a suite with a file, shared in the process.
+    struct State;
+
 private:
-    void open();
     QString m_suite;
     bool m_memoryOnly = false;
-    bool m_reopen = false;
-    /// The file's store; none for a suite that lives in memory.
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<QObject> m_syncOnUpdate;
+    /// None for a suite that lives in memory.
+    std::shared_ptr<State> m_state;
 };
 
 namespace TypedJson {

@@ -62,6 +62,25 @@ void ensureDataDirectory()
     }
 }
 
+QString clipboardPictures()
+{
+    // The cache is on disk: pictures in the runtime folder (a memory file
+    // system) would cost as much memory as keeping them decoded.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty())
+        base = environment("XDG_RUNTIME_DIR");
+    return base + QStringLiteral("/quellix-clipboard");
+}
+
+QStringList ownCaches()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    QStringList own{clipboardPictures()};
+    if (!cache.isEmpty())
+        own.append(cache + QStringLiteral("/quellix"));
+    return own;
+}
+
 QString claudeSettings()
 {
     const QString overridden = environment("APP_CLAUDE_SETTINGS");

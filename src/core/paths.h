@@ -3,6 +3,7 @@
 #include "kit/export.h"
 
 #include <QString>
+#include <QStringList>
 
 QUELLIX_EXPORT_BEGIN
 
@@ -33,6 +34,16 @@ void setArgv0(const char* argv0);
 
 /// A file directly in the data folder.
 QString dataFile(const QString& name);
+
+/// The folder in the user's cache under which each clipboard history keeps
+/// the pictures it holds ($XDG_CACHE_HOME/quellix-clipboard; in the runtime
+/// folder where there is no cache folder).
+QString clipboardPictures();
+
+/// The folders of the user's cache that a running Quellix uses (the
+/// clipboard's pictures, the stand-in runtime folder): never the cleaner's
+/// to offer.
+QStringList ownCaches();
 
 } // namespace Paths
 

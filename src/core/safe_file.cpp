@@ -8,7 +8,6 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cerrno>
@@ -33,44 +32,29 @@ QSet<QString>& protectedPaths()
 
 QString key(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
 
-/// The cause in German; the system's own words only where no German one fits.
-QString reason(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM: return QStringLiteral("keine Berechtigung");
-    case ENOSPC:
-    case EDQUOT: return QStringLiteral("kein Platz mehr auf dem Datenträger");
-    case EROFS: return QStringLiteral("der Datenträger ist schreibgeschützt");
-    case EISDIR: return QStringLiteral("dort liegt ein Ordner");
-    default: return QStringLiteral("Fehler des Dateisystems (") + QString::fromLocal8Bit(std::strerror(error)) + u')';
-    }
-}
-
-QString reason(const QFileDevice& file)
-{
-    switch (file.error()) {
-    case QFileDevice::PermissionsError: return reason(EACCES);
-    case QFileDevice::ResourceError: return reason(ENOSPC);
-    default: return QStringLiteral("Fehler des Dateisystems (") + file.errorString() + u')';
-    }
-}
-
-/// Writes a new 0600 file beside `path` and renames it over whatever stands
-/// there; rename() replaces a link itself and never follows it.
+/// Writes the bytes to a new file beside `dest` (named `dest` + `suffix` +
+/// six letters, which removeLeftovers() knows), syncs it and renames it over
+/// `dest`; rename() replaces a link itself and never follows it. Straight to
+/// the descriptor, with no buffer of Qt's in between: a buffer flushed only
+/// at the end would let a full disk go unnoticed and rename a short file
+/// over the user's. Whatever fails, the temporary goes and `dest` is as it was.
 template <class Fail>
-bool replaceByNewFile(const QString& path, const QByteArray& bytes, const Fail& fail)
+bool writeBeside(const QString& dest, const char* suffix, const QByteArray& bytes, mode_t mode,
+                 const struct stat* owner, const Fail& fail)
 {
-    QByteArray temp = QFile::encodeName(path) + ".new-XXXXXX";
+    QByteArray temp = QFile::encodeName(dest) + suffix + "XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
-        return fail(reason(errno));
+        return fail(SafeFile::reason(errno));
     auto abandon = [&](int error) {
         ::close(fd);
         ::unlink(temp.constData());
-        return fail(reason(error));
+        return fail(SafeFile::reason(error));
     };
-    if (::fchmod(fd, 0600) != 0)
+    // Run as root (sudo), a user's file stays the user's.
+    if (owner && ::geteuid() == 0)
+        (void)::fchown(fd, owner->st_uid, owner->st_gid);
+    if (::fchmod(fd, mode) != 0)
         return abandon(errno);
     if (!UnixSocket::writeAll(fd, bytes.constData(), bytes.size()))
         return abandon(errno);
@@ -79,12 +63,21 @@ bool replaceByNewFile(const QString& path, const QByteArray& bytes, const Fail& 
     if (::close(fd) != 0) {
         const int saved = errno;
         ::unlink(temp.constData());
-        return fail(reason(saved));
+        return fail(SafeFile::reason(saved));
     }
-    if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
+    const QByteArray native = QFile::encodeName(dest);
+    if (::rename(temp.constData(), native.constData()) != 0) {
         const int saved = errno;
         ::unlink(temp.constData());
-        return fail(reason(saved));
+        return fail(SafeFile::reason(saved));
+    }
+    // The new name is on the disk once the folder is.
+    const QByteArray folder = QFile::encodeName(QFileInfo(dest).absolutePath());
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        if (::fsync(dir) != 0 && errno != EINVAL)
+            qCWarning(lcSafeFile) << "folder not synced after a save:" << folder << std::strerror(errno);
+        ::close(dir);
     }
     return true;
 }
@@ -92,6 +85,59 @@ bool replaceByNewFile(const QString& path, const QByteArray& bytes, const Fail& 
 } // namespace
 
 namespace SafeFile {
+
+QString reason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM: return QStringLiteral("keine Berechtigung");
+    case ENOSPC: return QStringLiteral("kein Platz auf dem Datenträger");
+    case EDQUOT: return QStringLiteral("Kontingent erschöpft");
+    case EROFS: return QStringLiteral("der Datenträger ist nur lesbar");
+    case EISDIR: return QStringLiteral("dort liegt ein Ordner");
+    case ENOTDIR: return QStringLiteral("ein Teil des Pfads ist kein Ordner");
+    case ENOENT: return QStringLiteral("der Ordner fehlt");
+    case EFBIG: return QStringLiteral("die Datei wäre zu gross");
+    case ENAMETOOLONG: return QStringLiteral("der Name ist zu lang");
+    case ELOOP: return QStringLiteral("zu viele symbolische Verknüpfungen");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("zu viele offene Dateien");
+    case ENOMEM: return QStringLiteral("zu wenig Arbeitsspeicher");
+    case EIO: return QStringLiteral("Ein-/Ausgabefehler des Datenträgers");
+    case EBUSY:
+    case ETXTBSY: return QStringLiteral("die Datei ist in Gebrauch");
+    case EXDEV: return QStringLiteral("Ziel auf einem anderen Datenträger");
+    case EEXIST: return QStringLiteral("dort liegt schon eine Datei");
+    default:
+        return QStringLiteral("Fehler des Dateisystems (Nr. %1: %2)").arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
+QString reasonIn(const QString& error)
+{
+    static const QString marker = QStringLiteral("» lässt sich nicht schreiben: ");
+    const qsizetype at = error.lastIndexOf(marker);
+    return at < 0 ? error : error.mid(at + marker.size());
+}
+
+QString finalTarget(const QString& path)
+{
+    QString current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return current;
+        const QByteArray native = QFile::encodeName(current);
+        char buffer[4096];
+        const ssize_t n = ::readlink(native.constData(), buffer, sizeof buffer - 1);
+        if (n <= 0)
+            return current;
+        buffer[n] = '\0';
+        const QString target = QFile::decodeName(buffer);
+        current = QDir::isAbsolutePath(target) ? target : QDir(info.path()).filePath(target);
+    }
+    return current;
+}
 
 QString asideName(const QString& path, const QDateTime& now)
 {
@@ -129,49 +175,83 @@ bool isProtected(const QString& path)
     return protectedPaths().contains(key(path));
 }
 
-bool write(const QString& path, const QByteArray& bytes, QString* error, Links links)
+bool write(const QString& path, const QByteArray& bytes, QString* error, Links links, NewFile newFile)
 {
     auto fail = [error, &path](const QString& why) {
         if (error)
             *error = QStringLiteral("«") + path + QStringLiteral("» lässt sich nicht schreiben: ") + why;
         return false;
     };
-    if (isProtected(path)) {
-        if (error)
-            *error = QStringLiteral("Die Datei liess sich nicht lesen und wird nicht überschrieben: ") + path;
-        return false;
-    }
+    if (isProtected(path))
+        return fail(QStringLiteral("sie liess sich nicht lesen und wird nicht überschrieben"));
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        if (error)
-            *error = QStringLiteral("Ordner lässt sich nicht anlegen: ") + folder;
-        return false;
+        const int saved = errno;
+        return fail(QStringLiteral("der Ordner lässt sich nicht anlegen, ")
+                    + (saved == EEXIST ? QStringLiteral("an seiner Stelle liegt eine Datei") : reason(saved)));
     }
+    const mode_t fresh = newFile == NewFile::document ? 0644 : 0600;
     const QByteArray native = QFile::encodeName(path);
     struct stat link {};
     if (links == Links::replaceLink && ::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode))
-        return replaceByNewFile(path, bytes, fail);
+        return writeBeside(path, ".new-", bytes, fresh, nullptr, fail);
+    const QString target = finalTarget(path);
     struct stat old {};
-    const bool existed = ::stat(native.constData(), &old) == 0;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(reason(file));
-    // Run as root (sudo), a user's file stays the user's.
-    if (existed && ::geteuid() == 0)
-        (void)::fchown(file.handle(), old.st_uid, old.st_gid);
-    // QSaveFile copies the mode of a file it replaces; a new one would get
-    // the umask's 0644.
-    if (!existed && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        return fail(reason(file));
+    const bool existed = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+    // An existing file keeps its mode; a new one gets its own, not the umask's.
+    return writeBeside(target, ".", bytes, existed ? (old.st_mode & 07777) : fresh, existed ? &old : nullptr, fail);
+}
+
+bool copyNew(const QString& from, const QString& to, int mode, QString* error)
+{
+    auto fail = [error](const QString& path, const char* what, int code) {
+        if (error)
+            *error = QStringLiteral("«") + path + QStringLiteral("» lässt sich nicht ") + QLatin1String(what)
+                + QStringLiteral(": ") + reason(code);
+        return false;
+    };
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat source {};
+    if (in < 0)
+        return fail(from, "lesen", errno);
+    if (::fstat(in, &source) != 0 || !S_ISREG(source.st_mode)) {
+        const int saved = errno != 0 ? errno : EINVAL;
+        ::close(in);
+        return fail(from, "lesen", saved);
     }
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = reason(file);
-        file.cancelWriting();
-        return fail(why);
+    const QByteArray target = QFile::encodeName(to);
+    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode) & 07777);
+    if (out < 0) {
+        const int saved = errno;
+        ::close(in);
+        return fail(to, "schreiben", saved);
     }
-    if (!file.commit())
-        return fail(reason(file));
+    auto abandon = [&](const QString& path, const char* what, int code) {
+        ::close(in);
+        ::close(out);
+        ::unlink(target.constData());
+        return fail(path, what, code);
+    };
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return abandon(from, "lesen", errno);
+        if (n == 0)
+            break;
+        if (!UnixSocket::writeAll(out, buffer.constData(), n))
+            return abandon(to, "schreiben", errno);
+    }
+    if (::fchmod(out, mode_t(mode) & 07777) != 0 || ::fsync(out) != 0)
+        return abandon(to, "schreiben", errno);
+    ::close(in);
+    if (::close(out) != 0) {
+        const int saved = errno;
+        ::unlink(target.constData());
+        return fail(to, "schreiben", saved);
+    }
     return true;
 }
 
@@ -182,8 +262,8 @@ int removeLeftovers(const QString& path, int minAgeSeconds)
     const QString name = file.fileName();
     if (name.isEmpty())
         return 0;
-    // The six letters and digits of QSaveFile's named temporary (where the
-    // file system has no unnamed ones) and of mkostemp.
+    // The six letters and digits of mkostemp (and of the named temporaries
+    // earlier versions left).
     static const QRegularExpression temporary(QStringLiteral("^\\.(new-)?[A-Za-z0-9]{6}$"));
     const QStringList candidates = folder.entryList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
     const qint64 now = QDateTime::currentSecsSinceEpoch();

@@ -38,19 +38,46 @@ enum class Links {
     replaceLink,
 };
 
+/// Who may read a file write() makes new.
+enum class NewFile {
+    /// 0600: the program's files hold private data.
+    privateFile,
+    /// 0644: a document the user saved, readable as their others are.
+    document,
+};
+
 /// Writes the bytes as the whole file, atomically (a temporary in the same
-/// folder, flushed, then renamed over the old file). Creates the parent
-/// folder. An existing file keeps its mode (and owner, where allowed); a new
+/// folder, every byte written, synced, then renamed over the old file; a
+/// short write, a full disk, a failed sync or rename fails the save).
+/// Creates the parent folder. An existing file keeps its mode (and owner, where allowed); a new
 /// one gets 0600, as the program's files hold private data, and so does a
 /// file that replaces a link. On failure the old file is intact and error
-/// holds a German reason.
+/// holds a German sentence: "«<path>» lässt sich nicht schreiben: <reason>".
 bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr,
-           Links links = Links::followTarget);
+           Links links = Links::followTarget, NewFile newFile = NewFile::privateFile);
+
+/// The cause of a failed file operation in German words ("kein Platz auf dem
+/// Datenträger", "Kontingent erschöpft", "keine Berechtigung" …).
+QString reason(int error);
+
+/// The reason alone of a write() error, for a sentence that names what was
+/// not saved itself; any other text as it is.
+QString reasonIn(const QString& error);
+
+/// The file a chain of symbolic links at the path ends at (the path itself
+/// when it is none); also a target that does not exist yet.
+QString finalTarget(const QString& path);
+
+/// Copies the regular file `from` to the new file `to` with the permission
+/// bits `mode`, never over anything at `to` (a link there included), every
+/// byte written and synced; on failure nothing stays at `to` and error holds
+/// a German sentence ("«<to>» lässt sich nicht schreiben: <reason>", or
+/// "… lesen" for the source).
+bool copyNew(const QString& from, const QString& to, int mode, QString* error = nullptr);
 
 /// A write never finished (the program killed during it) leaves its temporary
-/// beside the file: "<name>.XXXXXX" of an atomic save where the file system
-/// has no unnamed temporaries, or "<name>.new-XXXXXX" of one that replaced a
-/// link (a whole copy of the data each, which nothing would remove). Removes those of
+/// beside the file: "<name>.XXXXXX" of an atomic save, or "<name>.new-XXXXXX"
+/// of one that replaced a link (a whole copy of the data each, which nothing would remove). Removes those of
 /// ours not changed for `minAgeSeconds` (a write under way changes its
 /// temporary all the time); returns how many went.
 int removeLeftovers(const QString& path, int minAgeSeconds = 60);

@@ -1,5 +1,6 @@
 #include "core/save_report.h"
 
+#include "core/safe_file.h"
 #include "core/toasts.h"
 
 #include <QHash>
@@ -21,16 +22,30 @@ void attempt(const QString& label, const std::function<bool()>& save)
 
 void attempt(const QString& label, const std::function<bool()>& save, const QDateTime& now)
 {
-    if (save())
-        return;
+    attemptSaying(label, [&save](QString*) { return save(); }, now);
+}
+
+bool attemptSaying(const QString& label, const std::function<bool(QString* error)>& save)
+{
+    return attemptSaying(label, save, QDateTime::currentDateTimeUtc());
+}
+
+bool attemptSaying(const QString& label, const std::function<bool(QString* error)>& save, const QDateTime& now)
+{
+    QString error;
+    if (save(&error))
+        return true;
+    const QString reason = SafeFile::reasonIn(error);
     auto& shown = lastShown();
     const auto it = shown.constFind(label);
     if (it != shown.constEnd() && it.value().msecsTo(now) < 60'000)
-        return;
+        return false;
     shown.insert(label, now);
-    Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"),
-                       label + QStringLiteral(" konnte nicht gespeichert werden"), true),
-                 8);
+    QString text = label + QStringLiteral(" konnte nicht gespeichert werden");
+    if (!reason.isEmpty())
+        text += QStringLiteral(": ") + reason;
+    Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), text, true), 8);
+    return false;
 }
 
 void resetForTesting() { lastShown().clear(); }

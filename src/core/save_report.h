@@ -21,6 +21,13 @@ void attempt(const QString& label, const std::function<bool()>& save);
 /// The same with an injected clock, for tests.
 void attempt(const QString& label, const std::function<bool()>& save, const QDateTime& now);
 
+/// The same for a save that says why it failed, in the words of
+/// SafeFile::write's error: the toast then reads "<label> konnte nicht
+/// gespeichert werden: <reason>" (the reason alone, SafeFile::reasonIn).
+/// True when the save succeeded.
+bool attemptSaying(const QString& label, const std::function<bool(QString* error)>& save);
+bool attemptSaying(const QString& label, const std::function<bool(QString* error)>& save, const QDateTime& now);
+
 /// Forgets every throttle entry (tests only).
 void resetForTesting();
 

@@ -2,6 +2,7 @@
 
 #include "core/notices.h"
 #include "core/toasts.h"
+#include "full_disk.h"
 #include "unprivileged.h"
 
 #include <QDir>
@@ -10,7 +11,10 @@
 #include <QProcess>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +46,17 @@ bool noticeMentions(const QString& text)
     return false;
 }
 
+/// Runs helperLeavesStoreOpen in a process of its own; true once it ended well.
+bool helperRan()
+{
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUELLIX_HELPER"), QStringLiteral("1"));
+    helper.setProcessEnvironment(env);
+    helper.start(QCoreApplication::applicationFilePath(), {QStringLiteral("helperLeavesStoreOpen")});
+    return helper.waitForFinished(30'000) && helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0;
+}
+
 } // namespace
 
 class TestDefaults final : public QObject {
@@ -65,6 +80,9 @@ private Q_SLOTS:
     void staleLockIsTakenOver();
     void filesArePrivate();
     void changesMadeWithoutEventLoopReachTheFile();
+    void aFifoSwappedInBlocksNothing();
+    void aFullDiskKeepsTheSettings();
+    void anotherWritersChangesAreKept();
     void helperLeavesStoreOpen();
 };
 
@@ -321,7 +339,7 @@ void TestDefaults::writeFailureIsReportedAndRetried()
     QVERIFY(::chmod(QFile::encodeName(Defaults::directory()).constData(), 0500) == 0);
     d.set(QStringLiteral("b"), 2);
     QVERIFY(!d.sync());
-    QCOMPARE(toasts, QStringList{QStringLiteral("Die Einstellungsdatei konnte nicht gespeichert werden")});
+    QCOMPARE(toasts, QStringList{QStringLiteral("Die Einstellungsdatei konnte nicht gespeichert werden: keine Berechtigung")});
     // Once the folder may be written again, the next write goes through and
     // brings the change that failed.
     QVERIFY(::chmod(QFile::encodeName(Defaults::directory()).constData(), 0700) == 0);
@@ -374,15 +392,86 @@ void TestDefaults::changesMadeWithoutEventLoopReachTheFile()
 {
     // The helper sets a value in a store it never closes and ends without
     // running an event loop, as the self test's suite does.
-    QProcess helper;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUELLIX_HELPER"), QStringLiteral("1"));
-    helper.setProcessEnvironment(env);
-    helper.start(QCoreApplication::applicationFilePath(), {QStringLiteral("helperLeavesStoreOpen")});
-    QVERIFY(helper.waitForFinished(30'000));
-    QCOMPARE(helper.exitCode(), 0);
+    QVERIFY(helperRan());
     Defaults d(QStringLiteral("left.open"));
     QCOMPARE(d.string(QStringLiteral("k")), std::optional<QString>(QStringLiteral("geschrieben")));
+}
+
+void TestDefaults::aFifoSwappedInBlocksNothing()
+{
+    // A regular file when the store opens; a FIFO by the time it writes.
+    Defaults d(QStringLiteral("swapped"));
+    d.set(QStringLiteral("a"), 1);
+    QVERIFY(d.sync());
+    const QByteArray native = QFile::encodeName(d.filePath());
+    QVERIFY(::unlink(native.constData()) == 0 && ::mkfifo(native.constData(), 0600) == 0);
+    // Whoever opens the FIFO to read waits for a writer: one comes after a
+    // while and lets such a reader go.
+    std::thread unblock([&native] {
+        for (int i = 0; i < 30; ++i) {
+            ::usleep(100'000);
+            const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                (void)!::write(fd, "{}", 2);
+                ::close(fd);
+                return;
+            }
+        }
+    });
+    QStringList toasts;
+    Toasts::setPresenter([&](const Toast& toast, double) { toasts << toast.text; });
+    d.set(QStringLiteral("b"), 2);
+    QElapsedTimer clock;
+    clock.start();
+    const bool written = d.sync();
+    const qint64 took = clock.elapsed();
+    unblock.join();
+    Toasts::setPresenter({});
+    QVERIFY(!written);
+    QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+    struct stat info {};
+    QVERIFY(::lstat(native.constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+    QCOMPARE(toasts, QStringList{QStringLiteral("Die Einstellungsdatei konnte nicht gespeichert werden: an ihrer Stelle liegt "
+                                                "keine gewöhnliche Datei")});
+    QCOMPARE(d.integer(QStringLiteral("b")), 2);
+    QVERIFY(::unlink(native.constData()) == 0);
+}
+
+void TestDefaults::aFullDiskKeepsTheSettings()
+{
+    QUELLIX_RUN_ON_FULL_DISK(256);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(FullDisk::folder()));
+    QStringList toasts;
+    Toasts::setPresenter([&](const Toast& toast, double) { toasts << toast.text; });
+    Defaults d(QStringLiteral("full"));
+    d.set(QStringLiteral("city"), QStringLiteral("Zürich"));
+    QVERIFY(d.sync());
+    const QByteArray before = readAll(d.filePath());
+    QVERIFY(FullDisk::fill(FullDisk::folder()));
+    d.set(QStringLiteral("city"), QStringLiteral("Basel"));
+    QVERIFY(!d.sync());
+    QCOMPARE(readAll(d.filePath()), before);
+    QCOMPARE(toasts, QStringList{QStringLiteral("Die Einstellungsdatei konnte nicht gespeichert werden: kein Platz auf dem Datenträger")});
+    // Room again: the change that failed is written with the next one.
+    QVERIFY(QFile::remove(FullDisk::folder() + QStringLiteral("/fill")));
+    QVERIFY(d.sync());
+    Toasts::setPresenter({});
+    QVERIFY(readAll(d.filePath()).contains("Basel"));
+}
+
+void TestDefaults::anotherWritersChangesAreKept()
+{
+    // Another process (a helper run of this test) writes the same suite
+    // between two writes of ours: both keys end in the file.
+    Defaults d(QStringLiteral("shared.suite"));
+    d.set(QStringLiteral("ours"), 1);
+    QVERIFY(d.sync());
+    QVERIFY(helperRan());
+    d.set(QStringLiteral("ours"), 2);
+    QVERIFY(d.sync());
+    Defaults again(QStringLiteral("shared.suite"));
+    QCOMPARE(again.integer(QStringLiteral("ours")), 2);
+    QCOMPARE(again.string(QStringLiteral("theirs")), std::optional<QString>(QStringLiteral("geschrieben")));
 }
 
 void TestDefaults::helperLeavesStoreOpen()
@@ -391,6 +480,9 @@ void TestDefaults::helperLeavesStoreOpen()
         QSKIP("runs as the helper of changesMadeWithoutEventLoopReachTheFile");
     auto* store = new Defaults(QStringLiteral("left.open"));
     store->set(QStringLiteral("k"), QStringLiteral("geschrieben"));
+    // The suite another test writes too.
+    Defaults shared(QStringLiteral("shared.suite"));
+    shared.set(QStringLiteral("theirs"), QStringLiteral("geschrieben"));
 }
 
 QTEST_GUILESS_MAIN(TestDefaults)

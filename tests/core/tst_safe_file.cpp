@@ -1,6 +1,7 @@
 #include "core/defaults.h"
 #include "core/json_file.h"
 #include "core/safe_file.h"
+#include "full_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,6 +61,9 @@ private Q_SLOTS:
     void takenAsideNameNeverOverwrites();
     void writeKeepsModeAndLinks();
     void renameNeverReplaces();
+    void fullDiskKeepsTheOldFile_data();
+    void fullDiskKeepsTheOldFile();
+    void copyNewLeavesNothingCut();
 };
 
 void TestSafeFile::setAsideMovesOnce()
@@ -166,6 +170,72 @@ void TestSafeFile::renameNeverReplaces()
     QVERIFY(SafeFile::renameNoReplace(a, b));
     QCOMPARE(readAll(b), QByteArray("a"));
     QVERIFY(!QFileInfo::exists(a));
+}
+
+void TestSafeFile::fullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("throughLink");
+    // Below and above the 16 KiB a buffered writer holds back until the end.
+    QTest::newRow("small") << 300 << false;
+    QTest::newRow("large") << 64 * 1024 << false;
+    QTest::newRow("through a link") << 300 << true;
+}
+
+void TestSafeFile::fullDiskKeepsTheOldFile()
+{
+    QUELLIX_RUN_ON_FULL_DISK(256);
+    QFETCH(int, size);
+    QFETCH(bool, throughLink);
+    const QString folder = FullDisk::folder();
+    const QString file = folder + QStringLiteral("/today.json");
+    const QString path = throughLink ? folder + QStringLiteral("/link.json") : file;
+    const QByteArray old = R"({"tasks":["eins","zwei"]})";
+    QVERIFY(SafeFile::write(file, old));
+    if (throughLink)
+        QVERIFY(QFile::link(file, path));
+    QVERIFY(FullDisk::fill(folder));
+
+    QString error;
+    QVERIFY(!SafeFile::write(path, QByteArray(size, 'x'), &error));
+    QCOMPARE(readAll(file), old);
+    QCOMPARE(error, QStringLiteral("«") + path + QStringLiteral("» lässt sich nicht schreiben: kein Platz auf dem Datenträger"));
+    QCOMPARE(SafeFile::reasonIn(error), QStringLiteral("kein Platz auf dem Datenträger"));
+    // Nothing of the attempt is left to take the place the user needs.
+    QStringList expected{QStringLiteral("fill"), QStringLiteral("today.json")};
+    if (throughLink)
+        expected.insert(1, QStringLiteral("link.json"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
+
+    // With room again, the save goes through.
+    QVERIFY(QFile::remove(folder + QStringLiteral("/fill")));
+    QVERIFY2(SafeFile::write(path, QByteArray(size, 'x'), &error), qPrintable(error));
+    QCOMPARE(readAll(file), QByteArray(size, 'x'));
+}
+
+void TestSafeFile::copyNewLeavesNothingCut()
+{
+    QUELLIX_RUN_ON_FULL_DISK(256);
+    QTemporaryDir elsewhere;
+    const QString app = elsewhere.filePath(QStringLiteral("Tool.AppImage"));
+    QVERIFY(writeAll(app, QByteArray(96 * 1024, 'a')));
+    const QString folder = FullDisk::folder();
+    const QString taken = folder + QStringLiteral("/taken");
+    QVERIFY(writeAll(taken, "mine"));
+    QString error;
+    QVERIFY(!SafeFile::copyNew(app, taken, 0700, &error));
+    QCOMPARE(SafeFile::reasonIn(error), QStringLiteral("dort liegt schon eine Datei"));
+    QCOMPARE(readAll(taken), QByteArray("mine"));
+    // Larger than the room left: nothing of it stays.
+    QVERIFY(writeAll(folder + QStringLiteral("/fill"), QByteArray(200 * 1024, 'f')));
+    const QString copy = folder + QStringLiteral("/copy");
+    QVERIFY(!SafeFile::copyNew(app, copy, 0700, &error));
+    QCOMPARE(SafeFile::reasonIn(error), QStringLiteral("kein Platz auf dem Datenträger"));
+    QVERIFY(!QFileInfo::exists(copy));
+    QVERIFY(QFile::remove(folder + QStringLiteral("/fill")));
+    QVERIFY2(SafeFile::copyNew(app, copy, 0700, &error), qPrintable(error));
+    QCOMPARE(readAll(copy), QByteArray(96 * 1024, 'a'));
+    QCOMPARE(modeOf(copy), 0700);
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)

@@ -8,6 +8,7 @@ class TestSaveReport final : public QObject {
 private Q_SLOTS:
     void init();
     void throttlePerLabel();
+    void failureNamesItsReason();
 
 private:
     QList<std::pair<Toast, double>> m_shown;
@@ -45,6 +46,19 @@ void TestSaveReport::throttlePerLabel()
     SaveReport::attempt(QStringLiteral("Heute"), fail, t0.addSecs(60));
     QCOMPARE(m_shown.size(), 3);
     QVERIFY(m_shown[2].first.id != m_shown[0].first.id);
+}
+
+void TestSaveReport::failureNamesItsReason()
+{
+    // The reason alone of a write's error: the label says what was not saved.
+    QVERIFY(!SaveReport::attemptSaying(QStringLiteral("Notizblock"), [](QString* error) {
+        *error = QStringLiteral("«/home/anna/.local/share/Quellix/scratchpad.json» lässt sich nicht schreiben: kein Platz "
+                                "auf dem Datenträger");
+        return false;
+    }));
+    QVERIFY(SaveReport::attemptSaying(QStringLiteral("Heute"), [](QString*) { return true; }));
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown[0].first.text, QStringLiteral("Notizblock konnte nicht gespeichert werden: kein Platz auf dem Datenträger"));
 }
 
 QTEST_GUILESS_MAIN(TestSaveReport)

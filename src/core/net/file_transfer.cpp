@@ -332,6 +332,11 @@ void FileTransfer::run(Job& job)
         curl_slist_free_all(headers);
         job.curl = nullptr;
     }
+    // A saved answer counts once its bytes are on the disk.
+    if (job.fd >= 0 && job.error == Http::Error::None && ::fsync(job.fd) != 0) {
+        job.error = Http::Error::File;
+        job.detail = QString::fromLocal8Bit(std::strerror(errno));
+    }
     if (job.fd >= 0 && ::close(job.fd) != 0 && job.error == Http::Error::None) {
         job.error = Http::Error::File;
         job.detail = QString::fromLocal8Bit(std::strerror(errno));

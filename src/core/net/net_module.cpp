@@ -15,6 +15,8 @@
 #include <QNetworkRequest>
 #include <QThreadStorage>
 
+#include <unistd.h>
+
 namespace {
 
 /// Takes no cookie: no request of the program carries another's state.
@@ -251,7 +253,9 @@ private:
         reply.detail = m_detail;
         reply.body = std::move(m_body);
         if (m_file.isOpen() || !m_request.saveTo.isEmpty()) {
-            const bool keep = m_file.isOpen() && m_file.flush() && reply.ok() && successStatus(reply.status);
+            // Kept once every byte is on the disk.
+            const bool keep = m_file.isOpen() && m_file.flush() && ::fsync(m_file.handle()) == 0 && reply.ok()
+                && successStatus(reply.status);
             if (m_file.isOpen())
                 m_file.close();
             if (!keep)

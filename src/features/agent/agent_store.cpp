@@ -340,34 +340,23 @@ void AgentStore::refreshHookStatus()
 
 void AgentStore::installHooks()
 {
-    const QString path = Paths::claudeSettings();
-    bool ok = false;
-    ClaudeHooks::Failure failure = ClaudeHooks::Failure::unexpectedHooksShape;
-    QString error;
-    if (auto settings = ClaudeHooks::read(path, &failure)) {
-        if (auto changed = ClaudeHooks::install(*settings, Paths::executable(), &failure)) {
-            ok = ClaudeHooks::write(*changed, path, &error, &failure);
-            if (!ok)
-                qCWarning(lcAgent) << "hooks not installed:" << error;
-        }
-    }
-    setLastError(ok ? std::nullopt : std::optional<QString>(ClaudeHooks::description(failure, error)));
-    refreshHookStatus();
+    const QString self = Paths::executable();
+    changeHooks([&self](const QJsonObject& settings, ClaudeHooks::Failure* why) { return ClaudeHooks::install(settings, self, why); });
 }
 
 void AgentStore::removeHooks()
 {
-    const QString path = Paths::claudeSettings();
-    bool ok = false;
+    const QString self = Paths::executable();
+    changeHooks([&self](const QJsonObject& settings, ClaudeHooks::Failure* why) { return ClaudeHooks::remove(settings, why, self); });
+}
+
+void AgentStore::changeHooks(const ClaudeHooks::Edit& edit)
+{
     ClaudeHooks::Failure failure = ClaudeHooks::Failure::unexpectedHooksShape;
     QString error;
-    if (auto settings = ClaudeHooks::read(path, &failure)) {
-        if (auto changed = ClaudeHooks::remove(*settings, &failure, Paths::executable())) {
-            ok = ClaudeHooks::write(*changed, path, &error, &failure);
-            if (!ok)
-                qCWarning(lcAgent) << "hooks not removed:" << error;
-        }
-    }
+    const bool ok = ClaudeHooks::change(Paths::claudeSettings(), edit, &error, &failure);
+    if (!ok)
+        qCWarning(lcAgent) << "hooks not changed:" << error;
     setLastError(ok ? std::nullopt : std::optional<QString>(ClaudeHooks::description(failure, error)));
     refreshHookStatus();
 }
@@ -458,11 +447,10 @@ void AgentStore::record(const QString& sessionID, const TokenUsage& usage)
     setHistory(AgentHistory::adding(AgentHistoryEntry(*it, now()), m_history));
     const QList<AgentHistoryEntry> snapshot = m_history;
     const QString path = historyPath();
-    SaveReport::attempt(QStringLiteral("Claude-Verlauf"), [snapshot, path] {
-        QString error;
-        const bool ok = JSONFile<QList<AgentHistoryEntry>>(path).save(snapshot, &error);
+    SaveReport::attemptSaying(QStringLiteral("Claude-Verlauf"), [snapshot, path](QString* error) {
+        const bool ok = JSONFile<QList<AgentHistoryEntry>>(path).save(snapshot, error);
         if (!ok)
-            qCWarning(lcAgent) << "history not saved:" << error;
+            qCWarning(lcAgent) << "history not saved:" << *error;
         return ok;
     });
     Q_EMIT turnRecorded(sessionID);

@@ -5,6 +5,7 @@
 #include "features/agent/rules/agent_history.h"
 #include "features/agent/rules/agent_model.h"
 #include "features/agent/rules/hook_protocol.h"
+#include "features/agent/service/hook_installer.h"
 #include "kit/token_usage.h"
 
 #include <QDateTime>
@@ -171,6 +172,8 @@ private:
     void setServerRunning(bool value);
     void setHookFlags(bool installed, bool outdated);
     void setLastError(const std::optional<QString>& error);
+    /// Edits the agent's settings file once, as it stands, and says how it went.
+    void changeHooks(const ClaudeHooks::Edit& edit);
     void setFilesForClaude(const QList<QUrl>& files);
     void setHistory(const QList<AgentHistoryEntry>& history);
     QString historyPath() const;

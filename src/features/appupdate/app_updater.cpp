@@ -3,6 +3,7 @@
 #include "core/app_relaunch.h"
 #include "core/paths.h"
 #include "core/prefs.h"
+#include "core/safe_file.h"
 #include "core/toasts.h"
 #include "features/appupdate/rules/app_update_plan.h"
 #include "features/appupdate/service/update_install.h"
@@ -289,9 +290,11 @@ void AppUpdater::unpackAndSwap(const QString& work, const QString& zip, const QS
             // Copied first, so that the file checked is the file unpacked.
             archive = work + QStringLiteral("/update.zip");
             signatureFile = work + QStringLiteral("/update.zip.minisig");
-            if (QFileInfo(zip).size() > UpdateInstall::maxArchiveBytes || !QFile::copy(zip, archive))
+            // A synced copy: a full disk fails here, not as a cut archive later.
+            if (QFileInfo(zip).size() > UpdateInstall::maxArchiveBytes || !SafeFile::copyNew(zip, archive, 0600))
                 return UpdateInstall::Outcome{{}, UpdateInstall::description(UpdateInstall::Failure::unpack)};
-            QFile::copy(signature, signatureFile);
+            // A signature that did not come along fails the check below, with its own words.
+            (void)SafeFile::copyNew(signature, signatureFile, 0600);
         }
         const QByteArray signatureText = readSmall(signatureFile, maxSignatureBytes).toUtf8();
         return UpdateInstall::install(archive, signatureText, key, work, root);

@@ -1,10 +1,12 @@
 #include "features/capture/image_edit_engine.h"
 
+#include "core/safe_file.h"
+
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QPainter>
-#include <QSaveFile>
 
 namespace {
 
@@ -21,6 +23,14 @@ QFont watermarkFont(int pointSize)
 }
 
 } // namespace
+
+QString ImageEditEngine::description(Error error, const QString& reason)
+{
+    QString text = description(error);
+    if (!reason.isEmpty() && text.endsWith(QLatin1Char('.')))
+        text = text.chopped(1) + QStringLiteral(": ") + reason + QLatin1Char('.');
+    return text;
+}
 
 QString ImageEditEngine::description(Error error)
 {
@@ -101,16 +111,21 @@ std::variant<QImage, ImageEditEngine::Error> ImageEditEngine::render(const QImag
     return canvas;
 }
 
-std::optional<ImageEditEngine::Error> ImageEditEngine::save(const QImage& image, const QString& path)
+std::optional<ImageEditEngine::Error> ImageEditEngine::save(const QImage& image, const QString& path, QString* reason)
 {
-    QSaveFile file(path);
-    if (image.isNull() || !file.open(QIODevice::WriteOnly))
+    if (image.isNull())
         return Error::writeFailed;
-    if (!image.save(&file, "PNG")) {
-        file.cancelWriting();
+    // Encoded whole first, then written and checked down to the disk: a full
+    // disk must fail the save, not leave a cut picture under the name.
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return Error::writeFailed;
+    QString error;
+    if (!SafeFile::write(path, png, &error, SafeFile::Links::followTarget, SafeFile::NewFile::document)) {
+        if (reason)
+            *reason = SafeFile::reasonIn(error);
         return Error::writeFailed;
     }
-    if (!file.commit())
-        return Error::writeFailed;
     return std::nullopt;
 }

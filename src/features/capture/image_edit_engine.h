@@ -18,6 +18,8 @@ namespace ImageEditEngine {
 enum class Error { unreadable, emptyCrop, tooLarge, writeFailed };
 /// The German sentence shown for an error.
 QString description(Error error);
+/// The sentence with the cause of a failed write at its end.
+QString description(Error error, const QString& reason);
 
 /// The file decoded once and upright (its orientation applied), as the
 /// editor shows it and the renderer paints on it; refuses pictures whose
@@ -30,8 +32,9 @@ std::variant<QImage, Error> render(const QImage& source, const ImageEditPlan& pl
 std::variant<QImage, Error> render(const QString& path, const ImageEditPlan& plan);
 
 /// Writes the picture as PNG at the path, replacing the file there only once
-/// the new one is complete; on failure the old file is untouched.
-std::optional<Error> save(const QImage& image, const QString& path);
+/// the new one is on the disk; on failure the old file is untouched and
+/// `reason` says why in German.
+std::optional<Error> save(const QImage& image, const QString& path, QString* reason = nullptr);
 
 } // namespace ImageEditEngine
 

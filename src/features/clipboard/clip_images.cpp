@@ -1,5 +1,7 @@
 #include "features/clipboard/clip_images.h"
 
+#include "core/paths.h"
+#include "core/safe_file.h"
 #include "kit/clipboard_formats.h"
 
 #include <QBuffer>
@@ -9,8 +11,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLoggingCategory>
-#include <QSaveFile>
-#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -77,12 +77,7 @@ bool privateFolder(const QByteArray& path)
 
 QString ClipImageFolder::root()
 {
-    // The cache is on disk: pictures in the runtime folder (a memory file
-    // system) would cost as much memory as keeping them decoded.
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (base.isEmpty())
-        base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return base + QStringLiteral("/quellix-clipboard");
+    return Paths::clipboardPictures();
 }
 
 void ClipImageFolder::removeLeftovers()
@@ -131,6 +126,11 @@ ClipImageFolder::ClipImageFolder()
         QDir(QFile::decodeName(name)).removeRecursively();
         return;
     }
+    struct stat st {};
+    if (::lstat(name.constData(), &st) == 0) {
+        m_inode = st.st_ino;
+        m_device = st.st_dev;
+    }
     m_path = QFile::decodeName(name);
 }
 
@@ -142,14 +142,23 @@ ClipImageFolder::~ClipImageFolder()
         ::close(m_lock);
 }
 
+bool ClipImageFolder::present() const
+{
+    struct stat st {};
+    return !m_path.isEmpty() && ::lstat(QFile::encodeName(m_path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && st.st_ino == m_inode && st.st_dev == m_device;
+}
+
 std::optional<QString> ClipImageFolder::write(const QUuid& id, const QByteArray& bytes) const
 {
-    if (m_path.isEmpty())
+    // A folder taken away (moved to the Trash) is not made again here: it
+    // would have no lock, and the next start would not know it as ours.
+    if (!present())
         return std::nullopt;
     const QString file = m_path + QLatin1Char('/') + id.toString(QUuid::WithoutBraces);
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        qCWarning(lcClipboard) << "copied picture not kept:" << out.errorString();
+    QString error;
+    if (!SafeFile::write(file, bytes, &error)) {
+        qCWarning(lcClipboard) << "copied picture not kept:" << error;
         return std::nullopt;
     }
     return file;

@@ -65,10 +65,13 @@ public:
     ClipImageFolder& operator=(const ClipImageFolder&) = delete;
 
     bool valid() const { return !m_path.isEmpty(); }
+    /// Whether the folder made is still there (not moved or removed since).
+    bool present() const;
     QString path() const { return m_path; }
 
-    /// Writes (or replaces) the bytes of the picture `id`; its file, or
-    /// nothing when it could not be written.
+    /// Writes (or replaces) the bytes of the picture `id`, checked down to
+    /// the disk; its file, or nothing when it could not be written or the
+    /// folder is gone.
     std::optional<QString> write(const QUuid& id, const QByteArray& bytes) const;
     /// The bytes of a picture's file; nothing when it is gone.
     static std::optional<QByteArray> read(const QString& file);
@@ -80,6 +83,8 @@ public:
 
 private:
     QString m_path;
+    quint64 m_inode = 0;
+    quint64 m_device = 0;
     int m_lock = -1;
 };
 

@@ -181,7 +181,9 @@ void ClipboardHistory::takeImage(const ClipboardOffer& offer, ClipList& list)
     const QSize size = ClipImages::size(offer.image);
     if (size.width() <= 0)
         return;
-    if (!m_folder)
+    // A folder that is gone (cleaned away while the history ran) is replaced
+    // by a new one: the pictures it held are gone with it.
+    if (!m_folder || !m_folder->present())
         m_folder = std::make_unique<ClipImageFolder>();
     const ClipItem item = list.addImage(QStringLiteral("Bild %1 × %2").arg(size.width()).arg(size.height()), m_now());
     // The bytes go to the folder at once: the history holds no picture in
@@ -218,7 +220,7 @@ void ClipboardHistory::imagePrepared(const QUuid& id, const QString& file, const
         return;
     it->size = prepared.size.isValid() ? prepared.size : it->size;
     it->thumbnail = prepared.thumbnail;
-    if (!prepared.png.isEmpty() && m_folder && m_folder->write(id, prepared.png))
+    if (!prepared.png.isEmpty() && m_folder && m_folder->write(id, prepared.png) == std::optional<QString>(file))
         it->format = QString::fromLatin1(ClipboardFormats::png);
     Q_EMIT imagesChanged();
 }
@@ -395,8 +397,8 @@ void ClipboardHistory::loadPinned()
 void ClipboardHistory::persistPinned()
 {
     const QList<ClipItem> pinned = m_list.pinned();
-    SaveReport::attempt(saveLabel(), [this, &pinned] {
-        if (!JSONFile<QList<ClipItem>>(m_file).save(pinned))
+    SaveReport::attemptSaying(saveLabel(), [this, &pinned](QString* error) {
+        if (!JSONFile<QList<ClipItem>>(m_file).save(pinned, error))
             return false;
         // Pinned texts are often secrets (IBANs, passwords): owner only,
         // also for a file that came with other rights from a backup.

@@ -381,7 +381,7 @@ void WindowManager::persist()
 {
     const JSONFile<QList<WindowLayout>> file(m_path);
     const QList<WindowLayout> now = m_layouts;
-    SaveReport::attempt(QStringLiteral("Fensteranordnungen"), [&file, &now] { return file.save(now); });
+    SaveReport::attemptSaying(QStringLiteral("Fensteranordnungen"), [&file, &now](QString* error) { return file.save(now, error); });
 }
 
 void WindowManager::setLayouts(const QList<WindowLayout>& layouts)

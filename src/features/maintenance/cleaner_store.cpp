@@ -48,7 +48,8 @@ QList<MaintenanceFile> CleanerStore::findOld(const QStringList& roots, const QDa
                                                        QDir::Name);
         for (const QString& name : names) {
             const QString item = QDir::cleanPath(root) + QLatin1Char('/') + name;
-            if (!MaintenanceRules::isCleanerCandidate(item, roots))
+            // What the running program uses is not old, whatever its dates.
+            if (!MaintenanceRules::isCleanerCandidate(item, roots) || MaintenanceFiles::isOwnCache(item))
                 continue;
             const std::optional<MaintenanceFile> file = MaintenanceFiles::inspect(item);
             if (file && file->complete && (!file->modified.isValid() || file->modified < cutOff))
@@ -112,7 +113,7 @@ void CleanerStore::trashSelected()
     TrashMoves moves;
     for (const MaintenanceFile& f : chosen) {
         const QStringList roots = m_roots();
-        bool allowed = MaintenanceRules::isCleanerCandidate(f.path, roots);
+        bool allowed = MaintenanceRules::isCleanerCandidate(f.path, roots) && !MaintenanceFiles::isOwnCache(f.path);
         if (allowed) {
             // Through a link the parent may now lie elsewhere than the roots.
             const QString parent = MaintenanceFiles::resolved(QFileInfo(f.path).absolutePath());

@@ -147,8 +147,11 @@ QString DiskImageInstaller::copyWithoutReplacing(const QString& app, const QStri
     const QString staging =
         QDir(folder).filePath(QStringLiteral(".quellix-install-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
     QString error;
-    if (!QFile::copy(app, staging))
-        error = QStringLiteral("Die Datei liess sich nicht kopieren.");
+    QString why;
+    // Every byte on the disk before the app takes its name: a full disk
+    // leaves no cut app behind.
+    if (!SafeFile::copyNew(app, staging, 0700, &why))
+        error = QStringLiteral("Die Datei liess sich nicht kopieren: %1.").arg(SafeFile::reasonIn(why));
     else if (!QFile::setPermissions(staging, QFile::permissions(app) | QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                  | QFileDevice::ExeOwner))
         error = QStringLiteral("Die Rechte der Kopie lassen sich nicht setzen.");

@@ -2,7 +2,9 @@
 
 #include "core/paths.h"
 #include "core/prefs.h"
+#include "core/safe_file.h"
 #include "core/sound_gate.h"
+#include "core/unix_socket.h"
 #include "features/capture/service/capture_files.h"
 #include "features/meeting/service/meeting_apps.h"
 #include "platform/audio_server.h"
@@ -319,10 +321,8 @@ void MeetingService::commit(const QString& words, const QString& speaker)
     const TranscriptLine line{double(m_started->msecsTo(m_parts.now())) / 1000.0, speaker, words};
     m_lines.append(line);
     m_live.clear();
-    if (m_recovery.isOpen()) {
-        m_recovery.write(MeetingNote::recoveryLine(line));
-        m_recovery.flush();
-    }
+    if (m_recovery.isOpen())
+        appendRecovery(MeetingNote::recoveryLine(line));
     Q_EMIT changed();
 }
 
@@ -451,8 +451,15 @@ void MeetingService::openRecovery()
         qCWarning(lcMeeting) << "no recovery file:" << m_recovery.errorString();
         return;
     }
-    m_recovery.write(MeetingNote::recoveryHeader(*m_started));
-    m_recovery.flush();
+    appendRecovery(MeetingNote::recoveryHeader(*m_started));
+}
+
+void MeetingService::appendRecovery(const QByteArray& bytes)
+{
+    // Unbuffered, so that a line is in the file as it is said, and a full
+    // disk is seen at once. The lines stay in memory for the note itself.
+    if (!UnixSocket::writeAll(m_recovery.handle(), bytes.constData(), bytes.size()))
+        qCWarning(lcMeeting) << "recovery file not written:" << SafeFile::reason(errno);
 }
 
 void MeetingService::closeRecovery(bool remove)

@@ -126,6 +126,7 @@ private:
     void addNote(const QString& markdownPath, const QDateTime& start, const QList<TranscriptLine>& lines);
     void openRecovery();
     void closeRecovery(bool remove);
+    void appendRecovery(const QByteArray& bytes);
     void setMessage(const QString& message);
     void setLive(const QString& live);
 

@@ -113,7 +113,7 @@ void SnippetService::load()
 void SnippetService::save()
 {
     const JSONFile<QList<Snippet>> file(m_parts.file);
-    SaveReport::attempt(QStringLiteral("Textbausteine"), [&] { return file.save(m_snippets); });
+    SaveReport::attemptSaying(QStringLiteral("Textbausteine"), [&](QString* error) { return file.save(m_snippets, error); });
 }
 
 std::optional<QString> SnippetService::add(const QString& trigger, const QString& text)

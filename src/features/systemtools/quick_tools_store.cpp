@@ -179,5 +179,5 @@ void QuickToolsStore::setMessage(const QString& message)
 
 void QuickToolsStore::save()
 {
-    SaveReport::attempt(saveLabel(), [this] { return m_file.save(m_favorites); });
+    SaveReport::attemptSaying(saveLabel(), [this](QString* error) { return m_file.save(m_favorites, error); });
 }

@@ -336,18 +336,16 @@ bool TodayStore::write(QString* error)
     // must not undo the restore.
     if (Backup::restoreCompleted()) {
         if (error)
-            *error = QStringLiteral("Eine Sicherung wurde eben zurückgeladen.");
+            *error = QStringLiteral("eine Sicherung wurde eben zurückgeladen");
         return false;
     }
-    bool ok = false;
-    SaveReport::attempt(kSaveLabel, [this, &ok, error] {
-        QString why;
-        ok = JSONFile<TodayData>(m_path).save(m_data, &why);
-        if (!ok)
-            qCWarning(lcToday) << "today.json not saved:" << why;
+    const bool ok = SaveReport::attemptSaying(kSaveLabel, [this, error](QString* why) {
+        const bool saved = JSONFile<TodayData>(m_path).save(m_data, why);
+        if (!saved)
+            qCWarning(lcToday) << "today.json not saved:" << *why;
         if (error)
-            *error = why;
-        return ok;
+            *error = *why;
+        return saved;
     });
     if (ok)
         Q_EMIT saved();

@@ -99,7 +99,7 @@ void Scratchpad::update(const std::optional<QString>& title, const std::optional
 void Scratchpad::save()
 {
     m_debounce.stop();
-    SaveReport::attempt(QStringLiteral("Notizblock"), [this] { return m_file.save(m_notes); });
+    SaveReport::attemptSaying(QStringLiteral("Notizblock"), [this](QString* error) { return m_file.save(m_notes, error); });
 }
 
 void Scratchpad::removeCurrent()
@@ -135,5 +135,10 @@ void Scratchpad::exportCurrent()
     const auto target = m_parts.chooseFile();
     if (!target)
         return;
-    SaveReport::attempt(QStringLiteral("Notiz-Export"), [&] { return SafeFile::write(*target, text.toUtf8()); });
+    SaveReport::attemptSaying(QStringLiteral("Notiz-Export"),
+                              [&](QString* error) {
+                                  // A document of the user's, readable as their others are.
+                                  return SafeFile::write(*target, text.toUtf8(), error, SafeFile::Links::followTarget,
+                                                         SafeFile::NewFile::document);
+                              });
 }

@@ -13,12 +13,10 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 
+#include "full_disk.h"
 #include "unprivileged.h"
 
 #include <QSet>
-
-#include <cerrno>
-#include <cstring>
 
 #include <sys/stat.h>
 
@@ -385,8 +383,8 @@ private Q_SLOTS:
         QVERIFY(!ClaudeHooks::write(installed, path, &error, &failure));
         QCOMPARE(failure, ClaudeHooks::Failure::backupFailed);
         QCOMPARE(ClaudeHooks::description(failure, error),
-                 QStringLiteral("Die Sicherungskopie von settings.json liess sich nicht anlegen (")
-                     + QString::fromLocal8Bit(std::strerror(EACCES)) + QStringLiteral("); settings.json wurde nicht verändert."));
+                 QStringLiteral("Die Sicherungskopie von settings.json liess sich nicht anlegen (keine Berechtigung); "
+                                "settings.json wurde nicht verändert."));
         QCOMPARE(readFile(path), seed);
 
         // With the backup there, the file itself cannot be replaced.
@@ -512,6 +510,82 @@ private Q_SLOTS:
             ::chmod(QFile::encodeName(path).constData(), 0600);
             QCOMPARE(readFile(path), content);
         }
+    }
+
+    void fullDiskLeavesTheFileByteForByte_data()
+    {
+        QTest::addColumn<bool>("backupThere");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("connected before") << true
+                                          << QStringLiteral("settings.json liess sich nicht schreiben (kein Platz auf dem "
+                                                            "Datenträger) und ist unverändert.");
+        QTest::newRow("first connection") << false
+                                          << QStringLiteral("Die Sicherungskopie von settings.json liess sich nicht anlegen "
+                                                            "(kein Platz auf dem Datenträger); settings.json wurde nicht verändert.");
+    }
+    void fullDiskLeavesTheFileByteForByte()
+    {
+        QUELLIX_RUN_ON_FULL_DISK(256);
+        QFETCH(bool, backupThere);
+        QFETCH(QString, said);
+        const QString folder = FullDisk::folder() + QStringLiteral("/claude");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/settings.json");
+        const QByteArray users = "{\n  \"model\": \"opus\",\n  \"permissions\": {\"allow\": [\"Bash(ls:*)\"]}\n}\n";
+        QVERIFY(writeFile(path, users, 0640));
+        if (backupThere)
+            QVERIFY(writeFile(folder + QStringLiteral("/settings.json.quellix-backup"), users, 0640));
+        const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QVERIFY(FullDisk::fill(FullDisk::folder()));
+
+        QString error;
+        ClaudeHooks::Failure failure = ClaudeHooks::Failure::unparsable;
+        QVERIFY(!ClaudeHooks::change(
+            path, [](const QJsonObject& settings, ClaudeHooks::Failure* why) { return ClaudeHooks::install(settings, kExe, why); },
+            &error, &failure));
+        QCOMPARE(ClaudeHooks::description(failure, error), said);
+        QCOMPARE(readFile(path), users);
+        QCOMPARE(modeOf(path), 0640);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), before);
+    }
+
+    void editsTheFileAsItStandsWhenWritten_data()
+    {
+        QTest::addColumn<QByteArray>("meanwhile");
+        QTest::addColumn<bool>("written");
+        // The agent saves its settings while the change is being made.
+        QTest::newRow("another key") << QByteArray(R"({"model":"opus","theme":"dark"})") << true;
+        // By then the file is no object: nothing replaces it.
+        QTest::newRow("no object any more") << QByteArray("[1, 2]") << false;
+        QTest::newRow("no JSON any more") << QByteArray("{\"model\": ") << false;
+    }
+    void editsTheFileAsItStandsWhenWritten()
+    {
+        QFETCH(QByteArray, meanwhile);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.json");
+        QVERIFY(writeFile(path, R"({"model":"opus"})", 0600));
+        int edits = 0;
+        ClaudeHooks::Failure failure = ClaudeHooks::Failure::writeFailed;
+        const bool ok = ClaudeHooks::change(
+            path,
+            [&](const QJsonObject& settings, ClaudeHooks::Failure* why) {
+                if (edits++ == 0)
+                    writeFile(path, meanwhile, 0600);
+                return ClaudeHooks::install(settings, kExe, why);
+            },
+            nullptr, &failure);
+        QCOMPARE(ok, written);
+        if (!written) {
+            QCOMPARE(readFile(path), meanwhile);
+            QVERIFY(failure == ClaudeHooks::Failure::notJSONObject || failure == ClaudeHooks::Failure::unparsable);
+            return;
+        }
+        QCOMPARE(edits, 2);
+        const QJsonObject now = *ClaudeHooks::read(path);
+        QCOMPARE(now.value("theme").toString(), QStringLiteral("dark"));
+        QVERIFY(ClaudeHooks::isInstalled(now, kExe));
     }
 };
 

@@ -142,7 +142,7 @@ private Q_SLOTS:
         answers.save = picture(dir, QStringLiteral("locked/old.png"), QSize(4, 4));
         QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         view.save();
-        QTRY_COMPARE(view.message(), QStringLiteral("Die Datei konnte nicht gesichert werden."));
+        QTRY_COMPARE(view.message(), QStringLiteral("Die Datei konnte nicht gesichert werden: keine Berechtigung."));
         QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(QImage(answers.save).size(), QSize(4, 4));
     }

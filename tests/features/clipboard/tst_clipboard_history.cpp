@@ -1,4 +1,5 @@
 #include "clipboard_fixture.h"
+#include "full_disk.h"
 
 #include "core/json_file.h"
 #include "kit/clipboard_formats.h"
@@ -27,6 +28,16 @@ QByteArray picture(int w, int h, const char* format)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
+}
+
+/// A PNG picture on the clipboard.
+ClipboardOffer pngOffer(int w, int h)
+{
+    ClipboardOffer image;
+    image.kind = ClipboardOffer::Kind::image;
+    image.image = picture(w, h, "PNG");
+    image.imageFormat = QStringLiteral("image/png");
+    return image;
 }
 
 QByteArray record(const QString& text)
@@ -151,6 +162,57 @@ private Q_SLOTS:
         QCOMPARE(other.toasts.last().text, QStringLiteral("Das Bild ist nicht mehr da."));
         other.history->stop();
         QVERIFY(!QFileInfo::exists(QFileInfo(theirs).path()));
+    }
+
+    void aFolderTakenAwayIsMadeAnew()
+    {
+        QTemporaryDir cache;
+        const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", cacheBefore); });
+        ClipboardFixture f(QStringLiteral("gone"));
+        f.history->start();
+        f.watch->offer(pngOffer(640, 480));
+        const QString first = f.history->images().value(f.history->list().items.first().id).file;
+        const QString folder = QFileInfo(first).path();
+        // Moved to the Trash (a cleaner) while the history runs.
+        QTemporaryDir trash;
+        const QString moved = trash.filePath(QStringLiteral("moved"));
+        QVERIFY(QDir().rename(folder, moved));
+
+        f.watch->offer(pngOffer(320, 200));
+        QCOMPARE(f.history->list().items.size(), 2);
+        const QString second = f.history->images().value(f.history->list().items.first().id).file;
+        const QFileInfo made(QFileInfo(second).path());
+        QVERIFY(made.filePath() != folder);
+        QCOMPARE(made.path(), ClipImageFolder::root());
+        QCOMPARE(made.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther), QFileDevice::Permissions());
+        QVERIFY(QFileInfo::exists(made.filePath() + QStringLiteral("/.lock")));
+        QCOMPARE(f.history->copy(f.history->list().items.first()), ClipboardHistory::CopyResult::copied);
+        QCOMPARE(f.watch->written->data(QStringLiteral("image/png")), picture(320, 200, "PNG"));
+        // What was moved is left where it went; the new folder goes with the history.
+        QVERIFY(QFileInfo::exists(moved + QLatin1Char('/') + QFileInfo(first).fileName()));
+        QVERIFY(!QFileInfo::exists(folder));
+        f.history->stop();
+        QVERIFY(!QFileInfo::exists(made.filePath()));
+    }
+
+    void aFullDiskKeepsNoCutPicture()
+    {
+        QUELLIX_RUN_ON_FULL_DISK(256);
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(FullDisk::folder() + QStringLiteral("/cache")));
+        ClipboardFixture f(QStringLiteral("full"));
+        f.history->start();
+        f.watch->offer(pngOffer(640, 480));
+        QCOMPARE(f.history->list().items.size(), 1);
+        const QString folder = QFileInfo(f.history->images().value(f.history->list().items.first().id).file).path();
+        QVERIFY(FullDisk::fill(FullDisk::folder()));
+        // A picture that does not fit is not listed, and nothing of it stays.
+        f.watch->offer(pngOffer(320, 200));
+        QCOMPARE(f.history->list().items.size(), 1);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2); // the lock and the first picture
+        QCOMPARE(f.history->copy(f.history->list().items.first()), ClipboardHistory::CopyResult::copied);
+        QCOMPARE(f.watch->written->data(QStringLiteral("image/png")), picture(640, 480, "PNG"));
     }
 
     void copyBack()

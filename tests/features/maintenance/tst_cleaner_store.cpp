@@ -70,6 +70,9 @@ private Q_SLOTS:
         QVERIFY(write(cache("fresh/x"), 9000));
         QVERIFY(write(state("same-b"), 10000));
         QVERIFY(QDir().mkpath(cache("empty")));
+        // Quellix's own, which the running program uses: never offered.
+        QVERIFY(write(cache("quellix-clipboard/a1b2c3/picture"), 40000));
+        QVERIFY(write(cache("quellix/runtime/lock"), 100));
         QVERIFY(write(m_outside + QStringLiteral("/keep/precious"), 300000));
         // Links out of an item and a link standing for an item.
         QVERIFY(link(m_outside + QStringLiteral("/keep"), cache("big/out")));

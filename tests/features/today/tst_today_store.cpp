@@ -296,7 +296,9 @@ private Q_SLOTS:
         s->addTask(QStringLiteral("bleibt"));
         s->saveNow();
         QCOMPARE(m_toasts.size(), 1);
-        QCOMPARE(m_toasts.at(0).text, QStringLiteral("Heute konnte nicht gespeichert werden"));
+        // With its reason, in German.
+        QCOMPARE(m_toasts.at(0).text, QStringLiteral("Heute konnte nicht gespeichert werden: der Ordner lässt sich nicht "
+                                                     "anlegen, an seiner Stelle liegt eine Datei"));
         QVERIFY(m_toasts.at(0).warm);
         QCOMPARE(s->data().tasks.size(), 1);
         // The next change tries again; the toast comes once a minute at most.

@@ -1,3 +1,4 @@
+#include "full_disk.h"
 #include "x11_tools.h"
 
 #include <QDir>
@@ -106,8 +107,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(today) && QDir().mkdir(today));
         r = intent({QStringLiteral("task"), QStringLiteral("--title"), QStringLiteral("Brot")});
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.err.startsWith(QStringLiteral("«Brot» liess sich nicht sichern und steht nicht auf der Liste.")),
-                 qPrintable(r.err));
+        QCOMPARE(r.err, QStringLiteral("«Brot» wurde nicht gesichert: dort liegt ein Ordner. Die Aufgabe steht nicht auf der Liste.\n"));
         QVERIFY(r.out.isEmpty());
         QVERIFY(QDir().rmdir(today));
 
@@ -132,6 +132,66 @@ private Q_SLOTS:
         QVERIFY(!r.err.contains(QStringLiteral("libQt6Gui")) && !r.err.contains(QStringLiteral("libQt6Widgets")));
         QVERIFY(!r.err.contains(QStringLiteral("libquellix_gui")));
         X11Tools::endAll({&app, &model});
+    }
+
+    void aFullDiskConfirmsNoTaskAndKeepsTheOthers()
+    {
+        // The data folder on a small file system of its own, full after
+        // five tasks.
+        QUELLIX_RUN_ON_FULL_DISK(4096);
+        const QString data = FullDisk::folder() + QStringLiteral("/data");
+        QVERIFY(QDir().mkpath(data));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APP_DATA"), data);
+        QProcess app;
+        const auto start = [&] {
+            app.setProcessEnvironment(env);
+            app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+            return app.waitForStarted();
+        };
+        const auto add = [&env](const QString& title) { return intent({QStringLiteral("task"), QStringLiteral("--title"), title}, env); };
+        const auto titles = [&data] {
+            QFile f(data + QStringLiteral("/today.json"));
+            const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            QStringList found;
+            for (int i = 1; i <= 7; ++i)
+                if (bytes.contains(QStringLiteral("voll-task-%1").arg(i).toUtf8()))
+                    found << QString::number(i);
+            return found;
+        };
+        QVERIFY(start());
+        Result r;
+        // The bus name is taken once the program has wired its services.
+        QVERIFY2(X11Tools::waitFor([&] { return (r = add(QStringLiteral("voll-task-1"))).status == 0; }, patience), qPrintable(r.err));
+        for (int i = 2; i <= 5; ++i) {
+            r = add(QStringLiteral("voll-task-%1").arg(i));
+            QCOMPARE(r.out, QStringLiteral("«voll-task-%1» ist auf der Liste.\n").arg(i));
+        }
+        QCOMPARE(titles(), (QStringList{"1", "2", "3", "4", "5"}));
+        QFile today(data + QStringLiteral("/today.json"));
+        QVERIFY(today.open(QIODevice::ReadOnly));
+        const QByteArray five = today.readAll();
+        today.close();
+
+        QVERIFY(FullDisk::fill(FullDisk::folder()));
+        r = add(QStringLiteral("voll-task-6"));
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, QStringLiteral("«voll-task-6» wurde nicht gesichert: kein Platz auf dem Datenträger. Die Aufgabe steht "
+                                       "nicht auf der Liste.\n"));
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(today.open(QIODevice::ReadOnly));
+        QCOMPARE(today.readAll(), five);
+        today.close();
+        X11Tools::endAll({&app});
+
+        // Room again and a new start: the five are there, the sixth never was.
+        QVERIFY(QFile::remove(FullDisk::folder() + QStringLiteral("/fill")));
+        QVERIFY(start());
+        QVERIFY2(X11Tools::waitFor([&] { return (r = add(QStringLiteral("voll-task-7"))).status == 0; }, patience), qPrintable(r.err));
+        QCOMPARE(titles(), (QStringList{"1", "2", "3", "4", "5", "7"}));
+        QVERIFY(QDir(data).entryList({QStringLiteral("today.json.unreadable-*")}).isEmpty());
+        X11Tools::endAll({&app});
     }
 };
 

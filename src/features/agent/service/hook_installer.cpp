@@ -1,6 +1,7 @@
 #include "features/agent/service/hook_installer.h"
 
 #include "core/safe_file.h"
+#include "core/unix_socket.h"
 #include "features/agent/rules/json_in_place.h"
 #include "features/agent/service/bounded_read.h"
 
@@ -84,64 +85,16 @@ std::optional<QString> unquoteSingle(QStringView word)
     return out;
 }
 
-struct FileState {
-    bool exists = false;
-    mode_t mode = 0600;
-    uid_t uid = 0;
-    gid_t gid = 0;
-};
-
-FileState stateOf(const QByteArray& path)
+/// The file's permission bits, 0600 when it cannot be read.
+mode_t modeOf(const QByteArray& path)
 {
-    FileState s;
     struct stat st {};
-    if (::stat(path.constData(), &st) == 0) {
-        s.exists = true;
-        s.mode = st.st_mode & 0777;
-        s.uid = st.st_uid;
-        s.gid = st.st_gid;
-    }
-    return s;
-}
-
-/// Follows a chain of symlinks at the path itself (folders on the way need no
-/// care: a rename inside the final folder works through them).
-QString finalTarget(const QString& path)
-{
-    QString current = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        const QFileInfo info(current);
-        if (!info.isSymLink())
-            return current;
-        const QByteArray native = QFile::encodeName(current);
-        char buffer[4096];
-        const ssize_t n = ::readlink(native.constData(), buffer, sizeof buffer - 1);
-        if (n <= 0)
-            return current;
-        buffer[n] = '\0';
-        const QString target = QFile::decodeName(buffer);
-        current = QDir::isAbsolutePath(target) ? target : QDir(info.path()).filePath(target);
-    }
-    return current;
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    return ::stat(path.constData(), &st) == 0 ? (st.st_mode & 0777) : mode_t(0600);
 }
 
 QString systemError()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return SafeFile::reason(errno);
 }
 
 /// Creates the backup once, never over anything that already has its name
@@ -155,7 +108,7 @@ bool writeBackup(const QString& backupPath, const QByteArray& content, mode_t mo
             *error = systemError();
         return false;
     }
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && UnixSocket::writeAll(fd, content.constData(), content.size()) && ::fsync(fd) == 0;
     if (::close(fd) != 0)
         ok = false;
     if (!ok) {
@@ -379,19 +332,12 @@ std::optional<QJsonObject> install(const QJsonObject& settings, const QString& e
     return cleaned;
 }
 
-std::optional<QJsonObject> read(const QString& path, Failure* failure)
+namespace {
+
+/// The settings as an object, decoded from the bytes of the file; nothing
+/// (with the failure) for broken JSON or another top level.
+std::optional<QJsonObject> decode(const QByteArray& bytes, Failure* failure)
 {
-    const BoundedRead::Result file = BoundedRead::whole(path, longestSettings);
-    if (file.status == BoundedRead::Status::missing)
-        return QJsonObject();
-    if (file.status != BoundedRead::Status::ok) {
-        // A file we cannot read is not an empty one: writing "our" version
-        // of it would replace everything the user has there.
-        if (failure)
-            *failure = Failure::unreadable;
-        return std::nullopt;
-    }
-    const QByteArray& bytes = file.bytes;
     if (bytes.isEmpty())
         return QJsonObject();
     QJsonParseError parseError{};
@@ -409,54 +355,110 @@ std::optional<QJsonObject> read(const QString& path, Failure* failure)
     return doc.object();
 }
 
-bool write(const QJsonObject& settings, const QString& path, QString* error, Failure* failure)
+/// The file's bytes once: empty for a missing file, nothing for one that
+/// exists but cannot be read (never taken for an empty one).
+std::optional<QByteArray> readBytes(const QString& path, bool* exists, Failure* failure)
 {
-    const QString target = finalTarget(path);
-    const QByteArray nativeTarget = QFile::encodeName(target);
-    const FileState state = stateOf(nativeTarget);
-
-    QByteArray current;
-    if (state.exists) {
-        const BoundedRead::Result file = BoundedRead::whole(target, longestSettings);
-        if (file.status != BoundedRead::Status::ok) {
-            if (error)
-                *error = QStringLiteral("Die Einstellungsdatei lässt sich nicht lesen");
-            if (failure)
-                *failure = Failure::unreadable;
-            return false;
-        }
-        current = file.bytes;
-        std::optional<QJsonObject> old;
-        if (current.isEmpty()) {
-            old = QJsonObject();
-        } else {
-            const QJsonDocument doc = QJsonDocument::fromJson(current);
-            if (doc.isObject())
-                old = doc.object();
-        }
-        if (old && *old == settings)
-            return true;
+    const BoundedRead::Result file = BoundedRead::whole(path, longestSettings);
+    *exists = file.status != BoundedRead::Status::missing;
+    if (file.status == BoundedRead::Status::missing)
+        return QByteArray();
+    if (file.status != BoundedRead::Status::ok) {
+        if (failure)
+            *failure = Failure::unreadable;
+        return std::nullopt;
     }
+    return file.bytes;
+}
 
+} // namespace
+
+std::optional<QJsonObject> read(const QString& path, Failure* failure)
+{
+    bool exists = false;
+    const auto bytes = readBytes(path, &exists, failure);
+    if (!bytes)
+        return std::nullopt;
+    return decode(*bytes, failure);
+}
+
+namespace {
+
+/// What one read of the file gives: its bytes and the text to replace them.
+struct Plan {
+    bool exists = false;
+    QByteArray current;
+    QByteArray next;
+    bool unchanged = false;
+};
+
+std::optional<Plan> plan(const QString& target, const Edit& edit, QString* error, Failure* failure)
+{
+    Plan out;
+    const auto current = readBytes(target, &out.exists, failure);
+    if (!current) {
+        if (error)
+            *error = QStringLiteral("Die Einstellungsdatei lässt sich nicht lesen");
+        return std::nullopt;
+    }
+    out.current = *current;
+    const auto old = decode(out.current, failure);
+    if (!old)
+        return std::nullopt;
+    const auto settings = edit(*old, failure);
+    if (!settings)
+        return std::nullopt;
+    out.unchanged = out.exists && *settings == *old;
+    if (out.unchanged)
+        return out;
+    // The text as it is with only what changes written anew; a file that is
+    // new or empty has nothing of the user's to keep.
+    if (out.current.isEmpty()) {
+        out.next = QJsonDocument(*settings).toJson(QJsonDocument::Indented);
+        return out;
+    }
+    const auto edited = JsonInPlace::rewrite(out.current, *settings);
+    if (!edited) {
+        if (error)
+            *error = QStringLiteral("die Änderung liess sich nicht in den bestehenden Text einfügen");
+        if (failure)
+            *failure = Failure::writeFailed;
+        return std::nullopt;
+    }
+    out.next = *edited;
+    return out;
+}
+
+} // namespace
+
+bool change(const QString& path, const Edit& edit, QString* error, Failure* failure)
+{
     const auto fail = [failure](Failure why) {
         if (failure)
             *failure = why;
         return false;
     };
-    // The text as it is with only what changes written anew; a file that is
-    // new, empty or no JSON object has nothing of the user's to keep.
-    QByteArray bytes;
-    const QJsonDocument currentDoc = QJsonDocument::fromJson(current);
-    if (state.exists && currentDoc.isObject()) {
-        const auto edited = JsonInPlace::rewrite(current, settings);
-        if (!edited) {
-            if (error)
-                *error = QStringLiteral("die Änderung liess sich nicht in den bestehenden Text einfügen");
-            return fail(Failure::writeFailed);
-        }
-        bytes = *edited;
-    } else {
-        bytes = QJsonDocument(settings).toJson(QJsonDocument::Indented);
+    const QString target = SafeFile::finalTarget(path);
+    // The change is made from, and edited into, the very bytes the new file
+    // replaces: when the agent or the user saved the file meanwhile, it is
+    // made anew from what the file holds then, never from an older copy.
+    std::optional<Plan> chosen;
+    for (int round = 0; round < 3 && !chosen; ++round) {
+        Failure why = Failure::unreadable;
+        auto next = plan(target, edit, error, &why);
+        if (!next)
+            return fail(why);
+        if (next->unchanged)
+            return true;
+        bool stillThere = false;
+        const auto now = readBytes(target, &stillThere, &why);
+        if (now && *now == next->current && stillThere == next->exists)
+            chosen = std::move(next);
+    }
+    if (!chosen) {
+        if (error)
+            *error = QStringLiteral("die Datei ändert sich gerade laufend");
+        return fail(Failure::writeFailed);
     }
 
     for (const QString& folder : {QFileInfo(target).absolutePath(), QFileInfo(path).absolutePath()}) {
@@ -467,24 +469,29 @@ bool write(const QJsonObject& settings, const QString& path, QString* error, Fai
         }
     }
 
-    if (state.exists) {
+    if (chosen->exists) {
         const QString backup = QDir(QFileInfo(path).absolutePath()).filePath(QString::fromLatin1(backupName));
         struct stat st {};
         const bool backupExists = ::lstat(QFile::encodeName(backup).constData(), &st) == 0;
-        if (!backupExists && !writeBackup(backup, current, state.mode, error))
+        if (!backupExists && !writeBackup(backup, chosen->current, modeOf(QFile::encodeName(target)), error))
             return fail(Failure::backupFailed);
     }
 
-    QString why;
-    if (!SafeFile::write(target, bytes, &why)) {
-        qCWarning(lcHooks) << "agent settings not written:" << why;
+    QString saveError;
+    if (!SafeFile::write(target, chosen->next, &saveError)) {
+        qCWarning(lcHooks) << "agent settings not written:" << saveError;
         // The file's name is the user's already; the reason alone completes the sentence.
-        const QString prefix = QStringLiteral("«") + target + QStringLiteral("» lässt sich nicht schreiben: ");
         if (error)
-            *error = why.startsWith(prefix) ? why.mid(prefix.size()) : why;
+            *error = SafeFile::reasonIn(saveError);
         return fail(Failure::writeFailed);
     }
     return true;
+}
+
+bool write(const QJsonObject& settings, const QString& path, QString* error, Failure* failure)
+{
+    return change(path, [&settings](const QJsonObject&, Failure*) { return std::optional<QJsonObject>(settings); }, error,
+                  failure);
 }
 
 } // namespace ClaudeHooks

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 QUELLIX_EXPORT_BEGIN
@@ -109,7 +110,21 @@ inline constexpr const char* backupName = "settings.json.quellix-backup";
 /// atomically, keeping the target's mode (0600 for a new file). A file that
 /// exists but cannot be read is never replaced. False on failure, with the
 /// reason (for description()) in `error`; the file is then unchanged.
+/// A file that is not a JSON object (or not JSON) is refused and stays.
 bool write(const QJsonObject& settings, const QString& path, QString* error = nullptr, Failure* failure = nullptr);
+
+/// Makes the settings the edit gives from those the file holds (nothing,
+/// with the failure set, when it cannot).
+using Edit = std::function<std::optional<QJsonObject>(const QJsonObject& current, Failure* failure)>;
+
+/// Reads the file, edits what it holds and writes the result as write()
+/// does, into the very text it read; when the file changed between the read
+/// and the write, the edit is made anew from what it holds then (a few
+/// times), so that no change of the agent's or the user's is undone by an
+/// older copy. Refuses a file that cannot be
+/// read or is not a JSON object at that moment; false with the failure (and
+/// a write's reason in `error`), the file then unchanged.
+bool change(const QString& path, const Edit& edit, QString* error = nullptr, Failure* failure = nullptr);
 
 } // namespace ClaudeHooks
 

@@ -69,7 +69,15 @@ AgentTile::AgentTile(AgentStore& agent, std::function<void()> openPanel, QWidget
     QLabel* offer = ContentStyle::text(QStringLiteral("Noch nicht mit Claude Code verbunden."), TypeStyle::islandBody(),
                                        Role::secondary);
     offer->setWordWrap(true);
+    offer->setObjectName(QStringLiteral("offer"));
     connectColumn->addWidget(offer);
+    m_offer = offer;
+    // Where the user pressed «Verbinden», what kept it from working.
+    m_failure = ContentStyle::text(QString(), TypeStyle::islandCaption(), Role::warm);
+    m_failure->setObjectName(QStringLiteral("connectFailure"));
+    m_failure->setWordWrap(true);
+    m_failure->hide();
+    connectColumn->addWidget(m_failure);
     auto* install = new IslandPillButton(QStringLiteral("Verbinden"), IslandPillButton::Kind::primary, m_connect);
     install->setObjectName(QStringLiteral("connect"));
     ControlAction::onClick(install, [this] { m_agent.installHooks(); });
@@ -106,6 +114,7 @@ AgentTile::AgentTile(AgentStore& agent, std::function<void()> openPanel, QWidget
 
     connect(&m_agent, &AgentStore::sessionsChanged, this, &AgentTile::refresh);
     connect(&m_agent, &AgentStore::hooksInstalledChanged, this, &AgentTile::refresh);
+    connect(&m_agent, &AgentStore::lastErrorChanged, this, &AgentTile::refresh);
     connect(&m_agent, &AgentStore::filesForClaudeChanged, this, &AgentTile::refresh);
     ContentStyle::onPaletteChange(this, [this] { refresh(); });
     refresh();
@@ -114,6 +123,10 @@ AgentTile::AgentTile(AgentStore& agent, std::function<void()> openPanel, QWidget
 void AgentTile::refresh()
 {
     if (!m_agent.hooksInstalled()) {
+        const QString failure = m_agent.lastErrorText();
+        m_failure->setText(failure);
+        m_failure->setVisible(!failure.isEmpty());
+        m_offer->setVisible(failure.isEmpty());
         m_pages->setCurrentWidget(m_connect);
         return;
     }

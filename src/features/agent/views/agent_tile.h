@@ -33,6 +33,8 @@ private:
     std::function<void()> m_openPanel;
     QStackedLayout* m_pages = nullptr;
     QWidget* m_connect = nullptr;
+    QLabel* m_offer = nullptr;
+    QLabel* m_failure = nullptr;
     QWidget* m_waiting = nullptr;
     QWidget* m_session = nullptr;
     QLabel* m_project = nullptr;

@@ -61,8 +61,9 @@ bool writeNew(const QString& path, const QByteArray& bytes, mode_t mode)
         }
         done += n;
     }
-    ::fchmod(fd, mode);
-    return ::close(fd) == 0;
+    // On the disk before the update counts as installed.
+    const bool synced = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
 }
 
 /// Copies a tree of folders and regular files; anything else fails.
@@ -84,7 +85,7 @@ bool copyTree(int fromParent, const char* fromName, int toParent, const char* to
                 break;
             ok = n > 0 && ::write(out, buffer, static_cast<size_t>(n)) == n;
         }
-        ok = ok && ::fchmod(out, st.st_mode & 0755) == 0;
+        ok = ok && ::fchmod(out, st.st_mode & 0755) == 0 && ::fsync(out) == 0;
         if (out >= 0)
             ok = ::close(out) == 0 && ok;
         ::close(in);

@@ -1,6 +1,7 @@
 #include "features/capture/service/capture_files.h"
 
 #include "core/safe_file.h"
+#include "core/unix_socket.h"
 #include "features/capture/rules/capture_plan.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <unistd.h>
 
 bool CaptureFiles::taken(const QString& path)
 {
@@ -33,8 +35,10 @@ std::optional<QString> CaptureFiles::saveNew(const QString& folder, const QStrin
     QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".quellix-XXXXXX.part")));
     if (!temp.open())
         return fail(QStringLiteral("In %1 lässt sich nicht schreiben.").arg(folder));
-    if (temp.write(bytes) != bytes.size() || !temp.flush())
-        return fail(QStringLiteral("Die Datei liess sich nicht vollständig schreiben."));
+    // Straight to the descriptor and synced: a full disk fails the save here,
+    // before the file takes its name.
+    if (!UnixSocket::writeAll(temp.handle(), bytes.constData(), bytes.size()) || ::fsync(temp.handle()) != 0)
+        return fail(QStringLiteral("Die Datei liess sich nicht vollständig schreiben: %1.").arg(SafeFile::reason(errno)));
     // A screenshot is an ordinary document of the user, readable as others are.
     temp.setPermissions(privateFile ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                     : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup

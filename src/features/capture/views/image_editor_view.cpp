@@ -326,18 +326,22 @@ void ImageEditorView::save()
     m_saving = true;
     const ImageEditPlan plan = m_plan;
     const QImage original = m_original;
-    auto* watcher = new QFutureWatcher<std::optional<ImageEditEngine::Error>>(this);
-    connect(watcher, &QFutureWatcher<std::optional<ImageEditEngine::Error>>::finished, this, [this, watcher] {
+    // The sentence of a failure, nothing once the picture is on the disk.
+    auto* watcher = new QFutureWatcher<std::optional<QString>>(this);
+    connect(watcher, &QFutureWatcher<std::optional<QString>>::finished, this, [this, watcher] {
         watcher->deleteLater();
         m_saving = false;
-        const std::optional<ImageEditEngine::Error> error = watcher->result();
-        setMessage(error ? ImageEditEngine::description(*error) : QStringLiteral("PNG gesichert."));
+        const std::optional<QString> failed = watcher->result();
+        setMessage(failed ? *failed : QStringLiteral("PNG gesichert."));
     });
-    watcher->setFuture(QtConcurrent::run([original, plan, target]() -> std::optional<ImageEditEngine::Error> {
+    watcher->setFuture(QtConcurrent::run([original, plan, target]() -> std::optional<QString> {
         Rendered r = ImageEditEngine::render(original, plan);
         if (const auto* error = std::get_if<ImageEditEngine::Error>(&r))
-            return *error;
-        return ImageEditEngine::save(std::get<QImage>(r), target);
+            return ImageEditEngine::description(*error);
+        QString reason;
+        if (const auto error = ImageEditEngine::save(std::get<QImage>(r), target, &reason))
+            return ImageEditEngine::description(*error, reason);
+        return std::nullopt;
     }));
     refresh();
 }

@@ -1,9 +1,12 @@
 #include "features/maintenance/service/maintenance_files.h"
 
+#include "core/paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -156,6 +159,18 @@ QStringList cleanerRoots()
 QString resolved(const QString& path)
 {
     return QFileInfo(path).canonicalFilePath();
+}
+
+bool isOwnCache(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    const QString real = resolved(path);
+    const QStringList own = Paths::ownCaches();
+    return std::any_of(own.begin(), own.end(), [&](const QString& folder) {
+        const QString ownClean = QDir::cleanPath(folder);
+        const QString ownReal = resolved(folder);
+        return clean == ownClean || (!real.isEmpty() && (real == ownReal || real == ownClean));
+    });
 }
 
 bool isBelow(const QString& path, const QString& folder)

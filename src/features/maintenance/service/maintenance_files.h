@@ -52,6 +52,10 @@ QString xdgFolder(const char* variable, const QString& fallbackBelowHome);
 /// The cleaner's roots: $XDG_CACHE_HOME and $XDG_STATE_HOME, in that order.
 QStringList cleanerRoots();
 
+/// Whether the item is a folder a running Quellix uses (Paths::ownCaches()),
+/// by its own name or through a link: never offered, never moved.
+bool isOwnCache(const QString& path);
+
 /// `path` with every link resolved; empty when it does not resolve.
 QString resolved(const QString& path);
 /// Whether `path` lies strictly below `folder` (both resolved texts).

@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <unistd.h>
 
 using namespace ZeruEngine;
 using MediaImages::Decoded;
@@ -104,7 +105,8 @@ Result<QUrl> shrink(const QUrl& image, double underMB)
             if (bytes.size() <= *limit) {
                 PendingFile file(image, QStringLiteral("jpg"));
                 QFile out(file.path());
-                if (!file.valid() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
+                if (!file.valid() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()
+                    || ::fsync(out.handle()) != 0)
                     return PendingFile::folderFailure();
                 out.close();
                 return file.commit(image, tag, QStringLiteral("jpg"));

@@ -4,6 +4,7 @@
 // watch face; and the coding agent's tile while no agent runs.
 
 #include "../island_on_screen.h"
+#include "full_disk.h"
 #include "kit/tile_kind.h"
 #include "support/local_http_server.h"
 
@@ -49,6 +50,16 @@ class TstStartTilesX11 final : public QObject, private TilePages {
                              {QStringLiteral("island.clockAnalog"), watchFace}}))
             return {};
         return openPage(page);
+    }
+
+    /// The agent tile's "Verbinden", the accent pill (the link "Panel" is
+    /// accent text, much lower), in the tile's picture.
+    std::optional<QRect> connectButton(const QRect& tile) const
+    {
+        for (const QRect& r : accentAreas(grab().copy(tile)))
+            if (r.height() >= 18 && r.width() > 2 * r.height())
+                return r;
+        return std::nullopt;
     }
 
 private Q_SLOTS:
@@ -107,14 +118,8 @@ private Q_SLOTS:
         const QList<QRect> shown = start(false, TileSet{TileKind::agent}, 2);
         QVERIFY2(shown.size() == 1, qPrintable(describe(shown)));
         const QRect tile = shown.at(0);
-        // Not connected yet: "Verbinden", the accent pill (the link "Panel"
-        // is accent text, much lower).
-        const auto button = [&]() -> std::optional<QRect> {
-            for (const QRect& r : accentAreas(grab().copy(tile)))
-                if (r.height() >= 18 && r.width() > 2 * r.height())
-                    return r;
-            return std::nullopt;
-        };
+        // Not connected yet: "Verbinden", the accent pill.
+        const auto button = [&] { return connectButton(tile); };
         QVERIFY(waitFor([&] { return button().has_value(); }, patience));
         reference(settled([this] { return grab(); }).copy(tile), "agent_connect.png");
         clickAt(onScreen(button()->center() + tile.topLeft()));
@@ -143,6 +148,59 @@ private Q_SLOTS:
         QCOMPARE(lightIn(waiting, title), 0);
         QVERIFY2(waitFor([&] { return lightIn(grab(), title) > 20; }, patience), "no session on the tile");
         reference(settled([this] { return grab(); }).copy(tile), "agent_session.png");
+    }
+
+    void agentTileOnAFullDiskSaysWhy()
+    {
+        // «Verbinden» with the agent's folder on a full disk (connected
+        // once before, so its backup is there): the user's file stays byte
+        // for byte and the tile says why, where the button was pressed.
+        QUELLIX_RUN_ON_FULL_DISK(512);
+        const QString folder = FullDisk::folder() + QStringLiteral("/claude");
+        QVERIFY(QDir().mkpath(folder));
+        const QString settings = folder + QStringLiteral("/settings.json");
+        const QByteArray users = "{\n  \"model\": \"opus\",\n  \"permissions\": {\"allow\": [\"Bash(ls:*)\"]}\n}\n";
+        for (const QString& name : QStringList{settings, settings + QStringLiteral(".quellix-backup")}) {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(users) == users.size());
+        }
+        program = std::make_unique<Program>();
+        program->env.insert(QStringLiteral("APP_CLAUDE_SETTINGS"), settings);
+        QVERIFY(startWithTiles(*program, Tiles::rawValues(TileSet{TileKind::agent})));
+        const QList<QRect> shown = openPage(2);
+        QVERIFY2(shown.size() == 1, qPrintable(describe(shown)));
+        const QRect tile = shown.at(0);
+        const auto button = [&] { return connectButton(tile); };
+        // Coloured text between the header and the button: the offer there
+        // is grey, a failure warm.
+        const auto warmText = [&] {
+            const auto pill = button();
+            if (!pill)
+                return 0;
+            const QImage picture = grab().copy(tile);
+            int n = 0;
+            for (int y = 26; y < pill->top() - 2; ++y)
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QColor c(picture.pixel(x, y));
+                    n += c.hsvSaturationF() > 0.4 && c.valueF() > 0.4;
+                }
+            return n;
+        };
+        QVERIFY(waitFor([&] { return button().has_value(); }, patience));
+        QCOMPARE(warmText(), 0);
+        QVERIFY(FullDisk::fill(FullDisk::folder()));
+        clickAt(onScreen(button()->center() + tile.topLeft()));
+        // Off the button, which looks otherwise under the pointer.
+        pointTo(onScreen(tile.bottomRight() - QPoint(12, 12)));
+        QVERIFY2(waitFor([&] { return warmText() > 40; }, patience), "the tile does not say why");
+        reference(settled([this] { return grab(); }).copy(tile), "agent_connect_failed.png");
+        // Still to connect, and the file as the user wrote it.
+        QVERIFY(button().has_value());
+        QFile after(settings);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), users);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral("settings.json"), QStringLiteral("settings.json.quellix-backup")}));
     }
 };
 
