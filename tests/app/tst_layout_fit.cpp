@@ -25,6 +25,7 @@
 #include "features/island/views/island_root_view.h"
 #include "features/today/shelf.h"
 #include "features/today/today_store.h"
+#include "features/today/views/tasks_card.h"
 #include "features/today/views/today_window.h"
 #include "features/utilities/scratchpad.h"
 #include "features/utilities/scratchpad_view.h"
@@ -37,11 +38,13 @@
 #include "platform/hot_key_session.h"
 #include "settings/settings_page_view.h"
 #include "settings/settings_root.h"
+#include "ui/content_style.h"
 #include "ui/island_theme.h"
 
 #include "support/layout_fit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -54,7 +57,9 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
+#include <QToolTip>
 #include <QUuid>
 
 using LayoutFit::Fit;
@@ -556,6 +561,42 @@ private Q_SLOTS:
         QCOMPARE(shown, titles.size());
         faults << lightScrollBars(page);
         QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+    }
+
+    void shortToolTipsOnOneLine_data()
+    {
+        QTest::addColumn<QString>("tip");
+        const QTimeZone zurich("Europe/Zurich");
+        const QDateTime saturday(QDate(2026, 12, 19), QTime(8, 29), zurich);
+        TaskItem task(QStringLiteral("Zahnarzt anrufen"), saturday);
+        task.remindAt = saturday;
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
+        QTest::newRow("reminder") << TasksCard::reminderHelp(task, zurich);
+        QLocale::setDefault(before);
+        QTest::newRow("button") << QStringLiteral("Spiegel ausschalten");
+        QTest::newRow("appointment") << QStringLiteral("Quartalsplanung mit dem Team Nord");
+    }
+    void shortToolTipsOnOneLine()
+    {
+        // A short help text is read on one line, as the desktop shows it:
+        // not broken after two words ("Erinnerung Sa., / 08:29").
+        QFETCH(QString, tip);
+        QWidget anchor;
+        anchor.resize(40, 40);
+        anchor.show();
+        QToolTip::showText(QPoint(200, 200), ContentStyle::plainToolTip(tip), &anchor);
+        QLabel* label = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible())
+                    label = qobject_cast<QLabel*>(w);
+            return label != nullptr;
+        }, 2000));
+        const int lines = (label->contentsRect().height() + 2) / label->fontMetrics().lineSpacing();
+        keep(label, QStringLiteral("tooltip ") + QString::fromLatin1(QTest::currentDataTag()));
+        QToolTip::hideText();
+        QVERIFY2(lines <= 1, qPrintable(QStringLiteral("«%1» takes %2 lines").arg(tip).arg(lines)));
     }
 
     void appointmentsWithLongTitles()

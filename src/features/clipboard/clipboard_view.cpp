@@ -230,7 +230,7 @@ QWidget* ClipboardView::makeRow(const ClipItem& item)
 {
     auto* row = new ClipRow([this, item] { use(item); });
     row->setObjectName(QStringLiteral("clip:") + item.id.toString(QUuid::WithoutBraces));
-    const QString preview = PlainText::visible(item.preview());
+    const QString preview = PlainText::visible(item.rowText());
     const bool direct = m_prefs.clipboardDirectPaste();
     row->setAccessibleName(preview);
     row->setAccessibleDescription(direct ? QStringLiteral("Einfügen") : QStringLiteral("Kopieren"));
