@@ -119,25 +119,32 @@ QStringList lightScrollBars(QWidget* root)
             if (policy == Qt::ScrollBarAlwaysOff)
                 continue;
         }
-        QImage face(QSize(10, 60), QImage::Format_ARGB32_Premultiplied);
-        face.fill(Qt::transparent);
-        QStyleOptionSlider option;
-        option.initFrom(bar);
-        option.rect = face.rect();
-        option.orientation = Qt::Vertical;
-        option.minimum = 0;
-        option.maximum = 100;
-        option.pageStep = 20;
-        option.subControls = QStyle::SC_All;
-        QPainter painter(&face);
-        bar->style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, bar);
-        painter.end();
+        // The bar as it is drawn where it shows, else as it would be.
+        QImage face;
+        if (bar->isVisible() && !bar->size().isEmpty()) {
+            face = QImage(bar->size(), QImage::Format_ARGB32_Premultiplied);
+            face.fill(Qt::transparent);
+            bar->render(&face, QPoint(), QRegion(), QWidget::DrawChildren);
+        } else {
+            face = QImage(QSize(10, 60), QImage::Format_ARGB32_Premultiplied);
+            face.fill(Qt::transparent);
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.rect = face.rect();
+            option.orientation = Qt::Vertical;
+            option.minimum = 0;
+            option.maximum = 100;
+            option.pageStep = 20;
+            option.subControls = QStyle::SC_All;
+            QPainter painter(&face);
+            bar->style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, bar);
+        }
         int light = 0;
         for (int y = 0; y < face.height(); ++y)
             for (int x = 0; x < face.width(); ++x)
                 if (const QColor c = face.pixelColor(x, y); c.alpha() > 200 && c.lightnessF() > 0.6)
                     ++light;
-        if (light > face.width() * face.height() / 4)
+        if (light > face.width() * face.height() / 10)
             out << QStringLiteral("%1 in %2 is the desktop's light scroll bar on a dark surface")
                        .arg(LayoutFit::nameOf(bar), area ? LayoutFit::nameOf(area) : QStringLiteral("?"));
     }
@@ -297,7 +304,8 @@ private Q_SLOTS:
         // the words after it between words.
         QTest::newRow("recording saved")
             << RecordingDesk::savedWithoutFileManager(QStringLiteral("Aufnahme"),
-                                                      QDir::homePath() + QStringLiteral("/Downloads/Aufnahme 2026-12-19 um 09.41.22.mov"));
+                                                      QDir::homePath() + QStringLiteral("/Downloads/Bildschirmaufnahme 2026-12-19 um 09.41.22 "
+                                                                                        "(Besprechung mit dem Team Nord).mov"));
         QTest::newRow("colour picker")
             << QStringLiteral("Die Farbpipette braucht eine X11-Sitzung oder die Farbauswahl des Desktop-Portals");
         QTest::newRow("clipboard") << QStringLiteral("Der Verlauf der Zwischenablage braucht eine X11-Sitzung.");
