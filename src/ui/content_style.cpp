@@ -7,11 +7,11 @@
 #include "ui/type_style.h"
 
 #include <QAbstractScrollArea>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTextDocument>
-#include <QTextLayout>
 
 namespace {
 
@@ -90,23 +90,11 @@ private:
         QList<std::pair<int, int>> out;
         if (width <= 0)
             return out;
-        if (!m_words) {
-            for (const auto& [start, length] : TextFit::wrap(m_full, font(), width))
-                out.append({int(start), int(length)});
-            return out;
-        }
         // A name breaks between its words only; a word wider than the line
         // is shortened in its middle below.
-        QTextLayout layout(m_full, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            out.append({line.textStart(), line.textLength()});
-        }
-        layout.endLayout();
+        const auto words = m_words ? TextFit::Words::whole : TextFit::Words::breakWhereWider;
+        for (const auto& [start, length] : TextFit::wrap(m_full, font(), width, words))
+            out.append({int(start), int(length)});
         return out;
     }
     int shownLines(int width) const { return std::clamp(int(lay(width).size()), 1, m_lines); }

@@ -46,7 +46,7 @@ QString elided(QWidget* owner, const QString& text, const QFontMetrics& metrics,
     return shown;
 }
 
-QList<std::pair<qsizetype, qsizetype>> wrap(const QString& text, const QFont& font, qreal width)
+QList<std::pair<qsizetype, qsizetype>> wrap(const QString& text, const QFont& font, qreal width, Words words)
 {
     QList<std::pair<qsizetype, qsizetype>> out;
     if (width <= 0)
@@ -60,7 +60,7 @@ QList<std::pair<qsizetype, qsizetype>> wrap(const QString& text, const QFont& fo
         const QString paragraph = text.mid(start, end - start);
         QTextLayout layout(paragraph, font);
         QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setWrapMode(words == Words::whole ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {

@@ -36,10 +36,16 @@ void note(QWidget* owner, const QString& text, bool shortened);
 /// anew starts its painting with this.
 void restart(QWidget* owner);
 
+/// What a line break may do to a word wider than the line.
+enum class Words {
+    breakWhereWider, ///< break it (a path, a link): the rule for texts
+    whole            ///< keep it over the line's end (a name the view shortens itself)
+};
 /// The one rule for breaking a text into lines: between words, and inside a
 /// word (a path, a link) only where that word alone is wider than the line.
 /// Each line as [start, length] of the text; a line feed always breaks.
-QList<std::pair<qsizetype, qsizetype>> wrap(const QString& text, const QFont& font, qreal width);
+QList<std::pair<qsizetype, qsizetype>> wrap(const QString& text, const QFont& font, qreal width,
+                                            Words words = Words::breakWhereWider);
 /// The size of the text broken by wrap() at that width.
 QSizeF wrappedSize(const QString& text, const QFont& font, qreal width);
 /// Draws the text broken by wrap() into `box` from its top left, lines
