@@ -4,6 +4,7 @@
 #include "features/clipboard/clipboard_history.h"
 #include "features/clipboard/rules/relative_date.h"
 #include "kit/plain_text.h"
+#include "ui/content_style.h"
 #include "ui/empty_state.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
@@ -251,9 +252,11 @@ QWidget* ClipboardView::makeRow(const ClipItem& item)
     }
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    auto* title = FormText::plain(preview);
+    // Two lines at most, ended with "…" rather than cut through the letters
+    // of a third; in the window's own colours.
+    QLabel* title = ContentStyle::elided(preview, font(), ContentStyle::Role::primary, 2, row);
+    title->setPalette(QPalette());
     title->setObjectName(QStringLiteral("preview"));
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     text->addWidget(title);
     auto* date = FormText::caption(RelativeDate::named(item.date, QDateTime::currentDateTimeUtc()));

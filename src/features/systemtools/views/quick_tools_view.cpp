@@ -7,6 +7,7 @@
 #include "features/systemtools/quick_tools_store.h"
 #include "kit/plain_text.h"
 #include "kit/safe_calculator.h"
+#include "ui/content_style.h"
 #include "ui/empty_state.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
@@ -344,17 +345,20 @@ void QuickToolsView::rebuildRing()
     for (int k = 0; k < favorites.size(); ++k) {
         const FavoriteToolAction f = favorites.at(k);
         auto* button = new QPushButton(m_content);
-        auto* label = new QLabel(f.title, button);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
+        // Two lines in the ring's button, ended with "…" (whole in its
+        // tooltip) rather than cut through the letters of a third.
+        QLabel* label = ContentStyle::elided(f.title, button->font(), ContentStyle::Role::primary, 2, button);
+        label->setPalette(QPalette());
         label->setAlignment(Qt::AlignCenter);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* inner = new QVBoxLayout(button);
         inner->setContentsMargins(6, 4, 6, 4);
         inner->addWidget(label);
         button->setAccessibleName(f.title);
+        // The label lets the pointer through: the whole title is the button's help.
+        button->setToolTip(ContentStyle::plainToolTip(f.title));
         button->setFixedWidth(112);
-        button->setFixedHeight(std::min(label->fontMetrics().lineSpacing() * 2, label->heightForWidth(100)) + 12);
+        button->setFixedHeight(label->heightForWidth(100) + 12);
         const QPointF c = QuickToolsRules::radialCentre(k, area);
         button->move(int(c.x() - button->width() / 2.0), int(c.y() - button->height() / 2.0));
         connect(button, &QPushButton::clicked, this, [this, f] { m_store.perform(f); });
