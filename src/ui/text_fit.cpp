@@ -62,13 +62,15 @@ QList<std::pair<qsizetype, qsizetype>> wrap(const QString& text, const QFont& fo
         QTextOption option;
         option.setWrapMode(words == Words::whole ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
+        const qsizetype before = out.size();
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
             out.append({start + line.textStart(), line.textLength()});
         }
         layout.endLayout();
-        if (paragraph.isEmpty())
+        // An empty paragraph still takes its line.
+        if (out.size() == before)
             out.append({start, 0});
         start = end + 1;
     }
