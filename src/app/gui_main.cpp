@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "core/action_cli.h"
 #include "diagnostics/self_test.h"
+#include "ui/form_style.h"
 #include "ui/translations.h"
 #include "ui/gallery.h"
 
@@ -128,6 +129,7 @@ extern "C" QUELLIX_EXPORT int quellix_gui_main(int argc, char** argv)
     g_previousHandler = qInstallMessageHandler(holdWhileConnecting);
     QApplication app(argc, argv);
     releaseHeldMessages();
+    FormStyle::install();
     // The interface is German (Swiss): dates, numbers and day names follow it.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
     // So do Qt's own dialogs and menus.

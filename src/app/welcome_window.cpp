@@ -280,15 +280,29 @@ QWidget* WelcomeView::permissionsStep()
         layout->addWidget(row(symbol(QStringLiteral("checkmark.circle"), accent),
                               FormText::plain(QStringLiteral("Deine Auswahl braucht hier keine Freigabe."))));
     }
-    for (Permission permission : needed)
+    bool grants = false;
+    bool screenGrant = false;
+    for (Permission permission : needed) {
         layout->addWidget(new PermissionRow(permission));
+        const bool grantable = PermissionRow::grant(permission).has_value();
+        grants |= grantable;
+        screenGrant |= grantable && permission == Permission::screenRecording;
+    }
     auto* content = new QWidget;
     auto* outer = new QVBoxLayout(content);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(box);
-    outer->addWidget(FormText::caption(QStringLiteral(
-        "Du kannst jede Freigabe überspringen und später erteilen. Nach einer Bildschirmfreigabe kann der Desktop "
-        "eine neue Anmeldung verlangen. Deine Auswahl und dieser Schritt bleiben gespeichert.")));
+    // What the footer says of granting only where something is granted
+    // here: under rows that all need nothing, it would only puzzle.
+    QStringList footer;
+    if (grants)
+        footer << QStringLiteral("Du kannst jede Freigabe überspringen und später erteilen.");
+    if (screenGrant)
+        footer << QStringLiteral("Nach einer Bildschirmfreigabe kann der Desktop eine neue Anmeldung verlangen.");
+    footer << QStringLiteral("Deine Auswahl und dieser Schritt bleiben gespeichert.");
+    QLabel* note = FormText::caption(footer.join(QLatin1Char(' ')));
+    note->setObjectName(QStringLiteral("permissionsFooter"));
+    outer->addWidget(note);
     return scrolling(content);
 }
 

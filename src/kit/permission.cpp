@@ -55,8 +55,7 @@ QString explanation(Permission p)
         return QStringLiteral("Für Linara, Tastengeräusche, Tasten anzeigen und das Einfügen von Diktaten.");
     case Permission::calendar: return QStringLiteral("Für den nächsten Termin und die Termine von heute. Nur lesen.");
     case Permission::reminders:
-        return QStringLiteral("Für fällige Erinnerungen in der Insel und zum Abhaken. Nachrichten lassen sich nicht anbinden: "
-                              "dafür gibt es keine Schnittstelle.");
+        return QStringLiteral("Für fällige Erinnerungen in der Insel und zum Abhaken.");
     case Permission::microphone: return QStringLiteral("Nur solange du die Stimm-Tasten hältst.");
     case Permission::speech: return QStringLiteral("Wandelt das Gesagte in Text, wenn möglich auf dem Computer.");
     case Permission::screenRecording:

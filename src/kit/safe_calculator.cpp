@@ -206,4 +206,30 @@ std::optional<double> evaluate(const QString& text)
     return value;
 }
 
+QString calledFunction(const QString& text)
+{
+    if (perceivedLength(text) > maxLength)
+        return {};
+    qsizetype start = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        // A name as calculators write them: ASCII letters, then digits too.
+        const bool letter = c.unicode() < 0x80 && c.isLetter();
+        if (letter || (start >= 0 && c.unicode() < 0x80 && c.isDigit())) {
+            if (start < 0)
+                start = i;
+            continue;
+        }
+        if (start >= 0) {
+            qsizetype j = i;
+            while (j < text.size() && text.at(j).isSpace())
+                ++j;
+            if (j < text.size() && text.at(j) == u'(')
+                return text.mid(start, i - start);
+        }
+        start = -1;
+    }
+    return {};
+}
+
 } // namespace SafeCalculator

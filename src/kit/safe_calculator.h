@@ -17,6 +17,11 @@ namespace SafeCalculator {
 /// complete, finite calculation (at most 256 characters after trimming).
 std::optional<double> evaluate(const QString& text);
 
+/// The first name the text calls like a function ("sqrt" in
+/// "2^10+sqrt(16)"), so that the user reads that functions are not part of
+/// the calculator rather than finding nothing; empty when it calls none.
+QString calledFunction(const QString& text);
+
 } // namespace SafeCalculator
 
 QUELLIX_EXPORT_END

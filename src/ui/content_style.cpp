@@ -6,10 +6,12 @@
 #include "ui/text_fit.h"
 #include "ui/type_style.h"
 
+#include <QAbstractScrollArea>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTextDocument>
-#include <QTextLayout>
 
 namespace {
 
@@ -61,6 +63,8 @@ protected:
             retip();
         }
         TextFit::note(this, m_full, cut(width()));
+        if (!m_words)
+            TextFit::keepLines(this, m_full, width(), font(), text().split(QLatin1Char('\n')));
     }
     void changeEvent(QEvent* event) override
     {
@@ -86,18 +90,11 @@ private:
         QList<std::pair<int, int>> out;
         if (width <= 0)
             return out;
-        for (const QString& paragraph : {m_full}) {
-            QTextLayout layout(paragraph, font());
-            QTextOption option;
-            option.setWrapMode(m_words ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(width);
-                out.append({line.textStart(), line.textLength()});
-            }
-            layout.endLayout();
-        }
+        // A name breaks between its words only; a word wider than the line
+        // is shortened in its middle below.
+        const auto words = m_words ? TextFit::Words::whole : TextFit::Words::breakWhereWider;
+        for (const auto& [start, length] : TextFit::wrap(m_full, font(), width, words))
+            out.append({int(start), int(length)});
         return out;
     }
     int shownLines(int width) const { return std::clamp(int(lay(width).size()), 1, m_lines); }
@@ -196,7 +193,16 @@ QLabel* symbol(const QString& name, int size, Role role, QWidget* parent)
 
 QString plainToolTip(const QString& text)
 {
-    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+    if (text.isEmpty())
+        return {};
+    // Qt lays a rich-text tooltip out at a width it guesses and breaks a
+    // short one after a word or two: the lines are broken here, by the rule
+    // every wrapped text follows, at a reading width, and shown as they are.
+    constexpr int readingWidth = 360;
+    QStringList lines;
+    for (const auto& [start, length] : TextFit::wrap(text, QToolTip::font(), readingWidth))
+        lines << text.mid(start, length).trimmed().toHtmlEscaped();
+    return QStringLiteral("<p style='white-space:pre'>") + lines.join(QStringLiteral("<br>")) + QStringLiteral("</p>");
 }
 
 QString plainButtonText(const QString& text)
@@ -256,9 +262,40 @@ void styleField(QWidget* input, int side)
     input->setStyleSheet(cls + QStringLiteral(" { background: %1; color: %2; border: none; border-radius: 6px;"
                                               " padding: 4px %4px; selection-background-color: %3; }")
                                    .arg(rgba(p.field), rgba(p.primaryText), rgba(p.accent))
-                                   .arg(side));
+                                   .arg(side)
+                         + scrollBarSheet());
+}
+
+void styleScrollArea(QAbstractScrollArea* area)
+{
+    area->setStyleSheet(QStringLiteral("QAbstractScrollArea, QAbstractScrollArea > QWidget > QWidget { background: transparent; }")
+                        + scrollBarSheet());
 }
 } // namespace
+
+QString scrollBarSheet()
+{
+    const IslandPalette p = islandPalette();
+    QColor handle = p.secondaryText;
+    handle.setAlphaF(0.4);
+    QColor hover = p.secondaryText;
+    hover.setAlphaF(0.7);
+    return QStringLiteral("QScrollBar:vertical { background: transparent; width: 6px; margin: 0; border: none; }"
+                          "QScrollBar:horizontal { background: transparent; height: 6px; margin: 0; border: none; }"
+                          "QScrollBar::handle { background: %1; border-radius: 3px; }"
+                          "QScrollBar::handle:vertical { min-height: 20px; }"
+                          "QScrollBar::handle:horizontal { min-width: 20px; }"
+                          "QScrollBar::handle:hover { background: %2; }"
+                          "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: transparent; }"
+                          "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+        .arg(rgba(handle), rgba(hover));
+}
+
+void scrollArea(QAbstractScrollArea* area)
+{
+    styleScrollArea(area);
+    ContentStyle::onPaletteChange(area, [area] { styleScrollArea(area); });
+}
 
 void field(QWidget* input)
 {

@@ -11,6 +11,7 @@
 
 QUELLIX_EXPORT_BEGIN
 
+class QAbstractScrollArea;
 class QToolButton;
 class QWidget;
 
@@ -60,6 +61,14 @@ void field(QWidget* input);
 /// The same in another font and with `side` points in at the sides, for a
 /// field too narrow for its placeholder otherwise.
 void field(QWidget* input, const QFont& font, int side);
+
+/// A scroll area on an island surface: no background of its own, and a
+/// thin scroll bar in the palette's text colour on nothing (never the
+/// desktop's light bar on a black card), kept so when the palette changes.
+void scrollArea(QAbstractScrollArea* area);
+/// The style sheet of that scroll bar, for a view with a style sheet of its
+/// own (a field that scrolls).
+QString scrollBarSheet();
 
 /// A borderless button showing a symbol in a colour, with its label as
 /// accessible name and tooltip.

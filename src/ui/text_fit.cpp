@@ -1,11 +1,17 @@
 #include "ui/text_fit.h"
 
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
 #include <QVariant>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
 constexpr const char* property = "quellixShortenedTexts";
+constexpr const char* linesProperty = "quellixWrappedLines";
 
 } // namespace
 
@@ -40,10 +46,106 @@ QString elided(QWidget* owner, const QString& text, const QFontMetrics& metrics,
     return shown;
 }
 
+QList<std::pair<qsizetype, qsizetype>> wrap(const QString& text, const QFont& font, qreal width, Words words)
+{
+    QList<std::pair<qsizetype, qsizetype>> out;
+    if (width <= 0)
+        return out;
+    // A line feed ends a paragraph; each is laid out by itself.
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        const QString paragraph = text.mid(start, end - start);
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(words == Words::whole ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        const qsizetype before = out.size();
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            out.append({start + line.textStart(), line.textLength()});
+        }
+        layout.endLayout();
+        // An empty paragraph still takes its line.
+        if (out.size() == before)
+            out.append({start, 0});
+        start = end + 1;
+    }
+    return out;
+}
+
+QSizeF wrappedSize(const QString& text, const QFont& font, qreal width)
+{
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    const auto lines = wrap(text, font, width);
+    for (const auto& [start, length] : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(text.mid(start, length).trimmed()));
+    return {widest, metrics.lineSpacing() * qreal(lines.size())};
+}
+
+void drawWrapped(QWidget* owner, QPainter& painter, const QRectF& box, const QString& text)
+{
+    const QFontMetricsF metrics(painter.font());
+    const auto laid = wrap(text, painter.font(), box.width());
+    QStringList shown;
+    qreal y = box.top();
+    bool cut = false;
+    for (const auto& [start, length] : laid) {
+        if (y + metrics.height() > box.bottom() + 0.5) {
+            cut = true;
+            break;
+        }
+        const QString line = text.mid(start, length).trimmed();
+        painter.drawText(QPointF(box.left(), y + metrics.ascent()), line);
+        shown << line;
+        y += metrics.lineSpacing();
+    }
+    note(owner, text, cut);
+    keepLines(owner, text, box.width(), painter.font(), shown);
+}
+
+void keepLines(QWidget* owner, const QString& text, qreal width, const QFont& font, const QStringList& lines)
+{
+    if (!owner)
+        return;
+    QVariantList kept = owner->property(linesProperty).toList();
+    const QStringList entry = QStringList{text, QString::number(width, 'g', 12), font.toString()} + lines;
+    // One entry per text: a repaint replaces what the text showed before.
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [&](const QVariant& v) { return v.toStringList().value(0) == text; }),
+               kept.end());
+    kept.append(QVariant(entry));
+    owner->setProperty(linesProperty, kept);
+}
+
+QList<Wrapped> wrapped(const QWidget* widget)
+{
+    QList<Wrapped> out;
+    if (!widget)
+        return out;
+    for (const QVariant& v : widget->property(linesProperty).toList()) {
+        const QStringList entry = v.toStringList();
+        if (entry.size() < 3)
+            continue;
+        Wrapped w;
+        w.text = entry.at(0);
+        w.width = entry.at(1).toDouble();
+        w.font.fromString(entry.at(2));
+        w.lines = entry.mid(3);
+        out << w;
+    }
+    return out;
+}
+
 void restart(QWidget* owner)
 {
-    if (owner)
-        owner->setProperty(property, QStringList());
+    if (!owner)
+        return;
+    owner->setProperty(property, QStringList());
+    owner->setProperty(linesProperty, QVariant());
 }
 
 QStringList shortened(const QWidget* widget)

@@ -2,12 +2,18 @@
 
 #include "kit/export.h"
 
+#include <QFont>
 #include <QFontMetrics>
+#include <QList>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 QUELLIX_EXPORT_BEGIN
 
+class QPainter;
 class QWidget;
 
 /// Where a view shortens a text to the room it has (a button's face, a
@@ -29,6 +35,38 @@ void note(QWidget* owner, const QString& text, bool shortened);
 /// Forgets what the owner shortened before: a view that draws all its texts
 /// anew starts its painting with this.
 void restart(QWidget* owner);
+
+/// What a line break may do to a word wider than the line.
+enum class Words {
+    breakWhereWider, ///< break it (a path, a link): the rule for texts
+    whole            ///< keep it over the line's end (a name the view shortens itself)
+};
+/// The one rule for breaking a text into lines: between words, and inside a
+/// word (a path, a link) only where that word alone is wider than the line.
+/// Each line as [start, length] of the text; a line feed always breaks.
+QList<std::pair<qsizetype, qsizetype>> wrap(const QString& text, const QFont& font, qreal width,
+                                            Words words = Words::breakWhereWider);
+/// The size of the text broken by wrap() at that width.
+QSizeF wrappedSize(const QString& text, const QFont& font, qreal width);
+/// Draws the text broken by wrap() into `box` from its top left, lines
+/// the box cannot hold left out; `owner` notes the text as shortened then,
+/// and keeps the lines for a layout check (lines()).
+void drawWrapped(QWidget* owner, QPainter& painter, const QRectF& box, const QString& text);
+
+/// A text as drawWrapped() last drew it: at which width, in which font,
+/// on which lines.
+struct Wrapped {
+    QString text;
+    qreal width = 0;
+    QFont font;
+    QStringList lines;
+};
+/// Keeps the lines a view shows of `text` at `width` in `font`, for views
+/// that wrap by wrap() and show the lines themselves (drawWrapped() keeps
+/// its own).
+void keepLines(QWidget* owner, const QString& text, qreal width, const QFont& font, const QStringList& lines);
+/// What the widget drew through drawWrapped() since its last restart().
+QList<Wrapped> wrapped(const QWidget* widget);
 
 /// The texts the widget shows shortened now.
 QStringList shortened(const QWidget* widget);

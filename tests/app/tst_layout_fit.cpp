@@ -10,39 +10,57 @@
 #include "core/settings_navigation.h"
 #include "features/agent/agent_store.h"
 #include "features/agent/views/agent_panel_view.h"
+#include "features/agent/views/agent_request_card.h"
 #include "features/assistant/assistant.h"
 #include "features/calendar/calendar_service.h"
+#include "features/capture/recording_desk.h"
 #include "features/capture/screenshot_shelf.h"
 #include "features/island/island_model.h"
 #include "features/island/rules/island_content.h"
 #include "features/island/shelf_palette.h"
+#include "features/island/tiles/mirror_camera.h"
+#include "features/island/tiles/mirror_tile.h"
 #include "features/island/tiles/tile_strip.h"
 #include "features/island/views/closed_wings.h"
 #include "features/island/views/island_root_view.h"
 #include "features/today/shelf.h"
 #include "features/today/today_store.h"
+#include "features/today/views/tasks_card.h"
+#include "features/today/views/today_window.h"
+#include "features/utilities/scratchpad.h"
+#include "features/utilities/scratchpad_view.h"
+#include "features/windowtools/window_tools.h"
 #include "features/zeru/zeru_model.h"
 #include "kit/tile_kind.h"
 #include "platform/calendar_store.h"
+#include "platform/fake/camera_source_fake.h"
 #include "platform/file_manager.h"
 #include "platform/hot_key_session.h"
 #include "settings/settings_page_view.h"
 #include "settings/settings_root.h"
+#include "ui/content_style.h"
 #include "ui/island_theme.h"
 
 #include "support/layout_fit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLayout>
 #include <QListWidget>
+#include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
+#include <QToolTip>
+#include <QUuid>
 
 using LayoutFit::Fit;
 using LayoutFit::cutRows;
@@ -83,6 +101,52 @@ QStringList brokenWords(const QString& name, const QLabel* label)
         at += lines.at(i).size();
         if (at < name.size() && !name.at(at).isSpace())
             out << QStringLiteral("«%1» is broken inside a word: «%2»").arg(name, lines.join(QStringLiteral(" / ")));
+    }
+    return out;
+}
+
+/// Scroll bars drawn by the desktop's style (light) on a view of the
+/// island's dark surfaces: each is a fault.
+QStringList lightScrollBars(QWidget* root)
+{
+    QStringList out;
+    for (QScrollBar* bar : root->findChildren<QScrollBar*>()) {
+        // Only what shows: a bar switched off by its area is never drawn.
+        const auto* area = qobject_cast<QAbstractScrollArea*>(bar->parentWidget() ? bar->parentWidget()->parentWidget() : nullptr);
+        if (area) {
+            const Qt::ScrollBarPolicy policy =
+                bar->orientation() == Qt::Vertical ? area->verticalScrollBarPolicy() : area->horizontalScrollBarPolicy();
+            if (policy == Qt::ScrollBarAlwaysOff)
+                continue;
+        }
+        // The bar as it is drawn where it shows, else as it would be.
+        QImage face;
+        if (bar->isVisible() && !bar->size().isEmpty()) {
+            face = QImage(bar->size(), QImage::Format_ARGB32_Premultiplied);
+            face.fill(Qt::transparent);
+            bar->render(&face, QPoint(), QRegion(), QWidget::DrawChildren);
+        } else {
+            face = QImage(QSize(10, 60), QImage::Format_ARGB32_Premultiplied);
+            face.fill(Qt::transparent);
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.rect = face.rect();
+            option.orientation = Qt::Vertical;
+            option.minimum = 0;
+            option.maximum = 100;
+            option.pageStep = 20;
+            option.subControls = QStyle::SC_All;
+            QPainter painter(&face);
+            bar->style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, bar);
+        }
+        int light = 0;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x)
+                if (const QColor c = face.pixelColor(x, y); c.alpha() > 200 && c.lightnessF() > 0.6)
+                    ++light;
+        if (light > face.width() * face.height() / 10)
+            out << QStringLiteral("%1 in %2 is the desktop's light scroll bar on a dark surface")
+                       .arg(LayoutFit::nameOf(bar), area ? LayoutFit::nameOf(area) : QStringLiteral("?"));
     }
     return out;
 }
@@ -152,7 +216,8 @@ private Q_SLOTS:
         QWidget* tile = parts().tiles.view(*TileKind::fromRawValue(kind), nullptr);
         QVERIFY(tile);
         const std::unique_ptr<QWidget> owner(tile);
-        const QStringList faults = laidOut(tile, tile->sizeHint().width(), TileStrip::tileHeight);
+        QStringList faults = laidOut(tile, tile->sizeHint().width(), TileStrip::tileHeight);
+        faults << lightScrollBars(tile);
         QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
     }
 
@@ -198,7 +263,8 @@ private Q_SLOTS:
         shown->setParent(nullptr);
         const std::unique_ptr<QWidget> owner(shown);
         // The island's column keeps 8 points on either side.
-        const QStringList faults = laidOut(shown, IslandContent::openWidth(page) - 16);
+        QStringList faults = laidOut(shown, IslandContent::openWidth(page) - 16);
+        faults << lightScrollBars(shown);
         Assistant::shared().setVisible(false);
         ZeruModel::shared().clear();
         QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
@@ -232,8 +298,14 @@ private Q_SLOTS:
     void notices_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("window switcher") << QStringLiteral("Fensterwechsler zuerst in den Fensterwerkzeugen einschalten.");
+        QTest::newRow("window switcher") << WindowTools::switcherOffText();
         QTest::newRow("file manager") << FileManager::missingText();
+        // A path is one long word: broken where it is wider than the line,
+        // the words after it between words.
+        QTest::newRow("recording saved")
+            << RecordingDesk::savedWithoutFileManager(QStringLiteral("Aufnahme"),
+                                                      QDir::homePath() + QStringLiteral("/Downloads/Bildschirmaufnahme 2026-12-19 um 09.41.22 "
+                                                                                        "(Besprechung mit dem Team Nord).mov"));
         QTest::newRow("colour picker")
             << QStringLiteral("Die Farbpipette braucht eine X11-Sitzung oder die Farbauswahl des Desktop-Portals");
         QTest::newRow("clipboard") << QStringLiteral("Der Verlauf der Zwischenablage braucht eine X11-Sitzung.");
@@ -276,6 +348,74 @@ private Q_SLOTS:
             faults << QStringLiteral("the open island shows no notice line");
         model.setIsOpen(false);
         model.setToast(std::nullopt);
+        QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+    }
+
+    void editPermissionCard()
+    {
+        // The agent asks to edit a file: the card shows the change on the
+        // island's surface, scrolling on its own dark bar where it is long.
+        QFile file(QStringLiteral(QUELLIX_TEST_DATA "/content/requests/edit.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const auto event = HookEvent::decode(file.readAll());
+        QVERIFY(event);
+        AgentStore& store = AgentStore::shared();
+        store.receive(HookRequest{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), true, *event},
+                      [](const HookReply&) { return true; });
+        const auto answer = qScopeGuard([&] {
+            while (!store.pending().isEmpty())
+                store.answerInTerminal(store.pending().constFirst());
+        });
+        AgentRequestCard card(store.pending().constLast(), store);
+        QStringList faults = laidOut(&card, IslandContent::openWidth(false) - 16);
+        keep(&card, QStringLiteral("edit permission card"));
+        faults << lightScrollBars(&card);
+        QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+    }
+
+    void emptyWindows_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("camera, none attached") << QStringLiteral("camera") << QStringLiteral("Keine Kamera gefunden.");
+        QTest::newRow("camera, refused")
+            << QStringLiteral("camera")
+            << QStringLiteral("Quellix darf die Kamera nicht nutzen. Gib deinem Benutzer Zugriff (Gruppe «video»).");
+        QTest::newRow("notepad") << QStringLiteral("scratchpad") << QStringLiteral("Lege deine erste Notiz an.");
+    }
+    void emptyWindows()
+    {
+        // A window with nothing to show says why, whole, at the size it
+        // opens with.
+        QFETCH(QString, window);
+        QFETCH(QString, why);
+        std::unique_ptr<QWidget> view;
+        std::unique_ptr<MirrorCamera> camera;
+        std::unique_ptr<Scratchpad> pad;
+        QSize size(360, 270);
+        if (window == QLatin1String("camera")) {
+            auto source = std::make_unique<FakeCameraSource>();
+            source->answer = why.contains(QStringLiteral("Gruppe")) ? CameraSource::Opened::denied : CameraSource::Opened::missing;
+            camera = std::make_unique<MirrorCamera>(std::move(source), Prefs::shared(), [] { return true; });
+            view = std::make_unique<CameraPreviewView>(*camera);
+        } else {
+            pad = std::make_unique<Scratchpad>(Scratchpad::Parts{
+                m_dir.filePath(QStringLiteral("scratchpad.json")), m_dir.path(), [] { return QDateTime::currentDateTimeUtc(); },
+                [](const QString&, const QString&, const QString&) { return false; }, [] { return std::optional<QString>(); },
+                [](const QString&) { return false; }});
+            view = std::make_unique<ScratchpadView>(*pad);
+            size = view->sizeHint().expandedTo(QSize(360, 270));
+        }
+        view->resize(size);
+        view->show();
+        QCoreApplication::processEvents();
+        QStringList faults = Fit(view.get()).faults();
+        keep(view.get(), QStringLiteral("empty ") + QString::fromLatin1(QTest::currentDataTag()));
+        bool said = false;
+        for (const QLabel* label : view->findChildren<QLabel*>())
+            said |= label->isVisibleTo(view.get()) && label->text() == why;
+        if (!said)
+            faults << QStringLiteral("the window does not say «%1»").arg(why);
         QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
     }
 
@@ -388,21 +528,83 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
     }
 
+    void todayWithTasks_data()
+    {
+        QTest::addColumn<bool>("window");
+        QTest::newRow("island page") << false;
+        QTest::newRow("window") << true;
+    }
     void todayWithTasks()
     {
-        // Tasks as people write them, in the narrow card.
+        // Tasks as people write them, in the narrow card of the island's
+        // page and of the Heute window: each title whole, broken between
+        // words only (a long German word keeps its line), the list
+        // scrolling on the card's own dark bar.
+        QFETCH(bool, window);
         TodayStore& store = TodayStore::shared();
-        for (const char* title : {"Rechnung an Keller schicken", "Zahnarzt anrufen"})
-            store.addTask(QString::fromUtf8(title));
+        const QStringList titles{QStringLiteral("Rechnung an Müller schicken"), QStringLiteral("Steuererklärung 2026"),
+                                 QStringLiteral("Zahnarzt anrufen"), QStringLiteral("Geschenk für Anna besorgen"),
+                                 QStringLiteral("Velo in den Service bringen")};
+        for (const QString& title : titles)
+            store.addTask(title);
+        const auto clear = qScopeGuard([&] {
+            for (const TaskItem& task : store.openTasks())
+                store.remove(task);
+        });
         QWidget parent;
-        QWidget* page = parts().today.page(&parent);
+        QWidget* page = window ? TodayWindow::make() : parts().today.page(&parent);
         page->setParent(nullptr);
         const std::unique_ptr<QWidget> owner(page);
-        const QStringList faults = laidOut(page, IslandContent::openWidth(true) - 16);
-        keep(page, QStringLiteral("today with tasks"));
-        for (const TaskItem& task : store.openTasks())
-            store.remove(task);
+        QStringList faults = window ? laidOut(page, 672, page->sizeHint().height())
+                                    : laidOut(page, IslandContent::openWidth(true) - 16);
+        keep(page, window ? QStringLiteral("today window with tasks") : QStringLiteral("today with tasks"));
+        int shown = 0;
+        for (QWidget* row : page->findChildren<QWidget*>(QStringLiteral("task"))) {
+            const auto* title = row->findChild<QLabel*>(QStringLiteral("title"));
+            if (!title)
+                continue;
+            ++shown;
+            faults << brokenWords(title->accessibleName(), title);
+        }
+        QCOMPARE(shown, titles.size());
+        faults << lightScrollBars(page);
         QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+    }
+
+    void shortToolTipsOnOneLine_data()
+    {
+        QTest::addColumn<QString>("tip");
+        const QTimeZone zurich("Europe/Zurich");
+        const QDateTime saturday(QDate(2026, 12, 19), QTime(8, 29), zurich);
+        TaskItem task(QStringLiteral("Zahnarzt anrufen"), saturday);
+        task.remindAt = saturday;
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
+        QTest::newRow("reminder") << TasksCard::reminderHelp(task, zurich);
+        QLocale::setDefault(before);
+        QTest::newRow("button") << QStringLiteral("Spiegel ausschalten");
+        QTest::newRow("appointment") << QStringLiteral("Quartalsplanung mit dem Team Nord");
+    }
+    void shortToolTipsOnOneLine()
+    {
+        // A short help text is read on one line, as the desktop shows it:
+        // not broken after two words ("Erinnerung Sa., / 08:29").
+        QFETCH(QString, tip);
+        QWidget anchor;
+        anchor.resize(40, 40);
+        anchor.show();
+        QToolTip::showText(QPoint(200, 200), ContentStyle::plainToolTip(tip), &anchor);
+        QLabel* label = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible())
+                    label = qobject_cast<QLabel*>(w);
+            return label != nullptr;
+        }, 2000));
+        const int lines = (label->contentsRect().height() + 2) / label->fontMetrics().lineSpacing();
+        keep(label, QStringLiteral("tooltip ") + QString::fromLatin1(QTest::currentDataTag()));
+        QToolTip::hideText();
+        QVERIFY2(lines <= 1, qPrintable(QStringLiteral("«%1» takes %2 lines").arg(tip).arg(lines)));
     }
 
     void appointmentsWithLongTitles()

@@ -13,6 +13,8 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -63,6 +65,42 @@ QList<AtSpi::Node> objectsOf(const QString& window, const char* name)
     return all;
 }
 
+/// Edits that turn one text into the other (letters alone).
+qsizetype distance(const QString& a, const QString& b)
+{
+    QList<qsizetype> row(b.size() + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        qsizetype diagonal = row[0];
+        row[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a.at(i - 1) == b.at(j - 1) ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+/// The long words of `text` that OCR does not read whole (a letter it
+/// misreads is forgiven): a word broken across two lines reads as two.
+QStringList wordsNotWhole(const QString& text, const QString& read)
+{
+    QStringList seen;
+    for (const QString& word : read.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        seen << bare(word);
+    QStringList out;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString wanted = bare(word);
+        if (wanted.size() < 6)
+            continue;
+        if (std::none_of(seen.cbegin(), seen.cend(), [&](const QString& s) { return distance(s, wanted) <= 1; }))
+            out << word;
+    }
+    return out;
+}
+
 const AtSpi::Node* named(const QList<AtSpi::Node>& all, const QString& name)
 {
     for (const AtSpi::Node& n : all)
@@ -108,6 +146,69 @@ class TstLayoutFitX11 final : public QObject {
         return true;
     }
 
+    /// Where OCR reads a line starting with `start` in the area of the
+    /// screen (a menu's entry); empty when it reads none.
+    static QRect lineOnScreen(const QRect& area, const QString& start)
+    {
+        QTemporaryDir folder;
+        const QString picture = folder.filePath(QStringLiteral("area.png"));
+        constexpr int scale = 3;
+        const QImage shot = X11Tools::grabScreen(area).convertToFormat(QImage::Format_Grayscale8);
+        if (!shot.scaled(shot.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(picture))
+            return {};
+        const QString tsv = X11Tools::run(QStringLiteral("tesseract"), {picture, QStringLiteral("-"), QStringLiteral("-l"),
+                                                                         QStringLiteral("deu"), QStringLiteral("tsv")});
+        // Words by line: block, paragraph and line number name a line.
+        QMap<QString, QPair<QString, QRect>> lines;
+        for (const QString& row : tsv.split(QLatin1Char('\n'))) {
+            const QStringList f = row.split(QLatin1Char('\t'));
+            if (f.size() < 12 || f.at(0) != QLatin1String("5") || f.at(11).trimmed().isEmpty())
+                continue;
+            const QString key = f.at(2) + u'.' + f.at(3) + u'.' + f.at(4);
+            const QRect box(f.at(6).toInt() / scale, f.at(7).toInt() / scale, f.at(8).toInt() / scale, f.at(9).toInt() / scale);
+            auto& line = lines[key];
+            line.first += (line.first.isEmpty() ? QString() : QStringLiteral(" ")) + f.at(11);
+            line.second = line.second.isNull() ? box : line.second.united(box);
+        }
+        for (const auto& [text, box] : std::as_const(lines))
+            if (bare(text).startsWith(bare(start)))
+                return box.translated(area.topLeft());
+        return {};
+    }
+
+    /// The island's menu, with a right click on the closed pill (there is
+    /// no tray here); the area it shows in.
+    QRect openMenu()
+    {
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        pointTo(m_screen.center().x(), 400);
+        QTest::qWait(800);
+        const QPoint at(m_screen.center().x(), m_screen.top() + 6);
+        X11Tools::clickAt(at, 3);
+        // The menu opens at the pointer, light where the island is black.
+        const QRect probe(at + QPoint(2, 20), QSize(8, 8));
+        if (!waitFor([&] { return QColor(X11Tools::grabScreen(probe).pixel(4, 4)).lightness() > 200; }, 5000))
+            return {};
+        QTest::qWait(300);
+        return QRect(at, QSize(420, m_screen.height() - at.y()));
+    }
+
+    /// Picks an entry of the island's menu, where it reads it.
+    bool openFromMenu(const QString& entry)
+    {
+        const QRect menu = openMenu();
+        if (menu.isEmpty())
+            return false;
+        const QRect line = lineOnScreen(menu, entry);
+        keepShot(menu, "island_menu.png");
+        if (line.isEmpty()) {
+            xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            return false;
+        }
+        clickAt(line.center());
+        return true;
+    }
+
     /// The text OCR reads where the object is, letters and digits alone.
     static QString drawn(const AtSpi::Node& n, bool oneLine)
     {
@@ -124,7 +225,8 @@ private Q_SLOTS:
             QSKIP("needs at-spi2-core (scripts/install-deps.sh)");
         m_screen = QGuiApplication::primaryScreen()->geometry();
         m_program.modules = {QStringLiteral("island"), QStringLiteral("agent"), QStringLiteral("today"),
-                             QStringLiteral("downloads")};
+                             QStringLiteral("downloads"), QStringLiteral("scratchpad"), QStringLiteral("quickTools"),
+                             QStringLiteral("devBar"), QStringLiteral("appUpdates")};
         m_program.env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         m_program.env.insert(QStringLiteral("LANG"), QStringLiteral("de_CH.UTF-8"));
         // A meeting under way, in the desktop's calendar.
@@ -253,20 +355,42 @@ private Q_SLOTS:
             xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QString::fromUtf8(title)});
             xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         }
+        // Typed keys lose some umlauts on this X server: these come through
+        // the program's own intent, as a desktop shortcut sends them.
+        for (const char* title : {"Steuererklärung 2026", "Rechnung an Müller schicken"})
+            QVERIFY2(quellix({QStringLiteral("--intent"), QStringLiteral("task"), QString::fromUtf8(title)}), title);
         QList<AtSpi::Node> all;
         QVERIFY(waitFor([&] {
             all = objectsOf(island, "today_page");
-            return named(all, QStringLiteral("Zahnarzt anrufen"));
+            return named(all, QStringLiteral("Rechnung an Müller schicken"));
         }));
+        // The newest tasks come last: the list is scrolled to its end, as
+        // the user scrolls it.
+        if (const AtSpi::Node* newest = named(all, QStringLiteral("Rechnung an Müller schicken"));
+            newest && newest->extents.bottom() > field.extents.top()) {
+            pointTo(QPoint(field.extents.center().x(), field.extents.top() - 30));
+            for (int i = 0; i < 10; ++i)
+                xdotool({QStringLiteral("click"), QStringLiteral("5")});
+            QVERIFY(waitFor([&] {
+                all = objectsOf(island, "today_page");
+                const AtSpi::Node* n = named(all, QStringLiteral("Rechnung an Müller schicken"));
+                return n && n->extents.bottom() <= field.extents.top();
+            }));
+        }
+        QTest::qWait(300);
         keepShot(QRect(m_screen.center().x() - 372, 0, 744, 260), "today_page.png");
-        // The field's hint and both titles are on the screen whole.
+        // The field's hint and the titles are on the screen whole, each word
+        // on one line (the list scrolls to the newest).
         QStringList faults;
-        for (const QString& text : {QStringLiteral("Aufgabe hinzufügen"), QStringLiteral("Rechnung an Keller schicken"),
-                                    QStringLiteral("Zahnarzt anrufen")}) {
+        for (const QString& text : {QStringLiteral("Aufgabe hinzufügen"), QStringLiteral("Rechnung an Müller schicken"),
+                                    QStringLiteral("Steuererklärung 2026")}) {
             const AtSpi::Node* n = named(all, text);
-            const QString read = n ? drawn(*n, n->role == u"text") : QString();
-            if (!read.contains(bare(text)))
+            const QString read = n ? readScreen(n->extents.adjusted(-2, -2, 2, 2), n->role == u"text") : QString();
+            if (!bare(read).contains(bare(text)))
                 faults << QStringLiteral("%1 reads «%2»").arg(n ? describe(*n) : text, read);
+            if (const QStringList broken = wordsNotWhole(text, read); !broken.isEmpty())
+                faults << QStringLiteral("%1: «%2» is not whole on a line (read «%3»)")
+                              .arg(n ? describe(*n) : text, broken.join(QStringLiteral("», «")), read.simplified());
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
     }
@@ -311,6 +435,208 @@ private Q_SLOTS:
         const QString read = bare(readScreen(at));
         QVERIFY2(read.contains(bare(longTitle)), qPrintable(read));
         pointTo(m_screen.center().x(), 18);
+    }
+
+    void noticeBreaksBetweenWords()
+    {
+        // Asked for while the window tools are off, the switcher says where
+        // it is switched on, in the closed island's wings: its lines break
+        // between words.
+        const QString text = QStringLiteral("Den App- und Fensterwechsler zuerst unter Einstellungen › Fenster und Leiste einschalten.");
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QVERIFY(quellix({QStringLiteral("--action"), QStringLiteral("windowSwitcher")}));
+        AtSpi::Node toast;
+        QVERIFY(waitFor([&] { return !(toast = AtSpi::findIn(program, QStringLiteral("Quellix Insel"), text)).extents.isEmpty(); }));
+        QTest::qWait(500);
+        keepShot(toast.extents.adjusted(-40, -8, 40, 8), "notice_closed.png");
+        const QString read = readScreen(toast.extents.adjusted(-2, -2, 2, 2));
+        const QStringList broken = wordsNotWhole(text, read);
+        QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("«%1» not whole in «%2»").arg(broken.join(QStringLiteral("», «")), read.simplified())));
+    }
+
+    void emptyWindowsSayWhy_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("camera") << QStringLiteral("Kamera-Spiegel…") << QStringLiteral("Kamera-Spiegel") << QStringLiteral("Kein Kamerabild");
+        QTest::newRow("notepad") << QStringLiteral("Notizblock…") << QStringLiteral("Notizblock")
+                                 << QStringLiteral("Lege deine erste Notiz an.");
+    }
+    void emptyWindowsSayWhy()
+    {
+        // Opened from the island's menu (there is no tray here), the window
+        // with nothing to show says why, whole, and draws it.
+        QFETCH(QString, entry);
+        QFETCH(QString, window);
+        QFETCH(QString, why);
+        QVERIFY(openFromMenu(entry));
+        QString id;
+        QVERIFY(waitFor([&] { return !(id = windowNamed(window)).isEmpty(); }));
+        AtSpi::Node said;
+        QVERIFY2(waitFor([&] { return !(said = AtSpi::findIn(program, window, why)).extents.isEmpty(); }),
+                 qPrintable(AtSpi::names(program).join(QStringLiteral(" | "))));
+        QTest::qWait(400);
+        const QRect frame = screenRect(id);
+        keepShot(frame, qPrintable(QStringLiteral("empty_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
+        objectsOf(window, qPrintable(QStringLiteral("empty_") + QString::fromLatin1(QTest::currentDataTag())));
+        const QString read = readScreen(said.extents.adjusted(-2, -2, 2, 2));
+        QVERIFY2(bare(read).contains(bare(why)), qPrintable(QStringLiteral("%1 reads «%2»").arg(describe(said), read)));
+        if (window == QLatin1String("Kamera-Spiegel")) {
+            // The reason below the title, and the way to look again.
+            const QList<AtSpi::Node> all = AtSpi::showingIn(program, window);
+            QVERIFY(named(all, QStringLiteral("Erneut versuchen")));
+            int lines = 0;
+            for (const AtSpi::Node& n : all)
+                if (n.role == u"label" && n.extents.top() > said.extents.bottom() && !n.name.startsWith(QStringLiteral("Die Kamera läuft nur")))
+                    ++lines;
+            QVERIFY2(lines >= 1, "the window gives no reason");
+        }
+        xdotool({QStringLiteral("windowclose"), id});
+        QVERIFY(waitFor([&] { return windowNamed(window).isEmpty(); }));
+    }
+
+    void trayServersNamedWhole()
+    {
+        // A server whose program name is longer than the kernel keeps: the
+        // menu's server list names it whole, as the processes pane does.
+        // The interpreter itself: a version manager's shim would take the
+        // link's name for a program of its own.
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+        if (python.isEmpty())
+            QSKIP("needs python3");
+        const QString name = QStringLiteral("sehr-langer-programmname");
+        const QString link = m_program.data.filePath(name);
+        QVERIFY(QFile::link(python, link));
+        QProcess server;
+        server.start(link, {QStringLiteral("-c"), QStringLiteral("import socket,time\ns=socket.socket()\ns.bind(('127.0.0.1',0))\n"
+                                                                   "s.listen()\nprint(s.getsockname()[1],flush=True)\ntime.sleep(600)")});
+        QVERIFY(server.waitForStarted());
+        const auto end = qScopeGuard([&] {
+            server.kill();
+            server.waitForFinished();
+        });
+        QVERIFY(server.waitForReadyRead(10'000));
+        const QString port = QString::fromLatin1(server.readLine().trimmed());
+        const QString item = QStringLiteral("localhost:%1 %2").arg(port, name);
+        // The list is read every few seconds: the menu shows it once read.
+        QRect entry;
+        QRect menu;
+        QVERIFY2(waitFor([&] {
+            menu = openMenu();
+            const QRect servers = menu.isEmpty() ? QRect() : lineOnScreen(menu, QStringLiteral("Server ("));
+            if (!servers.isEmpty()) {
+                pointTo(servers.center());
+                QTest::qWait(800);
+                const QRect right(servers.right() + 20, servers.top() - 40, 520, 160);
+                entry = lineOnScreen(right, QStringLiteral("localhost:") + port);
+                keepShot(menu.united(right), "tray_servers.png");
+            }
+            if (entry.isEmpty()) {
+                xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+                xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+                QTest::qWait(1000);
+            }
+            return !entry.isEmpty();
+        }, 60'000), "the menu lists no server of that port");
+        const QString read = readScreen(entry.adjusted(-4, -4, 200, 4), true);
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QVERIFY2(bare(read).contains(bare(item)), qPrintable(read));
+    }
+
+    void commandBarSaysWhatItCannot()
+    {
+        // A calculation with a function: the bar says that functions are not
+        // part of its calculator.
+        QVERIFY(quellix({QStringLiteral("--action"), QStringLiteral("commandBar")}));
+        QString bar;
+        QVERIFY(waitFor([&] { return !(bar = windowNamed(QStringLiteral("Befehlsleiste"))).isEmpty(); }));
+        QTest::qWait(400);
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("2^10+sqrt(16)")});
+        const QString why = QStringLiteral("Der Rechner kennt keine Funktionen wie «sqrt»: nur Zahlen, + − × ÷ %, ^ und Klammern.");
+        AtSpi::Node said;
+        QVERIFY(waitFor([&] { return !(said = AtSpi::findIn(program, QStringLiteral("Befehlsleiste"), why)).extents.isEmpty(); }));
+        QTest::qWait(300);
+        keepShot(screenRect(bar), "command_bar_function.png");
+        const QString read = readScreen(said.extents.adjusted(-2, -2, 2, 2));
+        // Two queries: a note of the file search stands once, below the list.
+        for (const char* query : {"bericht", "ferien"}) {
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QString::fromLatin1(query)});
+            QTest::qWait(1500);
+        }
+        keepShot(screenRect(bar), "command_bar_files.png");
+        int notes = 0;
+        for (const AtSpi::Node& n : objectsOf(QStringLiteral("Befehlsleiste"), "command_bar"))
+            if (n.name.startsWith(QStringLiteral("Die lokale Dateisuche ist nicht bereit")))
+                ++notes;
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QVERIFY2(bare(read).contains(bare(QStringLiteral("Der Rechner kennt keine Funktionen"))), qPrintable(read));
+        QVERIFY2(notes <= 1, qPrintable(QString::number(notes)));
+    }
+
+    void settingsPanesReadAsButtonsAndSayWhy()
+    {
+        // The settings from the island's menu: a flat button shows a face
+        // under the pointer, and the App-Updates page says what it cannot
+        // offer on this computer.
+        const QStringList before = X11Tools::programWindows();
+        QVERIFY(openFromMenu(QStringLiteral("Einstellungen…")));
+        const QString window = X11Tools::newProgramWindow(before);
+        QVERIFY(!window.isEmpty());
+        QTest::qWait(500);
+        // The window is named after its page.
+        const auto title = [&] { return X11Tools::xdotool({QStringLiteral("getwindowname"), window}).trimmed(); };
+        AtSpi::Node page;
+        QVERIFY(waitFor([&] { return !(page = AtSpi::findIn(program, title(), QStringLiteral("Funktionen"))).extents.isEmpty(); }));
+        clickAt(page.extents.center());
+        QVERIFY(waitFor([&] { return title() == QLatin1String("Funktionen"); }));
+        AtSpi::Node configure;
+        QVERIFY(waitFor([&] {
+            for (const AtSpi::Node& n : AtSpi::showingIn(program, QStringLiteral("Funktionen")))
+                if (n.role == u"push button" && n.name.endsWith(QStringLiteral(" konfigurieren…")))
+                    return !(configure = n).extents.isEmpty();
+            return false;
+        }));
+        pointTo(configure.extents.center() + QPoint(0, 200));
+        QTest::qWait(300);
+        const QImage away = X11Tools::grabScreen(configure.extents);
+        pointTo(configure.extents.center());
+        const bool face = waitFor([&] { return X11Tools::grabScreen(configure.extents) != away; }, 5000);
+        keepShot(configure.extents.adjusted(-20, -20, 20, 20), "flat_button_hover.png");
+        QVERIFY2(face, qPrintable(describe(configure) + QStringLiteral(" looks the same under the pointer")));
+
+        // The sidebar's entry (the page also has the module's switch of
+        // that name).
+        const QRect frame = screenRect(window);
+        const auto sidebarEntry = [&] {
+            for (const AtSpi::Node& n : objectsOf(QStringLiteral("Funktionen"), "settings_features"))
+                if (n.name == QLatin1String("App-Updates") && n.role != u"check box" && n.extents.left() < frame.left() + 260)
+                    return n;
+            return AtSpi::Node();
+        };
+        AtSpi::Node updates;
+        QVERIFY(waitFor([&] { return !(updates = sidebarEntry()).extents.isEmpty(); }));
+        // The sidebar scrolls to the entry where it lies below its end.
+        for (int i = 0; i < 20 && updates.extents.bottom() > frame.bottom() - 8; ++i) {
+            pointTo(QPoint(updates.extents.center().x(), frame.bottom() - 60));
+            xdotool({QStringLiteral("click"), QStringLiteral("5")});
+            QTest::qWait(100);
+            updates = sidebarEntry();
+        }
+        clickAt(updates.extents.center());
+        const bool opened = waitFor([&] { return title() == QLatin1String("App-Updates"); });
+        keepShot(frame, "settings_after_click.png");
+        QVERIFY2(opened, qPrintable(describe(updates) + QStringLiteral(" in a window at %1,%2 %3×%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+        QTest::qWait(600);
+        keepShot(screenRect(window), "app_updates.png");
+        const QList<AtSpi::Node> all = objectsOf(QStringLiteral("App-Updates"), "app_updates");
+        const bool says = std::any_of(all.cbegin(), all.cend(), [](const AtSpi::Node& n) {
+            return n.name.contains(QStringLiteral("Softwareverwaltung")) || n.name.contains(QStringLiteral("Homebrew ist nicht installiert"));
+        });
+        xdotool({QStringLiteral("windowclose"), window});
+        QVERIFY(says);
     }
 
     void downloadChipsWhole_data()

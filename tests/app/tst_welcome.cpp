@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -129,6 +130,25 @@ private Q_SLOTS:
         QVERIFY(findText(&view, QStringLiteral("Deine Auswahl braucht hier keine Freigabe.")));
         prefs.setSetupStep(3);
         QVERIFY(findText(&view, QStringLiteral("0 Werkzeuge ausgewählt")));
+    }
+
+    void permissionsFooterSaysOnlyWhatApplies()
+    {
+        // Away from GNOME nothing is granted: every row says so, and the
+        // footer speaks of no grant and no screen share.
+        const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+        qputenv("XDG_CURRENT_DESKTOP", "openbox");
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CURRENT_DESKTOP", desktop); });
+        ModuleSet every;
+        for (Module m : Module::allCases())
+            every.insert(m);
+        prefs.setSetupSelection(every);
+        prefs.setSetupStep(2);
+        WelcomeView view(prefs, actions());
+        QVERIFY(findText(&view, QStringLiteral("Hier ohne Freigabe")));
+        const auto* footer = view.findChild<QLabel*>(QStringLiteral("permissionsFooter"));
+        QVERIFY(footer);
+        QCOMPARE(footer->text(), QStringLiteral("Deine Auswahl und dieser Schritt bleiben gespeichert."));
     }
 
     void finishingSwitchesTheSelectionOn()

@@ -76,6 +76,24 @@ private Q_SLOTS:
             QCOMPARE(*result, value);
     }
 
+    void calledFunction_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("among arithmetic") << QStringLiteral("2^10+sqrt(16)") << QStringLiteral("sqrt");
+        QTest::newRow("blank before the parenthesis") << QStringLiteral("sin (30)") << QStringLiteral("sin");
+        QTest::newRow("digits in the name") << QStringLiteral("log10(5)") << QStringLiteral("log10");
+        QTest::newRow("plain arithmetic") << QStringLiteral("2*(3+4)") << QString();
+        QTest::newRow("a word without a call") << QStringLiteral("rechnung") << QString();
+        QTest::newRow("a unit") << QStringLiteral("5 km in mi") << QString();
+    }
+    void calledFunction()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, name);
+        QCOMPARE(SafeCalculator::calledFunction(input), name);
+    }
+
     void limits_data()
     {
         QTest::addColumn<QString>("input");

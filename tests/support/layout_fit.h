@@ -68,6 +68,7 @@ public:
                 m_out << QStringLiteral("%1 shortens «%2»").arg(nameOf(w), cut)
                              + (m_tips ? QStringLiteral(" (its tooltip: «%1»)").arg(w->toolTip()) : QString());
             }
+            brokenInsideWords(w);
             if (const auto* edit = qobject_cast<const QLineEdit*>(w))
                 placeholder(edit);
             const QString text = textOf(w);
@@ -125,6 +126,33 @@ private:
         }
     }
 
+    /// A text on several lines breaks between words, and inside a word only
+    /// where that word alone is wider than its line.
+    void brokenInsideWords(const QWidget* w)
+    {
+        for (const TextFit::Wrapped& shown : TextFit::wrapped(w)) {
+            const QFontMetricsF metrics(shown.font);
+            qsizetype at = 0;
+            for (qsizetype i = 0; i + 1 < shown.lines.size(); ++i) {
+                at = shown.text.indexOf(shown.lines.at(i), at);
+                if (at < 0)
+                    break;
+                at += shown.lines.at(i).size();
+                if (at <= 0 || at >= shown.text.size() || shown.text.at(at - 1).isSpace() || shown.text.at(at).isSpace())
+                    continue;
+                qsizetype from = at, to = at;
+                while (from > 0 && !shown.text.at(from - 1).isSpace())
+                    --from;
+                while (to < shown.text.size() && !shown.text.at(to).isSpace())
+                    ++to;
+                const QString word = shown.text.mid(from, to - from);
+                if (metrics.horizontalAdvance(word) <= shown.width)
+                    m_out << QStringLiteral("%1 breaks «%2» inside a word that fits its line: «%3»")
+                                 .arg(nameOf(w), word, shown.lines.join(QStringLiteral(" / ")));
+            }
+        }
+    }
+
     /// An empty field shows its placeholder whole: the room inside its
     /// frame, its padding and its own margins.
     void placeholder(const QLineEdit* edit)
@@ -177,6 +205,19 @@ private:
         }
     }
 
+    /// Where the widget is drawn in the view: a scroll area's viewport cuts
+    /// off what has scrolled out of it.
+    QRect shownRect(const QWidget* w) const
+    {
+        QRect shown(w->mapTo(m_root, QPoint(0, 0)), w->size());
+        for (const QWidget* p = w->parentWidget(); p && p != m_root; p = p->parentWidget()) {
+            const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+            if (area && area->viewport() == p)
+                shown &= QRect(p->mapTo(m_root, QPoint(0, 0)), p->size());
+        }
+        return shown;
+    }
+
     void overlapping(const QList<QWidget*>& texts)
     {
         for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -185,8 +226,8 @@ private:
                 QWidget* b = texts.at(j);
                 if (a->isAncestorOf(b) || b->isAncestorOf(a))
                     continue;
-                const QRect ra(a->mapTo(m_root, QPoint(0, 0)), a->size());
-                const QRect rb(b->mapTo(m_root, QPoint(0, 0)), b->size());
+                const QRect ra = shownRect(a);
+                const QRect rb = shownRect(b);
                 const QRect both = ra.intersected(rb);
                 if (both.width() > 1 && both.height() > 1)
                     m_out << QStringLiteral("%1 «%2» lies over %3 «%4»")

@@ -31,7 +31,7 @@ QList<IslandClipboard::Clip> ClipboardIsland::clips(const QString& query) const
     QList<Clip> out;
     for (const ClipItem& item : m_history().list().visible(query))
         out.append({item.id.toString(QUuid::WithoutBraces), clipKind(item.kind),
-                    item.kind == ClipItem::Kind::image ? item.text : item.preview(), item.pinned});
+                    item.kind == ClipItem::Kind::image ? item.text : item.rowText(), item.pinned});
     return out;
 }
 

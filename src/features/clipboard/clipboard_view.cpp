@@ -4,6 +4,8 @@
 #include "features/clipboard/clipboard_history.h"
 #include "features/clipboard/rules/relative_date.h"
 #include "kit/plain_text.h"
+#include "ui/content_style.h"
+#include "ui/empty_state.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
 
@@ -144,22 +146,7 @@ ClipboardView::ClipboardView(ClipboardHistory& history, Prefs& prefs, Actions ac
     m_scroll->setWidget(m_rowsHost);
     m_stack->addWidget(m_scroll);
 
-    m_empty = new QWidget;
-    m_empty->setObjectName(QStringLiteral("emptyState"));
-    auto* empty = new QVBoxLayout(m_empty);
-    empty->addStretch(1);
-    auto* symbol = new QLabel;
-    symbol->setPixmap(Symbols::pixmap(QStringLiteral("doc.on.clipboard"), 40, palette().color(QPalette::PlaceholderText),
-                                      devicePixelRatioF()));
-    symbol->setAlignment(Qt::AlignCenter);
-    empty->addWidget(symbol);
-    m_emptyTitle = FormText::weighted(QString(), QFont::DemiBold, 1.2);
-    m_emptyTitle->setAlignment(Qt::AlignCenter);
-    empty->addWidget(m_emptyTitle);
-    m_emptyText = FormText::note(QString());
-    m_emptyText->setAlignment(Qt::AlignCenter);
-    empty->addWidget(m_emptyText);
-    empty->addStretch(1);
+    m_empty = new EmptyState(QStringLiteral("doc.on.clipboard"), QString(), QString());
     m_stack->addWidget(m_empty);
     column->addWidget(m_stack, 1);
     column->addWidget(divider());
@@ -244,7 +231,7 @@ QWidget* ClipboardView::makeRow(const ClipItem& item)
 {
     auto* row = new ClipRow([this, item] { use(item); });
     row->setObjectName(QStringLiteral("clip:") + item.id.toString(QUuid::WithoutBraces));
-    const QString preview = PlainText::visible(item.preview());
+    const QString preview = PlainText::visible(item.rowText());
     const bool direct = m_prefs.clipboardDirectPaste();
     row->setAccessibleName(preview);
     row->setAccessibleDescription(direct ? QStringLiteral("Einfügen") : QStringLiteral("Kopieren"));
@@ -265,9 +252,11 @@ QWidget* ClipboardView::makeRow(const ClipItem& item)
     }
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    auto* title = FormText::plain(preview);
+    // Two lines at most, ended with "…" rather than cut through the letters
+    // of a third; in the window's own colours.
+    QLabel* title = ContentStyle::elided(preview, font(), ContentStyle::Role::primary, 2, row);
+    title->setPalette(QPalette());
     title->setObjectName(QStringLiteral("preview"));
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     text->addWidget(title);
     auto* date = FormText::caption(RelativeDate::named(item.date, QDateTime::currentDateTimeUtc()));
@@ -306,8 +295,8 @@ void ClipboardView::refresh()
         m_rows->insertWidget(m_rows->count() - 1, makeRow(item));
     const bool none = visible.isEmpty();
     m_stack->setCurrentWidget(none ? m_empty : static_cast<QWidget*>(m_scroll));
-    m_emptyTitle->setText(query.isEmpty() ? QStringLiteral("Noch nichts kopiert") : QStringLiteral("Nichts gefunden"));
-    m_emptyText->setText(query.isEmpty() ? QStringLiteral("Kopiere etwas, es erscheint hier. Angeheftetes bleibt gespeichert.")
+    m_empty->setTitle(query.isEmpty() ? QStringLiteral("Noch nichts kopiert") : QStringLiteral("Nichts gefunden"));
+    m_empty->setText(query.isEmpty() ? QStringLiteral("Kopiere etwas, es erscheint hier. Angeheftetes bleibt gespeichert.")
                                          : QStringLiteral("Andere Suchbegriffe probieren."));
     const QList<ClipItem>& all = m_history.list().items;
     m_count->setText(QString::number(all.size()) + QStringLiteral(" Einträge"));

@@ -3,6 +3,7 @@
 #include "kit/export.h"
 
 #include "features/clipboard/rules/clip_item.h"
+#include "ui/empty_state.h"
 
 #include <QWidget>
 
@@ -65,9 +66,7 @@ private:
     QScrollArea* m_scroll;
     QWidget* m_rowsHost;
     QVBoxLayout* m_rows;
-    QWidget* m_empty;
-    QLabel* m_emptyTitle;
-    QLabel* m_emptyText;
+    EmptyState* m_empty;
     QLabel* m_count;
     QPushButton* m_clear;
     bool m_watchingWindow = false;

@@ -5,6 +5,7 @@
 #include "core/run.h"
 #include "features/agent/agent_store.h"
 #include "features/devbar/service/git_files.h"
+#include "features/utilities/service/proc_reader.h"
 #include "platform/desktop_open.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@ DevStatus& DevStatus::shared()
         },
         QFileInfo::exists(QStringLiteral("/usr/bin/lsof")) ? QStringLiteral("/usr/bin/lsof") : Run::which(QStringLiteral("lsof")),
         [](const QUrl& url) { DesktopOpen::open(url); },
+        QStringLiteral("/proc"),
     });
     return *status;
 }
@@ -36,12 +38,15 @@ QStringList DevStatus::lsofArguments()
     return {QStringLiteral("-nP"), QStringLiteral("-iTCP"), QStringLiteral("-sTCP:LISTEN"), QStringLiteral("-Fpcn")};
 }
 
-QList<DevStatus::Server> DevStatus::serversAbove1023(const QString& lsofOutput)
+QList<DevStatus::Server> DevStatus::serversAbove1023(const QString& lsofOutput, const QString& proc)
 {
     QList<Server> out;
-    for (const Server& server : ListeningPorts::parse(lsofOutput)) {
-        if (server.port > 1023)
-            out << server;
+    for (Server server : ListeningPorts::parse(lsofOutput)) {
+        if (server.port <= 1023)
+            continue;
+        if (QString name = ProcReader::commandName(server.pid, proc); !name.isEmpty())
+            server.command = std::move(name);
+        out << server;
     }
     return out;
 }
@@ -101,7 +106,7 @@ void DevStatus::refresh()
         if (id < m_acceptFrom || id < m_lastAssigned)
             return;
         m_lastAssigned = id;
-        setServers(serversAbove1023(result.status == 0 ? result.output : QString()));
+        setServers(serversAbove1023(result.status == 0 ? result.output : QString(), m_sources.proc));
     });
 }
 

@@ -41,6 +41,9 @@ public:
         /// lsof's path; empty when it is not installed.
         QString lsof;
         std::function<void(const QUrl&)> openUrl;
+        /// Where the processes' names are read: "/proc", or a tree laid
+        /// out like it.
+        QString proc = QStringLiteral("/proc");
     };
     static DevStatus& shared();
     explicit DevStatus(Sources sources, QObject* parent = nullptr);
@@ -59,7 +62,9 @@ public:
     void open(const Server& server);
 
     /// The listening servers of lsof's field output above port 1023.
-    static QList<Server> serversAbove1023(const QString& lsofOutput);
+    /// lsof's servers above port 1023, each named as the processes pane
+    /// names it (lsof gives the kernel's name, cut to 15 characters).
+    static QList<Server> serversAbove1023(const QString& lsofOutput, const QString& proc = QStringLiteral("/proc"));
     /// lsof's arguments: numeric, TCP, listening, fields p, c and n.
     static QStringList lsofArguments();
 

@@ -159,7 +159,7 @@ IslandSettings::IslandSettings(Prefs& prefs, Sections sections, QWidget* parent)
     outer->addWidget(FormText::caption(QStringLiteral(
         "Jede Kachel steht auf der Seite, die rechts genannt ist: Start, Computer, KI oder Werkzeuge. Eine Seite ohne "
         "eingeschaltete Kachel verschwindet. Ziehen zum Sortieren. In der Insel: Rechtsklick auf eine Kachel für "
-        "Reihenfolge und Breite («Breit» macht sie 312 pt breit), oder «Kacheln anordnen» zum Ziehen. Jede Kachel "
+        "Reihenfolge und Breite («Breit» macht sie 312 px breit), oder «Kacheln anordnen» zum Ziehen. Jede Kachel "
         "arbeitet nur, solange sie eingeschaltet ist.")));
     outer->addWidget(cameraSection(prefs, MirrorCamera::shared()));
     outer->addWidget(new ShortcutButtonsSettings(prefs, [] { return ShortcutRunner::available(); }));

@@ -127,7 +127,7 @@ private:
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         // The grid lies on the palette's own surface, not on the window colour.
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        ContentStyle::scrollArea(scroll);
         auto* grid = new QWidget;
         grid->setObjectName(QStringLiteral("grid"));
         auto* g = new QGridLayout(grid);

@@ -128,7 +128,7 @@ QString LinaraSettings::rowHelp(const HotKeys& keys)
 QString LinaraSettings::gapLabel(double gap)
 {
     const QString points = std::isfinite(gap) ? QString::number(qint64(std::trunc(gap))) : QStringLiteral("–");
-    return QStringLiteral("Abstand: ") + points + QStringLiteral(" pt");
+    return QStringLiteral("Abstand: ") + points + QStringLiteral(" px");
 }
 
 void LinaraSettings::addExclusion()

@@ -26,7 +26,7 @@ public:
     /// With the shortcuts whose combinations the help names.
     LinaraSettings(Prefs& prefs, WindowManager& manager, HotKeys& keys, QWidget* parent = nullptr);
 
-    /// "Abstand: 8 pt".
+    /// "Abstand: 8 px".
     static QString gapLabel(double gap);
     /// The row's keys as the user bound them, in Linux key names:
     /// "Strg+Alt+Super+F ordnet die Fenster in eine Reihe. …".

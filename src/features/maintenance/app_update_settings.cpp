@@ -50,6 +50,10 @@ AppUpdateSettings::AppUpdateSettings(Prefs& prefs, HomebrewStore& store, std::op
             QProcess::startDetached(m_softwareCentre->program, m_softwareCentre->arguments);
     });
     updates->addWidget(m_centre, 0, Qt::AlignLeft);
+    // What the page cannot offer on this computer, and what would bring it.
+    m_missing = FormText::note(QString());
+    m_missing->setObjectName(QStringLiteral("missing"));
+    updates->addWidget(m_missing);
     updates->addWidget(FormText::caption(QStringLiteral(
         "Homebrew-Pakete lassen sich hier aktualisieren. Updates der Pakete deines Systems führt die Softwareverwaltung "
         "aus. Für andere Apps den integrierten Hersteller-Updater verwenden; Quellix führt keine unbekannten "
@@ -84,7 +88,17 @@ void AppUpdateSettings::refresh()
     const bool on = m_prefs.modules().contains(Module::appUpdates);
     const bool busy = m_store.busy();
     m_updates->setEnabled(on);
-    m_check->setEnabled(!busy && m_brewPresent && m_brewPresent());
+    const bool brew = m_brewPresent && m_brewPresent();
+    // Without Homebrew the check has nothing to run; the note says why.
+    m_check->setEnabled(!busy && brew);
+    QStringList missing;
+    if (!m_softwareCentre)
+        missing << QStringLiteral("Keine Softwareverwaltung gefunden: Die Updates der Systempakete zeigen GNOME Software "
+                                  "oder KDE Discover, sobald eines davon installiert ist.");
+    if (!brew)
+        missing << QStringLiteral("Homebrew ist nicht installiert, hier gibt es also keine Homebrew-Pakete zu prüfen.");
+    m_missing->setText(missing.join(QLatin1Char(' ')));
+    m_missing->setHidden(missing.isEmpty());
     m_progress->setVisible(busy);
     m_message->setVisible(m_store.message().has_value());
     m_message->setText(m_store.message().value_or(QString()));

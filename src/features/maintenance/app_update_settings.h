@@ -39,6 +39,7 @@ public:
                       std::function<bool()> brewPresent, QWidget* parent = nullptr);
 
     QPushButton* checkButton() const { return m_check; }
+    QLabel* missingNote() const { return m_missing; }
     QPushButton* centreButton() const { return m_centre; }
     QGroupBox* listBox() const { return m_list; }
 
@@ -51,6 +52,7 @@ private:
     std::function<bool()> m_brewPresent;
     QGroupBox* m_updates;
     QPushButton* m_check;
+    QLabel* m_missing;
     QPushButton* m_centre;
     QWidget* m_progress;
     QLabel* m_message;

@@ -137,8 +137,8 @@ SystemMonitorSettings::SystemMonitorSettings(ExtendedSystemMonitor& monitor, Sys
     m_noticesList = new QVBoxLayout;
     noticesLayout->addLayout(m_noticesList);
     noticesLayout->addWidget(FormText::caption(QStringLiteral(
-        "Hinweise erscheinen in Quellix, pro Warnung höchstens alle fünf Minuten. GPU-Auslastung, Sensor-Temperaturen "
-        "in Grad und Lüfterwerte werden ohne öffentliche Schnittstelle nicht erfunden.")));
+        "Hinweise erscheinen in Quellix, pro Warnung höchstens alle fünf Minuten. Die Auslastung der Grafikkarte, "
+        "Temperaturen in Grad und Lüfterwerte zeigt Quellix nicht: Das System meldet sie nicht einheitlich.")));
     layout->addWidget(notices);
     layout->addStretch(1);
 

@@ -83,7 +83,7 @@ AgentUsageExtrasSettings::AgentUsageExtrasSettings(AgentUsageExtrasPreferences& 
     auto* nameForm = new QFormLayout;
     m_name = new QLineEdit;
     m_name->setObjectName(QStringLiteral("accountName"));
-    nameForm->addRow(QStringLiteral("Eindeutiger Kontoname"), m_name);
+    nameForm->addRow(QStringLiteral("Name des Kontos (noch nicht vergeben)"), m_name);
     homesColumn->addLayout(nameForm);
     auto* add = new QPushButton(QStringLiteral("Codex-Datenordner hinzufügen…"));
     add->setObjectName(QStringLiteral("addHome"));
@@ -99,7 +99,7 @@ AgentUsageExtrasSettings::AgentUsageExtrasSettings(AgentUsageExtrasPreferences& 
     outer->addWidget(homes);
     outer->addWidget(FormText::caption(QStringLiteral(
         "Wähle den gewünschten CODEX_HOME-Ordner oder direkt dessen sessions-Ordner. Nur die Sitzungsdateien werden "
-        "gelesen, keine auth.json. Derselbe kanonische Ordner wird nicht doppelt gezählt. Ein gesetztes CODEX_HOME der "
+        "gelesen, keine auth.json. Ein Ordner, der auf zwei Wegen gewählt ist (etwa über einen Link), zählt nur einmal. Ein gesetztes CODEX_HOME der "
         "App wird ebenfalls berücksichtigt.")));
 
     m_quotaBox = new QGroupBox(QStringLiteral("Lokal gemeldete Codex-Limits"));

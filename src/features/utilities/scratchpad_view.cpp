@@ -2,6 +2,7 @@
 
 #include "features/utilities/rules/inline_markdown.h"
 #include "features/utilities/scratchpad.h"
+#include "ui/empty_state.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
 
@@ -74,15 +75,8 @@ ScratchpadView::ScratchpadView(Scratchpad& store, QWidget* parent) : QWidget(par
     m_rendered = new Preview(this);
     page->addWidget(m_rendered, 1);
 
-    m_empty = new QWidget(this);
-    auto* empty = new QVBoxLayout(m_empty);
-    empty->addStretch(1);
-    auto* icon = new QLabel(m_empty);
-    icon->setPixmap(Symbols::pixmap(QStringLiteral("note.text"), 48, ink, devicePixelRatioF()));
-    empty->addWidget(icon, 0, Qt::AlignHCenter);
-    empty->addWidget(FormText::weighted(QStringLiteral("Dein Notizblock"), QFont::Bold, 1.3), 0, Qt::AlignHCenter);
-    empty->addWidget(FormText::note(QStringLiteral("Lege deine erste Notiz an.")), 0, Qt::AlignHCenter);
-    empty->addStretch(1);
+    m_empty = new EmptyState(QStringLiteral("note.text"), QStringLiteral("Dein Notizblock"),
+                             QStringLiteral("Lege deine erste Notiz an."), this);
     page->addWidget(m_empty, 1);
 
     connect(m_add, &QToolButton::clicked, &m_store, &Scratchpad::add);

@@ -170,6 +170,10 @@ void WindowTools::configure()
         if (m_switcherPanel)
             m_switcherPanel->hide();
         m_switcher->clear();
+    } else if (m_message == switcherOffText()) {
+        // Said until the switcher is on; then it would only stand in the
+        // pane as a stray line.
+        setMessage(std::nullopt);
     }
     if (!m_tools.dockPreviewEnabled()) {
         m_hover->stop();
@@ -207,12 +211,17 @@ void WindowTools::configure()
         setMessage(std::nullopt);
 }
 
+QString WindowTools::switcherOffText()
+{
+    return QStringLiteral("Den App- und Fensterwechsler zuerst unter Einstellungen › Fenster und Leiste einschalten.");
+}
+
 void WindowTools::openSwitcher()
 {
     if (!m_active || !m_tools.switcherEnabled()) {
         // Asked from the tray or a shortcut, the pane's line is not in
         // sight: the island says where the switcher is switched on.
-        const QString text = QStringLiteral("Fensterwechsler zuerst in den Fensterwerkzeugen einschalten.");
+        const QString text = switcherOffText();
         setMessage(text);
         Toasts::show(Toast(QStringLiteral("rectangle.on.rectangle"), text, false), 5);
         return;

@@ -55,6 +55,9 @@ public:
     void configure();
     /// Shows the switcher, or explains in `message` why not.
     void openSwitcher();
+    /// What openSwitcher() says while the switcher is off: where to switch
+    /// it on, by the names the settings window shows.
+    static QString switcherOffText();
     /// Whether the tools want the pointer's events: while active with Alt +
     /// drag on (the maximise button is left to the window manager). Alt +
     /// drag itself runs through the window system's grab, so the input tools

@@ -152,6 +152,23 @@ private Q_SLOTS:
         QCOMPARE(ClipItem(ClipItem::Kind::text, text, t0, false).preview(), preview);
     }
 
+    void rowText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("one line") << "eins" << "eins";
+        QTest::newRow("more lines follow") << "\nerste Zeile\nzweite" << "erste Zeile …";
+        QTest::newRow("only breaks follow") << "eins\n\n  \n" << "eins";
+        QTest::newRow("cut already") << QString(121, 'x') + "\nmehr" << QString(119, 'x') + QStringLiteral("…");
+    }
+    void rowText()
+    {
+        // A row of one line says where the entry goes on.
+        QFETCH(QString, text);
+        QFETCH(QString, row);
+        QCOMPARE(ClipItem(ClipItem::Kind::text, text, t0, false).rowText(), row);
+    }
+
     void search_data()
     {
         QTest::addColumn<QString>("query");

@@ -250,7 +250,7 @@ private Q_SLOTS:
         keyStore.removePersistentDomain();
         HotKeys keys(keyStore);
         LinaraSettings pane(*m_prefs, wm, keys);
-        QCOMPARE(LinaraSettings::gapLabel(8), QStringLiteral("Abstand: 8 pt"));
+        QCOMPARE(LinaraSettings::gapLabel(8), QStringLiteral("Abstand: 8 px"));
         // The help names the row's keys as bound, in Linux key names.
         const QString help = pane.helpLabel()->text();
         QVERIFY2(help.startsWith(QStringLiteral("Strg+Alt+Super+")), qPrintable(help));

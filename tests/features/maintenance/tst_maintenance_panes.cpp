@@ -226,11 +226,15 @@ private Q_SLOTS:
         HomebrewStore store([](const QString&, const QString&, const QString&) { return true; });
         bool brew = false;
         {
-            // No software centre: no button for it; without Homebrew nothing to check.
+            // No software centre: no button for it; without Homebrew nothing to
+            // check. The page says what is missing and what would bring it.
             AppUpdateSettings pane(prefs({Module::appUpdates}), store, std::nullopt, [&] { return brew; });
             QVERIFY(!pane.centreButton()->isVisibleTo(&pane));
             QVERIFY(!pane.checkButton()->isEnabled());
             QVERIFY(!pane.listBox()->isVisibleTo(&pane));
+            QVERIFY(pane.missingNote()->isVisibleTo(&pane));
+            QVERIFY(pane.missingNote()->text().contains(QStringLiteral("Keine Softwareverwaltung gefunden")));
+            QVERIFY(pane.missingNote()->text().contains(QStringLiteral("Homebrew ist nicht installiert")));
         }
         QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral(".linuxbrew/bin"))));
         QVERIFY(QFile::link(QStringLiteral(QUELLIX_TEST_DATA "/maintenance/brew/brew"),
@@ -239,6 +243,7 @@ private Q_SLOTS:
         AppUpdateSettings pane(prefs({Module::appUpdates}), store,
                                AppUpdateSettings::SoftwareCentre{QStringLiteral("/bin/true"), {}}, [&] { return brew; });
         QVERIFY(pane.centreButton()->isVisibleTo(&pane));
+        QVERIFY(!pane.missingNote()->isVisibleTo(&pane));
         // Opening the page checks nothing.
         QVERIFY(!store.busy());
         pane.checkButton()->click();

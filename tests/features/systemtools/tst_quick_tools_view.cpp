@@ -93,6 +93,21 @@ private Q_SLOTS:
         QCOMPARE(emptyState, rows.isEmpty());
     }
 
+    void functionsAreNamedAsNotCalculated()
+    {
+        // A calculation with a function finds nothing, and says why.
+        auto s = store({});
+        Recorder r;
+        QuickToolsView view(Mode::command, *s, Prefs::shared(), nullptr, nullptr, nullptr, apps(0, QStringLiteral("Browser")), r.actions());
+        view.query()->setText(QStringLiteral("2^10+sqrt(16)"));
+        QVERIFY(view.rowTexts().isEmpty());
+        const auto* description = view.findChild<QLabel*>(QStringLiteral("emptyText"));
+        QVERIFY(description);
+        QCOMPARE(description->text(), QStringLiteral("Der Rechner kennt keine Funktionen wie «sqrt»: nur Zahlen, + − × ÷ %, ^ und Klammern."));
+        view.query()->setText(QStringLiteral("2^10+4"));
+        QCOMPARE(view.rowTexts(), QStringList{"1028 kopieren"});
+    }
+
     void returnRunsTheFirstCandidate()
     {
         auto s = store({QStringLiteral("42"), QStringLiteral("Browser-Notiz")});

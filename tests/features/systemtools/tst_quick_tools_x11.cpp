@@ -183,7 +183,7 @@ private Q_SLOTS:
         // The window tools are off here: the command opens nothing and the
         // island's wings say where the switcher is switched on.
         QVERIFY(action(QStringLiteral("windowSwitcher")));
-        const QString text = QStringLiteral("Fensterwechsler zuerst in den Fensterwerkzeugen einschalten.");
+        const QString text = QStringLiteral("Den App- und Fensterwechsler zuerst unter Einstellungen › Fenster und Leiste einschalten.");
         AtSpi::Node toast;
         // Read in the island's window alone: the notice stays 5 s.
         QVERIFY(waitFor(

@@ -319,12 +319,12 @@ private Q_SLOTS:
         QVERIFY(view.cards().isEmpty());
 
         // The chart still shows with no card at all.
-        QCOMPARE(view.insightsButton()->text(), QStringLiteral("Insights: letzte 7 Tage"));
+        QCOMPARE(view.insightsButton()->text(), QStringLiteral("Rückblick: letzte 7 Tage"));
         view.toggleInsights();
-        QCOMPARE(view.insightsButton()->text(), QStringLiteral("Insights ausblenden"));
+        QCOMPARE(view.insightsButton()->text(), QStringLiteral("Rückblick ausblenden"));
         QVERIFY(!view.chart()->isHidden());
         view.toggleInsights();
-        QCOMPARE(view.insightsButton()->text(), QStringLiteral("Insights: letzte 7 Tage"));
+        QCOMPARE(view.insightsButton()->text(), QStringLiteral("Rückblick: letzte 7 Tage"));
         QTRY_VERIFY(view.chart()->isHidden());
     }
 

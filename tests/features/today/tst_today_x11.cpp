@@ -170,8 +170,8 @@ private Q_SLOTS:
         QCOMPARE(task.value(QStringLiteral("title")).toString(), QStringLiteral("Zahnarzt anrufen"));
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F-]{36}$")).match(task.value(QStringLiteral("id")).toString()).hasMatch());
 
-        // The bell's first preset.
-        clickAt(o + QPoint(151, 55));
+        // The bell's first preset: the bell below the done button.
+        clickAt(o + QPoint(41, 75));
         QTest::qWait(500);
         keys({QStringLiteral("Down"), QStringLiteral("Return")});
         QTRY_VERIFY_WITH_TIMEOUT(tasks().at(0).toObject().contains(QStringLiteral("remindAt")), patience);

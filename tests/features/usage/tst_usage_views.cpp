@@ -111,7 +111,7 @@ private slots:
         attempt(home.filePath(".codex"), "Arbeit");
         QCOMPARE(pane.message(), QString("Dieser Datenordner ist bereits enthalten."));
         attempt(home.filePath("work"), "Standard");
-        QCOMPARE(pane.message(), QString("Gib einen eindeutigen Kontonamen ein."));
+        QCOMPARE(pane.message(), QString("Gib dem Konto einen Namen, der noch nicht vergeben ist (nicht «Standard»)."));
         QCOMPARE(name->text(), QString("Standard"));
         QVERIFY(prefs.codexHomes().isEmpty());
         QCOMPARE(fake.scans, 0);

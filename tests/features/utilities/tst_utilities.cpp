@@ -2,6 +2,7 @@
 
 #include "../clipboard/clipboard_fixture.h"
 
+#include "features/devbar/dev_status.h"
 #include "features/utilities/link_actions.h"
 #include "features/utilities/link_cleaner_service.h"
 #include "features/utilities/link_settings.h"
@@ -276,6 +277,27 @@ private Q_SLOTS:
         const QList<ListeningPorts::Server> expected{{4713, QStringLiteral("curl"), 443}, {4711, QStringLiteral("my srv"), 8000}};
         QCOMPARE(listing.servers, expected);
         QCOMPARE(listing.startTimes, (QHash<qint32, quint64>{{4711, 47110}, {4713, 47130}}));
+    }
+
+    void trayAndPaneNameAServerAlike()
+    {
+        // lsof tells the kernel's name, cut to 15 characters; the tray's
+        // server list names the process as the processes pane does.
+        QTemporaryDir root;
+        QDir dir(root.path());
+        QVERIFY(dir.mkpath(QStringLiteral("4714")));
+        const auto write = [&](const QString& name, const QByteArray& text) {
+            QFile f(dir.filePath(name));
+            return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+        };
+        QVERIFY(write(QStringLiteral("4714/comm"), "sehr-langer-pro\n"));
+        QVERIFY(write(QStringLiteral("4714/cmdline"), QByteArray("/opt/bin/sehr-langer-programmname\0--port\0008080\0", 46)));
+        const QString lsof = QStringLiteral("p4714\ncsehr-langer-pro\nn*:8080\np4715\ncvosk_script_ser\nn127.0.0.1:2700\n");
+        const QList<ListeningPorts::Server> servers = DevStatus::serversAbove1023(lsof, root.path());
+        QCOMPARE(servers.size(), 2);
+        QCOMPARE(servers.at(0).command, QStringLiteral("vosk_script_ser")); // gone from the tree: lsof's name stays
+        QCOMPARE(servers.at(1).command, QStringLiteral("sehr-langer-programmname"));
+        QCOMPARE(ProcReader::commandName(4714, root.path()), servers.at(1).command);
     }
 
     void neverSignalsInitOrItself_data()

@@ -369,9 +369,15 @@ private Q_SLOTS:
         Toasts::setPresenter([&toasts](const Toast& toast, double) { toasts << toast; });
         tools.openSwitcher();
         Toasts::setPresenter({});
-        QCOMPARE(pane.messageLabel()->text(), QStringLiteral("Fensterwechsler zuerst in den Fensterwerkzeugen einschalten."));
+        QCOMPARE(pane.messageLabel()->text(), WindowTools::switcherOffText());
         QCOMPARE(toasts.size(), 1);
         QCOMPARE(toasts.first().text, pane.messageLabel()->text());
+        // Once the tools run with the switcher on, the sentence does not
+        // stay behind as a stray line of the pane.
+        tools.start();
+        QVERIFY(m_tools->switcherEnabled());
+        QTRY_VERIFY(tools.messageText() != WindowTools::switcherOffText());
+        QVERIFY(pane.messageLabel()->isHidden() || pane.messageLabel()->text() != WindowTools::switcherOffText());
         const QString dir = qEnvironmentVariable("QUELLIX_WINDOWTOOLS_SHOTS");
         if (!dir.isEmpty()) {
             pane.resize(620, pane.sizeHint().height());

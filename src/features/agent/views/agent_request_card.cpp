@@ -44,7 +44,7 @@ public:
         setAccessibleDescription(body); // the bounded preview, as shown
         viewport()->setAutoFillBackground(false);
         label->setAutoFillBackground(false);
-        setStyleSheet(QString());
+        ContentStyle::scrollArea(this);
         refresh();
         ContentStyle::onPaletteChange(this, [this] { refresh(); });
     }
@@ -98,7 +98,7 @@ FlowChips::FlowChips(const AgentQuestion& question, std::function<void(const QSt
     // The chips lie on the card itself: no band of the window colour
     // behind them.
     scroll->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    ContentStyle::scrollArea(scroll);
     scroll->viewport()->setAutoFillBackground(false);
     auto* row = new QWidget(scroll);
     row->setAutoFillBackground(false);

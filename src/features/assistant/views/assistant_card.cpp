@@ -73,7 +73,7 @@ AssistantCard::AssistantCard(Assistant& assistant, SpokenQuestion* voice, VoiceC
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    ContentStyle::scrollArea(m_scroll);
     m_list = new QWidget;
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 0, 0, 0);
@@ -89,11 +89,11 @@ AssistantCard::AssistantCard(Assistant& assistant, SpokenQuestion* voice, VoiceC
     status->setSpacing(8);
     m_statusSymbol = ContentStyle::symbol(QStringLiteral("bubble.left.and.bubble.right"), 14, Role::accentText, m_status);
     status->addWidget(m_statusSymbol);
-    m_statusText = ContentStyle::text(QStringLiteral("Gespräch läuft. Sag «Danke», um es zu beenden."),
-                                      TypeStyle::islandCaption(), Role::secondary, m_status);
+    // Two lines at most, ended with "…" (whole in its tooltip) rather than
+    // cut through the letters of a third.
+    m_statusText = ContentStyle::elided(QStringLiteral("Gespräch läuft. Sag «Danke», um es zu beenden."),
+                                        TypeStyle::islandCaption(), Role::secondary, 2, m_status);
     m_statusText->setObjectName(QStringLiteral("assistantStatus"));
-    m_statusText->setWordWrap(true);
-    m_statusText->setMaximumHeight(m_statusText->fontMetrics().lineSpacing() * 2 + 2);
     status->addWidget(m_statusText, 1);
     auto* end = new IslandIconButton(QStringLiteral("stop.fill"), QStringLiteral("Beenden"), 24, false, m_status);
     end->setObjectName(QStringLiteral("endConversation"));
@@ -358,7 +358,7 @@ void AssistantCard::updateStatus()
         m_statusSymbol->setProperty("symbol", symbol);
         ContentStyle::setSymbol(m_statusSymbol, symbol, 14, Role::accentText);
     }
-    m_statusText->setText(text);
+    ContentStyle::setElidedText(m_statusText, text);
     m_end->setVisible(talking);
     m_status->setVisible(!text.isEmpty());
 }

@@ -56,6 +56,21 @@ QString ClipItem::preview() const
     return cutToGraphemes(line, previewLength - 1) + QStringLiteral("…");
 }
 
+QString ClipItem::rowText() const
+{
+    const QString shown = preview();
+    if (kind != Kind::text || shown.endsWith(QStringLiteral("…")))
+        return shown;
+    const qsizetype at = text.indexOf(shown);
+    if (at < 0)
+        return shown;
+    // Whatever follows the line, other than breaks and blanks, is more.
+    for (qsizetype i = at + shown.size(); i < text.size(); ++i)
+        if (!text.at(i).isSpace())
+            return shown + QStringLiteral(" …");
+    return shown;
+}
+
 QJsonValue ClipItem::toJson() const
 {
     return QJsonObject{{QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper()},

@@ -38,6 +38,9 @@ struct ClipItem {
     /// characters ("…" included) at a character boundary.
     QString preview() const;
     static constexpr int previewLength = 120;
+    /// The preview as a row of one line shows it: ended with " …" where the
+    /// text goes on past that line, so that it does not read as the whole.
+    QString rowText() const;
 
     /// The record of the pinned-texts file: "id", "kind", "text", "date",
     /// "pinned". Every key is required; extra keys are ignored.

@@ -66,7 +66,7 @@ void ClipboardTile::refresh()
         return;
     }
     for (const ClipItem& item : items) {
-        const QString title = item.kind == ClipItem::Kind::image ? item.text : item.preview();
+        const QString title = item.kind == ClipItem::Kind::image ? item.text : item.rowText();
         // One line: breaks inside the shown text become blanks.
         QString shown = PlainText::visible(title);
         shown.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));

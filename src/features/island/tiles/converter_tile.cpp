@@ -39,10 +39,10 @@ ConverterTile::ConverterTile(CurrencyRates& rates, Prefs& prefs, IslandModel& mo
     m_result->setToolTip(QStringLiteral("Kopieren"));
     m_result->setFocusPolicy(Qt::NoFocus);
     column->addWidget(m_result);
-    m_detail = ContentStyle::text(QString(), TypeStyle::islandCaption(), ContentStyle::Role::secondary, content);
+    // Two lines at most, ended with "…" (whole in its tooltip) rather than
+    // cut through the letters of a third.
+    m_detail = ContentStyle::elided(QString(), TypeStyle::islandCaption(), ContentStyle::Role::secondary, 2, content);
     m_detail->setObjectName(QStringLiteral("converterDetail"));
-    m_detail->setWordWrap(true);
-    m_detail->setMaximumHeight(QFontMetrics(TypeStyle::islandCaption()).lineSpacing() * 2 + 2);
     column->addWidget(m_detail);
 
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) { m_prefs.setConverterDraft(text); });
@@ -79,11 +79,11 @@ void ConverterTile::refresh()
         m_result->setText(ContentStyle::plainButtonText(answer->value));
         m_result->setAccessibleName(QStringLiteral("Ergebnis ") + answer->value + QStringLiteral(", kopieren"));
         m_result->setHidden(false);
-        m_detail->setText(answer->detail);
+        ContentStyle::setElidedText(m_detail, answer->detail);
     } else {
         m_result->setText(QString());
         m_result->setHidden(true);
-        m_detail->setText(ConverterAnswer::hint(line));
+        ContentStyle::setElidedText(m_detail, ConverterAnswer::hint(line));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "ui/content_style.h"
 #include "ui/card_header.h"
 #include "ui/control_action.h"
+#include "ui/empty_state.h"
 #include "ui/form_text.h"
 #include "ui/island_icon_button.h"
 #include "ui/island_pill_button.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -116,13 +118,45 @@ CameraPreviewView::CameraPreviewView(MirrorCamera& camera, QWidget* parent) : QW
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
-    auto* preview = new MirrorPreview(m_camera, this);
-    preview->setMinimumSize(320, 200);
-    column->addWidget(preview, 1);
+    auto* pages = new QWidget(this);
+    m_pages = new QStackedLayout(pages);
+    m_pages->setContentsMargins(0, 0, 0, 0);
+    m_preview = new MirrorPreview(m_camera, pages);
+    m_preview->setMinimumSize(320, 200);
+    m_pages->addWidget(m_preview);
+    // Without a picture the window says why, as the tile does, and offers
+    // to look again.
+    auto* why = new QWidget(pages);
+    auto* whyColumn = new QVBoxLayout(why);
+    whyColumn->setContentsMargins(0, 0, 0, 0);
+    m_empty = new EmptyState(QStringLiteral("video.fill"), QString(), QString(), why);
+    whyColumn->addWidget(m_empty, 1);
+    m_retry = new QPushButton(QStringLiteral("Erneut versuchen"), why);
+    m_retry->setObjectName(QStringLiteral("cameraRetry"));
+    connect(m_retry, &QPushButton::clicked, this, [this] { m_camera.start(); });
+    whyColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
+    whyColumn->addSpacing(8);
+    m_pages->addWidget(why);
+    column->addWidget(pages, 1);
     QLabel* note =
         FormText::caption(QStringLiteral("Die Kamera läuft nur, solange dieses Fenster offen ist. Nichts wird aufgezeichnet."));
     note->setAlignment(Qt::AlignHCenter);
     column->addWidget(note);
+    connect(&m_camera, &MirrorCamera::stateChanged, this, &CameraPreviewView::refresh);
+    refresh();
+}
+
+void CameraPreviewView::refresh()
+{
+    const MirrorCamera::State state = m_camera.state();
+    if (state == MirrorCamera::State::on) {
+        m_pages->setCurrentWidget(m_preview);
+        return;
+    }
+    m_pages->setCurrentIndex(1);
+    m_empty->setTitle(state == MirrorCamera::State::off ? QStringLiteral("Die Kamera ist aus") : QStringLiteral("Kein Kamerabild"));
+    m_empty->setText(state == MirrorCamera::State::off ? QString() : m_camera.message());
+    m_retry->setText(state == MirrorCamera::State::off ? QStringLiteral("Einschalten") : QStringLiteral("Erneut versuchen"));
 }
 
 void CameraPreviewView::showEvent(QShowEvent* event)

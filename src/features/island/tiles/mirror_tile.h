@@ -6,10 +6,12 @@
 
 QUELLIX_EXPORT_BEGIN
 
+class EmptyState;
 class IslandIconButton;
 class IslandPillButton;
 class MirrorCamera;
 class QLabel;
+class QPushButton;
 class QStackedLayout;
 
 /// The camera's newest picture, mirrored like a looking glass and filling
@@ -49,8 +51,9 @@ private:
     IslandPillButton* m_button;
 };
 
-/// The camera window's content: the live picture growing with the window
-/// and a line that says the camera only runs while the window is open.
+/// The camera window's content: the live picture growing with the window,
+/// or why there is none, and a line that says the camera only runs while
+/// the window is open.
 class CameraPreviewView final : public QWidget {
     Q_OBJECT
 public:
@@ -60,7 +63,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void refresh();
+
     MirrorCamera& m_camera;
+    QStackedLayout* m_pages;
+    MirrorPreview* m_preview;
+    EmptyState* m_empty;
+    QPushButton* m_retry;
 };
 
 QUELLIX_EXPORT_END

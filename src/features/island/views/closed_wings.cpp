@@ -18,10 +18,6 @@
 
 namespace {
 
-/// A wrapped toast breaks between words, and inside a word (a path, a
-/// link) only where it is wider than the line.
-constexpr int belowFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere;
-
 QFont wingFont()
 {
     QFont f = TypeStyle::islandCaption();
@@ -115,7 +111,9 @@ QSizeF ClosedWings::toastTextSize(const QString& text, double width)
     const QFontMetricsF metrics(wingFont());
     if (width <= 0)
         return {metrics.horizontalAdvance(text), metrics.height()};
-    return metrics.boundingRect(QRectF(0, 0, width, 1e6), belowFlags, text).size();
+    // Broken as every wrapped text is: between words, inside a word (a
+    // path, a link) only where it is wider than the line.
+    return TextFit::wrappedSize(text, wingFont(), width);
 }
 
 QSize ClosedWings::sizeHint() const
@@ -390,8 +388,6 @@ void ClosedWings::paintBelow(QPainter& p, const NotchGeometry::ToastWings& wings
     const QRectF box(NotchGeometry::toastInset, m_model.notchSize().height(), wings.belowWidth,
                      height() - m_model.notchSize().height());
     p.setPen(IslandPalette::notch().secondaryText);
-    p.drawText(box, belowFlags, m_model.toast()->text);
-    // Whatever the closed island's height leaves out is cut.
-    TextFit::note(this, m_model.toast()->text,
-                  toastTextSize(m_model.toast()->text, wings.belowWidth).height() > box.height() + 0.5);
+    // Whatever the closed island's height leaves out is cut, and noted so.
+    TextFit::drawWrapped(this, p, box, m_model.toast()->text);
 }

@@ -1,5 +1,7 @@
 #include "features/systemtools/service/system_readers.h"
 
+#include "features/utilities/rules/proc_sockets.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -223,13 +225,14 @@ QString SystemReaders::processName(qint32 pid) const
 {
     const QString base = QStringLiteral("/proc/") + QString::number(pid);
     // The executable's name says what runs; kernel threads and processes
-    // of other users have no readable exe and keep their command name.
+    // of other users have no readable exe and keep their command name,
+    // whole where the kernel cut it, as the processes pane shows it.
     QString name = QFileInfo(QFile::symLinkTarget(at(base + QStringLiteral("/exe")))).fileName();
     if (name.endsWith(QStringLiteral(" (deleted)")))
         name.chop(10);
     if (name.isEmpty()) {
         if (const auto comm = read(base + QStringLiteral("/comm"), 64))
-            name = QString::fromUtf8(comm->trimmed());
+            name = ProcSockets::command(comm->trimmed(), read(base + QStringLiteral("/cmdline"), 64 * 1024).value_or(QByteArray()));
     }
     return name;
 }

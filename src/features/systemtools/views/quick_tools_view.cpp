@@ -7,6 +7,8 @@
 #include "features/systemtools/quick_tools_store.h"
 #include "kit/plain_text.h"
 #include "kit/safe_calculator.h"
+#include "ui/content_style.h"
+#include "ui/empty_state.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
 
@@ -271,20 +273,15 @@ void QuickToolsView::rebuild()
     const QList<Snippet> snippets = snippetRows();
     if (!any && favorites.isEmpty() && apps.isEmpty() && clipItems.isEmpty() && files.isEmpty() && windows.isEmpty()
         && menus.isEmpty() && snippets.isEmpty()) {
-        auto* empty = new QWidget;
-        auto* box = new QVBoxLayout(empty);
-        box->setContentsMargins(0, 24, 0, 0);
-        auto* icon = new QLabel;
-        icon->setPixmap(Symbols::pixmap(QStringLiteral("magnifyingglass"), 32, palette().color(QPalette::PlaceholderText)));
-        icon->setAlignment(Qt::AlignCenter);
-        box->addWidget(icon);
-        auto* title = FormText::weighted(QStringLiteral("Keine passenden Werkzeuge"), QFont::DemiBold, 1.2);
-        title->setAlignment(Qt::AlignCenter);
-        box->addWidget(title);
-        auto* description = FormText::caption(
-            QStringLiteral("Favoriten unter Einstellungen hinzufügen oder nach einer App, Datei oder Rechnung suchen."));
-        description->setAlignment(Qt::AlignCenter);
-        box->addWidget(description);
+        // A calculation with a function finds nothing: the user reads why,
+        // not only that nothing matched.
+        const QString function = m_query ? SafeCalculator::calledFunction(m_query->text()) : QString();
+        auto* empty = new EmptyState(
+            QStringLiteral("magnifyingglass"), QStringLiteral("Keine passenden Werkzeuge"),
+            function.isEmpty()
+                ? QStringLiteral("Favoriten unter Einstellungen hinzufügen oder nach einer App, Datei oder Rechnung suchen.")
+                : QStringLiteral("Der Rechner kennt keine Funktionen wie «%1»: nur Zahlen, + − × ÷ %, ^ und Klammern.")
+                      .arg(function));
         m_rows->addWidget(empty);
     }
     for (const FavoriteToolAction& f : favorites)
@@ -314,8 +311,6 @@ void QuickToolsView::rebuild()
         m_rows->addWidget(FormText::caption(QStringLiteral("Sucht Fenster und Menüs…")));
     else if (m_search && m_search->working())
         m_rows->addWidget(FormText::caption(QStringLiteral("Sucht Dateien…")));
-    if (m_search && !m_search->message().isEmpty())
-        m_rows->addWidget(FormText::caption(m_search->message()));
     m_rows->addStretch(1);
     // Tab goes from the field through the rows, in the order shown, before
     // the buttons below the list.
@@ -327,8 +322,14 @@ void QuickToolsView::rebuild()
             previous = w;
         }
     }
-    m_message->setText(m_store.message());
-    m_message->setVisible(!m_store.message().isEmpty());
+    // The search's note (no file list yet, a menu that changed) stands once
+    // in the line below the list, not as a row under every query.
+    QStringList notes{m_store.message()};
+    if (m_search)
+        notes << m_search->message();
+    notes.removeAll(QString());
+    m_message->setText(notes.join(QLatin1Char('\n')));
+    m_message->setVisible(!notes.isEmpty());
 }
 
 void QuickToolsView::rebuildRing()
@@ -344,17 +345,20 @@ void QuickToolsView::rebuildRing()
     for (int k = 0; k < favorites.size(); ++k) {
         const FavoriteToolAction f = favorites.at(k);
         auto* button = new QPushButton(m_content);
-        auto* label = new QLabel(f.title, button);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
+        // Two lines in the ring's button, ended with "…" (whole in its
+        // tooltip) rather than cut through the letters of a third.
+        QLabel* label = ContentStyle::elided(f.title, button->font(), ContentStyle::Role::primary, 2, button);
+        label->setPalette(QPalette());
         label->setAlignment(Qt::AlignCenter);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* inner = new QVBoxLayout(button);
         inner->setContentsMargins(6, 4, 6, 4);
         inner->addWidget(label);
         button->setAccessibleName(f.title);
+        // The label lets the pointer through: the whole title is the button's help.
+        button->setToolTip(ContentStyle::plainToolTip(f.title));
         button->setFixedWidth(112);
-        button->setFixedHeight(std::min(label->fontMetrics().lineSpacing() * 2, label->heightForWidth(100)) + 12);
+        button->setFixedHeight(label->heightForWidth(100) + 12);
         const QPointF c = QuickToolsRules::radialCentre(k, area);
         button->move(int(c.x() - button->width() / 2.0), int(c.y() - button->height() / 2.0));
         connect(button, &QPushButton::clicked, this, [this, f] { m_store.perform(f); });

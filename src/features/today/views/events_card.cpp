@@ -86,7 +86,7 @@ void EventsCard::rebuild()
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        ContentStyle::scrollArea(scroll);
         auto* list = new QWidget;
         list->setObjectName(QStringLiteral("eventList"));
         auto* rows = new QVBoxLayout(list);

@@ -105,6 +105,17 @@ void InsightsChart::paintEvent(QPaintEvent*)
     painter.setBrush(p.warm);
     for (const QPointF& point : std::as_const(points))
         painter.drawEllipse(point, 2.5, 2.5);
+    // The line shares the minutes' scale: each day's count is written at
+    // its point, so that no factor needs explaining.
+    painter.setPen(p.warm);
+    for (int i = 0; i < days.size() && i < points.size(); ++i) {
+        if (days.at(i).done <= 0)
+            continue;
+        const QString count = QString::number(days.at(i).done);
+        const QPointF at = points.at(i);
+        const double above = std::max(plot.top() - line / 2.0, at.y() - 4 - line);
+        painter.drawText(QRectF(at.x() - slot / 2, above, slot, line), Qt::AlignCenter, count);
+    }
 
     // Legend, leading.
     double x = legend.left();
@@ -130,5 +141,5 @@ void InsightsChart::paintEvent(QPaintEvent*)
         x += metrics.horizontalAdvance(text) + 12;
     };
     entry(p.accent, false, QStringLiteral("Fokusminuten"));
-    entry(p.warm, true, QStringLiteral("Erledigte Aufgaben (×25)"));
+    entry(p.warm, true, QStringLiteral("Erledigte Aufgaben"));
 }

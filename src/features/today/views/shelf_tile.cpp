@@ -94,7 +94,7 @@ ShelfTile::ShelfTile(Shelf& shelf, IslandModel& model, Actions actions, QWidget*
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    ContentStyle::scrollArea(scroll);
     m_row = new QWidget;
     m_items = new QHBoxLayout(m_row);
     m_items->setContentsMargins(0, 0, 0, 0);

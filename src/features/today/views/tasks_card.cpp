@@ -24,7 +24,7 @@ TasksCard::TasksCard(TodayStore& store, QWidget* parent) : TodayCard(TodayData::
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    ContentStyle::scrollArea(scroll);
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("taskList"));
     m_rows = new QVBoxLayout(m_list);
@@ -120,6 +120,13 @@ QWidget* TasksCard::row(const TaskItem& task)
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(4);
+    // The done button with the reminder bell below it, left of the title:
+    // the narrow card leaves the title its width, so that a long German
+    // word ("Steuererklärung") stays whole on its line.
+    auto* buttons = new QVBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(2);
+    line->addLayout(buttons);
 
     const bool done = task.isDone();
     auto* check = ContentStyle::symbolButton(done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
@@ -128,20 +135,22 @@ QWidget* TasksCard::row(const TaskItem& task)
     check->setObjectName(QStringLiteral("doneButton"));
     const TaskItem copy = task;
     ControlAction::onClick(check, [this, copy] { m_store.toggle(copy); });
-    line->addWidget(check);
+    buttons->addWidget(check, 0, Qt::AlignHCenter);
 
-    // Two lines in the narrow card, so that a title is read, not guessed;
-    // a longer one ends in "…" and is whole in its tooltip.
+    // The whole title, on as many lines as it needs, broken between words:
+    // the list scrolls. (Past twelve lines it ends in "…", whole in its
+    // tooltip.)
     QFont font = TypeStyle::islandCaption();
     font.setStrikeOut(done);
-    QLabel* title = ContentStyle::elided(PlainText::visible(task.title), font, done ? Role::tertiary : Role::primary, 2, row);
+    QLabel* title = ContentStyle::elided(PlainText::visible(task.title), font, done ? Role::tertiary : Role::primary, 12, row);
     title->setObjectName(QStringLiteral("title"));
     title->setAccessibleName(task.title);
     line->addWidget(title, 1);
-    line->setAlignment(check, Qt::AlignTop);
 
-    if (done)
+    if (done) {
+        buttons->addStretch(1);
         return row;
+    }
     const bool reminding = task.remindAt.has_value();
     auto* bell = ContentStyle::symbolButton(reminding ? QStringLiteral("bell.fill") : QStringLiteral("bell"),
                                           reminding ? p.warm : p.tertiaryText, reminderHelp(task, m_store.timeZone()), 12, row);
@@ -156,6 +165,7 @@ QWidget* TasksCard::row(const TaskItem& task)
     QAction* remove = menu->addAction(QStringLiteral("Löschen"), this, [this, copy] { m_store.remove(copy); });
     remove->setObjectName(QStringLiteral("delete"));
     bell->setMenu(menu);
-    line->addWidget(bell);
+    buttons->addWidget(bell, 0, Qt::AlignHCenter);
+    buttons->addStretch(1);
     return row;
 }

@@ -112,7 +112,7 @@ void TodayView::rebuildCards()
 void TodayView::refreshButtons()
 {
     const QColor accent = m_compact ? islandPalette().accentText : ThemeStore::shared().theme().accentText().resolve(palette());
-    m_insights->setText(m_showInsights ? QStringLiteral("Insights ausblenden") : QStringLiteral("Insights: letzte 7 Tage"));
+    m_insights->setText(m_showInsights ? QStringLiteral("Rückblick ausblenden") : QStringLiteral("Rückblick: letzte 7 Tage"));
     ContentStyle::textButton(m_insights, accent);
     ContentStyle::textButton(m_customize, accent);
 }

@@ -20,7 +20,7 @@ class QUrl;
 class TodayStore;
 
 /// The Today page: the visible cards in the user's order, the buttons
-/// "Insights: letzte 7 Tage" and "Anpassen", and on request the seven-day
+/// "Rückblick: letzte 7 Tage" and "Anpassen", and on request the seven-day
 /// chart. The island shows it compact (buttons in the island palette's
 /// accent), the window "Heute" in full (the accent theme's colour).
 /// Main thread only.

@@ -7,7 +7,7 @@ QString description(Refusal refusal)
     switch (refusal) {
     case Refusal::noSessions: return QStringLiteral("Dieser Ordner enthält keinen sessions-Ordner.");
     case Refusal::alreadyIncluded: return QStringLiteral("Dieser Datenordner ist bereits enthalten.");
-    case Refusal::labelNotUnique: return QStringLiteral("Gib einen eindeutigen Kontonamen ein.");
+    case Refusal::labelNotUnique: return QStringLiteral("Gib dem Konto einen Namen, der noch nicht vergeben ist (nicht «Standard»).");
     }
     return {};
 }

@@ -331,7 +331,7 @@ std::optional<ProcSockets::Process> described(qint32 pid, const QString& root, Q
     ProcSockets::Process p;
     p.pid = pid;
     p.startTime = *start;
-    p.command = ProcSockets::command(readSmall(base + QStringLiteral("/comm")), readSmall(base + QStringLiteral("/cmdline")));
+    p.command = commandName(pid, root);
     p.sockets = std::move(sockets);
     return p;
 }
@@ -382,6 +382,12 @@ QList<ProcSockets::Listener> listeningSockets(const QString& root)
 {
     const Fd dir(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return listenersOf(root, dir.fd >= 0 && onProcfs(dir.fd));
+}
+
+QString commandName(qint32 pid, const QString& root)
+{
+    const QString base = root + u'/' + QString::number(pid);
+    return ProcSockets::command(readSmall(base + QStringLiteral("/comm")), readSmall(base + QStringLiteral("/cmdline")));
 }
 
 std::optional<ProcSockets::Process> process(qint32 pid, const QString& root)

@@ -34,6 +34,11 @@ Listing servers(const QString& root = QStringLiteral("/proc"));
 /// /proc through the kernel's socket diagnostics, else its text tables.
 QList<ProcSockets::Listener> listeningSockets(const QString& root = QStringLiteral("/proc"));
 
+/// The program's name as the processes pane shows it: comm, or where the
+/// kernel cut that to 15 characters the whole name from the command line;
+/// empty when the process is gone.
+QString commandName(qint32 pid, const QString& root = QStringLiteral("/proc"));
+
 /// One process now; nothing when it is gone or unreadable.
 std::optional<ProcSockets::Process> process(qint32 pid, const QString& root = QStringLiteral("/proc"));
 

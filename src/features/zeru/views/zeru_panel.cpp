@@ -430,7 +430,7 @@ QWidget* ZeruPanel::joinRow()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    ContentStyle::scrollArea(scroll);
     auto* chips = new QWidget;
     auto* chipRow = row(4);
     chips->setLayout(chipRow);
