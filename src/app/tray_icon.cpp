@@ -22,6 +22,10 @@ TrayIcon::TrayIcon(QObject* parent)
 {
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { m_content->build(m_menu.get()); });
     m_content->build(m_menu.get());
+    // A status-notifier host reads the exported menu whenever it likes, and
+    // not every one says AboutToShow first: the menu follows the setup.
+    connect(&Prefs::shared(), &Prefs::onboardedChanged, this, [this] { m_content->build(m_menu.get()); });
+    connect(&Prefs::shared(), &Prefs::modulesChanged, this, [this] { m_content->build(m_menu.get()); });
 }
 
 TrayIcon::~TrayIcon() = default;
@@ -94,6 +98,13 @@ void TrayIcon::show()
     // A left click opens the island, or closes it again, as tray users
     // expect; where the island is not running it opens the menu.
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // A host without menus of its own (swaybar) asks the item to show
+        // its menu; an XEmbed tray has Qt open it already.
+        if (reason == QSystemTrayIcon::Context && m_namedIconHost) {
+            m_content->build(m_menu.get());
+            m_menu->popup(QCursor::pos());
+            return;
+        }
         if (reason != QSystemTrayIcon::Trigger)
             return;
         const Prefs& prefs = Prefs::shared();

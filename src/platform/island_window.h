@@ -46,6 +46,11 @@ public:
     virtual void resignKeyboard(QWindow* window) = 0;
     /// The panel has the keyboard.
     virtual bool hasKeyboard(QWindow* window) const = 0;
+    /// Keeps `upper` drawn above `lower`, a panel that was just shown. A window
+    /// manager restacks on request; a compositor that draws the panels in the
+    /// order they were mapped (XWayland under weston and sway) ignores any
+    /// restacking, so there `upper` is mapped anew.
+    virtual void keepAbove(QWindow* upper, QWindow* lower) = 0;
 };
 
 QUELLIX_EXPORT_END

@@ -192,6 +192,32 @@ private Q_SLOTS:
         QVERIFY(got && got->status == ScreenshotTool::ColorPick::Status::failed);
     }
 
+    // A portal that starts after the program (a login starts both at once)
+    // is used without a restart: when its name appears, and at the next
+    // picture asked for.
+    void aPortalThatComesLaterIsUsed_data()
+    {
+        QTest::addColumn<bool>("askAtOnce");
+        QTest::newRow("seen when it appears") << false;
+        QTest::newRow("asked again on use") << true;
+    }
+
+    void aPortalThatComesLaterIsUsed()
+    {
+        QFETCH(bool, askAtOnce);
+        m_mock.stop();
+        PortalScreenshotTool tool;
+        QTRY_VERIFY_WITH_TIMEOUT(!tool.available(), waitMs);
+        QVERIFY(m_mock.start(m_python, portal, QStringLiteral(QUELLIX_TEST_DATA "/platform/screenshot_portal.py"), false));
+        if (!askAtOnce)
+            QTRY_VERIFY_WITH_TIMEOUT(tool.available(), waitMs);
+        const QString file = m_dir.filePath(QStringLiteral("later.png"));
+        QVERIFY(picture().save(file));
+        configure({{QStringLiteral("response"), 0u}, {QStringLiteral("uri"), QUrl::fromLocalFile(file).toString()}});
+        QCOMPARE(take(tool, CaptureMode::screen).status, ScreenshotTool::Answer::Status::taken);
+        QVERIFY(tool.available());
+    }
+
 private:
     QString m_python;
     DBusMock::Service m_mock;

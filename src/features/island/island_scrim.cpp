@@ -99,7 +99,8 @@ void ScrimController::show(const QRect& screen, QWidget* below)
     tint->tint = look.tint;
     tint->strength = look.strength;
     w->setGeometry(screen);
-    if (!w->isVisible()) {
+    const bool mapping = !w->isVisible();
+    if (mapping) {
         // Declared before it is mapped as well: only then may it go past a
         // window manager that would place it itself.
         if (windowSystem) {
@@ -113,8 +114,16 @@ void ScrimController::show(const QRect& screen, QWidget* below)
         }
     }
     w->update();
-    if (below)
+    if (below && windowSystem && below->windowHandle() && w->windowHandle()) {
+        // A compositor that stacks by mapping order is asked only when the
+        // tint has just come up: mapping the island anew costs a frame.
+        if (mapping)
+            windowSystem->keepAbove(below->windowHandle(), w->windowHandle());
+        else
+            below->raise();
+    } else if (below) {
         below->raise();
+    }
     m_fade->stop();
     const bool instant = reduceMotion && reduceMotion();
     m_fade->setDuration(instant ? 0 : 180);

@@ -6,6 +6,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QFile>
 #include <QFileInfo>
@@ -35,12 +36,22 @@ PortalScreenshotTool::PortalScreenshotTool(QObject* parent)
         m_missing = true;
         return;
     }
+    // The portal often starts after the programs of a login: when it comes,
+    // it is asked again.
+    auto* watcher = new QDBusServiceWatcher(PortalCalls::service, bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { probe({}); });
+    probe({});
+}
+
+void PortalScreenshotTool::probe(std::function<void(bool)> then)
+{
     // Whether the desktop carries the interface at all, without waiting.
-    m_calls->properties([this](const QVariantMap&, const QString& error) {
-        if (!error.isEmpty()) {
+    m_calls->properties([this, then = std::move(then)](const QVariantMap&, const QString& error) {
+        if (!error.isEmpty() && !m_missing)
             qCInfo(lcPortalShot).noquote() << "no screenshot portal:" << error;
-            m_missing = true;
-        }
+        m_missing = !error.isEmpty();
+        if (then)
+            then(!m_missing);
     });
 }
 
@@ -48,9 +59,18 @@ bool PortalScreenshotTool::available() const { return !m_missing; }
 
 void PortalScreenshotTool::take(const CapturePlan::ScreenshotRequest& request, std::function<void(Answer)> done)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (m_missing || !bus.isConnected()) {
+    if (!QDBusConnection::sessionBus().isConnected()) {
         done(Answer{});
+        return;
+    }
+    if (m_missing) {
+        // Missing before is no answer for now: a portal may have come since.
+        probe([this, request, done = std::move(done)](bool present) mutable {
+            if (present)
+                take(request, std::move(done));
+            else
+                done(Answer{});
+        });
         return;
     }
     const bool interactive = request.mode != CaptureMode::screen;
@@ -62,8 +82,17 @@ void PortalScreenshotTool::take(const CapturePlan::ScreenshotRequest& request, s
 
 void PortalScreenshotTool::pickColor(std::function<void(ColorPick)> done)
 {
-    if (m_missing || !QDBusConnection::sessionBus().isConnected()) {
+    if (!QDBusConnection::sessionBus().isConnected()) {
         done(ColorPick{});
+        return;
+    }
+    if (m_missing) {
+        probe([this, done = std::move(done)](bool present) mutable {
+            if (present)
+                pickColor(std::move(done));
+            else
+                done(ColorPick{});
+        });
         return;
     }
     m_calls->request(QStringLiteral("PickColor"), {QString()}, {}, [done](uint response, const QVariantMap& results) {

@@ -258,6 +258,25 @@ bool X11IslandWindowSystem::hasKeyboard(QWindow* window) const
     return QGuiApplication::focusWindow() == window;
 }
 
+void X11IslandWindowSystem::keepAbove(QWindow* upper, QWindow* lower)
+{
+    if (!(upper->flags() & Qt::BypassWindowManagerHint) || !lower->isVisible()) {
+        upper->raise();
+        return;
+    }
+    // Past the window manager XWayland hands each window to the compositor
+    // when it is mapped, and weston and sway draw such windows in that order,
+    // whatever the X server's stacking says: mapped again, `upper` is the
+    // newest. Qt repaints it on the exposure that follows.
+    const xcb_window_t w = static_cast<xcb_window_t>(upper->winId());
+    xcb_unmap_window(m_c, w);
+    xcb_map_window(m_c, w);
+    // The X server picks the window under the pointer by its own stacking.
+    const quint32 top = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(m_c, w, XCB_CONFIG_WINDOW_STACK_MODE, &top);
+    xcb_flush(m_c);
+}
+
 // ---- pointer watch -----------------------------------------------------------
 
 X11PointerWatch::X11PointerWatch()

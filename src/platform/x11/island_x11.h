@@ -53,6 +53,7 @@ public:
     void giveKeyboard(QWindow* window) override;
     void resignKeyboard(QWindow* window) override;
     bool hasKeyboard(QWindow* window) const override;
+    void keepAbove(QWindow* upper, QWindow* lower) override;
 
 private:
     bool windowManagerKeepsAbove() const;
