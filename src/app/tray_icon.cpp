@@ -4,6 +4,7 @@
 #include "core/prefs.h"
 #include "features/island/island_controller.h"
 #include "platform/desktop_settings.h"
+#include "platform/hot_key_session.h"
 #include "ui/quellix_mark.h"
 
 #include <QApplication>
@@ -83,12 +84,17 @@ void TrayIcon::show()
     // same menu, and the welcome window tells how to get a tray.
     if (m_icon || !available())
         return;
-    m_namedIconHost = statusNotifierHost();
+    m_statusNotifier = statusNotifierHost();
+    // Only GNOME's and KDE's hosts recolour a symbolic icon to their text;
+    // others (swaybar) show it as it is, dark grey on their dark bar.
+    m_namedIconHost = m_statusNotifier
+        && HotKeySession::desktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP")) != HotKeySession::Desktop::other;
     m_icon = std::make_unique<QSystemTrayIcon>();
     refreshIcon();
     // The desktop's scheme arrives a moment after the start and may change.
-    if (!m_namedIconHost) {
+    if (!m_namedIconHost)
         connect(&DesktopSettings::shared(), &DesktopSettings::lightSchemeChanged, this, &TrayIcon::refreshIcon);
+    if (!m_statusNotifier) {
         // The panel embeds the icon as a window of ours: its press comes as
         // an event, whose time tells it from the presses the island saw.
         qApp->installEventFilter(this);
@@ -100,7 +106,7 @@ void TrayIcon::show()
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // A host without menus of its own (swaybar) asks the item to show
         // its menu; an XEmbed tray has Qt open it already.
-        if (reason == QSystemTrayIcon::Context && m_namedIconHost) {
+        if (reason == QSystemTrayIcon::Context && m_statusNotifier) {
             m_content->build(m_menu.get());
             m_menu->popup(QCursor::pos());
             return;

@@ -229,13 +229,14 @@ private Q_SLOTS:
         QVERIFY(pane.takenMark(HotKeyAction::snapCenter)->isHidden());
     }
 
-    void withoutX11EveryRowSaysSo()
+    void withoutGrabsTheFooterSaysWhyAndEachRowWhatToBind()
     {
         FakeHotKeyGrabber grabber(QStringLiteral("Globale Kurzbefehle brauchen eine X11-Sitzung."));
         auto keys = keysOn(grabber);
         ShortcutSettings pane(fresh(), *keys);
         for (HotKeyAction action : HotKeyActions::allCases()) {
-            QCOMPARE(pane.sessionNotice(action)->text(), QStringLiteral("Globale Kurzbefehle brauchen eine X11-Sitzung."));
+            // The desktop's own shortcut settings run the program's command.
+            QCOMPARE(pane.sessionNotice(action)->text(), QStringLiteral("quellix --action ") + HotKeyActions::rawValue(action));
             QVERIFY(!pane.sessionNotice(action)->isHidden());
             QVERIFY(pane.takenMark(action)->isHidden());
         }
