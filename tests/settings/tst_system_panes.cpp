@@ -555,6 +555,25 @@ private Q_SLOTS:
         }
     }
 
+    // In a Wayland session no tick promises what only X11 gives.
+    void permissionRowsInAWaylandSession()
+    {
+        qputenv("XDG_CURRENT_DESKTOP", "sway");
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        PermissionRow accessibility(Permission::accessibility);
+        PermissionRow recording(Permission::screenRecording);
+        PermissionRow microphone(Permission::microphone);
+        qunsetenv("XDG_SESSION_TYPE");
+        QVERIFY(!accessibility.allowed());
+        QVERIFY(accessibility.findChild<QLabel*>(QStringLiteral("mark"))->isHidden());
+        bool says = false;
+        for (const QLabel* label : accessibility.findChildren<QLabel*>())
+            says = says || (label->text() == QStringLiteral("Braucht eine X11-Sitzung") && !label->isHidden());
+        QVERIFY(says);
+        QVERIFY(!recording.allowed());
+        QCOMPARE(microphone.allowed(), std::optional<bool>(true));
+    }
+
     void permissionRowOpensTheDesktopPanel()
     {
         // A stand-in for the desktop's settings that notes its arguments.

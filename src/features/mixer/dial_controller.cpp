@@ -130,8 +130,6 @@ void DialController::start()
 {
     if (m_tab)
         return;
-    if (!m_windows)
-        m_windows = IslandWindowSystem::create();
     if (!m_pointer)
         m_pointer = PointerWatch::create();
     // In a Wayland session the pointer at the edge lies over the desktop's
@@ -144,6 +142,8 @@ void DialController::start()
         }
         return;
     }
+    if (!m_windows)
+        m_windows = IslandWindowSystem::create();
     AppMixer::shared().start();
 
     m_tab = makeWindow(DialGeometry::tabSize, QStringLiteral("Quellix Rand-Lasche"));

@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <memory>
+#include <optional>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -54,8 +55,12 @@ public:
     void resignKeyboard(QWindow* window) override;
     bool hasKeyboard(QWindow* window) const override;
     void keepAbove(QWindow* upper, QWindow* lower) override;
+    QRect unobscured(const QRect& screen) const override;
 
 private:
+    /// Where the window manager puts a maximized window (device pixels);
+    /// empty when it would not maximize one.
+    QRect probeWorkArea() const;
     bool windowManagerKeepsAbove() const;
     void shape(QWindow* window, quint8 kind, const QRegion& region);
     void setInputHint(QWindow* window, bool input);
@@ -66,6 +71,10 @@ private:
     xcb_window_t m_previousActive = XCB_WINDOW_NONE;
     // Panels go past the window manager (see windowManagerKeepsAbove).
     bool m_bypass = false;
+    /// What a maximized window gets past the compositor's own panels, for
+    /// panels that bypass the window manager; empty when it gets nothing,
+    /// unset until asked.
+    mutable std::optional<QRect> m_workArea;
     std::unique_ptr<KeyboardStandIn> m_standIn;
 };
 
