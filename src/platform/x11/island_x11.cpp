@@ -135,8 +135,10 @@ QRect X11IslandWindowSystem::probeWorkArea() const
     xcb_flush(c);
 
     // A manager that maximizes it answers at once; one that does not
-    // leaves it at its size.
+    // leaves it at its size. Its place may follow its size a moment later:
+    // taken once two looks agree.
     QRect area;
+    QRect last;
     QDeadlineTimer deadline(400);
     while (area.isEmpty() && !deadline.hasExpired() && !xcb_connection_has_error(c)) {
         while (xcb_generic_event_t* ev = xcb_poll_for_event(c))
@@ -144,11 +146,17 @@ QRect X11IslandWindowSystem::probeWorkArea() const
         Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
         Reply<xcb_translate_coordinates_reply_t> at(
             xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr));
-        if (g && at && (g->width > side || g->height > side))
-            area = QRect(at->dst_x, at->dst_y, g->width, g->height);
+        const QRect now = g && at && (g->width > side || g->height > side)
+            ? QRect(at->dst_x, at->dst_y, g->width, g->height)
+            : QRect();
+        if (!now.isEmpty() && now == last)
+            area = now;
         else
             QThread::msleep(20);
+        last = now;
     }
+    if (area.isEmpty())
+        area = last;
     xcb_destroy_window(c, w);
     xcb_free_colormap(c, colormap);
     xcb_flush(c);
@@ -171,7 +179,20 @@ QRect X11IslandWindowSystem::unobscured(const QRect& screen) const
         return screen;
     const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
     const QRect& a = *m_workArea;
-    const QRect area(QPoint(qRound(a.x() / dpr), qRound(a.y() / dpr)), QSize(qRound(a.width() / dpr), qRound(a.height() / dpr)));
+    QRect area(QPoint(qRound(a.x() / dpr), qRound(a.y() / dpr)), QSize(qRound(a.width() / dpr), qRound(a.height() / dpr)));
+    // The maximized window lay on one screen only.
+    if (!screen.contains(area.center()))
+        return screen;
+    // It lies within that screen; weston reports it a frame's shadow off at
+    // times, so one that sticks out is moved back in.
+    if (area.right() > screen.right())
+        area.moveRight(screen.right());
+    if (area.bottom() > screen.bottom())
+        area.moveBottom(screen.bottom());
+    if (area.left() < screen.left())
+        area.moveLeft(screen.left());
+    if (area.top() < screen.top())
+        area.moveTop(screen.top());
     const QRect clear = screen.intersected(area);
     return clear.isEmpty() ? screen : clear;
 }
