@@ -1,9 +1,9 @@
 // The real program in a sway login: a headless sway with XWayland, a native
 // Wayland terminal (foot) over the whole screen with the keyboard, and the
 // session variables sway hands every program. What the user sees is read
-// with grim (the compositor's screen copy); the pointer is sway's own seat
-// cursor and the keys come through the compositor's virtual keyboard (wtype),
-// so both land where sway sends them.
+// with grim (the compositor's screen copy); the keys come through the
+// compositor's virtual keyboard (wtype), so they land where sway sends them.
+// The island opens by its action, as a key bound in sway runs it.
 
 #include "app/set_up_user.h"
 #include "wayland_pictures.h"
@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -71,16 +74,21 @@ class TstSwaySession final : public QObject {
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 
-    void sway(const QString& command) { client(tool("swaymsg"), {QStringLiteral("-s"), m_ipc, command}); }
-
-    void clickAt(const QPoint& p)
+    /// What a sway user binds to a key (the shortcuts pane names it): the
+    /// headless compositor has no pointer to click with.
+    void action(const QString& name)
     {
-        sway(QStringLiteral("seat seat0 cursor set %1 %2").arg(p.x()).arg(p.y()));
-        sway(QStringLiteral("seat seat0 cursor press button1"));
-        sway(QStringLiteral("seat seat0 cursor release button1"));
+        QProcess p;
+        p.setProcessEnvironment(m_app.processEnvironment());
+        p.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--action"), name});
+        QVERIFY(p.waitForFinished(patience));
+        QCOMPARE(p.exitCode(), 0);
     }
 
-    void type(const QStringList& args) { client(tool("wtype"), args); }
+    /// Keys through the compositor's virtual keyboard. wtype hands the
+    /// compositor its keymap and types at once, and the first key of a fresh
+    /// keymap is lost: it lets the keymap settle first.
+    void type(const QStringList& args) { client(tool("wtype"), QStringList{QStringLiteral("-s"), QStringLiteral("200")} + args); }
 
     /// What the compositor shows now; a null picture when it cannot say.
     QImage screenshot()
@@ -102,6 +110,29 @@ class TstSwaySession final : public QObject {
     {
         QFile f(path("typed.txt"));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    /// The app id (or X class) of the window sway has given the keyboard.
+    QString focusedWindow()
+    {
+        const QJsonDocument tree = QJsonDocument::fromJson(
+            client(tool("swaymsg"), {QStringLiteral("-s"), m_ipc, QStringLiteral("-t"), QStringLiteral("get_tree")}).toUtf8());
+        std::function<QString(const QJsonObject&)> find = [&find](const QJsonObject& node) -> QString {
+            if (node.value(QStringLiteral("focused")).toBool()) {
+                const QString app = node.value(QStringLiteral("app_id")).toString();
+                return !app.isEmpty() ? app
+                                      : node.value(QStringLiteral("window_properties")).toObject().value(QStringLiteral("class")).toString();
+            }
+            for (const char* list : {"nodes", "floating_nodes"}) {
+                for (const QJsonValue& child : node.value(QLatin1String(list)).toArray()) {
+                    const QString found = find(child.toObject());
+                    if (!found.isEmpty())
+                        return found;
+                }
+            }
+            return {};
+        };
+        return find(tree.object());
     }
 
     QString island() const { return X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).value(0); }
@@ -219,10 +250,7 @@ private Q_SLOTS:
                                         QStringLiteral("exec cat > '%1'").arg(path("typed.txt"))});
         QVERIFY(m_terminal.waitForStarted());
         // Only once it has the keyboard: what is typed then lands there.
-        QVERIFY(X11Tools::waitFor([this] {
-            return client(tool("swaymsg"), {QStringLiteral("-s"), m_ipc, QStringLiteral("-t"), QStringLiteral("get_tree")})
-                .contains(QRegularExpression(QStringLiteral("\"focused\": true,[^}]*\"app_id\": \"foot\"")));
-        }, patience));
+        QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
         type({QStringLiteral("vorher"), QStringLiteral("-k"), QStringLiteral("Return")});
         QVERIFY(X11Tools::waitFor([this] { return typedIntoTerminal() == QStringLiteral("vorher\n"); }, patience));
     }
@@ -231,22 +259,24 @@ private Q_SLOTS:
 
     void islandHangsAtTheTopCentreAboveTheTerminal()
     {
+        // The start's notices (no global shortcuts here) show on the pill
+        // for some seconds; the test goes on once it rests.
         const QImage shot = waitForScreen([](const QImage& s) {
             const QRect box = notNative(s);
-            return isBright(s.pixel(4, screenHeight - 4)) && !box.isEmpty() && box.bottom() < screenHeight / 2;
-        });
+            return isBright(s.pixel(4, screenHeight - 4)) && !box.isEmpty() && box.height() < 40;
+        }, 40000);
         m_closed = notNative(shot);
         QVERIFY2(!m_closed.isEmpty() && m_closed.top() == 0,
                  qPrintable(QStringLiteral("island at %1,%2 %3x%4").arg(m_closed.x()).arg(m_closed.y())
                                 .arg(m_closed.width()).arg(m_closed.height())));
         QVERIFY(qAbs(m_closed.left() + m_closed.right() + 1 - screenWidth) <= 2);
-        QVERIFY(m_closed.width() > 40 && m_closed.height() < 120);
+        QVERIFY(m_closed.width() > 40 && m_closed.height() < 40);
     }
 
-    void clickOpensItAboveItsBackdrop()
+    void itOpensAboveItsBackdrop()
     {
         QVERIFY(!m_closed.isEmpty());
-        clickAt({screenWidth / 2, m_closed.top() + m_closed.height() / 2});
+        action(QStringLiteral("toggleIsland"));
         const auto inner = [](const QImage& s) { return notNative(s).adjusted(30, 30, -30, -30); };
         // Open, the desktop dimmed down to the far corner, and the island's
         // text at full brightness above that dim (under it about 150).
@@ -264,8 +294,8 @@ private Q_SLOTS:
 
     void keysGoToTheIslandNotTheTerminal()
     {
-        // The click gave the open island the keyboard: what is typed now
-        // must not reach the terminal (a Return there would run it), and
+        // Opened by its shortcut, the island has the keyboard: what is typed
+        // now must not reach the terminal (a Return there would run it), and
         // Escape closes the island.
         QVERIFY(m_opened);
         type({QStringLiteral("insel"), QStringLiteral("-k"), QStringLiteral("Return")});

@@ -7,6 +7,8 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QPainter>
+#include <QSurfaceFormat>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -68,7 +70,19 @@ KeyboardStandIn::KeyboardStandIn()
 {
     setFlags(Qt::Window | Qt::FramelessWindowHint);
     setTitle(QStringLiteral("Quellix Tastatur"));
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setAlphaBufferSize(8);
+    setFormat(format);
+    setMinimumSize(QSize(1, 1));
+    setMaximumSize(QSize(1, 1));
     resize(1, 1);
+}
+
+void KeyboardStandIn::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(QRect(QPoint(), size()), Qt::transparent);
 }
 
 bool KeyboardStandIn::event(QEvent* event)
@@ -77,7 +91,7 @@ bool KeyboardStandIn::event(QEvent* event)
     // unhandled keys climb to the panel itself (Escape closes it there).
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && panel)
         return QCoreApplication::sendEvent(panel, event);
-    return QWindow::event(event);
+    return QRasterWindow::event(event);
 }
 
 X11IslandWindowSystem::X11IslandWindowSystem(xcb_connection_t* connection)
@@ -194,7 +208,13 @@ QRect X11IslandWindowSystem::unobscured(const QRect& screen) const
     if (area.top() < screen.top())
         area.moveTop(screen.top());
     const QRect clear = screen.intersected(area);
-    return clear.isEmpty() ? screen : clear;
+    // A work area spans its screen one way at least and most of it the
+    // other; anything else (sway floats the window at a size of its own) is
+    // no answer.
+    const bool spans = clear.width() == screen.width() || clear.height() == screen.height();
+    if (!spans || clear.width() < screen.width() / 2 || clear.height() < screen.height() / 2)
+        return screen;
+    return clear;
 }
 
 bool X11IslandWindowSystem::windowManagerKeepsAbove() const
@@ -319,6 +339,9 @@ void X11IslandWindowSystem::giveKeyboard(QWindow* window)
         if (!m_standIn)
             m_standIn = std::make_unique<KeyboardStandIn>();
         m_standIn->panel = window;
+        // Where a manager gives it a size of its own, clicks still pass.
+        m_standIn->create();
+        setInputRegion(m_standIn.get(), QRegion());
         m_standIn->show();
         sendToRoot(m_c, m_root, static_cast<xcb_window_t>(m_standIn->winId()), atom(m_c, "_NET_WM_STATE"),
                    {1, atom(m_c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(m_c, "_NET_WM_STATE_SKIP_PAGER"), 1});

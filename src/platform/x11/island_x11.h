@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QPointer>
+#include <QRasterWindow>
 #include <QWindow>
 #include <QSet>
 
@@ -34,13 +35,16 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name);
 
 /// A window of ours that a window manager hands the keyboard to when it is
 /// mapped, for a panel that bypasses the manager: its keys go to that panel.
-class KeyboardStandIn final : public QWindow {
+/// It draws itself fully transparent: sway maps an X window only once it has
+/// drawn, and floats it (at a size of its own) only when its size is fixed.
+class KeyboardStandIn final : public QRasterWindow {
 public:
     KeyboardStandIn();
     QPointer<QWindow> panel;
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 class X11IslandWindowSystem final : public IslandWindowSystem {
