@@ -14,6 +14,7 @@
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QtConcurrent>
 
@@ -38,8 +39,14 @@ PortalScreenshotTool::PortalScreenshotTool(QObject* parent)
     }
     // The portal often starts after the programs of a login: when it comes,
     // it is asked again.
-    auto* watcher = new QDBusServiceWatcher(PortalCalls::service, bus, QDBusServiceWatcher::WatchForRegistration, this);
-    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { probe({}); });
+    // A new owner may also take the name over from one that had no such
+    // interface.
+    auto* watcher = new QDBusServiceWatcher(PortalCalls::service, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& owner) {
+                if (!owner.isEmpty())
+                    probeAfterStart(5);
+            });
     probe({});
 }
 
@@ -52,6 +59,15 @@ void PortalScreenshotTool::probe(std::function<void(bool)> then)
         m_missing = !error.isEmpty();
         if (then)
             then(!m_missing);
+    });
+}
+
+void PortalScreenshotTool::probeAfterStart(int tries)
+{
+    // A service may take its name some moments before its objects are there.
+    probe([this, tries](bool present) {
+        if (!present && tries > 1)
+            QTimer::singleShot(1000, this, [this, tries] { probeAfterStart(tries - 1); });
     });
 }
 

@@ -56,6 +56,8 @@ private:
     void answer(Pending pending, uint response, const QVariantMap& results);
     /// Asks whether the interface is there; `then` (may be empty) hears it.
     void probe(std::function<void(bool present)> then);
+    /// Asks up to `tries` times, a second apart, until it is there.
+    void probeAfterStart(int tries);
 
     PortalCalls* m_calls;
     bool m_missing = false;
