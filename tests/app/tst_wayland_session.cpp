@@ -217,7 +217,9 @@ private Q_SLOTS:
         QCOMPARE(m_closed.top(), m_panel);
         QVERIFY2(qAbs(m_closed.left() + m_closed.right() + 1 - screenWidth) <= 2,
                  qPrintable(QStringLiteral("from x %1 to %2").arg(m_closed.left()).arg(m_closed.right())));
-        QVERIFY(m_closed.width() > 40 && m_closed.height() < 120);
+        // All of the pill, none of it under the panel.
+        QVERIFY2(m_closed.width() > 40 && m_closed.height() >= 20 && m_closed.height() < 120,
+                 qPrintable(QStringLiteral("%1x%2 seen").arg(m_closed.width()).arg(m_closed.height())));
         // Those pixels are the X window's: XWayland shows it where the X
         // server has it.
         QVERIFY(X11Tools::screenRect(island()).contains(m_closed));
