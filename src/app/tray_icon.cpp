@@ -4,6 +4,7 @@
 #include "core/prefs.h"
 #include "features/island/island_controller.h"
 #include "platform/desktop_settings.h"
+#include "platform/hot_key_session.h"
 #include "ui/quellix_mark.h"
 
 #include <QApplication>
@@ -22,6 +23,10 @@ TrayIcon::TrayIcon(QObject* parent)
 {
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { m_content->build(m_menu.get()); });
     m_content->build(m_menu.get());
+    // A status-notifier host reads the exported menu whenever it likes, and
+    // not every one says AboutToShow first: the menu follows the setup.
+    connect(&Prefs::shared(), &Prefs::onboardedChanged, this, [this] { m_content->build(m_menu.get()); });
+    connect(&Prefs::shared(), &Prefs::modulesChanged, this, [this] { m_content->build(m_menu.get()); });
 }
 
 TrayIcon::~TrayIcon() = default;
@@ -79,12 +84,17 @@ void TrayIcon::show()
     // same menu, and the welcome window tells how to get a tray.
     if (m_icon || !available())
         return;
-    m_namedIconHost = statusNotifierHost();
+    m_statusNotifier = statusNotifierHost();
+    // Only GNOME's and KDE's hosts recolour a symbolic icon to their text;
+    // others (swaybar) show it as it is, dark grey on their dark bar.
+    m_namedIconHost = m_statusNotifier
+        && HotKeySession::desktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP")) != HotKeySession::Desktop::other;
     m_icon = std::make_unique<QSystemTrayIcon>();
     refreshIcon();
     // The desktop's scheme arrives a moment after the start and may change.
-    if (!m_namedIconHost) {
+    if (!m_namedIconHost)
         connect(&DesktopSettings::shared(), &DesktopSettings::lightSchemeChanged, this, &TrayIcon::refreshIcon);
+    if (!m_statusNotifier) {
         // The panel embeds the icon as a window of ours: its press comes as
         // an event, whose time tells it from the presses the island saw.
         qApp->installEventFilter(this);
@@ -94,6 +104,13 @@ void TrayIcon::show()
     // A left click opens the island, or closes it again, as tray users
     // expect; where the island is not running it opens the menu.
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // A host without menus of its own (swaybar) asks the item to show
+        // its menu; an XEmbed tray has Qt open it already.
+        if (reason == QSystemTrayIcon::Context && m_statusNotifier) {
+            m_content->build(m_menu.get());
+            m_menu->popup(QCursor::pos());
+            return;
+        }
         if (reason != QSystemTrayIcon::Trigger)
             return;
         const Prefs& prefs = Prefs::shared();

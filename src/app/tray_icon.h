@@ -56,6 +56,9 @@ private:
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;
     MenuBarContent* m_content;
+    /// The icon is a status-notifier item (else an XEmbed window).
+    bool m_statusNotifier = false;
+    /// Its host recolours a symbolic icon loaded by name.
     bool m_namedIconHost = false;
     /// The window system's time of the left press being delivered now, 0
     /// outside a delivery (a panel that reports clicks over D-Bus).

@@ -191,6 +191,10 @@ void Windows::show(Kind kind)
         flags = (flags & ~Qt::WindowMinimizeButtonHint) | Qt::CustomizeWindowHint;
     window->setWindowFlags(flags);
 
+    // The welcome's steps are laid out for one size: a window of that size
+    // alone, which tiling managers (sway) float instead of stretching it.
+    if (kind == Kind::welcome)
+        layout->setSizeConstraint(QLayout::SetFixedSize);
     window->adjustSize();
     switch (kind) {
     case Kind::agent: {

@@ -339,10 +339,16 @@ void HotKeys::refresh()
             continue;
         }
         refused.insert(action);
-        qCWarning(lcHotKeys).noquote() << "shortcut" << HotKeyActions::rawValue(action) << it->display()
-                                       << "not registered";
+        // One refused where others are taken is news; where the session takes
+        // none, one line says so below.
+        if (m_registrar && m_registrar->available())
+            qCWarning(lcHotKeys).noquote() << "shortcut" << HotKeyActions::rawValue(action) << it->display()
+                                           << "not registered";
     }
-    if (!refused.isEmpty() && !m_noticeShown && (!m_registrar || !m_registrar->available())) {
+    const bool noneHere = !m_registrar || !m_registrar->available();
+    if (!refused.isEmpty() && noneHere && refused != m_unavailable)
+        qCInfo(lcHotKeys).noquote() << "no global shortcuts in this session:" << refused.size() << "not registered";
+    if (!refused.isEmpty() && !m_noticeShown && noneHere) {
         // Once per run: the session cannot grab keys at all.
         m_noticeShown = true;
         const QString text = m_registrar ? m_registrar->notice()

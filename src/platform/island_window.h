@@ -2,6 +2,7 @@
 
 #include "kit/export.h"
 
+#include <QRect>
 #include <QRegion>
 
 #include <memory>
@@ -46,6 +47,15 @@ public:
     virtual void resignKeyboard(QWindow* window) = 0;
     /// The panel has the keyboard.
     virtual bool hasKeyboard(QWindow* window) const = 0;
+    /// Keeps `upper` drawn above `lower`, a panel that was just shown. A window
+    /// manager restacks on request; a compositor that draws the panels in the
+    /// order they were mapped (XWayland under weston and sway) ignores any
+    /// restacking, so there `upper` is mapped anew.
+    virtual void keepAbove(QWindow* upper, QWindow* lower) = 0;
+    /// The part of `screen` (device-independent pixels) where the panels are
+    /// seen: all of it, except under a compositor that draws its own panel
+    /// above them (weston's); there the part it leaves the windows.
+    virtual QRect unobscured(const QRect& screen) const { return screen; }
 };
 
 QUELLIX_EXPORT_END

@@ -282,7 +282,9 @@ void ShortcutSettings::refresh()
             p.setColor(QPalette::ButtonText, accent);
         row.button->setPalette(p);
         row.taken->setVisible(notice.isEmpty() && m_keys.unavailable().contains(action));
-        row.notice->setText(notice);
+        // The session's reason stands once, in the footer; each row names
+        // what to bind in the desktop's own shortcut settings.
+        row.notice->setText(QStringLiteral("quellix --action ") + HotKeyActions::rawValue(action));
         row.notice->setVisible(!notice.isEmpty());
         static_cast<QGraphicsOpacityEffect*>(row.row->graphicsEffect())
             ->setOpacity(HotKeyActions::isEnabled(action, m_prefs) ? 1.0 : 0.5);

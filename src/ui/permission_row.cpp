@@ -1,6 +1,7 @@
 #include "ui/permission_row.h"
 
 #include "core/run.h"
+#include "platform/hot_key_session.h"
 #include "ui/control_action.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
@@ -60,10 +61,22 @@ PermissionRow::PermissionRow(Permission permission, QWidget* parent) : QWidget(p
     refresh();
 }
 
+QString PermissionRow::withoutGrant(Permission permission, bool wayland)
+{
+    if (wayland && permission == Permission::accessibility)
+        return QStringLiteral("Braucht eine X11-Sitzung");
+    if (wayland && permission == Permission::screenRecording)
+        return QStringLiteral("Der Desktop fragt beim ersten Mal");
+    return {};
+}
+
 void PermissionRow::refresh()
 {
     m_grant = grant(m_permission);
-    m_allowed = m_grant ? std::nullopt : std::optional<bool>(true);
+    const QString hindrance = withoutGrant(m_permission, HotKeySession::current().wayland);
+    // A tick only where nothing stands in the way.
+    m_allowed = m_grant || !hindrance.isEmpty() ? std::nullopt : std::optional<bool>(true);
+    m_none->setText(hindrance.isEmpty() ? QStringLiteral("Hier ohne Freigabe") : hindrance);
     m_mark->setVisible(m_allowed.has_value());
     if (m_allowed) {
         const QColor accent = ThemeStore::shared().theme().accentText().resolve(palette());

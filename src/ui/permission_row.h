@@ -44,6 +44,11 @@ public:
     std::optional<bool> allowed() const { return m_allowed; }
     /// Reads the probe again and redraws.
     void refresh();
+    /// What a row with nothing to grant says: in a Wayland session the
+    /// features behind accessibility (keys typed and watched, other windows
+    /// moved) need X11, and the desktop asks itself before the screen is
+    /// shared; empty where nothing stands in the way.
+    static QString withoutGrant(Permission permission, bool wayland);
 
 private:
     Permission m_permission;

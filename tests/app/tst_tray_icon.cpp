@@ -8,6 +8,9 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusArgument>
+#include <QScopeGuard>
 #include <QDBusVariant>
 #include <QDir>
 #include <QGuiApplication>
@@ -36,6 +39,29 @@ public Q_SLOTS:
         }
         return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(scheme))));
     }
+};
+
+/// A status-notifier host as swaybar is one: it takes the items' names and
+/// shows no menus itself.
+class NotifierWatcher final : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+public:
+    QStringList registered;
+    bool hostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    QStringList items() const { return registered; }
+
+public Q_SLOTS:
+    void RegisterStatusNotifierItem(const QString& service)
+    {
+        // Either a bus name or an object path on the caller's connection.
+        registered << (service.startsWith(QLatin1Char('/')) ? message().service() : service);
+    }
+    void RegisterStatusNotifierHost(const QString&) {}
 };
 
 namespace {
@@ -135,6 +161,74 @@ private Q_SLOTS:
         QVERIFY(app.waitForFinished(10'000));
         tint2.terminate();
         QVERIFY(tint2.waitForFinished(10'000));
+    }
+
+    // swaybar has no tray menus: a right click asks the item for its menu.
+    // The menu it exports is the full one from the start, before any
+    // host said AboutToShow.
+    void aHostWithoutMenusAsksForTheMenu()
+    {
+        if (const QString missing = X11Tools::missingForX11({"xdotool"}); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        setUpUser({QStringLiteral("island")});
+        NotifierWatcher watcher;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+        QVERIFY(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+        const auto unregister = qScopeGuard([&bus] { bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")); });
+        const auto menus = [] {
+            return X11Tools::run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                            QStringLiteral("--classname"), QStringLiteral("quellix")})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                .size();
+        };
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("sway"));
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {});
+        QVERIFY(app.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher.registered.isEmpty(), patience);
+        // Stopped however the checks end.
+        const auto end = qScopeGuard([&app] {
+            app.terminate();
+            if (!app.waitForFinished(10'000))
+                app.kill();
+        });
+        const QString item = watcher.registered.constFirst();
+
+        QDBusMessage layout = QDBusMessage::createMethodCall(item, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+                                                             QStringLiteral("GetLayout"));
+        layout << 0 << -1 << QStringList{QStringLiteral("label")};
+        const QDBusMessage reply = bus.call(layout, QDBus::Block, 10'000);
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QStringList labels;
+        std::function<void(const QDBusArgument&)> collect = [&](const QDBusArgument& node) {
+            int id = 0;
+            QVariantMap properties;
+            node.beginStructure();
+            node >> id >> properties;
+            labels << properties.value(QStringLiteral("label")).toString();
+            node.beginArray();
+            while (!node.atEnd()) {
+                QDBusVariant child;
+                node >> child;
+                collect(qvariant_cast<QDBusArgument>(child.variant()));
+            }
+            node.endArray();
+            node.endStructure();
+        };
+        collect(qvariant_cast<QDBusArgument>(reply.arguments().value(1)));
+        QVERIFY2(labels.contains(QStringLiteral("Insel öffnen")), qPrintable(labels.join(QLatin1Char('|'))));
+
+        const int before = menus();
+        QDBusMessage context = QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
+                                                              QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("ContextMenu"));
+        context << 10 << 10;
+        QCOMPARE(bus.call(context, QDBus::Block, 10'000).type(), QDBusMessage::ReplyMessage);
+        QTRY_VERIFY_WITH_TIMEOUT(menus() > before, patience);
+        setUpUser({});
     }
 
     void leftClickTogglesTheIsland()

@@ -5,6 +5,7 @@
 // click lands on whatever is on top there.
 
 #include "app/set_up_user.h"
+#include "wayland_pictures.h"
 #include "x11_tools.h"
 
 #include <QDir>
@@ -21,47 +22,15 @@
 
 namespace {
 
+using namespace WaylandPictures;
+
 constexpr int screenWidth = 1280;
 constexpr int screenHeight = 800;
-const QColor nativeColour(0, 200, 0);
 constexpr int escapeKey = 1; // the evdev code
 
 QString tool(const char* name)
 {
     return QStandardPaths::findExecutable(QLatin1String(name));
-}
-
-/// The native window, also where the open island's dim lies over it: the
-/// island itself is black and grey.
-bool isNative(QRgb pixel)
-{
-    return qRed(pixel) < 10 && qBlue(pixel) < 10 && qGreen(pixel) > 60;
-}
-
-/// The native window as it is, not dimmed.
-bool isBright(QRgb pixel)
-{
-    return isNative(pixel) && qAbs(qGreen(pixel) - nativeColour.green()) < 8;
-}
-
-/// The island as the picture shows it: from the top edge down, the run of
-/// pixels that are not the native window around the middle of each line,
-/// until a line whose middle is the native window. Whatever else lies on
-/// that window (the pointer, a window somewhere else) is left out.
-QRect notNative(const QImage& shot)
-{
-    QRect box;
-    const int middle = shot.width() / 2;
-    for (int y = 0; y < shot.height() && !isNative(shot.pixel(middle, y)); ++y) {
-        int left = middle;
-        int right = middle;
-        while (left > 0 && !isNative(shot.pixel(left - 1, y)))
-            --left;
-        while (right + 1 < shot.width() && !isNative(shot.pixel(right + 1, y)))
-            ++right;
-        box |= QRect(left, y, right - left + 1, 1);
-    }
-    return box;
 }
 
 } // namespace
@@ -77,6 +46,7 @@ class TstWaylandSession final : public QObject {
     QFile m_input;
     QProcessEnvironment m_wayland;
     QRect m_closed;
+    int m_panel = 0;
     bool m_opened = false;
 
     QString path(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
@@ -148,8 +118,9 @@ private Q_SLOTS:
 
         QFile ini(path("weston.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        // No panel across the top, where the island hangs; nothing fades in.
-        ini.write("[core]\nidle-time=0\n[shell]\npanel-position=none\nbackground-color=0xff202080\nbackground-image=\n"
+        // The stock panel across the top, where the island hangs, drawn
+        // above every X window; nothing fades in.
+        ini.write("[core]\nidle-time=0\n[shell]\nbackground-color=0xff202080\nbackground-image=\n"
                   "animation=none\nstartup-animation=none\nfocus-animation=none\nclose-animation=none\n");
         ini.close();
         QVERIFY(::mkfifo(qPrintable(path("input")), 0600) == 0);
@@ -216,7 +187,7 @@ private Q_SLOTS:
         native.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
         m_native.setProcessEnvironment(native);
         m_native.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_native.start(QStringLiteral(QUELLIX_BIN_DIR "/wayland_window"), {nativeColour.name()});
+        m_native.start(QStringLiteral(QUELLIX_BIN_DIR "/wayland_window"), {WaylandPictures::nativeColour.name()});
         QVERIFY(m_native.waitForStarted());
     }
 
@@ -231,19 +202,24 @@ private Q_SLOTS:
         send(QStringLiteral("button 0"));
         const QImage shot = waitForScreen([](const QImage& s) {
             const QRect box = notNative(s);
-            return isBright(s.pixel(0, 0)) && isBright(s.pixel(screenWidth - 1, screenHeight - 1)) && !box.isEmpty()
-                && box.bottom() < screenHeight / 2;
+            return isBright(s.pixel(4, screenHeight - 4)) && isBright(s.pixel(screenWidth - 1, screenHeight - 1))
+                && !box.isEmpty() && box.bottom() < screenHeight / 2;
         });
         QVERIFY(!shot.isNull());
         m_closed = notNative(shot);
-        QVERIFY2(isBright(shot.pixel(0, 0)) && !m_closed.isEmpty(), qPrintable(QStringLiteral("island at %1,%2 %3x%4")
-                                                                                   .arg(m_closed.x()).arg(m_closed.y())
-                                                                                   .arg(m_closed.width()).arg(m_closed.height())));
-        // Hanging from the top edge, its middle on the screen's middle.
-        QCOMPARE(m_closed.top(), 0);
+        m_panel = panelBottom(shot);
+        QVERIFY2(m_panel > 0 && m_panel < 100, qPrintable(QStringLiteral("panel down to %1").arg(m_panel)));
+        QVERIFY2(!m_closed.isEmpty(), qPrintable(QStringLiteral("island at %1,%2 %3x%4")
+                                                     .arg(m_closed.x()).arg(m_closed.y())
+                                                     .arg(m_closed.width()).arg(m_closed.height())));
+        // Hanging from the panel's lower edge, not hidden under it, its
+        // middle on the screen's middle.
+        QCOMPARE(m_closed.top(), m_panel);
         QVERIFY2(qAbs(m_closed.left() + m_closed.right() + 1 - screenWidth) <= 2,
                  qPrintable(QStringLiteral("from x %1 to %2").arg(m_closed.left()).arg(m_closed.right())));
-        QVERIFY(m_closed.width() > 40 && m_closed.height() < 120);
+        // All of the pill, none of it under the panel.
+        QVERIFY2(m_closed.width() > 40 && m_closed.height() >= 20 && m_closed.height() < 120,
+                 qPrintable(QStringLiteral("%1x%2 seen").arg(m_closed.width()).arg(m_closed.height())));
         // Those pixels are the X window's: XWayland shows it where the X
         // server has it.
         QVERIFY(X11Tools::screenRect(island()).contains(m_closed));
@@ -265,7 +241,7 @@ private Q_SLOTS:
         const auto centred = [](const QRect& box) { return qAbs(box.left() + box.right() + 1 - screenWidth) <= 2; };
         const QImage shot = waitForScreen([this, centred](const QImage& s) {
             const QRect box = notNative(s);
-            return box.top() == 0 && box.height() > m_closed.height() + 60 && centred(box);
+            return box.top() == m_panel && box.height() > m_closed.height() + 60 && centred(box);
         });
         const QRect open = notNative(shot);
         QVERIFY2(open.height() > m_closed.height() + 60,
@@ -273,8 +249,15 @@ private Q_SLOTS:
         QVERIFY2(centred(open), qPrintable(QStringLiteral("from x %1 to %2 after the click").arg(open.left()).arg(open.right())));
         // The dim around the open island covers the whole screen, down to
         // the far corner.
-        QVERIFY(!isBright(waitForScreen([](const QImage& s) { return !isBright(s.pixel(2, screenHeight - 2)); })
-                              .pixel(2, screenHeight - 2)));
+        // The island itself lies above that dim, its text at full brightness
+        // (under the dim the brightest is about 150).
+        const auto inner = [](const QImage& s) { return notNative(s).adjusted(30, 30, -30, -30); };
+        const QImage dimmed = waitForScreen([inner](const QImage& s) {
+            return !isBright(s.pixel(2, screenHeight - 2)) && brightest(s, inner(s)) > 230;
+        });
+        QVERIFY(!isBright(dimmed.pixel(2, screenHeight - 2)));
+        QVERIFY2(brightest(dimmed, inner(dimmed)) > 230,
+                 qPrintable(QStringLiteral("brightest %1 in the open island").arg(brightest(dimmed, inner(dimmed)))));
         m_opened = true;
     }
 

@@ -178,6 +178,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!grabber.available(), waitMs);
         QCOMPARE(keys.notice(), notice);
         QCOMPARE(keys.unavailable(), QSet<HotKeyAction>{HotKeyAction::toggleIsland});
+
+        // A portal that comes later is asked again and takes the keys.
+        DBusMock::Service mock;
+        QVERIFY(mock.start(m_python, portal, templateFile(), false));
+        QTRY_VERIFY_WITH_TIMEOUT(grabber.state() == PortalHotKeyGrabber::State::ready, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(keys.unavailable().isEmpty(), waitMs);
         keys.setRegistrar(nullptr);
     }
 

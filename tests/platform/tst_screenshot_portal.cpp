@@ -189,7 +189,37 @@ private Q_SLOTS:
         QVERIFY(!tool.picksColor());
         std::optional<ScreenshotTool::ColorPick> got;
         tool.pickColor([&got](const ScreenshotTool::ColorPick& pick) { got = pick; });
-        QVERIFY(got && got->status == ScreenshotTool::ColorPick::Status::failed);
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), waitMs);
+        QCOMPARE(got->status, ScreenshotTool::ColorPick::Status::failed);
+    }
+
+    // A portal that starts after the program (a login starts both at once)
+    // is used without a restart: when its name appears, and at the next
+    // picture asked for.
+    void aPortalThatComesLaterIsUsed_data()
+    {
+        QTest::addColumn<bool>("askAtOnce");
+        QTest::newRow("seen when it appears") << false;
+        QTest::newRow("asked again on use") << true;
+    }
+
+    void aPortalThatComesLaterIsUsed()
+    {
+        QFETCH(bool, askAtOnce);
+        m_mock.stop();
+        PortalScreenshotTool tool;
+        QTRY_VERIFY_WITH_TIMEOUT(!tool.available(), waitMs);
+        QVERIFY(m_mock.start(m_python, portal, QStringLiteral(QUELLIX_TEST_DATA "/platform/screenshot_portal.py"), false));
+        // The mock takes its name before its objects are there.
+        QVERIFY(QTest::qWaitFor([] { return DBusMock::call(portal, portalPath, mockInterface, QStringLiteral("Options")).type()
+                                            == QDBusMessage::ReplyMessage; }, waitMs));
+        if (!askAtOnce)
+            QTRY_VERIFY_WITH_TIMEOUT(tool.available(), waitMs);
+        const QString file = m_dir.filePath(QStringLiteral("later.png"));
+        QVERIFY(picture().save(file));
+        configure({{QStringLiteral("response"), 0u}, {QStringLiteral("uri"), QUrl::fromLocalFile(file).toString()}});
+        QCOMPARE(take(tool, CaptureMode::screen).status, ScreenshotTool::Answer::Status::taken);
+        QVERIFY(tool.available());
     }
 
 private:

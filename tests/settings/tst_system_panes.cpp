@@ -260,13 +260,14 @@ private Q_SLOTS:
         QVERIFY(pane.takenMark(HotKeyAction::snapCenter)->isHidden());
     }
 
-    void withoutX11EveryRowSaysSo()
+    void withoutGrabsTheFooterSaysWhyAndEachRowWhatToBind()
     {
         FakeHotKeyGrabber grabber(QStringLiteral("Globale Kurzbefehle brauchen eine X11-Sitzung."));
         auto keys = keysOn(grabber);
         ShortcutSettings pane(fresh(), *keys);
         for (HotKeyAction action : HotKeyActions::allCases()) {
-            QCOMPARE(pane.sessionNotice(action)->text(), QStringLiteral("Globale Kurzbefehle brauchen eine X11-Sitzung."));
+            // The desktop's own shortcut settings run the program's command.
+            QCOMPARE(pane.sessionNotice(action)->text(), QStringLiteral("quellix --action ") + HotKeyActions::rawValue(action));
             QVERIFY(!pane.sessionNotice(action)->isHidden());
             QVERIFY(pane.takenMark(action)->isHidden());
         }
@@ -598,6 +599,25 @@ private Q_SLOTS:
             QVERIFY(!rows.at(i)->findChild<QLabel*>(QStringLiteral("mark"))->isHidden());
             QVERIFY(rows.at(i)->findChild<QPushButton*>()->isHidden());
         }
+    }
+
+    // In a Wayland session no tick promises what only X11 gives.
+    void permissionRowsInAWaylandSession()
+    {
+        qputenv("XDG_CURRENT_DESKTOP", "sway");
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        PermissionRow accessibility(Permission::accessibility);
+        PermissionRow recording(Permission::screenRecording);
+        PermissionRow microphone(Permission::microphone);
+        qunsetenv("XDG_SESSION_TYPE");
+        QVERIFY(!accessibility.allowed());
+        QVERIFY(accessibility.findChild<QLabel*>(QStringLiteral("mark"))->isHidden());
+        bool says = false;
+        for (const QLabel* label : accessibility.findChildren<QLabel*>())
+            says = says || (label->text() == QStringLiteral("Braucht eine X11-Sitzung") && !label->isHidden());
+        QVERIFY(says);
+        QVERIFY(!recording.allowed());
+        QCOMPARE(microphone.allowed(), std::optional<bool>(true));
     }
 
     void permissionRowOpensTheDesktopPanel()

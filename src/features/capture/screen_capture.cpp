@@ -94,9 +94,11 @@ ScreenCapture::ScreenCapture(Environment& environment, QObject* parent) : QObjec
     m_limit = new QTimer(this);
     m_limit->setSingleShot(true);
     connect(m_limit, &QTimer::timeout, this, [this] {
+        const bool choosing = bool(m_abort);
         if (m_abort)
             std::exchange(m_abort, {})();
-        fail();
+        fail(choosing ? QStringLiteral("Die Auswahl blieb zu lange offen.")
+                      : QStringLiteral("Der Desktop hat nicht rechtzeitig geantwortet."));
     });
 }
 
@@ -166,7 +168,8 @@ void ScreenCapture::grabNow(Mode mode)
             return;
         }
         if (answer.status != ScreenshotTool::Answer::Status::taken || answer.frozen.image.isNull()) {
-            fail();
+            fail(m_env.tool().asksFirst() ? QStringLiteral("Das Bildschirmfoto-Portal des Desktops lieferte kein Bild.")
+                                          : QStringLiteral("Der Bildschirm liess sich nicht lesen."));
             return;
         }
         if (mode == Mode::screen || answer.chosen) {
@@ -230,7 +233,7 @@ void ScreenCapture::save(const QImage& image)
             return;
         const Saved saved = watcher->result();
         if (!saved.path) {
-            fail();
+            fail(saved.error);
             return;
         }
         m_env.copyImage(image);
@@ -250,9 +253,11 @@ void ScreenCapture::save(const QImage& image)
     }));
 }
 
-void ScreenCapture::fail()
+void ScreenCapture::fail(const QString& why)
 {
-    m_env.toast(Toast(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Bildschirmfoto fehlgeschlagen"), true), 4);
+    const QString text = why.isEmpty() ? QStringLiteral("Bildschirmfoto fehlgeschlagen")
+                                       : QStringLiteral("Bildschirmfoto fehlgeschlagen: ") + why;
+    m_env.toast(Toast(QStringLiteral("exclamationmark.triangle"), text, true), 6);
     finish(Outcome{Result::failed, {}});
 }
 

@@ -103,7 +103,8 @@ private:
     void choose(Mode mode, const ScreenshotTool::Frozen& frozen);
     void save(const QImage& image);
     void finish(Outcome outcome);
-    void fail();
+    /// Tells the user the picture failed, and why (German), and ends.
+    void fail(const QString& why);
     void setRunning(bool running);
 
     Environment& m_env;

@@ -114,8 +114,12 @@ QList<IslandScreen> IslandController::screens() const
     QList<IslandScreen> out;
     const YFlip f = flip();
     const QList<QScreen*> screens = QGuiApplication::screens();
+    // Where the compositor draws its own panel above the island, the
+    // island hangs below that panel.
+    const auto clear = [this](const QRect& r) { return m_windows ? m_windows->unobscured(r) : r; };
     for (QScreen* s : screens)
-        out.append({s->name(), f.rectFromQt(QRectF(s->geometry())), f.rectFromQt(QRectF(s->availableGeometry())), 0});
+        out.append({s->name(), f.rectFromQt(QRectF(clear(s->geometry()))),
+                    f.rectFromQt(QRectF(clear(s->availableGeometry()))), 0});
     return out;
 }
 

@@ -4,8 +4,10 @@
 #include "ui/island_theme.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QRadialGradient>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -20,6 +22,11 @@ class ScrimTint final : public QWidget {
 public:
     QColor tint = QColor(0, 0, 0);
     double strength = 0.45;
+    /// The island, to be kept above the tint once the tint is first drawn
+    /// after mapping: a compositor that stacks by mapping order takes the
+    /// order in which the two reach it with pixels.
+    QPointer<QWidget> keepBelow;
+    IslandWindowSystem* windowSystem = nullptr;
 
     ScrimTint()
         : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint
@@ -49,6 +56,14 @@ protected:
         g.setColorAt(0, inner);
         g.setColorAt(1, outer);
         p.fillRect(rect(), g);
+        if (keepBelow && windowSystem) {
+            // After this paint has gone out to the window system.
+            QTimer::singleShot(0, this, [this, island = keepBelow] {
+                if (island && island->windowHandle() && windowHandle())
+                    windowSystem->keepAbove(island->windowHandle(), windowHandle());
+            });
+            keepBelow = nullptr;
+        }
     }
 };
 
@@ -99,7 +114,8 @@ void ScrimController::show(const QRect& screen, QWidget* below)
     tint->tint = look.tint;
     tint->strength = look.strength;
     w->setGeometry(screen);
-    if (!w->isVisible()) {
+    const bool mapping = !w->isVisible();
+    if (mapping) {
         // Declared before it is mapped as well: only then may it go past a
         // window manager that would place it itself.
         if (windowSystem) {
@@ -113,8 +129,14 @@ void ScrimController::show(const QRect& screen, QWidget* below)
         }
     }
     w->update();
-    if (below)
+    // A compositor that stacks by mapping order is asked only when the tint
+    // has just come up: mapping the island anew costs a frame.
+    if (below && mapping && windowSystem) {
+        tint->windowSystem = windowSystem;
+        tint->keepBelow = below;
+    } else if (below) {
         below->raise();
+    }
     m_fade->stop();
     const bool instant = reduceMotion && reduceMotion();
     m_fade->setDuration(instant ? 0 : 180);

@@ -8,6 +8,7 @@
 #include "features/mixer/views/dial_panel.h"
 #include "features/mixer/views/dial_tab.h"
 #include "features/utilities/audio_devices.h"
+#include "platform/hot_key_session.h"
 #include "platform/island_window.h"
 #include "platform/pointer_watch.h"
 #include "ui/motion.h"
@@ -129,10 +130,20 @@ void DialController::start()
 {
     if (m_tab)
         return;
-    if (!m_windows)
-        m_windows = IslandWindowSystem::create();
     if (!m_pointer)
         m_pointer = PointerWatch::create();
+    // In a Wayland session the pointer at the edge lies over the desktop's
+    // own windows, of which XWayland's XInput2 tells nothing: a tab there
+    // would open nothing. The session decides, not whether XInput2 answers.
+    if (HotKeySession::current().wayland || !m_pointer->available()) {
+        if (!m_noticeShown) {
+            m_noticeShown = true;
+            Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), x11Notice(), false), 6);
+        }
+        return;
+    }
+    if (!m_windows)
+        m_windows = IslandWindowSystem::create();
     AppMixer::shared().start();
 
     m_tab = makeWindow(DialGeometry::tabSize, QStringLiteral("Quellix Rand-Lasche"));
@@ -173,10 +184,6 @@ void DialController::start()
     m_connections << connect(qApp, &QGuiApplication::screenRemoved, this, &DialController::relayout);
     m_connections << connect(qApp, &QGuiApplication::primaryScreenChanged, this, &DialController::relayout);
     m_pointer->start();
-    if (!m_pointer->available() && !m_noticeShown) {
-        m_noticeShown = true;
-        Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), x11Notice(), false), 6);
-    }
 }
 
 void DialController::stop()

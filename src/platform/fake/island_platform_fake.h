@@ -26,10 +26,13 @@ public:
     void giveKeyboard(QWindow* window) override;
     void resignKeyboard(QWindow* window) override;
     bool hasKeyboard(QWindow* window) const override { return keyboard == window; }
+    void keepAbove(QWindow* upper, QWindow* lower) override { above.insert(upper, lower); }
 
     QHash<QWindow*, bool> panels;
     QHash<QWindow*, QRegion> regions;
     QHash<QWindow*, QRegion> visible;
+    /// The window each was last kept above.
+    QHash<QWindow*, QWindow*> above;
     QWindow* keyboard = nullptr;
 };
 

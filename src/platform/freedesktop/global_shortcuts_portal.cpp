@@ -7,6 +7,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -137,6 +138,23 @@ void PortalHotKeyGrabber::start()
         return;
     }
     bus.connect(PortalCalls::service, PortalCalls::objectPath, interface, QStringLiteral("Activated"), this, SLOT(onActivated(QDBusMessage)));
+    // A portal that comes after the start (or a new one in the place of one
+    // without shortcuts) is asked again, and the keys go to it.
+    auto* watcher = new QDBusServiceWatcher(PortalCalls::service, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& owner) {
+                if (owner.isEmpty() || m_state != State::unavailable)
+                    return;
+                m_state = State::idle;
+                probe();
+                if (onChanged)
+                    onChanged();
+            });
+    probe();
+}
+
+void PortalHotKeyGrabber::probe()
+{
     setState(State::probing);
     m_calls->properties([this](const QVariantMap& properties, const QString& error) {
         if (!error.isEmpty() || properties.value(QStringLiteral("version")).toUInt() < 1) {

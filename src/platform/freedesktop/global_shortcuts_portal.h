@@ -61,6 +61,8 @@ private Q_SLOTS:
 
 private:
     void setState(State state, const QString& why = {});
+    /// Asks whether the portal offers shortcuts, then opens a session.
+    void probe();
     void createSession();
     void scheduleBind();
     void bind();

@@ -53,7 +53,10 @@ QString unavailableText(const QString& why)
 /// The text for a request the portal did not answer with success.
 QString answerText(uint response)
 {
-    return response == 1 ? refusedText() : unavailableText(QStringLiteral("Die Anfrage wurde abgebrochen."));
+    // 2 is the portal's own failure (its backend found no source or no
+    // format it can hand out), not a cancel.
+    return response == 1 ? refusedText()
+                         : unavailableText(QStringLiteral("Das Desktop-Portal konnte den Bildschirm nicht bereitstellen."));
 }
 
 /// An (ii) property of a stream; nothing when it is missing or of another type.

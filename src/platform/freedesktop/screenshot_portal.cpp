@@ -6,6 +6,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QtConcurrent>
 
@@ -35,12 +37,37 @@ PortalScreenshotTool::PortalScreenshotTool(QObject* parent)
         m_missing = true;
         return;
     }
+    // The portal often starts after the programs of a login: when it comes,
+    // it is asked again.
+    // A new owner may also take the name over from one that had no such
+    // interface.
+    auto* watcher = new QDBusServiceWatcher(PortalCalls::service, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& owner) {
+                if (!owner.isEmpty())
+                    probeAfterStart(5);
+            });
+    probe({});
+}
+
+void PortalScreenshotTool::probe(std::function<void(bool)> then)
+{
     // Whether the desktop carries the interface at all, without waiting.
-    m_calls->properties([this](const QVariantMap&, const QString& error) {
-        if (!error.isEmpty()) {
+    m_calls->properties([this, then = std::move(then)](const QVariantMap&, const QString& error) {
+        if (!error.isEmpty() && !m_missing)
             qCInfo(lcPortalShot).noquote() << "no screenshot portal:" << error;
-            m_missing = true;
-        }
+        m_missing = !error.isEmpty();
+        if (then)
+            then(!m_missing);
+    });
+}
+
+void PortalScreenshotTool::probeAfterStart(int tries)
+{
+    // A service may take its name some moments before its objects are there.
+    probe([this, tries](bool present) {
+        if (!present && tries > 1)
+            QTimer::singleShot(1000, this, [this, tries] { probeAfterStart(tries - 1); });
     });
 }
 
@@ -48,9 +75,18 @@ bool PortalScreenshotTool::available() const { return !m_missing; }
 
 void PortalScreenshotTool::take(const CapturePlan::ScreenshotRequest& request, std::function<void(Answer)> done)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (m_missing || !bus.isConnected()) {
+    if (!QDBusConnection::sessionBus().isConnected()) {
         done(Answer{});
+        return;
+    }
+    if (m_missing) {
+        // Missing before is no answer for now: a portal may have come since.
+        probe([this, request, done = std::move(done)](bool present) mutable {
+            if (present)
+                take(request, std::move(done));
+            else
+                done(Answer{});
+        });
         return;
     }
     const bool interactive = request.mode != CaptureMode::screen;
@@ -62,8 +98,17 @@ void PortalScreenshotTool::take(const CapturePlan::ScreenshotRequest& request, s
 
 void PortalScreenshotTool::pickColor(std::function<void(ColorPick)> done)
 {
-    if (m_missing || !QDBusConnection::sessionBus().isConnected()) {
+    if (!QDBusConnection::sessionBus().isConnected()) {
         done(ColorPick{});
+        return;
+    }
+    if (m_missing) {
+        probe([this, done = std::move(done)](bool present) mutable {
+            if (present)
+                pickColor(std::move(done));
+            else
+                done(ColorPick{});
+        });
         return;
     }
     m_calls->request(QStringLiteral("PickColor"), {QString()}, {}, [done](uint response, const QVariantMap& results) {

@@ -28,6 +28,8 @@ public:
     explicit PortalScreenshotTool(QObject* parent = nullptr);
 
     /// Until the portal has said otherwise, a reachable session bus counts.
+    /// A portal that was missing is asked again when its service appears on
+    /// the bus and at the next picture or colour asked for.
     bool available() const override;
     bool asksFirst() const override { return true; }
     /// A Wayland desktop tells no program where the pointer is.
@@ -52,6 +54,10 @@ private:
         bool interactive = false;
     };
     void answer(Pending pending, uint response, const QVariantMap& results);
+    /// Asks whether the interface is there; `then` (may be empty) hears it.
+    void probe(std::function<void(bool present)> then);
+    /// Asks up to `tries` times, a second apart, until it is there.
+    void probeAfterStart(int tries);
 
     PortalCalls* m_calls;
     bool m_missing = false;

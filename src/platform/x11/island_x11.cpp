@@ -4,8 +4,12 @@
 #include "platform/x11/xcb_util.h"
 
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QPainter>
+#include <QSurfaceFormat>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -66,7 +70,19 @@ KeyboardStandIn::KeyboardStandIn()
 {
     setFlags(Qt::Window | Qt::FramelessWindowHint);
     setTitle(QStringLiteral("Quellix Tastatur"));
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setAlphaBufferSize(8);
+    setFormat(format);
+    setMinimumSize(QSize(1, 1));
+    setMaximumSize(QSize(1, 1));
     resize(1, 1);
+}
+
+void KeyboardStandIn::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(QRect(QPoint(), size()), Qt::transparent);
 }
 
 bool KeyboardStandIn::event(QEvent* event)
@@ -75,7 +91,7 @@ bool KeyboardStandIn::event(QEvent* event)
     // unhandled keys climb to the panel itself (Escape closes it there).
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && panel)
         return QCoreApplication::sendEvent(panel, event);
-    return QWindow::event(event);
+    return QRasterWindow::event(event);
 }
 
 X11IslandWindowSystem::X11IslandWindowSystem(xcb_connection_t* connection)
@@ -89,6 +105,116 @@ X11IslandWindowSystem::X11IslandWindowSystem(xcb_connection_t* connection)
     m_bypass = Xcb::isWaylandSession() && !windowManagerKeepsAbove();
     if (m_bypass)
         qCDebug(lcIslandX11) << "the X window manager cannot keep panels above: they bypass it";
+}
+
+QRect X11IslandWindowSystem::probeWorkArea() const
+{
+    xcb_connection_t* c = ownConnection();
+    if (!c)
+        return {};
+    const xcb_window_t root = rootOf(c);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    // Fully transparent where a 32-bit visual exists, so the moment it is on
+    // the screen shows nothing.
+    xcb_visualid_t visual = screen->root_visual;
+    quint8 depth = XCB_COPY_FROM_PARENT;
+    for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
+        if (d.data->depth == 32 && xcb_depth_visuals_length(d.data) > 0) {
+            visual = xcb_depth_visuals(d.data)->visual_id;
+            depth = 32;
+            break;
+        }
+    }
+    const xcb_colormap_t colormap = xcb_generate_id(c);
+    xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, colormap, root, visual);
+    const xcb_window_t w = xcb_generate_id(c);
+    constexpr quint16 side = 10;
+    const quint32 values[] = {0, 0, XCB_EVENT_MASK_STRUCTURE_NOTIFY, colormap};
+    xcb_create_window(c, depth, w, root, 0, 0, side, side, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values);
+    // No frame, no focus, and a fixed size: a tiling manager floats it
+    // rather than making room for it.
+    const xcb_atom_t motif = atom(c, "_MOTIF_WM_HINTS");
+    const quint32 noDecorations[5] = {2, 0, 0, 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, motif, motif, 32, 5, noDecorations);
+    const quint32 noInput[9] = {1, 0, 0, 0, 0, 0, 0, 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, noInput);
+    quint32 sizes[18] = {};
+    sizes[0] = 16 | 32; // PMinSize | PMaxSize
+    sizes[5] = sizes[6] = sizes[7] = sizes[8] = side;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, sizes);
+    const xcb_atom_t maximized[] = {atom(c, "_NET_WM_STATE_MAXIMIZED_VERT"), atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ")};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2, maximized);
+    xcb_map_window(c, w);
+    xcb_flush(c);
+
+    // A manager that maximizes it answers at once; one that does not
+    // leaves it at its size. Its place may follow its size a moment later:
+    // taken once two looks agree.
+    QRect area;
+    QRect last;
+    QDeadlineTimer deadline(400);
+    while (area.isEmpty() && !deadline.hasExpired() && !xcb_connection_has_error(c)) {
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(c))
+            std::free(ev);
+        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+        Reply<xcb_translate_coordinates_reply_t> at(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr));
+        const QRect now = g && at && (g->width > side || g->height > side)
+            ? QRect(at->dst_x, at->dst_y, g->width, g->height)
+            : QRect();
+        if (!now.isEmpty() && now == last)
+            area = now;
+        else
+            QThread::msleep(20);
+        last = now;
+    }
+    if (area.isEmpty())
+        area = last;
+    xcb_destroy_window(c, w);
+    xcb_free_colormap(c, colormap);
+    xcb_flush(c);
+    xcb_disconnect(c);
+    return area;
+}
+
+QRect X11IslandWindowSystem::unobscured(const QRect& screen) const
+{
+    if (!m_bypass)
+        return screen;
+    if (!m_workArea) {
+        // Such a compositor may draw its own panel above every X window
+        // (weston's) and tells X clients nothing of it (no _NET_WORKAREA);
+        // it does place a maximized window clear of it. Asked once.
+        m_workArea = probeWorkArea();
+        qCDebug(lcIslandX11) << "work area of a maximized window:" << *m_workArea;
+    }
+    if (m_workArea->isEmpty())
+        return screen;
+    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const QRect& a = *m_workArea;
+    QRect area(QPoint(qRound(a.x() / dpr), qRound(a.y() / dpr)), QSize(qRound(a.width() / dpr), qRound(a.height() / dpr)));
+    // The maximized window lay on one screen only.
+    if (!screen.contains(area.center()))
+        return screen;
+    // It lies within that screen; weston reports it a frame's shadow off at
+    // times, so one that sticks out is moved back in.
+    if (area.right() > screen.right())
+        area.moveRight(screen.right());
+    if (area.bottom() > screen.bottom())
+        area.moveBottom(screen.bottom());
+    if (area.left() < screen.left())
+        area.moveLeft(screen.left());
+    if (area.top() < screen.top())
+        area.moveTop(screen.top());
+    const QRect clear = screen.intersected(area);
+    // A work area spans its screen one way at least and most of it the
+    // other; anything else (sway floats the window at a size of its own) is
+    // no answer.
+    const bool spans = clear.width() == screen.width() || clear.height() == screen.height();
+    if (!spans || clear.width() < screen.width() / 2 || clear.height() < screen.height() / 2)
+        return screen;
+    return clear;
 }
 
 bool X11IslandWindowSystem::windowManagerKeepsAbove() const
@@ -213,6 +339,9 @@ void X11IslandWindowSystem::giveKeyboard(QWindow* window)
         if (!m_standIn)
             m_standIn = std::make_unique<KeyboardStandIn>();
         m_standIn->panel = window;
+        // Where a manager gives it a size of its own, clicks still pass.
+        m_standIn->create();
+        setInputRegion(m_standIn.get(), QRegion());
         m_standIn->show();
         sendToRoot(m_c, m_root, static_cast<xcb_window_t>(m_standIn->winId()), atom(m_c, "_NET_WM_STATE"),
                    {1, atom(m_c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(m_c, "_NET_WM_STATE_SKIP_PAGER"), 1});
@@ -256,6 +385,25 @@ bool X11IslandWindowSystem::hasKeyboard(QWindow* window) const
     if (m_standIn && m_standIn->panel == window)
         return QGuiApplication::focusWindow() == m_standIn.get();
     return QGuiApplication::focusWindow() == window;
+}
+
+void X11IslandWindowSystem::keepAbove(QWindow* upper, QWindow* lower)
+{
+    if (!(upper->flags() & Qt::BypassWindowManagerHint) || !lower->isVisible()) {
+        upper->raise();
+        return;
+    }
+    // Past the window manager XWayland hands each window to the compositor
+    // when it is mapped, and weston and sway draw such windows in that order,
+    // whatever the X server's stacking says: mapped again, `upper` is the
+    // newest. Qt repaints it on the exposure that follows.
+    const xcb_window_t w = static_cast<xcb_window_t>(upper->winId());
+    xcb_unmap_window(m_c, w);
+    xcb_map_window(m_c, w);
+    // The X server picks the window under the pointer by its own stacking.
+    const quint32 top = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(m_c, w, XCB_CONFIG_WINDOW_STACK_MODE, &top);
+    xcb_flush(m_c);
 }
 
 // ---- pointer watch -----------------------------------------------------------

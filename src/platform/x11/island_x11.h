@@ -9,10 +9,12 @@
 #include <QByteArray>
 #include <QHash>
 #include <QPointer>
+#include <QRasterWindow>
 #include <QWindow>
 #include <QSet>
 
 #include <memory>
+#include <optional>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -33,13 +35,16 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name);
 
 /// A window of ours that a window manager hands the keyboard to when it is
 /// mapped, for a panel that bypasses the manager: its keys go to that panel.
-class KeyboardStandIn final : public QWindow {
+/// It draws itself fully transparent: sway maps an X window only once it has
+/// drawn, and floats it (at a size of its own) only when its size is fixed.
+class KeyboardStandIn final : public QRasterWindow {
 public:
     KeyboardStandIn();
     QPointer<QWindow> panel;
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 class X11IslandWindowSystem final : public IslandWindowSystem {
@@ -53,8 +58,13 @@ public:
     void giveKeyboard(QWindow* window) override;
     void resignKeyboard(QWindow* window) override;
     bool hasKeyboard(QWindow* window) const override;
+    void keepAbove(QWindow* upper, QWindow* lower) override;
+    QRect unobscured(const QRect& screen) const override;
 
 private:
+    /// Where the window manager puts a maximized window (device pixels);
+    /// empty when it would not maximize one.
+    QRect probeWorkArea() const;
     bool windowManagerKeepsAbove() const;
     void shape(QWindow* window, quint8 kind, const QRegion& region);
     void setInputHint(QWindow* window, bool input);
@@ -65,6 +75,10 @@ private:
     xcb_window_t m_previousActive = XCB_WINDOW_NONE;
     // Panels go past the window manager (see windowManagerKeepsAbove).
     bool m_bypass = false;
+    /// What a maximized window gets past the compositor's own panels, for
+    /// panels that bypass the window manager; empty when it gets nothing,
+    /// unset until asked.
+    mutable std::optional<QRect> m_workArea;
     std::unique_ptr<KeyboardStandIn> m_standIn;
 };
 

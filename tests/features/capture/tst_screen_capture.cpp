@@ -224,7 +224,8 @@ private Q_SLOTS:
         w.screen.picture = QImage();
         ScreenCapture capture(w.environment());
         QCOMPARE(run(capture, CaptureMode::screen)->result, Result::failed);
-        QCOMPARE(w.toasts.constLast().text, QStringLiteral("Bildschirmfoto fehlgeschlagen"));
+        // It says why.
+        QCOMPARE(w.toasts.constLast().text, QStringLiteral("Bildschirmfoto fehlgeschlagen: Der Bildschirm liess sich nicht lesen."));
         QVERIFY(w.toasts.constLast().warm);
 
         // A choice left open past the limit is ended and fails.
@@ -274,7 +275,7 @@ private Q_SLOTS:
             QSKIP("the folder stays writable (root)");
         ScreenCapture capture(w.environment());
         QCOMPARE(run(capture, CaptureMode::screen)->result, Result::failed);
-        QCOMPARE(w.toasts.constLast().text, QStringLiteral("Bildschirmfoto fehlgeschlagen"));
+        QVERIFY2(w.toasts.constLast().text.startsWith(QStringLiteral("Bildschirmfoto fehlgeschlagen: ")), qPrintable(w.toasts.constLast().text));
         QVERIFY(w.clipboard.isEmpty());
         QFile::setPermissions(w.folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
