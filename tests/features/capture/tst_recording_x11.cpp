@@ -59,7 +59,10 @@ class TstRecordingX11 final : public QObject {
         action.setProcessEnvironment(m_app.processEnvironment());
         action.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--action"), QStringLiteral("toggleRecording")});
         QVERIFY(action.waitForFinished(10000));
-        QCOMPARE(action.exitCode(), 0);
+        QVERIFY2(action.exitCode() == 0,
+                 qPrintable(QString::fromUtf8(action.readAllStandardError())
+                            + (m_app.state() == QProcess::Running ? QStringLiteral("(the program runs)")
+                                                                  : QStringLiteral("(the program has ended)"))));
     }
 
     /// Records about two seconds and returns the movie.
