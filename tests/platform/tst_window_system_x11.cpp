@@ -2,6 +2,7 @@
 // lists is what wmctrl and xprop say, and what it asks for happens.
 
 #include "platform/x11/window_system_x11.h"
+#include "support/x11_redirect.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -119,10 +120,24 @@ private Q_SLOTS:
         ws->activate(note->id);
         QVERIFY(waitFor([&] { return !ws->client(note->id)->minimized && ws->activeWindow() == note->id; }));
         QVERIFY(waitFor([&] { return lastReported() == note->id; }));
-        QTest::qWait(300);
-        const QImage picture = ws->picture(note->id, QSize(250, 250));
-        QCOMPARE(picture.width(), 250);
-        QVERIFY2(picture.height() > 150 && picture.height() <= 250, qPrintable(QString::number(picture.height())));
+        // Window pictures are kept while a lease is held, and only then:
+        // without a compositing manager no window keeps a pixmap after.
+        QVERIFY(!x11Redirected(note->id));
+        {
+            const WindowSystem::PictureLease first = ws->keepPictures();
+            WindowSystem::PictureLease second = ws->keepPictures();
+            QVERIFY(first && second && ws->keepingPictures());
+            QVERIFY(x11Redirected(note->id));
+            QImage picture;
+            QVERIFY(waitFor([&] { return !(picture = ws->picture(note->id, QSize(250, 250))).isNull(); }));
+            QCOMPARE(picture.width(), 250);
+            QVERIFY2(picture.height() > 150 && picture.height() <= 250, qPrintable(QString::number(picture.height())));
+            second.reset();
+            QVERIFY(x11Redirected(note->id));
+        }
+        QVERIFY(!ws->keepingPictures());
+        QVERIFY(!x11Redirected(note->id));
+        QVERIFY(ws->picture(note->id, QSize(250, 250)).isNull());
     }
 
     void screensAreMonitorsLessStruts()
