@@ -128,10 +128,15 @@ private Q_SLOTS:
             WindowSystem::PictureLease second = ws->keepPictures();
             QVERIFY(first && second && ws->keepingPictures());
             QVERIFY(x11Redirected(note->id));
+            // Openbox animates the frame back from its icon: the picture
+            // takes the frame's full shape once that has ended.
             QImage picture;
-            QVERIFY(waitFor([&] { return !(picture = ws->picture(note->id, QSize(250, 250))).isNull(); }));
-            QCOMPARE(picture.width(), 250);
-            QVERIFY2(picture.height() > 150 && picture.height() <= 250, qPrintable(QString::number(picture.height())));
+            QVERIFY2(waitFor([&] {
+                         picture = ws->picture(note->id, QSize(250, 250));
+                         return picture.width() == 250 && picture.height() > 150;
+                     }),
+                     qPrintable(QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height())));
+            QVERIFY(picture.height() <= 250);
             second.reset();
             QVERIFY(x11Redirected(note->id));
         }
