@@ -180,7 +180,7 @@ void InstagramLogin::signOut(std::function<void()> done)
             poll->stop();
             finish();
         });
-        poll->start(20);
+        poll->start(50);
     });
 }
 
