@@ -78,7 +78,11 @@ QList<DownloadPlan::Cookie> storedCookies(const QString& profileFolder)
 
 bool heldOpen(const QString& profileFolder)
 {
-    const QString inside = QDir(profileFolder).absolutePath() + QLatin1Char('/');
+    // The descriptors name the file by its real path, links resolved.
+    const QString real = QFileInfo(profileFolder).canonicalFilePath();
+    if (real.isEmpty())
+        return false;
+    const QString inside = real + QLatin1Char('/');
     QDir fds(QStringLiteral("/proc/self/fd"));
     for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
         const QString target = QFile::symLinkTarget(fds.filePath(fd));
@@ -89,12 +93,8 @@ bool heldOpen(const QString& profileFolder)
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray needle = ' ' + QFile::encodeName(inside);
-    while (!maps.atEnd()) {
-        if (maps.readLine().contains(needle))
-            return true;
-    }
-    return false;
+    // Read whole: /proc tells no size, so atEnd() would hold from the start.
+    return maps.readAll().contains(QByteArray(' ' + QFile::encodeName(inside)));
 }
 
 bool removeProfile(const QString& profileFolder)
