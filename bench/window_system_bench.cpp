@@ -268,6 +268,8 @@ int main(int argc, char** argv)
 
     // 3. A picture of a large window; import's start is its picture of a
     // one-pixel window.
+    // Window pictures are kept only while a lease is held.
+    const WindowSystem::PictureLease pictures = ws.keepPictures();
     auto big = makeWindows(c, 1, 1920, 1080);
     auto tiny = makeWindows(c, 1, 1, 1);
     waitForClients(ws, before + 2);

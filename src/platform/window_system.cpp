@@ -22,6 +22,21 @@ quint32 WindowSystem::clientAt(const QPoint& point)
     return 0;
 }
 
+WindowSystem::PictureLease WindowSystem::keepPictures()
+{
+    if (m_pictureLeases == 0 && !redirectPictures(true))
+        return {};
+    ++m_pictureLeases;
+    return PictureLease(this);
+}
+
+void WindowSystem::PictureLease::reset()
+{
+    WindowSystem* owner = std::exchange(m_owner, nullptr);
+    if (owner && --owner->m_pictureLeases == 0)
+        owner->redirectPictures(false);
+}
+
 std::unique_ptr<WindowSystem> WindowSystem::create()
 {
     if (Xcb::isX11Session()) {

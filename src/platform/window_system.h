@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 QUELLIX_EXPORT_BEGIN
 
@@ -129,11 +130,42 @@ public:
     /// A picture of the window's frame scaled to fit `max`, keeping its
     /// aspect; null when it cannot be read (unmapped, minimised).
     virtual QImage picture(quint32 id, const QSize& max) = 0;
-    /// From now on the server keeps every window's pixels off screen, also
-    /// where other windows cover it, for picture(); false where it cannot
-    /// (no XComposite). What was covered before comes back once the window
-    /// has drawn it again.
-    virtual bool keepPictures() = 0;
+    /// Held by a feature while it reads window pictures. Moves, never copies;
+    /// letting the last one go (destroyed or reset) ends the keeping.
+    class PictureLease {
+    public:
+        PictureLease() = default;
+        PictureLease(PictureLease&& other) noexcept : m_owner(std::exchange(other.m_owner, nullptr)) {}
+        PictureLease& operator=(PictureLease&& other) noexcept
+        {
+            if (this != &other) {
+                reset();
+                m_owner = std::exchange(other.m_owner, nullptr);
+            }
+            return *this;
+        }
+        PictureLease(const PictureLease&) = delete;
+        PictureLease& operator=(const PictureLease&) = delete;
+        ~PictureLease() { reset(); }
+        /// False for a lease that keeps nothing (refused, or let go).
+        explicit operator bool() const { return m_owner != nullptr; }
+        void reset();
+
+    private:
+        friend class WindowSystem;
+        explicit PictureLease(WindowSystem* owner) : m_owner(owner) {}
+        WindowSystem* m_owner = nullptr;
+    };
+    /// While a lease is held the server keeps every window's pixels off
+    /// screen, also where other windows cover it, for picture(); without a
+    /// compositing manager nothing else does, and every window kept costs an
+    /// off-screen pixmap, so the keeping ends with the last lease. An empty
+    /// lease where it cannot (no XComposite). What was covered before the
+    /// first lease comes back once the window has drawn it again: a feature
+    /// takes its lease before the user chooses or the window is raised.
+    [[nodiscard]] PictureLease keepPictures();
+    /// A lease is held.
+    bool keepingPictures() const { return m_pictureLeases > 0; }
 
     /// The topmost listed client whose frame holds the point (root pixels),
     /// by the stacking order; 0 when none.
@@ -151,7 +183,14 @@ public:
     void acceptGrab() { m_grabAccepted = true; }
 
 protected:
+    /// Starts (true) or ends keeping every window's pixels; starting answers
+    /// false where it cannot.
+    virtual bool redirectPictures(bool on) = 0;
+
     bool m_grabAccepted = false;
+
+private:
+    int m_pictureLeases = 0;
 
 Q_SIGNALS:
     /// _NET_ACTIVE_WINDOW changed (0 when no window is active).

@@ -2,8 +2,10 @@
 // lists is what wmctrl and xprop say, and what it asks for happens.
 
 #include "platform/x11/window_system_x11.h"
+#include "support/x11_redirect.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QProcess>
@@ -11,6 +13,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include "x11_tools.h"
@@ -19,6 +22,24 @@ namespace {
 
 using X11Tools::run;
 using X11Tools::waitFor;
+
+/// waitFor() for what the window system reports by its own signals: the
+/// loop goes to sleep between looks, as the program's does. Events that one
+/// of its reply waits left in xcb's queue are read only then, and a qWait()
+/// loop never sleeps.
+bool waitSleeping(const std::function<bool()>& condition)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > patience)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
 
 class Counting final : public QWindow {
 public:
@@ -109,7 +130,7 @@ private Q_SLOTS:
         auto lastReported = [this] { return reported->isEmpty() ? 0u : reported->last().at(0).toUInt(); };
         const auto own = quint32(window.winId());
         ws->activate(own);
-        QVERIFY(waitFor([&] { return lastReported() == own; }));
+        QVERIFY(waitSleeping([&] { return lastReported() == own; }));
         ws->move(note->id, QRect(40, 50, 500, 400));
         QVERIFY(waitFor([&] { return ws->client(note->id)->frame == QRect(40, 50, 500, 400); }));
         ws->minimize(note->id);
@@ -118,11 +139,30 @@ private Q_SLOTS:
                     .contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
         ws->activate(note->id);
         QVERIFY(waitFor([&] { return !ws->client(note->id)->minimized && ws->activeWindow() == note->id; }));
-        QVERIFY(waitFor([&] { return lastReported() == note->id; }));
-        QTest::qWait(300);
-        const QImage picture = ws->picture(note->id, QSize(250, 250));
-        QCOMPARE(picture.width(), 250);
-        QVERIFY2(picture.height() > 150 && picture.height() <= 250, qPrintable(QString::number(picture.height())));
+        QVERIFY(waitSleeping([&] { return lastReported() == note->id; }));
+        // Window pictures are kept while a lease is held, and only then:
+        // without a compositing manager no window keeps a pixmap after.
+        QVERIFY(!x11Redirected(note->id));
+        {
+            const WindowSystem::PictureLease first = ws->keepPictures();
+            WindowSystem::PictureLease second = ws->keepPictures();
+            QVERIFY(first && second && ws->keepingPictures());
+            QVERIFY(x11Redirected(note->id));
+            // Openbox animates the frame back from its icon: the picture
+            // takes the frame's full shape once that has ended.
+            QImage picture;
+            QVERIFY2(waitFor([&] {
+                         picture = ws->picture(note->id, QSize(250, 250));
+                         return picture.width() == 250 && picture.height() > 150;
+                     }),
+                     qPrintable(QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height())));
+            QVERIFY(picture.height() <= 250);
+            second.reset();
+            QVERIFY(x11Redirected(note->id));
+        }
+        QVERIFY(!ws->keepingPictures());
+        QVERIFY(!x11Redirected(note->id));
+        QVERIFY(ws->picture(note->id, QSize(250, 250)).isNull());
     }
 
     void screensAreMonitorsLessStruts()
@@ -161,7 +201,7 @@ private Q_SLOTS:
         QSignalSpy released(ws.get(), &WindowSystem::grabReleased);
         run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("click"),
                                         QStringLiteral("1"), QStringLiteral("keyup"), QStringLiteral("alt")});
-        QVERIFY(waitFor([&] { return released.size() == 1; }));
+        QVERIFY(waitSleeping([&] { return released.size() == 1; }));
         QTest::qWait(200);
         QCOMPARE(window.presses, 1);
         QVERIFY(ws->setMoveGrab(false));

@@ -57,7 +57,7 @@ public:
     {
         return showOverlay(mode, frozen, std::move(chosen));
     }
-    bool keepWindowPictures() override { return WindowSystem::shared().keepPictures(); }
+    WindowSystem::PictureLease keepWindowPictures() override { return WindowSystem::shared().keepPictures(); }
     QImage windowPicture(quint32 window) override
     {
         WindowSystem& windows = WindowSystem::shared();
@@ -137,7 +137,7 @@ void ScreenCapture::start(Mode mode, bool keep, std::function<void(Outcome)> don
     m_done = std::move(done);
     m_keep = keep;
     // Covered parts of a window are kept from now on, so the window the
-    // user picks comes back whole.
+    // user picks comes back whole; the keeping ends with the capture.
     if (mode != Mode::screen)
         m_windowPictures = m_env.keepWindowPictures();
     const quint64 turn = ++m_turn;
@@ -195,14 +195,15 @@ void ScreenCapture::choose(Mode mode, const ScreenshotTool::Frozen& frozen)
         }
         if (chosen->window != 0) {
             // The window's own pixels, not what lies over it on screen.
-            const QImage own = m_windowPictures ? m_env.windowPicture(chosen->window) : QImage();
+            const bool kept = bool(m_windowPictures);
+            const QImage own = kept ? m_env.windowPicture(chosen->window) : QImage();
+            m_windowPictures.reset();
             if (!own.isNull()) {
                 deliver(own);
                 return;
             }
             m_env.toast(Toast(QStringLiteral("exclamationmark.triangle"),
-                              m_windowPictures
-                                  ? QStringLiteral("Das Fenster gab sein Bild nicht heraus: das Bild zeigt den Bildschirm an "
+                              kept ? QStringLiteral("Das Fenster gab sein Bild nicht heraus: das Bild zeigt den Bildschirm an "
                                                    "seiner Stelle, auch was davor lag.")
                                   : QStringLiteral("Der X-Server gibt keine Fensterbilder heraus (XComposite fehlt): das Bild "
                                                    "zeigt den Bildschirm an der Stelle des Fensters, auch was davor lag."),
@@ -265,6 +266,7 @@ void ScreenCapture::finish(Outcome outcome)
 {
     m_limit->stop();
     m_abort = {};
+    m_windowPictures.reset();
     ++m_turn;
     setRunning(false);
     if (auto done = std::exchange(m_done, {}))

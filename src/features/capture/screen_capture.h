@@ -5,6 +5,7 @@
 #include "features/capture/rules/capture_plan.h"
 #include "kit/toast.h"
 #include "platform/screenshot_tool.h"
+#include "platform/window_system.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -56,9 +57,10 @@ public:
         /// nothing when cancelled.
         virtual Abort choose(Mode mode, const ScreenshotTool::Frozen& frozen,
                              std::function<void(std::optional<CapturePlan::Choice>)> chosen) = 0;
-        /// From now on the desktop keeps every window's own pixels, also
-        /// where other windows cover it; false where it cannot.
-        virtual bool keepWindowPictures() = 0;
+        /// While the lease is held the desktop keeps every window's own
+        /// pixels, also where other windows cover it; an empty lease where it
+        /// cannot.
+        virtual WindowSystem::PictureLease keepWindowPictures() = 0;
         /// The window's own pixels, frame included, as large as it is; null
         /// where the desktop cannot give them.
         virtual QImage windowPicture(quint32 window) = 0;
@@ -115,7 +117,9 @@ private:
     Abort m_abort;
     QTimer* m_limit = nullptr;
     /// The desktop keeps the windows' own pixels for this capture.
-    bool m_windowPictures = false;
+    /// Held from the start of a window or area capture until its window's
+    /// picture is read or the capture ends.
+    WindowSystem::PictureLease m_windowPictures;
     /// Counts captures, so a late answer of an ended one is dropped.
     quint64 m_turn = 0;
 };

@@ -91,18 +91,14 @@ public:
         }
         return best;
     }
-    void activate(quint32 window) override
-    {
-        // The strips are the window's own pixels, not what lies over it on
-        // screen (the island, a window kept above): kept from now on, well
-        // before the first strip.
-        m_ownPictures = WindowSystem::shared().keepPictures();
-        WindowSystem::shared().activate(window);
-    }
+    // The strips are the window's own pixels, not what lies over it on
+    // screen (the island, a window kept above).
+    WindowSystem::PictureLease keepWindowPictures() override { return WindowSystem::shared().keepPictures(); }
+    void activate(quint32 window) override { WindowSystem::shared().activate(window); }
     QImage grab(quint32 window) override
     {
         WindowSystem& windows = WindowSystem::shared();
-        if (const std::optional<ClientWindow> c = windows.client(window); c && m_ownPictures) {
+        if (const std::optional<ClientWindow> c = windows.client(window); c && windows.keepingPictures()) {
             const QImage frame = windows.picture(window, c->frame.size());
             const QRect inner(QPoint(c->extents.left(), c->extents.top()), c->frame.marginsRemoved(c->extents).size());
             if (!frame.isNull() && frame.rect().contains(inner))
@@ -122,7 +118,6 @@ public:
 private:
     CaptureServices& m_services;
     std::unique_ptr<SyntheticKeys> m_keys = SyntheticKeys::create();
-    bool m_ownPictures = false;
 };
 
 } // namespace
@@ -195,6 +190,8 @@ void ScrollingCapture::begin()
         return;
     }
     m_window = *window;
+    // Kept well before the first strip, for as long as the capture runs.
+    m_pictures = m_env.keepWindowPictures();
     m_env.activate(m_window);
     // The window manager raises the window when it gets to it: a grab at
     // once would still show what covered the window.
@@ -298,6 +295,7 @@ void ScrollingCapture::end(const QString& message)
 {
     m_wait->stop();
     m_strips.clear();
+    m_pictures.reset();
     setMessage(message);
     if (m_running) {
         m_running = false;

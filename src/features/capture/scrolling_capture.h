@@ -2,6 +2,8 @@
 
 #include "kit/export.h"
 
+#include "platform/window_system.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QList>
@@ -37,6 +39,9 @@ public:
         virtual qint64 ownPid() const = 0;
         /// The largest window of the process wider and higher than 80.
         virtual std::optional<quint32> largestWindow(qint64 pid) const = 0;
+        /// While the lease is held the desktop keeps every window's own
+        /// pixels for grab(); an empty lease where it cannot.
+        virtual WindowSystem::PictureLease keepWindowPictures() = 0;
         virtual void activate(quint32 window) = 0;
         virtual QImage grab(quint32 window) = 0;
         virtual void pageDown() = 0;
@@ -88,6 +93,7 @@ private:
     QString m_stopped;
     QTimer* m_wait = nullptr;
     int m_waited = 0;
+    WindowSystem::PictureLease m_pictures;
 };
 
 QUELLIX_EXPORT_END

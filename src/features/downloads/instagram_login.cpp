@@ -5,14 +5,21 @@
 #include "features/downloads/service/sign_in_files.h"
 #include "features/downloads/sign_in_module_api.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcSignIn, "ch.tarnwick.quellix.downloads.signin")
+
+/// The longest sign-out waits for the web engine to close the profile's files.
+constexpr qint64 releaseCeilingMs = 10'000;
 
 QString key(const DownloadPlan::Cookie& c)
 {
@@ -167,10 +174,30 @@ void InstagramLogin::signOut(std::function<void()> done)
                 Qt::QueuedConnection);
         });
     };
-    if (m_module)
-        m_module->release(finish);
-    else
+    if (!m_module) {
         finish();
+        return;
+    }
+    m_module->release([this, finish] {
+        // The engine closes the profile's files on its own threads after the
+        // profile is gone; one still open would be written back into a
+        // removed folder. A stuck engine must not keep the session on disk.
+        const QString folder = SignInFiles::profileFolder();
+        auto* poll = new QTimer(this);
+        auto since = std::make_shared<QElapsedTimer>();
+        since->start();
+        connect(poll, &QTimer::timeout, this, [poll, since, folder, finish] {
+            const bool held = SignInFiles::heldOpen(folder);
+            if (held && since->elapsed() < releaseCeilingMs)
+                return;
+            if (held)
+                qCWarning(lcSignIn) << "the web engine still holds files of the sign-in profile";
+            poll->deleteLater();
+            poll->stop();
+            finish();
+        });
+        poll->start(50);
+    });
 }
 
 void InstagramLogin::cookieFolder(QObject* context, std::function<void(const std::optional<QString>&)> done)

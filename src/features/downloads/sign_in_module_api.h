@@ -40,9 +40,10 @@ struct SignInModuleApi {
     /// The Instagram cookies set or dropped since the profile was opened, in
     /// order; none while no profile is open.
     QList<SignInChange> (*changes)();
-    /// Closes the window, clears the profile's cookies and cache and lets the
-    /// profile go; `done` runs once the web engine no longer writes into the
-    /// profile's folder.
+    /// Closes the window and lets the profile go; `done` runs on a later turn
+    /// of the event loop. The engine closes the profile's files on its own
+    /// threads after that: the folder is removed only once no descriptor of
+    /// the process points into it (SignInFiles::heldOpen()).
     void (*release)(std::function<void()> done);
 };
 

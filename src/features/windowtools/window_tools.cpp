@@ -146,6 +146,7 @@ void WindowTools::stop()
     // off, even with the fixed order still chosen.
     m_spaces.restore();
     m_ws.setMoveGrab(false);
+    m_pictures.reset();
     if (m_pointer)
         m_pointer->stop();
     m_hover->stop();
@@ -187,6 +188,10 @@ void WindowTools::configure()
     if (!m_tools.modifierDragEnabled())
         m_drag.reset();
     m_spaces.setEnabled(m_tools.fixedSpaces());
+    if (!m_tools.previewImagesEnabled())
+        m_pictures.reset();
+    else if (!m_pictures)
+        m_pictures = m_ws.keepPictures();
     m_switcher->loadPreview();
     m_dock->loadPreview();
 

@@ -2,6 +2,8 @@
 
 #include "kit/export.h"
 
+#include "platform/window_system.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPoint>
@@ -21,7 +23,6 @@ class Prefs;
 class QTimer;
 class SpacesOrderController;
 class QWidget;
-class WindowSystem;
 class WindowToolCollection;
 class WindowToolPreferences;
 
@@ -109,6 +110,10 @@ private:
     WindowToolCollection* m_switcher;
     WindowToolCollection* m_dock;
     bool m_active = false;
+    /// Held while the tools are on with window pictures shown: a window
+    /// covered before the keeping began would show no pixels there in its
+    /// first preview, so the keeping spans the setting, not one panel.
+    WindowSystem::PictureLease m_pictures;
     std::optional<QString> m_message;
     QPointer<QWidget> m_switcherPanel;
     QPointer<QWidget> m_dockPanel;

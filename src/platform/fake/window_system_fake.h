@@ -27,12 +27,16 @@ public:
     void move(quint32 id, const QRect& frame) override;
     QImage icon(quint32 id, int size) override;
     QImage picture(quint32 id, const QSize& max) override;
-    bool keepPictures() override { return true; }
     bool setMoveGrab(bool on) override
     {
         grabbing = on && grabAllowed;
         return grabbing || !on;
     }
+
+    /// Whether the desktop can keep window pictures (XComposite there).
+    bool picturesAllowed = true;
+    /// Every start (true) and end (false) of keeping window pictures.
+    QList<bool> redirects;
 
     /// Reports an Alt press as the X server would; true when it was taken.
     bool pressWithAlt(const QPoint& at)
@@ -58,6 +62,15 @@ public:
     QList<std::pair<quint32, QRect>> moves;
     QList<quint32> activations;
     QList<quint32> closed;
+
+protected:
+    bool redirectPictures(bool on) override
+    {
+        if (on && !picturesAllowed)
+            return false;
+        redirects << on;
+        return true;
+    }
 
 private:
     bool m_available;

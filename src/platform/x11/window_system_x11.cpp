@@ -525,7 +525,9 @@ xcb_window_t X11WindowSystem::frameOf(xcb_window_t client)
 
 QImage X11WindowSystem::picture(quint32 id, const QSize& max)
 {
-    if (max.isEmpty() || !keepPictures())
+    // Without a lease a window has a pixmap to name only where a
+    // compositing manager redirects it.
+    if (max.isEmpty() || !m_c || !m_composite)
         return {};
     const xcb_window_t frame = frameOf(id);
     if (frame == XCB_WINDOW_NONE)
@@ -558,17 +560,20 @@ QImage X11WindowSystem::picture(quint32 id, const QSize& max)
     return image;
 }
 
-bool X11WindowSystem::keepPictures()
+bool X11WindowSystem::redirectPictures(bool on)
 {
     if (!m_c || !m_composite)
         return false;
-    if (!m_redirected) {
-        // Without a compositing manager nothing keeps windows' pixels off
-        // screen; an automatic redirect does so without changing what shows.
+    // Without a compositing manager nothing keeps windows' pixels off
+    // screen; an automatic redirect does so without changing what shows,
+    // at the cost of a pixmap per window, so it lasts only while asked for.
+    if (on)
         xcb_composite_redirect_subwindows(m_c, m_root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-        xcb_flush(m_c);
-        m_redirected = true;
-    }
+    else
+        xcb_composite_unredirect_subwindows(m_c, m_root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    // A round trip: the change holds once this returns, for this connection
+    // and every other.
+    std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
     return true;
 }
 

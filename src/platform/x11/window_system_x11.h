@@ -38,8 +38,10 @@ public:
     void move(quint32 id, const QRect& frame) override;
     QImage icon(quint32 id, int size) override;
     QImage picture(quint32 id, const QSize& max) override;
-    bool keepPictures() override;
     bool setMoveGrab(bool on) override;
+
+protected:
+    bool redirectPictures(bool on) override;
 
 private:
     QList<ClientWindow> read(const QList<quint32>& ids);
@@ -55,7 +57,6 @@ private:
     Xcb::EventReader* m_events = nullptr;
     QHash<QByteArray, xcb_atom_t> m_atoms;
     bool m_grabbing = false;
-    bool m_redirected = false;
     bool m_composite = false;
     quint32 m_lastActive = 0;
 };

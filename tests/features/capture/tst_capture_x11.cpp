@@ -4,6 +4,7 @@
 // another one covers, taken as "Fenster".
 
 #include "features/island/island_on_screen.h"
+#include "support/x11_redirect.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -218,6 +219,8 @@ private Q_SLOTS:
         over.show();
         QVERIFY(QTest::qWaitForWindowExposed(&over));
         QTRY_VERIFY_WITH_TIMEOUT(near(grab(QRect(450, 550, 1, 1)).pixelColor(0, 0), kYellow), 5000);
+        // The area capture before has ended: no window is kept off screen.
+        QVERIFY(!x11Redirected(quint32(covered.winId())));
 
         QProcess action;
         action.setProcessEnvironment(m_app.processEnvironment());
@@ -229,6 +232,8 @@ private Q_SLOTS:
                                       .trimmed()
                                       .isEmpty(),
                                  5000);
+        // While the user chooses, every window's own pixels are kept.
+        QVERIFY(x11Redirected(quint32(covered.winId())));
         pointTo(200, 400);
         QTest::qWait(200);
         clickAt(QPoint(210, 410));
@@ -248,6 +253,8 @@ private Q_SLOTS:
             for (int x = 0; x < saved.width(); ++x)
                 foreign += !near(saved.pixelColor(x, y), kBlue);
         QCOMPARE(foreign, 0);
+        // The capture has ended, and with it the keeping.
+        QTRY_VERIFY_WITH_TIMEOUT(!x11Redirected(quint32(covered.winId())), patience);
     }
 };
 

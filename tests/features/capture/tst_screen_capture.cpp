@@ -1,5 +1,6 @@
 #include "features/capture/screen_capture.h"
 #include "platform/fake/screenshot_tool_fake.h"
+#include "platform/fake/window_system_fake.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,6 +36,7 @@ struct World final : ScreenCapture::Environment {
     /// What the desktop gives of a window's own pixels; whether it keeps them.
     QImage ownPicture;
     bool keeps = true;
+    FakeWindowSystem desktop;
     CaptureMode chooseMode = CaptureMode::screen;
     int aborted = 0;
 
@@ -57,8 +59,15 @@ struct World final : ScreenCapture::Environment {
         pending = std::move(chosen);
         return ScreenCapture::Abort([this] { ++aborted; });
     }
-    bool keepWindowPictures() override { return keeps; }
-    QImage windowPicture(quint32 window) override { return window == 5 && keeps ? ownPicture : QImage(); }
+    WindowSystem::PictureLease keepWindowPictures() override
+    {
+        desktop.picturesAllowed = keeps;
+        return desktop.keepPictures();
+    }
+    QImage windowPicture(quint32 window) override
+    {
+        return window == 5 && desktop.keepingPictures() ? ownPicture : QImage();
+    }
     QString folder() const override { return dir.filePath(QStringLiteral("Downloads")); }
     QDateTime now() const override { return clock; }
     bool islandOpen() const override { return islandIsOpen; }
@@ -179,6 +188,8 @@ private Q_SLOTS:
         QCOMPARE(w.toasts.size(), keeps ? 0 : 1);
         if (!keeps)
             QVERIFY(w.toasts.constFirst().text.contains(QStringLiteral("XComposite")));
+        // The desktop kept window pictures for this capture only.
+        QCOMPARE(w.desktop.redirects, (keeps ? QList<bool>{true, false} : QList<bool>{}));
     }
 
     void cancelledChoiceLeavesNoTrace_data()
@@ -198,6 +209,7 @@ private Q_SLOTS:
         QVERIFY(!w.screen.requests.constLast().display);
         QVERIFY(w.toasts.isEmpty() && w.shelved.isEmpty() && w.clipboard.isEmpty());
         QVERIFY(!QDir(w.folder()).exists() || QDir(w.folder()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QCOMPARE(w.desktop.redirects, (QList<bool>{true, false}));
     }
 
     void secondCaptureIsCancelledAtOnce()

@@ -1,4 +1,5 @@
 #include "features/capture/scrolling_capture.h"
+#include "platform/fake/window_system_fake.h"
 
 #include <QApplication>
 #include <QDir>
@@ -55,6 +56,9 @@ struct World final : ScrollingCapture::Environment {
     QStringList shelved;
     bool screenshotBusy = false;
     std::function<void()> onPress;
+    FakeWindowSystem desktop;
+    /// Every strip was read while the desktop kept window pictures.
+    bool keptAtEachGrab = true;
 
     ScrollingCapture::Environment& environment() { return *this; }
     bool available() const override { return true; }
@@ -71,7 +75,12 @@ struct World final : ScrollingCapture::Environment {
         window.raised = false;
         QTimer::singleShot(1, [this] { window.raised = true; });
     }
-    QImage grab(quint32) override { return window.picture(); }
+    WindowSystem::PictureLease keepWindowPictures() override { return desktop.keepPictures(); }
+    QImage grab(quint32) override
+    {
+        keptAtEachGrab = keptAtEachGrab && desktop.keepingPictures();
+        return window.picture();
+    }
     void pageDown() override
     {
         ++window.presses;
@@ -105,6 +114,9 @@ private Q_SLOTS:
         const QString expected = QDir(w.dir.path()).filePath(QStringLiteral("Bildschirmfoto 2025-03-07 um 14.05.09 scroll.png"));
         QCOMPARE(w.shelved, QStringList{expected});
         QCOMPARE(QImage(expected).convertToFormat(QImage::Format_RGB32), w.window.page());
+        // Window pictures were kept for the capture's strips only.
+        QVERIFY(w.keptAtEachGrab);
+        QCOMPARE(w.desktop.redirects, (QList<bool>{true, false}));
     }
 
     void eightStripsAtMost()
@@ -131,6 +143,8 @@ private Q_SLOTS:
         QVERIFY(capture.message().startsWith(QStringLiteral("2 Streifen zusammengefügt. Abgebrochen")));
         QCOMPARE(w.window.presses, 2);
         QCOMPARE(QImage(w.shelved.constFirst()).height(), w.window.toolbar + 180);
+        QVERIFY(w.keptAtEachGrab);
+        QCOMPARE(w.desktop.redirects, (QList<bool>{true, false}));
     }
 
     void refusals()

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QTest>
 #include <QWidget>
 
@@ -21,6 +22,21 @@ QWidget* signInWindow()
         if (w->objectName() == QLatin1String("instagramSignIn") && w->isVisible())
             return w;
     return nullptr;
+}
+
+/// The files of `folder` this process has open, read apart from the
+/// program's own check.
+QStringList openInside(const QString& folder)
+{
+    QStringList out;
+    const QString inside = QDir(folder).absolutePath() + QLatin1Char('/');
+    QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (target.startsWith(inside))
+            out << target;
+    }
+    return out;
 }
 
 Answer page(const QByteArray& body)
@@ -96,14 +112,24 @@ private slots:
         QVERIFY(file.readAll().contains(".instagram.com\tTRUE\t/\tFALSE\t"));
         SignInFiles::removeCookieFolder(*folder);
 
-        // Signing out removes the profile with the session in it.
+        // Signing out removes the profile with the session in it, once the
+        // engine has closed every file of it: none is left to write back.
+        QVERIFY(!openInside(profile).isEmpty());
         bool out = false;
-        login.signOut([&] { out = true; });
+        bool returned = false;
+        QFileSystemWatcher watcher({QFileInfo(profile).absolutePath()});
+        connect(&watcher, &QFileSystemWatcher::directoryChanged, this, [&] {
+            if (out && QFileInfo::exists(profile))
+                returned = true;
+        });
+        QStringList heldAtEnd;
+        login.signOut([&] {
+            out = true;
+            heldAtEnd = openInside(profile);
+        });
         QTRY_VERIFY_WITH_TIMEOUT(out, patience);
+        QVERIFY2(heldAtEnd.isEmpty(), qPrintable(heldAtEnd.join(QLatin1Char(' '))));
         QVERIFY(!login.signedIn());
-        QVERIFY(!QFileInfo::exists(profile));
-        // Nothing of the engine writes it back afterwards.
-        QTest::qWait(1500);
         QVERIFY(!QFileInfo::exists(profile));
         answered = false;
         login.cookieFolder(this, [&](const std::optional<QString>& f) {
@@ -112,6 +138,10 @@ private slots:
         });
         QTRY_VERIFY_WITH_TIMEOUT(answered, patience);
         QVERIFY(!folder);
+        // Nothing of the old profile came back while the program went on.
+        QVERIFY(!returned);
+        QVERIFY(!QFileInfo::exists(profile));
+        watcher.disconnect(this);
 
         // Signing in again after that starts from a fresh profile.
         login.open();

@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 using DownloadPlan::Cookie;
 
 Q_DECLARE_METATYPE(QList<Cookie>)
@@ -123,6 +127,36 @@ private slots:
         QCOMPARE(SignInFiles::storedCookies(profile), expected);
         QVERIFY(SignInFiles::removeProfile(profile));
         QVERIFY(SignInFiles::storedCookies(profile).isEmpty());
+    }
+
+    // What sign-out waits for: a file of the folder open or mapped, found
+    // also when the folder is named through a link.
+    void heldOpenWhileAFileIsOpenOrMapped()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("profile"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/Local Storage")));
+        const QString link = dir.filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(folder, link));
+        QVERIFY(!SignInFiles::heldOpen(folder));
+        QFile file(folder + QStringLiteral("/Local Storage/LOG"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(QByteArray(4096, 'x')) == 4096 && file.flush());
+        QVERIFY(SignInFiles::heldOpen(folder));
+        QVERIFY(SignInFiles::heldOpen(link));
+        // A folder whose name merely begins like it holds nothing of it.
+        QVERIFY(!SignInFiles::heldOpen(folder.chopped(1)));
+        file.close();
+        QVERIFY(!SignInFiles::heldOpen(folder));
+        // A mapping without its descriptor, as SQLite may leave one.
+        const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        void* mapped = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+        ::close(fd);
+        QVERIFY(mapped != MAP_FAILED);
+        QVERIFY(SignInFiles::heldOpen(folder));
+        ::munmap(mapped, 4096);
+        QVERIFY(!SignInFiles::heldOpen(folder));
     }
 };
 

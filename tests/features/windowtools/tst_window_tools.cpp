@@ -186,6 +186,24 @@ private Q_SLOTS:
         QCOMPARE(c.preview().size(), QSize(400, 400));
     }
 
+    // Window pictures cost every window an off-screen pixmap: kept while the
+    // tools are on and show them, not a moment longer.
+    void windowPicturesAreKeptWhileShown()
+    {
+        WindowTools& tools = fresh();
+        tools.start();
+        QVERIFY(!m_ws->keepingPictures());
+        m_tools->setPreviewImagesEnabled(true);
+        QTRY_VERIFY(m_ws->keepingPictures());
+        m_tools->setPreviewImagesEnabled(false);
+        QTRY_VERIFY(!m_ws->keepingPictures());
+        m_tools->setPreviewImagesEnabled(true);
+        QTRY_VERIFY(m_ws->keepingPictures());
+        tools.stop();
+        QVERIFY(!m_ws->keepingPictures());
+        QCOMPARE(m_ws->redirects, (QList<bool>{true, false, true, false}));
+    }
+
     void altDragMovesByThePointerAndSnaps()
     {
         WindowTools& tools = fresh();

@@ -4,6 +4,7 @@
 #include "core/single_instance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -73,6 +74,27 @@ QList<DownloadPlan::Cookie> storedCookies(const QString& profileFolder)
     }
     QSqlDatabase::removeDatabase(connection);
     return cookies;
+}
+
+bool heldOpen(const QString& profileFolder)
+{
+    // The descriptors name the file by its real path, links resolved.
+    const QString real = QFileInfo(profileFolder).canonicalFilePath();
+    if (real.isEmpty())
+        return false;
+    const QString inside = real + QLatin1Char('/');
+    QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (target.startsWith(inside))
+            return true;
+    }
+    // A mapped file outlives its descriptor (SQLite may map its database).
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    // Read whole: /proc tells no size, so atEnd() would hold from the start.
+    return maps.readAll().contains(QByteArray(' ' + QFile::encodeName(inside)));
 }
 
 bool removeProfile(const QString& profileFolder)

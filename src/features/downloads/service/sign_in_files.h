@@ -25,6 +25,10 @@ QString profileFolder();
 /// by the web engine; none when there is no profile.
 QList<DownloadPlan::Cookie> storedCookies(const QString& profileFolder);
 
+/// True while a descriptor or a mapping of this process points into the
+/// profile folder: the web engine still has one of its files open.
+bool heldOpen(const QString& profileFolder);
+
 /// Removes the profile folder with everything in it; true when it is gone.
 bool removeProfile(const QString& profileFolder);
 

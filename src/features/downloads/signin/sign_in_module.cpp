@@ -189,16 +189,13 @@ void release(std::function<void()> done)
         QTimer::singleShot(0, done);
         return;
     }
-    profile->cookieStore()->deleteAllCookies();
-    // The cache lies in the profile's folder, which the caller removes; a
-    // cache clear still running when the profile is deleted would call back
-    // into the half-destroyed profile and read its freed cache path.
-    // The engine finishes its writes on its own threads after the profile
-    // is gone; the caller removes the folder after that.
-    QTimer::singleShot(200, [profile, done] {
-        delete profile;
-        QTimer::singleShot(800, done);
-    });
+    // No cookie deletion and no cache clear first: both lie in the profile's
+    // folder, which the caller removes once the engine has closed its files,
+    // and either one still running when the profile is deleted calls back
+    // into the half-destroyed profile (a cache clear did so, reading its
+    // freed cache path).
+    delete profile;
+    QTimer::singleShot(0, done);
 }
 
 const SignInModuleApi api{signInModuleVersion, open, closeWindow, changes, release};
