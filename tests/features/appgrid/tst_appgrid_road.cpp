@@ -146,11 +146,7 @@ private Q_SLOTS:
     /// key; an entry installed after that still shows on the first opening.
     void launcherIsMadeBeforeTheFirstKey()
     {
-        const auto anyLauncher = [] {
-            return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^App-Raster$")})
-                .trimmed();
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(!anyLauncher().isEmpty(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!X11Tools::windowNamed(QStringLiteral("App-Raster"), false).isEmpty(), patience);
         QVERIFY(windowNamed(QStringLiteral("App-Raster")).isEmpty());
         install(QStringLiteral("ch.test.gamma"), QStringLiteral("Markierer Gamma"), QStringLiteral("gamma"));
         pointTo(screen.center());
