@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -157,6 +158,24 @@ inline std::vector<std::string> environmentWith(const std::vector<std::string>& 
 }
 
 /// The middle value (the upper of the two middle ones); 0 for none.
+/// Kilobytes of proportional set size of one process (Pss of its
+/// smaps_rollup); 0 when it is gone.
+inline double pssKiB(long pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/smaps_rollup";
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return 0;
+    double kib = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::sscanf(line, "Pss: %lf", &kib) == 1)
+            break;
+    }
+    std::fclose(f);
+    return kib;
+}
+
 inline double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());

@@ -18,6 +18,7 @@
 //                                          and copyq for the comparison:
 //                                          apt-get install copyq)
 
+#include "bench_process.h"
 #include "core/defaults.h"
 
 #include <QBuffer>
@@ -220,15 +221,8 @@ std::vector<qint64> processTree(qint64 root)
 double pss(qint64 root)
 {
     double sum = 0;
-    for (qint64 pid : processTree(root)) {
-        QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (line.startsWith("Pss:"))
-                sum += line.mid(4).trimmed().split(' ').first().toDouble();
-        }
-    }
+    for (qint64 pid : processTree(root))
+        sum += Bench::pssKiB(long(pid));
     return sum;
 }
 

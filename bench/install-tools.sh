@@ -2,7 +2,7 @@
 # The tools the benchmarks compare against that Debian does not package:
 # ccusage 20 (npm; its native Linux build) into build/bench/tools. The
 # Debian ones (hyperfine, socat, diffutils, curl, plocate, wmctrl,
-# imagemagick, pulseaudio-utils, copyq) come with apt-get.
+# imagemagick, pulseaudio-utils, copyq, rofi) come with apt-get.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 target=${1:-"$here/../build/bench/tools"}

@@ -6,8 +6,13 @@
 // key; both sides see the same desktop entries. Interleaved rounds; prints
 // each round, the medians and the ratio; never part of the tests. Left out:
 // drawing after the mapping (both sides are timed to their window's map).
-// Needs an X
-// server with a window manager and xdotool; rofi by hand (apt-get install rofi).
+// The first opening after a start is measured on fresh programs of its own,
+// each left to settle first as a user's program has long settled when the
+// key comes, beside a start of rofi; their memory at rest (Pss) is printed
+// before that opening. Needs an X server with a window manager and xdotool;
+// rofi comes with apt-get (bench/install-tools.sh).
+//
+//     launcher_bench [rounds] [fresh starts]   (defaults 15, 5)
 
 #include "bench_process.h"
 #include "bench_x11.h"
@@ -117,6 +122,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
+    const int starts = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c) || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
         std::fprintf(stderr, "launcher_bench needs an X server (DISPLAY) and xdotool\n");
@@ -133,8 +139,12 @@ int main(int argc, char** argv)
         suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("appGrid")});
         suite.sync();
     }
-    const pid_t quellix = spawn({QUELLIX_BIN_DIR "/quellix"});
-    QThread::sleep(3);
+    // Long enough for the start's own work, its deferred part included.
+    const auto startQuellix = [] {
+        const pid_t pid = spawn({QUELLIX_BIN_DIR "/quellix"});
+        QThread::sleep(4);
+        return pid;
+    };
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<double> base;
@@ -146,11 +156,10 @@ int main(int argc, char** argv)
     if (!haveRofi)
         std::printf("rofi not installed: no comparison (apt-get install rofi)\n");
     // Interleaved: one opening of ours, one start of rofi, the order turning
-    // each round. The first opening after the program's start is printed on
-    // its own (it makes the window); the rounds measure the later ones.
-    std::vector<double> ours, rofi;
+    // each round. The first openings after a start come first, on programs
+    // of their own; the rounds measure the later ones.
+    std::vector<double> ours, rofi, firsts, restingPss;
     int lost = 0;
-    double first = -1;
     const auto openOurs = [&](bool counted) {
         screen.drain();
         const Clock::time_point t0 = Clock::now();
@@ -162,7 +171,7 @@ int main(int argc, char** argv)
         else if (counted)
             ours.push_back(std::max(0.0, shown - xdotool));
         else
-            first = std::max(0.0, shown - xdotool);
+            firsts.push_back(std::max(0.0, shown - xdotool));
         QThread::msleep(300);
         xdotoolRun("Escape");
         QThread::msleep(400);
@@ -178,7 +187,22 @@ int main(int argc, char** argv)
             rofi.push_back(shown);
         QThread::msleep(300);
     };
-    openOurs(false);
+    pid_t quellix = -1;
+    for (int i = 0; i < starts; ++i) {
+        if (quellix > 0)
+            end(quellix);
+        quellix = startQuellix();
+        restingPss.push_back(Bench::pssKiB(quellix));
+        if (haveRofi && i % 2 == 1)
+            startRofi();
+        openOurs(false);
+        if (haveRofi && i % 2 == 0)
+            startRofi();
+        std::printf("  start %d: Pss at rest %.0f KiB, first opening %.1f ms, rofi %.1f ms\n", i + 1,
+                    restingPss.back(), firsts.empty() ? -1.0 : firsts.back(), rofi.empty() ? -1.0 : rofi.back());
+    }
+    const std::vector<double> firstRofi = rofi;
+    rofi.clear();
     for (int i = 0; i < runs; ++i) {
         if (i % 2 == 0 || !haveRofi) {
             openOurs(true);
@@ -193,11 +217,18 @@ int main(int argc, char** argv)
     }
     end(quellix);
     std::printf("xdotool run (subtracted from ours): median %.1f ms\n", xdotool);
-    std::printf("Quellix: hot key to launcher mapped, first opening %.1f ms, then median %.1f ms (%zu runs, %d lost)\n", first,
-                median(ours), ours.size(), lost);
-    if (haveRofi)
-        std::printf("rofi -show drun: start to window mapped, median %.1f ms (%zu runs)\n", median(rofi), rofi.size());
+    std::printf("Quellix at rest after start: Pss median %.0f KiB (%zu starts)\n", median(restingPss), restingPss.size());
+    std::printf("Quellix: hot key to launcher mapped, first opening after start median %.1f ms (%zu starts), "
+                "then median %.1f ms (%zu runs, %d lost)\n",
+                median(firsts), firsts.size(), median(ours), ours.size(), lost);
+    if (haveRofi) {
+        std::printf("rofi -show drun: start to window mapped, median %.1f ms beside the first openings (%zu runs), "
+                    "%.1f ms beside the later ones (%zu runs)\n",
+                    median(firstRofi), firstRofi.size(), median(rofi), rofi.size());
+    }
+    if (!firsts.empty() && !firstRofi.empty())
+        std::printf("ratio Quellix / rofi, first opening after start: %.2f\n", median(firsts) / median(firstRofi));
     if (!ours.empty() && !rofi.empty())
-        std::printf("ratio Quellix / rofi: %.2f\n", median(ours) / median(rofi));
+        std::printf("ratio Quellix / rofi, later openings: %.2f\n", median(ours) / median(rofi));
     return 0;
 }

@@ -2,7 +2,8 @@
 // "quellix" on its own Xvfb with a fresh data folder and times exec → agent
 // socket accepting and exec → island window mapped, next to a minimal Qt
 // Widgets program with a local socket (bench/minimal_widgets_app.cpp); then
-// counts the context switches of all threads of each over an idle period.
+// counts the context switches of all threads of each, and of the main thread
+// alone, over an idle period.
 // Both run with the same private session bus, as in a desktop session, and
 // take turns run by run. Prints medians and ratios; never part of the tests.
 //
@@ -278,6 +279,7 @@ int main(int argc, char** argv)
     double socketMedian[2] = {-1, -1};
     double mappedMedian[2] = {-1, -1};
     double wakeups[2] = {-1, -1};
+    double mainWakeups[2] = {-1, -1};
     // The two programs take turns run by run, so that both see the same load
     // on a shared machine; the ratio of each pair is kept as well.
     std::vector<double> socketMs[2], mappedMs[2], socketRatios, mappedRatios;
@@ -329,14 +331,19 @@ int main(int argc, char** argv)
         before[p] = contextSwitches(resting[p]);
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     for (int p = 0; p < 2; ++p) {
-        wakeups[p] = static_cast<double>(switchesBetween(before[p], contextSwitches(resting[p]))) * 60.0 / idleSeconds;
+        const std::map<QString, long long> after = contextSwitches(resting[p]);
+        wakeups[p] = static_cast<double>(switchesBetween(before[p], after)) * 60.0 / idleSeconds;
+        // The main thread alone: the one a timer of the program wakes.
+        const QString main = QString::number(resting[p]);
+        if (before[p].count(main) && after.count(main))
+            mainWakeups[p] = static_cast<double>(after.at(main) - before[p].at(main)) * 60.0 / idleSeconds;
         end(resting[p]);
     }
     std::printf("idle %d-%d s after start, context switches of all threads per minute: quellix %.1f, minimal %.1f",
                 settleSeconds, settleSeconds + idleSeconds, wakeups[1], wakeups[0]);
     if (wakeups[0] > 0)
         std::printf(" (%.2fx)", wakeups[1] / wakeups[0]);
-    std::printf("\n");
+    std::printf("; of the main thread: quellix %.1f, minimal %.1f\n", mainWakeups[1], mainWakeups[0]);
     xcb_disconnect(c);
     end(server);
     return 0;

@@ -59,7 +59,8 @@ void ProductModules::startModule(Module module)
     case Module::dial: DialController::shared().start(); break;
     case Module::voice: VoiceController::shared().start(); break;
     case Module::keys: KeyMonitor::shared().update(); break;
-    case Module::appGrid: break; // opens on its shortcut
+    // Opens on its shortcut, in a window made while the program idles.
+    case Module::appGrid: AppGridController::shared().prepareWhenIdle(); break;
     case Module::devBar: DevStatus::shared().start(); break;
     // The history is shared with the island's tile: startClipboard().
     case Module::clipboard: break;

@@ -15,15 +15,20 @@
 #include <QLocale>
 #include <QProcess>
 #include <QPropertyAnimation>
+#include <QLayout>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
+#include <malloc.h>
 #include <utility>
 
 namespace {
 
 constexpr int fadeInMs = 180;
 constexpr int fadeOutMs = 140;
+/// After the start: the island is on the screen long before.
+constexpr int prepareDelayMs = 1500;
 const QString appImageSuffix = QStringLiteral(".AppImage");
 
 QString homeApplications() { return QDir::home().filePath(QStringLiteral("Applications")); }
@@ -100,6 +105,50 @@ void AppGridController::start(const AppEntry& app)
         Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), error, true), 4);
 }
 
+AppGridView* AppGridController::makeView(QList<AppEntry> apps)
+{
+    return new AppGridView(std::move(apps), NowPlaying::shared(), [this] { close(); }, [this](const AppEntry& app) {
+        close();
+        start(app);
+    });
+}
+
+void AppGridController::prepareWhenIdle()
+{
+    if (m_view || m_preparing)
+        return;
+    m_preparing = true;
+    // Late enough that the island has drawn and the start's own answers
+    // have come in; one shot, nothing repeats.
+    QTimer::singleShot(prepareDelayMs, Qt::CoarseTimer, this, [this] {
+        m_preparing = false;
+        if (Prefs::shared().modules().contains(Module::appGrid))
+            prepare();
+    });
+}
+
+void AppGridController::prepare()
+{
+    if (m_view)
+        return;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The window costs little while it is hidden (no backing store, icons
+    // load when first painted); what the first opening would wait for, the
+    // entries, the widgets, their layout at the screen's size and the native
+    // window, is done here.
+    AppGridView* view = makeView(installedApps());
+    m_view = view;
+    view->setGeometry(screen->geometry());
+    view->ensurePolished();
+    view->layout()->activate();
+    view->winId();
+    m_windows->makePanel(view->windowHandle());
+    // Reading the entries leaves freed blocks on the heap; they go back.
+    ::malloc_trim(0);
+}
+
 void AppGridController::open()
 {
     if (m_panel)
@@ -114,14 +163,10 @@ void AppGridController::open()
     music.start();
     // The launcher is made once and shown again: opening reads only what
     // changed in the application folders and maps a window that exists.
-    if (!m_view) {
-        m_view = new AppGridView(installedApps(), music, [this] { close(); }, [this](const AppEntry& app) {
-            close();
-            start(app);
-        });
-    } else {
+    if (!m_view)
+        m_view = makeView(installedApps());
+    else
         m_view->setApps(installedApps());
-    }
     AppGridView* view = m_view;
     // A fade-out still running from the last closing ends here.
     for (auto* animation : view->findChildren<QPropertyAnimation*>(Qt::FindDirectChildrenOnly))

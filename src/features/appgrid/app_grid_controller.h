@@ -46,6 +46,11 @@ public:
     QWidget* panel() const { return m_panel; }
     /// Builds and shows the launcher; nothing when one is open.
     void open();
+    /// Makes the launcher's window, hidden, once the start has settled, so
+    /// that the first opening only maps it. Nothing when it is made already.
+    void prepareWhenIdle();
+    /// Makes the hidden window now (tests); nothing when it is made already.
+    void prepare();
     /// Fades the launcher out and drops it; nothing when none is open.
     void close();
     /// The hot key: close when open, else open.
@@ -58,11 +63,14 @@ Q_SIGNALS:
 
 private:
     AppGridController();
+    AppGridView* makeView(QList<AppEntry> apps);
     QPointer<QWidget> m_panel;
-    /// The launcher's window, made on the first opening and kept.
+    /// The launcher's window, made while the program idles after start (or
+    /// on the first opening) and kept.
     QPointer<AppGridView> m_view;
     /// The launcher started following the players and stops it on closing.
     bool m_startedMusic = false;
+    bool m_preparing = false;
     std::unique_ptr<IslandWindowSystem> m_windows;
 };
 

@@ -301,10 +301,6 @@ void IslandController::start()
         return;
     if (!m_windows)
         m_windows = IslandWindowSystem::create();
-    if (!m_pointer)
-        m_pointer = PointerWatch::create();
-    if (!m_drag)
-        m_drag = DragWatch::create();
     ScrimController::shared().windowSystem = m_windows.get();
 
     m_panel = new IslandPanel(*m_machine);
@@ -328,6 +324,12 @@ void IslandController::start()
     m_panel->show();
     m_windows->makePanel(m_panel->windowHandle());
     applyShape();
+    // The watches open X connections of their own; the window is mapped
+    // first. Until they exist the pointer is asked of Qt.
+    if (!m_pointer)
+        m_pointer = PointerWatch::create();
+    if (!m_drag)
+        m_drag = DragWatch::create();
     connect(m_panel, &IslandPanel::filesDropped, this, &IslandController::filesDropped);
 
     IslandModel& model = m_machine->model();

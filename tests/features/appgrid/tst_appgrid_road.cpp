@@ -3,7 +3,8 @@
 // program leaves a marker file) and Escape or a click on the backdrop close
 // it; the command bar calculates and copies the result, brings a minimised
 // window back by its title and presses a menu command of the application
-// in front; the palette opened at the right edge stays on screen.
+// in front; the palette opened at the right edge stays on screen. The
+// launcher's window is made, hidden, before the first key.
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
@@ -139,6 +140,23 @@ private Q_SLOTS:
             app.kill();
             app.waitForFinished(3000);
         }
+    }
+
+    /// The window is made while the program idles after start, before any
+    /// key; an entry installed after that still shows on the first opening.
+    void launcherIsMadeBeforeTheFirstKey()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!X11Tools::windowNamed(QStringLiteral("App-Raster"), false).isEmpty(), patience);
+        QVERIFY(windowNamed(QStringLiteral("App-Raster")).isEmpty());
+        install(QStringLiteral("ch.test.gamma"), QStringLiteral("Markierer Gamma"), QStringLiteral("gamma"));
+        pointTo(screen.center());
+        QVERIFY(!openWith(launcherKey, QStringLiteral("App-Raster")).isEmpty());
+        QTest::qWait(300);
+        type(QStringLiteral("gamma"));
+        QTest::qWait(200);
+        key(QStringLiteral("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("gamma"))), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("App-Raster")).isEmpty(), patience);
     }
 
     void launcherStartsWhatWasTyped()
