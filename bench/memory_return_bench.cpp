@@ -15,7 +15,7 @@
 // shown for what they would give; the program does not bound them, since
 // its parallel work (the usage scan) slows down on two shared arenas.
 //
-//     memory_return_bench [seconds to wait after, default 60]
+//     memory_return_bench [seconds to wait after, default 60] [job]
 
 #include "bench_process.h"
 
@@ -221,7 +221,9 @@ int main(int argc, char** argv)
     if (argc >= 5 && std::strcmp(argv[1], "--child") == 0)
         return child(argv[2], argv[3], std::atoi(argv[4]));
     const int waitSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-    const std::vector<std::string> jobs{"gif", "ocr", "convert", "record"};
+    std::vector<std::string> jobs{"gif", "ocr", "convert", "record"};
+    if (argc > 2)
+        jobs = {argv[2]};
     const std::vector<std::string> ways{"untouched", "program", "arenas", "program+arenas"};
     std::printf("memory_return_bench: RSS / PSS in MB before a job, right after it and %d s after; %u threads\n",
                 waitSeconds, std::thread::hardware_concurrency());
@@ -234,13 +236,20 @@ int main(int argc, char** argv)
     // same machine), the jobs one after the other.
     for (const std::string& job : jobs) {
         std::map<std::string, std::future<Bench::Measured>> runs;
-        for (const std::string& way : ways)
+        std::string previous;
+        for (const std::string& way : ways) {
+            // The recognition stops at its deadline, which four at once on a
+            // busy machine can miss: its ways run one after the other.
+            if (job == "ocr" && !previous.empty())
+                runs[previous].wait();
+            previous = way;
             runs[way] = std::async(std::launch::async, [&, way] {
                 const auto bounded = Bench::environmentWith({"MALLOC_ARENA_MAX=2"});
                 const bool arenas = way.find("arenas") != std::string::npos;
                 return Bench::measure({argv[0], "--child", job, way, std::to_string(waitSeconds)},
                                       arenas ? &bounded : nullptr);
             });
+        }
         for (const std::string& way : ways) {
             const Bench::Measured m = runs[way].get();
             double v[6] = {};
