@@ -2,8 +2,10 @@
 // for: the token usage of a 16 MiB transcript tail (a generated Claude Code
 // session, bench/claude_transcripts.h) against jq summing the same fields by
 // the same rule, and the line diff against GNU diff printing the same merged
-// listing, on pairs cut from this repository's sources with about one line
-// in ten changed (edited, removed or added, in hunks). Every side runs as a
+// listing, on pairs cut from a fixed corpus of C++-like sources that the
+// bench makes from a seed (so the inputs stay the same whatever the tree
+// holds), with about one line in ten changed (edited, removed or added, in
+// hunks). The session's tool output quotes the same corpus. Every side runs as a
 // process of its own where the other does (the line diff through
 // line_diff_probe), in interleaved rounds; process start is measured on
 // one-line inputs for each tool and taken off. Prints medians and ratios.
@@ -32,7 +34,86 @@ bool writeFile(const QString& path, const std::string& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
 }
 
-/// `count` lines of this repository's sources, and the same with about one
+/// A corpus of C++-like source files, the same for the same seed on every
+/// machine (plain arithmetic on the generator's output, no library
+/// distributions): include blocks, namespaces, functions of a few to some
+/// dozens of lines with nested blocks, comments, blank lines and lone
+/// braces in the proportions of ordinary code, identifiers from a vocabulary
+/// (so that lines repeat as they do in real sources).
+std::vector<std::string> corpus(std::uint64_t seed, int files)
+{
+    std::mt19937_64 rng(seed);
+    const auto pick = [&](std::uint64_t n) { return rng() % n; };
+    static const char* const headers[] = {"<QString>", "<QList>", "<QHash>", "<QFile>", "<QDir>", "<QTimer>",
+                                          "<algorithm>", "<memory>", "<optional>", "<vector>", "<cstdio>",
+                                          "\"core/paths.h\"", "\"core/prefs.h\"", "\"kit/json_value.h\""};
+    static const char* const types[] = {"int", "bool", "QString", "qint64", "double", "QList<QString>", "auto",
+                                        "const QString&", "std::optional<int>", "QByteArray"};
+    static const char* const words[] = {"path", "name", "index", "count", "entry", "file", "value", "size", "item",
+                                        "result", "folder", "text", "line", "offset", "limit", "window", "state",
+                                        "model", "view", "reply", "timer", "error", "source", "target", "list"};
+    static const char* const classes[] = {"Store", "Reader", "Model", "Window", "Service", "Scanner", "Writer", "Panel"};
+    static const char* const comments[] = {"// Nothing to do without a file.", "// The newest first.",
+                                           "// Keeps the old one on failure.", "// Both ends are inclusive.",
+                                           "// A second call does nothing.", "// In the user's language."};
+    const auto word = [&] { return std::string(words[pick(std::size(words))]); };
+    std::vector<std::string> out;
+    for (int f = 0; f < files; ++f) {
+        std::string text;
+        const std::string cls = std::string(classes[pick(std::size(classes))]) + std::to_string(f);
+        for (std::uint64_t i = 0, n = 3 + pick(6); i < n; ++i)
+            text += std::string("#include ") + headers[pick(std::size(headers))] + '\n';
+        text += "\nnamespace {\n\n";
+        for (std::uint64_t fn = 0, functions = 4 + pick(12); fn < functions; ++fn) {
+            text += std::string(types[pick(std::size(types))]) + ' ' + cls + "::" + word() + std::to_string(fn) + '('
+                + (pick(3) ? std::string("const QString& ") + word() : std::string()) + ")\n{\n";
+            int depth = 1;
+            for (std::uint64_t l = 0, body = 2 + pick(30); l < body; ++l) {
+                const std::string indent(size_t(depth) * 4, ' ');
+                switch (pick(10)) {
+                case 0:
+                    text += '\n';
+                    break;
+                case 1:
+                    text += indent + comments[pick(std::size(comments))] + '\n';
+                    break;
+                case 2:
+                    if (depth < 3) {
+                        text += indent + "if (" + word() + ".isEmpty())\n" + indent + "{\n";
+                        ++depth;
+                        break;
+                    }
+                    [[fallthrough]];
+                case 3:
+                    if (depth > 1) {
+                        --depth;
+                        text += std::string(size_t(depth) * 4, ' ') + "}\n";
+                        break;
+                    }
+                    [[fallthrough]];
+                case 4:
+                    text += indent + "return " + word() + ";\n";
+                    break;
+                case 5:
+                    text += indent + "for (const auto& " + word() + " : " + word() + "s)\n";
+                    break;
+                default:
+                    text += indent + types[pick(std::size(types))] + ' ' + word() + " = " + word() + '.' + word() + '('
+                        + std::to_string(pick(100)) + ");\n";
+                    break;
+                }
+            }
+            for (; depth > 1; --depth)
+                text += std::string(size_t(depth - 1) * 4, ' ') + "}\n";
+            text += "}\n\n";
+        }
+        text += "} // namespace\n";
+        out.push_back(std::move(text));
+    }
+    return out;
+}
+
+/// `count` lines of the corpus, and the same with about one
 /// line in ten changed: hunks of one to eight lines, each an edit, a removal
 /// or an addition.
 std::pair<std::string, std::string> sourcePair(const std::vector<std::string>& sources, int count, std::uint64_t seed)
@@ -51,7 +132,8 @@ std::pair<std::string, std::string> sourcePair(const std::vector<std::string>& s
             break;
     }
     std::mt19937_64 rng(seed);
-    const auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    // Plain arithmetic, so that the pairs are the same with every library.
+    const auto uniform = [&](int lo, int hi) { return lo + int(rng() % std::uint64_t(hi - lo + 1)); };
     std::string oldText;
     std::string newText;
     for (size_t i = 0; i < lines.size();) {
@@ -175,7 +257,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 31;
     QTemporaryDir dir;
-    const std::vector<std::string> sources = Transcripts::readSources(QUELLIX_SOURCE_DIR "/src");
+    const std::vector<std::string> sources = corpus(77, 600);
 
     // Token usage: our reader in process, jq as a process less its start.
     Transcripts::Generator generator(16, sources, std::time(nullptr));

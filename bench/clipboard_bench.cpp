@@ -9,8 +9,9 @@
 // /proc/<pid>/smaps_rollup). The peak is read after each copy; the memory at
 // rest once every process of the side has used less than 1 % of a core for
 // a second (the pictures are decoded and stored), never after a fixed time.
-// Files the sides write (Quellix's pictures in the session's runtime folder,
-// which is memory, CopyQ's item files) are shown beside, not in, the Pss.
+// Files the sides write (Quellix's pictures in its cache folder on disk, found
+// where the program itself puts them, CopyQ's item files) are shown beside,
+// not in, the Pss.
 // Process start is outside every measurement. Rounds alternate the two sides;
 // prints medians and the ratios Quellix : CopyQ as it goes.
 //
@@ -20,6 +21,7 @@
 
 #include "bench_process.h"
 #include "core/defaults.h"
+#include "features/clipboard/clip_images.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -363,6 +365,11 @@ int main(int argc, char** argv)
     QTemporaryDir runtime(runtimeBase + QStringLiteral("/clipboard-bench-XXXXXX"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
+    // The program's picture folder under the environment it is given.
+    qputenv("XDG_CACHE_HOME", scratch.filePath(QStringLiteral("cache")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    const QString ourPictures = ClipImageFolder::root();
+    std::printf("Quellix's pictures: %s\n", qPrintable(ourPictures));
     {
         // Only the clipboard history runs: no island, no other module.
         Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
@@ -393,7 +400,7 @@ int main(int argc, char** argv)
             settle(history.processId(), 30000);
             const char* name = ours ? "Quellix" : "CopyQ";
             const Result r = measure(name, history, owner, pictures,
-                                     ours ? QStringList{runtime.path()}
+                                     ours ? QStringList{ourPictures}
                                           : QStringList{scratch.filePath(QStringLiteral("config/copyq")),
                                                         scratch.filePath(QStringLiteral("data/copyq"))});
             if (!ours)

@@ -8,9 +8,11 @@
 // `pactl list sink-inputs` and `pactl list sinks`, the two calls a user
 // makes for the two lists. The resident program's own refresh is printed
 // beside, not compared. Gain change: the resident program's call against
-// pactl's with pactl's start (`pactl get-default-sink`) taken off. Both
-// sides must see the same streams and sinks, and the same volume after a
-// change. Left out: the mixer's view (no window is drawn).
+// the call pactl makes for `pactl set-sink-input-volume` (libpulse's
+// pa_context_set_sink_input_volume on a connection of its own), both timed
+// in this one process from the call to the server's answer, in alternating
+// order; the volume the server then reports must be the one asked for.
+// Left out: the mixer's view (no window is drawn).
 
 #include "core/prefs.h"
 #include "features/mixer/app_mixer.h"
@@ -23,10 +25,12 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QDeadlineTimer>
 
+#include <pulse/pulseaudio.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,25 +40,11 @@
 
 namespace {
 
-double runTool(const QStringList& args, QByteArray* output = nullptr)
-{
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start(QStringLiteral("pactl"), args);
-    p.waitForFinished(5000);
-    const double ms = t.nsecsElapsed() / 1e6;
-    if (output)
-        *output = p.readAllStandardOutput();
-    return ms;
-}
-
-/// ours ÷ theirs, or why there is no such number: a tool whose own work is
-/// smaller than the spread of its start leaves nothing to divide by.
+/// ours ÷ theirs; none without a measured time of theirs.
 std::string ratioText(double ours, double theirs)
 {
-    if (theirs < 0.05)
-        return "none (pactl's work is within the spread of its start)";
+    if (theirs <= 0)
+        return "none";
     char b[32];
     std::snprintf(b, sizeof b, "%.3f", ours / theirs);
     return b;
@@ -74,6 +64,98 @@ bool waitFor(const std::function<bool()>& condition, int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return condition();
 }
+
+/// "50%" as pactl reads it.
+pa_volume_t percentVolume(int percent)
+{
+    return pa_volume_t(std::uint64_t(PA_VOLUME_NORM) * unsigned(percent) / 100);
+}
+
+/// pactl's side of a gain change: a plain libpulse client with its own
+/// connection, as pactl opens one, driven by a mainloop of its own here.
+class PulseClient {
+public:
+    PulseClient()
+    {
+        m_loop = pa_mainloop_new();
+        m_context = pa_context_new(pa_mainloop_get_api(m_loop), "mixer_bench");
+        if (!m_context || pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
+            return;
+        for (;;) {
+            const pa_context_state_t state = pa_context_get_state(m_context);
+            if (state == PA_CONTEXT_READY) {
+                m_ready = true;
+                return;
+            }
+            if (!PA_CONTEXT_IS_GOOD(state) || pa_mainloop_iterate(m_loop, 1, nullptr) < 0)
+                return;
+        }
+    }
+    ~PulseClient()
+    {
+        if (m_context) {
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+        }
+        pa_mainloop_free(m_loop);
+    }
+    bool ready() const { return m_ready; }
+
+    /// Sets every channel of the stream to `percent` and waits for the
+    /// server's answer, as pactl does; false when it refused.
+    bool setStreamVolume(quint32 stream, int percent, int channels)
+    {
+        pa_cvolume volume;
+        pa_cvolume_set(&volume, unsigned(channels), percentVolume(percent));
+        Answer answer;
+        pa_operation* op = pa_context_set_sink_input_volume(
+            m_context, stream, &volume,
+            [](pa_context*, int success, void* data) {
+                auto* a = static_cast<Answer*>(data);
+                a->done = true;
+                a->ok = success != 0;
+            },
+            &answer);
+        if (!op)
+            return false;
+        while (!answer.done && pa_mainloop_iterate(m_loop, 1, nullptr) >= 0) {
+        }
+        pa_operation_unref(op);
+        return answer.ok;
+    }
+
+    /// The stream's volume as the server reports it (the first channel)
+    /// and its channel count; no channels when unknown.
+    std::pair<pa_volume_t, int> streamVolume(quint32 stream)
+    {
+        std::pair<pa_volume_t, int> out{PA_VOLUME_INVALID, 0};
+        pa_operation* op = pa_context_get_sink_input_info(
+            m_context, stream,
+            [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+                auto* o = static_cast<std::pair<pa_volume_t, int>*>(data);
+                if (eol == 0 && info) {
+                    o->first = info->volume.values[0];
+                    o->second = info->volume.channels;
+                }
+            },
+            &out);
+        if (!op)
+            return out;
+        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING && pa_mainloop_iterate(m_loop, 1, nullptr) >= 0) {
+        }
+        pa_operation_unref(op);
+        return out;
+    }
+
+private:
+    struct Answer {
+        bool done = false;
+        bool ok = false;
+    };
+    pa_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    bool m_ready = false;
+};
 
 double cpuMs()
 {
@@ -116,12 +198,6 @@ int main(int argc, char** argv)
     }
     AppMixer& mixer = AppMixer::shared();
     constexpr int rounds = 20;
-
-    std::vector<double> start;
-    for (int i = 0; i < rounds; ++i)
-        start.push_back(runTool({QStringLiteral("get-default-sink")}));
-    const double pactlStart = median(start);
-    std::printf("pactl's start (pactl get-default-sink): %.2f ms, taken off each call\n", pactlStart);
 
     // 1. Fresh lists, both sides as processes started for it.
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
@@ -172,22 +248,47 @@ int main(int argc, char** argv)
         std::puts("gain: nothing plays, skipped");
     } else {
         const quint32 stream = server.streams().first().index;
-        ours.clear();
-        theirs.clear();
-        for (int i = 0; i < rounds; ++i) {
-            QElapsedTimer t;
-            t.start();
-            bool done = false;
-            server.setStreamGain(stream, i % 2 ? 0.5f : 0.6f, [&](bool) { done = true; });
-            (void)waitFor([&] { return done; }, 2000);
-            ours.push_back(t.nsecsElapsed() / 1e6);
-            const double base = runTool({QStringLiteral("get-default-sink")});
-            theirs.push_back(runTool({QStringLiteral("set-sink-input-volume"), QString::number(stream), i % 2 ? QStringLiteral("50%")
-                                                                                                            : QStringLiteral("60%")})
-                             - base);
+        PulseClient pactl;
+        const int channels = pactl.ready() ? pactl.streamVolume(stream).second : 0;
+        if (!pactl.ready() || channels <= 0) {
+            std::puts("gain: libpulse's own client did not connect, skipped");
+        } else {
+            ours.clear();
+            theirs.clear();
+            bool agree = true;
+            for (int i = 0; i < rounds; ++i) {
+                const int percent = i % 2 ? 50 : 60;
+                const auto mine = [&] {
+                    QElapsedTimer t;
+                    t.start();
+                    bool done = false;
+                    server.setStreamGain(stream, float(percent) / 100, [&](bool) { done = true; });
+                    (void)waitFor([&] { return done; }, 2000);
+                    ours.push_back(t.nsecsElapsed() / 1e6);
+                    agree = agree && pactl.streamVolume(stream).first == pa_sw_volume_from_linear(double(float(percent) / 100));
+                };
+                const auto pulse = [&] {
+                    QElapsedTimer t;
+                    t.start();
+                    const bool ok = pactl.setStreamVolume(stream, percent + 5, channels);
+                    theirs.push_back(t.nsecsElapsed() / 1e6);
+                    agree = agree && ok && pactl.streamVolume(stream).first == percentVolume(percent + 5);
+                };
+                // Alternating order, so that neither always meets a server
+                // still busy with the other's change.
+                if (i % 2) {
+                    mine();
+                    pulse();
+                } else {
+                    pulse();
+                    mine();
+                }
+            }
+            std::printf("gain change, call to the server's answer, both in this process: ours %.3f ms vs "
+                        "pa_context_set_sink_input_volume (pactl's call) %.3f ms, ratio %s (goal <= 0.3)%s\n",
+                        median(ours), median(theirs), ratioText(median(ours), median(theirs)).c_str(),
+                        agree ? "" : " (VOLUMES DIFFER)");
         }
-        std::printf("gain change: %.3f ms vs pactl set-sink-input-volume %.2f ms less its start, ratio %s (goal <= 0.3)\n",
-                    median(ours), median(theirs), ratioText(median(ours), median(theirs)).c_str());
         server.setStreamGain(stream, 1.0f, {});
     }
 

@@ -1,6 +1,9 @@
 // Screen recording against ffmpeg's own X11 grab with libx264 "veryfast",
-// the tool a user would reach for: the same 1920 × 1080 moving picture at
-// 30 frames a second for the same time, in interleaved rounds. Three of
+// the tool a user would reach for, in both its frame-rate modes: the
+// default (a late grab repeated and the next dropped, to hold the rate) and
+// `-fps_mode passthrough` (every grab once, with its own time, as our
+// writers write). The same 1920 × 1080 moving picture at 30 frames a second
+// for the same time, in interleaved rounds whose order turns. Three of
 // ours beside it: the simple recorder's writer and the multi-track writer
 // (with both sound tracks from the sound server) run in this process, and
 // the real program records through `quellix --action toggleRecording`, a
@@ -23,7 +26,7 @@
 //
 // Everything runs on the first `cores` cores this process may use (pin the
 // X server alike, and load them with other work for the busy case):
-//   taskset -c 0,1 Xvfb :7 -screen 0 1920x1080x24 &
+//   taskset -c 0,1 Xvfb :7 -screen 0 1920x1080x24 &   (or -displayfd; the server is found by its socket)
 //   DISPLAY=:7 taskset -c 0,1 scripts/with-pulse.sh build/bench/bin/recording_bench [seconds] [cores] [rounds]
 
 #include "core/defaults.h"
@@ -45,10 +48,14 @@
 #include <QTimer>
 
 #include <sched.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -86,24 +93,37 @@ double processCpu(qint64 pid)
     return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
-/// The X server of $DISPLAY (Xvfb or Xorg started with that display), or 0.
+/// The X server of $DISPLAY, or 0: the process at the other end of the
+/// display's socket (found however the server was started, also with
+/// -displayfd, where no display number stands on its command line).
 qint64 xServer()
 {
     const QByteArray display = qgetenv("DISPLAY");
-    QDirIterator it(QStringLiteral("/proc"));
-    while (it.hasNext()) {
-        bool number = false;
-        const qint64 pid = QFileInfo(it.next()).fileName().toLongLong(&number);
-        if (!number)
-            continue;
-        QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> args = f.readAll().split('\0');
-        if (args.isEmpty() || !(args.first().endsWith("Xvfb") || args.first().endsWith("Xorg")))
-            continue;
-        if (args.contains(display))
-            return pid;
+    const qsizetype colon = display.lastIndexOf(':');
+    if (colon < 0 || (colon > 0 && display.left(colon) != "unix"))
+        return 0;
+    QByteArray number = display.mid(colon + 1);
+    if (const qsizetype dot = number.indexOf('.'); dot >= 0)
+        number.truncate(dot);
+    const QByteArray path = "/tmp/.X11-unix/X" + number;
+    // The abstract name first (what the server listens on by default on
+    // Linux), then the file.
+    for (bool abstract : {true, false}) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return 0;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const size_t offset = abstract ? 1 : 0;
+        std::memcpy(address.sun_path + offset, path.constData(), size_t(path.size()));
+        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + size_t(path.size()) + (abstract ? 0 : 1));
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        const bool found = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0
+            && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid > 0;
+        ::close(fd);
+        if (found)
+            return peer.pid;
     }
     return 0;
 }
@@ -326,7 +346,11 @@ Run program(const QString& folder, qint64 server, int seconds, int round)
     return r;
 }
 
-Run ffmpeg(const QString& out, qint64 server, int seconds)
+/// ffmpeg's grab, in its default frame-rate mode (a late grab is written
+/// twice and the next one dropped, to keep the rate) or with
+/// `-fps_mode passthrough` (each grab written once with its own time, as
+/// our writers do).
+Run ffmpeg(const QString& out, qint64 server, int seconds, bool passthrough)
 {
     Run r;
     const double serverBefore = processCpu(server);
@@ -335,11 +359,13 @@ Run ffmpeg(const QString& out, qint64 server, int seconds)
     const double before = cpuOf(RUSAGE_CHILDREN);
     QProcess p;
     p.start(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("x11grab"),
+            QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("x11grab"),
              QStringLiteral("-framerate"), QString::number(fps), QStringLiteral("-video_size"), QStringLiteral("1920x1080"),
              QStringLiteral("-i"), qEnvironmentVariable("DISPLAY"), QStringLiteral("-t"), QString::number(seconds),
              QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), out});
+             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")}
+                + (passthrough ? QStringList{QStringLiteral("-fps_mode"), QStringLiteral("passthrough")} : QStringList())
+                + QStringList{out});
     if (!p.waitForStarted())
         return r;
     while (p.state() != QProcess::NotRunning)
@@ -435,19 +461,38 @@ int main(int argc, char** argv)
     }
 
     QTemporaryDir dir;
-    std::vector<double> missing[4], perKept[4];
-    const char* names[4] = {"ffmpeg x11grab x264", "Quellix writer", "Quellix multi-track", "Quellix program"};
+    constexpr int sides = 5;
+    std::vector<double> missing[sides], perKept[sides];
+    const char* names[sides] = {"ffmpeg x11grab x264", "ffmpeg x264 passthrough", "Quellix writer", "Quellix multi-track",
+                                "Quellix program"};
+    std::printf("compared: each Quellix side against ffmpeg in both frame-rate modes, CPU per kept frame and frames missing;\n"
+                "the order of the sides turns each round\n");
     for (int round = 1; round <= rounds; ++round) {
-        Run runs[4];
-        runs[0] = ffmpeg(dir.filePath(QStringLiteral("x264-%1.mov").arg(round)), server, seconds);
-        print(names[0], round, runs[0], seconds);
-        runs[1] = simple(dir.path(), server, seconds);
-        print(names[1], round, runs[1], seconds);
-        runs[2] = tracks(dir.path(), server, seconds);
-        print(names[2], round, runs[2], seconds);
-        runs[3] = program(dir.path(), server, seconds, round);
-        print(names[3], round, runs[3], seconds);
-        for (int i = 0; i < 4; ++i) {
+        Run runs[sides];
+        for (int i = 0; i < sides; ++i) {
+            // The order turns each round, so that none always records first
+            // (on a cold cache) or right after the program's start.
+            const int side = (i + round - 1) % sides;
+            switch (side) {
+            case 0:
+                runs[0] = ffmpeg(dir.filePath(QStringLiteral("x264-%1.mov").arg(round)), server, seconds, false);
+                break;
+            case 1:
+                runs[1] = ffmpeg(dir.filePath(QStringLiteral("x264-passthrough-%1.mov").arg(round)), server, seconds, true);
+                break;
+            case 2:
+                runs[2] = simple(dir.path(), server, seconds);
+                break;
+            case 3:
+                runs[3] = tracks(dir.path(), server, seconds);
+                break;
+            default:
+                runs[4] = program(dir.path(), server, seconds, round);
+                break;
+            }
+            print(names[side], round, runs[side], seconds);
+        }
+        for (int i = 0; i < sides; ++i) {
             if (runs[i].ok) {
                 missing[i].push_back(runs[i].counted.missing());
                 perKept[i].push_back(runs[i].perKept());
@@ -457,13 +502,18 @@ int main(int argc, char** argv)
             QFile::remove(dir.filePath(QString::fromLatin1(movie)));
     }
     std::printf("medians over the rounds:\n");
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < sides; ++i)
         std::printf("  %-26s %5.2f %% missing, %.2f CPU ms per kept frame\n", names[i], 100 * median(missing[i]),
                     1000 * median(perKept[i]));
-    const double theirs = median(perKept[0]);
-    if (theirs > 0) {
-        std::printf("ratio of CPU per kept frame, ours / ffmpeg x264 (goal <= 1.0): writer %.2f, multi-track %.2f, program %.2f\n",
-                    median(perKept[1]) / theirs, median(perKept[2]) / theirs, median(perKept[3]) / theirs);
+    for (int mode = 0; mode < 2; ++mode) {
+        const double theirs = median(perKept[mode]);
+        if (theirs > 0) {
+            std::printf("ratio of CPU per kept frame, ours / %s (goal <= 1.0): writer %.2f, multi-track %.2f, program %.2f\n",
+                        names[mode], median(perKept[2]) / theirs, median(perKept[3]) / theirs, median(perKept[4]) / theirs);
+        }
+        std::printf("missing frames, ours less %s (goal <= 0 points): writer %+.2f, multi-track %+.2f, program %+.2f\n",
+                    names[mode], 100 * (median(missing[2]) - median(missing[mode])),
+                    100 * (median(missing[3]) - median(missing[mode])), 100 * (median(missing[4]) - median(missing[mode])));
     }
     picture.kill();
     picture.waitForFinished();

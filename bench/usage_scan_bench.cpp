@@ -234,7 +234,7 @@ int main(int argc, char** argv)
         // days per model, so models are compared in their totals only) of
         // both tools side by side, in UTC and in a zone whose midnight is
         // not UTC's, where other messages straddle it.
-        for (const char* zone : {"UTC", "Europe/Zurich"}) {
+        for (const char* zone : {"UTC", "Europe/Zurich", "America/Los_Angeles"}) {
             const auto env = Bench::environmentWith({"HOME=" + homePath, std::string("TZ=") + zone,
                                                      "CLAUDE_CONFIG_DIR=" + homePath + "/.claude", "NO_COLOR=1"});
             const Bench::Measured ours = Bench::measure({probe, "scan", homePath}, &env);

@@ -4,8 +4,10 @@
 //   - arranging 50 windows in a row vs a loop of `wmctrl -i -r ID -e …`,
 //     both sides as processes started for it and counted whole (ours one,
 //     wmctrl one per window);
-//   - a 640 × 400 picture of a 1920 × 1080 window vs
-//     `import -window ID -resize 640x400`.
+//   - a picture of a 1920 × 1080 window with its frame, fitted into
+//     640 × 400, vs `import -frame -window ID -resize WxH!` asked for the
+//     very size ours came out at (both pictures of the same frame at the
+//     same size).
 // For listing and the picture, each tool's own start (its process, its
 // libraries, its connection to the X server) is measured by the same tool
 // doing next to nothing (`wmctrl -d`, `import` of a 1 × 1 window) and
@@ -274,26 +276,34 @@ int main(int argc, char** argv)
     auto tiny = makeWindows(c, 1, 1, 1);
     waitForClients(ws, before + 2);
     QThread::msleep(300);
-    const auto import = [](quint32 id, const char* size) {
-        return runTool(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(id), QStringLiteral("-resize"),
-                                                  QLatin1String(size), QStringLiteral("png:-")});
+    const auto import = [](quint32 id, const QString& size) {
+        return runTool(QStringLiteral("import"), {QStringLiteral("-frame"), QStringLiteral("-window"), QString::number(id),
+                                                  QStringLiteral("-resize"), size, QStringLiteral("png:-")});
     };
     ours.clear();
     theirs.clear();
     start.clear();
-    QSize ourSize, theirSize;
+    // import is asked for exactly the size ours gives (the frame's shape
+    // fitted into 640 × 400), so that both scale to the same picture.
+    const QSize ourSize = ws.picture(big.front(), QSize(640, 400)).size();
+    const QString exact = QStringLiteral("%1x%2!").arg(ourSize.width()).arg(ourSize.height());
+    QSize theirSize;
+    bool sameSize = !ourSize.isEmpty();
     for (int i = 0; i < rounds; ++i) {
-        ours.push_back(timeMs([&] { ourSize = ws.picture(big.front(), QSize(640, 400)).size(); }));
+        QSize mine;
+        ours.push_back(timeMs([&] { mine = ws.picture(big.front(), QSize(640, 400)).size(); }));
         QByteArray png;
-        theirs.push_back(timeMs([&] { png = import(big.front(), "640x400"); }));
+        theirs.push_back(timeMs([&] { png = import(big.front(), exact); }));
         theirSize = QImage::fromData(png).size();
-        start.push_back(timeMs([&] { import(tiny.front(), "1x1"); }));
+        sameSize = sameSize && mine == ourSize && theirSize == ourSize;
+        start.push_back(timeMs([&] { import(tiny.front(), QStringLiteral("1x1!")); }));
     }
     const double importStart = median(start);
     std::printf("1920×1080 picture:     %8.2f ms   import       %8.2f ms   quellix / tool %.2f×  (import's start %.2f ms taken off; "
-                "pictures %dx%d and %dx%d)\n",
+                "pictures %dx%d and %dx%d%s)\n",
                 median(ours), median(theirs) - importStart, median(ours) / std::max(0.001, median(theirs) - importStart),
-                importStart, ourSize.width(), ourSize.height(), theirSize.width(), theirSize.height());
+                importStart, ourSize.width(), ourSize.height(), theirSize.width(), theirSize.height(),
+                sameSize ? ", the same size" : ", SIZES DIFFER");
     destroy(c, tiny);
     destroy(c, big);
     xcb_disconnect(c);

@@ -1,6 +1,7 @@
 #include "app/product_capture_services.h"
 
 #include "app/windows.h"
+#include "core/memory_return.h"
 #include "features/capture/views/image_editor_view.h"
 #include "features/downloads/downloads.h"
 #include "features/zeru/service/zeru_engine.h"
@@ -27,6 +28,7 @@ void ProductCaptureServices::exportGIF(QObject* context, const QString& movie,
     auto* watcher = new QFutureWatcher<Out>(context);
     QObject::connect(watcher, &QFutureWatcher<Out>::finished, watcher, [watcher, done] {
         watcher->deleteLater();
+        MemoryReturn::jobEnded();
         done(watcher->result());
     });
     watcher->setFuture(QtConcurrent::run([movie]() -> Out {

@@ -1,5 +1,6 @@
 #include "features/capture/screen_recorder.h"
 
+#include "core/memory_return.h"
 #include "core/prefs.h"
 #include "core/toasts.h"
 #include "features/capture/desktop_recording_desk.h"
@@ -261,6 +262,8 @@ void ScreenRecorder::streamStopped(quint64 output)
 void ScreenRecorder::outputEnded(quint64 output, const MovieWriter::Outcome& outcome)
 {
     const QString endReason = m_endReasons.take(output);
+    // The writer's thread has let go of its frames and its encoder.
+    MemoryReturn::jobEnded();
     if (!m_files.remove(output))
         return;
     qCInfo(lcRecorder) << "movie ended:" << outcome.ok << outcome.frames << "frames," << outcome.skipped << "skipped"

@@ -1,6 +1,7 @@
 #include "features/capture/track_recorder.h"
 
 #include "core/defaults.h"
+#include "core/memory_return.h"
 #include "core/paths.h"
 #include "features/capture/desktop_recording_desk.h"
 #include "features/capture/rules/capture_plan.h"
@@ -475,6 +476,7 @@ void TrackRecorder::endStream(const QString& interruption)
     setRecording(false);
     QPointer<TrackRecorder> self(this);
     stream->stop([self, interruption](const TrackRecordingSink::Result& result) {
+        MemoryReturn::jobEnded();
         if (!self)
             return;
         self->m_hush.reset();

@@ -1,5 +1,6 @@
 #include "features/utilities/text_recognition.h"
 
+#include "core/memory_return.h"
 #include "features/capture/screen_capture.h"
 
 #include <QFileDialog>
@@ -97,6 +98,7 @@ void TextRecognition::read(std::function<OcrReading()> work)
     connect(watcher, &QFutureWatcher<OcrReading>::finished, this, [this, watcher] {
         const OcrReading reading = watcher->result();
         watcher->deleteLater();
+        MemoryReturn::jobEnded();
         if (!reading.error.isEmpty()) {
             setMessage(QStringLiteral("Das Bild konnte nicht gelesen werden: ") + reading.error);
         } else {

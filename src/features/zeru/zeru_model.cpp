@@ -1,5 +1,6 @@
 #include "features/zeru/zeru_model.h"
 
+#include "core/memory_return.h"
 #include "features/island/rules/brisko_lines.h"
 #include "features/zeru/rules/zeru_rules.h"
 
@@ -149,6 +150,7 @@ void ZeruModel::finish(quint64 run, const Outcome& outcome)
 {
     // A conversion that a newer one has replaced (the panel was closed and
     // new files dropped meanwhile) must not report over the newer's state.
+    MemoryReturn::jobEnded();
     if (run != m_run)
         return;
     setBusy(false);

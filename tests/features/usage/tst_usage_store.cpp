@@ -4,6 +4,7 @@
 #include "features/usage/service/usage_store.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 
 namespace {
 
@@ -237,6 +239,59 @@ private slots:
         const UsageReport withCopilot = UsageScan::run(inputFor(home, true));
         // The sub-agent's shutdown is not the session's.
         QCOMPARE(tokensOf(withCopilot, "copilot/claude-sonnet-4.5"), 800);
+    }
+
+    void daysOfCopiedMessagesAcrossMidnight_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<bool>("copyNewer");
+        QTest::addColumn<QList<UsageDay>>("days");
+        const auto day = [](int d, qint64 in, qint64 out) {
+            return UsageDay{AIProvider::claude, QDate(2026, 11, d), {in, out, 0, 0}};
+        };
+        // Each zone has its own message whose final figures were written
+        // just before its midnight and repeated just after; the resumed
+        // session's file copies only the repeat.
+        const QList<UsageDay> utc{day(26, 1200, 3), day(27, 30, 3), day(29, 4, 40), day(30, 50000, 5)};
+        const QList<UsageDay> zurich{day(26, 1200, 3), day(28, 30, 3), day(29, 4, 40), day(30, 50000, 5)};
+        const QList<UsageDay> losAngeles{day(25, 1000, 1), day(26, 200, 2), day(27, 30, 3), day(29, 4, 40),
+                                         day(30, 50000, 5)};
+        for (bool newer : {true, false}) {
+            const char* order = newer ? "copy newer" : "copy older";
+            QTest::addRow("UTC, %s", order) << QByteArray("UTC") << newer << utc;
+            QTest::addRow("Zurich, %s", order) << QByteArray("Europe/Zurich") << newer << zurich;
+            QTest::addRow("Los Angeles, %s", order) << QByteArray("America/Los_Angeles") << newer << losAngeles;
+        }
+    }
+
+    void daysOfCopiedMessagesAcrossMidnight()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(bool, copyNewer);
+        QFETCH(QList<UsageDay>, days);
+        const QByteArray oldZone = qgetenv("TZ");
+        const auto restore = qScopeGuard([&] {
+            qputenv("TZ", oldZone);
+            tzset();
+        });
+        qputenv("TZ", zone);
+        tzset();
+
+        const QString home = dir.filePath(QString("midnight-%1-%2").arg(QString(zone).replace('/', '-')).arg(copyNewer));
+        copyTree(QStringLiteral(QUELLIX_TEST_DATA "/usage/midnight"), home);
+        const QString project = home + "/.claude/projects/-home-anna-src-app/";
+        const QString copy = project + "9c1e5b7a-2f3d-4e6a-8b9c-0d1e2f3a4b5c.jsonl";
+        QFile f(copy);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(now.addSecs(copyNewer ? 60 : -60), QFileDevice::FileModificationTime));
+        f.close();
+
+        UsageScan::Input in = inputFor(home);
+        in.zone = UsageScan::current(now, {}, false).zone;
+        QCOMPARE(in.zone.id(), zone);
+        const UsageReport r = UsageScan::run(in);
+        QCOMPARE(r.days, days);
+        QCOMPARE(r.total(), 1000 + 1 + 200 + 2 + 30 + 3 + 4 + 40 + 50000 + 5);
     }
 
     void cacheRereadsGrownFilesAndPrunes()

@@ -1,6 +1,6 @@
 #include "features/usage/rules/usage_merge.h"
 
-#include <QSet>
+#include <QHash>
 
 #include <algorithm>
 
@@ -10,7 +10,15 @@ MergedUsage accumulate(const QList<ListedFile>& files,
     MergedUsage merged;
     QHash<QString, qsizetype> index; // model name → place in merged.models
     QDateTime quotaStamp = FileScan::distantPast();
-    QSet<QString> counted;
+    // Each message identity once, with the figures of the file listed first;
+    // its day is the earliest any file gives those figures, so a copy of a
+    // message's last line in a newer session's file does not move it to the
+    // copy's day, whichever file is listed first.
+    struct Booked {
+        TokenCounts counts;
+        QDate day;
+    };
+    QHash<QString, Booked> booked;
 
     for (const ListedFile& file : files) {
         const FileScan s = scan(file.path, file.modified);
@@ -18,12 +26,19 @@ MergedUsage accumulate(const QList<ListedFile>& files,
         QHash<QString, qint64> tokens = s.models;
         QMap<QDate, TokenCounts> days = s.days;
         for (auto it = s.messages.constBegin(); it != s.messages.constEnd(); ++it) {
-            if (counted.contains(it.key())) {
-                qint64& t = tokens[it->model];
-                t = saturatingAdd(t, -it->tokens);
-                days[it->day] -= it->counts;
-            } else {
-                counted.insert(it.key());
+            auto at = booked.find(it.key());
+            if (at == booked.end()) {
+                booked.insert(it.key(), Booked{it->counts, it->day});
+                continue;
+            }
+            qint64& t = tokens[it->model];
+            t = saturatingAdd(t, -it->tokens);
+            days[it->day] -= it->counts;
+            Booked& b = at.value();
+            if (it->counts == b.counts && it->day.isValid() && (!b.day.isValid() || it->day < b.day)) {
+                merged.days[b.day] -= b.counts;
+                merged.days[it->day] += b.counts;
+                b.day = it->day;
             }
         }
         for (auto it = days.constBegin(); it != days.constEnd(); ++it)

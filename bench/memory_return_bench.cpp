@@ -1,0 +1,274 @@
+// Memory after heavy work: does the program's memory come back once a job
+// has ended? Four of the program's own jobs run in this process the way the
+// program runs them: four GIF exports of a 12-second movie and three image
+// conversions on the shared worker pool, a text recognition of a large page
+// through the recognition library, a recording's movie writer fed 20 seconds
+// of full-HD frames from a thread of its own. Each job's end then goes the
+// program's way (MemoryReturn::jobEnded). RSS and PSS (/proc/self/
+// smaps_rollup) before the job, right after it, and a minute after, each job
+// in a process of its own, in four ways side by side:
+//   untouched        no trim (as before)
+//   program          the trim once the job has ended, as the program does
+//   arenas 2         no trim, glibc's arenas bounded to two (MALLOC_ARENA_MAX)
+//   program+arenas 2 both
+// The goal: a minute after, within 30 MB of before. The bounded arenas are
+// shown for what they would give; the program does not bound them, since
+// its parallel work (the usage scan) slows down on two shared arenas.
+//
+//     memory_return_bench [seconds to wait after, default 60] [job]
+
+#include "bench_process.h"
+
+#include "core/memory_return.h"
+#include "features/capture/service/movie_writer.h"
+#include "features/utilities/text_recognition.h"
+#include "features/zeru/service/zeru_engine.h"
+#include "features/zeru/test_media.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <future>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Memory {
+    double rssMB = 0;
+    double pssMB = 0;
+};
+
+Memory now()
+{
+    Memory m;
+    std::ifstream in("/proc/self/smaps_rollup");
+    std::string line;
+    while (std::getline(in, line)) {
+        double kb = 0;
+        if (std::sscanf(line.c_str(), "Rss: %lf kB", &kb) == 1)
+            m.rssMB = kb / 1024;
+        else if (std::sscanf(line.c_str(), "Pss: %lf kB", &kb) == 1)
+            m.pssMB = kb / 1024;
+    }
+    return m;
+}
+
+void waitFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+/// Runs work on the shared pool, as the converter's panel does, and waits
+/// with the event loop running.
+template <typename F>
+void onPool(F work)
+{
+    QEventLoop loop;
+    QThreadPool::globalInstance()->start([&] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+}
+
+/// A page of German text, large as a screenshot of a full document.
+QString textPage(const QString& dir)
+{
+    QImage page(2800, 3600, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(34);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    for (int line = 0; line < 80; ++line)
+        p.drawText(80, 80 + line * 43,
+                   QStringLiteral("Zeile %1: Die Grössenänderung der Insel wird geprüft, bevor sie gezeigt wird.").arg(line));
+    p.end();
+    const QString path = dir + QStringLiteral("/page.png");
+    page.save(path);
+    return path;
+}
+
+/// The job in this process; prints "<rss before> <pss before> <rss after> <pss after> <rss later> <pss later>
+/// <trims>".
+int child(const std::string& job, const std::string& way, int waitSeconds)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int argc = 1;
+    char name[] = "memory_return_bench";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const bool trim = way == "program" || way == "program+arenas";
+
+    // What the job needs is made first and its libraries loaded, so that
+    // "before" is the program with the feature used once.
+    std::function<bool()> run;
+    if (job == "gif") {
+        const auto movie = SelfTest::makeVideo(dir.filePath(QStringLiteral("movie.mov")), 12, 1280, 720);
+        if (!movie)
+            return 2;
+        run = [movie] {
+            bool ok = true;
+            for (int i = 0; i < 4; ++i)
+                onPool([&] { ok = ZeruEngine::exportGIF(QUrl::fromLocalFile(*movie)).ok() && ok; });
+            return ok;
+        };
+    } else if (job == "convert") {
+        QList<QString> images;
+        for (int i = 0; i < 3; ++i) {
+            const auto image = SelfTest::makeImage(dir.filePath(QStringLiteral("photo%1.png").arg(i)), 6000, 4000, false);
+            if (!image)
+                return 2;
+            images.append(*image);
+        }
+        ZeruEngine::writable();
+        run = [images] {
+            bool ok = true;
+            for (const QString& image : images)
+                onPool([&] { ok = ZeruEngine::convert(QUrl::fromLocalFile(image), ZeruEngine::ImageFormat::jpeg).ok() && ok; });
+            return ok;
+        };
+    } else if (job == "ocr") {
+        const QString page = textPage(dir.path());
+        TextRecognition::readWithEngine(QStringLiteral(QUELLIX_TEST_DATA "/utilities/german_text.png"));
+        run = [page] {
+            bool ok = false;
+            onPool([&] { ok = !TextRecognition::readWithEngine(page).text.isEmpty(); });
+            return ok;
+        };
+    } else if (job == "record") {
+        if (!MovieWriter::libraryAvailable())
+            return 2;
+        const QString target = dir.filePath(QStringLiteral("recording.mov"));
+        run = [target] {
+            QEventLoop loop;
+            const QSize size(1920, 1080);
+            QString error;
+            MovieWriter::Outcome outcome;
+            auto writer = MovieWriter::open({target, size, 30},
+                                            [&](const MovieWriter::Outcome& o) {
+                                                outcome = o;
+                                                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+                                            },
+                                            &error);
+            if (!writer)
+                return false;
+            std::thread source([&] {
+                std::vector<unsigned char> frame(size_t(size.width()) * size.height() * 4);
+                timespec t{};
+                ::clock_gettime(CLOCK_MONOTONIC, &t);
+                const qint64 start = qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+                for (int i = 0; i < 600; ++i) {
+                    // A moving picture: a bar sweeps across a gradient.
+                    for (int y = 0; y < size.height(); y += 2) {
+                        unsigned char* row = frame.data() + size_t(y) * size.width() * 4;
+                        for (int x = 0; x < size.width(); ++x) {
+                            const bool bar = std::abs(x - (i * 7) % size.width()) < 40;
+                            row[x * 4] = bar ? 255 : (unsigned char)(x + i);
+                            row[x * 4 + 1] = (unsigned char)(y + i * 3);
+                            row[x * 4 + 2] = bar ? 0 : (unsigned char)(x ^ y);
+                        }
+                    }
+                    writer->pushVideo(frame.data(), size.width() * 4, size, start + qint64(i) * 33333333);
+                }
+            });
+            source.join();
+            writer->finish();
+            writer.reset();
+            loop.exec();
+            return outcome.ok && outcome.frames > 500;
+        };
+    } else {
+        return 2;
+    }
+    waitFor(2000);
+    const Memory before = now();
+    if (!run())
+        return 3;
+    const Memory after = now();
+    if (trim)
+        MemoryReturn::jobEnded();
+    waitFor(waitSeconds * 1000);
+    const Memory later = now();
+    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %d\n", before.rssMB, before.pssMB, after.rssMB, after.pssMB, later.rssMB,
+                later.pssMB, MemoryReturn::trims());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 5 && std::strcmp(argv[1], "--child") == 0)
+        return child(argv[2], argv[3], std::atoi(argv[4]));
+    const int waitSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    std::vector<std::string> jobs{"gif", "ocr", "convert", "record"};
+    if (argc > 2)
+        jobs = {argv[2]};
+    const std::vector<std::string> ways{"untouched", "program", "arenas", "program+arenas"};
+    std::printf("memory_return_bench: RSS / PSS in MB before a job, right after it and %d s after; %u threads\n",
+                waitSeconds, std::thread::hardware_concurrency());
+    std::printf("  jobs: gif = 4 GIF exports of a 12 s 1280x720 movie, ocr = text recognition of a 2800x3600 page,\n"
+                "        convert = 3 PNG photos of 6000x4000 to JPEG, record = a movie writer fed 600 full-HD frames\n");
+    std::printf("  %-9s %-15s %15s %15s %15s %14s  %s\n", "job", "way", "before", "right after", "later", "later-before",
+                "trims");
+    bool met = true;
+    // The ways of one job side by side (in parallel, so that each meets the
+    // same machine), the jobs one after the other.
+    for (const std::string& job : jobs) {
+        std::map<std::string, std::future<Bench::Measured>> runs;
+        std::string previous;
+        for (const std::string& way : ways) {
+            // The recognition stops at its deadline, which four at once on a
+            // busy machine can miss: its ways run one after the other.
+            if (job == "ocr" && !previous.empty())
+                runs[previous].wait();
+            previous = way;
+            runs[way] = std::async(std::launch::async, [&, way] {
+                const auto bounded = Bench::environmentWith({"MALLOC_ARENA_MAX=2"});
+                const bool arenas = way.find("arenas") != std::string::npos;
+                return Bench::measure({argv[0], "--child", job, way, std::to_string(waitSeconds)},
+                                      arenas ? &bounded : nullptr);
+            });
+        }
+        for (const std::string& way : ways) {
+            const Bench::Measured m = runs[way].get();
+            double v[6] = {};
+            int trims = 0;
+            if (m.status != 0
+                || std::sscanf(m.output.c_str(), "%lf %lf %lf %lf %lf %lf %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &trims)
+                    != 7) {
+                std::printf("  %-9s %-15s failed (status %d)\n", job.c_str(), way.c_str(), m.status);
+                met = false;
+                continue;
+            }
+            const double back = v[4] - v[0];
+            std::printf("  %-9s %-15s %7.1f/%7.1f %7.1f/%7.1f %7.1f/%7.1f %+8.1f RSS  %d\n", job.c_str(), way.c_str(), v[0],
+                        v[1], v[2], v[3], v[4], v[5], back, trims);
+            if (way == "program")
+                met = met && back <= 30;
+        }
+    }
+    std::printf("  goal: the program's way within 30 MB of before, %d s after every job: %s\n", waitSeconds,
+                met ? "met" : "NOT MET");
+    return met ? 0 : 1;
+}
