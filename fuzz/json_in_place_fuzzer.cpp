@@ -55,10 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!doc.isObject())
         return 0;
     const QJsonObject object = doc.object();
-    // An object Qt cannot read back from its own writing (Qt 6.4 drops a
-    // U+FEFF inside a key when it reads, but compares keys with it) reads as
-    // no text at all, so no edit can promise to read as it.
-    if (QJsonDocument::fromJson(QJsonDocument(object).toJson(QJsonDocument::Compact)).object() != object)
+    // Qt 6.4 drops a U+FEFF inside a key when it reads, but compares keys
+    // with it: such an object does not even read back from Qt's own writing,
+    // so no edit can promise to read as it.
+    if (original.indexOf("\xEF\xBB\xBF", 1) >= 0
+        || QJsonDocument::fromJson(QJsonDocument(object).toJson(QJsonDocument::Compact)).object() != object)
         return 0;
     const std::optional<QByteArray> same = JsonInPlace::rewrite(original, object);
     require(same && *same == original);
