@@ -11,10 +11,15 @@
 #include "features/agent/agent_settings.h"
 #include "features/agent/service/hook_installer.h"
 #include "features/systemtools/system_tool_preferences.h"
+#include "features/today/rules/today_data.h"
+#include "full_disk.h"
+#include "kit/json_codec.h"
 #include "settings/appearance_settings.h"
 #include "settings/general_settings.h"
 #include "settings/settings_root.h"
 #include "settings/shortcut_settings.h"
+#include "support/accessibility_bus.h"
+#include "support/atspi_tree.h"
 #include "support/off_screen.h"
 #include "tray_session.h"
 #include "x11_tools.h"
@@ -23,6 +28,7 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -110,6 +116,18 @@ int linesUnderHeading(const QRect& frame, const QRect& page, int heading)
     return under;
 }
 
+/// Every file below a folder with its bytes, by relative path.
+QMap<QString, QByteArray> filesBelow(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        files.insert(QDir(folder).relativeFilePath(f.fileName()), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?"));
+    }
+    return files;
+}
+
 QString readText(const QString& path)
 {
     QFile f(path);
@@ -133,6 +151,24 @@ class TestSettingsX11 final : public QObject {
         if (scrolledToEnd)
             layout.scrollToEnd();
         return layout.pane() ? layout.rectOf(find(layout.pane())) : QRect();
+    }
+
+    /// The backup's buttons on «Allgemein» and the system theme's on
+    /// «Darstellung», inside the settings window.
+    struct BackupControls {
+        QRect exportButton, importButton, systemTheme;
+        bool found() const { return !exportButton.isEmpty() && !importButton.isEmpty() && !systemTheme.isEmpty(); }
+    };
+    static BackupControls backupControls()
+    {
+        const auto button = [](const char* name) {
+            return rectIn(SettingsPage::general, [name](QWidget* pane) {
+                return pane->findChild<QPushButton*>(QString::fromLatin1(name));
+            });
+        };
+        return {button("export"), button("import"), rectIn(SettingsPage::appearance, [](QWidget* pane) {
+                    return static_cast<AppearanceSettings*>(pane)->themeButton(AppTheme::system);
+                })};
     }
 
     /// Goes to a page of the open settings window through its search field.
@@ -196,7 +232,22 @@ private Q_SLOTS:
     {
         X11_TOOLS_REQUIRE("xdotool", "xwininfo", "trayer");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
+        // On a full disk's case, the data folder lies on its small file
+        // system, with the user's tasks and note already there.
+        const QString appData = FullDisk::folder().isEmpty() ? m_data.filePath(QStringLiteral("appdata"))
+                                                             : FullDisk::folder() + QStringLiteral("/appdata");
+        if (!FullDisk::folder().isEmpty()) {
+            TodayData today;
+            today.note = QStringLiteral("Meine Notiz von heute");
+            const QByteArray bytes = jsonFileBytes(JsonCodec<TodayData>::encode(today));
+            QFile f(appData + QStringLiteral("/today.json"));
+            QVERIFY(QDir().mkpath(appData) && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        }
+        env.insert(QStringLiteral("APP_DATA"), appData);
+        // There the summary's text is read as a screen reader reads it.
+        if (!FullDisk::folder().isEmpty() && QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher"))
+            && AccessibilityBus::switchOn())
+            env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("appGrid"));
         {
             // A user who has been through the welcome window and likes the night.
@@ -462,16 +513,10 @@ private Q_SLOTS:
 
     void backupExportImportAndRestart()
     {
-        const QRect exportButton = rectIn(SettingsPage::general, [](QWidget* pane) {
-            return pane->findChild<QPushButton*>(QStringLiteral("export"));
-        });
-        const QRect importButton = rectIn(SettingsPage::general, [](QWidget* pane) {
-            return pane->findChild<QPushButton*>(QStringLiteral("import"));
-        });
-        const QRect systemTheme = rectIn(SettingsPage::appearance, [](QWidget* pane) {
-            return static_cast<AppearanceSettings*>(pane)->themeButton(AppTheme::system);
-        });
-        QVERIFY(!exportButton.isEmpty() && !importButton.isEmpty() && !systemTheme.isEmpty());
+        const BackupControls controls = backupControls();
+        QVERIFY(controls.found());
+        const QRect exportButton = controls.exportButton, importButton = controls.importButton,
+                    systemTheme = controls.systemTheme;
         const QString archive = m_data.filePath(QStringLiteral("Sicherung.quellixbackup"));
 
         // Exported while the night theme is on.
@@ -520,6 +565,80 @@ private Q_SLOTS:
         frame = screenRect(window);
         QVERIFY(darkAt(frame));
         keepShot(frame, "settings-after-import.png");
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    }
+
+    void backupImportOnAFullDiskChangesNothing()
+    {
+        // Runs last: the copies started so far give the tray to the one on
+        // the small file system.
+        if (FullDisk::folder().isEmpty()) {
+            if (m_relaunched > 0) {
+                ::kill(pid_t(m_relaunched), SIGTERM);
+                QVERIFY(X11Tools::waitFor([this] { return ::kill(pid_t(m_relaunched), 0) != 0; }));
+                m_relaunched = 0;
+            }
+            m_session.end();
+        }
+        QUELLIX_RUN_ON_FULL_DISK(1024);
+        const QString data = FullDisk::folder() + QStringLiteral("/appdata");
+        const BackupControls controls = backupControls();
+        QVERIFY(controls.found());
+        const QRect exportButton = controls.exportButton, importButton = controls.importButton,
+                    systemTheme = controls.systemTheme;
+        // The archive, exported with the night theme on, lies off the full disk.
+        const QString archive = m_data.filePath(QStringLiteral("Sicherung.quellixbackup"));
+        const QString window = openSettings(QStringLiteral("App-Raster"));
+        openPage(window, QStringLiteral("Allgemein"), QStringLiteral("Allgemein"));
+        const QRect frame = screenRect(window);
+        answerFileDialog(frame.topLeft() + exportButton.center(), archive);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(archive), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Allgemein")) == window, patience);
+        openPage(window, QStringLiteral("Darstellung"), QStringLiteral("Darstellung"));
+        clickAt(frame.topLeft() + systemTheme.center());
+        QTRY_VERIFY_WITH_TIMEOUT(!darkAt(frame), patience);
+        openPage(window, QStringLiteral("Allgemein"), QStringLiteral("Allgemein"));
+
+        // Then the disk runs full, and the user imports the archive.
+        const QMap<QString, QByteArray> before = filesBelow(data);
+        QVERIFY(before.contains(QStringLiteral("today.json")));
+        QVERIFY(FullDisk::fill(data));
+        answerFileDialog(frame.topLeft() + importButton.center(), archive);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Sicherung importieren?")).isEmpty(), patience);
+        QTest::qWait(300);
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+
+        // The summary says it failed and, first, why.
+        const auto summaryIs = [](const char* title) { return !windowNamed(QString::fromUtf8(title)).isEmpty(); };
+        QTRY_VERIFY_WITH_TIMEOUT(summaryIs("Sicherung nicht importiert") || summaryIs("Sicherung importiert"), patience);
+        QVERIFY2(!summaryIs("Sicherung importiert"), "the import claims success on a full disk");
+        QString text;
+        QVERIFY2(X11Tools::waitFor([&] {
+            for (const AtSpi::Node& n : AtSpi::showingIn(QStringLiteral("Quellix"), QStringLiteral("Sicherung nicht importiert")))
+                if (n.role == u"label" && n.name.size() > text.size())
+                    text = n.name;
+            return !text.isEmpty();
+        }), "the summary's text is not on the accessibility bus (at-spi2-core, scripts/install-deps.sh)");
+        const QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(firstLine.contains(QStringLiteral("kein Platz auf dem Datenträger")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral(" wiederhergestellt (")), qPrintable(text));
+        keepShot(QRect(560, 240, 800, 600), "settings-import-full-disk.png");
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Sicherung nicht importiert")).isEmpty(), patience);
+
+        // The program runs on, with the settings it had: still light.
+        QCOMPARE(m_session.app.state(), QProcess::Running);
+        QVERIFY(!darkAt(frame));
+        // Every file of the user's as it was; beside them at most the filler
+        // and the keep folder.
+        QMap<QString, QByteArray> after = filesBelow(data);
+        after.remove(QStringLiteral("fill"));
+        for (const QString& name : after.keys())
+            if (name.startsWith(QStringLiteral("Quellix-vor-Import/")))
+                after.remove(name);
+        QCOMPARE(after.keys(), before.keys());
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     }
 };
