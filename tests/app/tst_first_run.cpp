@@ -59,7 +59,7 @@ private Q_SLOTS:
 
         QWidget* window = Windows::window(Windows::Kind::welcome);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, patience));
         QCOMPARE(window->windowTitle(), QStringLiteral("Willkommen bei Quellix"));
         QTest::qWait(100);
         keep(window->grab(), "welcome.png");
@@ -94,7 +94,7 @@ private Q_SLOTS:
         QVERIFY(!texts.contains(QStringLiteral("Quellix einrichten…")));
         QVERIFY(texts.contains(QStringLiteral("Werkzeug-Einstellungen")));
         menu.popup(QPoint(200, 200));
-        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu, patience));
         QTest::qWait(100);
         keep(menu.grab(), "tray-menu.png");
         menu.close();

@@ -58,7 +58,7 @@ private Q_SLOTS:
         // A light window below the island shows where it is not.
         backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 400);
         backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
         pointTo(screen.center().x(), 800);
         QTRY_VERIFY_WITH_TIMEOUT(!islandOpen(), patience);
 

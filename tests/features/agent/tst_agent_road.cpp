@@ -98,7 +98,7 @@ void TestAgentRoad::allowThroughTheRootView()
     IslandRoot root(IslandWiring::parts(), IslandController::shared(), model, Prefs::shared());
     root.resize(720, 400);
     root.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QVERIFY(QTest::qWaitForWindowExposed(&root, patience));
 
     QProcess hook;
     QVERIFY(pipeRequest(hook));

@@ -80,7 +80,7 @@ private Q_SLOTS:
         m_strip.setPalette(light);
         m_strip.setGeometry(m_screen.x(), m_screen.y(), m_screen.width(), 44);
         m_strip.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&m_strip));
+        QVERIFY(QTest::qWaitForWindowExposed(&m_strip, patience));
 
         m_model.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_model.start(QStringLiteral("/usr/bin/python3"),

@@ -139,11 +139,11 @@ private Q_SLOTS:
         Backdrop backdrop;
         backdrop.setGeometry(m_screen);
         backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
         TwoColours window;
         window.setGeometry(200, 400, 400, 200);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience));
         pointTo(m_screen.center().x(), m_screen.bottom() - 50);
         QTest::qWait(300);
 
@@ -213,11 +213,11 @@ private Q_SLOTS:
         Plain covered(kBlue, QStringLiteral("Unten"));
         covered.setGeometry(150, 350, 400, 300);
         covered.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&covered));
+        QVERIFY(QTest::qWaitForWindowExposed(&covered, patience));
         Plain over(kYellow, QStringLiteral("Oben"));
         over.setGeometry(400, 500, 300, 250);
         over.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&over));
+        QVERIFY(QTest::qWaitForWindowExposed(&over, patience));
         QTRY_VERIFY_WITH_TIMEOUT(near(grab(QRect(450, 550, 1, 1)).pixelColor(0, 0), kYellow), 5000);
         // The area capture before has ended: no window is kept off screen.
         QVERIFY(!x11Redirected(quint32(covered.winId())));

@@ -105,7 +105,7 @@ private Q_SLOTS:
         ColourTicker ticker;
         ticker.setGeometry(100, 300, 300, 200);
         ticker.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&ticker));
+        QVERIFY(QTest::qWaitForWindowExposed(&ticker, patience));
         X11Tools::pointTo(m_screen.center());
 
         const QString movie = recordTwoSeconds();
@@ -152,7 +152,7 @@ private Q_SLOTS:
         FrameCounter counter;
         counter.setGeometry(m_screen);
         counter.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&counter));
+        QVERIFY(QTest::qWaitForWindowExposed(&counter, patience));
         X11Tools::pointTo(m_screen.center());
         const QStringList before = movies();
         toggle();

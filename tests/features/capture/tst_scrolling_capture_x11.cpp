@@ -221,7 +221,7 @@ private Q_SLOTS:
         // A view of 22 whole rows: 40 + 22 × 24 + 20.
         window.setGeometry(screen.right() - 420, 60, 360, 588);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience));
         clickAt(frame.topLeft() + spot);
         // The program waits for the window to be captured to come forward,
         // as the user brings it (over the settings window), the keyboard

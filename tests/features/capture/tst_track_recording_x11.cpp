@@ -137,7 +137,7 @@ private Q_SLOTS:
         ColourTicker counter(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         counter.setGeometry(screen.right() - 320, 200, 300, 200);
         counter.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&counter));
+        QVERIFY(QTest::qWaitForWindowExposed(&counter, patience));
 
         clickAt(frame.topLeft() + m_start);
         // The movie's file is made first; the grab follows once the sound

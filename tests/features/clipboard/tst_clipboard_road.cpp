@@ -217,7 +217,7 @@ private Q_SLOTS:
         Backdrop backdrop;
         backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 320);
         backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
         xclipCopy("Erster Text");
         QTest::qWait(300);
         xclipCopy("Zweiter Text");
@@ -240,7 +240,7 @@ private Q_SLOTS:
         Backdrop backdrop;
         backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 320);
         backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
         const QString notes = startApp(QStringLiteral("notizen"), QStringLiteral("Notizen"));
         const QString calculator = startApp(QStringLiteral("rechner"), QStringLiteral("Rechner"));
         QVERIFY(!notes.isEmpty() && !calculator.isEmpty());
@@ -272,7 +272,7 @@ private Q_SLOTS:
         editor.resize(400, 40);
         editor.move(screen.center().x() - 200, 500);
         editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QVERIFY(QTest::qWaitForWindowExposed(&editor, patience));
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(editor.winId())});
         QTRY_VERIFY_WITH_TIMEOUT(editor.hasFocus(), patience);
         xclipCopy("Zum Einfügen");

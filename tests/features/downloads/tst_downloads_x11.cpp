@@ -101,7 +101,7 @@ private Q_SLOTS:
         Backdrop backdrop;
         backdrop.setGeometry(m_screen);
         backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
         QGuiApplication::clipboard()->setText(QStringLiteral("https://vimeo.com/video"));
         pointTo(m_screen.center().x(), m_screen.bottom() - 50);
 

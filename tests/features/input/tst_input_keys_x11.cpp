@@ -72,7 +72,7 @@ private Q_SLOTS:
                 m_formatsAtPaste = QGuiApplication::clipboard()->mimeData()->formats();
         });
         m_client->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_client));
+        QVERIFY(QTest::qWaitForWindowExposed(m_client, patience));
 
         {
             Defaults suite(programSuite());

@@ -130,7 +130,7 @@ private Q_SLOTS:
         m_client->setWindowTitle(QStringLiteral("Testfenster"));
         m_client->setGeometry(200, 300, 400, 40);
         m_client->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_client));
+        QVERIFY(QTest::qWaitForWindowExposed(m_client, patience));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
@@ -191,7 +191,7 @@ private Q_SLOTS:
         prompt.setEchoMode(QLineEdit::Password);
         prompt.setGeometry(200, 500, 400, 40);
         prompt.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt, patience));
         const QString id = QString::number(prompt.window()->winId());
         xdotool({QStringLiteral("set_window"), QStringLiteral("--class"), QStringLiteral("Pinentry-gtk-2"),
                  QStringLiteral("--classname"), QStringLiteral("pinentry-gtk-2"), id});

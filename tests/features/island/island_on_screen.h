@@ -80,7 +80,7 @@ bool openOver(Backdrop& backdrop, const QRect& screen, Shown openShown)
 {
     backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
     backdrop.show();
-    if (!QTest::qWaitForWindowExposed(&backdrop))
+    if (!QTest::qWaitForWindowExposed(&backdrop, patience))
         return false;
     pointTo(screen.center().x(), 0);
     if (!QTest::qWaitFor(openShown, patience))

@@ -136,7 +136,7 @@ class TstIslandFieldsX11 final : public QObject {
         Backdrop source;
         source.setGeometry(m_pages.screen.right() - 420, m_pages.screen.y() + 300, 400, 240);
         source.show();
-        if (!QTest::qWaitForWindowExposed(&source))
+        if (!QTest::qWaitForWindowExposed(&source, patience))
             return false;
         QTemporaryDir files;
         const QString path = files.filePath(QStringLiteral("bericht.txt"));

@@ -5,6 +5,7 @@
 // without a program for the file says so).
 
 #include "features/island/island_on_screen.h"
+#include "support/patience.h"
 
 #include <QDrag>
 #include <QFile>
@@ -89,7 +90,7 @@ private Q_SLOTS:
         Backdrop backdrop;
         backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
         backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
         pointTo(screen.center().x(), screen.bottom() - 40);
         const int restDepth = islandDepth(settled([this] { return top(); }), 372);
 
@@ -159,12 +160,12 @@ private Q_SLOTS:
         Backdrop backdrop;
         backdrop.setGeometry(0, 100, 1200, 800);
         backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
         // And one above it, where the island's notices are seen.
         Backdrop sky;
         sky.setGeometry(screen.x(), screen.y(), screen.width(), 100);
         sky.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&sky));
+        QVERIFY(QTest::qWaitForWindowExposed(&sky, patience));
         pointTo(300, 300);
         QVERIFY(action("shelfPalette"));
         QVERIFY(QTest::qWaitFor([&] { return !X11Tools::windowNamed(QStringLiteral("Ablage")).isEmpty(); }, settle));
@@ -192,7 +193,7 @@ private Q_SLOTS:
         Backdrop source;
         source.setGeometry(700, 500, 300, 200);
         source.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&source));
+        QVERIFY(QTest::qWaitForWindowExposed(&source, patience));
         pointTo(850, 600);
         QTest::qWait(200);
         const QPoint drop = at.center() + QPoint(0, 40);

@@ -178,7 +178,7 @@ private:
     {
         backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
         backdrop.show();
-        return QTest::qWaitForWindowExposed(&backdrop);
+        return QTest::qWaitForWindowExposed(&backdrop, patience);
     }
     bool openShown() { return openIslandAt(grab()); }
     /// Waits until the island shows open (or closed). The first picture that
@@ -280,7 +280,7 @@ private Q_SLOTS:
         Backdrop below;
         below.setGeometry(screen.x(), screen.y(), screen.width(), 600);
         below.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&below));
+        QVERIFY(QTest::qWaitForWindowExposed(&below, patience));
         // The island stays above a window that was raised after it.
         below.raise();
         QTest::qWait(300);
@@ -482,7 +482,7 @@ private Q_SLOTS:
         Backdrop source;
         source.setGeometry(screen.x(), screen.y() + 300, 400, 300);
         source.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&source));
+        QVERIFY(QTest::qWaitForWindowExposed(&source, patience));
         QTemporaryDir files;
         const QString path = files.filePath(QStringLiteral("bericht.txt"));
         QFile f(path);
@@ -647,7 +647,7 @@ private Q_SLOTS:
         Backdrop source;
         source.setGeometry(screen.x(), screen.y() + 300, 400, 300);
         source.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&source));
+        QVERIFY(QTest::qWaitForWindowExposed(&source, patience));
         pointTo(screen.x() + 200, screen.y() + 450);
         QTest::qWait(200);
         // The hand goes on to the shelf zone once the island has opened
@@ -720,7 +720,7 @@ private Q_SLOTS:
         DropTarget target;
         target.setGeometry(screen.center().x() - 150, screen.y() + 420, 300, 200);
         target.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&target));
+        QVERIFY(QTest::qWaitForWindowExposed(&target, patience));
         pointTo(itemAt.x(), itemAt.y() - 10);
         QTest::qWait(300);
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});

@@ -100,7 +100,7 @@ private Q_SLOTS:
         Backdrop backdrop;
         backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
         backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
         pointTo(screen.center().x(), 0);
         // Opening shows the tile, which loads the calendar; the store starts
         // on the bus at that first request.
@@ -148,7 +148,7 @@ private Q_SLOTS:
         Backdrop backdrop;
         backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
         backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
         pointTo(screen.center().x(), 800);
         const QRect leftWing(372 - 176, 0, 92, 24), rightWing(372 + 84, 0, 92, 24);
         const QColor accent = IslandPalette::notch().accent;

@@ -240,7 +240,7 @@ private Q_SLOTS:
         Backdrop backdrop;
         backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
         backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
 
         // Another page first, so the click below has to choose "Start".
         QVERIFY(openOver(backdrop, screen, [this] { return openShown(); }));

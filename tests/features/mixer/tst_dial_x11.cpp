@@ -80,7 +80,7 @@ private Q_SLOTS:
         // Not the whole screen: the window manager would raise it as full-screen.
         backdrop.setGeometry(screen.left(), screen.top(), 600, screen.height() - 40);
         backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
         QTest::qWait(200);
 
         pointTo(screen.left(), tab.center().y());

@@ -215,7 +215,7 @@ private Q_SLOTS:
         Backdrop backdrop;
         backdrop.setGeometry(m_screen.x(), m_screen.y(), m_screen.width(), 300);
         backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
         pointTo(QPoint(m_screen.center().x(), 800));
         QVERIFY(start());
         // Nobody points at it: the island opens by itself, dark over the backdrop.

@@ -170,7 +170,7 @@ private Q_SLOTS:
         shown.setPixmap(QPixmap::fromImage(text));
         shown.setGeometry(screen.x() + 40, screen.bottom() - 200, text.width(), text.height());
         shown.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        QVERIFY(QTest::qWaitForWindowExposed(&shown, patience));
 
         QString settings = windowsNamed(QStringLiteral("Text und QR erkennen")).value(0);
         if (settings.isEmpty()) {

@@ -132,7 +132,7 @@ private Q_SLOTS:
         dialog->setWindowTitle(QStringLiteral("Dialog"));
         dialog->setGeometry(100, 600, 200, 100);
         dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(own));
+        QVERIFY(QTest::qWaitForWindowExposed(own, patience));
         QVERIFY(waitFor([] { return !frameOf(QStringLiteral("Fenster A")).isEmpty() && !frameOf(QStringLiteral("Fenster B")).isEmpty(); }, patience));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -137,11 +137,11 @@ private Q_SLOTS:
         Plain backdrop;
         backdrop.setGeometry(m_screen.x(), m_screen.y(), m_screen.width(), 320);
         backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
         Plain source;
         source.setGeometry(m_screen.x(), m_screen.y() + 400, 400, 300);
         source.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&source));
+        QVERIFY(QTest::qWaitForWindowExposed(&source, patience));
         QTemporaryDir files;
         const QString photo = files.filePath(QStringLiteral("Foto.jpg"));
         QVERIFY(makePhoto(photo));

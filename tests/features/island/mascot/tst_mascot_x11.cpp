@@ -61,7 +61,7 @@ private Q_SLOTS:
         Backdrop backdrop;
         backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 320);
         backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
         // Where the face can show: the middle below the notch.
         const QRect below(372 - 40, 20, 80, 70);
         auto pinkBox = [&](const QImage& image) {
@@ -124,7 +124,7 @@ private Q_SLOTS:
         Backdrop backdrop;
         backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 320);
         backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
         // A click on the pill opens the island with the keyboard: it stays
         // open while the pointer goes to the mascot.
         pointTo(screen.center().x(), 15);

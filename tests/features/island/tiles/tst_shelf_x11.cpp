@@ -49,7 +49,7 @@ private Q_SLOTS:
         Backdrop source;
         source.setGeometry(screen.x() + 100, screen.y() + 400, 400, 300);
         source.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&source));
+        QVERIFY(QTest::qWaitForWindowExposed(&source, patience));
         // A click on the notch opens the island with the keyboard: it stays
         // open while the pointer goes back to the file.
         clickAt(QPoint(screen.center().x(), 2));
