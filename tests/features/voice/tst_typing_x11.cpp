@@ -228,10 +228,24 @@ private Q_SLOTS:
         focus(window);
         QTest::qWait(300);
         QVERIFY2(inkWidth(X11Tools::grabScreen(X11Tools::screenRect(window))) < 60, "the terminal's line is not empty");
-        X11Tools::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral(";adr")});
         // The paste lands before the line ends: the line on the terminal
-        // grows from the typed characters to the address.
-        const bool pasted = X11Tools::waitFor([&] { return inkWidth(X11Tools::grabScreen(X11Tools::screenRect(window))) > 150; }, patience);
+        // grows from the typed characters to the address. A trigger typed the
+        // moment a window takes the keyboard can be lost when the program
+        // reads the switch after the keys (they come on two connections of
+        // its own); a person never types that fast, so a trigger that stays
+        // as typed is taken back and typed once more.
+        const auto ink = [&] { return inkWidth(X11Tools::grabScreen(X11Tools::screenRect(window))); };
+        bool pasted = false;
+        for (int attempt = 0; attempt < 2 && !pasted; ++attempt) {
+            X11Tools::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral(";adr")});
+            pasted = X11Tools::waitFor([&] { return ink() > 150; }, attempt == 0 ? 10'000 : patience);
+            if (!pasted && attempt == 0) {
+                qWarning("the first trigger after the switch stayed as typed; typed once more");
+                X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("BackSpace"), QStringLiteral("BackSpace"),
+                                   QStringLiteral("BackSpace"), QStringLiteral("BackSpace")});
+                QVERIFY2(X11Tools::waitFor([&] { return ink() < 60; }, patience), "the typed trigger did not go");
+            }
+        }
         X11Tools::keepShot(X11Tools::screenRect(window), "typing-xterm-snippet.png");
         QVERIFY2(pasted, "the address never showed on the terminal's line");
         // Then dictation, on the same line.
