@@ -51,7 +51,10 @@ public:
         /// When the application never reads the text, the contents return anyway.
         int giveUpMs = 3000;
         /// The longest reading the clipboard may take; past it nothing is typed.
-        int readLimitMs = 1000;
+        /// Saving a selection another program holds (a terminal's, xclip's)
+        /// asks it once per format: on a busy computer a second was too
+        /// little, and the text the user asked for was refused.
+        int readLimitMs = 3000;
         /// The most bytes of all formats together that are saved; past it nothing is typed.
         qint64 readCap = 64 * 1024 * 1024;
     };
