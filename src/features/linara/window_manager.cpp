@@ -373,8 +373,8 @@ void WindowManager::load()
               .arg(where);
     qCWarning(lcLinara) << "layouts file partly unreadable:" << decoded.skipped << "layouts skipped";
     setLastMessage(text);
-    // The island may not be up yet at start; the notice waits a moment.
-    QTimer::singleShot(1500, this, [text] { toast("exclamationmark.triangle", text, true, 8); });
+    // Asked for at start, the island shows it once its window is there.
+    toast("exclamationmark.triangle", text, true, 8);
 }
 
 void WindowManager::persist()

@@ -232,8 +232,11 @@ private Q_SLOTS:
         const QStringList aside = QDir(m_dir.path()).entryList({QStringLiteral("layouts.json.unreadable-*")});
         QCOMPARE(aside.size(), 1);
         QVERIFY(!QFile::exists(layoutsPath()));
-        QTRY_VERIFY(!m_toasts.isEmpty());
+        // Handed to the island at once; the island keeps it until its window
+        // is on the screen.
+        QCOMPARE(m_toasts.size(), 1);
         QVERIFY(m_toasts.last().warm);
+        QCOMPARE(m_toasts.last().text, wm.lastMessageText());
         // The next save writes the good layout, and the damaged copy stays.
         m_ws->add(QStringLiteral("Editor"), QStringLiteral("a"), QRect(0, 0, 100, 100));
         wm.saveLayout(QStringLiteral("Neu"));
