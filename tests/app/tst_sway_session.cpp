@@ -29,6 +29,7 @@
 #include <QTest>
 
 #include <pwd.h>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -284,8 +285,10 @@ private Q_SLOTS:
         {
             Defaults suite(Prefs::suiteName());
             // The fields the clicks go into: Today's task field and note,
-            // the quick note tile on the tools page, the assistant's question.
-            setUpUser(suite, {QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("assistant"), QStringLiteral("screenshots")});
+            // the quick note tile on the tools page, the assistant's question;
+            // the screenshots and the edge dial for what this session lacks.
+            setUpUser(suite, {QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("assistant"), QStringLiteral("screenshots"),
+                              QStringLiteral("dial")});
             onlyTiles(suite, {QStringLiteral("quickNote")});
             for (const char* flag : {"modules.assistantMigrated", "modules.screenshotsMigrated", "modules.downloadsMigrated"})
                 suite.set(QString::fromLatin1(flag), true);
@@ -470,12 +473,13 @@ private Q_SLOTS:
         QCOMPARE(typedIntoTerminal(), before + QStringLiteral("danach\n"));
     }
 
-    void failedAreaCaptureRightAfterTheStartSaysWhy()
+    void aFreshStartSaysWhatThisSessionLacks()
     {
         // The program just started, its island barely on the screen, and the
         // area capture asked for at once (a shortcut pressed while the login
-        // comes up). This session has no screenshot portal that answers: the
-        // user reads that the screenshot failed, and why.
+        // comes up). This session has no screenshot portal that answers, no
+        // global shortcuts and no pointer at the screen's edge: the user
+        // reads each, one after the other, the screenshot's with its reason.
         m_app.terminate();
         QVERIFY(m_app.waitForFinished(patience));
         QVERIFY(X11Tools::waitFor([this] { return island().isEmpty(); }, patience));
@@ -483,20 +487,23 @@ private Q_SLOTS:
         QVERIFY(m_app.waitForStarted());
         QVERIFY(X11Tools::waitFor([this] { return !island().isEmpty(); }, patience));
         action(QStringLiteral("captureArea"));
-        QString told;
-        const auto notice = [&] {
+        const QString dial = QStringLiteral("Der Rand-Regler braucht eine X11-Sitzung.");
+        QStringList said;
+        QString screenshot;
+        const auto allRead = [&] {
             for (const AtSpi::Node& n : AtSpi::showingIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"))) {
-                if (n.name.startsWith(QStringLiteral("Bildschirmfoto"))) {
-                    told = n.name;
-                    return true;
-                }
+                if (n.name.isEmpty() || said.contains(n.name))
+                    continue;
+                said << n.name;
+                if (n.name.startsWith(QStringLiteral("Bildschirmfoto")))
+                    screenshot = n.name;
             }
-            return false;
+            return !screenshot.isEmpty() && said.contains(dial)
+                && std::any_of(said.cbegin(), said.cend(), [](const QString& t) { return t.contains(QStringLiteral("globalen Kurzbefehle")); });
         };
-        QVERIFY2(X11Tools::waitFor(notice, 40000), "no notice of the failed screenshot");
+        QVERIFY2(X11Tools::waitFor(allRead, 60000), qPrintable(said.join(QStringLiteral(" | "))));
         // A reason, not the bare failure.
-        qInfo().noquote() << "the user reads:" << told;
-        QVERIFY2(told != QStringLiteral("Bildschirmfoto fehlgeschlagen") && told.size() > 40, qPrintable(told));
+        QVERIFY2(screenshot != QStringLiteral("Bildschirmfoto fehlgeschlagen") && screenshot.size() > 40, qPrintable(screenshot));
     }
 };
 
