@@ -153,8 +153,13 @@ private Q_SLOTS:
         QTRY_COMPARE(take.partials.size(), 4);
         take.recognizer->cancel();
         take.recognizer->feed(sound(true));
-        QTest::qWait(200);
-        QCOMPARE(take.partials.size(), 4);
+        // A take after it, on a connection of its own: its first words come
+        // after any the cancelled one could still have given.
+        take.recognizer->start(QStringLiteral("de-CH"));
+        take.recognizer->feed(sound(true));
+        QTRY_COMPARE(take.partials.size(), 5);
+        QCOMPARE(take.texts(take.partials).mid(3), (QStringList{"hallo", "hallo"}));
+        take.recognizer->cancel();
         QCOMPARE(take.finished.size(), 1);
         QCOMPARE(take.failed.size(), 0);
     }
