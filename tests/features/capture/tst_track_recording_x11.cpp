@@ -93,7 +93,7 @@ class TstTrackRecordingX11 final : public QObject {
         X11Tools::xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), settings, QStringLiteral("0"), QStringLiteral("0")});
         // Clicks land where the layout at that size puts the controls once
         // the window has the size and its picture is at rest.
-        const bool sized = waitFor([&] { return screenRect(settings) == QRect(QPoint(0, 0), m_window); });
+        const bool sized = waitFor([&] { return screenRect(settings).size() == m_window; });
         *frame = screenRect(settings);
         X11Tools::settled([frame] { return X11Tools::grabScreen(*frame); });
         return sized;
