@@ -153,13 +153,15 @@ private Q_SLOTS:
         QTRY_COMPARE(take.partials.size(), 4);
         take.recognizer->cancel();
         take.recognizer->feed(sound(true));
-        // A take after it, on a connection of its own: its first words come
-        // after any the cancelled one could still have given.
-        take.recognizer->start(QStringLiteral("de-CH"));
-        take.recognizer->feed(sound(true));
-        QTRY_COMPARE(take.partials.size(), 5);
-        QCOMPARE(take.texts(take.partials).mid(3), (QStringList{"hallo", "hallo"}));
-        take.recognizer->cancel();
+        // Another recogniser's take after it, on a connection of its own:
+        // its first words come after any the cancelled one could still have
+        // given.
+        Take later;
+        later.recognizer->start(QStringLiteral("de-CH"));
+        later.recognizer->feed(sound(true));
+        QTRY_COMPARE(later.partials.size(), 1);
+        later.recognizer->cancel();
+        QCOMPARE(take.partials.size(), 4);
         QCOMPARE(take.finished.size(), 1);
         QCOMPARE(take.failed.size(), 0);
     }

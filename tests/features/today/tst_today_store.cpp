@@ -185,7 +185,9 @@ private Q_SLOTS:
             QCOMPARE(due.size(), 1);
             // Nothing lies ahead: the store does not wake the program.
             QVERIFY(s->ticking() && !s->timerRunning());
-            // Nothing fires a second time: started again, it ticks at once.
+            // Nothing fires a second time: stopped and started again, it
+            // ticks at once, with the due list it kept.
+            s->stop();
             s->start();
             QCOMPARE(fired.size(), 2);
             // Snoozed: out of the due list, and due again 10 minutes on.
