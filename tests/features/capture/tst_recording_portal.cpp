@@ -365,7 +365,14 @@ class TstRecordingPortal final : public QObject {
     /// only to a linked consumer), at most 20 s.
     bool waitForPictures(int before)
     {
-        return X11Tools::waitFor([&] { return m_source->sent() > before + 1; }, 20000);
+        return X11Tools::waitFor([&] { return m_source->sent() > before + 1; }, patience);
+    }
+    /// Returns once the stream has carried so many more pictures (four come
+    /// a second), however slowly a loaded machine takes them.
+    bool recordPictures(int count)
+    {
+        const int from = m_source->sent();
+        return X11Tools::waitFor([&] { return m_source->sent() >= from + count; }, patience);
     }
 
     void toggle() { QVERIFY(toggleRecording(m_app.processEnvironment())); }
@@ -460,9 +467,9 @@ private Q_SLOTS:
         const int before = m_source->sent();
         toggle();
         QVERIFY2(waitForPictures(before), m_appLog.constData());
-        QTest::qWait(1000);
+        QVERIFY2(recordPictures(4), "the stream stopped while red");
         m_colour = qRgb(20, 190, 40);
-        QTest::qWait(1200);
+        QVERIFY2(recordPictures(5), "the stream stopped while green");
         toggle();
         const int pictures = m_source->sent() - before;
         QVERIFY2(X11Tools::waitFor([this] { return movies().size() == 1; }, patience), m_appLog.constData());
@@ -509,7 +516,7 @@ private Q_SLOTS:
         const int before = m_source->sent();
         toggle();
         QVERIFY2(waitForPictures(before), m_appLog.constData());
-        QTest::qWait(500);
+        QVERIFY(recordPictures(2));
         toggle();
         QVERIFY(X11Tools::waitFor([this] { return movies().size() == 2 && hidden().isEmpty(); }, patience));
         QCOMPARE(m_portal.selected.size(), 2);
@@ -522,7 +529,7 @@ private Q_SLOTS:
         const qsizetype kept = movies().size();
         toggle();
         QVERIFY2(waitForPictures(before), m_appLog.constData());
-        QTest::qWait(600);
+        QVERIFY(recordPictures(2));
         m_portal.closeSession();
         // What was recorded is still saved, and the program says why it stopped.
         QVERIFY2(X11Tools::waitFor([&] { return movies().size() == kept + 1 && hidden().isEmpty(); }, patience),

@@ -2,6 +2,7 @@
 // what the user is told, and which late reports still count.
 
 #include "features/capture/screen_recorder.h"
+#include "queued_before.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -148,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(m_toasts.size(), 2);
         // A second report of the same output changes nothing.
         m_openings.first().events.finished(broken());
-        QTest::qWait(20);
+        QVERIFY(queuedBeforeRan());
         QCOMPARE(m_toasts.size(), 2);
     }
 
@@ -209,7 +210,7 @@ private Q_SLOTS:
         r.start();
         r.start();
         r.toggle(); // decided later: still starting, so it neither stops nor restarts
-        QTest::qWait(20);
+        QVERIFY(queuedBeforeRan());
         QCOMPARE(m_openings.size(), 1);
         QVERIFY(r.isStarting());
         m_openings.first().ready(std::make_unique<FakeStream>(&m_stops));
@@ -230,7 +231,7 @@ private Q_SLOTS:
         QCOMPARE(texts(), QStringList{QStringLiteral("Aufnahme liess sich nicht starten")});
         // The failed start's writer reports its end: nothing is left of the attempt.
         m_openings.first().events.finished(broken());
-        QTest::qWait(20);
+        QVERIFY(queuedBeforeRan());
         QCOMPARE(m_toasts.size(), 1);
 
         m_displays.clear();

@@ -53,7 +53,7 @@ std::optional<QByteArray> xclipRead(const QString& target = QStringLiteral("UTF8
     p.start(xclip(), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"), target});
     QEventLoop loop;
     QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(patience, &loop, &QEventLoop::quit);
     if (p.state() != QProcess::NotRunning)
         loop.exec();
     if (p.state() != QProcess::NotRunning || p.exitCode() != 0)
@@ -183,9 +183,12 @@ private Q_SLOTS:
         std::unique_ptr<QSignalSpy> spy(changes());
         QCOMPARE(f->history->copy(item), ClipboardHistory::CopyResult::copied);
         QCOMPARE(xclipRead(), std::optional<QByteArray>(QByteArray("Grüsse aus dem Terminal")));
-        QTest::qWait(300);
-        QVERIFY(spy->isEmpty());
-        QCOMPARE(f->history->list().items.first().text, QStringLiteral("etwas anderes"));
+        // The server reports the history's own write before the next copy;
+        // once that copy is in, the write would have been seen by then.
+        xclipCopy("zuletzt");
+        QTRY_COMPARE_WITH_TIMEOUT(firstText(), QStringLiteral("zuletzt"), patience);
+        QCOMPARE(spy->size(), 1);
+        QCOMPARE(f->history->list().items.at(1).text, QStringLiteral("etwas anderes"));
     }
 
     void aCopyRightAfterAnotherProgramsTakes()
