@@ -86,9 +86,17 @@ struct TraySession {
     bool pick(int fromBottom)
     {
         using namespace X11Tools;
+        // A right click the icon's window gets while the panel still lays it
+        // out is lost; it is clicked again (where the icon now is) until a
+        // menu shows, never while one is showing.
         const QStringList before = programWindows();
-        clickAt(icon.center(), 3);
-        const QString menu = newProgramWindow(before);
+        QString menu;
+        waitFor([&] {
+            findIcon();
+            clickAt(icon.center(), 3);
+            menu = newProgramWindow(before, 5000);
+            return !menu.isEmpty();
+        });
         if (menu.isEmpty()) {
             qInfo("no tray menu appeared");
             return false;
