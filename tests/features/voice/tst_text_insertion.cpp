@@ -124,7 +124,8 @@ private Q_SLOTS:
         QCOMPARE(paste(), QStringLiteral("zwei"));
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(held(), userCopy);
-        QTest::qWait(100);
+        // Nothing is left in hand that could finish a second time.
+        QVERIFY(!m_insertion->busy());
         QCOMPARE(finished.size(), 1);
     }
 
