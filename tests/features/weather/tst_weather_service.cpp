@@ -40,13 +40,17 @@ private:
 
     /// Sends a request of the test's own through the same transfers after
     /// whatever the service sent, and waits for its answer: a request the
-    /// service made before it has reached the server by then. The count of
-    /// the service's requests the server saw, or -1 when no answer came.
-    qsizetype askedBehind()
+    /// service made before it has reached the server by then. Named for a
+    /// city, it is answered as that city's search is (with its delay). The
+    /// count of the service's requests the server saw, or -1 when no answer
+    /// came.
+    qsizetype askedBehind(const QString& city = QString())
     {
         bool back = false;
         Http::Request request;
         request.url = server->url(QStringLiteral("/barrier"));
+        if (!city.isEmpty())
+            request.url.setQuery(QUrlQuery{{QStringLiteral("name"), city}});
         const Http::Call call = Http::send(request, this, [&back](const Http::Reply&) { back = true; });
         if (!QTest::qWaitFor([&back] { return back; }, 30'000))
             return -1;
@@ -155,12 +159,22 @@ private Q_SLOTS:
         weather->refresh(true);
         Prefs::shared().setWeatherCity(QStringLiteral("Nirgendwo"));
         weather->refresh(true);
-        QTest::qWait(600);
+        const auto forecasts = [this] {
+            return std::count_if(server->requests.begin(), server->requests.end(),
+                                 [](const QByteArray& head) { return head.startsWith("GET /v1/forecast"); });
+        };
+        const qsizetype forecastsBefore = forecasts();
+        // An answer with the same delay, asked after the earlier city's, is
+        // back once that one has gone out; a forecast it would have led to
+        // has been asked by the time a further answer is back.
+        QVERIFY(askedBehind(QStringLiteral("Zürich")) >= 0);
+        QVERIFY(askedBehind() >= 0);
+        QCOMPARE(forecasts(), forecastsBefore);
         QVERIFY(!weather->current());
         QVERIFY(weather->error());
 
         // An empty city clears both and asks nothing.
-        const qsizetype asked = server->requests.size();
+        const qsizetype asked = askedBehind();
         Prefs::shared().setWeatherCity(QStringLiteral("   "));
         weather->refresh(true);
         QVERIFY(!weather->current());
