@@ -1,4 +1,5 @@
 #include "core/app_relaunch.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,8 +70,8 @@ void TestAppRelaunch::startsOnlyAfterTheOldProcessAndThenRemoves()
     QVERIFY(QFile::exists(doomed)); // removed only after the start
     old.kill();
     QVERIFY(old.waitForFinished(3000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(doomed), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), patience);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(doomed), patience);
     QVERIFY(QFile::exists(app));
 }
 

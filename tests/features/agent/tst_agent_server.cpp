@@ -1,5 +1,6 @@
 #include "core/unix_socket.h"
 #include "features/agent/service/agent_server.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -669,7 +670,7 @@ void TestAgentServer::silentClientsCannotTakeTheDescriptors()
     // Accepted before its line came, the real one may have pushed out one more.
     QVERIFY(server.readingCount() <= AgentServer::mostReading);
     // After their 5 s the silent ones are dropped.
-    QTRY_COMPARE_WITH_TIMEOUT(server.readingCount(), 0, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.readingCount(), 0, patience);
     for (int s : silent)
         UnixSocket::close(s);
 }
@@ -730,7 +731,7 @@ void TestAgentServer::removedSocketFileIsBoundAgain()
             plain.close();
             QVERIFY(::rename(plainPath.toUtf8().constData(), socketPath().toUtf8().constData()) == 0);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(UnixSocket::connect(socketPath(), 1) >= 0, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(UnixSocket::connect(socketPath(), 1) >= 0, patience);
         const int fd = UnixSocket::connect(socketPath(), 2);
         QVERIFY(UnixSocket::writeLine(fd, requestLine(false, QString::number(round))));
         UnixSocket::close(fd);
@@ -759,7 +760,7 @@ void TestAgentServer::replacedByAnotherListenerIsReported()
     QVERIFY(::rename(otherPath.toUtf8().constData(), socketPath().toUtf8().constData()) == 0);
     struct stat before;
     QVERIFY(::stat(socketPath().toUtf8().constData(), &before) == 0);
-    QTRY_COMPARE_WITH_TIMEOUT(lost, 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(lost, 1, patience);
     QVERIFY(!server.isListening());
     server.stop();
     struct stat after;

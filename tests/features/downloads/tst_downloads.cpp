@@ -6,6 +6,7 @@
 #include "features/downloads/instagram_login.h"
 #include "features/downloads/service/sign_in_files.h"
 #include "support/local_http_server.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -397,12 +398,12 @@ private slots:
         qputenv("FAKE_YTDLP_PIDS", dir.filePath("pid").toUtf8());
         DownloadItem* item = store->start(QUrl("https://vimeo.com/child"), DownloadFormat::video);
         QTRY_COMPARE_WITH_TIMEOUT(item->state().kind, Kind::loading, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!read(dir.filePath("pid")).trimmed().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!read(dir.filePath("pid")).trimmed().isEmpty(), patience);
         const pid_t child = read(dir.filePath("pid")).trimmed().toInt();
         store->cancel(item);
         QCOMPARE(item->state().kind, Kind::cancelled);
-        QTRY_VERIFY_WITH_TIMEOUT(::kill(child, 0) != 0, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(entries(), QStringList(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(child, 0) != 0, patience);
+        QTRY_COMPARE_WITH_TIMEOUT(entries(), QStringList(), patience);
         QVERIFY(toasts.isEmpty());
         qunsetenv("FAKE_YTDLP_PIDS");
     }

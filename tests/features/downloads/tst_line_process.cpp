@@ -1,4 +1,5 @@
 #include "features/downloads/service/line_process.h"
+#include "support/patience.h"
 
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -139,7 +140,7 @@ private slots:
         QCOMPARE(d.lines, QStringList{"bereit"});
         QCOMPARE(d.status, 128 + SIGTERM);
         QVERIFY(!process->isRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(::kill(child, 0) != 0, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(child, 0) != 0, patience);
     }
 
     void missingProgramNeverCallsBack()

@@ -11,6 +11,7 @@
 #include "features/notion/service/notion_service.h"
 #include "features/today/today_store.h"
 #include "platform/fake/fake_keychain.h"
+#include "support/patience.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,7 +71,7 @@ class TestNotionService final : public QObject {
     {
         bool finished = false;
         op([&finished] { finished = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(finished, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, patience);
     }
 
     std::optional<qint64> pull()
@@ -81,7 +82,7 @@ class TestNotionService final : public QObject {
             result = n;
             finished = true;
         });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(finished, 5000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(finished, patience); }();
         return result;
     }
 

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <QUrlQuery>
 
@@ -261,7 +262,10 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!music->cover().isNull(), patience);
             QCOMPARE(*music->coverColor(), QColor(100, 0, 50));
         } else {
-            QTest::qWait(300);
+            // The cover is refused at once or decoded on the pool: once the
+            // pool is idle and what it sent back is delivered, it has been judged.
+            QVERIFY2(QThreadPool::globalInstance()->waitForDone(30'000), "a cover was still being decoded");
+            QCoreApplication::sendPostedEvents();
             QVERIFY(music->cover().isNull());
             QVERIFY(!music->coverColor());
         }
