@@ -281,17 +281,23 @@ private Q_SLOTS:
         shoot(frame.get(), "panel_busy.png");
         model.setShowTools(false);
 
-        model.setBusy(false);
-        model.setResults(urls(dir.path(), {"Foto (Web).jpg"}));
-        QCOMPARE(panel->mode(), Mode::result);
-        QCOMPARE(label(panel, "zeruMessage")->text(), QStringLiteral("Fertig: Foto (Web).jpg"));
-        // Without KDE Connect nothing can be sent: no AirDrop button that always fails.
-        // Without the tool the panel's question is answered by a queued call;
-        // the same question asked now is answered after it.
-        QVERIFY(QStandardPaths::findExecutable(QStringLiteral("kdeconnect-cli")).isEmpty());
-        bool answered = false;
-        Shelf::airDropReachable(this, [&answered](bool) { answered = true; });
-        QTRY_VERIFY2_WITH_TIMEOUT(answered, "the question for a device in reach was never answered", 10'000);
+        // Without KDE Connect (nothing on the path) nothing can be sent: no
+        // AirDrop button that always fails. Without the tool the panel's
+        // question is answered by a queued call; the same question asked
+        // after it is answered after it.
+        {
+            QTemporaryDir nothing;
+            const QByteArray path = qgetenv("PATH");
+            qputenv("PATH", QFile::encodeName(nothing.path()));
+            model.setBusy(false);
+            model.setResults(urls(dir.path(), {"Foto (Web).jpg"}));
+            QCOMPARE(panel->mode(), Mode::result);
+            QCOMPARE(label(panel, "zeruMessage")->text(), QStringLiteral("Fertig: Foto (Web).jpg"));
+            bool answered = false;
+            Shelf::airDropReachable(this, [&answered](bool) { answered = true; });
+            QTRY_VERIFY2_WITH_TIMEOUT(answered, "the question for a device in reach was never answered", 10'000);
+            qputenv("PATH", path);
+        }
         QCOMPARE(buttonTitles(panel), (QStringList{"Im Dateimanager zeigen", "Fertig"}));
         {
             // With a paired phone in reach (KDE Connect answering), new results offer it.
