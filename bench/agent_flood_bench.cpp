@@ -33,6 +33,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -45,11 +46,14 @@ const QByteArray event = R"({"session_id":"flood","hook_event_name":"PostToolUse
 std::atomic<bool> g_stop{false};
 
 /// The flooding process: `count` idle connections, each one the server
-/// closes replaced at once.
-int flood(const QString& path, int count)
+/// closes replaced at once; the file at `marker` once all are made.
+int flood(const QString& path, int count, const std::string& marker)
 {
     std::signal(SIGTERM, [](int) { g_stop = true; });
-    holdIdleClients(path, count, g_stop);
+    std::atomic<int> made{0};
+    std::thread mark = Bench::markWhenMade(marker, made, count, g_stop);
+    holdIdleClients(path, count, g_stop, &made);
+    mark.join();
     return 0;
 }
 
@@ -102,8 +106,8 @@ void serve(int ms)
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "flood") == 0)
-        return flood(QString::fromUtf8(argv[2]), std::atoi(argv[3]));
+    if (argc == 5 && std::strcmp(argv[1], "flood") == 0)
+        return flood(QString::fromUtf8(argv[2]), std::atoi(argv[3]), argv[4]);
 
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
@@ -152,10 +156,14 @@ int main(int argc, char** argv)
             quiet.push_back(hookCall(hook, input));
             QCoreApplication::processEvents();
         }
-        const pid_t flooder = Bench::spawn({self, "flood", socketPath.toStdString(), std::to_string(connections)});
+        const std::string made = data.filePath(QStringLiteral("flood-made")).toStdString();
+        ::unlink(made.c_str());
+        const pid_t flooder =
+            Bench::spawn({self, "flood", socketPath.toStdString(), std::to_string(connections), made});
         // Until the flooder has made all its connections (each one the
         // server drops comes back at once).
-        serve(1500);
+        if (!Bench::waitForFile(made, 60'000, serve))
+            std::printf("  round %d: the flooder had not made its %d connections within 60 s\n", r + 1, connections);
         std::vector<double> round;
         for (int i = 0; i < callsPerRound; ++i) {
             const double ms = hookCall(hook, input);

@@ -4,6 +4,7 @@
 // timing with the steady clock.
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -70,6 +71,36 @@ inline void end(pid_t pid)
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+}
+
+/// A flooding child's word to its parent: a thread that writes an empty
+/// file at `path` once `made` connections reach `count` (nothing when `stop`
+/// comes first). The caller joins it.
+inline std::thread markWhenMade(const std::string& path, const std::atomic<int>& made, int count,
+                                const std::atomic<bool>& stop)
+{
+    return std::thread([path, &made, count, &stop] {
+        while (!stop && made < count)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (stop)
+            return;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    });
+}
+
+/// Whether a file appears at `path` within `ms`; `serve(ms)` runs between looks.
+template<typename Serve>
+inline bool waitForFile(const std::string& path, int ms, Serve serve)
+{
+    const Clock::time_point start = Clock::now();
+    while (::access(path.c_str(), F_OK) != 0) {
+        if (msSince(start) > ms)
+            return false;
+        serve(20);
+    }
+    return true;
 }
 
 /// One finished run of a program: wall time, its CPU time and peak memory as

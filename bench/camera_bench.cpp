@@ -29,6 +29,7 @@
 #include "platform/v4l2/camera_source_v4l2.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -112,6 +113,28 @@ void wait(int ms)
     loop.exec();
 }
 
+/// Whether every child of this process has ended and been collected within
+/// `ms` (a child not yet collected is still listed), the event loop running.
+bool childrenCollected(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const auto none = [] {
+        for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile file(QStringLiteral("/proc/self/task/%1/children").arg(task));
+            if (file.open(QIODevice::ReadOnly) && !file.readAll().trimmed().isEmpty())
+                return false;
+        }
+        return true;
+    };
+    while (!none()) {
+        if (clock.elapsed() > ms)
+            return false;
+        wait(20);
+    }
+    return true;
+}
+
 struct Measured {
     double cpu = 0;
     double wall = 0;
@@ -146,7 +169,8 @@ Measured ours(CameraSource* source, const QString& device, const std::function<v
     const double self = usage(RUSAGE_SELF) - selfBefore;
     camera.stop();
     // A tool's time counts once it has ended and been collected.
-    wait(1500);
+    if (!childrenCollected(10'000))
+        std::printf("camera: the camera's tool had not ended 10 s after the stop; its time is left out\n");
     m.cpu = self + usage(RUSAGE_CHILDREN) - childrenBefore;
     return m;
 }

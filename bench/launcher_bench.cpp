@@ -87,23 +87,43 @@ public:
     }
     /// Milliseconds from `t0` to the mapping of a window whose name holds
     /// `title` (any window when empty); -1 after 5 s.
-    double mapped(Clock::time_point t0, const QByteArray& title)
+    double mapped(Clock::time_point t0, const QByteArray& title) { return seen(XCB_MAP_NOTIFY, t0, title); }
+    /// Whether a window whose name holds `title` was unmapped within 5 s.
+    bool unmapped(const QByteArray& title) { return seen(XCB_UNMAP_NOTIFY, Clock::now(), title) >= 0; }
+    /// Whether a window whose name holds `title` exists (mapped or not)
+    /// within `ms`.
+    bool made(const QByteArray& title, int ms)
+    {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        const Clock::time_point t0 = Clock::now();
+        while (msSince(t0) < ms) {
+            if (holds(m_c, root, title))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+private:
+    /// Milliseconds from `t0` to a map or unmap notice (`type`) of a window
+    /// whose name holds `title` (any window when empty); -1 after 5 s.
+    double seen(uint8_t type, Clock::time_point t0, const QByteArray& title)
     {
         pollfd pfd{xcb_get_file_descriptor(m_c), POLLIN, 0};
         while (msSince(t0) < 5000) {
             ::poll(&pfd, 1, 5);
             while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) {
-                const bool map = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
-                const xcb_window_t w = map ? reinterpret_cast<xcb_map_notify_event_t*>(e)->window : 0;
+                // Both notices carry the window at the same place.
+                const bool match = (e->response_type & 0x7f) == type;
+                const xcb_window_t w = match ? reinterpret_cast<xcb_map_notify_event_t*>(e)->window : 0;
                 std::free(e);
-                if (map && (title.isEmpty() || holds(m_c, w, title)))
+                if (match && (title.isEmpty() || holds(m_c, w, title)))
                     return msSince(t0);
             }
         }
         return -1;
     }
 
-private:
     xcb_connection_t* m_c;
 };
 
@@ -139,10 +159,17 @@ int main(int argc, char** argv)
         suite.set(QStringLiteral("modules"), QStringList{QStringLiteral("appGrid")});
         suite.sync();
     }
-    // Long enough for the start's own work, its deferred part included.
-    const auto startQuellix = [] {
+    // The start's own work has ended, its deferred part included, once the
+    // launcher's window is made (unmapped, while the program idles after its
+    // start). A second more at rest before its memory is read.
+    const auto startQuellix = [&screen] {
         const pid_t pid = spawn({QUELLIX_BIN_DIR "/quellix"});
-        QThread::sleep(4);
+        if (!screen.made("App-Raster", 30'000)) {
+            std::printf("FAIL: the launcher's window was not made within 30 s of the start\n");
+            end(pid);
+            std::exit(1);
+        }
+        QThread::sleep(1);
         return pid;
     };
 
@@ -172,9 +199,13 @@ int main(int argc, char** argv)
             ours.push_back(std::max(0.0, shown - xdotool));
         else
             firsts.push_back(std::max(0.0, shown - xdotool));
+        // A rest with the launcher up, as a user's look; then it must be
+        // gone before the next opening is timed.
         QThread::msleep(300);
+        screen.drain();
         xdotoolRun("Escape");
-        QThread::msleep(400);
+        if (shown >= 0 && !screen.unmapped("App-Raster"))
+            std::printf("  the launcher did not close on Escape within 5 s\n");
     };
     const auto startRofi = [&] {
         screen.drain();

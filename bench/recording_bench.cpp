@@ -46,6 +46,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <sched.h>
 #include <sys/socket.h>
@@ -404,6 +405,26 @@ void print(const char* name, int round, const Run& r, int seconds)
     std::fflush(stdout);
 }
 
+/// Says "shown" on its output the first time the window is exposed.
+class ExposedOnce final : public QObject {
+public:
+    explicit ExposedOnce(QWindow* window) : m_window(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed()) {
+            m_window->removeEventFilter(this);
+            std::printf("shown\n");
+            std::fflush(stdout);
+        }
+        return false;
+    }
+
+private:
+    QWindow* m_window;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -413,10 +434,8 @@ int main(int argc, char** argv)
         FrameCounter picture;
         picture.setGeometry(0, 0, 1920, 1080);
         picture.show();
-        QTimer::singleShot(500, [] {
-            std::printf("shown\n");
-            std::fflush(stdout);
-        });
+        // "shown" once the window manager has put the picture on the screen.
+        ExposedOnce said(picture.windowHandle());
         return app.exec();
     }
     const int seconds = argc > 1 ? qMax(5, atoi(argv[1])) : 20;

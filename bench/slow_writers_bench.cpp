@@ -50,12 +50,16 @@ const QByteArray prompt = R"({"session_id":"slow","hook_event_name":"UserPromptS
 std::atomic<bool> g_stop{false};
 
 /// The writers' process: `count` slow writers on each of the two sockets.
-int flood(const QString& agent, const QString& activate, int count)
+/// The file at `marker` once every writer has connected.
+int flood(const QString& agent, const QString& activate, int count, const std::string& marker)
 {
     std::signal(SIGTERM, [](int) { g_stop = true; });
-    std::thread onActivate([&] { holdSlowWriters(activate, count, g_stop); });
-    holdSlowWriters(agent, count, g_stop);
+    std::atomic<int> made{0};
+    std::thread mark = Bench::markWhenMade(marker, made, 2 * count, g_stop);
+    std::thread onActivate([&] { holdSlowWriters(activate, count, g_stop, &made); });
+    holdSlowWriters(agent, count, g_stop, &made);
     onActivate.join();
+    mark.join();
     return 0;
 }
 
@@ -132,8 +136,8 @@ void print(const char* what, const std::vector<double>& calm, const std::vector<
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], "flood") == 0)
-        return flood(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]), std::atoi(argv[4]));
+    if (argc == 6 && std::strcmp(argv[1], "flood") == 0)
+        return flood(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]), std::atoi(argv[4]), argv[5]);
 
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int writers = argc > 2 ? std::max(1, std::atoi(argv[2])) : 300;
@@ -217,10 +221,17 @@ int main(int argc, char** argv)
     int mostReading = 0;
     for (int r = 0; r < rounds; ++r) {
         measureRound(calm);
+        const std::string made = home.filePath(QStringLiteral("writers-made")).toStdString();
+        ::unlink(made.c_str());
         const pid_t flooder = Bench::spawn(
-            {self, "flood", agentPath.toStdString(), activatePath.toStdString(), std::to_string(writers)});
-        // Until every writer has connected and the program has met them.
-        serve(3000);
+            {self, "flood", agentPath.toStdString(), activatePath.toStdString(), std::to_string(writers), made});
+        // Until every writer has connected and the program has met them
+        // (as many as it reads at once).
+        if (!Bench::waitForFile(made, 60'000, serve))
+            std::printf("  round %d: the writers had not all connected within 60 s\n", r + 1);
+        const int met = std::min(writers, AgentServer::mostReading);
+        for (const auto since = Bench::Clock::now(); server.readingCount() < met && Bench::msSince(since) < 10'000;)
+            serve(20);
         Figures round;
         measureRound(round);
         mostReading = std::max(mostReading, server.readingCount());

@@ -22,6 +22,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -97,8 +98,9 @@ void sampling(int seconds)
     monitor.start();
     idle(seconds * 1000);
     monitor.stop();
-    // A slow pass may still run on its thread: its CPU counts.
-    idle(500);
+    // A slow pass may still run on the pool's thread: its CPU counts once it has ended.
+    if (!QThreadPool::globalInstance()->waitForDone(30'000))
+        std::printf("sampling: a slow pass still ran 30 s after the stop\n");
     const double ours = processCpuMs() - ourStart;
     if (!top.waitForFinished(30000) || top.exitCode() != 0) {
         std::printf("sampling: top did not finish (%s)\n", qPrintable(top.errorString()));

@@ -116,9 +116,25 @@ int main(int argc, char** argv)
     quellix.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     quellix.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
     quellix.waitForStarted();
-    settle(3000);
     edit.activateWindow();
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(edit.winId())});
+    // The program is ready once a trigger typed into the field expands; the
+    // tries until then are not counted.
+    bool ready = false;
+    QElapsedTimer up;
+    up.start();
+    while (!ready && up.elapsed() < 30'000) {
+        edit.clear();
+        settle(900); // past the snippet service's quiet time after its own keys
+        xdotoolType(trigger);
+        ready = timeUntil(edit, [](const QString& now) { return now == trigger; }, text) >= 0;
+    }
+    if (!ready) {
+        std::printf("FAIL: no trigger expanded within 30 s of the start\n");
+        quellix.terminate();
+        quellix.waitForFinished(3000);
+        return 1;
+    }
 
     std::vector<double> snippet, typed;
     int lost = 0;

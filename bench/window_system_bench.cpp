@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -97,6 +98,24 @@ bool waitForClients(X11WindowSystem& ws, int atLeast)
 {
     for (int i = 0; i < 200; ++i) {
         if (ws.clients().size() >= atLeast)
+            return true;
+        QThread::msleep(50);
+        QCoreApplication::processEvents();
+    }
+    return false;
+}
+
+/// Whether every window is viewable (mapped, its parents too) within 10 s.
+bool viewable(xcb_connection_t* c, const std::vector<xcb_window_t>& windows)
+{
+    for (int i = 0; i < 200; ++i) {
+        bool all = true;
+        for (xcb_window_t w : windows) {
+            xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+            all = all && a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(a);
+        }
+        if (all)
             return true;
         QThread::msleep(50);
         QCoreApplication::processEvents();
@@ -274,8 +293,11 @@ int main(int argc, char** argv)
     const WindowSystem::PictureLease pictures = ws.keepPictures();
     auto big = makeWindows(c, 1, 1920, 1080);
     auto tiny = makeWindows(c, 1, 1, 1);
-    waitForClients(ws, before + 2);
-    QThread::msleep(300);
+    // Pictures are taken once both windows are managed and on the screen.
+    if (!waitForClients(ws, before + 2) || !viewable(c, {big.front(), tiny.front()})) {
+        std::printf("FAIL: the windows to picture did not show within 10 s\n");
+        return 1;
+    }
     const auto import = [](quint32 id, const QString& size) {
         return runTool(QStringLiteral("import"), {QStringLiteral("-frame"), QStringLiteral("-window"), QString::number(id),
                                                   QStringLiteral("-resize"), size, QStringLiteral("png:-")});

@@ -1,4 +1,5 @@
 #include "core/run.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -77,7 +78,7 @@ void TestRun::timeoutEndsTheWholeGroup()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const pid_t grandchild = f.readAll().trimmed().toInt();
     QVERIFY(grandchild > 0);
-    QTRY_VERIFY_WITH_TIMEOUT(::kill(grandchild, 0) != 0, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(grandchild, 0) != 0, patience);
 }
 
 void TestRun::noDescriptorLeaks()

@@ -62,11 +62,7 @@ void TestAgentRoad::allowFromTheIsland()
     QVERIFY(pipeRequest(hook));
 
     QTRY_VERIFY_WITH_TIMEOUT(!AgentStore::shared().pending().isEmpty(), patience);
-    bool islandShown = false;
-    for (int i = 0; i < 50 && !islandShown; ++i) {
-        QTest::qWait(100);
-        islandShown = visibleCard() != nullptr;
-    }
+    const bool islandShown = QTest::qWaitFor([] { return visibleCard() != nullptr; }, patience);
     if (!islandShown) {
         hook.kill();
         hook.waitForFinished();

@@ -1,5 +1,6 @@
 #include "core/unix_socket.h"
 #include "features/agent/service/agent_server.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,6 +127,19 @@ private:
                 m_held.append({request, std::move(reply)});
         };
     }
+    /// A request sent after the ones in question and awaited at the handler:
+    /// the server hands requests on in the order it read them, so whatever
+    /// an earlier one would have reached the handler with has come by then.
+    bool passedBehind(const QString& tag)
+    {
+        const int fd = UnixSocket::connect(socketPath(), 5);
+        if (fd < 0 || !UnixSocket::writeLine(fd, requestLine(false, tag)))
+            return false;
+        receive(fd);
+        UnixSocket::close(fd);
+        const QString id = QStringLiteral("ID-") + tag;
+        return QTest::qWaitFor([&] { return !m_seen.isEmpty() && m_seen.last().id == id; }, 10'000);
+    }
 };
 
 void TestAgentServer::init()
@@ -206,8 +220,8 @@ void TestAgentServer::badLinesAreDropped()
     UnixSocket::close(fd);
     QVERIFY(!r.line);
     QVERIFY(r.closedAfter);
-    QTest::qWait(50);
-    QVERIFY(m_seen.isEmpty());
+    QVERIFY2(passedBehind(QStringLiteral("after")), "a good request after the bad one never reached the handler");
+    QCOMPARE(m_seen.size(), 1);
     QCOMPARE(server.waitingCount(), 0);
 }
 
@@ -286,7 +300,7 @@ void TestAgentServer::waitingLimit()
     Received r = receive(over);
     QCOMPARE(r.line, std::optional<QByteArray>(QByteArray(R"({"action":"none"})" "\n")));
     QVERIFY(r.closedAfter);
-    QTest::qWait(50);
+    QVERIFY2(passedBehind(QStringLiteral("behind")), "a request after the 33rd never reached the handler");
     QCOMPARE(m_held.size(), 32);
 
     // Answering one frees its slot for the next.
@@ -656,7 +670,7 @@ void TestAgentServer::silentClientsCannotTakeTheDescriptors()
     // Accepted before its line came, the real one may have pushed out one more.
     QVERIFY(server.readingCount() <= AgentServer::mostReading);
     // After their 5 s the silent ones are dropped.
-    QTRY_COMPARE_WITH_TIMEOUT(server.readingCount(), 0, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.readingCount(), 0, patience);
     for (int s : silent)
         UnixSocket::close(s);
 }
@@ -671,7 +685,8 @@ void TestAgentServer::hangUpIsNoticedAtOnce()
     QTRY_COMPARE(m_held.size(), 1);
     QCOMPARE(server.waitingCount(), 1);
     UnixSocket::close(fd);
-    QTRY_COMPARE_WITH_TIMEOUT(gone, QStringList{QStringLiteral("ID-leaves")}, 1000);
+    // Well before the held timeout of two minutes.
+    QTRY_COMPARE_WITH_TIMEOUT(gone, QStringList{QStringLiteral("ID-leaves")}, 15000);
     QCOMPARE(server.waitingCount(), 0);
     // Its reply function reaches no one now.
     QVERIFY(!m_held[0].reply(HookReply{HookReply::Action::allow}));
@@ -683,7 +698,7 @@ void TestAgentServer::hangUpIsNoticedAtOnce()
     m_held[1].reply(HookReply::none());
     QVERIFY(receive(answered).closedAfter);
     UnixSocket::close(answered);
-    QTest::qWait(100);
+    QVERIFY2(passedBehind(QStringLiteral("behind")), "a request after the answered one never reached the handler");
     QCOMPARE(gone.size(), 1);
 
     // Two held requests never share an id: the second gets "none" at once.
@@ -716,7 +731,7 @@ void TestAgentServer::removedSocketFileIsBoundAgain()
             plain.close();
             QVERIFY(::rename(plainPath.toUtf8().constData(), socketPath().toUtf8().constData()) == 0);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(UnixSocket::connect(socketPath(), 1) >= 0, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(UnixSocket::connect(socketPath(), 1) >= 0, patience);
         const int fd = UnixSocket::connect(socketPath(), 2);
         QVERIFY(UnixSocket::writeLine(fd, requestLine(false, QString::number(round))));
         UnixSocket::close(fd);
@@ -745,7 +760,7 @@ void TestAgentServer::replacedByAnotherListenerIsReported()
     QVERIFY(::rename(otherPath.toUtf8().constData(), socketPath().toUtf8().constData()) == 0);
     struct stat before;
     QVERIFY(::stat(socketPath().toUtf8().constData(), &before) == 0);
-    QTRY_COMPARE_WITH_TIMEOUT(lost, 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(lost, 1, patience);
     QVERIFY(!server.isListening());
     server.stop();
     struct stat after;
@@ -769,8 +784,12 @@ void TestAgentServer::destroyedFromHandler()
         QVERIFY(receive(fd).closedAfter);
         UnixSocket::close(fd);
     }
-    QTest::qSleep(200); // both handler calls are queued by now
-    QTest::qWait(100);
+    // The main thread rests so that the server's thread queues both calls
+    // before the first is handled; a call posted now runs after both.
+    QTest::qSleep(200);
+    bool behind = false;
+    QMetaObject::invokeMethod(this, [&] { behind = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY2_WITH_TIMEOUT(behind, "a call queued after the handler calls never ran", 10'000);
     QCOMPARE(calls, 1);
     QVERIFY(!server);
     QVERIFY(!exists(socketPath()));

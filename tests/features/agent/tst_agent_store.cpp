@@ -1,13 +1,14 @@
 // The agent store: held requests, expiry, files for the next prompt, the
 // history, hook status, and the whole road through the real "quellix --hook".
 
-#include "features/agent/agent_store.h"
-
 #include "core/json_file.h"
+
 #include "core/paths.h"
+#include "features/agent/agent_store.h"
 #include "features/agent/rules/agent_reducer.h"
 #include "features/agent/service/hook_installer.h"
 #include "kit/agent_status.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -228,11 +229,11 @@ private Q_SLOTS:
         QVERIFY(store.serverRunning());
         QProcess hook;
         QVERIFY(startHook(hook, QStringLiteral("events/permission_bash.json")));
-        QTRY_COMPARE_WITH_TIMEOUT(store.pending().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(store.pending().size(), 1, patience);
         const AgentStore::Pending held = store.pending().first();
         hook.kill();
         QVERIFY(hook.waitForFinished(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(store.pending().isEmpty(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(store.pending().isEmpty(), patience);
         QCOMPARE(m_emptied, 1);
         // A late answer reaches no one and changes nothing.
         QVERIFY(!held.respond(HookReply{HookReply::Action::allow}));
@@ -265,7 +266,7 @@ private Q_SLOTS:
             stop.transcriptPath = path;
             store.receive(request(stop, false), Recorder().respond());
         }
-        QTRY_COMPARE_WITH_TIMEOUT(recorded.size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(recorded.size(), 2, patience);
         Recorder asked;
         store.receive(request(fixtureEvent("permission_bash", "after"), true, "A1"), asked.respond());
         QCOMPARE(store.pending().size(), 1);
@@ -572,7 +573,7 @@ private Q_SLOTS:
         QProcess hook;
         QVERIFY(startHook(hook, QStringLiteral("events/permission_bash.json")));
 
-        QTRY_COMPARE_WITH_TIMEOUT(store.pending().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(store.pending().size(), 1, patience);
         QCOMPARE(store.pending().at(0).event.toolName, QStringLiteral("Bash"));
         store.answer(store.pending().at(0), static_cast<HookReply::Action>(action));
         QVERIFY(hook.waitForFinished(5000));
@@ -609,7 +610,7 @@ private Q_SLOTS:
         QProcess hook;
         QVERIFY(startHook(hook, QStringLiteral("events/user_prompt_submit.json")));
         // The event loop must run for the store to receive the request.
-        QTRY_VERIFY_WITH_TIMEOUT(hook.state() == QProcess::NotRunning, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(hook.state() == QProcess::NotRunning, patience);
         QCOMPARE(hook.readAllStandardOutput(),
                  QByteArray(R"({"hookSpecificOutput":{"additionalContext":"Vom Benutzer für diese Nachricht bereitgelegte Dateien:\n/tmp/Skizze.png","hookEventName":"UserPromptSubmit"}})" "\n"));
         QVERIFY(store.filesForClaude().isEmpty());

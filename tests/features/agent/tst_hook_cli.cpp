@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QTemporaryDir>
 
@@ -246,15 +247,21 @@ void TestHookCli::closedOutputStillExitsZero()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(permissionBash);
     file.close();
-    AgentServer server(socketPath(), [](const HookRequest&, HookReplyFunction send) {
-        // Later than the reader's end: "true" has long exited.
-        QTimer::singleShot(300, [send] { send(HookReply{HookReply::Action::allow}); });
-    });
+    // The decision is sent once the reader has closed its end and said so
+    // with a file: the hook's write then has no one to go to.
+    const QString readerGone = dir.filePath(QStringLiteral("reader-gone"));
+    QList<HookReplyFunction> held;
+    AgentServer server(socketPath(), [&held](const HookRequest&, HookReplyFunction send) { held.append(send); });
     QVERIFY(server.start());
     QProcess shell;
-    shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("\"$0\" --hook < \"$1\" | true; echo \"${PIPESTATUS[0]}\""),
-                                         hookBinary, input});
+    shell.start(QStringLiteral("bash"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("\"$0\" --hook < \"$1\" | { exec <&-; : > \"$2\"; }; echo \"${PIPESTATUS[0]}\""), hookBinary,
+                 input, readerGone});
     QVERIFY(shell.waitForStarted());
+    QTRY_VERIFY2_WITH_TIMEOUT(held.size() == 1 && QFileInfo::exists(readerGone),
+                              "the request did not reach the agent or the reader did not close its end", 20000);
+    held.first()(HookReply{HookReply::Action::allow});
     QTRY_VERIFY_WITH_TIMEOUT(shell.state() == QProcess::NotRunning, 20000);
     QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray("0"));
 }

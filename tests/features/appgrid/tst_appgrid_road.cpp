@@ -68,7 +68,8 @@ class TstAppGridRoad final : public QObject {
     QString marker(const QString& which) const { return data.filePath(QStringLiteral("marker-") + which); }
 
     /// Presses the hot key until the window of that title shows: the program
-    /// grabs its keys a moment after it starts.
+    /// grabs its keys a moment after it starts. The window once it has the
+    /// keyboard (the active window), or nothing.
     QString openWith(const QString& hotKey, const QString& title)
     {
         QString window;
@@ -76,6 +77,8 @@ class TstAppGridRoad final : public QObject {
             key(hotKey);
             waitFor([&] { return !(window = windowNamed(title)).isEmpty(); }, 2000);
         }
+        if (!window.isEmpty() && !waitFor([&] { return X11Tools::activeWindow() == window; }, patience))
+            qWarning("%s never became the active window", qPrintable(title));
         return window;
     }
 
@@ -84,7 +87,6 @@ class TstAppGridRoad final : public QObject {
     {
         if (openWith(commandBarKey, QStringLiteral("Befehlsleiste")).isEmpty())
             return false;
-        QTest::qWait(300);
         type(text);
         return true;
     }
@@ -151,7 +153,6 @@ private Q_SLOTS:
         install(QStringLiteral("ch.test.gamma"), QStringLiteral("Markierer Gamma"), QStringLiteral("gamma"));
         pointTo(screen.center());
         QVERIFY(!openWith(launcherKey, QStringLiteral("App-Raster")).isEmpty());
-        QTest::qWait(300);
         type(QStringLiteral("gamma"));
         QTest::qWait(200);
         key(QStringLiteral("Return"));
@@ -165,7 +166,6 @@ private Q_SLOTS:
         const QString launcher = openWith(launcherKey, QStringLiteral("App-Raster"));
         QVERIFY(!launcher.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(geometryOf(launcher), screen, patience);
-        QTest::qWait(300);
         if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
             QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(QUELLIX_TEST_DATA "/appgrid/launcher.png"));
         type(QStringLiteral("beta"));
@@ -179,11 +179,9 @@ private Q_SLOTS:
     void escapeAndBackdropClose()
     {
         QVERIFY(!openWith(launcherKey, QStringLiteral("App-Raster")).isEmpty());
-        QTest::qWait(300);
         key(QStringLiteral("Escape"));
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("App-Raster")).isEmpty(), patience);
         QVERIFY(!openWith(launcherKey, QStringLiteral("App-Raster")).isEmpty());
-        QTest::qWait(300);
         // Below the grid, where no control lies.
         pointTo(screen.center().x(), screen.bottom() - 20);
         xdotool({QStringLiteral("click"), QStringLiteral("1")});

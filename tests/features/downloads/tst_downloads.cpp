@@ -6,12 +6,15 @@
 #include "features/downloads/instagram_login.h"
 #include "features/downloads/service/sign_in_files.h"
 #include "support/local_http_server.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,6 +38,40 @@ Answer media(const QByteArray& type, const QByteArray& body = QByteArray(3000, '
     Answer a{200, body};
     a.contentType = type;
     return a;
+}
+
+/// Takes connections and answers nothing: a transfer to it runs until the
+/// client lets go, and `dropped` counts the connections it let go.
+class SilentServer final : public QObject {
+public:
+    SilentServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { received += socket->readAll(); });
+                connect(socket, &QTcpSocket::disconnected, this, [this] { ++dropped; });
+            }
+        });
+    }
+    QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path)); }
+    QByteArray received;
+    int dropped = 0;
+
+private:
+    QTcpServer m_server;
+};
+
+/// The processes this test started that still run or wait to be reaped.
+QStringList childProcesses()
+{
+    QStringList pids;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        if (file.open(QIODevice::ReadOnly))
+            pids << QString::fromLatin1(file.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    return pids;
 }
 
 } // namespace
@@ -150,12 +187,13 @@ private slots:
 
     void cancelLeavesNothing()
     {
-        server.set("/langsam.mp4", Answer{200, {}, Answer::Kind::stall});
-        DownloadItem* item = store->start(server.url("/langsam.mp4"), DownloadFormat::video);
-        QTRY_COMPARE_WITH_TIMEOUT(server.requests.isEmpty(), false, 5000);
+        SilentServer silent;
+        DownloadItem* item = store->start(silent.url("/langsam.mp4"), DownloadFormat::video);
+        QTRY_VERIFY_WITH_TIMEOUT(silent.received.contains("GET /langsam.mp4"), 10000);
         store->cancel(item);
         QCOMPARE(item->state(), DownloadItem::State::cancelled());
-        QTest::qWait(100);
+        // Judged once the transfer has let go of its connection.
+        QTRY_VERIFY2_WITH_TIMEOUT(silent.dropped == 1, "the cancelled transfer kept its connection", 30000);
         QCOMPARE(entries(), QStringList());
         QVERIFY(toasts.isEmpty());
     }
@@ -326,9 +364,14 @@ private slots:
         store->cancel(item);
         QCOMPARE(item->state().kind, Kind::cancelled);
         // The sign-in is read and its copy made after the cancel: it goes,
-        // and yt-dlp never starts.
-        QTest::qWait(1000);
+        // and yt-dlp never starts. The reading marks the user signed in in
+        // the same turn that hands the copy on, so once that shows, the copy
+        // has been dealt with and a yt-dlp started for it would be running
+        // or would have written its arguments.
+        QVERIFY(!InstagramLogin::shared().signedIn());
+        QTRY_VERIFY2_WITH_TIMEOUT(InstagramLogin::shared().signedIn(), "the sign-in was never read", 30000);
         qunsetenv("FAKE_YTDLP_LOG");
+        QCOMPARE(childProcesses(), QStringList());
         QVERIFY(!QFileInfo::exists(dir.filePath("args")));
         QCOMPARE(QDir(SingleInstance::runtimeDirectory()).entryList({"Quellix-login-*"}, QDir::Dirs), QStringList());
         QVERIFY(toasts.isEmpty());
@@ -355,12 +398,12 @@ private slots:
         qputenv("FAKE_YTDLP_PIDS", dir.filePath("pid").toUtf8());
         DownloadItem* item = store->start(QUrl("https://vimeo.com/child"), DownloadFormat::video);
         QTRY_COMPARE_WITH_TIMEOUT(item->state().kind, Kind::loading, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!read(dir.filePath("pid")).trimmed().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!read(dir.filePath("pid")).trimmed().isEmpty(), patience);
         const pid_t child = read(dir.filePath("pid")).trimmed().toInt();
         store->cancel(item);
         QCOMPARE(item->state().kind, Kind::cancelled);
-        QTRY_VERIFY_WITH_TIMEOUT(::kill(child, 0) != 0, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(entries(), QStringList(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(child, 0) != 0, patience);
+        QTRY_COMPARE_WITH_TIMEOUT(entries(), QStringList(), patience);
         QVERIFY(toasts.isEmpty());
         qunsetenv("FAKE_YTDLP_PIDS");
     }

@@ -137,7 +137,6 @@ private Q_SLOTS:
         // Only the finished file is left: the run's own folder is gone.
         QTRY_COMPARE_WITH_TIMEOUT(QDir(saveFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                                   QStringList{QStringLiteral("Ein Film.mp4")}, patience);
-        QTest::qWait(1000);
         keep(settled([&] { return grab(island); }), "download_page_done.png");
     }
 };

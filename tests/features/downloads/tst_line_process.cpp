@@ -1,10 +1,12 @@
 #include "features/downloads/service/line_process.h"
+#include "support/patience.h"
 
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -138,7 +140,7 @@ private slots:
         QCOMPARE(d.lines, QStringList{"bereit"});
         QCOMPARE(d.status, 128 + SIGTERM);
         QVERIFY(!process->isRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(::kill(child, 0) != 0, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(child, 0) != 0, patience);
     }
 
     void missingProgramNeverCallsBack()
@@ -146,9 +148,14 @@ private slots:
         auto process = LineProcess::create("/nicht/da", {}, {});
         bool called = false;
         QString why;
-        QVERIFY(!process->run([&](const QString&) { called = true; }, [&](int, const QString&) { called = true; }, &why));
+        // A token each callback holds: once no one but the test holds it,
+        // nothing is left that could still call back.
+        const auto token = std::make_shared<int>(0);
+        QVERIFY(!process->run([&called, token](const QString&) { called = token != nullptr; },
+                              [&called, token](int, const QString&) { called = token != nullptr; }, &why));
         QVERIFY(!why.isEmpty());
-        QTest::qWait(50);
+        QVERIFY(!process->isRunning());
+        QCOMPARE(token.use_count(), 1);
         QVERIFY(!called);
     }
 };

@@ -5,6 +5,7 @@
 #include "features/input/views/cleaning_overlay.h"
 #include "pane_picture.h"
 #include "platform/fake/keyboard_lock_fake.h"
+#include "support/patience.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -99,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(m_lock->secondsLeft(), 59);
         m_now += 60;
         QCOMPARE(m_lock->secondsLeft(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_lock->active(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_lock->active(), patience);
         QVERIFY(!m_keyboard->isGrabbed());
     }
 

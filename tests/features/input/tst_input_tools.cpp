@@ -9,6 +9,7 @@
 #include "features/input/input_tools_settings.h"
 #include "pane_picture.h"
 #include "platform/fake/key_intercept_fake.h"
+#include "support/patience.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -162,7 +163,7 @@ private Q_SLOTS:
             }
             return hiRes;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(count(), 120, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(count(), 120, patience);
         QCOMPARE(steps, 1);
         QVERIFY(frames > 3);
         tools.stop();

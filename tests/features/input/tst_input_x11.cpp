@@ -237,16 +237,19 @@ private Q_SLOTS:
         QVERIFY(waitFor([] { return blackAt({{2, 2}, {2870, 10}, {300, 320}, {1500, 890}, {2000, 100}}); }));
         keep("lock.png");
 
+        // Keys typed under the lock reach nobody. The X server hands the
+        // test window its keys in order: had these passed the lock, the field
+        // would read "abcfrei" once the keys typed after the lock are in.
         typeIntoClient(QStringLiteral("abc"));
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QTest::qWait(400);
         QCOMPARE(m_client->text(), QString());
 
         xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("Escape"),
                  QStringLiteral("Escape"), QStringLiteral("Escape")});
         QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(QStringLiteral("Tastatur reinigen")).isEmpty(), patience);
         typeIntoClient(QStringLiteral("frei"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_client->text(), QStringLiteral("frei"), patience);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_client->text().endsWith(QStringLiteral("frei")), qPrintable(m_client->text()), patience);
+        QCOMPARE(m_client->text(), QStringLiteral("frei"));
         m_client->clear();
     }
 

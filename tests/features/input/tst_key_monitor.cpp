@@ -4,11 +4,12 @@
 #include "features/input/key_monitor.h"
 #include "features/input/key_sounds.h"
 #include "features/input/keys_settings.h"
-#include "features/input/views/key_label_window.h"
 #include "features/input/prompt_focus.h"
+#include "features/input/views/key_label_window.h"
 #include "pane_picture.h"
 #include "platform/fake/key_watch_fake.h"
 #include "platform/fake/window_system_fake.h"
+#include "support/patience.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -86,7 +87,7 @@ private Q_SLOTS:
         m_watch->type(returnKey, ctrl, false);
         m_watch->type(leftArrow, ctrl);
         QCOMPARE(m_monitor->shown(), QStringLiteral("Strg+←"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_monitor->shown().isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_monitor->shown().isEmpty(), patience);
         QVERIFY(t.elapsed() >= 600 + KeyMonitor::hideAfter - 100);
         // Cleared, the window is off the screen, not a clear box on it.
         QVERIFY(!label->isVisible());

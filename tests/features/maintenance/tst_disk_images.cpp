@@ -7,6 +7,7 @@
 #include "features/maintenance/disk_image_installer.h"
 #include "features/maintenance/rules/disk_image_rules.h"
 #include "platform/disk_images.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,7 +83,7 @@ struct Installer {
         store = std::make_unique<DiskImageInstaller>(std::move(parts));
     }
     QString path(const QString& name) const { return dir.filePath(name); }
-    bool idle() { return QTest::qWaitFor([this] { return !store->busy(); }, 5000); }
+    bool idle() { return QTest::qWaitFor([this] { return !store->busy(); }, patience); }
     /// An image whose one file system holds `files`.
     void image(const QString& name, const QStringList& files)
     {

@@ -163,12 +163,14 @@ private Q_SLOTS:
         QVERIFY(m_session.pick(2));
         QString settings;
         QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Disk-Image-Installation")).value(0)).isEmpty(), patience);
-        QTest::qWait(300);
+        QVERIFY2(X11Tools::waitFor([&] { return X11Tools::activeWindow() == settings; }, patience),
+                 "the settings window never became the active window");
         keep(settings, "disk-installer.png");
         clickWhenDrawn(settings, spots.choose);
         QString dialog;
         QTRY_VERIFY_WITH_TIMEOUT(!(dialog = windowsNamed(QStringLiteral("Disk-Image auswählen")).value(0)).isEmpty(), patience);
-        QTest::qWait(500);
+        QVERIFY2(X11Tools::waitFor([&] { return X11Tools::activeWindow() == dialog; }, patience),
+                 "the file dialog never became the active window");
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), m_image});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_VERIFY_WITH_TIMEOUT(DiskImages::shared().mounted() == QStringList{m_image + QStringLiteral(".content")}, patience);

@@ -6,6 +6,7 @@
 #include "platform/fake/audio_capture_fake.h"
 #include "platform/fake/speech_recognizer_fake.h"
 #include "support/layout_fit.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,12 +83,12 @@ struct Meeting final : MeetingService::Parts {
     bool start()
     {
         service->start();
-        return QTest::qWaitFor([this] { return !service->starting(); }, 2000) && service->isRunning();
+        return QTest::qWaitFor([this] { return !service->starting(); }, patience) && service->isRunning();
     }
     void stop()
     {
         service->stop();
-        QVERIFY(QTest::qWaitFor([this] { return !service->stopping(); }, 2000));
+        QVERIFY(QTest::qWaitFor([this] { return !service->stopping(); }, patience));
     }
     QStringList files() const { return QDir(folder()).entryList(QDir::Files, QDir::Name); }
     QStringList recoveries() const
@@ -126,13 +127,13 @@ private slots:
         QCOMPARE(m.service->live(), QStringLiteral("Ich: Hallo"));
         QTest::qWait(300);
         m.mic().play(partial("Hallo Welt"));
-        QVERIFY(QTest::qWaitFor([&] { return m.service->lines().size() == 1; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return m.service->lines().size() == 1; }, patience));
         QCOMPARE(m.service->live(), QString());
         // A final result repeating it writes nothing more.
         m.mic().play(result("Hallo Welt"));
         // A final result extending a written reading adds only the new words.
         m.system().play(partial("Guten Tag"));
-        QVERIFY(QTest::qWaitFor([&] { return m.service->lines().size() == 2; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return m.service->lines().size() == 2; }, patience));
         m.clock = m.clock.addSecs(5);
         m.system().play(result("Guten Tag zusammen"));
         // A final result is written at once.
@@ -176,8 +177,8 @@ private slots:
             m.engines.at(2 * i)->play(result("Eins"));
             m.stop();
         }
-        QVERIFY(QTest::qWaitFor([&] { return m.service->message() == QStringLiteral("Gesichert als Notiz und Datei."); }, 3000));
-        QVERIFY(QTest::qWaitFor([&] { return m.files().size() == 4; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return m.service->message() == QStringLiteral("Gesichert als Notiz und Datei."); }, patience));
+        QVERIFY(QTest::qWaitFor([&] { return m.files().size() == 4; }, patience));
         QCOMPARE(m.files(), (QStringList{"Besprechung 2026-03-03 09.05 2.html", "Besprechung 2026-03-03 09.05 2.md",
                                          "Besprechung 2026-03-03 09.05.html", "Besprechung 2026-03-03 09.05.md"}));
         QVERIFY(m.file(QStringLiteral("Besprechung 2026-03-03 09.05.html")).contains("<p><b>Ich:</b> Eins</p>"));
@@ -247,7 +248,7 @@ private slots:
         m.systemEngineMissing = what == 2;
         m.make();
         QCOMPARE(m.start(), runs);
-        QVERIFY(QTest::qWaitFor([&] { return m.service->message() == message; }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return m.service->message() == message; }, patience));
         QCOMPARE(m.service->isRunning(), runs);
         QVERIFY(!m.service->starting());
         QCOMPARE(SoundGate::quiet(), runs);
@@ -266,7 +267,7 @@ private slots:
         QVERIFY(m.service->starting());
         m.service->toggle();
         m.service->toggle();
-        QVERIFY(QTest::qWaitFor([&] { return m.service->isRunning(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return m.service->isRunning(); }, patience));
         QCOMPARE(m.engines.size(), 2);
         m.service->toggle();
         QVERIFY(!m.service->isRunning());

@@ -122,9 +122,12 @@ private Q_SLOTS:
         QTRY_COMPARE(server->stream(1)->volume.first(), quint32(std::lround(std::cbrt(0.5) * unity)));
         QCOMPARE(server->stream(2)->volume.first(), server->stream(1)->volume.first());
         mixer->setLevel(0.5f, music);
-        QTest::qWait(40);
-        QCOMPARE(mixer->control(music.id), first);
         QCOMPARE(prefs->mixerMemory().gains.value(QStringLiteral("music")), 0.5f);
+        // Another level, once the stream has it, comes after whatever the
+        // repeated one set going: the control is still the first.
+        mixer->setLevel(0.6f, music);
+        QTRY_COMPARE(server->stream(1)->volume.first(), quint32(std::lround(std::cbrt(0.6) * unity)));
+        QCOMPARE(mixer->control(music.id), first);
 
         server->calls.clear();
         mixer->setOutput(QStringLiteral(" quellix_b "), music);

@@ -8,6 +8,7 @@
 #include "../../support/x11_drive.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -87,10 +88,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(mapped(QStringLiteral("Quellix Rand-Regler")), patience);
         const QRect panel = geometry(QStringLiteral("Quellix Rand-Regler"));
         pointTo(panel.left() + 20, panel.center().y());
-        QTest::qWait(400); // the slide has ended
+        // The slide has ended once the panel is at its place and its picture rests.
         QTRY_COMPARE_WITH_TIMEOUT(geometry(QStringLiteral("Quellix Rand-Regler")).left(), screen.left() + 4, patience);
-
-        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, panel.left(), panel.top(), 300, 420).toImage();
+        const QImage shot = X11Tools::settled([&] { return X11Tools::grabScreen(QRect(panel.left(), panel.top(), 300, 420)); });
         if (const QString dir = qEnvironmentVariable("QUELLIX_MIXER_SHOTS"); !dir.isEmpty())
             shot.save(QDir(dir).filePath(QStringLiteral("x11-panel.png")));
         int top = -1;
@@ -112,10 +112,14 @@ private Q_SLOTS:
         // 80 points up is half the knob's range: 30 % becomes 80 %.
         QTRY_VERIFY_WITH_TIMEOUT(std::abs(sinkVolume() - int(0.8 * 65536)) < 700, patience);
 
+        // It goes, but not before 0.4 s after the pointer left: the time is
+        // taken from before the move to when the window is seen unmapped,
+        // which is never shorter than the program's own delay.
+        QElapsedTimer left;
+        left.start();
         pointTo(900, 500);
-        QTest::qWait(150);
-        QVERIFY(mapped(QStringLiteral("Quellix Rand-Regler"))); // not before 0.4 s
         QTRY_VERIFY_WITH_TIMEOUT(!mapped(QStringLiteral("Quellix Rand-Regler")), patience);
+        QVERIFY2(left.elapsed() >= 400, qPrintable(QStringLiteral("gone after %1 ms").arg(left.elapsed())));
     }
 };
 

@@ -10,6 +10,7 @@
 #include "features/utilities/audio_devices.h"
 #include "platform/audio_server.h"
 #include "platform/pulse/pulse_connection.h"
+#include "support/patience.h"
 
 #include <QGuiApplication>
 #include <QThread>
@@ -48,7 +49,7 @@ int child()
 {
     AudioServer& server = AudioServer::shared();
     AppMixer mixer(server, Prefs::shared(), StreamOriginals::defaultPath());
-    if (!QTest::qWaitFor([&server] { return server.connected() && find(tone); }, 5000)) {
+    if (!QTest::qWaitFor([&server] { return server.connected() && find(tone); }, patience)) {
         std::fprintf(stderr, "child: no tone among %d streams\n", int(server.streams().size()));
         return 1;
     }
@@ -56,7 +57,7 @@ int child()
     const AudioApp app = *find(tone);
     mixer.setOutput(QStringLiteral("quellix_b"), app);
     mixer.setLevel(0.5f, app);
-    if (!QTest::qWaitFor([&] { return mixer.hasControl(app.id); }, 2000)) {
+    if (!QTest::qWaitFor([&] { return mixer.hasControl(app.id); }, patience)) {
         std::fprintf(stderr, "child: no control\n");
         return 1;
     }
@@ -79,7 +80,7 @@ private:
 
     AudioApp playing()
     {
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(find(tone).has_value(), 5000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(find(tone).has_value(), patience); }();
         return find(tone).value_or(AudioApp());
     }
 
@@ -89,9 +90,9 @@ private Q_SLOTS:
         if (const QString reason = pulse.start(); !reason.isEmpty())
             QSKIP(qPrintable(reason));
         PulseConnection::shared().setRetryInterval(100);
-        QTRY_VERIFY_WITH_TIMEOUT(AudioServer::shared().connected(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(AudioServer::shared().connected(), patience);
         player = pulse.play(tone);
-        QTRY_VERIFY_WITH_TIMEOUT(!PrivatePulse::sinkInput(tone).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!PrivatePulse::sinkInput(tone).isEmpty(), patience);
     }
     void init()
     {
@@ -120,7 +121,7 @@ private Q_SLOTS:
             const QList<AudioStream> streams = AudioServer::shared().streams();
             return std::any_of(streams.begin(), streams.end(), [](const AudioStream& s) { return s.ours; });
         };
-        QTRY_VERIFY_WITH_TIMEOUT(ours(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(ours(), patience);
         const AudioApp app = playing();
         QCOMPARE(app.name, tone);
         QCOMPARE(app.bundleID, std::optional<QString>(QStringLiteral("pacat")));
@@ -139,7 +140,7 @@ private Q_SLOTS:
         mixer->refresh();
         const AudioApp app = playing();
         mixer->setLevel(0.5f, app);
-        QTRY_COMPARE_WITH_TIMEOUT(PrivatePulse::volumeValue(PrivatePulse::sinkInput(tone)), expectedValue(0.5), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(PrivatePulse::volumeValue(PrivatePulse::sinkInput(tone)), expectedValue(0.5), patience);
         mixer->setOutput(QStringLiteral("quellix_b"), app);
         QTRY_COMPARE_WITH_TIMEOUT(PrivatePulse::sinkInput(tone)[QStringLiteral("sink")].toInt(),
                                   sinkIndex(QStringLiteral("quellix_b")), 3000);
@@ -161,7 +162,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((said += crashing.readAllStandardOutput()).contains("applied"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(PrivatePulse::sinkInput(tone)[QStringLiteral("sink")].toInt(),
                                   sinkIndex(QStringLiteral("quellix_b")), 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(PrivatePulse::volumeValue(PrivatePulse::sinkInput(tone)), expectedValue(0.5), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(PrivatePulse::volumeValue(PrivatePulse::sinkInput(tone)), expectedValue(0.5), patience);
         ::kill(static_cast<pid_t>(crashing.processId()), SIGKILL);
         crashing.waitForFinished(3000);
         // Stream restore keeps what the dead process set; the next start puts
@@ -201,7 +202,7 @@ private Q_SLOTS:
     void streamGoneBeforeItsGainLands()
     {
         QProcess* doomed = pulse.play(QStringLiteral("Kurzton"));
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("Kurzton")).has_value(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("Kurzton")).has_value(), patience);
         mixer->refresh();
         const AudioApp app = *find(QStringLiteral("Kurzton"));
         doomed->kill();
@@ -210,7 +211,7 @@ private Q_SLOTS:
         while (!PrivatePulse::sinkInput(QStringLiteral("Kurzton")).isEmpty())
             QThread::msleep(10);
         mixer->setLevel(0.5f, app);
-        QTRY_COMPARE_WITH_TIMEOUT(mixer->error(), std::optional<QString>(AppMixer::refusedText()), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(mixer->error(), std::optional<QString>(AppMixer::refusedText()), patience);
         QCOMPARE(Prefs::shared().mixerMemory().gains.value(QStringLiteral("pacat")), 0.5f);
         QVERIFY(!mixer->hasControl(app.id));
     }
@@ -218,13 +219,13 @@ private Q_SLOTS:
     void reconnectsAfterServerRestart()
     {
         pulse.kill();
-        QTRY_VERIFY_WITH_TIMEOUT(!AudioServer::shared().connected(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioServer::shared().connected(), patience);
         QVERIFY(AudioServer::shared().streams().isEmpty());
         mixer->refresh();
         const QString reason = pulse.launch();
         QVERIFY2(reason.isEmpty(), qPrintable(reason));
-        QTRY_VERIFY_WITH_TIMEOUT(AudioServer::shared().connected(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!AudioServer::shared().defaultSink().isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(AudioServer::shared().connected(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioServer::shared().defaultSink().isEmpty(), patience);
     }
 
     // Last, on purpose: the server's answers to a read are still queued for

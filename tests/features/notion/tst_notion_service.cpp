@@ -11,6 +11,7 @@
 #include "features/notion/service/notion_service.h"
 #include "features/today/today_store.h"
 #include "platform/fake/fake_keychain.h"
+#include "support/patience.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,7 +71,7 @@ class TestNotionService final : public QObject {
     {
         bool finished = false;
         op([&finished] { finished = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(finished, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, patience);
     }
 
     std::optional<qint64> pull()
@@ -81,7 +82,7 @@ class TestNotionService final : public QObject {
             result = n;
             finished = true;
         });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(finished, 5000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(finished, patience); }();
         return result;
     }
 
@@ -305,12 +306,17 @@ private Q_SLOTS:
     void createWithoutIdStaysUnlinked()
     {
         connectAndChoose();
+        // A failed write first leaves a notice that the create's answer
+        // clears: once it is gone, that answer has been handled, and the
+        // mirror's part of it in the same turn.
+        m_fake->setAnswer("PATCH pages/page-0", {500, "{}"});
+        m_notion->archive("page-0");
+        QTRY_VERIFY(m_notion->lastError());
         m_fake->setAnswer("POST pages", {200, R"({"object":"page"})"});
         m_today->addTask("Ohne Antwort");
         QTRY_VERIFY(hasLine(*m_fake, {"POST pages"}));
-        QTest::qWait(100);
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_notion->lastError(), "the create's answer was never handled", 30'000);
         QVERIFY(!lastTask().notionPageID);
-        QVERIFY(!m_notion->lastError());
         // The page Notion did create comes back as this task, not a second one.
         m_fake->setQueryJSON(R"({"results":[{"id":"page-7","properties":{"Name":{"title":[{"plain_text":"Ohne  Antwort"}]},"Erledigt":{"checkbox":false}}}]})");
         QCOMPARE(pull(), std::optional<qint64>(1));

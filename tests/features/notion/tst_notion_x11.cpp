@@ -147,7 +147,8 @@ private Q_SLOTS:
         pickFromTrayMenu(2);
         QString window;
         QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(QStringLiteral("Notion"))).isEmpty(), patience);
-        QTest::qWait(400);
+        QVERIFY2(X11Tools::waitFor([&] { return X11Tools::activeWindow() == window; }, patience),
+                 "the settings window never became the active window");
         const QRect frame = screenRect(window);
         keepShot(frame, "notion-settings-before.png");
 

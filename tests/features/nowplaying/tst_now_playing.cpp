@@ -1,6 +1,7 @@
 // The now-playing service and its tile against players on a private session
 // bus, with lyrics from a local server.
 
+#include "core/http.h"
 #include "core/prefs.h"
 #include "features/nowplaying/views/now_playing_tile.h"
 #include "features/nowplaying/now_playing.h"
@@ -16,9 +17,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -35,6 +39,40 @@ private:
     std::unique_ptr<NowPlaying> music;
 
     void advance(double seconds) { clock = clock.addMSecs(qint64(seconds * 1000)); }
+
+    /// Waits until the players have reported a state of `player` that
+    /// `matches`: the service has taken that report in by then (it listens
+    /// before the spy does).
+    static bool heard(QSignalSpy& reports, const QString& player, const std::function<bool(const PlayerReport&)>& matches)
+    {
+        qsizetype seen = 0;
+        return QTest::qWaitFor(
+            [&] {
+                for (; seen < reports.size(); ++seen) {
+                    const auto report = reports.at(seen).at(0).value<PlayerReport>();
+                    if (report.player == player && matches(report))
+                        return true;
+                }
+                return false;
+            },
+            patience);
+    }
+
+    /// A request of the test's own to the server behind whatever the service
+    /// sent before, answered after the same delay as the slowest answer: an
+    /// answer still due to the service has gone out by then. The count of the
+    /// service's requests the server saw, or -1 when no answer came.
+    static qsizetype askedBehind(LocalHttpServer& server)
+    {
+        bool back = false;
+        Http::Request request;
+        request.url = server.url(QStringLiteral("/barrier?track_name=Langsam"));
+        const Http::Call call = Http::send(request, nullptr, [&back](const Http::Reply&) { back = true; });
+        if (!QTest::qWaitFor([&back] { return back; }, 30'000))
+            return -1;
+        return std::count_if(server.requests.begin(), server.requests.end(),
+                             [](const QByteArray& head) { return !head.startsWith("GET /barrier"); });
+    }
 
 private Q_SLOTS:
     void init()
@@ -64,17 +102,21 @@ private Q_SLOTS:
         QCOMPARE(music->duration(), 200.0);
 
         // An idle player does not take over from one that plays ...
+        QSignalSpy reports(players.get(), &MediaPlayers::reported);
         QVERIFY(b.appear());
         b.play(FakeMediaPlayer::track(QStringLiteral("Zwei"), QStringList{QStringLiteral("B")}, QString(), 100),
                QStringLiteral("Paused"));
-        QTest::qWait(200);
+        QVERIFY2(heard(reports, b.busName(),
+                       [](const PlayerReport& r) { return r.title == QStringLiteral("Zwei") && r.state == QStringLiteral("Paused"); }),
+                 "the paused player's track was never reported");
         QCOMPARE(music->title(), QStringLiteral("Eins"));
         // ... one that starts playing does; "Stopped" from the other is ignored.
         b.setStatus(QStringLiteral("Playing"));
         QTRY_COMPARE_WITH_TIMEOUT(music->title(), QStringLiteral("Zwei"), patience);
         QCOMPARE(music->player(), b.busName());
         a.setStatus(QStringLiteral("Stopped"));
-        QTest::qWait(200);
+        QVERIFY2(heard(reports, a.busName(), [](const PlayerReport& r) { return r.state == QStringLiteral("Stopped"); }),
+                 "the other player's stop was never reported");
         QVERIFY(music->hasTrack());
 
         // The shown player quitting clears the track; so does its "Stopped".
@@ -128,7 +170,13 @@ private Q_SLOTS:
         for (int i = 0; i < 300; ++i)
             p.play(meta);
         QTRY_COMPARE_WITH_TIMEOUT(music->artist(), QStringLiteral("Solo"), patience);
-        QTest::qWait(200);
+        // One change after the flood: once it is reported, every report of
+        // the flood has come.
+        meta = FakeMediaPlayer::track(title, QStringLiteral("Ende"), QString(), 10);
+        p.play(meta);
+        QVERIFY2(heard(reports, p.busName(), [](const PlayerReport& r) { return r.artist == QStringLiteral("Ende"); }),
+                 "the change after the flood was never reported");
+        QCOMPARE(music->artist(), QStringLiteral("Ende"));
         QVERIFY2(reports.count() < 20, qPrintable(QString::number(reports.count())));
         QVERIFY(music->title().size() < 400);
         QVERIFY(!music->title().contains(QChar(0x202E)));
@@ -167,15 +215,14 @@ private Q_SLOTS:
         p.play(FakeMediaPlayer::track(QStringLiteral("Ohne"), QStringList(), QString(), 0));
         QTRY_COMPARE_WITH_TIMEOUT(music->title(), QStringLiteral("Ohne"), patience);
         QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 3, patience);
-        QTest::qWait(700);
+        QCOMPARE(askedBehind(server), 3);
         QVERIFY(!music->lyrics());
 
         // Switched off: nothing is asked for.
         Prefs::shared().setLyricsEnabled(false);
         p.play(FakeMediaPlayer::track(QStringLiteral("Still"), QStringList(), QString(), 0));
         QTRY_COMPARE_WITH_TIMEOUT(music->title(), QStringLiteral("Still"), patience);
-        QTest::qWait(200);
-        QCOMPARE(server.requests.size(), 3);
+        QCOMPARE(askedBehind(server), 3);
     }
 
     void coverOnlyFromSafePlaces_data()
@@ -215,7 +262,10 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!music->cover().isNull(), patience);
             QCOMPARE(*music->coverColor(), QColor(100, 0, 50));
         } else {
-            QTest::qWait(300);
+            // The cover is refused at once or decoded on the pool: once the
+            // pool is idle and what it sent back is delivered, it has been judged.
+            QVERIFY2(QThreadPool::globalInstance()->waitForDone(30'000), "a cover was still being decoded");
+            QCoreApplication::sendPostedEvents();
             QVERIFY(music->cover().isNull());
             QVERIFY(!music->coverColor());
         }

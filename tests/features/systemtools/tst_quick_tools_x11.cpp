@@ -95,7 +95,8 @@ class TestQuickToolsX11 final : public QObject {
             return {};
         QString window;
         waitFor([&] { return !(window = windowNamed(QStringLiteral("Befehlsleiste"))).isEmpty(); }, 10'000);
-        QTest::qWait(400);
+        if (!window.isEmpty() && !waitFor([&] { return X11Tools::activeWindow() == window; }, patience))
+            qWarning("the command bar never became the active window");
         return window;
     }
 
@@ -257,7 +258,8 @@ private Q_SLOTS:
         const QString title = SettingsPage(SettingsPage::quickTools).title();
         QString settings;
         QVERIFY(waitFor([&] { return !(settings = windowNamed(title)).isEmpty(); }, patience));
-        QTest::qWait(400);
+        QVERIFY2(waitFor([&] { return X11Tools::activeWindow() == settings; }, patience),
+                 "the settings window never became the active window");
         const OffScreen::SettingsWindow layout(SettingsPage::quickTools, {Module::quickTools});
         auto* pane = layout.pane<QuickToolsSettings>();
         QVERIFY(pane);

@@ -3,9 +3,11 @@
 #include "features/usage/service/usage_scan.h"
 #include "features/usage/service/usage_store.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QScopeGuard>
 #include <QFile>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -66,6 +68,16 @@ UsageScan::Input inputFor(const QString& home, bool copilot = false, QList<Codex
     in.includeCopilot = copilot;
     in.xdgDataHome = home + QStringLiteral("/.local/share");
     return in;
+}
+
+/// Waits until every scan the store handed to its workers has ended, then
+/// delivers what they sent back: an outcome still to come has come by then.
+bool scansLanded()
+{
+    if (!QThreadPool::globalInstance()->waitForDone(30'000))
+        return false;
+    QCoreApplication::sendPostedEvents();
+    return true;
 }
 
 } // namespace
@@ -158,7 +170,17 @@ private slots:
         write(root.filePath("p/a.jsonl"), "{}\n");
         write(root.filePath("p/b.jsonl"), "{}\n", now.addSecs(-60));
         write(root.filePath("q/c.jsonl"), "{}\n", now.addSecs(-120));
-        QTest::qSleep(2100);
+        // The listing keeps what it read of a folder whose change time is
+        // two seconds old: until every folder is, there is nothing kept to test.
+        const auto settledFolders = [&] {
+            for (const char* folder : {"", "p", "q"}) {
+                const QDateTime changed = QFileInfo(root.filePath(QString::fromLatin1(folder))).metadataChangeTime();
+                if (changed.msecsTo(QDateTime::currentDateTime()) < 2100)
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(settledFolders(), "the folders' change times never got two seconds old", 30'000);
         auto listed = [&] {
             QStringList out;
             for (const ListedFile& f : UsageFiles::list(root.path(), 2, now.addDays(-7)))
@@ -344,7 +366,8 @@ private slots:
         store.start();
         clock = now.addSecs(59);
         store.refreshIfStale();
-        QTest::qWait(20);
+        QVERIFY(!store.scanning());
+        QVERIFY2(scansLanded(), "a scan never ended");
         QCOMPARE(scans.load(), 2);
         clock = now.addSecs(61);
         store.refreshIfStale();
@@ -357,8 +380,8 @@ private slots:
         store.refresh();
         store.stop();
         QVERIFY(!store.scanning());
-        QTRY_COMPARE(scans.load(), 4);
-        QTest::qWait(50);
+        QVERIFY2(scansLanded(), "the stopped scan never ended");
+        QCOMPARE(scans.load(), 4);
         QCOMPARE(store.report().models[0].tokens, 3);
         QVERIFY(!store.started());
     }
@@ -374,8 +397,9 @@ private slots:
                              return UsageReport{};
                          });
         store.rescan();
-        QTest::qWait(20);
-        QCOMPARE(scans.load(), 0); // stopped: no effect
+        QVERIFY(!store.scanning()); // stopped: no effect
+        QVERIFY2(scansLanded(), "a scan was started while stopped");
+        QCOMPARE(scans.load(), 0);
         store.start();
         QTRY_COMPARE(scans.load(), 1);
         // The running scan may have read the files before the agent wrote
@@ -387,8 +411,9 @@ private slots:
         QVERIFY(store.scanning());
         gate.release();
         QTRY_VERIFY(!store.scanning());
-        QTest::qWait(20);
+        QVERIFY2(scansLanded(), "a third scan was started and waits at the gate");
         QCOMPARE(scans.load(), 2);
+        QVERIFY(!store.scanning());
         store.rescan();
         QTRY_COMPARE(scans.load(), 3);
         gate.release();

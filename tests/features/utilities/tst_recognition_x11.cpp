@@ -117,11 +117,13 @@ private Q_SLOTS:
         QString settings;
         QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Text und QR erkennen")).value(0)).isEmpty(),
                                  patience);
-        QTest::qWait(300);
+        QVERIFY2(X11Tools::waitFor([&] { return X11Tools::activeWindow() == settings; }, patience),
+                 "the settings window never became the active window");
         clickAt(screenRect(settings).topLeft() + spots.file);
         QString dialog;
         QTRY_VERIFY_WITH_TIMEOUT(!(dialog = windowsNamed(QStringLiteral("Bilddatei")).value(0)).isEmpty(), patience);
-        QTest::qWait(300);
+        QVERIFY2(X11Tools::waitFor([&] { return X11Tools::activeWindow() == dialog; }, patience),
+                 "the file dialog never became the active window");
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), fixture});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(QStringLiteral("Bilddatei")).isEmpty(), patience);

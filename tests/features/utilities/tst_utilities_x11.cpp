@@ -191,8 +191,6 @@ private Q_SLOTS:
         ListenerProcess second;
         QVERIFY(startLow(second, port));
         stopAndConfirm(settings, spots.stop, background);
-        QTest::qWait(500);
-        QCOMPARE(second.process.state(), QProcess::Running);
         const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
         if (!folder.isEmpty())
             QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(QStringLiteral("ports_spared.png")));
@@ -206,7 +204,12 @@ private Q_SLOTS:
         };
         const QImage before = rowPixels();
         clickWhenDrawn(settings, spots.refresh, background);
-        QVERIFY(waitFor([&] { return rowPixels() != before; }, patience));
+        // The pane has handled the click after the confirmation: the
+        // confirmed stop has been dealt with, and the new server was spared.
+        QVERIFY2(waitFor([&] { return rowPixels() != before; }, patience),
+                 second.process.state() == QProcess::Running ? "the row did not change after «Aktualisieren»"
+                                                             : "the confirmed stop ended the new server");
+        QCOMPARE(second.process.state(), QProcess::Running);
         stopAndConfirm(settings, spots.stopBelowMessage, background);
         QTRY_COMPARE_WITH_TIMEOUT(second.process.state(), QProcess::NotRunning, patience);
         QCOMPARE(second.process.exitStatus(), QProcess::CrashExit);

@@ -1,5 +1,6 @@
-#include "kit/clipboard_formats.h"
 #include "features/voice/text_insertion.h"
+#include "kit/clipboard_formats.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -97,7 +98,7 @@ private Q_SLOTS:
     {
         QSignalSpy finished(m_insertion.get(), &TextInsertion::finished);
         QVERIFY(m_insertion->type(QStringLiteral("x")));
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, patience);
         // The clipboard was empty before and is empty again.
         QVERIFY(held().isEmpty());
     }
@@ -124,7 +125,8 @@ private Q_SLOTS:
         QCOMPARE(paste(), QStringLiteral("zwei"));
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(held(), userCopy);
-        QTest::qWait(100);
+        // Nothing is left in hand that could finish a second time.
+        QVERIFY(!m_insertion->busy());
         QCOMPARE(finished.size(), 1);
     }
 

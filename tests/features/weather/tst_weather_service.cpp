@@ -1,6 +1,7 @@
 // The weather service against a local server that answers like Open-Meteo,
 // and the tile that shows it.
 
+#include "core/http.h"
 #include "core/prefs.h"
 #include "features/weather/views/weather_tile.h"
 #include "features/weather/weather_service.h"
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -35,6 +37,26 @@ private:
     /// Per city: how the server answers its search.
     QHash<QString, Answer> searches;
     Answer forecast;
+
+    /// Sends a request of the test's own through the same transfers after
+    /// whatever the service sent, and waits for its answer: a request the
+    /// service made before it has reached the server by then. Named for a
+    /// city, it is answered as that city's search is (with its delay). The
+    /// count of the service's requests the server saw, or -1 when no answer
+    /// came.
+    qsizetype askedBehind(const QString& city = QString())
+    {
+        bool back = false;
+        Http::Request request;
+        request.url = server->url(QStringLiteral("/barrier"));
+        if (!city.isEmpty())
+            request.url.setQuery(QUrlQuery{{QStringLiteral("name"), city}});
+        const Http::Call call = Http::send(request, this, [&back](const Http::Reply&) { back = true; });
+        if (!QTest::qWaitFor([&back] { return back; }, 30'000))
+            return -1;
+        return std::count_if(server->requests.begin(), server->requests.end(),
+                             [](const QByteArray& head) { return !head.startsWith("GET /barrier "); });
+    }
 
 private Q_SLOTS:
     void init()
@@ -82,16 +104,14 @@ private Q_SLOTS:
         const qsizetype asked = server->requests.size();
         clock = clock.addSecs(600);
         weather->refreshIfStale();
-        QTest::qWait(100);
-        QCOMPARE(server->requests.size(), asked);
+        QCOMPARE(askedBehind(), asked);
         clock = clock.addSecs(1);
         weather->refreshIfStale();
-        QTRY_COMPARE(server->requests.size(), asked + 2);
+        QTRY_COMPARE(server->requests.size(), asked + 3);
         weather->stop();
         clock = clock.addSecs(5000);
         weather->refreshIfStale();
-        QTest::qWait(100);
-        QCOMPARE(server->requests.size(), asked + 2);
+        QCOMPARE(askedBehind(), asked + 2);
     }
 
     void failuresGiveTheNotice_data()
@@ -139,18 +159,27 @@ private Q_SLOTS:
         weather->refresh(true);
         Prefs::shared().setWeatherCity(QStringLiteral("Nirgendwo"));
         weather->refresh(true);
-        QTest::qWait(600);
+        const auto forecasts = [this] {
+            return std::count_if(server->requests.begin(), server->requests.end(),
+                                 [](const QByteArray& head) { return head.startsWith("GET /v1/forecast"); });
+        };
+        const qsizetype forecastsBefore = forecasts();
+        // An answer with the same delay, asked after the earlier city's, is
+        // back once that one has gone out; a forecast it would have led to
+        // has been asked by the time a further answer is back.
+        QVERIFY(askedBehind(QStringLiteral("Zürich")) >= 0);
+        QVERIFY(askedBehind() >= 0);
+        QCOMPARE(forecasts(), forecastsBefore);
         QVERIFY(!weather->current());
         QVERIFY(weather->error());
 
         // An empty city clears both and asks nothing.
-        const qsizetype asked = server->requests.size();
+        const qsizetype asked = askedBehind();
         Prefs::shared().setWeatherCity(QStringLiteral("   "));
         weather->refresh(true);
         QVERIFY(!weather->current());
         QVERIFY(!weather->error());
-        QTest::qWait(100);
-        QCOMPARE(server->requests.size(), asked);
+        QCOMPARE(askedBehind(), asked);
     }
 
     void tileWithFewHoursShowsTheSun()

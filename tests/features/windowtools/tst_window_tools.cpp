@@ -66,6 +66,14 @@ class TstWindowTools final : public QObject {
             std::make_unique<WindowTools>(*m_ws, *m_entries, *m_tools, *m_prefs, *m_spaces, nullptr, [this] { return m_now; });
         return *m_controller;
     }
+    /// The snap is decided in a call queued at the release (its delay is
+    /// 0 here); a call queued after it runs once that decision is made.
+    bool pastTheRelease()
+    {
+        bool ran = false;
+        QMetaObject::invokeMethod(this, [&ran] { ran = true; }, Qt::QueuedConnection);
+        return QTest::qWaitFor([&ran] { return ran; }, 10'000);
+    }
 
 private Q_SLOTS:
     void preferencesLoad_data()
@@ -236,7 +244,7 @@ private Q_SLOTS:
         tools.leftPressed(QPoint(150, 110));
         m_ws->find(w)->frame.translate(4, 4); // moved by 8: no snap
         tools.leftReleased(QPoint(2, 400));
-        QTest::qWait(20);
+        QVERIFY2(pastTheRelease(), "a call queued after the release never ran");
         QCOMPARE(m_ws->find(w)->frame, QRect(104, 104, 300, 200));
         tools.leftPressed(QPoint(150, 110));
         m_ws->find(w)->frame.translate(5, 4);
@@ -245,7 +253,7 @@ private Q_SLOTS:
         tools.leftPressed(QPoint(150, 110));
         m_ws->find(w)->frame.translate(50, 0);
         tools.leftReleased(QPoint(500, 799)); // bottom edge: never
-        QTest::qWait(20);
+        QVERIFY2(pastTheRelease(), "a call queued after the release never ran");
         QCOMPARE(m_ws->find(w)->frame.x(), 58);
     }
 
@@ -262,8 +270,9 @@ private Q_SLOTS:
         tools.pointerMoved(QPoint(100, 100));
         m_now = 1050; // 0.05 s later: ignored
         tools.pointerMoved(QPoint(600, 100));
-        QTest::qWait(300);
-        QCOMPARE(m_ws->activations, QList<quint32>{a});
+        // One hover timer: had the second move counted, it would have
+        // replaced the first's and b would be activated instead.
+        QTRY_COMPARE_WITH_TIMEOUT(m_ws->activations, QList<quint32>{a}, 10'000);
         // The task-bar button of the active application: clicks go 0, 1, 0.
         m_ws->find(a)->iconGeometry = QRect(0, 760, 100, 40);
         m_ws->active = a;

@@ -7,6 +7,7 @@
 #include "features/zeru/views/zeru_panel.h"
 #include "features/zeru/views/zeru_parts.h"
 #include "features/zeru/zeru_model.h"
+#include "features/today/shelf.h"
 #include "features/zeru/zeru_settings.h"
 #include "ui/island_theme.h"
 #include "ui/island_pill_button.h"
@@ -23,6 +24,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 using namespace ZeruEngine;
@@ -184,7 +186,9 @@ private Q_SLOTS:
         QCOMPARE(names(model.results()), QStringList{"neu.jpg"});
         // The first run ends now; its outcome must not replace the newer one.
         firstMayEnd.release();
-        QTest::qWait(100);
+        // Once the worker has ended, its outcome is posted; delivered here.
+        QVERIFY2(QThreadPool::globalInstance()->waitForDone(30'000), "the first run never ended");
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(names(model.results()), QStringList{"neu.jpg"});
         QVERIFY(!model.busy());
         QCOMPARE(spoken.last(), QStringLiteral("Die Datei ist umgewandelt."));
@@ -277,12 +281,23 @@ private Q_SLOTS:
         shoot(frame.get(), "panel_busy.png");
         model.setShowTools(false);
 
-        model.setBusy(false);
-        model.setResults(urls(dir.path(), {"Foto (Web).jpg"}));
-        QCOMPARE(panel->mode(), Mode::result);
-        QCOMPARE(label(panel, "zeruMessage")->text(), QStringLiteral("Fertig: Foto (Web).jpg"));
-        // Without KDE Connect nothing can be sent: no AirDrop button that always fails.
-        QTest::qWait(100);
+        // Without KDE Connect (nothing on the path) nothing can be sent: no
+        // AirDrop button that always fails. Without the tool the panel's
+        // question is answered by a queued call; the same question asked
+        // after it is answered after it.
+        {
+            QTemporaryDir nothing;
+            const QByteArray path = qgetenv("PATH");
+            qputenv("PATH", QFile::encodeName(nothing.path()));
+            model.setBusy(false);
+            model.setResults(urls(dir.path(), {"Foto (Web).jpg"}));
+            QCOMPARE(panel->mode(), Mode::result);
+            QCOMPARE(label(panel, "zeruMessage")->text(), QStringLiteral("Fertig: Foto (Web).jpg"));
+            bool answered = false;
+            Shelf::airDropReachable(this, [&answered](bool) { answered = true; });
+            QTRY_VERIFY2_WITH_TIMEOUT(answered, "the question for a device in reach was never answered", 10'000);
+            qputenv("PATH", path);
+        }
         QCOMPARE(buttonTitles(panel), (QStringList{"Im Dateimanager zeigen", "Fertig"}));
         {
             // With a paired phone in reach (KDE Connect answering), new results offer it.
