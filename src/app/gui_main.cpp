@@ -159,7 +159,14 @@ extern "C" QUELLIX_EXPORT int quellix_gui_main(int argc, char** argv)
 
     AppDelegate delegate(QCoreApplication::arguments());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
-    QTimer::singleShot(0, &delegate, &AppDelegate::didFinishLaunching);
+    // The island is the first picture: it is made and mapped before the
+    // event loop starts, whose first turn connects to the session bus for
+    // the accessibility bridge and waits for it. The self test runs inside
+    // the loop.
+    if (selfTest)
+        QTimer::singleShot(0, &delegate, &AppDelegate::didFinishLaunching);
+    else
+        delegate.didFinishLaunching();
     QTimer::singleShot(0, &app, setIcon);
     const int status = QApplication::exec();
     delegate.willTerminate();
