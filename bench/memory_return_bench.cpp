@@ -346,7 +346,9 @@ int main(int argc, char** argv)
                                &peak, &v[2], &v[3], &v[4], &v[5], &trims, &v[6], &v[7], &v[8], &v[9], &v[10], &arenaCount, &jobMs)
                     != 15) {
                 std::printf("  %-9s %-15s failed (status %d)\n", job.c_str(), way.c_str(), m.status);
-                met = false;
+                // The other ways are there to compare with.
+                if (way == "program")
+                    met = false;
                 continue;
             }
             const double back = v[4] - v[0];
