@@ -3,10 +3,14 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <latch>
 #include <malloc.h>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -20,6 +24,9 @@ constexpr int mmapThreshold = 4 << 20;
 constexpr int trimThreshold = 8 << 20;
 constexpr int trimThresholdInJob = 512 << 10;
 
+/// Above a heavy job's limit, below the size mapped on its own.
+constexpr size_t blockInArena = 1 << 20;
+
 std::mutex jobsLock;
 int jobs = 0; // heavy jobs running
 bool limitsSet = false; // by setUp(); otherwise glibc's own limits stay
@@ -27,6 +34,31 @@ bool limitsSet = false; // by setUp(); otherwise glibc's own limits stay
 /// How long the pool must be idle, and how long to wait for it at most.
 constexpr int settleMs = 1500;
 constexpr int giveUpAfter = 40; // tries, about a minute
+
+/// malloc_trim() gives back what is free inside every arena but leaves the
+/// free end of each thread arena's heap, which only a free in that arena
+/// gives back, and only past the limit in force then. Arenas whose threads
+/// have ended (a job's decoder threads) see no free again. A thread that
+/// starts takes such an arena; each of these threads frees a block in its
+/// own with the lower limit of a heavy job, which gives the end back.
+void trimArenaEnds()
+{
+    const MemoryReturn::HeavyJob low;
+    const int count = 2 * int(std::max(1u, std::thread::hardware_concurrency()));
+    // All hold their arenas at once, so that each takes another one.
+    std::latch holding(count);
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&holding] {
+            void* block = std::malloc(blockInArena);
+            holding.arrive_and_wait();
+            std::free(block);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+}
 
 void trimOffMain()
 {
@@ -90,6 +122,7 @@ void MemoryReturn::jobEnded()
 void MemoryReturn::trimNow()
 {
     ::malloc_trim(0);
+    trimArenaEnds();
     ++trimCount;
 }
 

@@ -40,8 +40,9 @@ public:
 /// trim).
 void jobEnded();
 
-/// The trim itself, at once, on the calling thread; how many times it has
-/// run, for the bench.
+/// The trim itself, at once, on the calling thread: the free memory inside
+/// every arena, then the free ends of the arenas no thread holds (a few
+/// short threads, one per arena); how many times it has run, for the bench.
 void trimNow();
 int trims();
 
