@@ -5,10 +5,14 @@
 // through the recognition library, a recording's movie writer fed 20 seconds
 // of full-HD frames from a thread of its own. Each job's end then goes the
 // program's way (MemoryReturn::jobEnded). RSS and PSS (/proc/self/
-// smaps_rollup) before the job, right after it, and a minute after, each job
-// in a process of its own, in four ways side by side:
-//   untouched        no trim (as before)
-//   program          the trim once the job has ended, as the program does
+// smaps_rollup) before the job, its peak RSS, right after it and a minute
+// after, the job's own time, and where what stays resident lies (main heap,
+// thread arenas, stacks, other mappings, files), each job in a process of its
+// own, in four ways side by side:
+//   untouched        glibc's defaults, no trim
+//   program          the allocator's limits set at start (MemoryReturn::setUp,
+//                    lower while a heavy job runs) and the trim once the job
+//                    has ended, as the program does
 //   arenas 2         no trim, glibc's arenas bounded to two (MALLOC_ARENA_MAX)
 //   program+arenas 2 both
 // The goal: a minute after, within 30 MB of before. The bounded arenas are
@@ -53,6 +57,25 @@ struct Memory {
     double pssMB = 0;
 };
 
+/// The highest RSS since the last reset (VmHWM), in MB.
+double peakMB()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    double kb = 0;
+    while (std::getline(in, line)) {
+        if (std::sscanf(line.c_str(), "VmHWM: %lf kB", &kb) == 1)
+            break;
+    }
+    return kb / 1024;
+}
+
+/// The peak starts afresh from what is resident now.
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 Memory now()
 {
     Memory m;
@@ -66,6 +89,58 @@ Memory now()
             m.pssMB = kb / 1024;
     }
     return m;
+}
+
+/// Where the resident memory lies, from /proc/self/smaps: the main heap,
+/// the allocator's thread arenas (64 MB-aligned heaps of glibc), thread
+/// stacks, other anonymous mappings (large blocks the allocator mapped on
+/// their own, libraries' own mappings) and files (code, models).
+struct Where {
+    double heap = 0, arenas = 0, stacks = 0, anonymous = 0, files = 0;
+    int arenaCount = 0;
+};
+
+Where where()
+{
+    Where w;
+    std::ifstream in("/proc/self/smaps");
+    std::string line;
+    double* current = nullptr;
+    bool counted = false;
+    while (std::getline(in, line)) {
+        unsigned long from = 0, to = 0;
+        char perms[8] = {};
+        unsigned long long offset = 0;
+        char dev[16] = {};
+        unsigned long inode = 0;
+        int consumed = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx %7s %llx %15s %lu %n", &from, &to, perms, &offset, dev, &inode, &consumed)
+            >= 6) {
+            const std::string name = consumed > 0 && size_t(consumed) <= line.size() ? line.substr(size_t(consumed)) : "";
+            constexpr unsigned long heapMax = 64ul << 20;
+            if (name == "[heap]")
+                current = &w.heap;
+            else if (name == "[stack]" || name.rfind("[stack", 0) == 0)
+                current = &w.stacks;
+            else if (inode != 0 || (!name.empty() && name[0] == '/'))
+                current = &w.files;
+            else if ((from & (heapMax - 1)) == 0 && to - from <= heapMax && perms[0] == 'r') {
+                current = &w.arenas;
+                ++w.arenaCount;
+            } else if (to - from == (8ul << 20) + 4096 || to - from == (8ul << 20))
+                current = &w.stacks;
+            else
+                current = &w.anonymous;
+            counted = false;
+            continue;
+        }
+        double kb = 0;
+        if (current && !counted && std::sscanf(line.c_str(), "Rss: %lf kB", &kb) == 1) {
+            *current += kb / 1024;
+            counted = true;
+        }
+    }
+    return w;
 }
 
 void waitFor(int ms)
@@ -118,6 +193,10 @@ int child(const std::string& job, const std::string& way, int waitSeconds)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const bool trim = way == "program" || way == "program+arenas";
+    // The program's way: the allocator set up as the program starts it,
+    // and the trim once the job has ended.
+    if (trim)
+        MemoryReturn::setUp();
 
     // What the job needs is made first and its libraries loaded, so that
     // "before" is the program with the feature used once.
@@ -201,16 +280,23 @@ int child(const std::string& job, const std::string& way, int waitSeconds)
         return 2;
     }
     waitFor(2000);
+    resetPeak();
     const Memory before = now();
+    const auto started = Bench::Clock::now();
     if (!run())
         return 3;
+    const double jobMs = Bench::msSince(started);
+    const double peak = peakMB();
     const Memory after = now();
     if (trim)
         MemoryReturn::jobEnded();
     waitFor(waitSeconds * 1000);
     const Memory later = now();
-    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %d\n", before.rssMB, before.pssMB, after.rssMB, after.pssMB, later.rssMB,
-                later.pssMB, MemoryReturn::trims());
+    const Where w = where();
+    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %.1f %d %.1f %.1f %.1f %.1f %.1f %d %.0f\n", before.rssMB, before.pssMB, peak,
+                after.rssMB,
+                after.pssMB, later.rssMB, later.pssMB, MemoryReturn::trims(), w.heap, w.arenas, w.stacks, w.anonymous,
+                w.files, w.arenaCount, jobMs);
     return 0;
 }
 
@@ -229,8 +315,8 @@ int main(int argc, char** argv)
                 waitSeconds, std::thread::hardware_concurrency());
     std::printf("  jobs: gif = 4 GIF exports of a 12 s 1280x720 movie, ocr = text recognition of a 2800x3600 page,\n"
                 "        convert = 3 PNG photos of 6000x4000 to JPEG, record = a movie writer fed 600 full-HD frames\n");
-    std::printf("  %-9s %-15s %15s %15s %15s %14s  %s\n", "job", "way", "before", "right after", "later", "later-before",
-                "trims");
+    std::printf("  %-9s %-15s %15s %8s %15s %15s %14s  %s\n", "job", "way", "before", "peak RSS", "right after", "later",
+                "later-before", "trims");
     bool met = true;
     // The ways of one job side by side (in parallel, so that each meets the
     // same machine), the jobs one after the other.
@@ -252,18 +338,25 @@ int main(int argc, char** argv)
         }
         for (const std::string& way : ways) {
             const Bench::Measured m = runs[way].get();
-            double v[6] = {};
-            int trims = 0;
+            double v[11] = {};
+            double peak = 0, jobMs = 0;
+            int trims = 0, arenaCount = 0;
             if (m.status != 0
-                || std::sscanf(m.output.c_str(), "%lf %lf %lf %lf %lf %lf %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &trims)
-                    != 7) {
+                || std::sscanf(m.output.c_str(), "%lf %lf %lf %lf %lf %lf %lf %d %lf %lf %lf %lf %lf %d %lf", &v[0], &v[1],
+                               &peak, &v[2], &v[3], &v[4], &v[5], &trims, &v[6], &v[7], &v[8], &v[9], &v[10], &arenaCount, &jobMs)
+                    != 15) {
                 std::printf("  %-9s %-15s failed (status %d)\n", job.c_str(), way.c_str(), m.status);
-                met = false;
+                // The other ways are there to compare with.
+                if (way == "program")
+                    met = false;
                 continue;
             }
             const double back = v[4] - v[0];
-            std::printf("  %-9s %-15s %7.1f/%7.1f %7.1f/%7.1f %7.1f/%7.1f %+8.1f RSS  %d\n", job.c_str(), way.c_str(), v[0],
-                        v[1], v[2], v[3], v[4], v[5], back, trims);
+            std::printf("  %-9s %-15s %7.1f/%7.1f %8.1f %7.1f/%7.1f %7.1f/%7.1f %+8.1f RSS  %d\n", job.c_str(), way.c_str(),
+                        v[0], v[1], peak, v[2], v[3], v[4], v[5], back, trims);
+            std::printf("  %-9s %-15s the job took %.0f ms; later, resident in: main heap %.1f, %d thread arenas %.1f,"
+                        " stacks %.1f, other anonymous %.1f, files %.1f\n",
+                        "", "", jobMs, v[6], arenaCount, v[7], v[8], v[9], v[10]);
             if (way == "program")
                 met = met && back <= 30;
         }

@@ -2,16 +2,24 @@
 // "quellix" on its own Xvfb with a fresh data folder and times exec → agent
 // socket accepting and exec → island window mapped, next to a minimal Qt
 // Widgets program with a local socket (bench/minimal_widgets_app.cpp); then
-// counts the context switches of all threads of each, and of the main thread
-// alone, over an idle period.
-// Both run with the same private session bus, as in a desktop session, and
-// take turns run by run. Prints medians and ratios; never part of the tests.
+// counts the context switches of all threads of each (and of the processes
+// it started), and of the main thread alone, over an idle period.
+// Both run on the same Xvfb without a window manager and with the same
+// private session bus, as in a desktop session, and take turns run by run,
+// the one that goes first changing every run. Beside the wall times: the CPU
+// time of the program's threads until the map (the scheduler's count, less
+// troubled by a loaded machine), the processes it or the bus started for it,
+// and the GIO modules or proxy libraries it had loaded when the island was
+// mapped. A run that did not come up is counted and reported. Prints medians
+// of each side, and quartiles and the median of the per-run ratios; never
+// part of the tests.
 //
 // The rest is counted once both have settled: after the work a start leaves
 // for later (the calendar's first load at one minute) and over a long
 // window, so that a few switches of start-up do not read as a rate.
 //
-//     start_bench [idle seconds] [runs] [settle seconds]   (defaults 120, 5, 70)
+//     start_bench [idle seconds] [runs] [settle seconds]   (defaults 120, 21, 70;
+//                                                          idle 0: the start alone)
 
 #include "bench_process.h"
 #include "bench_x11.h"
@@ -41,6 +49,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <map>
+#include <set>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -73,25 +82,30 @@ bool accepting(const std::string& path)
 
 using Bench::windowName;
 
-/// Context switches so far of each thread of the process, by thread id.
+std::vector<pid_t> family(pid_t root);
+
+/// Context switches so far of each thread of the process and of the
+/// processes it started, by thread id.
 std::map<QString, long long> contextSwitches(pid_t pid)
 {
     std::map<QString, long long> out;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        FILE* f = std::fopen(qPrintable(tasks.filePath(task) + QStringLiteral("/status")), "r");
-        if (!f)
-            continue;
-        long long sum = 0;
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            long long n = 0;
-            if (std::sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1
-                || std::sscanf(line, "nonvoluntary_ctxt_switches: %lld", &n) == 1)
-                sum += n;
+    for (pid_t member : family(pid)) {
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(member));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            FILE* f = std::fopen(qPrintable(tasks.filePath(task) + QStringLiteral("/status")), "r");
+            if (!f)
+                continue;
+            long long sum = 0;
+            char line[256];
+            while (std::fgets(line, sizeof line, f)) {
+                long long n = 0;
+                if (std::sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1
+                    || std::sscanf(line, "nonvoluntary_ctxt_switches: %lld", &n) == 1)
+                    sum += n;
+            }
+            std::fclose(f);
+            out[task] = sum;
         }
-        std::fclose(f);
-        out[task] = sum;
     }
     return out;
 }
@@ -108,9 +122,81 @@ long long switchesBetween(const std::map<QString, long long>& before, const std:
     return sum;
 }
 
+/// CPU time so far of all threads of the process, in ms (the scheduler's
+/// nanosecond count, not the 10 ms ticks of /proc/<pid>/stat).
+double cpuMs(pid_t pid)
+{
+    double ns = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        FILE* f = std::fopen(qPrintable(tasks.filePath(task) + QStringLiteral("/schedstat")), "r");
+        if (!f)
+            continue;
+        double run = 0;
+        if (std::fscanf(f, "%lf", &run) == 1)
+            ns += run;
+        std::fclose(f);
+    }
+    return ns / 1e6;
+}
+
+/// The processes whose parent is `parent`.
+std::vector<pid_t> children(pid_t parent)
+{
+    std::vector<pid_t> out;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(proc.filePath(entry) + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold spaces and brackets.
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toInt() == parent)
+            out.push_back(pid);
+    }
+    return out;
+}
+
+/// The process and all it started, still running.
+std::vector<pid_t> family(pid_t root)
+{
+    std::vector<pid_t> out{root};
+    for (size_t i = 0; i < out.size(); ++i) {
+        for (pid_t child : children(out[i]))
+            out.push_back(child);
+    }
+    return out;
+}
+
+/// The GIO modules and proxy libraries the process has loaded so far.
+std::set<std::string> gioModules(pid_t pid)
+{
+    std::set<std::string> out;
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        if (slash < 0)
+            continue;
+        const QByteArray path = line.mid(slash);
+        if (path.contains("/gio/modules/") || path.contains("libproxy"))
+            out.insert(path.mid(path.lastIndexOf('/') + 1).toStdString());
+    }
+    return out;
+}
+
 struct Start {
+    std::set<std::string> modulesAtMap; // GIO modules and proxy libraries
     double socketMs = -1;
     double mappedMs = -1;
+    double cpuToMapMs = -1; // the program's own threads, exec to mapped
     pid_t pid = -1;
 };
 
@@ -167,8 +253,13 @@ public:
             while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) {
                 if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY && result.mappedMs < 0) {
                     const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(e);
-                    if (windowName(m_c, map->window).contains(title))
-                        result.mappedMs = msSince(t0);
+                    const double at = msSince(t0);
+                    const double cpu = cpuMs(result.pid);
+                    if (windowName(m_c, map->window).contains(title)) {
+                        result.mappedMs = at;
+                        result.cpuToMapMs = cpu;
+                        result.modulesAtMap = gioModules(result.pid);
+                    }
                 }
                 std::free(e);
             }
@@ -235,10 +326,33 @@ void writeSetUpUser(const QString& home)
 )");
 }
 
+/// Quartiles and median of the values, "p25 / median / p75".
+std::string spread(std::vector<double> v)
+{
+    if (v.empty())
+        return "-";
+    std::sort(v.begin(), v.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f / %.2f / %.2f", v[v.size() / 4], v[v.size() / 2], v[(v.size() * 3) / 4]);
+    return text;
+}
+
+/// The command names of the processes, "name" once each.
+std::set<std::string> names(const std::vector<pid_t>& pids)
+{
+    std::set<std::string> out;
+    for (pid_t pid : pids) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (comm.open(QIODevice::ReadOnly))
+            out.insert(comm.readAll().trimmed().toStdString());
+    }
+    return out;
+}
+
 int main(int argc, char** argv)
 {
-    const int idleSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 120;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int idleSeconds = argc > 1 ? std::max(0, std::atoi(argv[1])) : 120;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 21;
     const int settleSeconds = argc > 3 ? std::max(0, std::atoi(argv[3])) : 70;
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty()) {
@@ -276,17 +390,22 @@ int main(int argc, char** argv)
     };
     const Program programs[] = {{"minimal Qt Widgets", MINIMAL_APP, "Minimal Insel", false},
                                 {"quellix", QUELLIX_BIN_DIR "/quellix", "Quellix Insel", true}};
-    double socketMedian[2] = {-1, -1};
-    double mappedMedian[2] = {-1, -1};
-    double wakeups[2] = {-1, -1};
-    double mainWakeups[2] = {-1, -1};
-    // The two programs take turns run by run, so that both see the same load
-    // on a shared machine; the ratio of each pair is kept as well.
-    std::vector<double> socketMs[2], mappedMs[2], socketRatios, mappedRatios;
+    // The two programs take turns run by run, the one that goes first
+    // changing every run, so that both see the same load on a shared machine
+    // and neither always follows the other; the ratio of each pair is kept
+    // as well. Every run counts: one that did not come up is reported, not
+    // left out.
+    std::vector<double> socketMs[2], mappedMs[2], cpuMs[2], socketRatios, mappedRatios, cpuRatios;
+    int failed[2] = {0, 0};
+    // What else a start set going: processes the program left running and
+    // those the session bus started for it.
+    std::set<std::string> started[2];
+    std::set<std::string> modules[2];
     pid_t resting[2] = {-1, -1};
     for (int run = 0; run <= runs; ++run) {
-        Start started[2];
-        for (int p = 0; p < 2; ++p) {
+        Start result[2];
+        for (int turn = 0; turn < 2; ++turn) {
+            const int p = run % 2 == 0 ? turn : 1 - turn;
             const Program& program = programs[p];
             const QString home = dir.filePath(QStringLiteral("%1-%2").arg(p).arg(run));
             const std::string socket = program.quellix ? (home + QStringLiteral("/app/agent.sock")).toStdString()
@@ -296,54 +415,91 @@ int main(int argc, char** argv)
                 writeSetUpUser(home);
             const std::vector<std::string> args =
                 program.quellix ? std::vector<std::string>{} : std::vector<std::string>{socket};
-            started[p] = bench.start(program.path, args, home, socket, program.title);
-            // The first start fills the caches; the last ones stay for the idle count.
-            if (run > 0 && started[p].socketMs >= 0 && started[p].mappedMs >= 0) {
-                socketMs[p].push_back(started[p].socketMs);
-                mappedMs[p].push_back(started[p].mappedMs);
+            const std::vector<pid_t> busBefore = bus.pid > 0 ? family(bus.pid) : std::vector<pid_t>{};
+            result[p] = bench.start(program.path, args, home, socket, program.title);
+            if (run > 0) {
+                std::vector<pid_t> spawned = family(result[p].pid);
+                spawned.erase(spawned.begin());
+                if (bus.pid > 0) {
+                    for (pid_t pid : family(bus.pid)) {
+                        if (pid != bus.pid && std::find(busBefore.begin(), busBefore.end(), pid) == busBefore.end())
+                            spawned.push_back(pid);
+                    }
+                }
+                const std::set<std::string> n = names(spawned);
+                started[p].insert(n.begin(), n.end());
+                modules[p].insert(result[p].modulesAtMap.begin(), result[p].modulesAtMap.end());
             }
-            if (run == runs)
-                resting[p] = started[p].pid;
+            // The first start fills the caches; the last ones stay for the idle count.
+            if (run > 0) {
+                if (result[p].socketMs >= 0 && result[p].mappedMs >= 0) {
+                    socketMs[p].push_back(result[p].socketMs);
+                    mappedMs[p].push_back(result[p].mappedMs);
+                    cpuMs[p].push_back(result[p].cpuToMapMs);
+                } else {
+                    ++failed[p];
+                }
+            }
+            if (run == runs && idleSeconds > 0)
+                resting[p] = result[p].pid;
             else
-                end(started[p].pid);
+                end(result[p].pid);
         }
-        if (run > 0 && started[0].socketMs > 0 && started[1].socketMs > 0 && started[0].mappedMs > 0
-            && started[1].mappedMs > 0) {
-            socketRatios.push_back(started[1].socketMs / started[0].socketMs);
-            mappedRatios.push_back(started[1].mappedMs / started[0].mappedMs);
+        if (run > 0 && result[0].socketMs > 0 && result[1].socketMs > 0 && result[0].mappedMs > 0
+            && result[1].mappedMs > 0) {
+            socketRatios.push_back(result[1].socketMs / result[0].socketMs);
+            mappedRatios.push_back(result[1].mappedMs / result[0].mappedMs);
+            if (result[0].cpuToMapMs > 0)
+                cpuRatios.push_back(result[1].cpuToMapMs / result[0].cpuToMapMs);
         }
     }
+    std::printf("start: %d runs each after one to fill the caches, taking turns (the first changing every run), "
+                "same Xvfb 1920x1080x24 without window manager, same private session bus, fresh home each run\n",
+                runs);
     for (int p = 0; p < 2; ++p) {
-        socketMedian[p] = median(socketMs[p]);
-        mappedMedian[p] = median(mappedMs[p]);
-        std::printf("start, %s: exec -> socket accepting %.1f ms, exec -> island mapped %.1f ms (median of %zu)\n",
-                    programs[p].name, socketMedian[p], mappedMedian[p], socketMs[p].size());
+        std::printf("start, %s: exec -> socket accepting %.1f ms, exec -> island mapped %.1f ms, CPU of its threads"
+                    " until mapped %.1f ms (medians of %zu; %d runs did not come up)\n",
+                    programs[p].name, median(socketMs[p]), median(mappedMs[p]), median(cpuMs[p]), mappedMs[p].size(),
+                    failed[p]);
+        std::string list;
+        for (const std::string& n : started[p])
+            list += (list.empty() ? "" : ", ") + n;
+        std::printf("  processes it started or had started on the bus, running at the map: %s\n",
+                    list.empty() ? "none" : list.c_str());
+        std::string loaded;
+        for (const std::string& n : modules[p])
+            loaded += (loaded.empty() ? "" : ", ") + n;
+        std::printf("  GIO modules or proxy libraries loaded when the island was mapped, in any run: %s\n",
+                    loaded.empty() ? "none" : loaded.c_str());
     }
-    if (socketMedian[0] > 0 && socketMedian[1] > 0)
-        std::printf("start: socket accepting quellix / minimal = %.2f, island mapped quellix / minimal = %.2f"
-                    " (medians of the pairs: %.2f, %.2f)\n",
-                    socketMedian[1] / socketMedian[0], mappedMedian[1] / mappedMedian[0], median(socketRatios),
-                    median(mappedRatios));
-    // Both rest side by side; the count starts once they have settled.
-    std::this_thread::sleep_for(std::chrono::seconds(settleSeconds));
-    std::map<QString, long long> before[2];
-    for (int p = 0; p < 2; ++p)
-        before[p] = contextSwitches(resting[p]);
-    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-    for (int p = 0; p < 2; ++p) {
-        const std::map<QString, long long> after = contextSwitches(resting[p]);
-        wakeups[p] = static_cast<double>(switchesBetween(before[p], after)) * 60.0 / idleSeconds;
-        // The main thread alone: the one a timer of the program wakes.
-        const QString main = QString::number(resting[p]);
-        if (before[p].count(main) && after.count(main))
-            mainWakeups[p] = static_cast<double>(after.at(main) - before[p].at(main)) * 60.0 / idleSeconds;
-        end(resting[p]);
+    std::printf("start, quellix / minimal of each pair (p25 / median / p75): socket accepting %s, island mapped %s,"
+                " CPU until mapped %s\n",
+                spread(socketRatios).c_str(), spread(mappedRatios).c_str(), spread(cpuRatios).c_str());
+    std::printf("start: island mapped quellix / minimal = %.2f (median of the pairs), goal <= 1.20\n", median(mappedRatios));
+    if (idleSeconds > 0) {
+        double wakeups[2] = {-1, -1};
+        double mainWakeups[2] = {-1, -1};
+        // Both rest side by side; the count starts once they have settled.
+        std::this_thread::sleep_for(std::chrono::seconds(settleSeconds));
+        std::map<QString, long long> before[2];
+        for (int p = 0; p < 2; ++p)
+            before[p] = contextSwitches(resting[p]);
+        std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+        for (int p = 0; p < 2; ++p) {
+            const std::map<QString, long long> after = contextSwitches(resting[p]);
+            wakeups[p] = static_cast<double>(switchesBetween(before[p], after)) * 60.0 / idleSeconds;
+            // The main thread alone: the one a timer of the program wakes.
+            const QString main = QString::number(resting[p]);
+            if (before[p].count(main) && after.count(main))
+                mainWakeups[p] = static_cast<double>(after.at(main) - before[p].at(main)) * 60.0 / idleSeconds;
+            end(resting[p]);
+        }
+        std::printf("idle %d-%d s after start, context switches of all threads (and processes it started) per minute: quellix %.1f, minimal %.1f",
+                    settleSeconds, settleSeconds + idleSeconds, wakeups[1], wakeups[0]);
+        if (wakeups[0] > 0)
+            std::printf(" (%.2fx)", wakeups[1] / wakeups[0]);
+        std::printf("; of the main thread: quellix %.1f, minimal %.1f\n", mainWakeups[1], mainWakeups[0]);
     }
-    std::printf("idle %d-%d s after start, context switches of all threads per minute: quellix %.1f, minimal %.1f",
-                settleSeconds, settleSeconds + idleSeconds, wakeups[1], wakeups[0]);
-    if (wakeups[0] > 0)
-        std::printf(" (%.2fx)", wakeups[1] / wakeups[0]);
-    std::printf("; of the main thread: quellix %.1f, minimal %.1f\n", mainWakeups[1], mainWakeups[0]);
     xcb_disconnect(c);
     end(server);
     return 0;

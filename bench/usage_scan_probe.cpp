@@ -1,12 +1,14 @@
 // The usage scan as a program of its own, for usage_scan_bench to time next
 // to other tools the same way (one process each, its start included):
 //
-//     usage_scan_probe scan <home>    the scan of <home>'s transcripts; prints
+//     usage_scan_probe scan <home>    the scan of <home>'s transcripts (with the
+//                                     allocator set up as the program does); prints
 //                                     "<day> <input> <output> <cache creation>
 //                                     <cache read>" per day, then the total
 //     usage_scan_probe read <folder>  reads every ".jsonl" file below the
 //                                     folder on one thread; prints the bytes
 
+#include "core/memory_return.h"
 #include "features/usage/service/usage_scan.h"
 
 #include <cstdio>
@@ -60,8 +62,11 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "read") == 0)
         return read(argv[2]);
-    if (argc == 3 && std::strcmp(argv[1], "scan") == 0)
+    if (argc == 3 && std::strcmp(argv[1], "scan") == 0) {
+        // With the allocator's limits the program sets at its start.
+        MemoryReturn::setUp();
         return scan(argv[2]);
+    }
     std::fprintf(stderr, "usage_scan_probe scan <home> | read <folder>\n");
     return 2;
 }

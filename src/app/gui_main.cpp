@@ -3,6 +3,7 @@
 #include "app/app_delegate.h"
 #include "app/command_line.h"
 #include "core/action_cli.h"
+#include "core/memory_return.h"
 #include "diagnostics/self_test.h"
 #include "ui/form_style.h"
 #include "ui/translations.h"
@@ -109,6 +110,8 @@ extern "C" QUELLIX_EXPORT int quellix_gui_main(int argc, char** argv)
 {
     // A vanished peer on any socket must never end the program.
     ::signal(SIGPIPE, SIG_IGN);
+    // Before any worker thread has an arena.
+    MemoryReturn::setUp();
 
     const CommandLine::Mode mode = CommandLine::mode(argc, argv);
     // Hands the action to the running copy; needs no window system.
@@ -156,7 +159,14 @@ extern "C" QUELLIX_EXPORT int quellix_gui_main(int argc, char** argv)
 
     AppDelegate delegate(QCoreApplication::arguments());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
-    QTimer::singleShot(0, &delegate, &AppDelegate::didFinishLaunching);
+    // The island is the first picture: it is made and mapped before the
+    // event loop starts, whose first turn connects to the session bus for
+    // the accessibility bridge and waits for it. The self test runs inside
+    // the loop.
+    if (selfTest)
+        QTimer::singleShot(0, &delegate, &AppDelegate::didFinishLaunching);
+    else
+        delegate.didFinishLaunching();
     QTimer::singleShot(0, &app, setIcon);
     const int status = QApplication::exec();
     delegate.willTerminate();

@@ -3,9 +3,14 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <latch>
 #include <malloc.h>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -13,9 +18,47 @@ std::atomic<int> trimCount{0};
 std::atomic<bool> trimming{false};
 int generation = 0; // of jobEnded(); main thread
 
+/// Blocks from this size on are mapped on their own; a heap's free end past
+/// the second goes back to the system, past the third while a heavy job runs.
+constexpr int mmapThreshold = 4 << 20;
+constexpr int trimThreshold = 8 << 20;
+constexpr int trimThresholdInJob = 512 << 10;
+
+/// Above a heavy job's limit, below the size mapped on its own.
+constexpr size_t blockInArena = 1 << 20;
+
+std::mutex jobsLock;
+int jobs = 0; // heavy jobs running
+bool limitsSet = false; // by setUp(); otherwise glibc's own limits stay
+
 /// How long the pool must be idle, and how long to wait for it at most.
 constexpr int settleMs = 1500;
 constexpr int giveUpAfter = 40; // tries, about a minute
+
+/// malloc_trim() gives back what is free inside every arena but leaves the
+/// free end of each thread arena's heap, which only a free in that arena
+/// gives back, and only past the limit in force then. Arenas whose threads
+/// have ended (a job's decoder threads) see no free again. A thread that
+/// starts takes such an arena; each of these threads frees a block in its
+/// own with the lower limit of a heavy job, which gives the end back.
+void trimArenaEnds()
+{
+    const MemoryReturn::HeavyJob low;
+    const int count = 2 * int(std::max(1u, std::thread::hardware_concurrency()));
+    // All hold their arenas at once, so that each takes another one.
+    std::latch holding(count);
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&holding] {
+            void* block = std::malloc(blockInArena);
+            holding.arrive_and_wait();
+            std::free(block);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+}
 
 void trimOffMain()
 {
@@ -48,6 +91,29 @@ void trimWhenIdle(int job, int tries)
 
 } // namespace
 
+void MemoryReturn::setUp()
+{
+    // Setting either limit stops glibc from growing both.
+    const std::lock_guard<std::mutex> hold(jobsLock);
+    ::mallopt(M_MMAP_THRESHOLD, mmapThreshold);
+    ::mallopt(M_TRIM_THRESHOLD, jobs > 0 ? trimThresholdInJob : trimThreshold);
+    limitsSet = true;
+}
+
+MemoryReturn::HeavyJob::HeavyJob()
+{
+    const std::lock_guard<std::mutex> hold(jobsLock);
+    if (jobs++ == 0 && limitsSet)
+        ::mallopt(M_TRIM_THRESHOLD, trimThresholdInJob);
+}
+
+MemoryReturn::HeavyJob::~HeavyJob()
+{
+    const std::lock_guard<std::mutex> hold(jobsLock);
+    if (--jobs == 0 && limitsSet)
+        ::mallopt(M_TRIM_THRESHOLD, trimThreshold);
+}
+
 void MemoryReturn::jobEnded()
 {
     trimWhenIdle(++generation, 0);
@@ -56,6 +122,7 @@ void MemoryReturn::jobEnded()
 void MemoryReturn::trimNow()
 {
     ::malloc_trim(0);
+    trimArenaEnds();
     ++trimCount;
 }
 

@@ -11,14 +11,38 @@ QUELLIX_EXPORT_BEGIN
 /// peak for good.
 namespace MemoryReturn {
 
+/// The allocator's limits for this program, once at start: blocks of 4 MB
+/// and more (frames, pages, photos) are mapped on their own and go back to
+/// the system when freed; a thread arena keeps up to 8 MB free at the end of
+/// its heap, so that the usage scan's readers do not give back and fault in
+/// their working memory file after file. glibc would let both limits grow
+/// with the largest block freed, up to 32 and 64 MB.
+void setUp();
+
+/// Held on a heavy job's thread for as long as the job runs (a GIF export,
+/// a conversion, a text recognition): meanwhile a thread arena gives back
+/// the free end of its heap past half a megabyte as the job frees it.
+/// malloc_trim() leaves the ends of thread arenas alone, and after a GIF
+/// export each of the dozen decoder threads' arenas kept one of several
+/// megabytes for good. Any thread; jobs may overlap. Without setUp() it
+/// leaves the allocator alone.
+class HeavyJob {
+public:
+    HeavyJob();
+    ~HeavyJob();
+    HeavyJob(const HeavyJob&) = delete;
+    HeavyJob& operator=(const HeavyJob&) = delete;
+};
+
 /// A heavy job has ended. Once the shared worker pool has been idle for a
 /// moment, the free memory of every arena goes back to the system, on a
 /// thread of its own (main thread use; several calls close together give one
 /// trim).
 void jobEnded();
 
-/// The trim itself, at once, on the calling thread; how many times it has
-/// run, for the bench.
+/// The trim itself, at once, on the calling thread: the free memory inside
+/// every arena, then the free ends of the arenas no thread holds (a few
+/// short threads, one per arena); how many times it has run, for the bench.
 void trimNow();
 int trims();
 

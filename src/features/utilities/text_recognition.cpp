@@ -54,6 +54,7 @@ OcrReading TextRecognition::readWithEngine(const QString& path)
         failed.error = error;
         return failed;
     }
+    const MemoryReturn::HeavyJob heavy;
     return backend->read(path, OcrLimits::maxPixels, OcrLimits::deadlineMs);
 }
 

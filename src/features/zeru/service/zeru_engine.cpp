@@ -1,5 +1,6 @@
 #include "features/zeru/service/zeru_backend.h"
 
+#include "core/memory_return.h"
 #include "core/module_library.h"
 #include "features/zeru/rules/output_naming.h"
 
@@ -45,6 +46,8 @@ ZeruEngine::Result<T> call(F ZeruBackend::*member, A&&... args)
     const ZeruBackend* b = loaded().backend;
     if (!b)
         return missing();
+    // Every job of the media library works on whole pictures or movies.
+    const MemoryReturn::HeavyJob heavy;
     return (b->*member)(std::forward<A>(args)...);
 }
 
