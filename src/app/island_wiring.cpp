@@ -107,12 +107,13 @@ public:
         SystemStats& stats = SystemStats::shared();
         stats.setLive(stats.slowRunning());
         WeatherService::shared().refreshIfStale();
-        UsageStore::shared().refreshIfStale();
+        UsageStore::shared().setShown(true);
     }
 
     void closed() override
     {
         SystemStats::shared().setLive(false);
+        UsageStore::shared().setShown(false);
         if (MirrorCamera* camera = MirrorCamera::sharedIfMade())
             camera->stopIfUnused();
     }
@@ -120,6 +121,7 @@ public:
     void stopped() override
     {
         SystemStats::shared().setLive(false);
+        UsageStore::shared().setShown(false);
         if (MirrorCamera* camera = MirrorCamera::sharedIfMade())
             camera->stop();
     }

@@ -351,13 +351,32 @@ private slots:
         QTRY_COMPARE(scans.load(), 3);
         QTRY_VERIFY(!store.scanning());
 
+        // The 300 s scan runs only while a view shows the figures; being
+        // shown scans figures older than a minute at once.
+        QVERIFY(!store.timerActive());
+        clock = now.addSecs(130);
+        store.setShown(true);
+        QVERIFY(store.timerActive());
+        QTRY_COMPARE(scans.load(), 4);
+        QTRY_VERIFY(!store.scanning());
+        store.setShown(false);
+        QVERIFY(!store.timerActive());
+        store.setShown(true);
+        QCOMPARE(scans.load(), 4); // fresh figures are not scanned again
+        store.stop();
+        QVERIFY(!store.timerActive());
+        store.start();
+        QVERIFY(store.timerActive());
+        QTRY_COMPARE(scans.load(), 5);
+        QTRY_VERIFY(!store.scanning());
+
         // Stopping during a scan drops its result.
         next.models[0].tokens = 99;
         clock = now.addSecs(200);
         store.refresh();
         store.stop();
         QVERIFY(!store.scanning());
-        QTRY_COMPARE(scans.load(), 4);
+        QTRY_COMPARE(scans.load(), 6);
         QTest::qWait(50);
         QCOMPARE(store.report().models[0].tokens, 3);
         QVERIFY(!store.started());

@@ -28,19 +28,39 @@ UsageStore::UsageStore(Clock now, InputSource input, Scanner scanner, QObject* p
 
 void UsageStore::start()
 {
-    if (m_timer)
+    if (m_started)
         return;
-    m_timer = RepeatingTimer::every(period, this, [this] { refresh(); });
+    m_started = true;
+    followShown();
     refresh();
 }
 
-void UsageStore::stop()
+void UsageStore::setShown(bool shown)
 {
-    if (m_timer) {
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    followShown();
+    if (shown)
+        refreshIfStale();
+}
+
+void UsageStore::followShown()
+{
+    const bool run = m_started && m_shown;
+    if (run && !m_timer) {
+        m_timer = RepeatingTimer::every(period, this, [this] { refresh(); });
+    } else if (!run && m_timer) {
         m_timer->stop();
         m_timer->deleteLater();
         m_timer = nullptr;
     }
+}
+
+void UsageStore::stop()
+{
+    m_started = false;
+    followShown();
     // The worker finishes on its own; its result no longer matches.
     ++m_generation;
     m_running = false;
@@ -50,7 +70,7 @@ void UsageStore::stop()
 
 void UsageStore::refreshIfStale()
 {
-    if (!m_timer)
+    if (!m_started)
         return;
     if (!m_updated || m_updated->msecsTo(m_now()) > staleSeconds * 1000)
         refresh();
@@ -82,7 +102,7 @@ void UsageStore::refresh()
 
 void UsageStore::rescan()
 {
-    if (!m_timer)
+    if (!m_started)
         return;
     if (m_running)
         m_again = true;
