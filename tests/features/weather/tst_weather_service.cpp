@@ -87,6 +87,15 @@ private Q_SLOTS:
         clock = clock.addSecs(1);
         weather->refreshIfStale();
         QTRY_COMPARE(server->requests.size(), asked + 2);
+        // The 600 s fetch runs only while the island shows the tile; a fresh
+        // reading is not fetched again on opening.
+        QVERIFY(!weather->timerActive());
+        weather->setShown(true);
+        QVERIFY(weather->timerActive());
+        QTest::qWait(100);
+        QCOMPARE(server->requests.size(), asked + 2);
+        weather->setShown(false);
+        QVERIFY(!weather->timerActive());
         weather->stop();
         clock = clock.addSecs(5000);
         weather->refreshIfStale();

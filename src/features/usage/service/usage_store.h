@@ -2,6 +2,8 @@
 
 #include "kit/export.h"
 
+#include "core/repeating_timer.h"
+
 #include "features/usage/rules/ai_provider.h"
 #include "features/usage/rules/usage_report.h"
 #include "features/usage/service/usage_scan.h"
@@ -40,13 +42,13 @@ public:
     void start();
     /// Ends the timer and drops a running scan's result.
     void stop();
-    bool started() const { return m_started; }
+    bool started() const { return m_repeat.started(); }
     /// A view that shows the figures is on screen (the island is open):
     /// while started, figures older than 60 s are scanned again now, and
     /// every 300 s as long as it stays.
     void setShown(bool shown);
     /// The 300 s timer runs.
-    bool timerActive() const { return m_timer != nullptr; }
+    bool timerActive() const { return m_repeat.active(); }
     /// While started: scans when nothing was published yet or the last
     /// report is more than 60 s old.
     void refreshIfStale();
@@ -78,11 +80,7 @@ private:
     std::optional<QDateTime> m_updated;
     bool m_scanning = false;
     QSet<AIProvider> m_present;
-    void followShown();
-
-    bool m_started = false;
-    bool m_shown = false;
-    QTimer* m_timer = nullptr;
+    RepeatWhileShown m_repeat;
     bool m_running = false;
     /// A rescan waits for the running scan.
     bool m_again = false;
