@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 
 namespace {
@@ -57,6 +58,7 @@ public:
     Look(SystemStats& stats, int periodMs)
         : m_thread([this, &stats, periodMs, &readers = stats.m_readers, disk = stats.m_diskPath,
                     last = readInputs(stats.m_readers, stats.m_diskPath)]() mutable {
+              ::pthread_setname_np(::pthread_self(), "health look");
               std::unique_lock lock(m_mutex);
               while (!m_stopping) {
                   if (m_wake.wait_for(lock, std::chrono::milliseconds(periodMs), [this] { return m_stopping; }))
