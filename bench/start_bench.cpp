@@ -492,6 +492,17 @@ int main(int argc, char** argv)
             const QString main = QString::number(resting[p]);
             if (before[p].count(main) && after.count(main))
                 mainWakeups[p] = static_cast<double>(after.at(main) - before[p].at(main)) * 60.0 / idleSeconds;
+            // Which threads woke: a rate of the program's own shows here first.
+            for (const auto& [task, n] : after) {
+                const auto was = before[p].find(task);
+                const long long woke = n - (was == before[p].end() ? 0 : was->second);
+                if (woke == 0)
+                    continue;
+                QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(resting[p]).arg(task));
+                const QByteArray name = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray("?");
+                std::printf("  %s thread %s (%s%s): %.2f per minute\n", programs[p].name, qPrintable(task), name.constData(),
+                            task == main ? ", main" : "", static_cast<double>(woke) * 60.0 / idleSeconds);
+            }
             end(resting[p]);
         }
         std::printf("idle %d-%d s after start, context switches of all threads (and processes it started) per minute: quellix %.1f, minimal %.1f",

@@ -106,13 +106,15 @@ public:
         // brought up to date.
         SystemStats& stats = SystemStats::shared();
         stats.setLive(stats.slowRunning());
-        WeatherService::shared().refreshIfStale();
-        UsageStore::shared().refreshIfStale();
+        WeatherService::shared().setShown(true);
+        UsageStore::shared().setShown(true);
     }
 
     void closed() override
     {
         SystemStats::shared().setLive(false);
+        WeatherService::shared().setShown(false);
+        UsageStore::shared().setShown(false);
         if (MirrorCamera* camera = MirrorCamera::sharedIfMade())
             camera->stopIfUnused();
     }
@@ -120,6 +122,8 @@ public:
     void stopped() override
     {
         SystemStats::shared().setLive(false);
+        WeatherService::shared().setShown(false);
+        UsageStore::shared().setShown(false);
         if (MirrorCamera* camera = MirrorCamera::sharedIfMade())
             camera->stop();
     }

@@ -1,13 +1,15 @@
 #include "features/calendar/calendar_service.h"
 
 #include "core/prefs.h"
-#include "core/repeating_timer.h"
 #include "features/calendar/rules/calendar_rules.h"
 #include "kit/meeting_links.h"
 #include "platform/calendar_store.h"
+#include "platform/wall_clock_timer.h"
 
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -38,8 +40,8 @@ CalendarService::Event toEvent(const CalendarItem& item, const QHash<QString, QC
     return e;
 }
 
-/// How far past the query window a load reads, so that the minute's tick
-/// finds the events that move into the window as the clock runs on.
+/// How far past the query window a load reads: the timer answers from it
+/// as events move into the window, and loads again only an hour later.
 constexpr qint64 lookaheadSecs = 3600;
 
 } // namespace
@@ -60,7 +62,7 @@ void CalendarService::setStore(CalendarStore* store)
     disconnect(m_changes);
     m_store = store;
     m_holds = false;
-    if (m_timer)
+    if (m_started)
         m_changes = connect(&this->store(), &CalendarStore::changed, this, [this] {
             m_holds = false;
             reload();
@@ -79,14 +81,18 @@ CalendarStore& CalendarService::store()
 
 void CalendarService::start()
 {
-    if (m_timer)
+    if (m_started)
         return;
+    m_started = true;
     m_holds = false;
     m_changes = connect(&store(), &CalendarStore::changed, this, [this] {
         m_holds = false;
         reload();
     });
-    m_timer = RepeatingTimer::every(60, this, [this] { tick(); });
+    if (!m_due) {
+        m_due = new WallClockTimer(this);
+        connect(m_due, &WallClockTimer::timeout, this, &CalendarService::tick);
+    }
     if (!m_loaded.isValid() && !m_loading) {
         m_firstLoad = new QTimer(this);
         m_firstLoad->setSingleShot(true);
@@ -107,9 +113,42 @@ void CalendarService::tick()
     if (m_holds && !m_loading && w.startOfToday == m_loadedFrom && w.until <= m_loadedUntil
         && Prefs::shared().selectedCalendarIDs() == m_loadedSelection) {
         publish(at);
+        arm(at);
         return;
     }
     reload();
+}
+
+QDateTime CalendarService::nextDue(const QDateTime& at) const
+{
+    if (!m_holds)
+        return m_access == Access::fullAccess ? at.addSecs(retrySeconds) : QDateTime();
+    constexpr qint64 day = 24 * 3600;
+    // A new day loads afresh, and so does a window that reaches past the load.
+    QDateTime due = std::min(CalendarRules::window(at).startOfTomorrow, m_loadedUntil.addSecs(-day));
+    auto consider = [&](const QDateTime& moment) {
+        if (moment.isValid() && moment > at && moment < due)
+            due = moment;
+    };
+    for (const Event& e : m_loadedEvents) {
+        consider(e.start);
+        consider(e.end);
+        // It comes into the window 24 hours before it begins.
+        consider(e.start.addSecs(-day));
+    }
+    return due > at ? due : at.addSecs(1);
+}
+
+void CalendarService::arm(const QDateTime& at)
+{
+    if (!m_due)
+        return;
+    m_dueAt = m_started && !m_loading ? nextDue(at) : QDateTime();
+    if (!m_dueAt.isValid()) {
+        m_due->stop();
+        return;
+    }
+    m_due->startAt(m_dueAt, at);
 }
 
 void CalendarService::publish(const QDateTime& at)
@@ -144,8 +183,10 @@ void CalendarService::refreshIfStale()
 
 void CalendarService::stop()
 {
-    delete m_timer;
-    m_timer = nullptr;
+    m_started = false;
+    if (m_due)
+        m_due->stop();
+    m_dueAt = QDateTime();
     delete m_firstLoad;
     m_firstLoad = nullptr;
     disconnect(m_changes);
@@ -160,6 +201,10 @@ void CalendarService::reload()
         return;
     }
     m_loading = true;
+    // The load sets the timer when it is done.
+    if (m_due)
+        m_due->stop();
+    m_dueAt = QDateTime();
     load();
 }
 
@@ -172,8 +217,11 @@ void CalendarService::load()
             return;
         self->m_loading = false;
         self->m_loaded = QDateTime::currentDateTimeUtc();
+        const bool again = std::exchange(self->m_again, false);
+        if (!again)
+            self->arm(self->now());
         Q_EMIT self->reloaded();
-        if (std::exchange(self->m_again, false))
+        if (again)
             self->reload();
     };
     store().calendars([self, finish](const QList<CalendarSource>& sources, const QString& error) {

@@ -17,13 +17,17 @@ QUELLIX_EXPORT_BEGIN
 
 class CalendarStore;
 class QTimer;
+class WallClockTimer;
 
 /// Today's appointments and the next one, from the desktop's calendar store
-/// (Evolution Data Server). Reloads on every change of the store and every
-/// 60 s while started; the minute's tick answers from what was loaded while
-/// the store reported no change and the loaded span still covers the query,
-/// so an unchanged calendar costs no call to the store a minute. Main thread
-/// only.
+/// (Evolution Data Server). Reloads on every change of the store while
+/// started. As the clock runs, the lists change only at known moments (an
+/// event begins or ends, comes within 24 hours, the day changes): one timer
+/// waits for the next of them and answers from what was loaded while the
+/// store reported no change and the loaded span still covers the query, so
+/// a resting calendar wakes nothing. The timer is set anew after each load,
+/// after the system woke from sleep and when the clock or the time zone
+/// changed. Main thread only.
 class CalendarService final : public QObject {
     Q_OBJECT
 public:
@@ -70,15 +74,21 @@ public:
 
     void start();
     void stop();
-    bool started() const { return m_timer != nullptr; }
+    bool started() const { return m_started; }
     /// Re-reads access, the calendars and today's events; the answer comes
     /// later (`reloaded`).
     void reload();
-    /// What the minute's timer does: today's lists recomputed against the
-    /// clock from the last load while that load still holds (same day, same
-    /// selection, no change since, its span reaches far enough), else
-    /// `reload()`.
+    /// What the timer does when its moment came: today's lists recomputed
+    /// against the clock from the last load while that load still holds
+    /// (same day, same selection, no change since, its span reaches far
+    /// enough), else `reload()`; then the timer waits for the next moment.
     void tick();
+    /// The moment the timer waits for; invalid while none is set (stopped,
+    /// loading, or no calendar answered: then a change of the store or a
+    /// view being shown loads again).
+    QDateTime dueAt() const { return m_dueAt; }
+    /// A load that failed with calendars present is tried again after this.
+    static constexpr int retrySeconds = 60;
     /// Reloads when nothing was loaded yet or the last load is older than a
     /// minute: views call it when they are shown.
     void refreshIfStale();
@@ -131,10 +141,17 @@ private:
     QDateTime now() const;
     /// Today's events and the next one from `m_loadedEvents` against `now`.
     void publish(const QDateTime& now);
+    /// The next moment after `now` at which the lists change or the load
+    /// stops holding; invalid when none is known.
+    QDateTime nextDue(const QDateTime& now) const;
+    void arm(const QDateTime& now);
 
     CalendarStore* m_store = nullptr;
     std::function<QDateTime()> m_now;
-    QTimer* m_timer = nullptr;
+    bool m_started = false;
+    /// Made at the first start.
+    WallClockTimer* m_due = nullptr;
+    QDateTime m_dueAt;
     QTimer* m_firstLoad = nullptr;
     int m_firstLoadDelayMs = firstLoadDelayMs;
     QMetaObject::Connection m_changes;

@@ -1,7 +1,7 @@
 #include "features/calendar/reminders_service.h"
 
-#include "core/repeating_timer.h"
 #include "platform/calendar_store.h"
+#include "platform/wall_clock_timer.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -27,14 +27,55 @@ CalendarStore& RemindersService::store()
 
 void RemindersService::start()
 {
-    if (m_timer)
+    if (m_running)
         return;
+    m_running = true;
     m_changes = connect(&store(), &CalendarStore::changed, this, &RemindersService::reload);
-    m_timer = RepeatingTimer::every(reloadSeconds, this, [this] { reload(); });
     // The task lists open on first need: now when the tile is on screen,
-    // else when it comes up or the timer ticks (not while the program starts).
+    // else when it comes up or the store reports a change.
     if (m_wanted)
         reload();
+    arm();
+}
+
+QDateTime RemindersService::nextChange() const
+{
+    return m_due ? m_due->moment() : QDateTime();
+}
+
+QDateTime RemindersService::nextChange(const QList<Item>& items, const QDateTime& now)
+{
+    QDateTime next;
+    for (const Item& item : items) {
+        if (!item.due)
+            continue;
+        // The day changes for every dated entry ("morgen" becomes the time).
+        const QDateTime midnight = now.toLocalTime().date().addDays(1).startOfDay();
+        for (const QDateTime& moment : {*item.due, midnight}) {
+            if (moment > now && (!next.isValid() || moment < next))
+                next = moment;
+        }
+    }
+    return next;
+}
+
+void RemindersService::arm()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime next = m_running ? nextChange(m_items, now) : QDateTime();
+    if (!next.isValid()) {
+        if (m_due)
+            m_due->stop();
+        return;
+    }
+    if (!m_due) {
+        m_due = new WallClockTimer(this);
+        connect(m_due, &WallClockTimer::timeout, this, [this] {
+            Q_EMIT changed();
+            arm();
+        });
+    }
+    m_due->startAt(next, now);
 }
 
 void RemindersService::shown()
@@ -46,8 +87,8 @@ void RemindersService::shown()
 
 void RemindersService::stop()
 {
-    delete m_timer;
-    m_timer = nullptr;
+    m_running = false;
+    arm();
     disconnect(m_changes);
 }
 
@@ -73,6 +114,7 @@ void RemindersService::reload()
             // The last answer wins; without a store nothing is shown.
             self->m_access = false;
             self->m_items.clear();
+            self->arm();
             Q_EMIT self->changed();
             return;
         }
@@ -96,6 +138,7 @@ void RemindersService::reload()
         self->m_loaded = true;
         self->m_known = known;
         self->m_items = all.mid(0, maxItems);
+        self->arm();
         Q_EMIT self->changed();
     });
 }

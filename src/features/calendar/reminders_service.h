@@ -14,13 +14,15 @@
 QUELLIX_EXPORT_BEGIN
 
 class CalendarStore;
-class QTimer;
+class WallClockTimer;
 
 /// The next open tasks of the desktop's task lists for the reminders tile:
 /// at most five, overdue first, then by due time, undated last; ticking one
-/// off completes it in its list. While it runs it reloads every 300 s and on
-/// every change of the store, and first when a tile shows it. Main thread
-/// only.
+/// off completes it in its list. While it runs it reloads on every change of
+/// the store, and first when a tile shows it. What the tile says of a due
+/// time changes as the clock runs (the time today, "überfällig", "morgen"):
+/// one timer waits for the next such moment and tells the views (changed()),
+/// so a list at rest wakes nothing. Main thread only.
 class RemindersService final : public QObject {
     Q_OBJECT
 public:
@@ -33,7 +35,6 @@ public:
         friend bool operator==(const Item&, const Item&) = default;
     };
     static constexpr int maxItems = 5;
-    static constexpr double reloadSeconds = 300;
 
     static RemindersService& shared();
     /// A service over another store (tests).
@@ -41,7 +42,12 @@ public:
 
     void start();
     void stop();
-    bool running() const { return m_timer != nullptr; }
+    bool running() const { return m_running; }
+    /// The moment the views are told to look again; invalid while none.
+    QDateTime nextChange() const;
+    /// After `now`, the first moment a due text of the list changes: a due
+    /// time passes or a new day begins; invalid for a list without dates.
+    static QDateTime nextChange(const QList<Item>& items, const QDateTime& now);
     void reload();
     /// A tile shows the list: loads it unless a reload already answered.
     void shown();
@@ -66,7 +72,10 @@ private:
     QList<Item> m_items;
     /// Every open task of the last reload, by id.
     QHash<QString, Item> m_known;
-    QTimer* m_timer = nullptr;
+    void arm();
+
+    bool m_running = false;
+    WallClockTimer* m_due = nullptr;
     QMetaObject::Connection m_changes;
     bool m_access = false;
     bool m_failed = false;

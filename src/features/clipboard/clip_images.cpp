@@ -34,12 +34,11 @@ QSize size(const QByteArray& bytes)
     return s.isValid() ? s : QSize();
 }
 
-Prepared prepared(const QString& file, const QString& format)
+Prepared prepared(const QByteArray& bytes, const QString& format)
 {
     Prepared out;
-    QFile source(file);
-    if (!source.open(QIODevice::ReadOnly))
-        return out;
+    QBuffer source;
+    source.setData(bytes);
     QImageReader reader(&source, formatName(format));
     reader.setAllocationLimit(allocationLimitMiB);
     out.size = reader.size();
@@ -149,16 +148,17 @@ bool ClipImageFolder::present() const
         && st.st_ino == m_inode && st.st_dev == m_device;
 }
 
-std::optional<QString> ClipImageFolder::write(const QUuid& id, const QByteArray& bytes) const
+std::optional<QString> ClipImageFolder::write(const QUuid& id, const QByteArray& bytes, QString* error) const
 {
     // A folder taken away (moved to the Trash) is not made again here: it
     // would have no lock, and the next start would not know it as ours.
-    if (!present())
+    if (!present()) {
+        *error = SafeFile::reason(ENOENT);
         return std::nullopt;
+    }
     const QString file = m_path + QLatin1Char('/') + id.toString(QUuid::WithoutBraces);
-    QString error;
-    if (!SafeFile::write(file, bytes, &error)) {
-        qCWarning(lcClipboard) << "copied picture not kept:" << error;
+    if (!SafeFile::write(file, bytes, error)) {
+        qCWarning(lcClipboard) << "copied picture not kept:" << *error;
         return std::nullopt;
     }
     return file;

@@ -13,14 +13,19 @@
 QUELLIX_EXPORT_BEGIN
 
 /// The picture of an image entry: its bytes in a file of the history's
-/// folder (the copied bytes until the conversion in the background is done,
-/// then PNG), its size and a small thumbnail, the only pixels in memory.
+/// folder (PNG, or the copied bytes when they do not convert), its size and
+/// a small thumbnail, the only pixels in memory once the file is written.
+/// Until then the copied bytes wait in memory.
 struct ClipImage {
+    /// Empty while the file is being written.
     QString file;
-    /// The format of the file's bytes ("image/png" once converted).
+    /// The format of the bytes kept ("image/png" once converted).
     QString format;
     QSize size;
     QImage thumbnail;
+    /// The copied bytes until their file is on disk; empty afterwards.
+    QByteArray pending;
+    bool written() const { return !file.isEmpty(); }
 };
 
 /// Reading copied pictures, which are outside input: the size from the
@@ -35,7 +40,7 @@ inline constexpr QSize thumbnailBox{112, 80};
 /// The picture's size as its header says; empty when unreadable.
 QSize size(const QByteArray& bytes);
 
-/// What decoding a picture's file once gives.
+/// What decoding a picture once gives.
 struct Prepared {
     QSize size;
     /// Null when the picture does not decode.
@@ -44,9 +49,9 @@ struct Prepared {
     /// they are PNG already or could not be converted.
     QByteArray png;
 };
-/// Decodes the picture in `file` (within the limit) and makes its thumbnail
-/// and, unless it is PNG already, its PNG bytes.
-Prepared prepared(const QString& file, const QString& format);
+/// Decodes the picture (within the limit) and makes its thumbnail and,
+/// unless it is PNG already, its PNG bytes.
+Prepared prepared(const QByteArray& bytes, const QString& format);
 
 } // namespace ClipImages
 
@@ -55,7 +60,9 @@ Prepared prepared(const QString& file, const QString& format);
 /// pictures cost no memory; the runtime folder is memory) or, without one, in
 /// the session's runtime folder. It goes when the history stops
 /// or ends; a folder that a crashed run left behind goes at the next start
-/// (each living folder holds a lock). Main thread only.
+/// (each living folder holds a lock). Made on the main thread; write() and
+/// present() from any thread. Whoever lets go of it last removes it (the
+/// history shares it with the writer of a picture in flight).
 class ClipImageFolder final {
 public:
     /// Makes the folder; valid() tells whether that worked.
@@ -71,8 +78,8 @@ public:
 
     /// Writes (or replaces) the bytes of the picture `id`, checked down to
     /// the disk; its file, or nothing when it could not be written or the
-    /// folder is gone.
-    std::optional<QString> write(const QUuid& id, const QByteArray& bytes) const;
+    /// folder is gone, with the reason in `error` (SafeFile's words).
+    std::optional<QString> write(const QUuid& id, const QByteArray& bytes, QString* error) const;
     /// The bytes of a picture's file; nothing when it is gone.
     static std::optional<QByteArray> read(const QString& file);
 

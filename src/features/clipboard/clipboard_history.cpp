@@ -73,7 +73,7 @@ ClipboardHistory::~ClipboardHistory()
 {
     m_watch->stop();
     m_decoder.clear();
-    m_decoder.waitForDone();
+    finishWrites();
 }
 
 void ClipboardHistory::start()
@@ -115,9 +115,19 @@ void ClipboardHistory::stop()
     dropAllImages();
 }
 
+void ClipboardHistory::finishWrites()
+{
+    // Pictures still waiting are not written; the one being written is
+    // finished before its folder goes.
+    for (const auto& dropped : std::as_const(m_inFlight))
+        *dropped = true;
+    m_inFlight.clear();
+    m_decoder.waitForDone();
+}
+
 void ClipboardHistory::dropAllImages()
 {
-    // Pictures still waiting for their decode find their files gone.
+    finishWrites();
     const bool had = !m_images.isEmpty();
     m_images.clear();
     m_folder.reset();
@@ -176,6 +186,17 @@ void ClipboardHistory::take(const ClipboardOffer& offer)
     armClearTimer();
 }
 
+/// What the worker made of a copied picture.
+struct ClipboardHistory::Kept {
+    /// The file written; empty when the write failed or was not needed.
+    QString file;
+    /// Why the file could not be written (SafeFile's words).
+    QString error;
+    QString format;
+    QSize size;
+    QImage thumbnail;
+};
+
 void ClipboardHistory::takeImage(const ClipboardOffer& offer, ClipList& list)
 {
     const QSize size = ClipImages::size(offer.image);
@@ -184,44 +205,76 @@ void ClipboardHistory::takeImage(const ClipboardOffer& offer, ClipList& list)
     // A folder that is gone (cleaned away while the history ran) is replaced
     // by a new one: the pictures it held are gone with it.
     if (!m_folder || !m_folder->present())
-        m_folder = std::make_unique<ClipImageFolder>();
+        m_folder = std::make_shared<const ClipImageFolder>();
     const ClipItem item = list.addImage(QStringLiteral("Bild %1 × %2").arg(size.width()).arg(size.height()), m_now());
-    // The bytes go to the folder at once: the history holds no picture in
-    // memory, also none waiting for its decode. One that cannot be kept is
-    // not listed (the list here is a copy).
-    const std::optional<QString> file = m_folder->write(item.id, offer.image);
-    if (!file)
-        return;
-    const QString kept = *file;
-    m_images.insert(item.id, ClipImage{kept, offer.imageFormat, size, {}});
+    // The entry is there at once, its bytes in memory until the worker has
+    // decoded them (thumbnail, PNG form) and written them to the folder.
+    m_images.insert(item.id, ClipImage{{}, offer.imageFormat, size, {}, offer.image});
+    auto dropped = std::make_shared<std::atomic_bool>(false);
+    m_inFlight.insert(item.id, dropped);
     setList(list);
     dropOrphanImages();
     Q_EMIT imagesChanged();
-    // The entry is there at once; its thumbnail (and PNG form) follows from
-    // the decoder, one picture after the other. The watcher goes with the
-    // history; a result that comes after it is dropped.
-    const QUuid itemId = item.id;
-    const QString format = offer.imageFormat;
-    auto* watcher = new QFutureWatcher<ClipImages::Prepared>(this);
-    connect(watcher, &QFutureWatcher<ClipImages::Prepared>::finished, this, [this, watcher, itemId, kept] {
+    // The watcher goes with the history; a result that comes after it is
+    // dropped (the folder, shared with the worker, goes with the last of them).
+    const QUuid id = item.id;
+    auto* watcher = new QFutureWatcher<Kept>(this);
+    connect(watcher, &QFutureWatcher<Kept>::finished, this, [this, watcher, id] {
         watcher->deleteLater();
-        if (watcher->isCanceled())
-            return;
-        imagePrepared(itemId, kept, watcher->result());
+        if (!watcher->isCanceled())
+            imageKept(id, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(&m_decoder, [kept, format] { return ClipImages::prepared(kept, format); }));
+    watcher->setFuture(QtConcurrent::run(&m_decoder, [folder = m_folder, id, bytes = offer.image, format = offer.imageFormat,
+                                                      dropped] {
+        Kept kept;
+        if (*dropped)
+            return kept;
+        const ClipImages::Prepared prepared = ClipImages::prepared(bytes, format);
+        kept.size = prepared.size;
+        kept.thumbnail = prepared.thumbnail;
+        const bool converted = !prepared.png.isEmpty();
+        kept.format = converted ? QString::fromLatin1(ClipboardFormats::png) : format;
+        if (*dropped)
+            return kept;
+        if (const auto file = folder->write(id, converted ? prepared.png : bytes, &kept.error))
+            kept.file = *file;
+        // Deleted while it was written: nothing of it stays.
+        if (*dropped && !kept.file.isEmpty()) {
+            QFile::remove(kept.file);
+            kept.file.clear();
+        }
+        return kept;
+    }));
 }
 
-void ClipboardHistory::imagePrepared(const QUuid& id, const QString& file, const ClipImages::Prepared& prepared)
+void ClipboardHistory::imageKept(const QUuid& id, const Kept& kept)
 {
     const auto it = m_images.find(id);
-    // Removed meanwhile, or the history stopped and began anew.
-    if (it == m_images.end() || it->file != file)
+    // Deleted meanwhile, or the history stopped: the file does not bring
+    // the entry back.
+    if (it == m_images.end()) {
+        if (!kept.file.isEmpty())
+            QFile::remove(kept.file);
         return;
-    it->size = prepared.size.isValid() ? prepared.size : it->size;
-    it->thumbnail = prepared.thumbnail;
-    if (!prepared.png.isEmpty() && m_folder && m_folder->write(id, prepared.png) == std::optional<QString>(file))
-        it->format = QString::fromLatin1(ClipboardFormats::png);
+    }
+    m_inFlight.remove(id);
+    if (kept.file.isEmpty()) {
+        m_images.erase(it);
+        ClipList list = m_list;
+        list.remove(id);
+        setList(list);
+        Q_EMIT imagesChanged();
+        SaveReport::attemptSaying(imageSaveLabel(), [&kept](QString* error) {
+            *error = kept.error;
+            return false;
+        });
+        return;
+    }
+    it->file = kept.file;
+    it->format = kept.format;
+    it->pending.clear();
+    it->size = kept.size.isValid() ? kept.size : it->size;
+    it->thumbnail = kept.thumbnail;
     Q_EMIT imagesChanged();
 }
 
@@ -230,18 +283,29 @@ std::optional<QByteArray> ClipboardHistory::imageBytes(const QUuid& id) const
     const auto it = m_images.constFind(id);
     if (it == m_images.constEnd())
         return std::nullopt;
+    if (!it->written())
+        return it->pending;
     return ClipImageFolder::read(it->file);
+}
+
+QHash<QUuid, ClipImage>::iterator ClipboardHistory::forgetImage(QHash<QUuid, ClipImage>::iterator it)
+{
+    if (const auto flight = m_inFlight.find(it.key()); flight != m_inFlight.end()) {
+        **flight = true;
+        m_inFlight.erase(flight);
+    }
+    if (it->written())
+        QFile::remove(it->file);
+    return m_images.erase(it);
 }
 
 void ClipboardHistory::dropOrphanImages()
 {
     for (auto it = m_images.begin(); it != m_images.end();) {
-        if (m_list.find(it.key())) {
+        if (m_list.find(it.key()))
             ++it;
-        } else {
-            QFile::remove(it->file);
-            it = m_images.erase(it);
-        }
+        else
+            it = forgetImage(it);
     }
 }
 
@@ -269,8 +333,7 @@ void ClipboardHistory::remove(const ClipItem& item)
     list.remove(item.id);
     setList(list);
     if (const auto it = m_images.find(item.id); it != m_images.end()) {
-        QFile::remove(it->file);
-        m_images.erase(it);
+        forgetImage(it);
         Q_EMIT imagesChanged();
     }
     persistPinned();

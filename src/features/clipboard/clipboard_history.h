@@ -10,6 +10,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -28,7 +29,10 @@ Q_DECLARE_METATYPE(ClipList)
 /// and empties the system clipboard after the chosen idle time and before
 /// sleep. Only pinned texts outlive the program; the pictures' bytes wait in
 /// a private folder of the session (ClipImageFolder) with only a thumbnail in
-/// memory, and are decoded one at a time on a worker thread. Main thread only.
+/// memory. A copied picture is listed at once with its bytes in memory; one
+/// worker thread decodes, converts and writes the pictures one after the
+/// other, and its bytes leave memory once their file is on disk. Main thread
+/// only.
 class ClipboardHistory final : public QObject {
     Q_OBJECT
     Q_PROPERTY(ClipList list READ list NOTIFY listChanged)
@@ -47,7 +51,9 @@ public:
     /// Loads the pinned texts (when the list is empty) and begins watching;
     /// nothing while running. Also without a clipboard to watch.
     void start();
-    /// Ends watching and forgets everything but the pinned file.
+    /// Ends watching and forgets everything but the pinned file. Waits for a
+    /// picture being written, so that no file is made after its folder went
+    /// (the program stops the history when it quits).
     void stop();
     bool running() const { return m_running; }
     /// Keeps the clipboard watched for `offered` while the history itself is
@@ -61,6 +67,9 @@ public:
     std::optional<QByteArray> imageBytes(const QUuid& id) const;
     /// The watch in use (tests look at what was written).
     ClipboardWatch& watch() const { return *m_watch; }
+    /// The one thread that decodes and writes the pictures, in the order
+    /// they were copied (tests hold it up).
+    QThreadPool& imageWorker() { return m_decoder; }
 
     /// Records a copied text as a copy would.
     void ingest(const QString& text);
@@ -84,6 +93,8 @@ public:
 
     /// The label of the pinned-texts save reports.
     static QString saveLabel() { return QStringLiteral("Angeheftete Texte"); }
+    /// The label of a copied picture's failed write.
+    static QString imageSaveLabel() { return QStringLiteral("Kopiertes Bild"); }
     QString pinnedFile() const { return m_file; }
 
 Q_SIGNALS:
@@ -96,10 +107,15 @@ private:
     void take(const ClipboardOffer& offer);
     void setList(const ClipList& list);
     void takeImage(const ClipboardOffer& offer, ClipList& list);
-    void imagePrepared(const QUuid& id, const QString& file, const ClipImages::Prepared& prepared);
+    struct Kept;
+    void imageKept(const QUuid& id, const Kept& kept);
+    /// Forgets a picture: removes its file, or stops its write in flight.
+    QHash<QUuid, ClipImage>::iterator forgetImage(QHash<QUuid, ClipImage>::iterator it);
     void dropOrphanImages();
     /// Forgets every picture and removes their folder.
     void dropAllImages();
+    /// Lets the write in flight end and drops the waiting ones.
+    void finishWrites();
     void loadPinned();
     void persistPinned();
     void clearSystemClipboard();
@@ -113,10 +129,14 @@ private:
     Clock m_now;
     ClipList m_list;
     QHash<QUuid, ClipImage> m_images;
-    /// Made with the first picture; goes with stop().
-    std::unique_ptr<ClipImageFolder> m_folder;
-    /// One thread: a picture is decoded only after the one before.
+    /// Made with the first picture; goes with stop() (or after the write in
+    /// flight, which shares it).
+    std::shared_ptr<const ClipImageFolder> m_folder;
+    /// One thread: a picture is decoded and written only after the one before.
     QThreadPool m_decoder;
+    /// The pictures not yet on disk; setting the flag tells their worker the
+    /// entry is gone (not written, or its file removed again).
+    QHash<QUuid, std::shared_ptr<std::atomic_bool>> m_inFlight;
     QDateTime m_changedAt;
     QTimer m_clearTimer;
     bool m_running = false;

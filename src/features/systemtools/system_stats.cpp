@@ -10,6 +10,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
 
 namespace {
 
@@ -22,7 +26,75 @@ void assign(QObject* self, T& field, const T& value, Signal signal)
     Q_EMIT(static_cast<SystemStats*>(self)->*signal)();
 }
 
+/// The warnings as far as they can be read off the main thread, and the
+/// memory pressure's level; only a change of them is news.
+struct Inputs {
+    QList<HealthAlerts::Alert> alerts;
+    std::optional<ProcParse::MemoryLevel> pressure;
+    friend bool operator==(const Inputs&, const Inputs&) = default;
+};
+
+Inputs readInputs(const SystemReaders& readers, const QString& diskPath)
+{
+    Inputs in;
+    if (const auto pressure = readers.memoryPressure())
+        in.pressure = ProcParse::memoryLevel(*pressure);
+    // The kernel's own power files: the power supply's service reports its
+    // changes to the main thread anyway.
+    const PowerReading power = readPowerSupplies(readers.root());
+    in.alerts = HealthAlerts::alerts(SystemReaders::freeSpaceGB(diskPath), in.pressure == ProcParse::MemoryLevel::critical,
+                                     power.battery, power.onMains, readers.thermalState());
+    return in;
+}
+
 } // namespace
+
+/// The thread of the 120 s look: reads the inputs, waits, reads again, and
+/// tells the main thread only when they changed. Ends at once when asked.
+class SystemStats::Look final {
+public:
+    /// Starts from what holds now, read on the caller's thread: a change
+    /// right after the start is news too.
+    Look(SystemStats& stats, int periodMs)
+        : m_thread([this, &stats, periodMs, &readers = stats.m_readers, disk = stats.m_diskPath,
+                    last = readInputs(stats.m_readers, stats.m_diskPath)]() mutable {
+              ::pthread_setname_np(::pthread_self(), "health look");
+              std::unique_lock lock(m_mutex);
+              while (!m_stopping) {
+                  if (m_wake.wait_for(lock, std::chrono::milliseconds(periodMs), [this] { return m_stopping; }))
+                      break;
+                  lock.unlock();
+                  const Inputs now = readInputs(readers, disk);
+                  if (now != std::exchange(last, now)) {
+                      QMetaObject::invokeMethod(&stats, [&stats] {
+                          if (stats.m_look) {
+                              stats.sample();
+                              stats.checkAlerts();
+                          }
+                      }, Qt::QueuedConnection);
+                  }
+                  lock.lock();
+              }
+          })
+    {
+    }
+
+    ~Look()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
 
 SystemStats::SystemStats(Prefs& prefs, const SystemReaders& readers, PowerSupply& power, MemoryMonitor& memory,
                          QString diskPath, Alerts& alerts, QObject* parent)
@@ -31,7 +103,7 @@ SystemStats::SystemStats(Prefs& prefs, const SystemReaders& readers, PowerSupply
 {
 }
 
-SystemStats::~SystemStats() = default;
+SystemStats::~SystemStats() { m_look.reset(); }
 
 double SystemStats::cpuUsage(std::optional<CpuTicks>& last, const SystemReaders& readers)
 {
@@ -48,23 +120,51 @@ double SystemStats::cpuUsage(std::optional<CpuTicks>& last, const SystemReaders&
 
 void SystemStats::startSlow()
 {
-    if (m_slowTimer)
+    if (m_slowRunning)
         return;
-    m_memoryConnection = connect(&m_memory, &MemoryMonitor::lowMemory, this, [this](int level) {
-        pressureEvent(level >= MemoryMonitor::critical ? ProcParse::MemoryLevel::critical : ProcParse::MemoryLevel::warning);
-    });
-    m_slowTimer = RepeatingTimer::every(slowSeconds, this, [this] {
-        sample();
-        checkAlerts();
-    });
+    m_slowRunning = true;
+    m_slowConnections = {
+        connect(&m_memory, &MemoryMonitor::lowMemory, this,
+                [this](int level) {
+                    pressureEvent(level >= MemoryMonitor::critical ? ProcParse::MemoryLevel::critical
+                                                                   : ProcParse::MemoryLevel::warning);
+                }),
+        // UPower reports each change of the battery: no need to ask.
+        connect(&m_power, &PowerSupply::changed, this,
+                [this] {
+                    const PowerReading power = m_power.reading();
+                    assign(this, m_battery, power.battery, &SystemStats::batteryChanged);
+                    assign(this, m_charging, power.onMains, &SystemStats::chargingChanged);
+                    checkAlerts();
+                }),
+        connect(&m_prefs, &Prefs::healthNotesChanged, this, [this] {
+            followHealthNotes();
+            checkAlerts();
+        }),
+    };
     sample();
     checkAlerts();
+    followHealthNotes();
 }
 
 void SystemStats::stopSlow()
 {
-    delete m_slowTimer;
-    disconnect(m_memoryConnection);
+    if (!m_slowRunning)
+        return;
+    m_slowRunning = false;
+    for (const auto& c : std::as_const(m_slowConnections))
+        disconnect(c);
+    m_slowConnections.clear();
+    m_look.reset();
+}
+
+void SystemStats::followHealthNotes()
+{
+    const bool wanted = m_slowRunning && m_prefs.healthNotes();
+    if (wanted && !m_look)
+        m_look = std::make_unique<Look>(*this, m_slowMs);
+    else if (!wanted)
+        m_look.reset();
 }
 
 void SystemStats::setLive(bool live)
@@ -112,7 +212,7 @@ void SystemStats::readPressure()
 void SystemStats::pressureEvent(ProcParse::MemoryLevel level)
 {
     assign(this, m_memoryCritical, level == ProcParse::MemoryLevel::critical, &SystemStats::memoryCriticalChanged);
-    if (m_slowTimer)
+    if (m_slowRunning)
         checkAlerts();
 }
 

@@ -25,10 +25,14 @@ class SystemReaders;
 
 /// The island's glance at the computer: processor, memory, free space in the
 /// home volume and battery, with the four health warnings. Two rhythms: the
-/// slow one (while the island module runs: every 120 s and on every memory
-/// warning, with the health check) and the live one (while the island is
-/// open: every 2 s, values only). Main thread only; the program uses
-/// shared(), tests build one over their own sources.
+/// slow one (while the island module runs: the health check at the start,
+/// every 120 s, on every memory warning and on every report of the power
+/// supply) and the live one (while the island is open: every 2 s, values
+/// only). The 120 s look runs on a thread of its own and reads only what the
+/// warnings depend on; the main thread hears of it only when one of those
+/// changed, so a closed island wakes nothing there. Without the warnings
+/// (the setting off) there is no such look at all. Main thread only; the
+/// program uses shared(), tests build one over their own sources.
 class SystemStats final : public QObject {
     Q_OBJECT
     Q_PROPERTY(double cpu READ cpu NOTIFY cpuChanged)
@@ -69,7 +73,11 @@ public:
 
     void startSlow();
     void stopSlow();
-    bool slowRunning() const { return m_slowTimer != nullptr; }
+    bool slowRunning() const { return m_slowRunning; }
+    /// The 120 s look is running (slow rhythm with the warnings on).
+    bool healthWatched() const { return m_look != nullptr; }
+    /// Another period for the look (tests).
+    void setSlowPeriodMs(int ms) { m_slowMs = ms; }
     /// True while the island is open.
     void setLive(bool live);
     bool live() const { return m_liveTimer != nullptr; }
@@ -94,7 +102,10 @@ Q_SIGNALS:
     void alertsChanged();
 
 private:
+    class Look;
     void pressureEvent(ProcParse::MemoryLevel level);
+    /// Starts or ends the 120 s look as the warnings setting says.
+    void followHealthNotes();
     void readPressure();
 
     Prefs& m_prefs;
@@ -115,8 +126,10 @@ private:
     std::optional<CpuTicks> m_lastTicks;
     std::optional<ProcParse::MemoryLevel> m_pressureLevel;
     QPointer<QTimer> m_liveTimer;
-    QPointer<QTimer> m_slowTimer;
-    QMetaObject::Connection m_memoryConnection;
+    bool m_slowRunning = false;
+    int m_slowMs = slowSeconds * 1000;
+    std::unique_ptr<Look> m_look;
+    QList<QMetaObject::Connection> m_slowConnections;
     MemoryMonitor& m_memory;
 };
 

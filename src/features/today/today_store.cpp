@@ -3,11 +3,11 @@
 #include "core/backup.h"
 #include "core/json_file.h"
 #include "core/paths.h"
-#include "core/repeating_timer.h"
 #include "core/safe_file.h"
 #include "core/save_report.h"
 #include "core/system_sound.h"
 #include "core/toasts.h"
+#include "platform/wall_clock_timer.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -131,20 +131,31 @@ void TodayStore::stop()
 
 void TodayStore::updateTick()
 {
-    bool ahead = m_focusEnd.has_value();
-    if (m_started && !ahead) {
+    std::optional<QDateTime> next;
+    if (m_started) {
         const QDateTime current = now();
-        ahead = std::any_of(m_data.tasks.cbegin(), m_data.tasks.cend(),
-                            [&](const TaskItem& t) { return !t.done && t.remindAt && *t.remindAt > current; });
+        next = m_focusEnd;
+        for (const TaskItem& t : std::as_const(m_data.tasks)) {
+            if (!t.done && t.remindAt && *t.remindAt > current && (!next || *t.remindAt < *next))
+                next = *t.remindAt;
+        }
+        if (next) {
+            if (!m_tick) {
+                m_tick = new WallClockTimer(this);
+                connect(m_tick, &WallClockTimer::timeout, this, &TodayStore::onTick);
+            }
+            if (m_tick->moment() != *next)
+                m_tick->startAt(*next, current);
+            return;
+        }
     }
-    const bool run = m_started && ahead;
-    if (run && !m_tick) {
-        m_tick = RepeatingTimer::every(tickSeconds, this, [this] { onTick(); });
-    } else if (!run && m_tick) {
-        delete m_tick;
-        m_tick = nullptr;
-    }
+    if (m_tick)
+        m_tick->stop();
 }
+
+bool TodayStore::timerRunning() const { return m_tick && m_tick->isActive(); }
+
+QDateTime TodayStore::nextTick() const { return m_tick ? m_tick->moment() : QDateTime(); }
 
 void TodayStore::onTick()
 {

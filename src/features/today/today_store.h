@@ -18,6 +18,7 @@
 QUELLIX_EXPORT_BEGIN
 
 class QTimer;
+class WallClockTimer;
 
 /// The user's day: tasks with their reminders, the day note, the focus
 /// minutes per day and the card layout, kept in "today.json" in the data
@@ -30,10 +31,12 @@ class QTimer;
 /// be saved over it. After a restored backup the store writes nothing more,
 /// so the restored file stays.
 ///
-/// While started, a 1 s tick fires `onReminder` once per task that becomes
-/// due and ends a focus session whose time has run out. The tick runs only
-/// while something can still come due (a reminder ahead or a running focus
-/// session), so a store with nothing ahead never wakes the program.
+/// While started, one timer waits for the next moment something comes due:
+/// then `onReminder` fires once per task that became due and a focus session
+/// whose time has run out ends. It is set anew on every change, after the
+/// system woke from sleep and when the clock or zone changed; a store with
+/// nothing ahead has no timer, and one with something ahead wakes the
+/// program only at that moment.
 ///
 /// Main thread only. The program uses shared(); tests make their own.
 class TodayStore final : public QObject {
@@ -49,7 +52,6 @@ public:
     using Zone = std::function<QTimeZone()>;
 
     static constexpr int saveDelayMs = 400;
-    static constexpr double tickSeconds = 1;
     /// A "today.json" larger than this is not read (a hand-edited or foreign
     /// file); it is set aside like an unreadable one.
     static constexpr qint64 maxFileBytes = 8 * 1024 * 1024;
@@ -82,14 +84,16 @@ public:
                                                       Zone zone = {});
     ~TodayStore() override;
 
-    /// Starts watching (the 1 s tick while something lies ahead) unless it
+    /// Starts watching (the timer while something lies ahead) unless it
     /// watches, then ticks once at once.
     void start();
-    /// Stops the tick; due reminders, the focus state and a pending write stay.
+    /// Stops the timer; due reminders, the focus state and a pending write stay.
     void stop();
     bool ticking() const { return m_started; }
-    /// The 1 s timer runs now: started, and something can still come due.
-    bool timerRunning() const { return m_tick != nullptr; }
+    /// The timer waits now: started, and something can still come due.
+    bool timerRunning() const;
+    /// The moment it waits for; invalid while it does not.
+    QDateTime nextTick() const;
 
     const TodayData& data() const { return m_data; }
     /// The open tasks whose reminder has passed, as of the last tick.
@@ -203,7 +207,7 @@ private:
     std::optional<double> m_focusPausedRemaining;
     double m_focusLength = 25 * 60;
     std::optional<QString> m_setAsideAs;
-    QTimer* m_tick = nullptr;
+    WallClockTimer* m_tick = nullptr;
     bool m_started = false;
     QTimer* m_saveTimer = nullptr;
 };

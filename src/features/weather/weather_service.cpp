@@ -16,7 +16,7 @@ WeatherService& WeatherService::shared()
 }
 
 WeatherService::WeatherService(Prefs& prefs, Now now, QObject* parent)
-    : QObject(parent), m_prefs(prefs), m_now(std::move(now))
+    : QObject(parent), m_prefs(prefs), m_now(std::move(now)), m_repeat(refreshSeconds, this, [this] { refresh(true); })
 {
 }
 
@@ -37,20 +37,21 @@ void WeatherService::setBases(const QUrl& geocoding, const QUrl& forecast)
 
 void WeatherService::start()
 {
-    if (m_timer)
+    if (!m_repeat.setStarted(true))
         return;
-    m_timer = new QTimer(this);
-    m_timer->setInterval(refreshSeconds * 1000);
-    connect(m_timer, &QTimer::timeout, this, [this] { refresh(true); });
-    m_timer->start();
     refresh(true);
 }
 
 void WeatherService::stop()
 {
-    delete m_timer;
-    m_timer = nullptr;
+    m_repeat.setStarted(false);
     cancel();
+}
+
+void WeatherService::setShown(bool shown)
+{
+    if (m_repeat.setShown(shown) && shown)
+        refreshIfStale();
 }
 
 void WeatherService::refreshIfStale()

@@ -2,6 +2,8 @@
 
 #include "kit/export.h"
 
+#include "core/repeating_timer.h"
+
 #include "core/http.h"
 #include "features/weather/rules/weather_rules.h"
 
@@ -17,7 +19,9 @@ class Prefs;
 class QTimer;
 
 /// The weather of the city the user named: Open-Meteo's geocoding, then its
-/// forecast, every 600 s while started and on opening the island when older.
+/// forecast, when started, on opening the island when older than 600 s, and
+/// every 600 s while the island is open (its tile is the only view of it);
+/// a closed island costs no request and no wake-up.
 /// Publishes the last reading or a German failure text; notifies only on
 /// change. Main thread only; the program uses shared(), tests build one
 /// pointed at a local server.
@@ -35,7 +39,13 @@ public:
 
     void start();
     void stop();
-    bool started() const { return m_timer != nullptr; }
+    bool started() const { return m_repeat.started(); }
+    /// The island, and with it the tile, is open: while started, a reading
+    /// older than 600 s is fetched again now and every 600 s as long as it
+    /// stays open.
+    void setShown(bool shown);
+    /// The 600 s timer runs.
+    bool timerActive() const { return m_repeat.active(); }
     /// Fetches again when started and the reading is missing or older than
     /// 600 s.
     void refreshIfStale();
@@ -72,7 +82,7 @@ private:
 
     Prefs& m_prefs;
     Now m_now;
-    QTimer* m_timer = nullptr;
+    RepeatWhileShown m_repeat;
     Http::Call m_call;
     quint64 m_generation = 0;
     QUrl m_geocoding = QUrl(QStringLiteral("https://geocoding-api.open-meteo.com"));

@@ -157,6 +157,7 @@ private Q_SLOTS:
     void tasksAreListedAndCompleted();
     void newEventGoesToTheDefaultCalendar();
     void minuteTickAsksTheStoreOnlyWhenTheLoadNoLongerHolds();
+    void theTimerWaitsForTheNextChange();
 
 private:
     bool reloadAt(const QDateTime& now);
@@ -438,6 +439,60 @@ void TestCalendarService::minuteTickAsksTheStoreOnlyWhenTheLoadNoLongerHolds()
     calendar.stop();
     calendar.setStore(nullptr);
     calendar.setClock({});
+}
+
+// No minute's poll: one timer, set for the moment the lists change next.
+void TestCalendarService::theTimerWaitsForTheNextChange()
+{
+    CountingStore store;
+    store.items = {item("planning", at(6, 10), at(6, 11)), item("morgen", at(7, 12), at(7, 12, 30))};
+    CalendarService& calendar = CalendarService::shared();
+    calendar.setStore(&store);
+    QDateTime now = at(6, 9, 30);
+    calendar.setClock([&now] { return now; });
+    QVERIFY(!calendar.dueAt().isValid());
+    calendar.start();
+    QSignalSpy done(&calendar, &CalendarService::reloaded);
+    calendar.reload();
+    QVERIFY(done.wait());
+    // The meeting begins, ends; the load's span runs out (24 h + 1 h from
+    // 9:30); tomorrow's comes within 24 hours; the day changes.
+    QCOMPARE(calendar.dueAt(), at(6, 10));
+    // At 10:30 the span ran out: loaded again, up to 11:30 the next day.
+    const QList<QDateTime> moments = {at(6, 10), at(6, 10, 30), at(6, 11), at(6, 11, 30).addMSecs(1), at(6, 12)};
+    for (qsizetype i = 0; i + 1 < moments.size(); ++i) {
+        now = moments.at(i).addMSecs(1);
+        calendar.tick();
+        // Nothing waits while the store is asked.
+        if (!calendar.dueAt().isValid())
+            QVERIFY(done.wait());
+        QCOMPARE(calendar.dueAt(), moments.at(i + 1));
+    }
+    QCOMPARE(store.queries, 3);
+    // Stopped, nothing waits.
+    calendar.stop();
+    QVERIFY(!calendar.dueAt().isValid());
+
+    // On the real clock the timer itself brings the next event in.
+    calendar.setClock({});
+    const QDateTime start = QDateTime::currentDateTime().addMSecs(2000);
+    store.items = {item("gleich", start, start.addSecs(60)), item("bald", start.addSecs(120), start.addSecs(180))};
+    calendar.start();
+    calendar.reload();
+    QVERIFY(done.wait());
+    QCOMPARE(calendar.next()->title, QStringLiteral("gleich"));
+    QCOMPARE(calendar.dueAt(), start);
+    const int queries = store.queries;
+    // A view would show the next event's start; at its end the next one follows.
+    store.items.first().end = start.addMSecs(500);
+    store.change();
+    QVERIFY(done.wait());
+    QCOMPARE(calendar.dueAt(), start);
+    QTRY_COMPARE_WITH_TIMEOUT(calendar.next()->title, QStringLiteral("bald"), patience);
+    QCOMPARE(store.queries, queries + 1);
+    QCOMPARE(calendar.dueAt(), start.addSecs(120));
+    calendar.stop();
+    calendar.setStore(nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestCalendarService)

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QLocale>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -159,6 +160,38 @@ private Q_SLOTS:
         store.open.clear();
         Q_EMIT store.changed();
         QCOMPARE(uids(service.items()), (QStringList{"a"}));
+    }
+
+    // No poll: one timer for the moment a due text changes, and views hear of it.
+    void theViewsAreToldWhenADueTextChanges()
+    {
+        using Item = RemindersService::Item;
+        const QList<Item> items{{"a", "a", std::nullopt, "l"}, {"b", "b", now.addSecs(1800), "l"},
+                                {"c", "c", now.addSecs(-60), "l"}, {"d", "d", now.addDays(1), "l"}};
+        const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
+        QCOMPARE(RemindersService::nextChange(items, now), now.addSecs(1800));
+        QCOMPARE(RemindersService::nextChange(items, now.addSecs(1800)), midnight);
+        QCOMPARE(RemindersService::nextChange(items, midnight), now.addDays(1));
+        QVERIFY(!RemindersService::nextChange(items.mid(0, 1), now).isValid());
+
+        FakeTasks store;
+        const QDateTime soon = QDateTime::currentDateTime().addMSecs(300);
+        store.open = {task("a"), task("b", soon)};
+        RemindersService service(&store);
+        service.start();
+        QVERIFY(!service.nextChange().isValid());
+        service.shown();
+        QCOMPARE(service.nextChange(), soon);
+        QSignalSpy changed(&service, &RemindersService::changed);
+        QTRY_COMPARE(changed.size(), 1);
+        QVERIFY(service.nextChange() > soon);
+        service.stop();
+        QVERIFY(!service.nextChange().isValid());
+        // Without a dated task nothing waits.
+        store.open = {task("a")};
+        service.start();
+        service.reload();
+        QVERIFY(!service.nextChange().isValid());
     }
 
     void dueText_data()

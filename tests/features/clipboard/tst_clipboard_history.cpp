@@ -15,7 +15,9 @@
 #include <QJsonObject>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -45,6 +47,30 @@ QByteArray record(const QString& text)
     return QJsonDocument(ClipItem(ClipItem::Kind::text, text, QDateTime::currentDateTimeUtc().addSecs(-60), true).toJson().toObject())
         .toJson(QJsonDocument::Compact);
 }
+
+/// A cache folder of the test's own, where the pictures' folders go.
+struct OwnCache {
+    QTemporaryDir dir;
+    QByteArray before = qgetenv("XDG_CACHE_HOME");
+    OwnCache() { qputenv("XDG_CACHE_HOME", dir.path().toUtf8()); }
+    ~OwnCache() { qputenv("XDG_CACHE_HOME", before); }
+};
+
+/// Holds the history's picture worker up until release() (or its end).
+struct HeldWorker {
+    QThreadPool& pool;
+    QSemaphore held;
+    explicit HeldWorker(QThreadPool& worker) : pool(worker)
+    {
+        pool.start([this] { held.acquire(); });
+    }
+    ~HeldWorker()
+    {
+        held.release();
+        pool.waitForDone();
+    }
+    void release() { held.release(); }
+};
 
 QStringList asides(const QString& dir)
 {
@@ -102,10 +128,7 @@ private Q_SLOTS:
 
     void picturesWaitInAPrivateFolder()
     {
-        QTemporaryDir cache;
-        const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
-        qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
-        const auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", cacheBefore); });
+        const OwnCache cache;
         // What a run that crashed left behind: its lock is held by nobody.
         const QString root = ClipImageFolder::root();
         QVERIFY(QDir().mkpath(root + QStringLiteral("/crashed")));
@@ -125,6 +148,7 @@ private Q_SLOTS:
         f.watch->offer(image);
         const QList<ClipItem> items = f.history->list().items;
         QCOMPARE(items.size(), 2);
+        QTRY_VERIFY(f.history->images().value(items.at(0).id).written());
         const QString first = f.history->images().value(items.at(1).id).file;
         const QString second = f.history->images().value(items.at(0).id).file;
         // Each picture's bytes in a file of a folder only its owner may enter.
@@ -144,6 +168,7 @@ private Q_SLOTS:
         ClipboardFixture other(QStringLiteral("folder-other"));
         other.history->start();
         other.watch->offer(image);
+        QTRY_VERIFY(other.history->images().value(other.history->list().items.first().id).written());
         const QString theirs = other.history->images().value(other.history->list().items.first().id).file;
         f.history->stop();
         f.history->start();
@@ -153,6 +178,7 @@ private Q_SLOTS:
         // a picture that is gone is said so.
         other.watch->offer(image);
         const ClipItem gone = other.history->list().items.first();
+        QTRY_VERIFY(other.history->images().value(gone.id).written());
         const QString goneFile = other.history->images().value(gone.id).file;
         other.history->remove(gone);
         QVERIFY(!QFileInfo::exists(goneFile));
@@ -166,13 +192,11 @@ private Q_SLOTS:
 
     void aFolderTakenAwayIsMadeAnew()
     {
-        QTemporaryDir cache;
-        const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
-        qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
-        const auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", cacheBefore); });
+        const OwnCache cache;
         ClipboardFixture f(QStringLiteral("gone"));
         f.history->start();
         f.watch->offer(pngOffer(640, 480));
+        QTRY_VERIFY(f.history->images().value(f.history->list().items.first().id).written());
         const QString first = f.history->images().value(f.history->list().items.first().id).file;
         const QString folder = QFileInfo(first).path();
         // Moved to the Trash (a cleaner) while the history runs.
@@ -182,6 +206,7 @@ private Q_SLOTS:
 
         f.watch->offer(pngOffer(320, 200));
         QCOMPARE(f.history->list().items.size(), 2);
+        QTRY_VERIFY(f.history->images().value(f.history->list().items.first().id).written());
         const QString second = f.history->images().value(f.history->list().items.first().id).file;
         const QFileInfo made(QFileInfo(second).path());
         QVERIFY(made.filePath() != folder);
@@ -205,14 +230,129 @@ private Q_SLOTS:
         f.history->start();
         f.watch->offer(pngOffer(640, 480));
         QCOMPARE(f.history->list().items.size(), 1);
+        QTRY_VERIFY(f.history->images().value(f.history->list().items.first().id).written());
         const QString folder = QFileInfo(f.history->images().value(f.history->list().items.first().id).file).path();
         QVERIFY(FullDisk::fill(FullDisk::folder()));
-        // A picture that does not fit is not listed, and nothing of it stays.
+        // A picture that does not fit is listed while it is written, then
+        // goes, the user reads why, and nothing of it stays.
         f.watch->offer(pngOffer(320, 200));
-        QCOMPARE(f.history->list().items.size(), 1);
+        QCOMPARE(f.history->list().items.size(), 2);
+        QTRY_COMPARE(f.history->list().items.size(), 1);
+        QCOMPARE(f.history->images().size(), 1);
+        QCOMPARE(f.toasts.size(), 1);
+        QCOMPARE(f.toasts.last().text, QStringLiteral("Kopiertes Bild konnte nicht gespeichert werden: kein Platz auf dem Datenträger"));
+        QVERIFY(f.toasts.last().warm);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2); // the lock and the first picture
         QCOMPARE(f.history->copy(f.history->list().items.first()), ClipboardHistory::CopyResult::copied);
         QCOMPARE(f.watch->written->data(QStringLiteral("image/png")), picture(640, 480, "PNG"));
+    }
+
+    void picturesAreWrittenOffTheGuiThread()
+    {
+        const OwnCache cache;
+        ClipboardFixture f(QStringLiteral("worker"));
+        f.history->start();
+        // The worker is held up: no picture can be written meanwhile.
+        HeldWorker held(f.history->imageWorker());
+
+        ClipboardOffer bmp;
+        bmp.kind = ClipboardOffer::Kind::image;
+        bmp.image = picture(800, 600, "BMP");
+        bmp.imageFormat = QStringLiteral("image/bmp");
+        f.watch->offer(bmp);
+        f.watch->offer(pngOffer(320, 200));
+        // Both are listed at once, in the order copied, and can be put back
+        // from memory with the bytes that were copied.
+        const QList<ClipItem> items = f.history->list().items;
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items.at(0).text, QStringLiteral("Bild 320 × 200"));
+        QCOMPARE(items.at(1).text, QStringLiteral("Bild 800 × 600"));
+        QVERIFY(!f.history->images().value(items.at(1).id).written());
+        QCOMPARE(f.history->copy(items.at(1)), ClipboardHistory::CopyResult::copied);
+        QCOMPARE(f.watch->written->data(QStringLiteral("image/bmp")), bmp.image);
+        // The GUI thread goes on answering while the worker waits.
+        bool answered = false;
+        QTimer::singleShot(0, f.history.get(), [&answered] { answered = true; });
+        QTRY_VERIFY(answered);
+        f.offerText(QStringLiteral("danach"));
+        QCOMPARE(f.history->list().items.size(), 3);
+        QVERIFY(QDir(ClipImageFolder::root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1);
+        const QString folder = ClipImageFolder::root() + QLatin1Char('/')
+            + QDir(ClipImageFolder::root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).first();
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 0);
+
+        held.release();
+        QTRY_VERIFY(f.history->images().value(items.at(1).id).written());
+        QTRY_VERIFY(f.history->images().value(items.at(0).id).written());
+        // On disk the pictures are PNG; the memory holds only thumbnails.
+        for (const ClipItem& item : items) {
+            const ClipImage image = f.history->images().value(item.id);
+            QVERIFY(image.pending.isEmpty());
+            QVERIFY(!image.thumbnail.isNull());
+            QCOMPARE(image.format, QStringLiteral("image/png"));
+            QVERIFY(ClipImageFolder::read(image.file)->startsWith("\x89PNG"));
+        }
+        QCOMPARE(QImage::fromData(*f.history->imageBytes(items.at(1).id)).size(), QSize(800, 600));
+        QVERIFY(f.toasts.isEmpty());
+    }
+
+    void aDeletedPictureIsNotWrittenBack_data()
+    {
+        QTest::addColumn<bool>("written");
+        QTest::newRow("deleted before its write") << false;
+        QTest::newRow("deleted before its write was reported") << true;
+    }
+
+    void aDeletedPictureIsNotWrittenBack()
+    {
+        QFETCH(bool, written);
+        const OwnCache cache;
+        ClipboardFixture f(QStringLiteral("deleted"));
+        f.history->start();
+        HeldWorker held(f.history->imageWorker());
+        f.watch->offer(pngOffer(640, 480));
+        f.watch->offer(pngOffer(320, 200));
+        const ClipItem gone = f.history->list().items.at(1);
+        const ClipItem kept = f.history->list().items.at(0);
+        if (written) {
+            // The worker is done, but the main thread has not heard of it.
+            held.release();
+            f.history->imageWorker().waitForDone();
+        }
+        f.history->remove(gone);
+        held.release();
+        QTRY_VERIFY(f.history->images().value(kept.id).written());
+        f.history->imageWorker().waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.history->list().items.size(), 1);
+        QCOMPARE(f.history->list().items.first().id, kept.id);
+        QVERIFY(!f.history->images().contains(gone.id));
+        const QString folder = QFileInfo(f.history->images().value(kept.id).file).path();
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{kept.id.toString(QUuid::WithoutBraces)});
+    }
+
+    void stoppingWaitsForTheWriteInFlight()
+    {
+        const OwnCache cache;
+        ClipboardFixture f(QStringLiteral("quit"));
+        f.history->start();
+        // Large pictures to convert: the worker is busy with them when the
+        // program quits (it stops the history).
+        ClipboardOffer bmp;
+        bmp.kind = ClipboardOffer::Kind::image;
+        bmp.image = picture(2400, 1600, "BMP");
+        bmp.imageFormat = QStringLiteral("image/bmp");
+        for (int i = 0; i < 4; ++i)
+            f.watch->offer(bmp);
+        QVERIFY(f.history->imageWorker().activeThreadCount() > 0);
+        f.history->stop();
+        // Nothing is written after stop(): the worker is idle and no file
+        // or folder of the history is left.
+        QCOMPARE(f.history->imageWorker().activeThreadCount(), 0);
+        QCOMPARE(QDir(ClipImageFolder::root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCoreApplication::processEvents();
+        QVERIFY(f.history->images().isEmpty());
+        QVERIFY(f.history->list().items.isEmpty());
     }
 
     void copyBack()

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void memorySwitchAddsProcessRows();
     void refusedNotificationsSwitchBackOff();
     void tileShowsNoDiskBeforeAReading();
+    void closedIslandHasNoTimerAndHeatIsStillNoticed();
 
 private:
     std::unique_ptr<QTemporaryDir> m_root;
@@ -156,6 +158,54 @@ void TstSystemMonitorPane::tileShowsNoDiskBeforeAReading()
     stats.checkAlerts();
     QCOMPARE(tile.findChild<QLabel*>(QStringLiteral("battery"))->text(), QStringLiteral("8 %"));
     QVERIFY(stats.alerts().contains(HealthAlerts::Alert::batteryLow));
+}
+
+void TstSystemMonitorPane::closedIslandHasNoTimerAndHeatIsStillNoticed()
+{
+    const QString r = m_root->path();
+    const QString zone = QStringLiteral("/sys/class/thermal/thermal_zone0/");
+    writeFile(r, zone + QStringLiteral("temp"), "45000\n");
+    writeFile(r, zone + QStringLiteral("trip_point_0_type"), "passive\n");
+    writeFile(r, zone + QStringLiteral("trip_point_0_temp"), "80000\n");
+    Prefs& prefs = Prefs::shared();
+    prefs.setHealthNotes(true);
+    MemoryMonitor memory;
+    m_power.value = PowerReading{};
+    struct Heard final : SystemStats::Alerts {
+        QList<HealthAlerts::Alert> began_;
+        void began(HealthAlerts::Alert alert) override { began_ << alert; }
+    } heard;
+    SystemStats stats(prefs, *m_readers, m_power, memory, QStringLiteral("/nonexistent-volume"), heard);
+    auto activeTimers = [&stats] {
+        QList<int> intervals;
+        for (const QTimer* timer : stats.findChildren<QTimer*>())
+            if (timer->isActive())
+                intervals << timer->interval();
+        return intervals;
+    };
+    stats.setSlowPeriodMs(20);
+    stats.startSlow();
+    // The island closed: no timer on the main thread, the look on its own.
+    QVERIFY(stats.healthWatched());
+    QCOMPARE(activeTimers(), QList<int>());
+    QVERIFY(stats.alerts().isEmpty());
+    writeFile(r, zone + QStringLiteral("temp"), "85000\n");
+    QTRY_COMPARE(stats.alerts(), QList<HealthAlerts::Alert>{HealthAlerts::Alert::hot});
+    QCOMPARE(heard.began_, QList<HealthAlerts::Alert>{HealthAlerts::Alert::hot});
+
+    // Open, the values are sampled every 2 s; closed again, nothing runs.
+    stats.setLive(true);
+    QCOMPARE(activeTimers(), QList<int>{SystemStats::liveSeconds * 1000});
+    stats.setLive(false);
+    QCOMPARE(activeTimers(), QList<int>());
+    // Without the warnings there is nothing to look for.
+    prefs.setHealthNotes(false);
+    QVERIFY(!stats.healthWatched());
+    QVERIFY(stats.alerts().isEmpty());
+    prefs.setHealthNotes(true);
+    QVERIFY(stats.healthWatched());
+    stats.stopSlow();
+    QVERIFY(!stats.healthWatched());
 }
 
 QTEST_MAIN(TstSystemMonitorPane)

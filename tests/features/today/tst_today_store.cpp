@@ -11,6 +11,7 @@
 #include "features/today/quick_timer.h"
 #include "features/today/shelf.h"
 #include "features/today/today_store.h"
+#include "platform/wall_clock_timer.h"
 #include "support/patience.h"
 
 #include <QElapsedTimer>
@@ -194,9 +195,16 @@ private Q_SLOTS:
             m_heard.reminder = [&fired](const TaskItem& t) { fired << t.title; };
             s->snooze(s->data().tasks.at(0), 10);
             QCOMPARE(s->due().size(), 1);
+            // One timer, for the moment it comes due.
             QVERIFY(s->timerRunning());
+            QCOMPARE(s->nextTick(), *s->data().tasks.at(0).remindAt);
+            QCOMPARE(s->nextTick(), m_now.addSecs(600));
+            // The test's clock jumps there, as a set clock or a wake-up would.
             m_now = m_now.addSecs(601);
-            QTRY_COMPARE(fired.size(), 3);
+            WallClockTimer* timer = s->findChild<WallClockTimer*>();
+            QVERIFY(timer);
+            Q_EMIT timer->timeout();
+            QCOMPARE(fired.size(), 3);
             QVERIFY(!s->timerRunning());
             s->stop();
             QVERIFY(!s->ticking());

@@ -374,6 +374,27 @@ private slots:
         QTRY_COMPARE(scans.load(), 3);
         QTRY_VERIFY(!store.scanning());
 
+        // The 300 s scan runs only while a view shows the figures; being
+        // shown scans figures older than a minute at once.
+        QVERIFY(!store.timerActive());
+        clock = now.addSecs(130);
+        store.setShown(true);
+        QVERIFY(store.timerActive());
+        QTRY_COMPARE(scans.load(), 4);
+        QTRY_VERIFY(!store.scanning());
+        store.setShown(false);
+        QVERIFY(!store.timerActive());
+        store.setShown(true);
+        QVERIFY(!store.scanning()); // fresh figures are not scanned again
+        QVERIFY2(scansLanded(), "a scan never ended");
+        QCOMPARE(scans.load(), 4);
+        store.stop();
+        QVERIFY(!store.timerActive());
+        store.start();
+        QVERIFY(store.timerActive());
+        QTRY_COMPARE(scans.load(), 5);
+        QTRY_VERIFY(!store.scanning());
+
         // Stopping during a scan drops its result.
         next.models[0].tokens = 99;
         clock = now.addSecs(200);
@@ -381,7 +402,7 @@ private slots:
         store.stop();
         QVERIFY(!store.scanning());
         QVERIFY2(scansLanded(), "the stopped scan never ended");
-        QCOMPARE(scans.load(), 4);
+        QCOMPARE(scans.load(), 6);
         QCOMPARE(store.report().models[0].tokens, 3);
         QVERIFY(!store.started());
     }

@@ -108,6 +108,14 @@ private Q_SLOTS:
         clock = clock.addSecs(1);
         weather->refreshIfStale();
         QTRY_COMPARE(server->requests.size(), asked + 3);
+        // The 600 s fetch runs only while the island shows the tile; a fresh
+        // reading is not fetched again on opening.
+        QVERIFY(!weather->timerActive());
+        weather->setShown(true);
+        QVERIFY(weather->timerActive());
+        QCOMPARE(askedBehind(), asked + 2);
+        weather->setShown(false);
+        QVERIFY(!weather->timerActive());
         weather->stop();
         clock = clock.addSecs(5000);
         weather->refreshIfStale();

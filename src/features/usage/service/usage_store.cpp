@@ -22,25 +22,27 @@ UsageStore& UsageStore::shared()
 }
 
 UsageStore::UsageStore(Clock now, InputSource input, Scanner scanner, QObject* parent)
-    : QObject(parent), m_now(std::move(now)), m_input(std::move(input)), m_scanner(std::move(scanner))
+    : QObject(parent), m_now(std::move(now)), m_input(std::move(input)), m_scanner(std::move(scanner)),
+      m_repeat(period, this, [this] { refresh(); })
 {
 }
 
 void UsageStore::start()
 {
-    if (m_timer)
+    if (!m_repeat.setStarted(true))
         return;
-    m_timer = RepeatingTimer::every(period, this, [this] { refresh(); });
     refresh();
+}
+
+void UsageStore::setShown(bool shown)
+{
+    if (m_repeat.setShown(shown) && shown)
+        refreshIfStale();
 }
 
 void UsageStore::stop()
 {
-    if (m_timer) {
-        m_timer->stop();
-        m_timer->deleteLater();
-        m_timer = nullptr;
-    }
+    m_repeat.setStarted(false);
     // The worker finishes on its own; its result no longer matches.
     ++m_generation;
     m_running = false;
@@ -50,7 +52,7 @@ void UsageStore::stop()
 
 void UsageStore::refreshIfStale()
 {
-    if (!m_timer)
+    if (!m_repeat.started())
         return;
     if (!m_updated || m_updated->msecsTo(m_now()) > staleSeconds * 1000)
         refresh();
@@ -82,7 +84,7 @@ void UsageStore::refresh()
 
 void UsageStore::rescan()
 {
-    if (!m_timer)
+    if (!m_repeat.started())
         return;
     if (m_running)
         m_again = true;

@@ -2,6 +2,8 @@
 
 #include "kit/export.h"
 
+#include "core/repeating_timer.h"
+
 #include "features/usage/rules/ai_provider.h"
 #include "features/usage/rules/usage_report.h"
 #include "features/usage/service/usage_scan.h"
@@ -17,8 +19,9 @@ QUELLIX_EXPORT_BEGIN
 class QTimer;
 
 /// The AI usage of the last seven days, read from the agents' own files.
-/// Rescans every 300 s while started, when an agent ends a turn, and on
-/// demand when the figures are older than 60 s. The scan runs on the thread pool; its result is
+/// Scans when started, when an agent ends a turn, on demand when the figures
+/// are older than 60 s, and every 300 s while a view shows them (the open
+/// island): a closed island costs no scan and no wake-up. The scan runs on the thread pool; its result is
 /// published on the main thread. Main thread only.
 class UsageStore final : public QObject {
     Q_OBJECT
@@ -35,11 +38,17 @@ public:
     /// A store on its own clock, input and scanner (tests).
     UsageStore(Clock now, InputSource input, Scanner scanner, QObject* parent = nullptr);
 
-    /// Starts the 300 s timer and scans at once; nothing when started.
+    /// Scans at once, and every 300 s while shown; nothing when started.
     void start();
     /// Ends the timer and drops a running scan's result.
     void stop();
-    bool started() const { return m_timer != nullptr; }
+    bool started() const { return m_repeat.started(); }
+    /// A view that shows the figures is on screen (the island is open):
+    /// while started, figures older than 60 s are scanned again now, and
+    /// every 300 s as long as it stays.
+    void setShown(bool shown);
+    /// The 300 s timer runs.
+    bool timerActive() const { return m_repeat.active(); }
     /// While started: scans when nothing was published yet or the last
     /// report is more than 60 s old.
     void refreshIfStale();
@@ -71,7 +80,7 @@ private:
     std::optional<QDateTime> m_updated;
     bool m_scanning = false;
     QSet<AIProvider> m_present;
-    QTimer* m_timer = nullptr;
+    RepeatWhileShown m_repeat;
     bool m_running = false;
     /// A rescan waits for the running scan.
     bool m_again = false;
