@@ -7,6 +7,7 @@
 #include "features/island/mascot/views/peeking_mascot.h"
 #include "features/island/views/mascot_slots.h"
 #include "platform/fake/sound_player_fake.h"
+#include "support/patience.h"
 #include "ui/island_theme.h"
 #include "ui/motion.h"
 
@@ -193,7 +194,7 @@ private Q_SLOTS:
         prefs.setMascotSpeaks(true);
         rig.voice.say(QStringLiteral("  Ja?\n"));
         QVERIFY(rig.voice.talking());
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.voice.talking(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.voice.talking(), patience);
         qputenv("PATH", path);
     }
 
@@ -210,7 +211,7 @@ private Q_SLOTS:
         rig.voice.say(QStringLiteral("Zwei"));
         QTest::qWait(400); // the first line would have ended by now
         QVERIFY(rig.voice.talking());
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.voice.talking(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.voice.talking(), patience);
         QCOMPARE(changed.size(), 2);
         // Silenced while speaking: it ends at once.
         rig.voice.say(QStringLiteral("Drei"));
@@ -423,7 +424,7 @@ private Q_SLOTS:
         // The happy face lasts 1.1 s after the last tap, then the hearts are gone too.
         QTest::qWait(700);
         QCOMPARE(m.shownMood(), Mood::happy);
-        QTRY_COMPARE_WITH_TIMEOUT(m.shownMood(), Mood::normal, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(m.shownMood(), Mood::normal, patience);
         QCOMPARE(m.burstProgress(), 1.0);
         // Speaking keeps it happy whatever the taps left.
         rig.voice.setTalking(true);
