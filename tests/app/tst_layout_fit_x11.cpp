@@ -294,6 +294,8 @@ private Q_SLOTS:
         // A click into the window closes the island above it.
         clickAt(screenRect(window).bottomLeft() + QPoint(600, -60));
         QVERIFY2(waitFor(islandClosed), "the island stayed open over the window clicked into");
+        // Read once the window has come to rest under the closed island.
+        X11Tools::settled([&] { return X11Tools::grabScreen(screenRect(window)); });
         QList<AtSpi::Node> all;
         QVERIFY(waitFor([&] {
             all = objectsOf(QStringLiteral("Claude Code"), "agent_window");
@@ -566,7 +568,9 @@ private Q_SLOTS:
         QVERIFY(quellix({QStringLiteral("--action"), QStringLiteral("commandBar")}));
         QString bar;
         QVERIFY(waitFor([&] { return !(bar = windowNamed(QStringLiteral("Befehlsleiste"))).isEmpty(); }));
-        QTest::qWait(400);
+        // The keys go out once the bar has the keyboard.
+        QVERIFY2(waitFor([&] { return X11Tools::focusWindow() == bar; }),
+                 qPrintable(QStringLiteral("the keyboard is with window %1").arg(X11Tools::focusWindow())));
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("2^10+sqrt(16)")});
         const QString why = QStringLiteral("Der Rechner kennt keine Funktionen wie «sqrt»: nur Zahlen, + − × ÷ %, ^ und Klammern.");
         AtSpi::Node said;

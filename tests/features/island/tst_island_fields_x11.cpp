@@ -198,7 +198,6 @@ class TstIslandFieldsX11 final : public QObject {
         case Road::click:
             // Below the hover band: the pill grows under the pointer, a click opens it.
             pointTo(screen.center().x(), 15);
-            QTest::qWait(200);
             xdotool({QStringLiteral("click"), QStringLiteral("1")});
             break;
         case Road::tray:

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -203,13 +204,32 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", fakeEngine(dir, 0, 0.6).toUtf8());
+        // The engine notes each run; the first line is short, a later one long.
+        const QString runs = dir.filePath(QStringLiteral("runs"));
+        {
+            QFile engine(dir.filePath(QStringLiteral("espeak-ng")));
+            QVERIFY(engine.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            engine.write(QStringLiteral("#!/bin/sh\necho $$ >> '%1'\ncat >/dev/null\n"
+                                        "if [ \"$(wc -l < '%1')\" -gt 1 ]; then sleep 5; else sleep 0.6; fi\n")
+                             .arg(runs)
+                             .toUtf8());
+        }
+        const auto started = [&runs] {
+            QFile f(runs);
+            return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                               : QStringList();
+        };
         prefs.setMascotSpeaks(true);
         Rig rig(prefs);
         QSignalSpy changed(&rig.voice, &BriskoVoice::talkingChanged);
         rig.voice.say(QStringLiteral("Eins"));
-        QTest::qWait(300);
+        QTRY_COMPARE_WITH_TIMEOUT(started().size(), 1, patience);
         rig.voice.say(QStringLiteral("Zwei"));
-        QTest::qWait(400); // the first line would have ended by now
+        QTRY_COMPARE_WITH_TIMEOUT(started().size(), 2, patience);
+        // The first line's engine is gone (ended or ended by the second, and
+        // reaped): its end has been seen, and the second still speaks.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/") + started().first()), patience);
+        QCoreApplication::processEvents();
         QVERIFY(rig.voice.talking());
         QTRY_VERIFY_WITH_TIMEOUT(!rig.voice.talking(), patience);
         QCOMPARE(changed.size(), 2);
