@@ -208,12 +208,13 @@ private:
         pointTo(screen.center().x(), 18);
         return true;
     }
-    // The picture once the island's springs, the content's fade-in and the
-    // layout have finished: three grabs 150 ms apart that agree, taken after
-    // the fade-in has had its time even on a busy machine.
+    // The open island's picture once its springs, the content's fade-in and
+    // the layout have finished: the page tabs have faded in, then three
+    // grabs 150 ms apart agree.
     QImage settledGrab()
     {
-        QTest::qWait(500);
+        if (!QTest::qWaitFor([this] { return !TilePages::tabCentres(grab()).isEmpty(); }, settle))
+            QTest::qFail("the open island shows no page tabs", __FILE__, __LINE__);
         return settled([this] { return grab(); });
     }
     QImage grab()
