@@ -435,9 +435,11 @@ void IslandMachine::handle(Event event, bool global)
             const auto s = screen();
             const bool onEdge = s && NotchGeometry::isOnTopEdge(p, s->frame, m_model.notchSize().width(),
                                                                   NotchGeometry::triggerEdge);
-            if (onEdge && menuIsOpen())
+            const bool hover = m_host.openOnHover() && !m_host.buttonHeld() && onEdge;
+            const bool menu = hover && menuIsOpen();
+            if (menu)
                 qCDebug(lcIsland) << "a menu is open: the top edge leaves the island shut";
-            if (m_host.openOnHover() && !m_host.buttonHeld() && onEdge && !menuIsOpen()) {
+            if (hover && !menu) {
                 if (!m_hoverTask) {
                     qCDebug(lcIsland) << "pointer on the top edge: opening after the dwell";
                     m_hoverTask = m_clock.after(NotchGeometry::triggerDwellMilliseconds, [this] {
