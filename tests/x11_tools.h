@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <source_location>
 
 #ifdef QT_GUI_LIB
 #include <QColor>
@@ -63,22 +64,43 @@ inline QImage grabScreen(const QRect& area)
     return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
 }
 
+/// What to make of a picture that does not come to rest.
+enum class Unsettled {
+    /// The running test fails: what it decides from the picture would be
+    /// decided from a moment of an animation.
+    fails,
+    /// The output says so: for a picture kept only for people.
+    warns,
+};
+
 /// What `grab` shows once springs, fades and layout have finished: three
-/// grabs in a row, 150 ms apart, that agree. A picture that never comes to
-/// rest in 9 s is returned as it was last, and the test's output says so.
+/// grabs in a row, 150 ms apart, that agree (the 150 ms say what "at rest"
+/// means; the wait ends with the rest). A picture that does not come to rest
+/// within the patience is returned as it was last, and fails the running
+/// test at the caller's line (or, with Unsettled::warns, is named in the
+/// output).
 template<typename Grab>
-inline QImage settled(Grab grab)
+inline QImage settled(Grab grab, Unsettled unsettled = Unsettled::fails,
+                      std::source_location where = std::source_location::current())
 {
+    QElapsedTimer t;
+    t.start();
     QImage last = grab();
     int same = 0;
-    for (int i = 0; i < 60 && same < 2; ++i) {
+    while (same < 2 && t.elapsed() < patience) {
         QTest::qWait(150);
         const QImage now = grab();
         same = now == last ? same + 1 : 0;
         last = now;
     }
-    if (same < 2)
-        qWarning("settled: the picture did not come to rest in 9 s; its last state is used");
+    if (same < 2) {
+        const QByteArray why = QByteArrayLiteral("settled: the picture did not come to rest in ")
+            + QByteArray::number(patience / 1000) + QByteArrayLiteral(" s; its last state is used");
+        if (unsettled == Unsettled::fails)
+            QTest::qFail(why.constData(), where.file_name(), int(where.line()));
+        else
+            qWarning("%s (%s:%u)", why.constData(), where.file_name(), unsigned(where.line()));
+    }
     return last;
 }
 
@@ -227,12 +249,26 @@ inline QString activeWindow()
     return xdotool({QStringLiteral("getactivewindow")});
 }
 
+/// The window that has the X input focus, as xdotool names windows, or nothing.
+inline QString focusWindow()
+{
+    return xdotool({QStringLiteral("getwindowfocus")});
+}
+
 /// The program's visible windows.
 inline QStringList programWindows()
 {
     return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
                     QStringLiteral("quellix")})
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+/// Whether a window of the program has the X input focus: keys typed now
+/// go to it (a key typed before, right after the click that gives it the
+/// keyboard, may still reach the window that had it).
+inline bool programHasKeyboard()
+{
+    return programWindows().contains(focusWindow());
 }
 
 /// Waits for a visible window of the program that is not among `before`;
@@ -264,17 +300,20 @@ inline QRect screenRect(const QString& id)
     return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
 }
 
-/// Clicks there; with `hoverMs`, the pointer rests that long before the
-/// press, for controls that must see it enter first.
+/// Clicks there. A control of this program sees the pointer enter before
+/// the press, as the X server sends both in that order. With `hoverMs`, the
+/// pointer rests that long once the X server has it there (`--sync`), for a
+/// control that answers a hover by itself in its own time (a rest that makes
+/// the hover believable, not a verdict: what the click does is waited for
+/// by the caller).
 inline void clickAt(const QPoint& p, int button = 1, int hoverMs = 0)
 {
-    const QStringList move{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
     const QStringList click{QStringLiteral("click"), QString::number(button)};
     if (hoverMs <= 0) {
-        xdotool(move + click);
+        xdotool(QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())} + click);
         return;
     }
-    xdotool(move);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()), QString::number(p.y())});
     QTest::qWait(hoverMs);
     xdotool(click);
 }

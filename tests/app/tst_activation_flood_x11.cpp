@@ -49,7 +49,7 @@ private Q_SLOTS:
         QVERIFY(::prlimit(pid_t(pid), RLIMIT_NOFILE, &limit, nullptr) == 0);
         const QString runtime = program.env.value(QStringLiteral("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
         const QString socket = runtime + QStringLiteral("/ch.tarnwick.quellix/activate.sock");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(program.appData(QStringLiteral("agent.sock"))), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(program.appData(QStringLiteral("agent.sock"))), patience);
         QVERIFY(QFileInfo::exists(socket));
 
         std::atomic<bool> stop{false};
@@ -80,7 +80,7 @@ private Q_SLOTS:
         for (const char* name : {"UserPromptSubmit", "Stop"})
             QCOMPARE(runQuellix(program.env, {QStringLiteral("--hook")}, hookEvent(name, "flut-session")).status, 0);
         const QString history = program.appData(QStringLiteral("agent-history.json"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(history), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(history), patience);
         QFile recorded(history);
         QVERIFY(recorded.open(QIODevice::ReadOnly));
         QVERIFY(recorded.readAll().contains("flut-session"));

@@ -59,6 +59,16 @@ struct Recorder final : ModuleServices {
     }
 };
 
+/// Runs every call queued so far: one queued after them runs last. An
+/// apply the coordinator queued would have run by then.
+void runQueued()
+{
+    bool ran = false;
+    QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+    while (!ran)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 } // namespace
 
 class TestCoordinator final : public QObject {
@@ -148,13 +158,13 @@ private Q_SLOTS:
         m_prefs->setDialLeftEdge(false);
         QCOMPARE(applied.count(), 1);
         QTRY_COMPARE(applied.count(), 2);
-        QTest::qWait(20);
+        runQueued();
         QCOMPARE(applied.count(), 2);
 
         // Settings outside the ten never apply.
         m_prefs->setTheme(AppTheme::night);
         m_prefs->setWeatherCity(QStringLiteral("Bern"));
-        QTest::qWait(20);
+        runQueued();
         QCOMPARE(applied.count(), 2);
 
         // Finishing the setup is watched too.
@@ -174,7 +184,7 @@ private Q_SLOTS:
         windowToolSettings.setObjectName(QStringLiteral("greenButton"));
         windowToolSettings.setObjectName(QStringLiteral("modifierDrag"));
         QTRY_COMPARE(applied.count(), 2);
-        QTest::qWait(20);
+        runQueued();
         QCOMPARE(applied.count(), 2);
     }
 

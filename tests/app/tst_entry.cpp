@@ -404,7 +404,7 @@ void TestEntry::settingsThatAreNoFileAreLeftAlone()
 
     QProcess* app = startApplication(this);
     QVERIFY(app->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(started(), 15'000);
+    QTRY_VERIFY_WITH_TIMEOUT(started(), patience);
     quit(app);
     QCOMPARE(app->exitStatus(), QProcess::NormalExit);
     QCOMPARE(app->exitCode(), 0);

@@ -42,6 +42,7 @@
 #include "ui/island_theme.h"
 
 #include "support/layout_fit.h"
+#include "support/patience.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -332,10 +333,12 @@ private Q_SLOTS:
         keep(root->wings(), QStringLiteral("notice closed ") + QString::fromLatin1(QTest::currentDataTag()));
         model.setIsOpen(true);
         // The open island measures itself once its content is laid out.
-        (void)QTest::qWaitFor([&] {
+        const bool laidOut = QTest::qWaitFor([&] {
             const auto* label = root->findChild<QLabel*>(QStringLiteral("toastText"));
             return label && label->height() >= label->heightForWidth(label->width());
-        }, 2000);
+        }, patience);
+        if (!laidOut)
+            faults << QStringLiteral("the open island's notice text was never given the height it needs");
         if (QWidget* line = root->findChild<QWidget*>(QStringLiteral("toastRow"))) {
             faults << Fit(line).faults();
             // The line takes what it needs, within the open island's column.
@@ -641,7 +644,7 @@ private Q_SLOTS:
             calendar.setAccess(CalendarService::Access::notDetermined);
         });
         calendar.reload();
-        QVERIFY(QTest::qWaitFor([&] { return calendar.today().size() == day.items.size(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return calendar.today().size() == day.items.size(); }, patience));
 
         QWidget parent;
         QWidget* page = parts().today.page(&parent);

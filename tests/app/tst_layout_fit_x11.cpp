@@ -142,8 +142,20 @@ class TstLayoutFitX11 final : public QObject {
         if (!waitFor([&] { return !(found = AtSpi::findIn(program, island, tab)).extents.isEmpty(); }))
             return false;
         clickAt(found.extents.center());
-        QTest::qWait(600);
+        // The page at rest: the cards have slid in.
+        settledIsland();
         return true;
+    }
+    /// The island's area once it has come to rest.
+    QImage settledIsland() const
+    {
+        return X11Tools::settled([this] { return X11Tools::grabScreen(QRect(m_screen.center().x() - 372, 0, 744, 260)); });
+    }
+    /// Whether the island is closed: its window is as low as the pill.
+    static bool islandClosed()
+    {
+        const QString id = windowNamed(QStringLiteral("Quellix Insel"));
+        return !id.isEmpty() && screenRect(id).height() < 100;
     }
 
     /// Where OCR reads a line starting with `start` in the area of the
@@ -182,15 +194,17 @@ class TstLayoutFitX11 final : public QObject {
     {
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         pointTo(m_screen.center().x(), 400);
-        QTest::qWait(800);
+        if (!waitFor(islandClosed))
+            return {};
         const QPoint at(m_screen.center().x(), m_screen.top() + 6);
         X11Tools::clickAt(at, 3);
         // The menu opens at the pointer, light where the island is black.
         const QRect probe(at + QPoint(2, 20), QSize(8, 8));
-        if (!waitFor([&] { return QColor(X11Tools::grabScreen(probe).pixel(4, 4)).lightness() > 200; }, 5000))
+        if (!waitFor([&] { return QColor(X11Tools::grabScreen(probe).pixel(4, 4)).lightness() > 200; }))
             return {};
-        QTest::qWait(300);
-        return QRect(at, QSize(420, m_screen.height() - at.y()));
+        const QRect area(at, QSize(420, m_screen.height() - at.y()));
+        X11Tools::settled([&] { return X11Tools::grabScreen(area); });
+        return area;
     }
 
     /// Picks an entry of the island's menu, where it reads it.
@@ -279,7 +293,9 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return screenRect(window).width() == 1700; }));
         // A click into the window closes the island above it.
         clickAt(screenRect(window).bottomLeft() + QPoint(600, -60));
-        QTest::qWait(800);
+        QVERIFY2(waitFor(islandClosed), "the island stayed open over the window clicked into");
+        // Read once the window has come to rest under the closed island.
+        X11Tools::settled([&] { return X11Tools::grabScreen(screenRect(window)); });
         QList<AtSpi::Node> all;
         QVERIFY(waitFor([&] {
             all = objectsOf(QStringLiteral("Claude Code"), "agent_window");
@@ -377,7 +393,7 @@ private Q_SLOTS:
                 return n && n->extents.bottom() <= field.extents.top();
             }));
         }
-        QTest::qWait(300);
+        settledIsland();
         keepShot(QRect(m_screen.center().x() - 372, 0, 744, 260), "today_page.png");
         // The field's hint and the titles are on the screen whole, each word
         // on one line (the list scrolls to the newest).
@@ -429,8 +445,8 @@ private Q_SLOTS:
                     tip = id;
             return !tip.isEmpty();
         }, 10'000), "no help text over the appointment");
-        QTest::qWait(300);
         const QRect at = screenRect(tip);
+        X11Tools::settled([&] { return X11Tools::grabScreen(at); });
         keepShot(at.adjusted(-40, -40, 40, 40), "today_appointment_tooltip.png");
         const QString read = bare(readScreen(at));
         QVERIFY2(read.contains(bare(longTitle)), qPrintable(read));
@@ -447,7 +463,7 @@ private Q_SLOTS:
         QVERIFY(quellix({QStringLiteral("--action"), QStringLiteral("windowSwitcher")}));
         AtSpi::Node toast;
         QVERIFY(waitFor([&] { return !(toast = AtSpi::findIn(program, QStringLiteral("Quellix Insel"), text)).extents.isEmpty(); }));
-        QTest::qWait(500);
+        X11Tools::settled([&] { return X11Tools::grabScreen(toast.extents.adjusted(-40, -8, 40, 8)); });
         keepShot(toast.extents.adjusted(-40, -8, 40, 8), "notice_closed.png");
         const QString read = readScreen(toast.extents.adjusted(-2, -2, 2, 2));
         const QStringList broken = wordsNotWhole(text, read);
@@ -476,8 +492,8 @@ private Q_SLOTS:
         AtSpi::Node said;
         QVERIFY2(waitFor([&] { return !(said = AtSpi::findIn(program, window, why)).extents.isEmpty(); }),
                  qPrintable(AtSpi::names(program).join(QStringLiteral(" | "))));
-        QTest::qWait(400);
         const QRect frame = screenRect(id);
+        X11Tools::settled([&] { return X11Tools::grabScreen(frame); });
         keepShot(frame, qPrintable(QStringLiteral("empty_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
         objectsOf(window, qPrintable(QStringLiteral("empty_") + QString::fromLatin1(QTest::currentDataTag())));
         const QString read = readScreen(said.extents.adjusted(-2, -2, 2, 2));
@@ -527,9 +543,9 @@ private Q_SLOTS:
             const QRect servers = menu.isEmpty() ? QRect() : lineOnScreen(menu, QStringLiteral("Server ("));
             if (!servers.isEmpty()) {
                 pointTo(servers.center());
-                QTest::qWait(800);
+                // The submenu opens beside the entry under the pointer.
                 const QRect right(servers.right() + 20, servers.top() - 40, 520, 160);
-                entry = lineOnScreen(right, QStringLiteral("localhost:") + port);
+                waitFor([&] { return !(entry = lineOnScreen(right, QStringLiteral("localhost:") + port)).isEmpty(); }, 10'000);
                 keepShot(menu.united(right), "tray_servers.png");
             }
             if (entry.isEmpty()) {
@@ -552,12 +568,14 @@ private Q_SLOTS:
         QVERIFY(quellix({QStringLiteral("--action"), QStringLiteral("commandBar")}));
         QString bar;
         QVERIFY(waitFor([&] { return !(bar = windowNamed(QStringLiteral("Befehlsleiste"))).isEmpty(); }));
-        QTest::qWait(400);
+        // The keys go out once the bar has the keyboard.
+        QVERIFY2(waitFor([&] { return X11Tools::focusWindow() == bar; }),
+                 qPrintable(QStringLiteral("the keyboard is with window %1").arg(X11Tools::focusWindow())));
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("2^10+sqrt(16)")});
         const QString why = QStringLiteral("Der Rechner kennt keine Funktionen wie «sqrt»: nur Zahlen, + − × ÷ %, ^ und Klammern.");
         AtSpi::Node said;
         QVERIFY(waitFor([&] { return !(said = AtSpi::findIn(program, QStringLiteral("Befehlsleiste"), why)).extents.isEmpty(); }));
-        QTest::qWait(300);
+        X11Tools::settled([&] { return X11Tools::grabScreen(screenRect(bar)); });
         keepShot(screenRect(bar), "command_bar_function.png");
         const QString read = readScreen(said.extents.adjusted(-2, -2, 2, 2));
         // Two queries: a note of the file search stands once, below the list.
@@ -585,7 +603,6 @@ private Q_SLOTS:
         QVERIFY(openFromMenu(QStringLiteral("Einstellungen…")));
         const QString window = X11Tools::newProgramWindow(before);
         QVERIFY(!window.isEmpty());
-        QTest::qWait(500);
         // The window is named after its page.
         const auto title = [&] { return X11Tools::xdotool({QStringLiteral("getwindowname"), window}).trimmed(); };
         AtSpi::Node page;
@@ -600,10 +617,9 @@ private Q_SLOTS:
             return false;
         }));
         pointTo(configure.extents.center() + QPoint(0, 200));
-        QTest::qWait(300);
-        const QImage away = X11Tools::grabScreen(configure.extents);
+        const QImage away = X11Tools::settled([&] { return X11Tools::grabScreen(configure.extents); });
         pointTo(configure.extents.center());
-        const bool face = waitFor([&] { return X11Tools::grabScreen(configure.extents) != away; }, 5000);
+        const bool face = waitFor([&] { return X11Tools::grabScreen(configure.extents) != away; });
         keepShot(configure.extents.adjusted(-20, -20, 20, 20), "flat_button_hover.png");
         QVERIFY2(face, qPrintable(describe(configure) + QStringLiteral(" looks the same under the pointer")));
 
@@ -629,7 +645,7 @@ private Q_SLOTS:
         const bool opened = waitFor([&] { return title() == QLatin1String("App-Updates"); });
         keepShot(frame, "settings_after_click.png");
         QVERIFY2(opened, qPrintable(describe(updates) + QStringLiteral(" in a window at %1,%2 %3×%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
-        QTest::qWait(600);
+        X11Tools::settled([&] { return X11Tools::grabScreen(screenRect(window)); });
         keepShot(screenRect(window), "app_updates.png");
         const QList<AtSpi::Node> all = objectsOf(QStringLiteral("App-Updates"), "app_updates");
         const bool says = std::any_of(all.cbegin(), all.cend(), [](const AtSpi::Node& n) {
@@ -654,7 +670,7 @@ private Q_SLOTS:
         AtSpi::Node chip;
         QVERIFY(waitFor([&] { return !(chip = AtSpi::findIn(program, island, format)).extents.isEmpty(); }));
         clickAt(chip.extents.center());
-        QTest::qWait(600);
+        settledIsland();
         const QList<AtSpi::Node> all = objectsOf(island, qPrintable(QStringLiteral("downloads_") + format));
         keepShot(QRect(m_screen.center().x() - 372, 0, 744, 260), qPrintable(QStringLiteral("downloads_%1.png").arg(format)));
         // The chips: the choices below the tabs.

@@ -7,6 +7,7 @@
 #include "core/unix_socket.h"
 #include "features/agent/service/agent_server.h"
 #include "set_up_user.h"
+#include "support/patience.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -168,9 +169,11 @@ void TestSingleInstance::copiesStartedTogetherLeaveOne()
         copies << startCopy(this);
     for (QProcess* p : copies)
         QVERIFY(p->waitForStarted());
-    // The losers give up after about 1.5 s.
-    QTRY_COMPARE_WITH_TIMEOUT(running(copies), 1, 10'000);
-    QTest::qWait(500);
+    // The losers give up after about 1.5 s; the one left holds the lock and
+    // answers on its socket (a name it does not know, which it ignores).
+    QTRY_COMPARE_WITH_TIMEOUT(running(copies), 1, patience);
+    QTRY_VERIFY_WITH_TIMEOUT(SingleInstance::sendAction(QStringLiteral("keinName")) == SingleInstance::Handed::taken,
+                             patience);
     QCOMPARE(running(copies), 1);
     for (QProcess* p : copies) {
         if (p->state() != QProcess::NotRunning) {
@@ -187,13 +190,18 @@ void TestSingleInstance::waitingCopyTakesOverWhenTheOtherQuits()
     QProcess* first = startCopy(this);
     QVERIFY(first->waitForStarted());
     SingleInstance probe;
-    QTRY_VERIFY_WITH_TIMEOUT(probe.otherCopyIsRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.otherCopyIsRunning(), patience);
     QProcess* second = startCopy(this);
     QVERIFY(second->waitForStarted());
+    // Into its 1.5 s of looking again (only pacing: ended sooner, the
+    // second copy would start as the only one).
     QTest::qWait(500);
     first->terminate();
     QVERIFY(first->waitForFinished(5000));
-    QTest::qWait(2500); // well past the hand-over window
+    // The second copy took the lock over: it answers on the socket, as
+    // only the holder does (one that gave up would have ended instead).
+    QTRY_VERIFY_WITH_TIMEOUT(SingleInstance::sendAction(QStringLiteral("keinName")) == SingleInstance::Handed::taken,
+                             patience);
     QCOMPARE(second->state(), QProcess::Running);
     second->terminate();
     QVERIFY(second->waitForFinished(5000));
@@ -263,7 +271,7 @@ void TestSingleInstance::copyWithAnotherRuntimeFolderHandsOver()
 
     QProcess* first = startCopy(this);
     QVERIFY(first->waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(UnixSocket::probe(socket, 1), UnixSocket::Probe::live, 15'000);
+    QTRY_COMPARE_WITH_TIMEOUT(UnixSocket::probe(socket, 1), UnixSocket::Probe::live, patience);
     const ino_t served = statOf(socket).st_ino;
 
     // Started from a shell without the session's runtime folder: the lock

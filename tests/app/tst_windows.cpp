@@ -3,6 +3,7 @@
 #include "app/windows.h"
 #include "core/paths.h"
 #include "kit/settings_page.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QDir>
@@ -130,7 +131,10 @@ private Q_SLOTS:
         Windows::show(Kind::scratchpad);
         QWidget* window = Windows::window(Kind::scratchpad);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTest::qWait(50);
+        // A window that is made active focuses its first control then,
+        // unless it keeps none.
+        QVERIFY(QTest::qWaitForWindowActive(window, patience));
+        QCoreApplication::processEvents();
         QCOMPARE(window->focusWidget(), nullptr);
         auto* field = window->findChild<QLineEdit*>();
         field->setFocus();

@@ -6,6 +6,9 @@
 // in the process talks to the sound server: it points PULSE_SERVER at
 // itself, for this process and every child. pactl's JSON is the oracle.
 
+#include "support/patience.h"
+
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,16 +57,18 @@ public:
                        {QStringLiteral("-n"), QStringLiteral("-F"), m_dir.filePath(QStringLiteral("test.pa")),
                         QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                         QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr")});
-        if (!m_daemon.waitForStarted(5000))
+        if (!m_daemon.waitForStarted(patience))
             return QStringLiteral("pulseaudio does not start");
-        for (int i = 0; i < 100; ++i) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < patience) {
             if (m_daemon.state() != QProcess::Running)
                 return QStringLiteral("pulseaudio ended: ") + QString::fromUtf8(m_daemon.readAll()).left(300);
             if (!json({QStringLiteral("info")}).isEmpty())
                 return {};
             QTest::qWait(50);
         }
-        return QStringLiteral("pulseaudio does not answer");
+        return QStringLiteral("pulseaudio does not answer within %1 s").arg(patience / 1000);
     }
 
     void kill()

@@ -358,6 +358,14 @@ std::optional<Page> IslandMachine::wingPage() const
 
 // ---- input ----------------------------------------------------------------
 
+void IslandMachine::graceOver(qint64 leftAt, bool closes) const
+{
+    qCDebug(lcIsland).nospace() << "close grace over after " << m_clock.nowMs() - leftAt << " ms: "
+                                << (closes ? "closing" : "stays open") << " (dragging " << m_model.dragging() << ", button "
+                                << m_host.buttonHeld() << ", sticky " << m_model.sticky() << ", keyboard "
+                                << m_host.panelIsKey() << ")";
+}
+
 bool IslandMachine::menuIsOpen()
 {
     const qint64 now = m_clock.nowMs();
@@ -411,13 +419,13 @@ void IslandMachine::handle(Event event, bool global)
             // is still on the island.
             if (IslandGeom::contains(openRect(), p) || m_host.ownPopupOpen())
                 break;
-            m_closeTask = m_clock.after(NotchGeometry::closeGraceMilliseconds, [this] {
+            m_closeTask = m_clock.after(NotchGeometry::closeGraceMilliseconds, [this, leftAt = m_clock.nowMs()] {
                 m_closeTask = 0;
-                qCDebug(lcIsland) << "close grace over: inside" << IslandGeom::contains(openRect(), m_host.pointer())
-                                  << "dragging" << m_model.dragging() << "button" << m_host.buttonHeld() << "sticky"
-                                  << m_model.sticky() << "key" << m_host.panelIsKey();
-                if (!IslandGeom::contains(openRect(), m_host.pointer()) && !m_model.dragging() && !m_host.buttonHeld()
-                    && !m_model.sticky() && !m_host.panelIsKey() && !m_host.ownPopupOpen())
+                const bool inside = IslandGeom::contains(openRect(), m_host.pointer());
+                const bool closes = !inside && !m_model.dragging() && !m_host.buttonHeld() && !m_model.sticky()
+                    && !m_host.panelIsKey() && !m_host.ownPopupOpen();
+                graceOver(leftAt, closes);
+                if (closes)
                     close();
             });
         } else {
@@ -427,8 +435,13 @@ void IslandMachine::handle(Event event, bool global)
             const auto s = screen();
             const bool onEdge = s && NotchGeometry::isOnTopEdge(p, s->frame, m_model.notchSize().width(),
                                                                   NotchGeometry::triggerEdge);
-            if (m_host.openOnHover() && !m_host.buttonHeld() && onEdge && !menuIsOpen()) {
+            const bool hover = m_host.openOnHover() && !m_host.buttonHeld() && onEdge;
+            const bool menu = hover && menuIsOpen();
+            if (menu)
+                qCDebug(lcIsland) << "a menu is open: the top edge leaves the island shut";
+            if (hover && !menu) {
                 if (!m_hoverTask) {
+                    qCDebug(lcIsland) << "pointer on the top edge: opening after the dwell";
                     m_hoverTask = m_clock.after(NotchGeometry::triggerDwellMilliseconds, [this] {
                         m_hoverTask = 0;
                         if (m_model.isOpen())
@@ -553,10 +566,12 @@ void IslandMachine::pointerLeftPanel()
     if (!m_model.isOpen() || m_model.sticky() || m_model.dragging())
         return;
     cancelTask(m_closeTask);
-    m_closeTask = m_clock.after(NotchGeometry::closeGraceMilliseconds, [this] {
+    m_closeTask = m_clock.after(NotchGeometry::closeGraceMilliseconds, [this, leftAt = m_clock.nowMs()] {
         m_closeTask = 0;
-        if (!m_pointerOverPanel && !m_model.dragging() && !m_host.buttonHeld() && !m_model.sticky() && !m_host.panelIsKey()
-            && !m_host.ownPopupOpen())
+        const bool closes = !m_pointerOverPanel && !m_model.dragging() && !m_host.buttonHeld() && !m_model.sticky()
+            && !m_host.panelIsKey() && !m_host.ownPopupOpen();
+        graceOver(leftAt, closes);
+        if (closes)
             close();
     });
 }

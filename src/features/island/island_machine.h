@@ -158,6 +158,9 @@ private:
     /// Something holds the island open: a request, a reminder, a card, a take.
     bool held() const;
     bool meetingSoon(const QDateTime& now) const;
+    /// Tells (in the debug output) that the close grace begun at `leftAt`
+    /// ran out, how long it took and what came of it.
+    void graceOver(qint64 leftAt, bool closes) const;
     bool headlineNeedsAnswer() const;
     WingRules::Progress countdowns() const;
     void cancelTask(int& token);

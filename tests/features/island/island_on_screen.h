@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <cstdio>
+
 namespace IslandOnScreen {
 
 using X11Tools::pointTo;
@@ -35,6 +37,14 @@ inline void clickAt(const QPoint& p)
     pointTo(p.x(), p.y());
     QTest::qWait(150);
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+/// A piece of a pointer script that holds until the file exists: the test
+/// writes it when what the hand waits for has shown (the island open under
+/// a drag); after 25 s the hand goes on, and the test's checks fail.
+inline QString untilFile(const QString& path)
+{
+    return QStringLiteral("i=0; while [ ! -e '%1' ] && [ $i -lt 250 ]; do sleep 0.1; i=$((i+1)); done; ").arg(path);
 }
 
 /// The colour of the window below the island: where the island is not, a
@@ -59,9 +69,14 @@ public:
         p.setColor(QPalette::Window, backdropColour());
         setPalette(p);
         setWindowTitle(QStringLiteral("Darunter"));
+        setMouseTracking(true);
     }
     int presses = 0;
     QPoint last;
+    /// Where the pointer was last seen moving over it: a move the window
+    /// sees after a click came after that click, so it tells whether the
+    /// click reached it.
+    QPoint lastMove;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override
@@ -69,6 +84,7 @@ protected:
         ++presses;
         last = e->globalPosition().toPoint();
     }
+    void mouseMoveEvent(QMouseEvent* e) override { lastMove = e->globalPosition().toPoint(); }
 };
 
 /// Opens the island by pointing at the top centre of `screen`, over the
@@ -216,14 +232,21 @@ struct TilePages {
             }
         }
         pointTo(screen.center().x(), 18);
-        QTest::qWait(300);
+        // The tabs fade in with the content.
+        if (!waitFor([this] { return !tabCentres(grab()).isEmpty(); })) {
+            keep(grab(), "no_tabs.png");
+            return {};
+        }
         const QList<int> tabs = tabCentres(settled([this] { return grab(); }));
         if (digit < 1 || digit > tabs.size()) {
             keep(grab(), "no_tab.png");
             return {};
         }
         clickAt(onScreen(QPoint(tabs.at(digit - 1), 16)));
-        QTest::qWait(600);
+        if (!waitFor([&] { return selectedTab(grab()) == digit - 1; })) {
+            keep(grab(), "tab_not_picked.png");
+            return {};
+        }
         const QImage page = settled([this] { return grab(); });
         keep(page, "page.png");
         return cards(page);
@@ -295,12 +318,48 @@ public:
     bool mascot = false;
     /// The modules the user runs.
     QStringList modules{QStringLiteral("island"), QStringLiteral("agent")};
+    /// The island's account of what it decided (when the close grace ran
+    /// out and what came of it, why the top edge left it shut), as it wrote
+    /// it since start(), when `islandLog` was set: a test waits for the line
+    /// that says what it checks. The lines go on to the test's output too.
+    bool islandLog = false;
+    QString log;
 
     Program()
     {
         env.insert(QStringLiteral("APP_DATA"), data.filePath(QStringLiteral("appdata")));
     }
     ~Program() { stop(); }
+
+    /// The first whole line the island wrote after `from` (a length of
+    /// `log`) that holds `what`, once it came; empty when none came within
+    /// the patience.
+    QString lineAfter(qsizetype from, const QString& what)
+    {
+        QString found;
+        (void)QTest::qWaitFor(
+            [&] {
+                const qsizetype at = log.indexOf(what, from);
+                const qsizetype end = at < 0 ? -1 : log.indexOf(QLatin1Char('\n'), at);
+                if (end < 0)
+                    return false;
+                const qsizetype begin = log.lastIndexOf(QLatin1Char('\n'), at) + 1;
+                found = log.mid(begin, end - begin);
+                return true;
+            },
+            patience);
+        return found;
+    }
+
+    /// Whether the island, since `from`, opened (it said so) without a
+    /// dwell on the top edge begun before: by a click or a command.
+    bool openedWithoutDwell(qsizetype from)
+    {
+        const QString opening = lineAfter(from, QStringLiteral("island: opening"));
+        if (opening.isEmpty())
+            return false;
+        return !log.mid(from, log.indexOf(opening, from) - from).contains(QStringLiteral("opening after the dwell"));
+    }
 
     QString appData(const QString& name) const { return data.filePath(QStringLiteral("appdata/") + name); }
 
@@ -313,8 +372,19 @@ public:
             suite.set(QStringLiteral("island.mascot"), mascot);
             suite.sync();
         }
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment started = env;
+        if (islandLog) {
+            started.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ch.tarnwick.quellix.island.debug=true"));
+            app.setProcessChannelMode(QProcess::SeparateChannels);
+            QObject::connect(&app, &QProcess::readyReadStandardError, &app, [this] {
+                const QByteArray text = app.readAllStandardError();
+                std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+                log += QString::fromUtf8(text);
+            });
+        } else {
+            app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        }
+        app.setProcessEnvironment(started);
         app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
         if (!app.waitForStarted())
             return false;

@@ -749,7 +749,9 @@ void TestIslandContent::screenshots()
     QTRY_COMPARE(root.drawnRect(), root.targetRect());
     QTRY_VERIFY(!root.mainWidget() || !root.mainWidget()->graphicsEffect());
     QTRY_VERIFY(!root.findChild<QWidget*>("contentColumn")->graphicsEffect());
-    QTest::qWait(50);
+    // The layouts the fade's end asked for.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 
     // Nothing is cut: every visible text and control lies inside the
     // island's outline, and the outline inside the picture.

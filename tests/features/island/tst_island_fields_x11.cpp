@@ -152,9 +152,8 @@ class TstIslandFieldsX11 final : public QObject {
         QString script = QStringLiteral("sleep 0.4; ");
         for (int i = 0; i < 20; ++i)
             script += QStringLiteral("xdotool mousemove_relative -- %1 %2; sleep 0.03; ").arg(dx / 20).arg(dy / 20);
-        script += QStringLiteral("sleep 0.6; xdotool mousemove_relative -- 2 0; sleep 0.3; xdotool mousemove_relative -- -2 0; "
-                                 "i=0; while [ ! -e '%1' ] && [ $i -lt 250 ]; do sleep 0.1; i=$((i+1)); done; xdotool mouseup 1")
-                      .arg(letGo);
+        script += QStringLiteral("sleep 0.6; xdotool mousemove_relative -- 2 0; sleep 0.3; xdotool mousemove_relative -- -2 0; ")
+                  + untilFile(letGo) + QStringLiteral("xdotool mouseup 1");
         bool opened = false, finished = false;
         QTimer probe;
         connect(&probe, &QTimer::timeout, this, [&] {
@@ -190,7 +189,7 @@ class TstIslandFieldsX11 final : public QObject {
                 return false;
             const QRect at = X11Tools::screenRect(welcome);
             X11Tools::keepShot(at, "welcome.png");
-            X11Tools::clickAt(at.bottomRight() - QPoint(20 + 30, 20 + 12), 1, 300);
+            X11Tools::clickAt(at.bottomRight() - QPoint(20 + 30, 20 + 12));
             // Closed, it hands the keyboard back to the terminal.
             if (!waitFor([&] { return X11Tools::windowNamed(QStringLiteral("Willkommen bei Quellix")).isEmpty(); }))
                 return false;
@@ -199,7 +198,6 @@ class TstIslandFieldsX11 final : public QObject {
         case Road::click:
             // Below the hover band: the pill grows under the pointer, a click opens it.
             pointTo(screen.center().x(), 15);
-            QTest::qWait(200);
             xdotool({QStringLiteral("click"), QStringLiteral("1")});
             break;
         case Road::tray:
@@ -295,7 +293,11 @@ private Q_SLOTS:
         const QRect card = cards.at(place.card);
         const QRect search = searchLine(page, card).translated(m_pages.islandArea().topLeft());
         const QPoint at = field == Field::search ? search.center() : m_pages.onScreen(card.topLeft() + fieldInCard(field));
-        X11Tools::clickAt(at, 1, 150);
+        X11Tools::clickAt(at);
+        // The keys go out once the island holds the keyboard (a key before
+        // it would be the terminal's).
+        QVERIFY2(waitFor(X11Tools::programHasKeyboard),
+                 qPrintable(QStringLiteral("the keyboard stayed with window %1").arg(X11Tools::focusWindow())));
         const QString text = field == Field::search ? QStringLiteral("Suchwort")
                              : field == Field::task ? QStringLiteral("Aufgabe %1").arg(name)
                                                     : QStringLiteral("Notiz %1").arg(name);

@@ -123,7 +123,7 @@ private Q_SLOTS:
         // As wide as the open island at most.
         QVERIFY2(right - left + 1 <= 648 + 2 * 12, qPrintable(QStringLiteral("%1 px wide").arg(right - left + 1)));
         // Once its time is up the island is back at rest.
-        QTRY_COMPARE_WITH_TIMEOUT(islandDepth(top(), 372), restDepth, 12000);
+        QTRY_COMPARE_WITH_TIMEOUT(islandDepth(top(), 372), restDepth, patience);
     }
 
     void symbolsTellTheirNamesOnHover()
@@ -214,7 +214,7 @@ private Q_SLOTS:
             finished = true;
         });
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, patience);
         source.hide();
         pointTo(at.right() + 60, at.bottom() + 60);
         keep(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "shelf_palette_screen.png");
@@ -236,7 +236,7 @@ private Q_SLOTS:
         const int restDepth = islandDepth(settled([this] { return top(); }), 372);
         const QStringList before = X11Tools::programWindows();
         X11Tools::clickAt(at.topLeft() + QPoint(50, 60), 3, 200);
-        const bool menu = !X11Tools::newProgramWindow(before, 5000).isEmpty();
+        const bool menu = !X11Tools::newProgramWindow(before).isEmpty();
         keep(QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), at.width() + 220, at.height() + 120).toImage(),
              "shelf_palette_menu.png");
         QVERIFY2(menu, "no menu on the file");

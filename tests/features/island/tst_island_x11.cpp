@@ -208,12 +208,13 @@ private:
         pointTo(screen.center().x(), 18);
         return true;
     }
-    // The picture once the island's springs, the content's fade-in and the
-    // layout have finished: three grabs 150 ms apart that agree, taken after
-    // the fade-in has had its time even on a busy machine.
+    // The open island's picture once its springs, the content's fade-in and
+    // the layout have finished: the page tabs have faded in, then three
+    // grabs 150 ms apart agree.
     QImage settledGrab()
     {
-        QTest::qWait(500);
+        if (!QTest::qWaitFor([this] { return !TilePages::tabCentres(grab()).isEmpty(); }, settle))
+            QTest::qFail("the open island shows no page tabs", __FILE__, __LINE__);
         return settled([this] { return grab(); });
     }
     QImage grab()
@@ -252,6 +253,7 @@ private Q_SLOTS:
             logindMocked = logind.start(python, QStringLiteral("org.freedesktop.login1"), QStringLiteral("logind"), true);
         }
         // The coding agent is on too: its drop zone takes dragged files.
+        program.islandLog = true;
         QVERIFY(program.start());
     }
 
@@ -320,22 +322,27 @@ private Q_SLOTS:
         QTest::qWait(200);
         keep(grab(), "open.png");
 
-        // A click inside the open island stays with the island.
-        pointTo(screen.center().x(), 150);
-        QTest::qWait(100);
-        xdotool({QStringLiteral("click"), QStringLiteral("1")});
-        QTest::qWait(300);
+        // A click inside the open island stays with the island: the window
+        // below sees the pointer move away after it, and by then it has had
+        // no click; the island is still open when the pointer leaves it.
+        const qsizetype beforeClick = program.log.size();
+        X11Tools::clickAt(QPoint(screen.center().x(), 150));
+        const QPoint away(screen.center().x(), 560);
+        pointTo(away);
+        QTRY_COMPARE_WITH_TIMEOUT(below.lastMove, away, patience);
         QCOMPARE(below.presses, 1);
-        QVERIFY(openShown());
 
-        // Leaving it closes it, not before the grace time: the clock starts
-        // before the pointer leaves, so it can only read long.
-        QElapsedTimer sinceLeaving;
-        sinceLeaving.start();
-        pointTo(screen.center().x(), 800);
+        // Leaving it closes it once the grace time is over, as the island
+        // itself measured it, and not before.
+        const QString grace = program.lineAfter(beforeClick, QStringLiteral("close grace over"));
+        QVERIFY2(!grace.isEmpty(), "the island began no close grace when the pointer left it");
+        QVERIFY2(grace.contains(QStringLiteral("ms: closing")), qPrintable(grace));
+        const int graceMs = QRegularExpression(QStringLiteral("after (\\d+) ms")).match(grace).captured(1).toInt();
+        QVERIFY2(graceMs >= NotchGeometry::closeGraceMilliseconds, qPrintable(grace));
+        QVERIFY2(program.log.indexOf(QStringLiteral("island: closing"), beforeClick)
+                     > program.log.indexOf(grace, beforeClick),
+                 qPrintable(program.log.mid(beforeClick)));
         QVERIFY(shownOpen(false));
-        QVERIFY2(sinceLeaving.elapsed() >= NotchGeometry::closeGraceMilliseconds,
-                 qPrintable(QStringLiteral("closed %1 ms after the pointer left").arg(sinceLeaving.elapsed())));
         if (clipped) {
             // The shrinking outline's extents round either way on its last
             // steps: only the pill seen twice, 300 ms apart, is the pill at rest.
@@ -390,14 +397,27 @@ private Q_SLOTS:
                             &popupMenu);
         xcb_map_window(other, menu);
         std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr)); // mapped now
+        // The island says it saw the pointer on the top edge and stayed
+        // shut for the menu, and began no dwell after it said so.
+        const qsizetype beforeEdge = program.log.size();
         pointTo(screen.center().x(), 0);
-        QTest::qWait(600);
+        QVERIFY2(!program.lineAfter(beforeEdge, QStringLiteral("a menu is open")).isEmpty(),
+                 "the island never told that the menu keeps it shut");
         QVERIFY(!openShown());
         xcb_destroy_window(other, menu);
         xcb_flush(other);
+        // The island asks the desktop for open menus at most every 0.15 s.
         QTest::qWait(200);
         pointTo(screen.center().x() + 2, 0);
         QVERIFY(shownOpen(true));
+        // It opened from this dwell, the only one: none began before the
+        // menu closed.
+        const QString shut = QStringLiteral("a menu is open");
+        const QString dwell = QStringLiteral("opening after the dwell");
+        const qsizetype lastShut = program.log.lastIndexOf(shut);
+        QVERIFY2(program.log.indexOf(dwell, beforeEdge) > lastShut
+                     && program.log.indexOf(QStringLiteral("island: opening"), beforeEdge) > lastShut,
+                 qPrintable(program.log.mid(beforeEdge)));
         pointTo(screen.center().x(), 800);
         QVERIFY(shownOpen(false));
     }
@@ -407,10 +427,11 @@ private Q_SLOTS:
         Backdrop backdrop;
         QVERIFY(openOverTheBand(backdrop));
         const QImage first = settledGrab();
-        // With a modifier held the arrow belongs to the other application.
+        // With a modifier held the arrow belongs to the other application:
+        // had it turned the page, the plain arrows after it, which the
+        // island takes in the order they came, would not lead back to the
+        // first page.
         xdotool({QStringLiteral("key"), QStringLiteral("shift+Right")});
-        QTest::qWait(300);
-        QCOMPARE(grab(), first);
         xdotool({QStringLiteral("key"), QStringLiteral("Right")});
         QTRY_VERIFY_WITH_TIMEOUT(grab() != first, settle);
         xdotool({QStringLiteral("key"), QStringLiteral("Left")});
@@ -450,16 +471,20 @@ private Q_SLOTS:
         Backdrop backdrop;
         QVERIFY(showBackdrop(backdrop));
         backdrop.activateWindow();
-        // Below the hover band: the pill grows under the pointer, a click opens it.
+        // Below the hover band: the pill grows under the pointer, a click
+        // opens it; the pointer there began no dwell before the click.
+        const qsizetype beforeBand = program.log.size();
         pointTo(screen.center().x(), 15);
-        QTest::qWait(200);
-        QVERIFY(!openShown());
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
         QVERIFY(shownOpen(true));
         QCOMPARE(backdrop.presses, 0);
-        // With the keyboard it stays open when the pointer leaves ...
+        QVERIFY2(program.openedWithoutDwell(beforeBand), qPrintable(program.log.mid(beforeBand)));
+        // With the keyboard it stays open when the pointer leaves: the
+        // island said so when the grace was over ...
+        const qsizetype beforeLeaving = program.log.size();
         pointTo(screen.center().x(), 800);
-        QTest::qWait(700);
+        const QString grace = program.lineAfter(beforeLeaving, QStringLiteral("close grace over"));
+        QVERIFY2(grace.contains(QStringLiteral("stays open")), qPrintable(grace));
         QVERIFY(openShown());
         // ... and Escape closes it.
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
@@ -504,9 +529,8 @@ private Q_SLOTS:
         const QString letGo = files.filePath(QStringLiteral("let-go"));
         if (!file)
             QFile(letGo).open(QIODevice::WriteOnly);
-        script += QStringLiteral("sleep 0.6; xdotool mousemove_relative -- 2 0; sleep 0.3; xdotool mousemove_relative -- -2 0; sleep 0.5; "
-                                 "i=0; while [ ! -e '%1' ] && [ $i -lt 250 ]; do sleep 0.1; i=$((i+1)); done; xdotool mouseup 1")
-                      .arg(letGo);
+        script += QStringLiteral("sleep 0.6; xdotool mousemove_relative -- 2 0; sleep 0.3; xdotool mousemove_relative -- -2 0; sleep 0.5; ")
+                  + untilFile(letGo) + QStringLiteral("xdotool mouseup 1");
         bool openDuringDrag = false;
         // Without a compositor (openbox alone) only the drawn island may
         // show: neither the panel's margin nor the catcher around the notch
@@ -654,7 +678,7 @@ private Q_SLOTS:
         // under it (a loaded machine may take its time).
         const QString opened = dir.filePath(QStringLiteral("opened"));
         const QString script = QStringLiteral("sleep 0.4; ") + glide(screen.center().x() - 200, 10 - 450)
-                               + QStringLiteral("i=0; while [ ! -e '%1' ] && [ $i -lt 250 ]; do sleep 0.1; i=$((i+1)); done; sleep 0.3; ").arg(opened)
+                               + untilFile(opened) + QStringLiteral("sleep 0.3; ")
                                + glide(0, 80, 8) + QStringLiteral("sleep 0.6; xdotool mouseup 1");
         QTimer probe;
         connect(&probe, &QTimer::timeout, this, [&] {
@@ -739,9 +763,11 @@ private Q_SLOTS:
         pointTo(screen.center().x(), 0);
         QVERIFY(shownOpen(true));
         pointTo(screen.center().x(), 18);
+        const QStringList beforeMenu = X11Tools::programWindows();
         X11Tools::clickAt(QPoint(itemAt.x(), itemAt.y() - 10), 3);
-        QTest::qWait(500);
+        const bool menu = !X11Tools::newProgramWindow(beforeMenu).isEmpty();
         keep(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "files_page_menu.png");
+        QVERIFY2(menu, "no menu on the shelf's file");
         xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
         // Without files the tile's header offers "Am Zeiger" alone: its
         // accent-coloured text shrinks by "Leeren".

@@ -167,7 +167,8 @@ private Q_SLOTS:
         clickAt(QPoint(screen.center().x(), 10));
         const auto openShown = [this] { return QColor(grab().pixel(660, 150)).lightness() < 100; };
         QTRY_VERIFY_WITH_TIMEOUT(openShown(), patience);
-        QTest::qWait(600);
+        // The tabs fade in with the content; the page is told once all rests.
+        QTRY_VERIFY_WITH_TIMEOUT(!TilePages::tabCentres(grab()).isEmpty(), patience);
         const QImage today = settled([this] { return grab(); });
         keep(today, "meeting_today.png");
         QCOMPARE(TilePages::selectedTab(today), 1);
@@ -183,7 +184,7 @@ private Q_SLOTS:
         clickAt(QPoint(screen.center().x() - 372 + gear, 16));
         QString window;
         const bool settingsShown =
-            X11Tools::waitFor([&] { return !(window = X11Tools::windowsNamed(QStringLiteral("Insel")).value(0)).isEmpty(); }, 10'000);
+            X11Tools::waitFor([&] { return !(window = X11Tools::windowsNamed(QStringLiteral("Insel")).value(0)).isEmpty(); });
         if (!settingsShown) {
             keep(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "meeting_no_settings.png");
             qInfo("gear at %d; windows: %s", gear,
@@ -191,11 +192,11 @@ private Q_SLOTS:
                                                                       QStringLiteral("--name"), QStringLiteral(".")})));
         }
         QVERIFY(settingsShown);
-        QTest::qWait(500);
+        const QRect frame = X11Tools::screenRect(window);
+        settled([&] { return X11Tools::grabScreen(frame); });
         const OffScreen::SettingsWindow layout(SettingsPage::island, {Module::island, Module::agent, Module::today});
         auto* countdown = layout.withText<QCheckBox>(QStringLiteral("Countdown 5 Minuten vor einem Termin"));
         QVERIFY(countdown && countdown->isChecked());
-        const QRect frame = X11Tools::screenRect(window);
         const int notches = layout.wheelUntilShown(countdown);
         for (int i = 0; i < notches; ++i) {
             X11Tools::xdotool({QStringLiteral("mousemove"), QString::number(frame.center().x()),
@@ -203,7 +204,7 @@ private Q_SLOTS:
             X11Tools::xdotool({QStringLiteral("click"), QStringLiteral("5")});
             QTest::qWait(100);
         }
-        QTest::qWait(300);
+        settled([&] { return X11Tools::grabScreen(frame); });
         clickAt(frame.topLeft() + layout.nearLeft(countdown, 8));
         // Once the island is closed again, nothing beside it tells of the meeting.
         pointTo(screen.center().x(), 800);

@@ -236,6 +236,7 @@ private Q_SLOTS:
         player->play(FakeMediaPlayer::track(QStringLiteral("Lied"), QStringList{QStringLiteral("Band")}, QStringLiteral("Platte"),
                                             240, QUrl::fromLocalFile(cover).toString()));
         QVERIFY(player->appear());
+        program.islandLog = true;
         QVERIFY(startWithTiles(program, {QStringLiteral("clock"), QStringLiteral("system")}));
         Backdrop backdrop;
         backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
@@ -257,17 +258,21 @@ private Q_SLOTS:
         const QRect leftWing(372 - 176, 0, 92, 24), rightWing(372 + 84, 0, 92, 24);
         QCOMPARE(pixelsNear(settledGrab(), leftWing, red), 0);
         // ... until the pointer rests on it.
+        const qsizetype beforeRest = program.log.size();
         pointTo(screen.center().x(), 15);
         QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(grab(), leftWing, red) > 100, patience);
         // The bars move: pictures agree only where they are not.
-        QTest::qWait(800);
-        const QImage wings = grab();
+        QImage wings;
+        const bool equalizer = QTest::qWaitFor([&] { return pixelsNear(wings = grab(), rightWing, red) > 10; }, patience);
         keep(wings, "music_wings.png");
-        QVERIFY2(pixelsNear(wings, rightWing, red) > 10, "no equalizer in the cover's colour");
+        QVERIFY2(equalizer, "no equalizer in the cover's colour");
         QVERIFY(!openShown());
 
+        // The click opens it; resting there below the top edge began no
+        // dwell that would have opened it before.
         clickAt(QPoint(screen.center().x(), 15));
         QTRY_VERIFY_WITH_TIMEOUT(openShown(), patience);
+        QVERIFY2(program.openedWithoutDwell(beforeRest), qPrintable(program.log.mid(beforeRest)));
         QTRY_COMPARE_WITH_TIMEOUT(TilePages::selectedTab(settledGrab()), 0, patience);
         keep(grab(), "music_wings_home.png");
     }

@@ -7,9 +7,12 @@
 #include "features/island/mascot/rules/brisko_wake_phrase.h"
 #include "platform/fake/audio_capture_fake.h"
 #include "platform/fake/speech_recognizer_fake.h"
+#include "support/patience.h"
 
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using Step = SpeechRecognizerFake::Step;
 
@@ -124,7 +127,14 @@ private Q_SLOTS:
         // Half a second later the question begins and keeps the microphone.
         QTRY_COMPARE(w.calls.size(), 4);
         QCOMPARE(w.calls.last(), QStringLiteral("ask"));
-        QTest::qWait(BriskoWake::handOffLimitMs + 200);
+        // The limit that frees a microphone no question took does not end
+        // this one: it is off, or it has run out and left the listener paused.
+        for (QTimer* limit : w.wake->findChildren<QTimer*>()) {
+            if (limit->interval() != BriskoWake::handOffLimitMs || !limit->isActive())
+                continue;
+            QSignalSpy ranOut(limit, &QTimer::timeout);
+            QVERIFY(ranOut.wait(patience));
+        }
         QVERIFY(w.wake->paused());
         QVERIFY(!w.wake->running());
         // The question is over: listening again.

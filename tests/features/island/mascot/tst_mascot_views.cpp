@@ -7,6 +7,7 @@
 #include "features/island/mascot/views/peeking_mascot.h"
 #include "features/island/views/mascot_slots.h"
 #include "platform/fake/sound_player_fake.h"
+#include "support/patience.h"
 #include "ui/island_theme.h"
 #include "ui/motion.h"
 
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -193,7 +195,7 @@ private Q_SLOTS:
         prefs.setMascotSpeaks(true);
         rig.voice.say(QStringLiteral("  Ja?\n"));
         QVERIFY(rig.voice.talking());
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.voice.talking(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.voice.talking(), patience);
         qputenv("PATH", path);
     }
 
@@ -202,15 +204,34 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", fakeEngine(dir, 0, 0.6).toUtf8());
+        // The engine notes each run; the first line is short, a later one long.
+        const QString runs = dir.filePath(QStringLiteral("runs"));
+        {
+            QFile engine(dir.filePath(QStringLiteral("espeak-ng")));
+            QVERIFY(engine.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            engine.write(QStringLiteral("#!/bin/sh\necho $$ >> '%1'\ncat >/dev/null\n"
+                                        "if [ \"$(wc -l < '%1')\" -gt 1 ]; then sleep 5; else sleep 0.6; fi\n")
+                             .arg(runs)
+                             .toUtf8());
+        }
+        const auto started = [&runs] {
+            QFile f(runs);
+            return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                               : QStringList();
+        };
         prefs.setMascotSpeaks(true);
         Rig rig(prefs);
         QSignalSpy changed(&rig.voice, &BriskoVoice::talkingChanged);
         rig.voice.say(QStringLiteral("Eins"));
-        QTest::qWait(300);
+        QTRY_COMPARE_WITH_TIMEOUT(started().size(), 1, patience);
         rig.voice.say(QStringLiteral("Zwei"));
-        QTest::qWait(400); // the first line would have ended by now
+        QTRY_COMPARE_WITH_TIMEOUT(started().size(), 2, patience);
+        // The first line's engine is gone (ended or ended by the second, and
+        // reaped): its end has been seen, and the second still speaks.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/") + started().first()), patience);
+        QCoreApplication::processEvents();
         QVERIFY(rig.voice.talking());
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.voice.talking(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.voice.talking(), patience);
         QCOMPARE(changed.size(), 2);
         // Silenced while speaking: it ends at once.
         rig.voice.say(QStringLiteral("Drei"));
@@ -423,7 +444,7 @@ private Q_SLOTS:
         // The happy face lasts 1.1 s after the last tap, then the hearts are gone too.
         QTest::qWait(700);
         QCOMPARE(m.shownMood(), Mood::happy);
-        QTRY_COMPARE_WITH_TIMEOUT(m.shownMood(), Mood::normal, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(m.shownMood(), Mood::normal, patience);
         QCOMPARE(m.burstProgress(), 1.0);
         // Speaking keeps it happy whatever the taps left.
         rig.voice.setTalking(true);

@@ -73,8 +73,7 @@ private Q_SLOTS:
             return box;
         };
         pointTo(screen.center().x() - 300, 200);
-        QTest::qWait(400);
-        QVERIFY(pinkBox(grab()).isEmpty());
+        QVERIFY(pinkBox(settled([this] { return grab(); })).isEmpty());
 
         // The pointer rests on the notch, below the edge that opens the
         // island: the face slides out below it and the island stays closed.
@@ -112,7 +111,7 @@ private Q_SLOTS:
                         return false;
             return true;
         };
-        const bool gone = QTest::qWaitFor([&] { return bare(grab()); }, 3000);
+        const bool gone = QTest::qWaitFor([&] { return bare(grab()); }, patience);
         keep(grab(), "peeking_gone.png");
         QVERIFY2(gone, "the face stays");
         QVERIFY(pinkBox(grab()).isEmpty());
@@ -128,12 +127,13 @@ private Q_SLOTS:
         // A click on the pill opens the island with the keyboard: it stays
         // open while the pointer goes to the mascot.
         pointTo(screen.center().x(), 15);
-        QTest::qWait(200);
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
         QTRY_VERIFY_WITH_TIMEOUT(dark(grab().pixel(372, 150)), patience);
         pointTo(screen.center().x(), 60);
-        QTest::qWait(500);
-        const QImage open = settled([this] { return grab(); });
+        // The island at rest; Brisko below its trailing corner bobs on, so
+        // only the part left of him is watched (his checks allow the bob).
+        settled([this] { return grab().copy(0, 0, 560, 260); });
+        const QImage open = grab();
 
         keep(open, "mascot.png");
         // The open content's bottom edge in the middle, and its trailing

@@ -7,9 +7,11 @@
 #include "features/island/tiles/mirror_tile.h"
 #include "platform/fake/camera_source_fake.h"
 #include "platform/v4l2/camera_source_v4l2.h"
+#include "support/patience.h"
 #include "ui/island_icon_button.h"
 #include "ui/island_pill_button.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QSignalSpy>
@@ -181,8 +183,9 @@ private Q_SLOTS:
         {
             QFile f(tool);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("#!/bin/sh\necho \"$@\" > '" + dir.filePath(QStringLiteral("args")).toUtf8()
-                    + "'\nwhile :; do cat '" + frame.toUtf8() + "' || exit 1; sleep 0.1; done\n");
+            f.write("#!/bin/sh\necho $$ > '" + dir.filePath(QStringLiteral("pid")).toUtf8() + "'\necho \"$@\" > '"
+                    + dir.filePath(QStringLiteral("args")).toUtf8() + "'\nwhile :; do cat '" + frame.toUtf8()
+                    + "' || exit 1; sleep 0.1; done\n");
             f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
         V4l2CameraSource source(dir.path(), tool);
@@ -207,7 +210,13 @@ private Q_SLOTS:
         source.stop();
         QVERIFY(!source.running());
         frames.clear();
-        QTest::qWait(400);
+        // The tool is gone, and reaped: what it wrote and its end have been
+        // seen by now.
+        QFile pid(dir.filePath(QStringLiteral("pid")));
+        QVERIFY(pid.open(QIODevice::ReadOnly));
+        const QString proc = QStringLiteral("/proc/") + QString::fromLatin1(pid.readAll().trimmed());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(proc), patience);
+        QCoreApplication::processEvents();
         QVERIFY(frames.isEmpty());
         QVERIFY(ended.isEmpty());
     }

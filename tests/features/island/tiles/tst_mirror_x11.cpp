@@ -141,7 +141,7 @@ private Q_SLOTS:
         };
         QCOMPARE(warmText(), 0);
         clickAt(onScreen(QPoint(card.left() + 40, card.bottom() - 24)));
-        const bool said = waitFor([&] { return warmText() > 20; }, 5000);
+        const bool said = waitFor([&] { return warmText() > 20; });
         reference(settled([this] { return grab(); }).copy(card), "mirror_missing.png");
         QVERIFY2(said, "no warm notice on the tile");
         QVERIFY(!toolRunning());

@@ -55,9 +55,8 @@ private Q_SLOTS:
         reference(grab().copy(shown.at(0)), "timer.png");
         // The field under the header.
         clickAt(onScreen(QPoint(note.left() + 60, note.top() + 38)));
-        QTest::qWait(300);
+        QVERIFY2(waitFor(X11Tools::programHasKeyboard), "the island did not take the keyboard");
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("Milch kaufen")});
-        QTest::qWait(300);
         reference(settled([this] { return grab(); }).copy(note), "quick_note.png");
         // "Als Aufgabe", the second button at the card's foot.
         clickAt(onScreen(QPoint(note.left() + 130, note.bottom() - 22)));

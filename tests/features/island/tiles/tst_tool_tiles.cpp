@@ -14,6 +14,7 @@
 #include "features/today/views/timer_tile.h"
 #include "features/today/views/todo_tile.h"
 #include "features/today/quick_timer.h"
+#include "support/patience.h"
 #include "features/today/today_store.h"
 #include "platform/fake/desktop_entries_fake.h"
 #include "platform/fake/window_system_fake.h"
@@ -148,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(r->loading());
         QCOMPARE(tile.result(), QStringLiteral("–"));
         QCOMPARE(tile.detail(), QStringLiteral("Kurse werden geladen …"));
-        QTRY_VERIFY_WITH_TIMEOUT(!r->loading(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!r->loading(), patience);
         QVERIFY(r->failed());
         QCOMPARE(tile.result(), QStringLiteral("–"));
         QCOMPARE(tile.detail(), QStringLiteral("Kurse nicht erreichbar"));
@@ -376,7 +377,12 @@ private Q_SLOTS:
             QCOMPARE(toasts.size(), 2);
             QCOMPARE(toasts.last().text, name + QStringLiteral(" ist fehlgeschlagen"));
         }
-        QTest::qWait(200);
+        // A shortcut that may run, started after them, has run to its end:
+        // one of them started before it would have touched its mark by then.
+        toasts.clear();
+        ShortcutRunner::run(ShortcutButton::make(QStringLiteral("Büro \"leise\" 'jetzt'"), "bolt.fill"), folder, &context, toast);
+        QTRY_COMPARE(toasts.size(), 2);
+        QCOMPARE(toasts.last().text, QStringLiteral("Büro \"leise\" 'jetzt' erledigt"));
         QVERIFY(!QFile::exists(marker + QStringLiteral(".aussen")));
     }
 };

@@ -90,7 +90,6 @@ private Q_SLOTS:
         QVERIFY2(shown.size() == 2, qPrintable(describe(shown)));
         const QRect converter = shown.at(0);
         QVERIFY(rates.received.size() >= 1);
-        QTest::qWait(500);
         const QImage page = settled([this] { return grab(); });
         reference(page, converter, "converter.png");
         reference(page, shown.at(1), "color_picker_empty.png");
@@ -107,7 +106,7 @@ private Q_SLOTS:
         QVERIFY2(shown.size() == 2, qPrintable(describe(shown)));
         const QRect converter = shown.at(0);
         clickAt(onScreen(QPoint(converter.left() + 60, converter.top() + 38)));
-        QTest::qWait(300);
+        QVERIFY2(waitFor(X11Tools::programHasKeyboard), "the island did not take the keyboard");
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("5 km in mi")});
         keep(settled([this] { return grab(); }).copy(converter), "converter_typed.png");
@@ -149,12 +148,17 @@ private Q_SLOTS:
         // Rows by name: xeyes, then xmessage; × then the bolt at the right.
         const int firstRow = quit.top() + 12 + 20 + 4 + 11;
         clickAt(onScreen(QPoint(quit.right() - 12 - 22 - 8 - 11, firstRow)));
-        QVERIFY(eyes.waitForFinished(5000));
+        QVERIFY(eyes.waitForFinished(patience));
         QVERIFY(message.state() == QProcess::Running);
-        QTest::qWait(500);
+        // The list follows: xmessage is the first row now.
+        QVERIFY2(waitFor([&] { return grab().copy(quit) != page.copy(quit); }), "the list still shows xeyes");
+        settled([this] { return grab(); });
         clickAt(onScreen(QPoint(quit.right() - 12 - 11, firstRow)));
-        QVERIFY(waitFor([] { return !windowsNamed(QStringLiteral("Xmessage sofort beenden?")).isEmpty(); }, patience));
-        QTest::qWait(300);
+        QString ask;
+        QVERIFY(waitFor([&] { return !(ask = X11Tools::windowNamed(QStringLiteral("Xmessage sofort beenden?"))).isEmpty(); }, patience));
+        // Return answers once the question has the keyboard.
+        QVERIFY2(waitFor([&] { return X11Tools::focusWindow() == ask; }),
+                 qPrintable(QStringLiteral("the keyboard is with window %1").arg(X11Tools::focusWindow())));
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QVERIFY(message.waitForFinished(5000));
         QCOMPARE(message.exitStatus(), QProcess::CrashExit);
