@@ -187,7 +187,7 @@ private Q_SLOTS:
         const QRegularExpressionMatch m = ended.match(logged);
         QVERIFY2(m.hasMatch(), qPrintable(logged.right(2000)));
         const QString both = figures + QStringLiteral("; the program: ") + m.captured(0);
-        QCOMPARE(m.captured(1).toInt(), counted.frames);
+        QVERIFY2(m.captured(1).toInt() == counted.frames, qPrintable(both));
         QVERIFY2(qAbs(counted.expected - counted.frames - m.captured(2).toInt()) <= 2, qPrintable(both));
         // This bound differs from the benchmark's 1 % on purpose: here the
         // program records beside other tests on a shared machine, with the
