@@ -178,8 +178,10 @@ private Q_SLOTS:
         qInfo().noquote() << figures;
         QVERIFY2(counted.expected >= 9 * 30, qPrintable(figures));
         // The program's log counts what the movie lacks: the frames it wrote
-        // are the movie's, and with the slots it says it missed they span the
-        // clock's readings (give or take the slot at either end).
+        // are the movie's (as its sample table holds them; ffmpeg's decoding
+        // above leaves out one now and then), and with the slots it says it
+        // missed they span the clock's readings (give or take the slot at
+        // either end).
         QFile logFile(log);
         QVERIFY(logFile.open(QIODevice::ReadOnly));
         const QString logged = QString::fromUtf8(logFile.readAll());
@@ -187,8 +189,9 @@ private Q_SLOTS:
         const QRegularExpressionMatch m = ended.match(logged);
         QVERIFY2(m.hasMatch(), qPrintable(logged.right(2000)));
         const QString both = figures + QStringLiteral("; the program: ") + m.captured(0);
-        QVERIFY2(m.captured(1).toInt() == counted.frames, qPrintable(both));
-        QVERIFY2(qAbs(counted.expected - counted.frames - m.captured(2).toInt()) <= 2, qPrintable(both));
+        const int written = probe(movie).value(QStringLiteral("streams")).toArray().first().toObject().value(QStringLiteral("nb_frames")).toString().toInt();
+        QVERIFY2(m.captured(1).toInt() == written, qPrintable(both + QStringLiteral("; %1 in the file").arg(written)));
+        QVERIFY2(qAbs(counted.expected - written - m.captured(2).toInt()) <= 2, qPrintable(both));
         // This bound differs from the benchmark's 1 % on purpose: here the
         // program records beside other tests on a shared machine, with the
         // clock drawn by this process on the same cores and no ffmpeg beside
