@@ -36,7 +36,7 @@ packages=(
   libtracker-sparql-3.0-dev tracker
   weston xwayland libweston-10-dev qt6-wayland
   libpipewire-0.3-dev pipewire pipewire-bin wireplumber
-  sway swaybg xdg-desktop-portal xdg-desktop-portal-wlr grim wtype foot
+  sway swaybg xdg-desktop-portal xdg-desktop-portal-wlr grim wtype foot libwayland-dev libwayland-bin
 )
 
 missing=()

@@ -177,8 +177,9 @@ void MenuBarContent::buildTools(QMenu* menu)
     }
     if (on(Module::screenshots) && ScreenRecorder::built) {
         item(menu,
-             ScreenRecorder::shared().isRecording() ? QStringLiteral("Bildschirmaufnahme beenden")
-                                                    : QStringLiteral("Bildschirm aufnehmen"),
+             ScreenRecorder::shared().isRecording()            ? QStringLiteral("Bildschirmaufnahme beenden")
+             : ScreenRecorder::shared().isWaitingForDesktop() ? QStringLiteral("Bildschirmaufnahme wird vorbereitet – abbrechen")
+                                                              : QStringLiteral("Bildschirm aufnehmen"),
              [] { QTimer::singleShot(0, &ScreenRecorder::shared(), [] { ScreenRecorder::shared().toggle(); }); });
     }
     QAction* awake = item(menu, QStringLiteral("Computer wach halten"), [](bool checked) {

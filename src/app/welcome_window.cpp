@@ -8,6 +8,7 @@
 #include "kit/module_selection.h"
 #include "kit/permission.h"
 #include "kit/setup_permissions.h"
+#include "platform/hot_key_session.h"
 #include "ui/permission_row.h"
 #include "ui/control_action.h"
 #include "ui/form_text.h"
@@ -184,7 +185,9 @@ QWidget* WelcomeView::overviewStep()
                                           "Im nächsten Schritt wählst du, was wirklich läuft.")));
     const QColor accent = accentText(this);
     layout->addWidget(row(symbol(QStringLiteral("menubar.rectangle"), accent),
-                          FormText::plain(QStringLiteral("Pulslinie im Infobereich der Leiste, Insel oben am Bildschirm oder %1.")
+                          FormText::plain((TrayIcon::available() ? QStringLiteral("Pulslinie im Infobereich der Leiste, Insel oben am "
+                                                                                  "Bildschirm oder %1.")
+                                                                 : QStringLiteral("Insel oben am Bildschirm oder %1."))
                                               .arg(m_actions.islandShortcut ? m_actions.islandShortcut()
                                                                             : QStringLiteral("Tastenkürzel")))));
     for (Module::Group group : Module::allGroups()) {
@@ -316,14 +319,21 @@ QWidget* WelcomeView::readyStep()
     layout->addWidget(row(symbol(QStringLiteral("checkmark.circle"), accent),
                           FormText::weighted(QString::number(m_prefs.setupSelection().size()) + QStringLiteral(" Werkzeuge ausgewählt"),
                                    QFont::DemiBold)));
-    layout->addWidget(FormText::plain(QStringLiteral("Du findest deine Werkzeuge im Infobereich der Leiste. Einstellungen › "
-                                          "Funktionen bietet Suche, Profile und alle Schalter. Ausgeschaltete Module "
-                                          "behalten ihre Einstellungen.")));
-    if (!TrayIcon::available()) {
-        // Stock GNOME has no tray; say once how to get one, and where the menu is meanwhile.
-        QLabel* hint = FormText::plain(QStringLiteral(
-            "Dieser Desktop zeigt keinen Infobereich. Unter GNOME bringt ihn die Erweiterung «AppIndicator and "
-            "KStatusNotifierItem Support» zurück. Bis dahin öffnet ein Rechtsklick auf die Insel dasselbe Menü."));
+    const bool tray = TrayIcon::available();
+    layout->addWidget(FormText::plain((tray ? QStringLiteral("Du findest deine Werkzeuge im Infobereich der Leiste. ")
+                                            : QStringLiteral("Du findest deine Werkzeuge auf der Insel oben am Bildschirm. "))
+                                      + QStringLiteral("Einstellungen › Funktionen bietet Suche, Profile und alle Schalter. "
+                                                       "Ausgeschaltete Module behalten ihre Einstellungen.")));
+    if (!tray) {
+        // Stock GNOME has no tray: its extension brings one. Another desktop's
+        // bar shows no program icons; the island's menu is the same.
+        const bool gnome = HotKeySession::desktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP")) == HotKeySession::Desktop::gnome;
+        QLabel* hint = FormText::plain(
+            gnome ? QStringLiteral("Dieser Desktop zeigt keinen Infobereich. Unter GNOME bringt ihn die Erweiterung «AppIndicator "
+                                   "and KStatusNotifierItem Support» zurück. Bis dahin öffnet ein Rechtsklick auf die Insel "
+                                   "dasselbe Menü.")
+                  : QStringLiteral("Dieser Desktop zeigt keinen Infobereich: seine Leiste nimmt keine Symbole von Programmen "
+                                   "auf. Ein Rechtsklick auf die Insel öffnet dasselbe Menü."));
         hint->setObjectName(QStringLiteral("trayHint"));
         layout->addWidget(hint);
     }

@@ -12,11 +12,17 @@ void saveReport()
     auto& island = IslandModel::shared();
     const QString label = QStringLiteral("Selbsttest");
     const auto failing = [] { return false; }; // stands for a write without permission
-    auto currentId = [&island] { return island.toast() ? island.toast()->id : QUuid(); };
+    // The newest toast the island has: shown, or waiting for its window
+    // (which a self test does not open).
+    const auto latest = [&island]() -> std::optional<Toast> {
+        const QList<Toast> held = island.held();
+        return held.isEmpty() ? island.toast() : std::optional<Toast>(held.last());
+    };
+    auto currentId = [&latest] { return latest() ? latest()->id : QUuid(); };
 
     island.setToast(std::nullopt);
     SaveReport::attempt(label, failing);
-    const auto shown = island.toast();
+    const auto shown = latest();
     check(QStringLiteral("Speicherfehler wird gemeldet"),
           shown && shown->text == QStringLiteral("Selbsttest konnte nicht gespeichert werden") && shown->warm,
           shown ? shown->text : QStringLiteral("kein Hinweis"));

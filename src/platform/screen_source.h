@@ -65,6 +65,9 @@ public:
     /// The German reason the source ended by itself; empty when it did not
     /// or it has none of its own. Read on the thread OnEnded is called on.
     virtual QString endReason() const { return {}; }
+    /// Whether the desktop must agree before the frames begin (the portal's
+    /// screen cast): the recording is only being prepared until the first.
+    virtual bool asksFirst() const { return false; }
 };
 
 QUELLIX_EXPORT_END

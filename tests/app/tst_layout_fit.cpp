@@ -324,6 +324,8 @@ private Q_SLOTS:
         const std::unique_ptr<IslandRoot> root(IslandWiring::makeRoot());
         root->resize(744, 520);
         root->show();
+        // This window stands for the island's: toasts show on it at once.
+        model.setOnScreen(true);
         model.show(Toast(QStringLiteral("exclamationmark.triangle"), text, true), 8);
         QCoreApplication::processEvents();
         QStringList faults = Fit(root->wings()).faults();

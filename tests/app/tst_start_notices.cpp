@@ -7,6 +7,7 @@
 #include "core/defaults.h"
 #include "core/notices.h"
 #include "core/prefs.h"
+#include "core/toasts.h"
 #include "features/island/island_model.h"
 
 #include <QApplication>
@@ -33,6 +34,11 @@ private Q_SLOTS:
         delegate.didFinishLaunching();
         QVERIFY(delegate.running());
         QVERIFY(!Prefs::shared().onboarded());
+        // A toast asked for while the island is not on the screen waits for
+        // it, its time not yet begun.
+        const Toast early(QStringLiteral("hand.raised"), QStringLiteral("Früh gefragt"), false);
+        Toasts::show(early, 30);
+        QVERIFY(!IslandModel::shared().toast());
 
         QWidget* window = Windows::window(Windows::Kind::welcome);
         QVERIFY(window);
@@ -51,6 +57,10 @@ private Q_SLOTS:
         Prefs::shared().set(Module::island, true);
         Windows::close(Windows::Kind::welcome);
         QTRY_VERIFY(!Windows::isOpen(Windows::Kind::welcome));
+        // The island's window is there: the toast shows now.
+        QTRY_VERIFY(IslandModel::shared().toast());
+        QCOMPARE(IslandModel::shared().toast()->text, early.text);
+        QVERIFY(IslandModel::shared().onScreen());
         Notices::post(QStringLiteral("Die Datei «today.json» liess sich nicht lesen."));
         QVERIFY(IslandModel::shared().toast());
         QCOMPARE(IslandModel::shared().toast()->text, QStringLiteral("Die Datei «today.json» liess sich nicht lesen."));

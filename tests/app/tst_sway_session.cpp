@@ -3,12 +3,19 @@
 // session variables sway hands every program. What the user sees is read
 // with grim (the compositor's screen copy); the keys come through the
 // compositor's virtual keyboard (wtype), so they land where sway sends them.
-// The island opens by its action, as a key bound in sway runs it.
+// The island opens by its action, as a key bound in sway runs it, and by a
+// click: the pointer is sway's own seat cursor (`swaymsg seat seat0 cursor`),
+// on a virtual pointer device that the headless compositor lacks otherwise.
+// Where the island's fields are comes from the accessibility bus, as a screen
+// reader has them.
 
 #include "app/set_up_user.h"
+#include "support/accessibility_bus.h"
+#include "support/atspi_tree.h"
 #include "wayland_pictures.h"
 #include "x11_tools.h"
 
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -22,6 +29,7 @@
 #include <QTest>
 
 #include <pwd.h>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +54,7 @@ class TstSwaySession final : public QObject {
     QProcess m_sway;
     QProcess m_app;
     QProcess m_terminal;
+    QProcess m_pointer;
     QProcessEnvironment m_wayland;
     QStringList m_asSway; // sway refuses to run as root: it runs as nobody then
     QString m_ipc;
@@ -137,6 +146,59 @@ class TstSwaySession final : public QObject {
 
     QString island() const { return X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).value(0); }
 
+    QString sway(const QStringList& command) { return client(tool("swaymsg"), QStringList{QStringLiteral("-s"), m_ipc} + command); }
+
+    /// Where XWayland has the pointer: it follows only over X windows.
+    static QPoint xPointer()
+    {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("x:(-?\\d+) y:(-?\\d+)"))
+                                              .match(X11Tools::run(tool("xdotool"), {QStringLiteral("getmouselocation")}));
+        return m.hasMatch() ? QPoint(m.captured(1).toInt(), m.captured(2).toInt()) : QPoint(-1, -1);
+    }
+
+    /// A left click of sway's seat cursor at `p`: the compositor hands it to
+    /// the surface on top there. Over an X window the press waits until
+    /// XWayland has the pointer there.
+    void click(const QPoint& p, bool overX = true)
+    {
+        sway({QStringLiteral("seat"), QStringLiteral("seat0"), QStringLiteral("cursor"), QStringLiteral("set"),
+              QString::number(p.x()), QString::number(p.y())});
+        if (overX)
+            QVERIFY2(X11Tools::waitFor([&] { return (xPointer() - p).manhattanLength() <= 1; }, patience),
+                     qPrintable(QStringLiteral("XWayland has the pointer at %1,%2").arg(xPointer().x()).arg(xPointer().y())));
+        for (const char* what : {"press", "release"})
+            sway({QStringLiteral("seat"), QStringLiteral("seat0"), QStringLiteral("cursor"), QLatin1String(what),
+                  QStringLiteral("button1")});
+    }
+
+    bool closedNow(const QImage& s) const { return notNative(s).height() < m_closed.height() + 30; }
+
+    /// The showing text field named `name` in the island (not a heading of
+    /// the same name); empty extents while there is none.
+    static AtSpi::Node field(const QString& name)
+    {
+        for (const AtSpi::Node& n : AtSpi::showingIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"))) {
+            if (n.name == name && (n.role == u"text" || n.role == u"entry"))
+                return n;
+        }
+        return {};
+    }
+
+    /// The text of an editable field the accessibility bus names.
+    static QString fieldText(const AtSpi::Node& field)
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(field.service, field.path, QStringLiteral("org.a11y.atspi.Text"),
+                                                        QStringLiteral("GetText"));
+        m << 0 << -1;
+        return AtSpi::bus().call(m, QDBus::Block, 5000).arguments().value(0).toString();
+    }
+
+    QString todayFile() const
+    {
+        QFile f(qEnvironmentVariable("APP_DATA") + QStringLiteral("/today.json"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -220,13 +282,22 @@ private Q_SLOTS:
         m_wayland.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
         m_wayland.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
 
-        setUpUser({QStringLiteral("island")});
         {
             Defaults suite(Prefs::suiteName());
+            // The fields the clicks go into: Today's task field and note,
+            // the quick note tile on the tools page, the assistant's question;
+            // the screenshots and the edge dial for what this session lacks.
+            setUpUser(suite, {QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("assistant"), QStringLiteral("screenshots"),
+                              QStringLiteral("dial")});
+            onlyTiles(suite, {QStringLiteral("quickNote")});
+            for (const char* flag : {"modules.assistantMigrated", "modules.screenshotsMigrated", "modules.downloadsMigrated"})
+                suite.set(QString::fromLatin1(flag), true);
             suite.set(QStringLiteral("island.hover"), false);
-            suite.set(QStringLiteral("island.mascot"), false);
             suite.sync();
         }
+        // The desktop's accessibility on, as for a screen reader: the
+        // program's fields are found by their names.
+        QVERIFY2(AccessibilityBus::switchOn(), "needs at-spi2-core (scripts/install-deps.sh)");
         QProcessEnvironment session = m_wayland;
         session.insert(QStringLiteral("DISPLAY"), display);
         session.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("sway"));
@@ -249,13 +320,26 @@ private Q_SLOTS:
                                         QStringLiteral("sh"), QStringLiteral("-c"),
                                         QStringLiteral("exec cat > '%1'").arg(path("typed.txt"))});
         QVERIFY(m_terminal.waitForStarted());
+        // The seat's pointer: without one sway moves and clicks nothing.
+        if (QLatin1String(QUELLIX_SWAY_POINTER).isEmpty())
+            QSKIP("needs libwayland-dev at build time for the compositor's pointer");
+        m_pointer.setProcessEnvironment(m_wayland);
+        m_pointer.start(QStringLiteral(QUELLIX_SWAY_POINTER), QStringList());
+        QVERIFY(m_pointer.waitForStarted());
+        QVERIFY2(X11Tools::waitFor([this] {
+            return sway({QStringLiteral("-t"), QStringLiteral("get_seats")}).contains(QStringLiteral("virtual_pointer"));
+        }, patience), m_pointer.readAllStandardError().constData());
         // Only once it has the keyboard: what is typed then lands there.
         QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
         type({QStringLiteral("vorher"), QStringLiteral("-k"), QStringLiteral("Return")});
         QVERIFY(X11Tools::waitFor([this] { return typedIntoTerminal() == QStringLiteral("vorher\n"); }, patience));
     }
 
-    void cleanupTestCase() { X11Tools::endAll({&m_terminal, &m_app, &m_sway}); }
+    void cleanupTestCase()
+    {
+        m_pointer.closeWriteChannel();
+        X11Tools::endAll({&m_pointer, &m_terminal, &m_app, &m_sway});
+    }
 
     void islandHangsAtTheTopCentreAboveTheTerminal()
     {
@@ -279,15 +363,16 @@ private Q_SLOTS:
         action(QStringLiteral("toggleIsland"));
         const auto inner = [](const QImage& s) { return notNative(s).adjusted(30, 30, -30, -30); };
         // Open, the desktop dimmed down to the far corner, and the island's
-        // text at full brightness above that dim (under it about 150).
+        // text at full brightness above that dim (under it about 150; the
+        // first page's grey hint is about 217).
         const QImage shot = waitForScreen([this, inner](const QImage& s) {
             return notNative(s).height() > m_closed.height() + 60 && !isBright(s.pixel(2, screenHeight - 2))
-                && brightest(s, inner(s)) > 230;
+                && brightest(s, inner(s)) > 200;
         });
         const QRect open = notNative(shot);
         QVERIFY2(open.height() > m_closed.height() + 60, qPrintable(QStringLiteral("%1x%2").arg(open.width()).arg(open.height())));
         QVERIFY(!isBright(shot.pixel(2, screenHeight - 2)));
-        QVERIFY2(brightest(shot, inner(shot)) > 230,
+        QVERIFY2(brightest(shot, inner(shot)) > 200,
                  qPrintable(QStringLiteral("brightest %1 in the open island").arg(brightest(shot, inner(shot)))));
         m_opened = true;
     }
@@ -307,6 +392,118 @@ private Q_SLOTS:
         type({QStringLiteral("nachher"), QStringLiteral("-k"), QStringLiteral("Return")});
         QVERIFY(X11Tools::waitFor([this] { return typedIntoTerminal().endsWith(QStringLiteral("nachher\n")); }, patience));
         QCOMPARE(typedIntoTerminal(), QStringLiteral("vorher\nnachher\n"));
+    }
+
+    void clickedFieldTakesTheKeys_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("needed"); // a field the island always has with these modules
+        // Return adds the task; the note keeps what is typed.
+        QTest::newRow("task") << QStringLiteral("Heute") << QStringLiteral("Aufgabe hinzufügen") << QStringLiteral("Milch holen")
+                              << true;
+        QTest::newRow("note") << QStringLiteral("Heute") << QStringLiteral("Notiz") << QStringLiteral("Brief an Anna") << true;
+        QTest::newRow("quick note") << QStringLiteral("Werkzeuge") << QStringLiteral("Schnellnotiz")
+                                    << QStringLiteral("Idee zum Garten") << false;
+        QTest::newRow("assistant") << QStringLiteral("Fragen") << QStringLiteral("Frag etwas oder sag, was ich tun soll")
+                                   << QStringLiteral("Wie warm wird es") << false;
+    }
+
+    void clickedFieldTakesTheKeys()
+    {
+        // The terminal has the keyboard; a click on the pill opens the
+        // island, a click on a tab and one into a field give that field the
+        // keys: what is typed lands there and never in the terminal.
+        QFETCH(QString, tab);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(bool, needed);
+        QVERIFY(!m_closed.isEmpty());
+        const QString before = typedIntoTerminal();
+        QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
+        QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
+
+        click({screenWidth / 2, m_closed.top() + m_closed.height() / 2});
+        const QString program = QStringLiteral("Quellix");
+        const QString window = QStringLiteral("Quellix Insel");
+        // Open, at rest in its place: the picture shows it open, its tabs
+        // are there (Heute is, with its module).
+        QVERIFY2(!closedNow(waitForScreen([this](const QImage& s) {
+                     return notNative(s).height() > m_closed.height() + 60 && !isBright(s.pixel(2, screenHeight - 2));
+                 })),
+                 "the click on the pill did not open the island");
+        QVERIFY(X11Tools::waitFor([&] { return !AtSpi::findIn(program, window, QStringLiteral("Heute")).extents.isEmpty(); },
+                                  patience));
+        AtSpi::Node found;
+        const auto shown = [&](const std::function<AtSpi::Node()>& find) {
+            return X11Tools::waitFor([&] { return !(found = find()).extents.isEmpty(); }, needed ? patience : 5000);
+        };
+        const bool there = shown([&] { return AtSpi::findIn(program, window, tab); }) && (click(found.extents.center()), true)
+            && shown([&] { return TstSwaySession::field(field); });
+        if (!there) {
+            type({QStringLiteral("-k"), QStringLiteral("Escape")});
+            QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
+            QVERIFY2(!needed, qPrintable(QStringLiteral("no field «%1» on «%2»").arg(field, tab)));
+            QSKIP(qPrintable(QStringLiteral("the island shows no field «%1» on «%2» here").arg(field, tab)));
+        }
+        click(found.extents.center());
+        type({typed});
+        const bool question = field.startsWith(QStringLiteral("Frag etwas"));
+        // Return adds the task and puts the quick note into Today's note;
+        // the note and the question keep what is typed.
+        if (field == QStringLiteral("Aufgabe hinzufügen") || field == QStringLiteral("Schnellnotiz"))
+            type({QStringLiteral("-k"), QStringLiteral("Return")});
+        // Read back from the program: the task and the notes in the day's
+        // file, the question in its field.
+        const auto arrived = [&] { return question ? fieldText(found) == typed : todayFile().contains(typed); };
+        QVERIFY2(X11Tools::waitFor(arrived, patience),
+                 qPrintable(QStringLiteral("«%1» did not reach the field «%2»; the terminal has «%3»")
+                                .arg(typed, field, typedIntoTerminal())));
+
+        // Escape closes the island and gives the keyboard back: what is typed
+        // next lands in the terminal, on a line of its own (a stray key
+        // before would stand in front of it).
+        type({QStringLiteral("-k"), QStringLiteral("Escape")});
+        const QImage shot = waitForScreen([this](const QImage& s) { return closedNow(s); });
+        QVERIFY2(closedNow(shot), qPrintable(QStringLiteral("%1 high after Escape").arg(notNative(shot).height())));
+        type({QStringLiteral("danach"), QStringLiteral("-k"), QStringLiteral("Return")});
+        QVERIFY(X11Tools::waitFor([&] { return typedIntoTerminal().endsWith(u'\n') && typedIntoTerminal().size() > before.size(); },
+                                  patience));
+        QCOMPARE(typedIntoTerminal(), before + QStringLiteral("danach\n"));
+    }
+
+    void aFreshStartSaysWhatThisSessionLacks()
+    {
+        // The program just started, its island barely on the screen, and the
+        // area capture asked for at once (a shortcut pressed while the login
+        // comes up). This session has no screenshot portal that answers, no
+        // global shortcuts and no pointer at the screen's edge: the user
+        // reads each, one after the other, the screenshot's with its reason.
+        m_app.terminate();
+        QVERIFY(m_app.waitForFinished(patience));
+        QVERIFY(X11Tools::waitFor([this] { return island().isEmpty(); }, patience));
+        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+        QVERIFY(m_app.waitForStarted());
+        QVERIFY(X11Tools::waitFor([this] { return !island().isEmpty(); }, patience));
+        action(QStringLiteral("captureArea"));
+        const QString dial = QStringLiteral("Der Rand-Regler braucht eine X11-Sitzung.");
+        QStringList said;
+        QString screenshot;
+        const auto allRead = [&] {
+            for (const AtSpi::Node& n : AtSpi::showingIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"))) {
+                if (n.name.isEmpty() || said.contains(n.name))
+                    continue;
+                said << n.name;
+                if (n.name.startsWith(QStringLiteral("Bildschirmfoto")))
+                    screenshot = n.name;
+            }
+            return !screenshot.isEmpty() && said.contains(dial)
+                && std::any_of(said.cbegin(), said.cend(), [](const QString& t) { return t.contains(QStringLiteral("globalen Kurzbefehle")); });
+        };
+        QVERIFY2(X11Tools::waitFor(allRead, 60000), qPrintable(said.join(QStringLiteral(" | "))));
+        // A reason, not the bare failure.
+        QVERIFY2(screenshot != QStringLiteral("Bildschirmfoto fehlgeschlagen") && screenshot.size() > 40, qPrintable(screenshot));
     }
 };
 

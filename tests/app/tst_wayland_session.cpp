@@ -2,9 +2,13 @@
 // native Wayland window over the whole screen, and the session variables a
 // Wayland desktop hands every program. What the user sees is read from the
 // compositor's own screenshots; the pointer is a seat of the compositor, so a
-// click lands on whatever is on top there.
+// click lands on whatever is on top there, and keys go where the compositor
+// has the keyboard. Where the island's fields are comes from the
+// accessibility bus, as a screen reader has them.
 
 #include "app/set_up_user.h"
+#include "support/accessibility_bus.h"
+#include "support/atspi_tree.h"
 #include "wayland_pictures.h"
 #include "x11_tools.h"
 
@@ -27,6 +31,19 @@ using namespace WaylandPictures;
 constexpr int screenWidth = 1280;
 constexpr int screenHeight = 800;
 constexpr int escapeKey = 1; // the evdev code
+constexpr int returnKey = 28;
+
+/// The evdev codes of the letters typed (a US keyboard, lower case).
+int letterKey(QChar c)
+{
+    static const QString rows[] = {QStringLiteral("qwertyuiop"), QStringLiteral("asdfghjkl"), QStringLiteral("zxcvbnm")};
+    static const int firsts[] = {16, 30, 44};
+    for (int r = 0; r < 3; ++r) {
+        if (const qsizetype i = rows[r].indexOf(c); i >= 0)
+            return firsts[r] + int(i);
+    }
+    return c == u' ' ? 57 : 0;
+}
 
 QString tool(const char* name)
 {
@@ -58,6 +75,25 @@ class TstWaylandSession final : public QObject {
     }
 
     void moveTo(const QPoint& p) { send(QStringLiteral("move %1 %2").arg(p.x()).arg(p.y())); }
+
+    void key(int code)
+    {
+        send(QStringLiteral("key %1 1").arg(code));
+        send(QStringLiteral("key %1 0").arg(code));
+    }
+
+    /// What the native window got of the keys.
+    QString keysOfTheNativeWindow() const
+    {
+        QFile f(path("native-keys.txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QString todayFile() const
+    {
+        QFile f(qEnvironmentVariable("APP_DATA") + QStringLiteral("/today.json"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
 
     /// Where XWayland has the pointer: it follows only over X windows.
     static QPoint xPointer()
@@ -161,7 +197,7 @@ private Q_SLOTS:
         m_wayland.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("quellix-test"));
         m_wayland.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
 
-        setUpUser({QStringLiteral("island")});
+        setUpUser({QStringLiteral("island"), QStringLiteral("today")});
         {
             Defaults suite(Prefs::suiteName());
             // Only the click may open it: the pointer rests on the pill first.
@@ -170,6 +206,9 @@ private Q_SLOTS:
             suite.set(QStringLiteral("island.mascot"), false);
             suite.sync();
         }
+        // The desktop's accessibility on, as for a screen reader: the
+        // program's fields are found by their names.
+        QVERIFY2(AccessibilityBus::switchOn(), "needs at-spi2-core (scripts/install-deps.sh)");
         // What a Wayland login hands every program; no platform of our choosing.
         QProcessEnvironment session = m_wayland;
         session.insert(QStringLiteral("DISPLAY"), display);
@@ -187,7 +226,7 @@ private Q_SLOTS:
         native.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
         m_native.setProcessEnvironment(native);
         m_native.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_native.start(QStringLiteral(QUELLIX_BIN_DIR "/wayland_window"), {WaylandPictures::nativeColour.name()});
+        m_native.start(QStringLiteral(QUELLIX_BIN_DIR "/wayland_window"), {WaylandPictures::nativeColour.name(), path("native-keys.txt")});
         QVERIFY(m_native.waitForStarted());
     }
 
@@ -261,6 +300,37 @@ private Q_SLOTS:
         m_opened = true;
     }
 
+    void clickIntoTheTaskFieldTakesTheKeys()
+    {
+        // The click on the pill opened the island; a click on Today's tab
+        // and one into its task field, and what is typed through the
+        // compositor adds the task: none of it reaches the native window.
+        QVERIFY(m_opened);
+        const QString program = QStringLiteral("Quellix");
+        const QString window = QStringLiteral("Quellix Insel");
+        AtSpi::Node found;
+        const auto shown = [&](const QString& name) {
+            return X11Tools::waitFor([&] { return !(found = AtSpi::findIn(program, window, name)).extents.isEmpty(); }, patience);
+        };
+        const auto clickAt = [this](const QPoint& p) {
+            moveTo(p);
+            QVERIFY(X11Tools::waitFor([&] { return (xPointer() - p).manhattanLength() <= 1; }, patience));
+            send(QStringLiteral("button 1"));
+            send(QStringLiteral("button 0"));
+        };
+        QVERIFY(shown(QStringLiteral("Heute")));
+        clickAt(found.extents.center());
+        QVERIFY(shown(QStringLiteral("Aufgabe hinzufügen")));
+        clickAt(found.extents.center());
+        const QString typed = QStringLiteral("milch holen");
+        for (const QChar c : typed)
+            key(letterKey(c));
+        key(returnKey);
+        QVERIFY2(X11Tools::waitFor([&] { return todayFile().contains(typed); }, patience),
+                 qPrintable(QStringLiteral("the native window got «%1»").arg(keysOfTheNativeWindow())));
+        QCOMPARE(keysOfTheNativeWindow(), QString());
+    }
+
     void escapeThroughTheCompositorClosesIt()
     {
         // The click handed the open island the keyboard; the native window
@@ -272,6 +342,7 @@ private Q_SLOTS:
         const QRect after = notNative(shot);
         QVERIFY2(after.height() < m_closed.height() + 30,
                  qPrintable(QStringLiteral("%1x%2 after Escape").arg(after.width()).arg(after.height())));
+        QCOMPARE(keysOfTheNativeWindow(), QString());
     }
 };
 

@@ -151,6 +151,39 @@ private Q_SLOTS:
         QCOMPARE(footer->text(), QStringLiteral("Deine Auswahl und dieser Schritt bleiben gespeichert."));
     }
 
+    void withoutATrayItSaysWhereTheToolsAre_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("GNOME") << QStringLiteral("ubuntu:GNOME") << QStringLiteral("Unter GNOME bringt ihn die Erweiterung");
+        // No GNOME extension to name where the desktop is another one.
+        QTest::newRow("sway") << QStringLiteral("sway") << QStringLiteral("seine Leiste nimmt keine Symbole von Programmen auf");
+    }
+
+    void withoutATrayItSaysWhereTheToolsAre()
+    {
+        // This test's session has no tray host: no step speaks of one as
+        // if it were there, and the last says how this desktop stands.
+        QFETCH(QString, desktop);
+        QFETCH(QString, hint);
+        const QByteArray before = qgetenv("XDG_CURRENT_DESKTOP");
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CURRENT_DESKTOP", before); });
+        qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
+        prefs.setSetupStep(3);
+        WelcomeView view(prefs, actions());
+        const auto* shown = view.findChild<QLabel*>(QStringLiteral("trayHint"));
+        QVERIFY(shown);
+        QVERIFY2(shown->text().contains(hint), qPrintable(shown->text()));
+        QVERIFY(!shown->text().contains(desktop == u"sway" ? QStringLiteral("GNOME") : QStringLiteral("Symbole von Programmen")));
+        for (int step = 0; step <= 3; ++step) {
+            prefs.setSetupStep(step);
+            WelcomeView at(prefs, actions());
+            for (QLabel* label : at.findChildren<QLabel*>())
+                QVERIFY2(label == at.findChild<QLabel*>(QStringLiteral("trayHint")) || !label->text().contains(QStringLiteral("im Infobereich der Leiste")),
+                         qPrintable(label->text()));
+        }
+    }
+
     void finishingSwitchesTheSelectionOn()
     {
         prefs.setModules({Module::agent});

@@ -107,7 +107,7 @@ class TestBackup final : public QObject {
     QTemporaryDir m_root{QDir::tempPath() + QStringLiteral("/tst-backup-XXXXXX")};
     QString m_data;
     std::unique_ptr<Defaults> m_store;
-    const StoreReaders m_readers;
+    const StoreReaders m_readers{};
 
     Backup::ImportResult import(const QString& archive, const QString& data)
     {

@@ -64,7 +64,11 @@ private Q_SLOTS:
         // The module's thread is now stuck in the registry's first call.
         QTRY_VERIFY_WITH_TIMEOUT(!m_registry.calls.isEmpty(), patience);
         QVERIFY(threadCount() > before);
-        QTest::qWait(200);
+        // Its answer comes only through a call queued to this thread; one
+        // queued now runs after any queued before it.
+        const auto later = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(this, [later] { *later = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(*later, patience);
         QVERIFY(!answered);
 
         QElapsedTimer clock;
@@ -75,9 +79,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(answered, patience);
         QVERIFY(!error.isEmpty());
         // Nothing runs any more: a later call starts no thread and no job.
+        // The worker starts with the call that needs it, so a thread of its
+        // own would be there when the call returns; without one no job can
+        // reach the registry.
         const int calls = int(m_registry.calls.size());
+        const int threads = threadCount();
         CalendarStore::system().calendars([](const QList<CalendarSource>&, const QString&) {});
-        QTest::qWait(300);
+        QVERIFY2(threadCount() <= threads, "a call after the stop started a thread");
         QCOMPARE(int(m_registry.calls.size()), calls);
         QVERIFY(api->stop(0));
     }

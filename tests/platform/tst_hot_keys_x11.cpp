@@ -114,11 +114,16 @@ private Q_SLOTS:
         other.chord({kCapsLock});
         QTRY_COMPARE_WITH_TIMEOUT(fired, 2, patience);
 
-        // Without the grab the press goes elsewhere.
-        keys.setEnabledRule([](HotKeyAction) { return false; });
+        // Without the grab the press goes elsewhere. The island's chord
+        // after it, grabbed, is heard later than that press would have been.
+        int island = 0;
+        keys.handlers.insert(HotKeyAction::toggleIsland, [&] { ++island; });
+        keys.setEnabledRule([](HotKeyAction a) { return a == HotKeyAction::toggleIsland; });
         keys.refresh();
+        QVERIFY(keys.unavailable().isEmpty());
         other.chord({kControlL, kAltL, kSuperL, g});
-        QTest::qWait(200);
+        other.chord({kControlL, kAltL, kSuperL, quint8(*HotKeyGrabber::nativeKeyCode(34))});
+        QTRY_COMPARE_WITH_TIMEOUT(island, 1, patience);
         QCOMPARE(fired, 2);
         keys.setRegistrar(nullptr);
     }

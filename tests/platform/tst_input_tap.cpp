@@ -4,6 +4,7 @@
 // /dev/uinput; skipped (naming what is missing) without them.
 
 #include "platform/input_tap.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -129,7 +131,7 @@ private Q_SLOTS:
         libevdev_uinput* later = nullptr;
         QCOMPARE(libevdev_uinput_create_from_device(proto, LIBEVDEV_UINPUT_OPEN_MANAGED, &later), 0);
         libevdev_free(proto);
-        QTRY_COMPARE_WITH_TIMEOUT(tap->deviceCount(), before + 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(tap->deviceCount(), before + 1, patience);
         // Taken: nobody else can grab it now.
         const int fd = ::open(nodeNamed("tap test keyboard later").toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
         QVERIFY(fd >= 0);
@@ -149,7 +151,7 @@ private Q_SLOTS:
         };
         QTRY_VERIFY((readKeys(), keys.contains(KEY_A * 10 + 1)));
         libevdev_uinput_destroy(later);
-        QTRY_COMPARE_WITH_TIMEOUT(tap->deviceCount(), before, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(tap->deviceCount(), before, patience);
         QTRY_VERIFY((readKeys(), keys.contains(KEY_A * 10)));
         QVERIFY(tap->running());
         ::close(out);
@@ -161,17 +163,23 @@ private Q_SLOTS:
         auto tap = InputTap::create();
         QVERIFY(tap);
         QSignalSpy stalled(tap.get(), &InputTap::stalled);
-        QVERIFY(tap->start([](const InputTap::Frame& frame) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        // The filter hangs until the test lets it go (at the latest after the
+        // patience), far past the tap's limit.
+        std::atomic<bool> letGo = false;
+        QVERIFY(tap->start([&letGo](const InputTap::Frame& frame) {
+            for (int waited = 0; !letGo && waited < patience; waited += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return frame;
         }));
         write(KEY_A, 1);
-        // Given back within the limit: the source device can be grabbed again.
-        QTRY_VERIFY_WITH_TIMEOUT(stalled.count() == 1, 1000);
+        // Given back while the filter still hangs: the source device can be
+        // grabbed again.
+        QTRY_VERIFY_WITH_TIMEOUT(stalled.count() == 1, patience);
         const int fd = ::open(nodeNamed("tap test keyboard").toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
         QCOMPARE(::ioctl(fd, EVIOCGRAB, 1), 0);
         ::ioctl(fd, EVIOCGRAB, 0);
         ::close(fd);
+        letGo = true;
         write(KEY_A, 0);
         tap->stop();
     }

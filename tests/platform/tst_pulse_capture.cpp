@@ -5,6 +5,7 @@
 
 #include "platform/audio_capture.h"
 #include "platform/pulse/pulse_connection.h"
+#include "support/patience.h"
 #include "support/private_pulse.h"
 
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -93,9 +95,15 @@ private Q_SLOTS:
         rec.capture->stop();
         QVERIFY(!rec.capture->isRunning());
         const qint64 stoppedAt = rec.bytes;
-        QTest::qWait(300);
+        // Once the server has let go of the stream no sound is made for it,
+        // and what it sent before has been handed over by a call queued
+        // after it.
+        QTRY_VERIFY2_WITH_TIMEOUT(PrivatePulse::json({QStringLiteral("list"), QStringLiteral("source-outputs")}).array().isEmpty(),
+                                  "the server still records for the stopped capture", patience);
+        const auto handed = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(&PulseConnection::shared(), [handed] { *handed = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(*handed, patience);
         QCOMPARE(rec.bytes, stoppedAt);
-        QVERIFY(PrivatePulse::json({QStringLiteral("list"), QStringLiteral("source-outputs")}).array().isEmpty());
     }
 
     void systemAudioRecordsTheMonitor()

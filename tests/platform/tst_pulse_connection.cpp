@@ -2,8 +2,10 @@
 // less often, and still connects at once when a server starts in the session.
 
 #include "platform/pulse/pulse_connection.h"
+#include "support/patience.h"
 
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -38,7 +40,9 @@ private Q_SLOTS:
         PulseConnection& connection = PulseConnection::shared();
         // The first try fails; the next one would be a minute away.
         connection.setRetryInterval(60000);
-        QTest::qWait(1500);
+        // It has failed once it watches the folder where a server would
+        // appear (it does so only to wait for the next try).
+        QTRY_VERIFY2_WITH_TIMEOUT(connection.findChild<QFileSystemWatcher*>(), "the first try never ended", patience);
         QVERIFY(!connection.ready());
 
         QFile script(m_dir.filePath(QStringLiteral("test.pa")));
@@ -51,7 +55,8 @@ private Q_SLOTS:
                        {QStringLiteral("-n"), QStringLiteral("-F"), script.fileName(), QStringLiteral("--daemonize=no"),
                         QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no")});
         QVERIFY(m_daemon.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(connection.ready(), 10000);
+        // Well inside the minute until the next timed try.
+        QTRY_VERIFY_WITH_TIMEOUT(connection.ready(), patience);
     }
 };
 

@@ -153,7 +153,14 @@ private Q_SLOTS:
         QTRY_COMPARE(take.partials.size(), 4);
         take.recognizer->cancel();
         take.recognizer->feed(sound(true));
-        QTest::qWait(200);
+        // Another recogniser's take after it, on a connection of its own:
+        // its first words come after any the cancelled one could still have
+        // given.
+        Take later;
+        later.recognizer->start(QStringLiteral("de-CH"));
+        later.recognizer->feed(sound(true));
+        QTRY_COMPARE(later.partials.size(), 1);
+        later.recognizer->cancel();
         QCOMPARE(take.partials.size(), 4);
         QCOMPARE(take.finished.size(), 1);
         QCOMPARE(take.failed.size(), 0);

@@ -44,9 +44,15 @@ bool waitSleeping(const std::function<bool()>& condition)
 class Counting final : public QWindow {
 public:
     int presses = 0;
+    /// Where the last press was, on the screen.
+    QPoint lastAt;
 
 protected:
-    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        ++presses;
+        lastAt = event->globalPosition().toPoint();
+    }
 };
 
 } // namespace
@@ -202,8 +208,15 @@ private Q_SLOTS:
         run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("click"),
                                         QStringLiteral("1"), QStringLiteral("keyup"), QStringLiteral("alt")});
         QVERIFY(waitSleeping([&] { return released.size() == 1; }));
-        QTest::qWait(200);
-        QCOMPARE(window.presses, 1);
+        // A press passed on elsewhere after it reaches the window later than
+        // the taken one would have.
+        take = false;
+        const QPoint later = inside + QPoint(10, 10);
+        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(later.x()), QString::number(later.y())});
+        run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("click"),
+                                        QStringLiteral("1"), QStringLiteral("keyup"), QStringLiteral("alt")});
+        QVERIFY2(waitFor([&] { return window.lastAt == later; }), "the press passed on never reached the window");
+        QCOMPARE(window.presses, 2);
         QVERIFY(ws->setMoveGrab(false));
     }
 };

@@ -128,6 +128,36 @@ QMap<QString, QByteArray> filesBelow(const QString& folder)
     return files;
 }
 
+/// What the window shows once it has come to rest.
+QImage shownIn(const QString& window)
+{
+    const QRect frame = screenRect(window);
+    return X11Tools::settled([&frame] { return X11Tools::grabScreen(frame); });
+}
+
+/// Waits until the window manager has given the window the keyboard and the
+/// window's picture has come to rest; false when it never took the keyboard.
+bool ready(const QString& window)
+{
+    if (!X11Tools::waitFor([&] { return X11Tools::activeWindow() == window; }))
+        return false;
+    shownIn(window);
+    return true;
+}
+
+/// Forty wheel steps at the point; returns once the picture of the frame
+/// has moved and come to rest, so every step has been taken.
+bool wheelDown(const QRect& frame, const QPoint& at)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    const QImage before = X11Tools::grabScreen(frame);
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("40"), QStringLiteral("5")});
+    if (!X11Tools::waitFor([&] { return X11Tools::grabScreen(frame) != before; }))
+        return false;
+    X11Tools::settled([&] { return X11Tools::grabScreen(frame); });
+    return true;
+}
+
 QString readText(const QString& path)
 {
     QFile f(path);
@@ -186,7 +216,9 @@ class TestSettingsX11 final : public QObject {
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), query});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowname"), window}), title, patience);
-        QTest::qWait(250);
+        // The title changes before the page is drawn: what follows reads
+        // the new page's picture.
+        shownIn(window);
     }
 
     /// Opens the settings window from the tray menu; its id.
@@ -195,7 +227,7 @@ class TestSettingsX11 final : public QObject {
         pickFromTrayMenu(2);
         QString window;
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(title)).isEmpty(), patience); }();
-        QTest::qWait(300);
+        [&] { QVERIFY2(ready(window), "the settings window never took the keyboard"); }();
         return window;
     }
 
@@ -211,7 +243,9 @@ class TestSettingsX11 final : public QObject {
         QVERIFY(X11Tools::waitFor([&] { return X11Tools::activeWindow() == dialog; }));
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), path});
-        QTest::qWait(200);
+        // The field's completion list opens while the path is typed; Return
+        // goes to the field once it has come to rest.
+        shownIn(dialog);
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     }
 
@@ -282,21 +316,21 @@ private Q_SLOTS:
         pickFromTrayMenu(2);
         QString window;
         QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(QStringLiteral("App-Raster"))).isEmpty(), patience);
-        QTest::qWait(300);
+        // The size is read once the window manager has placed the window and
+        // given it the keyboard, and its picture is at rest. The keys follow
+        // the click in the program's own queue.
+        QVERIFY2(ready(window), "the settings window never took the keyboard");
         const QRect frame = screenRect(window);
         QCOMPARE(frame.size(), SettingsRoot::defaultSize());
         keepShot(frame, "settings-app-grid.png");
 
-        // The keys follow the click in the program's own queue once the window
-        // manager has given the window the keyboard.
-        QVERIFY(X11Tools::waitFor([&] { return X11Tools::activeWindow() == window; }));
         clickAt(frame.topLeft() + searchFieldCentre());
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("Kurz")});
-        QTest::qWait(200);
+        shownIn(window);
         keepShot(frame, "settings-search.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowname"), window}), QStringLiteral("Kurzbefehle"), patience);
-        QTest::qWait(200);
+        shownIn(window);
         keepShot(frame, "settings-shortcuts.png");
 
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
@@ -308,7 +342,7 @@ private Q_SLOTS:
         pickFromTrayMenu(3);
         QString window;
         QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(QStringLiteral("Funktionen"))).isEmpty(), patience);
-        QTest::qWait(300);
+        QVERIFY2(ready(window), "the modules window never took the keyboard");
         keepShot(screenRect(window), "settings-features.png");
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+w")});
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Funktionen")).isEmpty(), patience);
@@ -345,9 +379,7 @@ private Q_SLOTS:
         // The usage part at the end of the coding agent's page.
         openPage(window, QStringLiteral("Claude"), QStringLiteral("Claude Code"));
         const QRect agentFrame = screenRect(window);
-        xdotool({QStringLiteral("mousemove"), QString::number(agentFrame.center().x()), QString::number(agentFrame.center().y())});
-        xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("40"), QStringLiteral("5")});
-        QTest::qWait(300);
+        QVERIFY2(wheelDown(agentFrame, agentFrame.center()), "the wheel did not scroll the agent's page");
         QVERIFY(darkAt(agentFrame));
         keepShot(agentFrame, "settings-agent-usage.png");
         openPage(window, QStringLiteral("Wachhalten"), QStringLiteral("Wachhalten mit Regeln"));
@@ -365,22 +397,17 @@ private Q_SLOTS:
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Tastatur")});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowname"), window}), QStringLiteral("Tastatur"), 5000);
-        QTest::qWait(250);
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowname"), window}), QStringLiteral("Tastatur"), patience);
+        shownIn(window);
         keepShot(frame, "settings-keys.png");
 
         // Forty wheel steps over the volume slider scroll the page and leave
         // the volume as it was.
         const QRect slider = rectIn(SettingsPage::keys, [](QWidget* pane) { return pane->findChild<QSlider*>(); });
         QVERIFY(!slider.isEmpty());
-        const QPoint at = frame.topLeft() + slider.center();
-        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-        const QImage before = X11Tools::grabScreen(frame);
-        xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("40"), QStringLiteral("5")});
         // The steps have all been taken once the page has moved and come to
         // rest; a slider that took one would have changed the volume by then.
-        QVERIFY(X11Tools::waitFor([&] { return X11Tools::grabScreen(frame) != before; }));
-        X11Tools::settled([&] { return X11Tools::grabScreen(frame); });
+        QVERIFY2(wheelDown(frame, frame.topLeft() + slider.center()), "the wheel did not scroll the keyboard page");
         keepShot(frame, "settings-keys-wheel.png");
         {
             Defaults suite(programSuite());
@@ -389,7 +416,7 @@ private Q_SLOTS:
         }
         openPage(window, QStringLiteral("Wachhalten"), QStringLiteral("Wachhalten mit Regeln"));
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Wachhalten mit Regeln")).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Wachhalten mit Regeln")).isEmpty(), patience);
     }
 
     void recordedShortcutWorksAsGlobalHotKey()
@@ -398,18 +425,26 @@ private Q_SLOTS:
         openPage(window, QStringLiteral("Kurzbefehle"), QStringLiteral("Kurzbefehle"));
         const QRect frame = screenRect(window);
         // The palette's row is near the end of the list.
-        xdotool({QStringLiteral("mousemove"), QString::number(frame.center().x()), QString::number(frame.center().y())});
-        xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("40"), QStringLiteral("5")});
-        QTest::qWait(300);
+        QVERIFY2(wheelDown(frame, frame.center()), "the wheel did not scroll the shortcuts page");
         const QRect button = rectIn(SettingsPage::shortcuts, [](QWidget* pane) {
             return static_cast<ShortcutSettings*>(pane)->button(HotKeyAction::shelfPalette);
         }, true);
         QVERIFY(!button.isEmpty());
-        clickAt(frame.topLeft() + button.center());
-        QTest::qWait(200);
+        // The button shows that it records once it took the click, and the
+        // new combination once it took the keys.
+        const QRect shown = button.translated(frame.topLeft());
+        const auto changes = [&shown](const std::function<void()>& act) {
+            const QImage before = X11Tools::grabScreen(shown);
+            act();
+            if (!X11Tools::waitFor([&] { return X11Tools::grabScreen(shown) != before; }))
+                return false;
+            X11Tools::settled([&] { return X11Tools::grabScreen(shown); });
+            return true;
+        };
+        QVERIFY2(changes([&] { clickAt(shown.center()); }), "the shortcut's button did not start recording");
         keepShot(frame, "settings-shortcut-recording.png");
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+j")});
-        QTest::qWait(300);
+        QVERIFY2(changes([] { xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+j")}); }),
+                 "the shortcut's button did not show the combination typed");
         keepShot(frame, "settings-shortcut-recorded.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Kurzbefehle")).isEmpty(), patience);
@@ -445,7 +480,7 @@ private Q_SLOTS:
         const QRect frame = screenRect(window);
         clickAt(frame.topLeft() + disconnect.center());
         QTRY_VERIFY_WITH_TIMEOUT(!readText(m_claude).contains(QStringLiteral("--hook")), patience);
-        QTest::qWait(200);
+        shownIn(window);
         keepShot(frame, "settings-agent-disconnected.png");
         const QJsonObject without = QJsonDocument::fromJson(readText(m_claude).toUtf8()).object();
         QCOMPARE(without.value(QStringLiteral("model")).toString(), QStringLiteral("opus"));
@@ -530,7 +565,7 @@ private Q_SLOTS:
         QVERIFY(zip.open(QIODevice::ReadOnly));
         QCOMPARE(zip.read(2), QByteArray("PK"));
         zip.close();
-        QTest::qWait(200);
+        shownIn(window);
         keepShot(frame, "settings-general-exported.png");
 
         // Then the theme goes back to the system's, which is light here.
@@ -542,18 +577,20 @@ private Q_SLOTS:
         openPage(window, QStringLiteral("Allgemein"), QStringLiteral("Allgemein"));
         answerFileDialog(frame.topLeft() + importButton.center(), archive);
         QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Sicherung importieren?")).isEmpty(), patience);
-        QTest::qWait(300);
+        // Return answers the question once it holds the keyboard.
+        QVERIFY2(ready(windowNamed(QStringLiteral("Sicherung importieren?"))), "the question never took the keyboard");
         keepShot(QRect(560, 240, 800, 600), "settings-import-question.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 
         // What the import did stays on screen, and the program waits for the
         // user to close it before it starts anew.
         QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Sicherung importiert")).isEmpty(), patience);
+        QVERIFY2(ready(windowNamed(QStringLiteral("Sicherung importiert"))), "the summary never took the keyboard");
         QCOMPARE(m_session.app.state(), QProcess::Running);
         keepShot(QRect(560, 240, 800, 600), "settings-import-summary.png");
         QCOMPARE(m_session.app.state(), QProcess::Running);
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QVERIFY(m_session.app.waitForFinished(10'000));
+        QVERIFY(m_session.app.waitForFinished(patience));
 
         // The new copy puts its icon back into the tray; its settings are the
         // restored ones: the night theme again.
@@ -605,7 +642,7 @@ private Q_SLOTS:
         QVERIFY(FullDisk::fill(data));
         answerFileDialog(frame.topLeft() + importButton.center(), archive);
         QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Sicherung importieren?")).isEmpty(), patience);
-        QTest::qWait(300);
+        QVERIFY2(ready(windowNamed(QStringLiteral("Sicherung importieren?"))), "the question never took the keyboard");
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 
         // The summary says it failed and, first, why.
@@ -623,6 +660,7 @@ private Q_SLOTS:
         QVERIFY2(firstLine.contains(QStringLiteral("kein Platz auf dem Datenträger")), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral(" wiederhergestellt (")), qPrintable(text));
         keepShot(QRect(560, 240, 800, 600), "settings-import-full-disk.png");
+        QVERIFY2(ready(windowNamed(QStringLiteral("Sicherung nicht importiert"))), "the summary never took the keyboard");
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Sicherung nicht importiert")).isEmpty(), patience);
 

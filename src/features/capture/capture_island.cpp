@@ -37,6 +37,7 @@ CaptureIsland::CaptureIsland(IslandReach<ScreenCapture> capture, IslandReach<Scr
 void CaptureIsland::watch(QObject* context, std::function<void()> changed)
 {
     QObject::connect(&m_recorder(), &ScreenRecorder::isRecordingChanged, context, [changed] { changed(); });
+    QObject::connect(&m_recorder(), &ScreenRecorder::startingChanged, context, [changed] { changed(); });
     // A shortcut bound while the strip shows reaches its help at once.
     QObject::connect(&m_keys(), &HotKeys::shortcutsChanged, context, [changed] { changed(); });
 }
@@ -52,6 +53,11 @@ void CaptureIsland::capture(const QString& mode)
 bool CaptureIsland::recording() const
 {
     return m_recorder().isRecording();
+}
+
+bool CaptureIsland::waitingForDesktop() const
+{
+    return m_recorder().isWaitingForDesktop();
 }
 
 void CaptureIsland::toggleRecording()

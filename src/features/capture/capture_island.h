@@ -34,6 +34,7 @@ public:
     void watch(QObject* context, std::function<void()> changed) override;
     void capture(const QString& mode) override;
     bool recording() const override;
+    bool waitingForDesktop() const override;
     void toggleRecording() override;
     std::optional<QString> shortcut(const QString& action) const override;
 

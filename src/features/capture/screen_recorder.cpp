@@ -19,6 +19,9 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <atomic>
+#include <memory>
+
 Q_LOGGING_CATEGORY(lcRecorder, "ch.tarnwick.quellix.capture.recorder")
 
 namespace {
@@ -38,6 +41,7 @@ public:
         m_writer->finish();
     }
     QString endReason() const override { return m_source->endReason(); }
+    bool waitsForDesktop() const override { return m_source->asksFirst(); }
 
 private:
     std::unique_ptr<ScreenSource> m_source;
@@ -63,9 +67,14 @@ void openGrabStream(const ScreenRecorder::StreamRequest& request, ScreenRecorder
         std::unique_ptr<ScreenSource> source = ScreenSource::create();
         MovieWriter* sink = writer.get();
         QString error;
+        auto first = std::make_shared<std::atomic<bool>>(true);
         const bool started = source->start(
             request.region, request.fps,
-            [sink](const ScreenSource::Frame& f) { sink->pushVideo(f.pixels, f.stride, f.size, f.monotonicNs); },
+            [sink, first, began = events.began](const ScreenSource::Frame& f) {
+                sink->pushVideo(f.pixels, f.stride, f.size, f.monotonicNs);
+                if (first->exchange(false) && began)
+                    began();
+            },
             events.stopped, &error);
         if (!started) {
             qCWarning(lcRecorder).noquote() << "grab did not start:" << error;
@@ -122,7 +131,7 @@ ScreenRecorder::~ScreenRecorder() = default;
 void ScreenRecorder::toggle()
 {
     QTimer::singleShot(0, this, [this] {
-        if (m_recording)
+        if (m_recording || isWaitingForDesktop())
             stop();
         else
             start();
@@ -195,6 +204,10 @@ void ScreenRecorder::prepare()
         QMetaObject::invokeMethod(
             self, [self, output] { if (self) self->streamStopped(output); }, Qt::QueuedConnection);
     };
+    events.began = [self, output] {
+        QMetaObject::invokeMethod(
+            self, [self, output] { if (self) self->began(output); }, Qt::QueuedConnection);
+    };
     const QString file = request.file;
     m_env.openStream(request, std::move(events), [self, output, file](std::unique_ptr<Stream> stream) {
         if (self)
@@ -211,6 +224,22 @@ void ScreenRecorder::opened(quint64 output, const QString& file, std::unique_ptr
     m_stream = std::move(stream);
     m_current = output;
     m_files.insert(output, file);
+    if (m_stream->waitsForDesktop()) {
+        // Nothing is recorded until the desktop shares the screen (it may
+        // ask the user first): the start stays in preparation till then.
+        Q_EMIT startingChanged(true);
+        m_env.toast(Toast(QStringLiteral("record.circle"),
+                          QStringLiteral("Aufnahme wird vorbereitet: Der Desktop muss den Bildschirm erst freigeben."), false),
+                    8);
+        return;
+    }
+    began(output);
+}
+
+void ScreenRecorder::began(quint64 output)
+{
+    if (output != m_current || !m_stream || m_recording)
+        return;
     m_started = m_env.now();
     Q_EMIT startedChanged();
     m_recording = true;
@@ -229,6 +258,8 @@ void ScreenRecorder::stop()
 {
     if (!m_stream)
         return;
+    if (!m_recording)
+        m_givenUp.insert(m_current);
     m_stream->stop();
     goIdle();
 }
@@ -245,6 +276,7 @@ void ScreenRecorder::goIdle()
         m_started = QDateTime();
         Q_EMIT startedChanged();
     }
+    setStarting(false);
 }
 
 void ScreenRecorder::streamStopped(quint64 output)
@@ -262,6 +294,7 @@ void ScreenRecorder::streamStopped(quint64 output)
 void ScreenRecorder::outputEnded(quint64 output, const MovieWriter::Outcome& outcome)
 {
     const QString endReason = m_endReasons.take(output);
+    const bool givenUp = m_givenUp.remove(output);
     // The writer's thread has let go of its frames and its encoder.
     MemoryReturn::jobEnded();
     if (!m_files.remove(output))
@@ -273,6 +306,11 @@ void ScreenRecorder::outputEnded(quint64 output, const MovieWriter::Outcome& out
                                         .arg(outcome.skipped)
                                         .arg(outcome.error)
                                         .trimmed();
+    if (!outcome.ok && givenUp) {
+        // The user gave the start up before the desktop shared the screen.
+        m_env.toast(Toast(QStringLiteral("xmark.circle"), QStringLiteral("Aufnahme abgebrochen"), false), 4);
+        return;
+    }
     if (!outcome.ok) {
         // A screen the desktop refused says so rather than a bare failure.
         m_env.toast(Toast(QStringLiteral("exclamationmark.triangle"),

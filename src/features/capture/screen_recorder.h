@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -45,6 +46,9 @@ public:
         /// Why the grab ended by itself (the desktop refused the screen);
         /// empty when it has no words of its own.
         virtual QString endReason() const { return {}; }
+        /// The desktop has yet to agree (the portal's screen cast):
+        /// StreamEvents::began follows with the first picture.
+        virtual bool waitsForDesktop() const { return false; }
     };
     struct StreamRequest {
         /// Root pixels; its size is the movie's.
@@ -59,6 +63,8 @@ public:
         /// The grab ended by itself (the X server went away, the desktop
         /// refused or closed the screen cast).
         std::function<void()> stopped;
+        /// The first picture reached the movie (once).
+        std::function<void()> began;
     };
     /// Gets the stream on the main thread, or nullptr when it did not start.
     using Ready = std::function<void(std::unique_ptr<Stream>)>;
@@ -78,15 +84,19 @@ public:
     ~ScreenRecorder() override;
 
     bool isRecording() const { return m_recording; }
-    /// A start is being prepared.
+    /// A start is being prepared: the island is closing, the encoder opening
+    /// or the desktop has yet to share the screen.
     bool isStarting() const { return m_starting; }
+    /// The stream is open and waits for the desktop to share the screen
+    /// (its dialog, the portal's answer): toggle() gives the start up.
+    bool isWaitingForDesktop() const { return m_starting && m_stream != nullptr; }
     QDateTime started() const { return m_started; }
     /// The movie of the last recording finished in this run; empty before.
     QString lastURL() const { return m_lastURL; }
     bool exportingGIF() const { return m_exportingGIF; }
 
-    /// Stops a running recording, else starts one; decided when the queued
-    /// call runs, not now.
+    /// Stops a running recording or gives up one that waits for the desktop,
+    /// else starts one; decided when the queued call runs, not now.
     void toggle();
     /// Starts a recording; nothing while one runs or starts.
     void start();
@@ -109,6 +119,7 @@ private:
     void opened(quint64 output, const QString& file, std::unique_ptr<Stream> stream);
     void outputEnded(quint64 output, const MovieWriter::Outcome& outcome);
     void streamStopped(quint64 output);
+    void began(quint64 output);
     void goIdle();
     void setStarting(bool starting);
     void failStart();
@@ -131,6 +142,8 @@ private:
     QHash<quint64, QString> m_files;
     /// Why a movie's grab ended by itself, for its failure notice.
     QHash<quint64, QString> m_endReasons;
+    /// Outputs given up before their first picture: their end says so.
+    QSet<quint64> m_givenUp;
 };
 
 QUELLIX_EXPORT_END

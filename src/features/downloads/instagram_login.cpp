@@ -34,6 +34,8 @@ InstagramLogin& InstagramLogin::shared()
     return *instance;
 }
 
+InstagramLogin::InstagramLogin(const SignInModuleApi& engine, QObject* parent) : QObject(parent), m_module(&engine) {}
+
 bool InstagramLogin::maySignIn() const
 {
     return m_signedIn || m_windowOpen || QFileInfo::exists(SignInFiles::profileFolder());

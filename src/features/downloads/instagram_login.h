@@ -24,6 +24,9 @@ class InstagramLogin final : public QObject {
     Q_OBJECT
 public:
     static InstagramLogin& shared();
+    /// A sign-in on the given engine table instead of the module, which
+    /// shared() opens when it is first needed (a stand-in engine in tests).
+    explicit InstagramLogin(const SignInModuleApi& engine, QObject* parent = nullptr);
 
     /// Whether the profile held a valid session at the last refresh.
     bool signedIn() const { return m_signedIn; }

@@ -1,5 +1,7 @@
 #include "features/input/plain_paste.h"
 
+#include "core/toasts.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -38,13 +40,14 @@ bool PlainPaste::perform()
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     const QMimeData* source = clipboard->mimeData(QClipboard::Clipboard);
-    if (!source || !source->hasText() || source->text().isEmpty())
-        return false;
-    if (m_plain) {
+    if (m_plain && source == m_plain.data()) {
         // A second paste while the first waits: the text is already alone.
+        // (Read here, it would count as the window's read.)
         m_paste();
         return true;
     }
+    if (!source || !source->hasText() || source->text().isEmpty())
+        return false;
     auto* saved = new QMimeData;
     for (const QString& format : source->formats())
         saved->setData(format, source->data(format));
@@ -53,12 +56,12 @@ bool PlainPaste::perform()
     if (source->hasFormat(passwordHint))
         plain->setData(passwordHint, source->data(passwordHint));
     const quint64 round = ++m_round;
+    // Called on the turn after the read returned: the answer went out with
+    // the read (the text is copied into the window's property, then the
+    // window is told), so the former contents may come back now.
     plain->onRead = [this, round] {
-        // The answer goes out after the read returns; give it a moment.
-        QTimer::singleShot(100, this, [this, round] {
-            if (round == m_round)
-                restore();
-        });
+        if (round == m_round)
+            restore();
     };
     delete m_saved;
     m_saved = saved;
@@ -66,10 +69,22 @@ bool PlainPaste::perform()
     clipboard->setMimeData(plain, QClipboard::Clipboard);
     m_paste();
     QTimer::singleShot(readLimit, this, [this, round] {
-        if (round == m_round)
-            restore();
+        if (round != m_round)
+            return;
+        // Nothing was pasted, and a window that reads now gets the former
+        // contents with their formatting.
+        const bool stillOurs = m_plain && QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard) == m_plain.data();
+        restore();
+        if (stillOurs)
+            Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), unreadText(), true), 6);
     });
     return true;
+}
+
+QString PlainPaste::unreadText()
+{
+    return QStringLiteral("Ohne Formatierung einfügen: Das Fenster hat den Text nicht innert zwei Sekunden gelesen. "
+                          "Die Zwischenablage ist wieder wie vorher.");
 }
 
 void PlainPaste::restore()

@@ -13,9 +13,10 @@ QUELLIX_EXPORT_BEGIN
 
 /// Pastes the clipboard's text without its formatting: the text alone goes on
 /// the clipboard, Strg+V is pressed for the focused window, and the former
-/// contents come back once the window has read the text (X11 hands the
-/// clipboard over only when asked), at the latest after two seconds. A
-/// clipboard that changed meanwhile keeps the newer contents. Main thread.
+/// contents come back on the turn after the window has read the text (X11
+/// hands the clipboard over only when asked), at the latest after two
+/// seconds, when a toast says that nothing was pasted. A clipboard that
+/// changed meanwhile keeps the newer contents. Main thread.
 class PlainPaste final : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +31,8 @@ public:
 
     /// The longest wait for the window to read the text (ms).
     static constexpr int readLimit = 2000;
+    /// The toast when no window read the text within readLimit.
+    static QString unreadText();
 
 Q_SIGNALS:
     /// The former contents are back, or were given up for newer ones.

@@ -321,6 +321,8 @@ void IslandController::start()
     // Shaped before it is mapped: from its first moment on the screen the
     // window shows the pill alone and takes the clicks on it, none beside.
     applyShape();
+    // Toasts wait for the window on the screen (IslandModel::onScreen).
+    m_panel->windowHandle()->installEventFilter(this);
     m_panel->show();
     m_windows->makePanel(m_panel->windowHandle());
     applyShape();
@@ -413,6 +415,7 @@ void IslandController::stop()
     m_drag->stop();
     m_machine->stop();
     hideCatcher();
+    m_machine->model().setOnScreen(false);
     m_panel->hide();
     // The content is built once (the root view and all it holds): it waits
     // for the next start instead of going with this panel.
@@ -426,6 +429,14 @@ void IslandController::stop()
 
 bool IslandController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_panel && watched == m_panel->windowHandle() && event->type() == QEvent::Expose
+        && m_panel->windowHandle()->isExposed()) {
+        // Once the expose is handled: a toast changes the window's shape.
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_panel && m_panel->windowHandle()->isExposed())
+                m_machine->model().setOnScreen(true);
+        }, Qt::QueuedConnection);
+    }
     if (watched == m_panel) {
         switch (event->type()) {
         case QEvent::Enter:

@@ -12,6 +12,8 @@ IslandModel& IslandModel::shared()
 {
     static IslandModel* model = [] {
         auto* m = new IslandModel;
+        // The program's island window comes later than the first toasts.
+        m->m_onScreen = false;
         m->featureOn = [](Page page) {
             const Prefs& prefs = Prefs::shared();
             switch (page) {
@@ -130,22 +132,68 @@ void IslandModel::setPage(Page page)
     }
 }
 
+namespace {
+
+bool sameToast(const Toast& a, const Toast& b)
+{
+    return a.text == b.text && a.symbol == b.symbol && a.warm == b.warm;
+}
+
+} // namespace
+
 void IslandModel::show(const Toast& toast, double seconds)
 {
+    if (!m_onScreen) {
+        // A screen reader needs no window: it tells the toast now, once.
+        if (enqueue(m_held, {toast, seconds, true}))
+            Announce::say(toast.text, toast.warm);
+        return;
+    }
     // A warning is there to be read: what comes while it shows waits.
     if (m_toast && m_toast->warm && m_toastTimer.isActive()) {
-        const auto same = [&toast](const Toast& t) {
-            return t.text == toast.text && t.symbol == toast.symbol && t.warm == toast.warm;
-        };
-        if (same(*m_toast) || std::any_of(m_waiting.cbegin(), m_waiting.cend(), [&](const Waiting& w) { return same(w.toast); }))
-            return;
-        // A burst of notices keeps the newest few.
-        if (m_waiting.size() >= 8)
-            m_waiting.removeFirst();
-        m_waiting.append({toast, seconds});
+        if (!sameToast(*m_toast, toast))
+            enqueue(m_waiting, {toast, seconds, false});
         return;
     }
     present(toast, seconds);
+}
+
+bool IslandModel::enqueue(QList<Waiting>& line, const Waiting& toast)
+{
+    if (std::any_of(line.cbegin(), line.cend(), [&](const Waiting& w) { return sameToast(w.toast, toast.toast); }))
+        return false;
+    // A burst of notices keeps the newest few.
+    if (line.size() >= 8)
+        line.removeFirst();
+    line.append(toast);
+    return true;
+}
+
+void IslandModel::setOnScreen(bool shown)
+{
+    if (m_onScreen == shown)
+        return;
+    m_onScreen = shown;
+    if (!shown || m_held.isEmpty())
+        return;
+    // Nobody has seen these yet: each gets its whole turn, oldest first,
+    // where a later toast would not replace an earlier one.
+    QList<Waiting> held;
+    held.swap(m_held);
+    if (!(m_toast && m_toast->warm && m_toastTimer.isActive())) {
+        const Waiting first = held.takeFirst();
+        present(first.toast, first.seconds, !first.announced);
+    }
+    for (const Waiting& w : std::as_const(held))
+        enqueue(m_waiting, w);
+}
+
+QList<Toast> IslandModel::held() const
+{
+    QList<Toast> out;
+    for (const Waiting& w : m_held)
+        out << w.toast;
+    return out;
 }
 
 QList<Toast> IslandModel::waiting() const
@@ -156,7 +204,7 @@ QList<Toast> IslandModel::waiting() const
     return out;
 }
 
-void IslandModel::present(const Toast& toast, double seconds)
+void IslandModel::present(const Toast& toast, double seconds, bool announce)
 {
     setToast(toast);
     if (Prefs::shared().islandKeepNotices()) {
@@ -165,7 +213,8 @@ void IslandModel::present(const Toast& toast, double seconds)
             m_notices.resize(8);
         Q_EMIT noticesChanged();
     }
-    Announce::say(toast.text, toast.warm);
+    if (announce)
+        Announce::say(toast.text, toast.warm);
     // Restarting the one timer cancels the previous toast's hiding.
     m_toastTimer.start(static_cast<int>(std::max(0.0, seconds) * 1000));
 }
@@ -177,7 +226,7 @@ void IslandModel::next()
         return;
     }
     const Waiting w = m_waiting.takeFirst();
-    present(w.toast, w.seconds);
+    present(w.toast, w.seconds, !w.announced);
 }
 
 void IslandModel::setToast(const std::optional<Toast>& toast)

@@ -76,6 +76,16 @@ public:
     /// The toasts waiting behind the current warning, oldest first.
     QList<Toast> waiting() const;
 
+    /// Whether the island's window is on the screen. Until it is, a toast
+    /// waits with its time not yet begun, and what waited comes in order,
+    /// each for its whole time, once the window is there: a notice asked for
+    /// while the program starts is read, not lost behind a window still on
+    /// its way. The controller tells it; a separate model counts as shown.
+    bool onScreen() const { return m_onScreen; }
+    void setOnScreen(bool shown);
+    /// The toasts waiting for the window, oldest first.
+    QList<Toast> held() const;
+
     std::optional<Toast> toast() const { return m_toast; }
     /// Setting an equal toast notifies nobody.
     void setToast(const std::optional<Toast>& toast);
@@ -159,9 +169,15 @@ private:
     struct Waiting {
         Toast toast;
         double seconds = 0;
+        /// Told by a screen reader while it waited for the window.
+        bool announced = false;
     };
     QList<Waiting> m_waiting;
-    void present(const Toast& toast, double seconds);
+    bool m_onScreen = true;
+    QList<Waiting> m_held;
+    /// False when an equal toast already waits there.
+    static bool enqueue(QList<Waiting>& line, const Waiting& toast);
+    void present(const Toast& toast, double seconds, bool announce = true);
     void next();
 };
 

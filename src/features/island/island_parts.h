@@ -206,6 +206,9 @@ public:
     /// the island and reports the result itself.
     virtual void capture(const QString& mode) = 0;
     virtual bool recording() const = 0;
+    /// A recording waits for the desktop to share the screen; toggling gives
+    /// it up.
+    virtual bool waitingForDesktop() const = 0;
     virtual void toggleRecording() = 0;
     /// The display text of the shortcut bound to a hot-key action
     /// ("captureScreen", "captureWindow", "captureArea"); none when unbound.

@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QSet>
 #include <QTimer>
 
@@ -373,8 +372,8 @@ void WindowManager::load()
               .arg(where);
     qCWarning(lcLinara) << "layouts file partly unreadable:" << decoded.skipped << "layouts skipped";
     setLastMessage(text);
-    // The island may not be up yet at start; the notice waits a moment.
-    QTimer::singleShot(1500, this, [text] { toast("exclamationmark.triangle", text, true, 8); });
+    // Asked for at start, the island shows it once its window is there.
+    toast("exclamationmark.triangle", text, true, 8);
 }
 
 void WindowManager::persist()
@@ -453,8 +452,8 @@ void WindowManager::restore(const WindowLayout& layout)
 {
     if (!gate())
         return;
-    const QList<WindowLayout::Entry> missing =
-        match(layout.entries, windows(std::nullopt), [this](const Win& w, const QRectF& f) { set(w, f); });
+    const QList<Win> there = windows(std::nullopt);
+    const QList<WindowLayout::Entry> missing = match(layout.entries, there, [this](const Win& w, const QRectF& f) { set(w, f); });
     if (!missing.isEmpty()) {
         // Only installed desktop entries start, each application once; a
         // path from the file is never run, it can only name such an entry.
@@ -477,19 +476,68 @@ void WindowManager::restore(const WindowLayout& layout)
                 qCInfo(lcLinara) << "restore could not start" << entry->id << error;
         }
         if (!waiting.isEmpty()) {
-            QPointer<WindowManager> self(this);
-            QTimer::singleShot(placementDelayMs, this, [self, waiting] {
-                if (self)
-                    self->place(waiting);
-            });
+            QSet<quint32> before;
+            for (const Win& w : there)
+                before.insert(w.window);
+            placeWhenShown(layout.name, waiting, before);
         }
     }
     setLastMessage(QStringLiteral("«%1» wiederhergestellt").arg(layout.name));
 }
 
-void WindowManager::place(const QList<WindowLayout::Entry>& missing)
+QString WindowManager::missingWindowsText(const QString& layout, const QStringList& apps, int seconds)
 {
-    match(missing, windows(std::nullopt), [this](const Win& w, const QRectF& f) { set(w, f); });
+    QStringList quoted;
+    for (const QString& app : apps)
+        quoted << QStringLiteral("«%1»").arg(app);
+    return QStringLiteral("«%1»: Von %2 erschien innert %3 Sekunden kein Fenster, das seinen Platz bekommen konnte.")
+        .arg(layout, quoted.join(QStringLiteral(", ")))
+        .arg(seconds);
+}
+
+void WindowManager::placeWhenShown(const QString& layout, const QList<WindowLayout::Entry>& waiting, const QSet<quint32>& before)
+{
+    struct Pending {
+        QList<WindowLayout::Entry> waiting;
+        /// Windows that are no launched application's new one: those there
+        /// before, and those this restore has placed.
+        QSet<quint32> taken;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->waiting = waiting;
+    pending->taken = before;
+    // Lives as long as the wait; gone, it takes its connections along.
+    auto* wait = new QObject(this);
+    const auto look = [this, pending, wait] {
+        QList<Win> fresh;
+        for (const Win& w : windows(std::nullopt))
+            if (!pending->taken.contains(w.window))
+                fresh << w;
+        pending->waiting = match(pending->waiting, fresh, [this, &pending](const Win& w, const QRectF& f) {
+            set(w, f);
+            pending->taken.insert(w.window);
+        });
+        if (pending->waiting.isEmpty())
+            wait->deleteLater();
+    };
+    connect(&m_ws, &WindowSystem::clientsChanged, wait, look);
+    QTimer::singleShot(placementLimitMs, wait, [this, pending, wait, layout] {
+        QStringList apps;
+        for (const WindowLayout::Entry& e : std::as_const(pending->waiting)) {
+            const std::optional<DesktopEntry> entry = m_entries.byId(e.bundleID);
+            const QString name = entry && !entry->name.isEmpty() ? entry->name : e.bundleID;
+            if (!apps.contains(name))
+                apps << name;
+        }
+        wait->deleteLater();
+        if (apps.isEmpty())
+            return;
+        const QString text = missingWindowsText(layout, apps, (placementLimitMs + 999) / 1000);
+        setLastMessage(text);
+        toast("exclamationmark.triangle", text, true, 6);
+    });
+    // A window may have come with the launch already.
+    look();
 }
 
 void WindowManager::deleteLayout(const WindowLayout& layout)

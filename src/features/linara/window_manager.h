@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QRectF>
 #include <QString>
 
@@ -80,8 +81,11 @@ public:
     void saveLayout(const QString& name);
     void restore(const WindowLayout& layout);
     void deleteLayout(const WindowLayout& layout);
-    /// The time before launched applications' windows are placed (2.5 s).
-    int placementDelayMs = 2500;
+    /// The longest a restore waits for a launched application's window;
+    /// each window takes its place as soon as it appears.
+    int placementLimitMs = 30'000;
+    /// The notice when windows did not appear within the limit.
+    static QString missingWindowsText(const QString& layout, const QStringList& apps, int seconds);
 
     const std::optional<QString>& lastMessage() const { return m_lastMessage; }
     QString lastMessageText() const { return m_lastMessage.value_or(QString()); }
@@ -110,7 +114,9 @@ private:
     RowSetup rowSetup();
     void persist();
     void load();
-    void place(const QList<WindowLayout::Entry>& missing);
+    /// Places the entries' windows as the launched applications show them:
+    /// windows other than those there `before` the launch.
+    void placeWhenShown(const QString& layout, const QList<WindowLayout::Entry>& waiting, const QSet<quint32>& before);
 
     WindowSystem& m_ws;
     DesktopEntries& m_entries;

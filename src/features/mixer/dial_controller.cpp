@@ -138,7 +138,9 @@ void DialController::start()
     if (HotKeySession::current().wayland || !m_pointer->available()) {
         if (!m_noticeShown) {
             m_noticeShown = true;
-            Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), x11Notice(), false), 6);
+            // A warning: a notice that follows at the start (no global
+            // shortcuts) waits for it rather than taking its place.
+            Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), x11Notice(), true), 8);
         }
         return;
     }

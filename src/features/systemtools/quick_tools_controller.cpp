@@ -16,8 +16,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -33,6 +33,18 @@ public:
     /// Set when the controller takes the panel away itself.
     bool dropping = false;
 
+    /// Runs `place` now and again each time the window manager's frame
+    /// around the window changes: the border is known only once the window
+    /// manager has framed the window, after it was shown.
+    void followFrame(std::function<void()> place)
+    {
+        m_place = std::move(place);
+        m_margins = frame();
+        winId();
+        windowHandle()->installEventFilter(this);
+        m_place();
+    }
+
 protected:
     void closeEvent(QCloseEvent* event) override
     {
@@ -41,8 +53,43 @@ protected:
             m_closed();
     }
 
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Show)
+            reframe();
+        return QWidget::event(event);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The frame's extents come before the window is exposed.
+        if (watched == windowHandle() && event->type() == QEvent::Expose)
+            reframe();
+        return QWidget::eventFilter(watched, event);
+    }
+
 private:
+    QMargins frame() const
+    {
+        const QRect outer = frameGeometry();
+        const QRect inner = geometry();
+        return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                outer.bottom() - inner.bottom()};
+    }
+
+    void reframe()
+    {
+        const QMargins now = frame();
+        if (!m_place || now == m_margins)
+            return;
+        // A move of our own, or the user's, leaves the frame as it was.
+        m_margins = now;
+        m_place();
+    }
+
     std::function<void()> m_closed;
+    std::function<void()> m_place;
+    QMargins m_margins;
 };
 
 } // namespace
@@ -121,11 +168,10 @@ void QuickToolsController::open(Mode mode)
             outer.moveCenter(visible.center());
         panel->move(outer.topLeft());
     };
-    place();
+    panel->followFrame(place);
     m_panel = panel;
     m_mode = mode;
     panel->show();
-    QTimer::singleShot(100, panel, place);
     panel->raise();
     panel->activateWindow();
     view->showing();

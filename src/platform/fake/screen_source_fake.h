@@ -31,6 +31,7 @@ public:
         return true;
     }
     void stop() override { running = false; }
+    bool asksFirst() const override { return asks; }
 
     /// One grey frame of the region's size at `ns`.
     void emitFrame(qint64 ns, unsigned char grey = 0x80)
@@ -56,6 +57,7 @@ public:
     int rate = 0;
     bool running = false;
     bool pointerShown = true;
+    bool asks = false;
 
 private:
     OnFrame m_frame;

@@ -56,7 +56,8 @@ QString answerText(uint response)
     // 2 is the portal's own failure (its backend found no source or no
     // format it can hand out), not a cancel.
     return response == 1 ? refusedText()
-                         : unavailableText(QStringLiteral("Das Desktop-Portal konnte den Bildschirm nicht bereitstellen."));
+                         : unavailableText(QStringLiteral(
+                               "Das Desktop-Portal fand keinen Bildschirm oder kein Bildformat, das es liefern kann."));
 }
 
 /// An (ii) property of a stream; nothing when it is missing or of another type.

@@ -54,6 +54,7 @@ public:
     bool start(const QRect& region, int fps, OnFrame onFrame, OnEnded onEnded, QString* error) override;
     void stop() override;
     QString endReason() const override { return m_reason; }
+    bool asksFirst() const override { return true; }
 
 private Q_SLOTS:
     void onSessionClosed(const QDBusMessage& message);

@@ -1,5 +1,6 @@
 #include "platform/x11/clipboard_watch_x11.h"
 
+#include "core/toasts.h"
 #include "kit/clipboard_formats.h"
 #include "platform/fake/clipboard_watch_fake.h"
 #include "platform/x11/island_x11.h"
@@ -167,24 +168,51 @@ void X11ClipboardWatch::write(QMimeData* data)
     // Qt stamps its claim with the time of the last X event it has handled.
     // When the change of owner that brought the text being replaced has not
     // reached it yet, that time is older than the change and the server
-    // refuses the claim; a moment later Qt has seen it.
+    // refuses the claim; once Qt has handled the change, a claim holds.
     const xcb_window_t replaced = m_c ? owner() : xcb_window_t(XCB_WINDOW_NONE);
     std::shared_ptr<const QMimeData> kept(copyOf(*data));
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
     m_hasContent = true;
     if (m_c && m_ownMask != 0 && replaced != XCB_WINDOW_NONE && (replaced & ~m_ownMask) != m_ownBase)
-        claimAgain(std::move(kept), replaced, 3);
+        claimAgain(std::move(kept), replaced);
 }
 
-void X11ClipboardWatch::claimAgain(std::shared_ptr<const QMimeData> kept, xcb_window_t replaced, int left)
+void X11ClipboardWatch::claimAgain(std::shared_ptr<const QMimeData> kept, xcb_window_t replaced)
 {
-    QTimer::singleShot(60, this, [this, kept, replaced, left] {
-        // Taken by us, or by someone newer whose copy must stay.
-        if (left <= 0 || owner() != replaced)
+    if (owner() != replaced)
+        return;
+    // Qt tells of the other owner's change with its clipboard's change
+    // signal, once it has handled it: the claim is made again then.
+    auto* wait = new QObject(this);
+    auto claiming = std::make_shared<bool>(false);
+    const auto claim = [this, kept, replaced, wait, claiming] {
+        // Our own claim signals too; taken by us, or by someone newer whose
+        // copy must stay, the wait is over.
+        if (*claiming)
             return;
-        QGuiApplication::clipboard()->setMimeData(copyOf(*kept), QClipboard::Clipboard);
-        claimAgain(kept, replaced, left - 1);
+        if (owner() == replaced) {
+            *claiming = true;
+            QGuiApplication::clipboard()->setMimeData(copyOf(*kept), QClipboard::Clipboard);
+            *claiming = false;
+        }
+        if (owner() != replaced)
+            wait->deleteLater();
+    };
+    connect(QGuiApplication::clipboard(), &QClipboard::changed, wait, [claim](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard)
+            claim();
     });
+    QTimer::singleShot(claimLimitMs, wait, [wait] {
+        qCWarning(lcClipboardX11) << "the clipboard stayed with its former owner";
+        Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), claimRefusedText(), true), 6);
+        wait->deleteLater();
+    });
+}
+
+QString X11ClipboardWatch::claimRefusedText()
+{
+    return QStringLiteral("Der Eintrag kam nicht in die Zwischenablage: Dort ist noch, was ein anderes Programm kopiert hat. "
+                          "Bitte nochmals kopieren.");
 }
 
 void X11ClipboardWatch::clear()

@@ -39,6 +39,10 @@ public:
     /// How long one answer of the owner may take, and one whole reading.
     static constexpr int answerMs = 1000;
     static constexpr int readingMs = 5000;
+    /// The longest a refused claim waits for Qt to see the other owner.
+    static constexpr int claimLimitMs = 3000;
+    /// The toast when the claim did not take by then.
+    static QString claimRefusedText();
 
 private:
     struct Notify {
@@ -60,8 +64,9 @@ private:
     /// The clipboard's owner now (main thread too: xcb is thread-safe).
     xcb_window_t owner();
     /// Claims the clipboard again with a copy of `kept` while the owner is
-    /// still `replaced`: the server refused the claim.
-    void claimAgain(std::shared_ptr<const QMimeData> kept, xcb_window_t replaced, int left);
+    /// still `replaced` (the server refused the claim), once Qt has handled
+    /// that owner's change; after claimLimitMs a toast says it did not take.
+    void claimAgain(std::shared_ptr<const QMimeData> kept, xcb_window_t replaced);
     QByteArray atomName(xcb_atom_t atom);
     xcb_atom_t internAtom(const char* name);
 

@@ -6,6 +6,7 @@
 #include "platform/speech_output.h"
 #include "ui/content_style.h"
 #include "scripted_model.h"
+#include "support/patience.h"
 #include "ui/island_icon_button.h"
 #include "ui/type_style.h"
 
@@ -217,15 +218,13 @@ private Q_SLOTS:
         keep(picture(*f.card), "card_hint.png");
         f.assistant->ask(QStringLiteral("Was steht heute an?"), false);
         f.model->last()->snapshot(QStringLiteral("Heute um 10 Uhr hast du das Team-Meeting und um 15 Uhr"));
-        QTest::qWait(100);
-        QVERIFY(f.card->answerLabels().constFirst()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.card->answerLabels().isEmpty() && f.card->answerLabels().constFirst()->isVisible(), patience);
         keep(picture(*f.card), "card_streaming.png");
         f.model->last()->snapshot(QStringLiteral("Heute um 10 Uhr hast du das Team-Meeting und um 15 Uhr den Zahnarzt."));
         f.model->last()->end();
         f.assistant->ask(QStringLiteral("Und morgen?"), false);
         f.model->last()->end(ModelError{AssistantRules::Failure::other, QStringLiteral("Die Verbindung ist abgebrochen.")});
-        QTest::qWait(100);
-        QCOMPARE(f.card->answerLabels().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(f.card->answerLabels().size(), 2, patience);
         QLabel* failed = f.card->answerLabels().constLast();
         QVERIFY(!failed->text().isEmpty());
         QCOMPARE(textColor(failed), ContentStyle::color(ContentStyle::Role::warm));

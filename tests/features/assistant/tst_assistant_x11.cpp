@@ -102,7 +102,6 @@ private Q_SLOTS:
         env.insert(QStringLiteral("APP_MODEL_URL"), QStringLiteral("http://127.0.0.1:%1/v1").arg(port));
         QVERIFY(X11Tools::startQuellix(m_app, env));
         QVERIFY(X11Tools::waitFor([this] { return closedWidth() > 0; }, patience));
-        QTest::qWait(500);
     }
 
     void cleanupTestCase() { X11Tools::endAll({&m_app, &m_model}); }
@@ -128,12 +127,19 @@ private Q_SLOTS:
     {
         const QRect band(m_screen.center().x() - 240, m_screen.top() + 60, 480, 200);
         const int closed = lightPixels(grab(band));
-        // Open with the keyboard, then the first page: the assistant.
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+i")});
-        QTest::qWait(700);
+        // Open with the keyboard, then the first page: the assistant. The
+        // chord is pressed again until the island opens, as the program
+        // grabs it a moment after its island shows.
+        const QRect whole(m_screen.center().x() - 300, m_screen.top(), 600, 360);
+        const QImage shut = X11Tools::settled([&] { return grab(whole); });
+        QVERIFY2(X11Tools::waitFor([&] {
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+i")});
+            return X11Tools::waitFor([&] { return grab(whole) != shut; }, 5000);
+        }), "the island's chord never opened it");
+        X11Tools::settled([&] { return grab(whole); });
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+1")});
-        QTest::qWait(700);
-        const QImage hint = grab(band);
+        // The hint is the page at rest, so that only the answer can change it.
+        const QImage hint = X11Tools::settled([&] { return grab(band); });
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
                  QStringLiteral("Bitte Aufgabe Milch kaufen hinzu")});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
@@ -142,9 +148,7 @@ private Q_SLOTS:
         QCOMPARE(tasks().at(0).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("Milch kaufen"));
         // The answer streams in after the tool ran: the card grows by its lines.
         QTRY_VERIFY_WITH_TIMEOUT(grab(band) != hint && lightPixels(grab(band)) > closed, patience);
-        QTest::qWait(800);
-        const QRect whole(m_screen.center().x() - 300, m_screen.top(), 600, 360);
-        keep(grab(whole), "card_answer.png");
+        keep(X11Tools::settled([&] { return grab(whole); }), "card_answer.png");
     }
 
     void timerQuestionStartsTheTimer()
@@ -159,7 +163,8 @@ private Q_SLOTS:
                  QStringLiteral("Starte einen Timer von 3 Minuten")});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_VERIFY_WITH_TIMEOUT(grab(band) != before, patience);
-        QTest::qWait(800);
+        // Escape once the answer has come to rest on the card.
+        X11Tools::settled([&] { return grab(band); });
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QVERIFY2(X11Tools::waitFor([this] { return closedWidth() > 0 && closedWidth() < 480; }, patience),
                  qPrintable(QStringLiteral("still %1 px wide").arg(closedWidth())));

@@ -1,5 +1,6 @@
 #include "features/assistant/service/openai_model.h"
 #include "support/local_http_server.h"
+#include "support/patience.h"
 
 #include "fixture.h"
 
@@ -212,7 +213,14 @@ private Q_SLOTS:
         QTRY_COMPARE(server.received.size(), 1);
         session->cancel();
         QVERIFY(!session->responding());
-        QTest::qWait(50);
+        // A question after it, answered in full: the cancelled one's end
+        // would have come by then.
+        server.set(QStringLiteral("/v1/chat/completions"), stream(fixture("ollama_answer.sse"), 5));
+        auto later = model.makeSession(QStringLiteral("Anweisung"), {});
+        Outcome next;
+        ask(*later, QStringLiteral("Noch eine Frage"), next);
+        QTRY_VERIFY_WITH_TIMEOUT(next.ended, patience);
+        QVERIFY(!next.error);
         QVERIFY(!out.ended);
     }
 };

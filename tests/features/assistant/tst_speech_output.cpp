@@ -162,8 +162,11 @@ private Q_SLOTS:
         QVERIFY(speech.speaking());
         speech.stop();
         QVERIFY(!speech.speaking());
-        QTest::qWait(300);
-        QCOMPARE(finished.count(), 0);
+        // A short sentence after it: the stopped one's end comes first, and
+        // only the new one's is reported.
+        speech.speak(QStringLiteral("Ja?"));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, patience);
+        QVERIFY(!speech.speaking());
         QCOMPARE(failed.count(), 0);
     }
 

@@ -210,8 +210,7 @@ private Q_SLOTS:
         QCOMPARE(tasks().at(0).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("Milch kaufen"));
         // The spoken question and its answer show in the card.
         QVERIFY(X11Tools::waitFor([&] { return grab() != before; }));
-        QTest::qWait(800);
-        keep(grab(), "card_spoken_answer.png");
+        keep(X11Tools::settled([this] { return grab(); }), "card_spoken_answer.png");
     }
 
     // A take of the voice controller's Ctrl+Shift shows on the card as the

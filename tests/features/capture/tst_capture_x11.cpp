@@ -218,20 +218,20 @@ private Q_SLOTS:
         over.setGeometry(400, 500, 300, 250);
         over.show();
         QVERIFY(QTest::qWaitForWindowExposed(&over, patience));
-        QTRY_VERIFY_WITH_TIMEOUT(near(grab(QRect(450, 550, 1, 1)).pixelColor(0, 0), kYellow), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(near(grab(QRect(450, 550, 1, 1)).pixelColor(0, 0), kYellow), patience);
         // The area capture before has ended: no window is kept off screen.
         QVERIFY(!x11Redirected(quint32(covered.winId())));
 
         QProcess action;
         action.setProcessEnvironment(m_app.processEnvironment());
         action.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--action"), QStringLiteral("captureWindow")});
-        QVERIFY(action.waitForFinished(10000));
+        QVERIFY(action.waitForFinished(patience));
         QCOMPARE(action.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                                   QStringLiteral("--name"), QStringLiteral("^Quellix Bildschirmfoto$")})
                                       .trimmed()
                                       .isEmpty(),
-                                 5000);
+                                 patience);
         // While the user chooses, every window's own pixels are kept.
         QVERIFY(x11Redirected(quint32(covered.winId())));
         pointTo(200, 400);
@@ -239,7 +239,7 @@ private Q_SLOTS:
         clickAt(QPoint(210, 410));
 
         QStringList now;
-        QTRY_VERIFY_WITH_TIMEOUT((now = shots(saveFolder())).size() == before.size() + 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((now = shots(saveFolder())).size() == before.size() + 1, patience);
         QString path;
         for (const QString& name : now) {
             if (!before.contains(name))

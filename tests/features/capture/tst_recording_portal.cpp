@@ -11,6 +11,8 @@
 #include "core/defaults.h"
 #include "movie_probe.h"
 #include "recording_drive.h"
+#include "support/accessibility_bus.h"
+#include "support/atspi_tree.h"
 #include "x11_tools.h"
 
 #pragma GCC diagnostic push
@@ -235,7 +237,8 @@ private:
 };
 
 /// The desktop portal's ScreenCast as a desktop offers it, answering at
-/// once; `refuse` makes the user say no to the share.
+/// once; `refuse` makes the user say no to the share, `holdStart` keeps
+/// Start's answer back (a dialog still open) until answerStart().
 class StandInPortal final : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.ScreenCast")
@@ -249,6 +252,8 @@ public:
 
     quint32 node = 0;
     bool refuse = false;
+    bool holdStart = false;
+    QString heldStart;
     int sessions = 0;
     QList<QVariantMap> selected;
     QStringList closed;
@@ -279,6 +284,10 @@ public Q_SLOTS:
     }
     QDBusObjectPath Start(const QDBusObjectPath&, const QString&, const QVariantMap& options, const QDBusMessage& message)
     {
+        if (holdStart) {
+            heldStart = requestPath(message, options);
+            return QDBusObjectPath(heldStart);
+        }
         CastStreamEntry stream;
         stream.node = node;
         stream.properties.insert(QStringLiteral("position"), QVariant::fromValue(IntPair{0, 0}));
@@ -300,15 +309,29 @@ public Q_SLOTS:
         return handed;
     }
 
+    /// The held Start answered, as the portal's backend answers it.
+    void answerStart(uint response)
+    {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(heldStart, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+        signal << response << QVariantMap();
+        QDBusConnection::sessionBus().send(signal);
+        heldStart.clear();
+    }
+
 private:
     static QString sender(const QDBusMessage& message)
     {
         return message.service().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
     }
+    static QString requestPath(const QDBusMessage& message, const QVariantMap& options)
+    {
+        return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+            .arg(sender(message), options.value(QStringLiteral("handle_token")).toString());
+    }
     QDBusObjectPath answer(const QDBusMessage& message, const QVariantMap& options, uint response, const QVariantMap& results)
     {
-        const QString request = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
-                                    .arg(sender(message), options.value(QStringLiteral("handle_token")).toString());
+        const QString request = requestPath(message, options);
         // The answer comes after the call has returned, as from a dialog.
         QTimer::singleShot(10, this, [request, response, results] {
             QDBusMessage signal =
@@ -342,10 +365,29 @@ class TstRecordingPortal final : public QObject {
     /// only to a linked consumer), at most 20 s.
     bool waitForPictures(int before)
     {
-        return X11Tools::waitFor([&] { return m_source->sent() > before + 1; }, 20000);
+        return X11Tools::waitFor([&] { return m_source->sent() > before + 1; }, patience);
+    }
+    /// Returns once the stream has carried so many more pictures (four come
+    /// a second), however slowly a loaded machine takes them.
+    bool recordPictures(int count)
+    {
+        const int from = m_source->sent();
+        return X11Tools::waitFor([&] { return m_source->sent() >= from + count; }, patience);
     }
 
     void toggle() { QVERIFY(toggleRecording(m_app.processEnvironment())); }
+
+    /// The island's texts that are `text` (all of them for an empty one),
+    /// as the accessibility bus has them.
+    static QStringList said(const QString& text)
+    {
+        QStringList out;
+        for (const AtSpi::Node& n : AtSpi::showingIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"))) {
+            if (!n.name.isEmpty() && (text.isEmpty() || n.name == text))
+                out << n.name;
+        }
+        return out;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -391,6 +433,9 @@ private Q_SLOTS:
             suite.set(QStringLiteral("capture.zoomCursor"), false);
             suite.sync();
         }
+        // The desktop's accessibility on: what the island says is read as a
+        // screen reader reads it.
+        QVERIFY2(AccessibilityBus::switchOn(), "needs at-spi2-core (scripts/install-deps.sh)");
         // What a Wayland login hands every program; the island runs on the
         // X server as on XWayland.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -422,9 +467,9 @@ private Q_SLOTS:
         const int before = m_source->sent();
         toggle();
         QVERIFY2(waitForPictures(before), m_appLog.constData());
-        QTest::qWait(1000);
+        QVERIFY2(recordPictures(4), "the stream stopped while red");
         m_colour = qRgb(20, 190, 40);
-        QTest::qWait(1200);
+        QVERIFY2(recordPictures(5), "the stream stopped while green");
         toggle();
         const int pictures = m_source->sent() - before;
         QVERIFY2(X11Tools::waitFor([this] { return movies().size() == 1; }, patience), m_appLog.constData());
@@ -471,7 +516,7 @@ private Q_SLOTS:
         const int before = m_source->sent();
         toggle();
         QVERIFY2(waitForPictures(before), m_appLog.constData());
-        QTest::qWait(500);
+        QVERIFY(recordPictures(2));
         toggle();
         QVERIFY(X11Tools::waitFor([this] { return movies().size() == 2 && hidden().isEmpty(); }, patience));
         QCOMPARE(m_portal.selected.size(), 2);
@@ -484,7 +529,7 @@ private Q_SLOTS:
         const qsizetype kept = movies().size();
         toggle();
         QVERIFY2(waitForPictures(before), m_appLog.constData());
-        QTest::qWait(600);
+        QVERIFY(recordPictures(2));
         m_portal.closeSession();
         // What was recorded is still saved, and the program says why it stopped.
         QVERIFY2(X11Tools::waitFor([&] { return movies().size() == kept + 1 && hidden().isEmpty(); }, patience),
@@ -510,6 +555,28 @@ private Q_SLOTS:
         QVERIFY(X11Tools::waitFor([this] { return hidden().isEmpty(); }, patience));
         QCOMPARE(movies(), kept);
         m_portal.refuse = false;
+    }
+
+    void untilThePortalSharesTheRecordingIsOnlyPrepared()
+    {
+        // The desktop's dialog is still open: the island says the recording
+        // is being prepared, never that it runs. The portal then finds no
+        // format it can hand out: the user reads that, in German.
+        const QString preparing = QStringLiteral("Aufnahme wird vorbereitet: Der Desktop muss den Bildschirm erst freigeben.");
+        const QString failed = QStringLiteral("Die Bildschirmfreigabe ist nicht verfügbar: Das Desktop-Portal fand keinen "
+                                              "Bildschirm oder kein Bildformat, das es liefern kann.");
+        const QStringList kept = movies();
+        m_portal.holdStart = true;
+        toggle();
+        QVERIFY(X11Tools::waitFor([this] { return !m_portal.heldStart.isEmpty(); }, patience));
+        QVERIFY2(X11Tools::waitFor([&] { return !said(preparing).isEmpty(); }, patience), qPrintable(said({}).join(u'|')));
+        QVERIFY2(said(QStringLiteral("Aufnahme läuft")).isEmpty(), qPrintable(said({}).join(u'|')));
+        m_portal.answerStart(2);
+        QVERIFY2(X11Tools::waitFor([&] { return !said(failed).isEmpty(); }, patience), qPrintable(said({}).join(u'|')));
+        QVERIFY2(said(QStringLiteral("Aufnahme läuft")).isEmpty(), qPrintable(said({}).join(u'|')));
+        QVERIFY(X11Tools::waitFor([this] { return hidden().isEmpty(); }, patience));
+        QCOMPARE(movies(), kept);
+        m_portal.holdStart = false;
     }
 };
 

@@ -8,6 +8,8 @@
 #include "core/defaults.h"
 #include "movie_probe.h"
 #include "recording_drive.h"
+#include "support/accessibility_bus.h"
+#include "support/atspi_tree.h"
 #include "x11_tools.h"
 
 #include <QDBusConnection>
@@ -167,6 +169,8 @@ private Q_SLOTS:
         m_session.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
         m_session.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
         m_session.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ch.tarnwick.quellix.recording.source=true"));
+        // What the island says is read as a screen reader reads it.
+        QVERIFY2(AccessibilityBus::switchOn(), "needs at-spi2-core (scripts/install-deps.sh)");
         m_app.setProcessEnvironment(m_session);
         m_app.setProcessChannelMode(QProcess::MergedChannels);
         connect(&m_app, &QProcess::readyRead, this, [this] { m_appLog += m_app.readAll(); });
@@ -191,6 +195,13 @@ private Q_SLOTS:
             // with the desktop's answer and leaves no file behind.
             QVERIFY2(X11Tools::waitFor([this] { return m_appLog.contains("Die Bildschirmfreigabe ist nicht verfügbar"); }, patience),
                      m_appLog.constData());
+            // The user reads it in the island, in words: the portal found
+            // nothing it could hand out.
+            const QString told = QStringLiteral("Die Bildschirmfreigabe ist nicht verfügbar: Das Desktop-Portal fand keinen "
+                                                "Bildschirm oder kein Bildformat, das es liefern kann.");
+            QVERIFY2(X11Tools::waitFor([&] {
+                return !AtSpi::findIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"), told).extents.isEmpty();
+            }, patience), m_appLog.constData());
             QVERIFY(X11Tools::waitFor([this] { return recordingTemporaries(saveFolder()).isEmpty(); }, patience));
             QCOMPARE(recordedMovies(saveFolder()), QStringList());
             QSKIP("xdg-desktop-portal-wlr 0.7 offers no stream on a compositor without a GPU (pixman renderer: no DMA-BUF "

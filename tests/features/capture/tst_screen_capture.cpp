@@ -1,6 +1,7 @@
 #include "features/capture/screen_capture.h"
 #include "platform/fake/screenshot_tool_fake.h"
 #include "platform/fake/window_system_fake.h"
+#include "queued_before.h"
 
 #include <QApplication>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 #include <QTimeZone>
 
@@ -91,8 +93,16 @@ std::optional<Outcome> run(ScreenCapture& capture, CaptureMode mode, const std::
     capture.capture(mode, [&got](Outcome o) { got = o; });
     if (meanwhile)
         meanwhile();
-    [[maybe_unused]] const bool ended = QTest::qWaitFor([&got] { return got.has_value(); }, 5000);
+    [[maybe_unused]] const bool ended = QTest::qWaitFor([&got] { return got.has_value(); }, patience);
     return got;
+}
+
+/// Returns once every save begun so far has ended and told the capture:
+/// a late answer that was wrongly taken would have been shelved by then.
+bool savesEnded()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    return queuedBeforeRan();
 }
 
 } // namespace
@@ -246,7 +256,7 @@ private Q_SLOTS:
         QCOMPARE(run(waiting, CaptureMode::window)->result, Result::failed);
         QCOMPARE(late.aborted, 1);
         late.pending(CapturePlan::Choice{QRect(0, 0, 10, 10), 0}); // a late answer is dropped
-        QTest::qWait(50);
+        QVERIFY(savesEnded());
         QVERIFY(late.shelved.isEmpty());
     }
 
@@ -273,7 +283,7 @@ private Q_SLOTS:
         // No answer within the limit fails; the late one changes nothing.
         QCOMPARE(run(capture, CaptureMode::screen)->result, Result::failed);
         std::exchange(w.screen.waiting, {})(Answer{Answer::Status::taken, {w.screen.picture, w.screen.picture.rect()}, false});
-        QTest::qWait(50);
+        QVERIFY(savesEnded());
         QCOMPARE(w.shelved.size(), 1);
         QVERIFY(!capture.running());
     }

@@ -2,6 +2,7 @@
 // what the user is told, and which late reports still count.
 
 #include "features/capture/screen_recorder.h"
+#include "queued_before.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -11,11 +12,16 @@
 namespace {
 
 struct FakeStream final : ScreenRecorder::Stream {
-    explicit FakeStream(int* stops, QString reason = {}) : m_stops(stops), m_reason(std::move(reason)) {}
+    explicit FakeStream(int* stops, QString reason = {}, bool asks = false)
+        : m_stops(stops), m_reason(std::move(reason)), m_asks(asks)
+    {
+    }
     void stop() override { ++*m_stops; }
     QString endReason() const override { return m_reason; }
+    bool waitsForDesktop() const override { return m_asks; }
     int* m_stops;
     QString m_reason;
+    bool m_asks;
 };
 
 struct Opening {
@@ -143,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(m_toasts.size(), 2);
         // A second report of the same output changes nothing.
         m_openings.first().events.finished(broken());
-        QTest::qWait(20);
+        QVERIFY(queuedBeforeRan());
         QCOMPARE(m_toasts.size(), 2);
     }
 
@@ -204,7 +210,7 @@ private Q_SLOTS:
         r.start();
         r.start();
         r.toggle(); // decided later: still starting, so it neither stops nor restarts
-        QTest::qWait(20);
+        QVERIFY(queuedBeforeRan());
         QCOMPARE(m_openings.size(), 1);
         QVERIFY(r.isStarting());
         m_openings.first().ready(std::make_unique<FakeStream>(&m_stops));
@@ -225,7 +231,7 @@ private Q_SLOTS:
         QCOMPARE(texts(), QStringList{QStringLiteral("Aufnahme liess sich nicht starten")});
         // The failed start's writer reports its end: nothing is left of the attempt.
         m_openings.first().events.finished(broken());
-        QTest::qWait(20);
+        QVERIFY(queuedBeforeRan());
         QCOMPARE(m_toasts.size(), 1);
 
         m_displays.clear();
@@ -297,6 +303,67 @@ private Q_SLOTS:
         m_openings.first().events.finished({false, {}, QStringLiteral("Keine vollständigen Videobilder empfangen."), 0, 0});
         QTRY_COMPARE(m_toasts.last().text, QStringLiteral("Die Bildschirmfreigabe wurde abgelehnt."));
         QVERIFY(r.lastURL().isEmpty());
+    }
+
+    void aSharedScreenIsWaitedFor_data()
+    {
+        QTest::addColumn<QString>("end"); // how the wait ends
+        QTest::addColumn<QString>("told"); // the last notice
+        QTest::addColumn<bool>("records");
+        QTest::newRow("shared") << QStringLiteral("picture") << QStringLiteral("Aufnahme läuft") << true;
+        // The portal's own failure (no source, no format it can hand out).
+        const QString none = QStringLiteral("Die Bildschirmfreigabe ist nicht verfügbar: Das Desktop-Portal fand keinen "
+                                            "Bildschirm oder kein Bildformat, das es liefern kann.");
+        QTest::newRow("no format") << QStringLiteral("portal") << none << false;
+        QTest::newRow("given up") << QStringLiteral("toggle") << QStringLiteral("Aufnahme abgebrochen") << false;
+    }
+
+    void aSharedScreenIsWaitedFor()
+    {
+        // A desktop that asks first (the portal's screen cast): until the
+        // first picture the recording is only prepared, never said to run.
+        QFETCH(QString, end);
+        QFETCH(QString, told);
+        QFETCH(bool, records);
+        const QString none = QStringLiteral("Die Bildschirmfreigabe ist nicht verfügbar: Das Desktop-Portal fand keinen "
+                                            "Bildschirm oder kein Bildformat, das es liefern kann.");
+        ScreenRecorder r(environment());
+        QSignalSpy recording(&r, &ScreenRecorder::isRecordingChanged);
+        r.start();
+        QTRY_COMPARE(m_openings.size(), 1);
+        m_openings.first().ready(std::make_unique<FakeStream>(&m_stops, end == u"portal" ? none : QString(), true));
+        QVERIFY(!r.isRecording());
+        QVERIFY(r.isStarting());
+        QVERIFY(r.isWaitingForDesktop());
+        QVERIFY(recording.isEmpty());
+        QVERIFY(!r.started().isValid());
+        QCOMPARE(texts(), QStringList{QStringLiteral("Aufnahme wird vorbereitet: Der Desktop muss den Bildschirm erst freigeben.")});
+        QVERIFY(!m_toasts.last().warm);
+        if (end == u"picture") {
+            m_openings.first().events.began();
+        } else if (end == u"portal") {
+            m_openings.first().events.stopped();
+        } else {
+            r.toggle();
+        }
+        if (!records) {
+            QTRY_COMPARE(m_stops, 1);
+            m_openings.first().events.finished({false, {}, QStringLiteral("Keine vollständigen Videobilder empfangen."), 0, 0});
+        }
+        QTRY_COMPARE(m_toasts.last().text, told);
+        QCOMPARE(r.isRecording(), records);
+        QCOMPARE(r.started().isValid(), records);
+        QVERIFY(!r.isStarting());
+        QVERIFY(!r.isWaitingForDesktop());
+        QCOMPARE(recording.size(), records ? 1 : 0);
+        // A picture arriving late changes nothing once the start was given up.
+        m_openings.first().events.began();
+        QTest::qWait(20);
+        QCOMPARE(r.isRecording(), records);
+        if (records) {
+            r.toggle();
+            QTRY_VERIFY(!r.isRecording());
+        }
     }
 
     void gifOfTheLastRecording()

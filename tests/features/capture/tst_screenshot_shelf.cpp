@@ -1,11 +1,15 @@
 #include "core/shown_path.h"
 #include "features/capture/screenshot_shelf.h"
+#include "platform/folder_watch.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 namespace {
@@ -61,6 +65,25 @@ struct World final : ScreenshotShelf::Environment {
     int hideMilliseconds() const override { return 60; }
 };
 
+/// What the shelf's own watch reported, seen after the shelf has judged it
+/// (the shelf hears the watch first).
+struct Reports {
+    explicit Reports(const ScreenshotShelf& shelf) : spy(shelf.findChild<FolderWatch*>(), &FolderWatch::filesClosed) {}
+    /// Waits until the watch has reported the file; false when it never did.
+    bool cameFor(const QString& path)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                for (const QList<QVariant>& batch : std::as_const(spy))
+                    if (batch.first().toStringList().contains(path))
+                        return true;
+                return false;
+            },
+            patience);
+    }
+    QSignalSpy spy;
+};
+
 QString writeImage(const QString& path, const QColor& colour = Qt::red)
 {
     QImage image(32, 20, QImage::Format_RGB32);
@@ -89,11 +112,12 @@ private Q_SLOTS:
         w.clock = QDateTime::currentDateTimeUtc().addMSecs(startedAfterFileMs);
         ScreenshotShelf shelf(w.environment());
         shelf.start();
+        Reports reports(shelf);
         const QString path = writeImage(QDir(w.shots()).filePath(QStringLiteral("any name.png")));
         if (shown) {
             QTRY_COMPARE(shelf.latest(), path);
         } else {
-            QTest::qWait(150);
+            QVERIFY2(reports.cameFor(path), "the watch never reported the file");
             QCOMPARE(shelf.latest(), QString());
         }
         QCOMPARE(w.opened, shown ? 1 : 0);
@@ -111,8 +135,9 @@ private Q_SLOTS:
         QVERIFY(!shelf.copied());
         QCOMPARE(shelf.thumbnail().pixelColor(0, 0), QColor(Qt::blue));
         shelf.dismiss();
+        Reports reports(shelf);
         writeImage(older); // closed again: already judged
-        QTest::qWait(150);
+        QVERIFY2(reports.cameFor(older), "the watch never reported the file");
         QCOMPARE(shelf.latest(), QString());
     }
 
@@ -127,7 +152,14 @@ private Q_SLOTS:
         image.fill(Qt::green);
         QVERIFY(image.save(&file, "PNG"));
         file.flush();
-        QTest::qWait(150);
+        // A file closed after it is reported later than anything the
+        // written bytes could have set off.
+        Reports reports(shelf);
+        const QString other = QDir(w.home()).filePath(QStringLiteral("notiz.txt"));
+        QFile later(other);
+        QVERIFY(later.open(QIODevice::WriteOnly) && later.write("x") == 1);
+        later.close();
+        QVERIFY2(reports.cameFor(other), "the watch never reported the other file");
         QCOMPARE(shelf.latest(), QString());
         file.close();
         QTRY_COMPARE(shelf.latest(), file.fileName());
@@ -139,9 +171,10 @@ private Q_SLOTS:
         ScreenshotShelf shelf(w.environment());
         shelf.start();
         const QString path = QDir(w.home()).filePath(QStringLiteral("Bildschirmfoto 2025-03-07 um 14.05.09.png"));
+        Reports reports(shelf);
         shelf.show(writeImage(path), true);
         QVERIFY(shelf.copied());
-        QTest::qWait(150);
+        QVERIFY2(reports.cameFor(path), "the watch never reported the file");
         QVERIFY(shelf.copied());
         QCOMPARE(w.opened, 1);
     }
@@ -198,7 +231,15 @@ private Q_SLOTS:
         World w;
         ScreenshotShelf shelf(w.environment());
         shelf.show(writeImage(w.dir.filePath(QStringLiteral("a.png"))), true);
-        QTest::qWait(200);
+        // A timer started now, three hide intervals long, fires after the
+        // card's own look has come round more than once.
+        {
+            QTimer later;
+            later.setSingleShot(true);
+            QSignalSpy fired(&later, &QTimer::timeout);
+            later.start(3 * w.hideMilliseconds());
+            QVERIFY(fired.wait(patience));
+        }
         QVERIFY(!shelf.latest().isEmpty());
         w.pointerRests = false;
         QTRY_COMPARE(shelf.latest(), QString());
@@ -223,7 +264,10 @@ private Q_SLOTS:
         writeImage(QDir(w.shots()).filePath(QStringLiteral("between.png")));
         w.clock = QDateTime::currentDateTimeUtc().addSecs(5);
         shelf.start();
-        QTest::qWait(150);
+        // A file after the restart is reported; the one between was not.
+        Reports reports(shelf);
+        const QString after = writeImage(QDir(w.shots()).filePath(QStringLiteral("after.png")));
+        QVERIFY2(reports.cameFor(after), "the watch never reported the file");
         QCOMPARE(shelf.latest(), QString());
     }
 };

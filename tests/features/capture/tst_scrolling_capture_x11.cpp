@@ -174,8 +174,23 @@ class TstScrollingCaptureX11 final : public QObject {
         if (!settings.isEmpty() || !m_session.pick(2))
             return settings;
         waitFor([&] { return !(settings = windowsNamed(QStringLiteral("Bildschirmfotos")).value(0)).isEmpty(); });
-        QTest::qWait(300);
+        // Its button is clicked where its layout puts it once the window has
+        // come to rest.
+        if (!settings.isEmpty()) {
+            const QRect frame = screenRect(settings);
+            X11Tools::settled([&frame] { return X11Tools::grabScreen(frame); });
+        }
         return settings;
+    }
+
+    /// Clicks the scrolling capture's button; true once the window shows
+    /// that the capture runs (it waits for the window to capture).
+    static bool startCapture(const QString& settings)
+    {
+        const QRect frame = screenRect(settings);
+        const QImage before = X11Tools::settled([&frame] { return X11Tools::grabScreen(frame); });
+        clickAt(frame.topLeft() + buttonSpot());
+        return waitFor([&] { return X11Tools::grabScreen(frame) != before; });
     }
 
 private Q_SLOTS:
@@ -222,11 +237,10 @@ private Q_SLOTS:
         window.setGeometry(screen.right() - 420, 60, 360, 588);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, patience));
-        clickAt(frame.topLeft() + spot);
         // The program waits for the window to be captured to come forward,
         // as the user brings it (over the settings window), the keyboard
         // focus in its page.
-        QTest::qWait(300);
+        QVERIFY2(startCapture(settings), "the settings window does not show the capture running");
         X11Tools::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window.winId())});
         clickAt(window.geometry().center());
         QTRY_VERIFY_WITH_TIMEOUT(window.area->hasFocus(), patience);
@@ -325,8 +339,7 @@ private Q_SLOTS:
         const QString settings = settingsWindow();
         QVERIFY(!settings.isEmpty());
         X11Tools::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), settings});
-        clickAt(screenRect(settings).topLeft() + buttonSpot());
-        QTest::qWait(300);
+        QVERIFY2(startCapture(settings), "the settings window does not show the capture running");
         X11Tools::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), xterm});
 
         QStringList made;

@@ -6,6 +6,7 @@
 #include "core/sound_gate.h"
 #include "features/capture/track_recorder.h"
 #include "features/capture/track_recorder_settings.h"
+#include "queued_before.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -256,7 +257,7 @@ private Q_SLOTS:
         record(r);
         old.interrupted(QStringLiteral("spät"));
         old.audioLost(TrackRecordingSink::Input::microphone, QStringLiteral("spät"));
-        QTest::qWait(10);
+        QVERIFY(queuedBeforeRan());
         QVERIFY(r.isRecording());
         QCOMPARE(m_stops.size(), 1);
         // A sound source of this one stopping keeps the recording, and says so.

@@ -40,6 +40,19 @@ using X11Tools::windowsNamed;
 
 double number(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toString().toDouble(); }
 
+/// Clicks there and returns once the window's picture has changed and come
+/// to rest (a spinner stops only when the program is done); false when the
+/// picture did not change.
+bool clickAndSettle(const QRect& frame, const QPoint& at)
+{
+    const QImage before = X11Tools::grabScreen(frame);
+    clickAt(at);
+    if (!waitFor([&] { return X11Tools::grabScreen(frame) != before; }))
+        return false;
+    X11Tools::settled([&frame] { return X11Tools::grabScreen(frame); });
+    return true;
+}
+
 } // namespace
 
 class TstTrackRecordingX11 final : public QObject {
@@ -73,14 +86,17 @@ class TstTrackRecordingX11 final : public QObject {
         if (!m_session.start(env) || !m_session.pick(2))
             return false;
         QString settings;
-        if (!waitFor([&] { return !(settings = windowsNamed(QStringLiteral("Bildschirmfotos")).value(0)).isEmpty(); }, 10'000))
+        if (!waitFor([&] { return !(settings = windowsNamed(QStringLiteral("Bildschirmfotos")).value(0)).isEmpty(); }))
             return false;
         X11Tools::xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), settings, QString::number(m_window.width()),
                            QString::number(m_window.height())});
         X11Tools::xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), settings, QStringLiteral("0"), QStringLiteral("0")});
-        QTest::qWait(500);
+        // Clicks land where the layout at that size puts the controls once
+        // the window has the size and its picture is at rest.
+        const bool sized = waitFor([&] { return screenRect(settings).size() == m_window; });
         *frame = screenRect(settings);
-        return frame->size() == m_window;
+        X11Tools::settled([frame] { return X11Tools::grabScreen(*frame); });
+        return sized;
     }
 
 private Q_SLOTS:
@@ -207,15 +223,14 @@ private Q_SLOTS:
         const QStringList earlier = movies();
         const qsizetype before = earlier.size();
 
-        // With the microphone on, the start is refused: nothing is made.
-        clickAt(frame.topLeft() + m_start);
-        QTest::qWait(4000);
+        // With the microphone on, the start is refused: nothing is made. The
+        // refusal is over once the block shows why and has come to rest.
+        QVERIFY2(clickAndSettle(frame, frame.topLeft() + m_start), "the start button showed no answer");
         QCOMPARE(growing(), QStringList());
         QCOMPARE(movies().size(), before);
 
         // With it off, the computer's track is still there, silent.
-        clickAt(frame.topLeft() + m_microphone);
-        QTest::qWait(300);
+        QVERIFY2(clickAndSettle(frame, frame.topLeft() + m_microphone), "the microphone switch did not turn off");
         clickAt(frame.topLeft() + m_start);
         // The movie's file is made first; the grab follows once the sound
         // flows (at most two seconds).

@@ -118,7 +118,7 @@ class TstClipboardRoad final : public QObject {
         p->start(QStringLiteral(QUELLIX_BIN_DIR "/app_window"), {instance, title});
         apps << p;
         QString id;
-        if (!QTest::qWaitFor([&] { return !(id = windowOf(instance)).isEmpty(); }, 10000))
+        if (!QTest::qWaitFor([&] { return !(id = windowOf(instance)).isEmpty(); }, patience))
             qWarning("no window of %s", qPrintable(instance));
         return id;
     }
@@ -129,15 +129,17 @@ class TstClipboardRoad final : public QObject {
         // The tiles live on the "Computer" page, next to home; the island
         // opens on the page it showed last.
         pointTo(screen.center().x(), 60);
-        QTest::qWait(300);
+        // Each key once the page before it has come to rest; the link is
+        // found where the page stands still.
+        X11Tools::settled([this] { return grab(); });
         for (const char* key : {"Left", "Left", "Right"}) {
             if (!allLink().isEmpty())
                 break;
             xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
-            QTest::qWait(400);
+            X11Tools::settled([this] { return grab(); });
         }
         QTRY_VERIFY_WITH_TIMEOUT(!allLink().isEmpty(), patience);
-        QTest::qWait(300);
+        X11Tools::settled([this] { return grab(); });
     }
     void closeIsland()
     {
@@ -287,11 +289,15 @@ private Q_SLOTS:
                                                      .trimmed())
                                       .isEmpty(),
                                  patience);
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), clipboardWindow.section(QLatin1Char('\n'), 0, 0), patience);
-        QTest::qWait(300);
+        const QString palette = clipboardWindow.section(QLatin1Char('\n'), 0, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), palette, patience);
+        // The search once the window is drawn, Return once the list shows
+        // what it found (the first row before the search is another text).
+        const QRect area = X11Tools::screenRect(palette);
+        const QImage opened = X11Tools::settled([&area] { return X11Tools::grabScreen(area); });
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Erster")});
-
-        QTest::qWait(200);
+        QVERIFY2(X11Tools::waitFor([&] { return X11Tools::grabScreen(area) != opened; }), "the palette did not show the search");
+        X11Tools::settled([&area] { return X11Tools::grabScreen(area); });
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_COMPARE_WITH_TIMEOUT(editor.text(), QStringLiteral("Erster Text"), patience);
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), QString::number(editor.winId()), patience);

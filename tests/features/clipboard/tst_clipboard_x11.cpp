@@ -7,6 +7,7 @@
 #include "clipboard_fixture.h"
 
 #include "core/json_file.h"
+#include "core/toasts.h"
 #include "kit/clipboard_formats.h"
 #include "platform/freedesktop/logind_sleep_watch.h"
 #include "support/patience.h"
@@ -20,7 +21,9 @@
 #include <QDBusArgument>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QEventLoop>
@@ -50,7 +53,7 @@ std::optional<QByteArray> xclipRead(const QString& target = QStringLiteral("UTF8
     p.start(xclip(), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"), target});
     QEventLoop loop;
     QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(patience, &loop, &QEventLoop::quit);
     if (p.state() != QProcess::NotRunning)
         loop.exec();
     if (p.state() != QProcess::NotRunning || p.exitCode() != 0)
@@ -180,9 +183,36 @@ private Q_SLOTS:
         std::unique_ptr<QSignalSpy> spy(changes());
         QCOMPARE(f->history->copy(item), ClipboardHistory::CopyResult::copied);
         QCOMPARE(xclipRead(), std::optional<QByteArray>(QByteArray("Grüsse aus dem Terminal")));
-        QTest::qWait(300);
-        QVERIFY(spy->isEmpty());
-        QCOMPARE(f->history->list().items.first().text, QStringLiteral("etwas anderes"));
+        // The server reports the history's own write before the next copy;
+        // once that copy is in, the write would have been seen by then.
+        xclipCopy("zuletzt");
+        QTRY_COMPARE_WITH_TIMEOUT(firstText(), QStringLiteral("zuletzt"), patience);
+        QCOMPARE(spy->size(), 1);
+        QCOMPARE(f->history->list().items.at(1).text, QStringLiteral("etwas anderes"));
+    }
+
+    void aCopyRightAfterAnotherProgramsTakes()
+    {
+        // Another program copies, and before this program has handled that
+        // change of owner it puts an entry back: its claim bears an older
+        // time and is refused, and is made again once the change is seen.
+        auto watch = ClipboardWatch::create();
+        QVERIFY(watch->available());
+        QList<Toast> toasts;
+        Toasts::setPresenter([&toasts](const Toast& t, double) { toasts << t; });
+        const auto noPresenter = qScopeGuard([] { Toasts::setPresenter({}); });
+        xclipCopy("fremd");
+        // Read without this program's event loop: xclip owns the clipboard,
+        // and this program has not handled that yet.
+        QProcess read;
+        read.start(xclip(), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+        QVERIFY(read.waitForFinished(patience));
+        QCOMPARE(read.readAllStandardOutput(), QByteArray("fremd"));
+        auto* data = new QMimeData;
+        data->setText(QStringLiteral("zurück"));
+        watch->write(data);
+        QTRY_COMPARE_WITH_TIMEOUT(xclipRead(), std::optional<QByteArray>(QByteArray("zurück")), patience);
+        QVERIFY(toasts.isEmpty());
     }
 
     void filesGoBackForFileManagers()

@@ -283,6 +283,7 @@ private:
         void watch(QObject*, std::function<void()>) override {}
         void capture(const QString& mode) override { w.count(QStringLiteral("capture:") + mode); }
         bool recording() const override { return w.flag("recording"); }
+        bool waitingForDesktop() const override { return w.flag("waitingForDesktop"); }
         void toggleRecording() override { w.count(QStringLiteral("toggleRecording")); }
         std::optional<QString> shortcut(const QString& action) const override
         {

@@ -108,6 +108,7 @@ private Q_SLOTS:
     void tileArranging();
     void mascotSlots();
     void bandAndNotices();
+    void toastsWaitForTheWindow();
     void screenshots_data();
     void screenshots();
 
@@ -659,6 +660,29 @@ void TestIslandContent::bandAndNotices()
     // The measured size reaches the model on the next turn of the loop.
     QTRY_COMPARE(m_model->openWidth(), 648.0);
     QTRY_COMPARE(m_model->openHeight(), double(root.body()->height()));
+}
+
+void TestIslandContent::toastsWaitForTheWindow()
+{
+    // Asked for while the island's window is not on the screen yet, toasts
+    // wait with their time not begun; then they come in order, each for its
+    // time, a later one not replacing an earlier one nobody has read.
+    m_model->setOnScreen(false);
+    m_model->show(Toast("exclamationmark.triangle", "Anordnungen unlesbar", true), 0.05);
+    m_model->show(Toast("info.circle", "Kopiert"), 0.05);
+    m_model->show(Toast("info.circle", "Kopiert"), 0.05);
+    QVERIFY(!m_model->toast());
+    QCOMPARE(m_model->held().size(), 2);
+    m_model->setOnScreen(true);
+    QVERIFY(m_model->held().isEmpty());
+    QVERIFY(m_model->toast());
+    QCOMPARE(m_model->toast()->text, QString("Anordnungen unlesbar"));
+    QCOMPARE(m_model->waiting().size(), 1);
+    QTRY_VERIFY(m_model->toast() && m_model->toast()->text == QString("Kopiert"));
+    QTRY_VERIFY(!m_model->toast());
+    // On the screen, a toast shows at once.
+    m_model->show(Toast("info.circle", "Sofort"), 0.05);
+    QVERIFY(m_model->toast());
 }
 
 void TestIslandContent::screenshots_data()

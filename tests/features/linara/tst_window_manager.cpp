@@ -8,6 +8,7 @@
 #include "features/linara/window_manager.h"
 #include "platform/fake/desktop_entries_fake.h"
 #include "platform/fake/window_system_fake.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 class TstWindowManager final : public QObject {
     Q_OBJECT
@@ -44,7 +46,6 @@ class TstWindowManager final : public QObject {
         m_entries->add(QStringLiteral("Editor"), QStringLiteral("Editor"));
         m_entries->add(QStringLiteral("Files"), QStringLiteral("Files"));
         m_wm = std::make_unique<WindowManager>(*m_ws, *m_entries, *m_prefs, layoutsPath());
-        m_wm->placementDelayMs = 0;
         return *m_wm;
     }
     QRect frameOf(quint32 id) { return m_ws->find(id)->frame; }
@@ -195,6 +196,50 @@ private Q_SLOTS:
         QCOMPARE(wm.lastMessageText(), QStringLiteral("«Arbeit» wiederhergestellt"));
     }
 
+    void restorePlacesAWindowWhenItComes()
+    {
+        WindowManager& wm = fresh();
+        // One editor window is there and takes the first entry; the second
+        // is the window of the editor the restore starts.
+        const quint32 there = m_ws->add(QStringLiteral("Editor"), QStringLiteral("A"), QRect(0, 0, 100, 100));
+        const WindowLayout layout(
+            QStringLiteral("Zwei"),
+            {WindowLayout::Entry(QStringLiteral("editor.desktop"), {}, QStringLiteral("A"), QRectF(10, 10, 300, 300)),
+             WindowLayout::Entry(QStringLiteral("editor.desktop"), {}, QStringLiteral("B"), QRectF(400, 10, 300, 300))});
+        // A busy computer: the application shows its window three seconds
+        // after it was started, later than a fixed pause would wait.
+        quint32 late = 0;
+        m_entries->onLaunch = [this, &late](const QString&) {
+            QTimer::singleShot(3000, this, [this, &late] {
+                late = m_ws->add(QStringLiteral("Editor"), QStringLiteral("Ohne Titel"), QRect(0, 0, 50, 50));
+            });
+        };
+        wm.restore(layout);
+        QCOMPARE(m_entries->launched, QStringList{QStringLiteral("editor.desktop")});
+        QCOMPARE(frameOf(there), QRect(10, 10, 300, 300));
+        QTRY_VERIFY_WITH_TIMEOUT(late != 0 && frameOf(late) == QRect(400, 10, 300, 300), patience);
+        // The window that was there keeps its frame.
+        QCOMPARE(frameOf(there), QRect(10, 10, 300, 300));
+        QVERIFY(m_toasts.isEmpty());
+    }
+
+    void restoreSaysWhichWindowsNeverCame()
+    {
+        WindowManager& wm = fresh();
+        wm.placementLimitMs = 200;
+        wm.restore(WindowLayout(QStringLiteral("Arbeit"), {WindowLayout::Entry(QStringLiteral("editor.desktop"), {}, QStringLiteral("A"),
+                                                                                QRectF(10, 10, 300, 300))}));
+        QCOMPARE(m_entries->launched, QStringList{QStringLiteral("editor.desktop")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_toasts.size(), 1, patience);
+        QCOMPARE(m_toasts.first().text, WindowManager::missingWindowsText(QStringLiteral("Arbeit"), {QStringLiteral("Editor")}, 1));
+        QVERIFY(m_toasts.first().warm);
+        QCOMPARE(wm.lastMessageText(), m_toasts.first().text);
+        // A window that comes after the limit stays where it opened.
+        const quint32 late = m_ws->add(QStringLiteral("Editor"), QStringLiteral("A"), QRect(0, 0, 50, 50));
+        QCoreApplication::processEvents();
+        QCOMPARE(frameOf(late), QRect(0, 0, 50, 50));
+    }
+
     void restoreLaunchesMissingAppsOnceAndPlacesEachWindow()
     {
         WindowManager& wm = fresh();
@@ -232,8 +277,11 @@ private Q_SLOTS:
         const QStringList aside = QDir(m_dir.path()).entryList({QStringLiteral("layouts.json.unreadable-*")});
         QCOMPARE(aside.size(), 1);
         QVERIFY(!QFile::exists(layoutsPath()));
-        QTRY_VERIFY(!m_toasts.isEmpty());
+        // Handed to the island at once; the island keeps it until its window
+        // is on the screen.
+        QCOMPARE(m_toasts.size(), 1);
         QVERIFY(m_toasts.last().warm);
+        QCOMPARE(m_toasts.last().text, wm.lastMessageText());
         // The next save writes the good layout, and the damaged copy stays.
         m_ws->add(QStringLiteral("Editor"), QStringLiteral("a"), QRect(0, 0, 100, 100));
         wm.saveLayout(QStringLiteral("Neu"));

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,6 +44,18 @@ using X11Tools::xdotool;
 QString clipboard()
 {
     return X11Tools::run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+}
+
+/// The window with the window manager's frame around it; the window alone
+/// while the window manager has not told its frame.
+QRect framedRect(const QString& id)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
+                                          .match(X11Tools::run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")}));
+    const QRect inner = screenRect(id);
+    if (!m.hasMatch())
+        return inner;
+    return inner.adjusted(-m.captured(1).toInt(), -m.captured(3).toInt(), m.captured(2).toInt(), m.captured(4).toInt());
 }
 
 void type(const QString& text)
@@ -193,6 +206,32 @@ private Q_SLOTS:
         QVERIFY2(toast.extents.top() < 10 && toast.extents.contains(QPoint(screen.center().x(), toast.extents.center().y())),
                  qPrintable(QStringLiteral("%1,%2 %3x%4").arg(toast.extents.x()).arg(toast.extents.y()).arg(toast.extents.width()).arg(toast.extents.height())));
         QVERIFY(windowNamed(QStringLiteral("Apps und Fenster")).isEmpty());
+    }
+
+    void paletteInTheCornerStaysWhollyOnTheScreen()
+    {
+        // Opened at the pointer in the screen's lower right corner, the
+        // palette keeps its title bar and border on the screen too: they are
+        // known once the window manager has framed it, and it moves then.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        X11Tools::pointTo(screen.right() - 3, screen.bottom() - 3);
+        QVERIFY(action(QStringLiteral("toolPalette")));
+        QString palette;
+        QVERIFY(waitFor([&] { return !(palette = windowNamed(QStringLiteral("Schnellpalette"))).isEmpty(); }, patience));
+        QRect outer;
+        const bool inside = waitFor(
+            [&] {
+                outer = framedRect(palette);
+                return outer != screenRect(palette) && screen.contains(outer);
+            },
+            patience / 3);
+        keepShot(screen, "palette-in-the-corner.png");
+        QVERIFY2(inside, qPrintable(QStringLiteral("framed %1,%2 %3x%4").arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height())));
+        // At the corner, not pushed anywhere else.
+        QVERIFY2(outer.right() >= screen.right() - 40 && outer.bottom() >= screen.bottom() - 40,
+                 qPrintable(QStringLiteral("framed %1,%2 %3x%4").arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height())));
+        key(QStringLiteral("Escape"));
+        QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Schnellpalette")).isEmpty(); }, patience));
     }
 
     void conversionComesFirstAndReturnCopiesIt()

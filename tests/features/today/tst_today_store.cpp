@@ -11,6 +11,7 @@
 #include "features/today/quick_timer.h"
 #include "features/today/shelf.h"
 #include "features/today/today_store.h"
+#include "support/patience.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +21,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -49,6 +53,28 @@ void script(const QString& folder, const QString& name, const QByteArray& body)
     const QString path = folder + QLatin1Char('/') + name;
     write(path, "#!/bin/sh\n" + body);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+/// Returns once a timer started now with the interval has fired: every
+/// timer that fell due before it has had its turn by then, as Qt fires
+/// timers in the order they fall due; false when it never fired.
+bool timersDueWithin(int milliseconds)
+{
+    QTimer later;
+    later.setSingleShot(true);
+    later.setTimerType(Qt::PreciseTimer);
+    QSignalSpy fired(&later, &QTimer::timeout);
+    later.start(milliseconds);
+    return fired.wait(patience);
+}
+
+/// Returns once what was posted before it (a zero timer, a queued call)
+/// has run.
+bool postedBeforeRan()
+{
+    const auto ran = std::make_shared<bool>(false);
+    QTimer::singleShot(0, QCoreApplication::instance(), [ran] { *ran = true; });
+    return QTest::qWaitFor([&ran] { return *ran; }, patience);
 }
 
 } // namespace
@@ -159,8 +185,10 @@ private Q_SLOTS:
             QCOMPARE(due.size(), 1);
             // Nothing lies ahead: the store does not wake the program.
             QVERIFY(s->ticking() && !s->timerRunning());
-            // Nothing fires a second time.
-            QTest::qWait(1200);
+            // Nothing fires a second time: stopped and started again, it
+            // ticks at once, with the due list it kept.
+            s->stop();
+            s->start();
             QCOMPARE(fired.size(), 2);
             // Snoozed: out of the due list, and due again 10 minutes on.
             m_heard.reminder = [&fired](const TaskItem& t) { fired << t.title; };
@@ -191,10 +219,13 @@ private Q_SLOTS:
             QTest::qWait(30);
         }
         clock.start();
-        QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, patience);
         QVERIFY2(clock.elapsed() >= TodayStore::saveDelayMs - 35, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(onDisk().value(QStringLiteral("note")).toString(), QStringLiteral("Notiz 9"));
-        QTest::qWait(500);
+        // The write is the only one: no other is pending, and a timer as
+        // long as the delay started now finds none after it.
+        QVERIFY(!s->savePending());
+        QVERIFY(timersDueWithin(TodayStore::saveDelayMs));
         QCOMPARE(saved.size(), 1);
 
         // saveNow writes at once and leaves nothing pending.
@@ -202,7 +233,8 @@ private Q_SLOTS:
         s->saveNow();
         QCOMPARE(saved.size(), 2);
         QCOMPARE(onDisk().value(QStringLiteral("note")).toString(), QStringLiteral("sofort"));
-        QTest::qWait(500);
+        QVERIFY(!s->savePending());
+        QVERIFY(timersDueWithin(TodayStore::saveDelayMs));
         QCOMPARE(saved.size(), 2);
     }
 
@@ -231,7 +263,8 @@ private Q_SLOTS:
             QCOMPARE(s->data().tasks.size(), 2);
             QCOMPARE(s->data().focusMinutes, 30);
             QVERIFY(!s->setAsideAs());
-            QTest::qWait(10);
+            // A notice is posted from the load; what is posted after it runs later.
+            QVERIFY(postedBeforeRan());
             QVERIFY(m_toasts.isEmpty());
             return;
         }
@@ -317,7 +350,8 @@ private Q_SLOTS:
         s->setNote(QStringLiteral("nach dem Import"));
         Backup::markRestoreCompleted();
         s->saveNow();
-        QTest::qWait(500);
+        QVERIFY(!s->savePending());
+        QVERIFY(timersDueWithin(TodayStore::saveDelayMs));
         QCOMPARE(read(m_path), QByteArray("restored"));
     }
 
@@ -424,10 +458,11 @@ private Q_SLOTS:
         QVERIFY(timer->running());
         // Restarted: only the new countdown counts.
         timer->start(0);
-        QTRY_COMPARE_WITH_TIMEOUT(done, 1, 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(done, 1, patience);
         QVERIFY(!timer->running());
         QCOMPARE(timer->length(), 0.0);
-        QTest::qWait(700);
+        // Rung once: two of its checks' intervals later, it has not again.
+        QVERIFY(timersDueWithin(2 * QuickTimer::checkMs));
         QCOMPARE(done, 1);
 
         timer->start(0.5);
@@ -439,7 +474,7 @@ private Q_SLOTS:
         // An end set from outside shows as running but never rings.
         timer->setEnd(m_now.addSecs(-5));
         QVERIFY(timer->running());
-        QTest::qWait(700);
+        QVERIFY(timersDueWithin(2 * QuickTimer::checkMs));
         QCOMPARE(done, 1);
     }
 

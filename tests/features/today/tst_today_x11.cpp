@@ -6,6 +6,7 @@
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
+#include "features/island/rules/island_geometry.h"
 #include "x11_tools.h"
 
 #include <QColor>
@@ -82,12 +83,7 @@ class TstTodayX11 final : public QObject {
         m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
         if (!m_app.waitForStarted())
             return false;
-        for (int i = 0; i < 100; ++i) {
-            if (!window(QStringLiteral("^Quellix Insel$")).isEmpty())
-                return true;
-            QTest::qWait(100);
-        }
-        return false;
+        return X11Tools::waitFor([] { return !window(QStringLiteral("^Quellix Insel$")).isEmpty(); });
     }
     void stop()
     {
@@ -126,6 +122,16 @@ class TstTodayX11 final : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(QColor(grab(probe).pixel(4, 4)).lightness() > 200, patience);
         keys(path);
     }
+    /// Waits until the window has the keyboard and its picture is at rest:
+    /// clicks and keys then reach the controls where its layout puts them.
+    static bool ready(const QString& id)
+    {
+        if (!X11Tools::waitFor([&id] { return X11Tools::activeWindow() == id; }))
+            return false;
+        const QRect frame = X11Tools::screenRect(id);
+        X11Tools::settled([&frame] { return X11Tools::grabScreen(frame); });
+        return true;
+    }
     QImage grab(const QRect& r) const
     {
         return X11Tools::grabScreen(r);
@@ -157,12 +163,12 @@ private Q_SLOTS:
         menu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
         QString id;
         QTRY_VERIFY_WITH_TIMEOUT(!(id = window(QStringLiteral("^Heute$"))).isEmpty(), patience);
-        QTest::qWait(400);
+        QVERIFY2(ready(id), "the Today window never took the keyboard");
         const QPoint o = origin(id);
 
-        // The add field of the tasks card.
+        // The add field of the tasks card; the keys follow the click in the
+        // program's queue.
         clickAt(o + QPoint(95, 143));
-        QTest::qWait(150);
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Zahnarzt   anrufen")});
         keys({QStringLiteral("Return")});
         QTRY_COMPARE_WITH_TIMEOUT(tasks().size(), 1, patience);
@@ -170,9 +176,14 @@ private Q_SLOTS:
         QCOMPARE(task.value(QStringLiteral("title")).toString(), QStringLiteral("Zahnarzt anrufen"));
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F-]{36}$")).match(task.value(QStringLiteral("id")).toString()).hasMatch());
 
-        // The bell's first preset: the bell below the done button.
+        // The bell's first preset: the bell below the done button. Its menu
+        // hears the keys once it has shown and come to rest.
+        const QStringList before = X11Tools::programWindows();
         clickAt(o + QPoint(41, 75));
-        QTest::qWait(500);
+        const QString presets = X11Tools::newProgramWindow(before);
+        QVERIFY2(!presets.isEmpty(), "the bell opened no menu");
+        const QRect presetsArea = X11Tools::screenRect(presets);
+        X11Tools::settled([&presetsArea] { return X11Tools::grabScreen(presetsArea); });
         keys({QStringLiteral("Down"), QStringLiteral("Return")});
         QTRY_VERIFY_WITH_TIMEOUT(tasks().at(0).toObject().contains(QStringLiteral("remindAt")), patience);
         const QDateTime remindAt = QDateTime::fromString(tasks().at(0).toObject().value(QStringLiteral("remindAt")).toString(), Qt::ISODate);
@@ -188,11 +199,10 @@ private Q_SLOTS:
 
         // A note typed and the program quit at once: the note is in the file.
         clickAt(o + QPoint(415, 101));
-        QTest::qWait(150);
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("Notiz bleibt")});
         menu({QStringLiteral("Up"), QStringLiteral("Return")});
         // It may have ended while the keys were being sent.
-        QVERIFY(m_app.state() == QProcess::NotRunning || m_app.waitForFinished(5000));
+        QVERIFY(m_app.state() == QProcess::NotRunning || m_app.waitForFinished(patience));
         QCOMPARE(today().value(QStringLiteral("note")).toString(), QStringLiteral("Notiz bleibt"));
         QCOMPARE(tasks().size(), 1);
     }
@@ -221,11 +231,15 @@ private Q_SLOTS:
         // Nobody points at it: the island opens by itself, dark over the backdrop.
         const QRect middle(m_screen.center().x() - 372, 0, 744, 260);
         QTRY_VERIFY_WITH_TIMEOUT(QColor(grab(middle).pixel(372, 80)).lightness() < 100, patience);
-        QTest::qWait(400);
-        keep(grab(middle), "island_reminder.png");
-        // It stays: sticky while the reminder is due.
-        QTest::qWait(1500);
-        QVERIFY(QColor(grab(middle).pixel(372, 80)).lightness() < 100);
+        keep(X11Tools::settled([&] { return grab(middle); }), "island_reminder.png");
+        // It stays: sticky while the reminder is due. The pointer passes over
+        // it and leaves, which closes an island that is not sticky once its
+        // close grace is over; the check follows five graces later (no event
+        // of the program tells that the grace was spent).
+        pointTo(QPoint(m_screen.center().x(), 80));
+        pointTo(QPoint(m_screen.center().x(), 800));
+        QTest::qWait(5 * NotchGeometry::closeGraceMilliseconds);
+        QVERIFY2(QColor(grab(middle).pixel(372, 80)).lightness() < 100, "the island closed although a reminder was due");
     }
 
     void endingRightAfterTypingKeepsTheNote()
@@ -235,13 +249,12 @@ private Q_SLOTS:
         menu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
         QString id;
         QTRY_VERIFY_WITH_TIMEOUT(!(id = window(QStringLiteral("^Heute$"))).isEmpty(), patience);
-        QTest::qWait(400);
+        QVERIFY2(ready(id), "the Today window never took the keyboard");
         clickAt(origin(id) + QPoint(415, 101));
-        QTest::qWait(150);
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")});
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral(" und mehr")});
         m_app.terminate();
-        QVERIFY(m_app.waitForFinished(5000));
+        QVERIFY(m_app.waitForFinished(patience));
         QCOMPARE(today().value(QStringLiteral("note")).toString(), QStringLiteral("Notiz bleibt und mehr"));
     }
 };

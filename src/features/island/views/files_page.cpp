@@ -83,8 +83,11 @@ void CaptureStrip::refresh()
         m_modes.at(i)->setToolTip(IslandContent::captureHelp(QString::fromUtf8(m.title), shortcut));
     }
     const bool recording = m_capture.recording();
-    m_record->setTitle(recording ? QStringLiteral("Aufnahme beenden") : QStringLiteral("Aufnehmen"));
-    m_record->setKind(recording ? IslandPillButton::Kind::warm : IslandPillButton::Kind::secondary);
+    const bool waiting = !recording && m_capture.waitingForDesktop();
+    m_record->setTitle(recording ? QStringLiteral("Aufnahme beenden")
+                       : waiting ? QStringLiteral("Wird vorbereitet – abbrechen")
+                                 : QStringLiteral("Aufnehmen"));
+    m_record->setKind(recording || waiting ? IslandPillButton::Kind::warm : IslandPillButton::Kind::secondary);
 }
 
 IslandPillButton* CaptureStrip::button(const QString& title) const

@@ -113,6 +113,7 @@ ControlsTile::ControlsTile(SystemControls& controls, ScreenRecorder* recorder, Q
     if (m_recorder) {
         ScreenRecorder* r = m_recorder;
         connect(r, &ScreenRecorder::isRecordingChanged, this, &ControlsTile::refresh);
+        connect(r, &ScreenRecorder::startingChanged, this, &ControlsTile::refresh);
         add(QStringLiteral("record.circle"), QStringLiteral("Aufnahme"), QStringLiteral("Bildschirm aufnehmen"), always,
             [r] { return r->isRecording(); }, [this, r] {
                 r->toggle();
@@ -173,8 +174,9 @@ void ControlsTile::refresh()
         e.button->setOn(e.on());
     if (m_recorder) {
         if (ControlButton* record = control(QStringLiteral("Aufnahme")))
-            record->setFull(m_recorder->isRecording() ? QStringLiteral("Bildschirmaufnahme beenden")
-                                                      : QStringLiteral("Bildschirm aufnehmen"));
+            record->setFull(m_recorder->isRecording()            ? QStringLiteral("Bildschirmaufnahme beenden")
+                            : m_recorder->isWaitingForDesktop() ? QStringLiteral("Bildschirmaufnahme wird vorbereitet – abbrechen")
+                                                                : QStringLiteral("Bildschirm aufnehmen"));
     }
     const auto message = m_controls.message();
     ContentStyle::setElidedText(m_message, message.value_or(QString()));
