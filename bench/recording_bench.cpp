@@ -21,13 +21,21 @@
 // measured before the rounds. Left out: the
 // picture's own process (for neither side), and for the multi-track run the
 // sound server that feeds it (ffmpeg records no sound). CPU is compared per kept frame, so a
-// recorder cannot look cheap by dropping frames. The goal: under 1 % missing
-// (or no more than ffmpeg beside it) at no more CPU per kept frame.
+// recorder cannot look cheap by dropping frames. The goal, in every case: no
+// more missing than ffmpeg with `-fps_mode passthrough` beside it, and under
+// 1 % on idle cores and with one job per core, at no more CPU per kept
+// frame. The program's own log line (its count of the slots it got no
+// frame for) is printed under its figures.
 //
 // Everything runs on the first `cores` cores this process may use (pin the
-// X server alike, and load them with other work for the busy case):
+// X server alike):
 //   taskset -c 0,1 Xvfb :7 -screen 0 1920x1080x24 &   (or -displayfd; the server is found by its socket)
-//   DISPLAY=:7 taskset -c 0,1 scripts/with-pulse.sh build/bench/bin/recording_bench [seconds] [cores] [rounds]
+//   DISPLAY=:7 taskset -c 0,1 scripts/with-pulse.sh build/bench/bin/recording_bench [seconds] [cores] [rounds] [loads]
+// `loads` lists the crowded cases, in CPU-bound jobs per core beside the
+// recorders (default 0,1,2): each is a busy loop (a process of this bench
+// that only counts), started `jobs × cores` times on the same cores, as a
+// build with that many jobs per core would crowd them. Every case runs its
+// own rounds of every side with the load running throughout.
 
 #include "core/defaults.h"
 #include "features/capture/service/movie_writer.h"
@@ -281,10 +289,11 @@ bool waitUntil(const std::function<bool()>& condition, int ms)
 }
 
 /// The real program, started afresh, recording through its action.
-Run program(const QString& folder, qint64 server, int seconds, int round)
+Run program(const QString& folder, qint64 server, int seconds, int round, QString* logged)
 {
     Run r;
     const QString data = folder + QStringLiteral("/program-%1").arg(round);
+    QDir(data).removeRecursively();
     const QString saved = data + QStringLiteral("/Ablage");
     QDir().mkpath(saved);
     {
@@ -297,7 +306,10 @@ Run program(const QString& folder, qint64 server, int seconds, int round)
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("APP_DATA"), data);
+    // Its own count of the frames it did not get, from its log.
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ch.tarnwick.quellix.capture.recorder.info=true"));
     QProcess app;
+    app.setProcessChannelMode(QProcess::SeparateChannels);
     app.setProcessEnvironment(env);
     app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
     if (!app.waitForStarted())
@@ -339,6 +351,10 @@ Run program(const QString& folder, qint64 server, int seconds, int round)
     if (!app.waitForFinished(10000)) {
         app.kill();
         app.waitForFinished();
+    }
+    for (const QByteArray& line : app.readAllStandardError().split('\n')) {
+        if (const qsizetype at = line.indexOf("movie ended:"); at >= 0 && logged)
+            *logged = QString::fromUtf8(line.mid(at));
     }
     if (!done)
         return r;
@@ -389,7 +405,7 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-void print(const char* name, int round, const Run& r, int seconds)
+void print(const char* name, int round, const Run& r, int seconds, const QString& logged = {})
 {
     if (!r.ok) {
         std::printf("round %d  %-26s failed\n", round, name);
@@ -401,6 +417,8 @@ void print(const char* name, int round, const Run& r, int seconds)
         if (r.skipped)
             std::printf(", %llu skipped by the writer", static_cast<unsigned long long>(r.skipped));
         std::printf("\n");
+        if (!logged.isEmpty())
+            std::printf("         its log: %s\n", qPrintable(logged));
     }
     std::fflush(stdout);
 }
@@ -438,9 +456,18 @@ int main(int argc, char** argv)
         ExposedOnce said(picture.windowHandle());
         return app.exec();
     }
+    if (argc > 1 && qstrcmp(argv[1], "--burn") == 0) {
+        // One CPU-bound job: counts until it is ended.
+        volatile unsigned long long n = 0;
+        for (;;)
+            n = n + 1;
+    }
     const int seconds = argc > 1 ? qMax(5, atoi(argv[1])) : 20;
     const int cores = argc > 2 ? qMax(1, atoi(argv[2])) : 2;
     const int rounds = argc > 3 ? qMax(1, atoi(argv[3])) : 3;
+    std::vector<int> loads;
+    for (const QByteArray& n : QByteArray(argc > 4 ? argv[4] : "0,1,2").split(','))
+        loads.push_back(qMax(0, n.toInt()));
     // Every thread, and every process started from here, on the first cores
     // this process may use (a `taskset` around the bench keeps its say).
     cpu_set_t allowed;
@@ -472,68 +499,98 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    if (server) {
-        const double before = processCpu(server);
-        spin(5000);
-        serverIdleRate = (processCpu(server) - before) / 5;
-        std::printf("the X server spends %.3f CPU s per s on the picture alone; that is taken off its share\n", serverIdleRate);
-    }
-
     QTemporaryDir dir;
     constexpr int sides = 5;
-    std::vector<double> missing[sides], perKept[sides];
     const char* names[sides] = {"ffmpeg x11grab x264", "ffmpeg x264 passthrough", "Quellix writer", "Quellix multi-track",
                                 "Quellix program"};
     std::printf("compared: each Quellix side against ffmpeg in both frame-rate modes, CPU per kept frame and frames missing;\n"
                 "the order of the sides turns each round\n");
-    for (int round = 1; round <= rounds; ++round) {
-        Run runs[sides];
-        for (int i = 0; i < sides; ++i) {
-            // The order turns each round, so that none always records first
-            // (on a cold cache) or right after the program's start.
-            const int side = (i + round - 1) % sides;
-            switch (side) {
-            case 0:
-                runs[0] = ffmpeg(dir.filePath(QStringLiteral("x264-%1.mov").arg(round)), server, seconds, false);
-                break;
-            case 1:
-                runs[1] = ffmpeg(dir.filePath(QStringLiteral("x264-passthrough-%1.mov").arg(round)), server, seconds, true);
-                break;
-            case 2:
-                runs[2] = simple(dir.path(), server, seconds);
-                break;
-            case 3:
-                runs[3] = tracks(dir.path(), server, seconds);
-                break;
-            default:
-                runs[4] = program(dir.path(), server, seconds, round);
-                break;
+    int programRuns = 0;
+    std::vector<QString> summary;
+    for (const int load : loads) {
+        // The crowd: busy loops on the same cores, running through every
+        // round of this case.
+        std::vector<std::unique_ptr<QProcess>> crowd;
+        for (int j = 0; j < load * cores; ++j) {
+            auto job = std::make_unique<QProcess>();
+            job->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--burn")});
+            job->waitForStarted();
+            crowd.push_back(std::move(job));
+        }
+        std::printf("\n== %d CPU-bound job(s) per core (%d busy loops) beside the recorders on the same %d cores\n", load,
+                    load * cores, cores);
+        if (server) {
+            const double before = processCpu(server);
+            spin(5000);
+            serverIdleRate = (processCpu(server) - before) / 5;
+            std::printf("the X server spends %.3f CPU s per s on the picture alone; that is taken off its share\n", serverIdleRate);
+        }
+        std::vector<double> missing[sides], perKept[sides], rate[sides];
+        for (int round = 1; round <= rounds; ++round) {
+            Run runs[sides];
+            for (int i = 0; i < sides; ++i) {
+                // The order turns each round, so that none always records
+                // first (on a cold cache) or right after the program's start.
+                const int side = (i + round - 1) % sides;
+                QString logged;
+                switch (side) {
+                case 0:
+                    runs[0] = ffmpeg(dir.filePath(QStringLiteral("x264-%1-%2.mov").arg(load).arg(round)), server, seconds, false);
+                    break;
+                case 1:
+                    runs[1] = ffmpeg(dir.filePath(QStringLiteral("x264-passthrough-%1-%2.mov").arg(load).arg(round)), server,
+                                     seconds, true);
+                    break;
+                case 2:
+                    runs[2] = simple(dir.path(), server, seconds);
+                    break;
+                case 3:
+                    runs[3] = tracks(dir.path(), server, seconds);
+                    break;
+                default:
+                    runs[4] = program(dir.path(), server, seconds, ++programRuns, &logged);
+                    break;
+                }
+                print(names[side], round, runs[side], seconds, logged);
             }
-            print(names[side], round, runs[side], seconds);
-        }
-        for (int i = 0; i < sides; ++i) {
-            if (runs[i].ok) {
-                missing[i].push_back(runs[i].counted.missing());
-                perKept[i].push_back(runs[i].perKept());
+            for (int i = 0; i < sides; ++i) {
+                if (runs[i].ok) {
+                    missing[i].push_back(runs[i].counted.missing());
+                    perKept[i].push_back(runs[i].perKept());
+                    rate[i].push_back(runs[i].total() / seconds);
+                }
             }
+            for (const char* movie : {"simple.mov", "tracks.mov"})
+                QFile::remove(dir.filePath(QString::fromLatin1(movie)));
+            for (const QString& movie : QDir(dir.path()).entryList({QStringLiteral("x264-*.mov")}, QDir::Files))
+                QFile::remove(dir.filePath(movie));
         }
-        for (const char* movie : {"simple.mov", "tracks.mov"})
-            QFile::remove(dir.filePath(QString::fromLatin1(movie)));
-    }
-    std::printf("medians over the rounds:\n");
-    for (int i = 0; i < sides; ++i)
-        std::printf("  %-26s %5.2f %% missing, %.2f CPU ms per kept frame\n", names[i], 100 * median(missing[i]),
-                    1000 * median(perKept[i]));
-    for (int mode = 0; mode < 2; ++mode) {
-        const double theirs = median(perKept[mode]);
-        if (theirs > 0) {
-            std::printf("ratio of CPU per kept frame, ours / %s (goal <= 1.0): writer %.2f, multi-track %.2f, program %.2f\n",
-                        names[mode], median(perKept[2]) / theirs, median(perKept[3]) / theirs, median(perKept[4]) / theirs);
+        for (auto& job : crowd) {
+            job->kill();
+            job->waitForFinished();
         }
-        std::printf("missing frames, ours less %s (goal <= 0 points): writer %+.2f, multi-track %+.2f, program %+.2f\n",
-                    names[mode], 100 * (median(missing[2]) - median(missing[mode])),
-                    100 * (median(missing[3]) - median(missing[mode])), 100 * (median(missing[4]) - median(missing[mode])));
+        std::printf("medians over the rounds with %d job(s) per core:\n", load);
+        for (int i = 0; i < sides; ++i) {
+            const QString line = QString::asprintf("  %-26s %5.2f %% missing, %.3f CPU s per recorded s, %.2f CPU ms per kept frame",
+                                                   names[i], 100 * median(missing[i]), median(rate[i]), 1000 * median(perKept[i]));
+            std::printf("%s\n", qPrintable(line));
+            summary.push_back(QStringLiteral("%1 job(s)/core ").arg(load) + line.trimmed());
+        }
+        for (int mode = 0; mode < 2; ++mode) {
+            const double theirs = median(perKept[mode]);
+            if (theirs > 0) {
+                std::printf("ratio of CPU per kept frame, ours / %s (goal <= 1.0): writer %.2f, multi-track %.2f, program %.2f\n",
+                            names[mode], median(perKept[2]) / theirs, median(perKept[3]) / theirs, median(perKept[4]) / theirs);
+            }
+            std::printf("missing frames, ours less %s (goal <= 0 points): writer %+.2f, multi-track %+.2f, program %+.2f\n",
+                        names[mode], 100 * (median(missing[2]) - median(missing[mode])),
+                        100 * (median(missing[3]) - median(missing[mode])), 100 * (median(missing[4]) - median(missing[mode])));
+        }
+        std::fflush(stdout);
     }
+    std::printf("\nall cases:\n");
+    for (const QString& line : summary)
+        std::printf("  %s\n", qPrintable(line));
     picture.kill();
     picture.waitForFinished();
     return 0;

@@ -335,20 +335,22 @@ inline void endAll(std::initializer_list<QProcess*> processes)
 #ifdef QUELLIX_BIN_DIR
 /// Starts the program in the environment and waits until its island
 /// shows; false when it does not (within the patience).
-inline bool startQuellix(QProcess& app, const QProcessEnvironment& env)
+/// Its log goes to the test's own, or into `logFile` when one is named.
+inline bool startQuellix(QProcess& app, const QProcessEnvironment& env, const QString& logFile = {})
 {
     app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.setProcessChannelMode(logFile.isEmpty() ? QProcess::ForwardedErrorChannel : QProcess::SeparateChannels);
+    app.setStandardErrorFile(logFile);
     app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
     return app.waitForStarted() && waitFor([] { return !windowsNamed(QStringLiteral("Quellix Insel")).isEmpty(); });
 }
 
 /// The same with its own data folder and nothing else changed.
-inline bool startQuellix(QProcess& app, const QString& appData)
+inline bool startQuellix(QProcess& app, const QString& appData, const QString& logFile = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("APP_DATA"), appData);
-    return startQuellix(app, env);
+    return startQuellix(app, env, logFile);
 }
 #endif
 

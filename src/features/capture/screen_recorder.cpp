@@ -299,8 +299,13 @@ void ScreenRecorder::outputEnded(quint64 output, const MovieWriter::Outcome& out
     MemoryReturn::jobEnded();
     if (!m_files.remove(output))
         return;
-    qCInfo(lcRecorder) << "movie ended:" << outcome.ok << outcome.frames << "frames," << outcome.skipped << "skipped"
-                       << outcome.error;
+    qCInfo(lcRecorder).noquote() << QStringLiteral("movie ended: %1, %2 frames, %3 missing (slots without a frame of their own), %4 grabs dropped %5")
+                                        .arg(outcome.ok ? QStringLiteral("saved") : QStringLiteral("failed"))
+                                        .arg(outcome.frames)
+                                        .arg(outcome.missed)
+                                        .arg(outcome.skipped)
+                                        .arg(outcome.error)
+                                        .trimmed();
     if (!outcome.ok && givenUp) {
         // The user gave the start up before the desktop shared the screen.
         m_env.toast(Toast(QStringLiteral("xmark.circle"), QStringLiteral("Aufnahme abgebrochen"), false), 4);

@@ -481,6 +481,9 @@ void TrackRecorder::endStream(const QString& interruption)
             return;
         self->m_hush.reset();
         if (result.summary) {
+            qCInfo(lcTracks).noquote() << QStringLiteral("movie ended: saved, %1 frames, %2 missing (slots without a frame of their own)")
+                                              .arg(result.summary->videoFrames)
+                                              .arg(result.summary->missedSlots);
             self->setLast(result.summary);
             self->setMessage(savedText(*result.summary));
         } else if (!interruption.isEmpty() && result.failure == QStringLiteral("Keine vollständigen Videobilder empfangen.")) {

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 Q_LOGGING_CATEGORY(lcScreenSource, "ch.tarnwick.quellix.recording.source")
@@ -148,14 +149,20 @@ private:
             if (m_stop)
                 break;
             const qint64 stamp = SteadyTicks::nowNs();
-            xcb_generic_error_t* e = nullptr;
-            auto* image = xcb_shm_get_image_reply(
-                m_c,
+            // The picture and the pointer asked for at once: one wait for the
+            // server, which on busy cores may take its turn late.
+            const xcb_shm_get_image_cookie_t asked =
                 xcb_shm_get_image(m_c, m_root, int16_t(m_region.x()), int16_t(m_region.y()), uint16_t(m_region.width()),
-                                  uint16_t(m_region.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_seg, 0),
-                &e);
+                                  uint16_t(m_region.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_seg, 0);
+            const std::optional<xcb_xfixes_get_cursor_image_cookie_t> pointerAsked =
+                m_pointer ? std::optional(xcb_xfixes_get_cursor_image(m_c)) : std::nullopt;
+            xcb_generic_error_t* e = nullptr;
+            auto* image = xcb_shm_get_image_reply(m_c, asked, &e);
             std::free(e);
+            xcb_xfixes_get_cursor_image_reply_t* cursor =
+                pointerAsked ? xcb_xfixes_get_cursor_image_reply(m_c, *pointerAsked, nullptr) : nullptr;
             if (!image) {
+                std::free(cursor);
                 if (xcb_connection_has_error(m_c)) {
                     if (!m_stop && onEnded)
                         onEnded();
@@ -163,11 +170,9 @@ private:
                 }
             } else {
                 std::free(image);
-                if (m_pointer) {
-                    if (auto* cursor = xcb_xfixes_get_cursor_image_reply(m_c, xcb_xfixes_get_cursor_image(m_c), nullptr)) {
-                        drawPointer(m_pixels, m_stride, m_region, cursor);
-                        std::free(cursor);
-                    }
+                if (cursor) {
+                    drawPointer(m_pixels, m_stride, m_region, cursor);
+                    std::free(cursor);
                 }
                 onFrame(Frame{m_pixels, m_stride, m_region.size(), stamp});
             }

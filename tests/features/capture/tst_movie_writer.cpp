@@ -115,6 +115,56 @@ private Q_SLOTS:
         QVERIFY2(seconds > 0.9 && seconds < 1.5, qPrintable(QString::number(seconds)));
     }
 
+    // Every slot of the recording's time without a frame of its own is
+    // counted, whatever kept the grab away; a second grab in a filled slot
+    // is dropped and counted apart.
+    void countsTheSlotsWithoutAFrame_data()
+    {
+        QTest::addColumn<QList<double>>("grabs"); // in frames from the first
+        QTest::addColumn<quint64>("frames");
+        QTest::addColumn<quint64>("missed");
+        QTest::addColumn<quint64>("dropped");
+        QList<double> steady;
+        for (int i = 0; i < 30; ++i)
+            steady << i;
+        QTest::newRow("steady") << steady << quint64(30) << quint64(0) << quint64(0);
+        QList<double> gap = steady.mid(0, 10) + steady.mid(15);
+        QTest::newRow("five slots without a grab") << gap << quint64(25) << quint64(5) << quint64(0);
+        QList<double> late = steady;
+        late[10] = 10.8;
+        QTest::newRow("a late grab takes its slot") << late << quint64(30) << quint64(0) << quint64(0);
+        QList<double> twice = steady.mid(0, 11) + QList<double>{10.2} + steady.mid(11);
+        QTest::newRow("two grabs in one slot") << twice << quint64(30) << quint64(0) << quint64(1);
+        QList<double> lateAndGap = steady.mid(0, 10) + QList<double>{12.6} + steady.mid(13);
+        QTest::newRow("a grab late by more than a slot") << lateAndGap << quint64(28) << quint64(2) << quint64(0);
+    }
+    void countsTheSlotsWithoutAFrame()
+    {
+        QFETCH(QList<double>, grabs);
+        QFETCH(quint64, frames);
+        QFETCH(quint64, missed);
+        QFETCH(quint64, dropped);
+        const QSize size(64, 48);
+        Report report;
+        QString error;
+        std::unique_ptr<MovieWriter> w = MovieWriter::open(
+            {m_dir.filePath(QStringLiteral("Lücken-%1.mov").arg(QTest::currentDataTag())), size, 30}, report.done(), &error);
+        QVERIFY2(w, qPrintable(error));
+        const qint64 start = 1000 * frameNs;
+        for (const double at : grabs) {
+            const QByteArray p = picture(size, int(at));
+            w->pushVideo(reinterpret_cast<const unsigned char*>(p.constData()), size.width() * 4, size,
+                         start + qint64(at * double(frameNs)));
+        }
+        w->finish();
+        QTRY_VERIFY_WITH_TIMEOUT(report.arrived(), 20000);
+        const MovieWriter::Outcome& o = *report.outcome;
+        QVERIFY2(o.ok, qPrintable(o.error));
+        QCOMPARE(o.frames, frames);
+        QCOMPARE(o.missed, missed);
+        QCOMPARE(o.skipped, dropped);
+    }
+
     void failuresLeaveNothing()
     {
         const QString folder = m_dir.filePath(QStringLiteral("leer"));

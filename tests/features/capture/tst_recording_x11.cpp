@@ -10,6 +10,8 @@
 #include "x11_tools.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -40,7 +42,7 @@ class TstRecordingX11 final : public QObject {
         return QDir(saveFolder()).entryList({QStringLiteral(".Bildschirmaufnahme*")}, QDir::Files | QDir::Hidden);
     }
 
-    void launch(bool zoom)
+    void launch(bool zoom, const QString& log = {})
     {
         {
             Defaults suite(programSuite());
@@ -49,7 +51,7 @@ class TstRecordingX11 final : public QObject {
             suite.set(QStringLiteral("capture.zoomCursor"), zoom);
             suite.sync();
         }
-        QVERIFY(X11Tools::startQuellix(m_app, m_data.filePath(QStringLiteral("appdata"))));
+        QVERIFY(X11Tools::startQuellix(m_app, m_data.filePath(QStringLiteral("appdata")), log));
     }
 
     /// `quellix --action toggleRecording`, as a desktop shortcut runs it.
@@ -148,7 +150,8 @@ private Q_SLOTS:
     // picture: each frame of the movie shows a clock reading of its own.
     void firstRecordingKeepsEveryFrame()
     {
-        launch(false);
+        const QString log = m_data.filePath(QStringLiteral("program.log"));
+        launch(false, log);
         FrameCounter counter;
         counter.setGeometry(m_screen);
         counter.show();
@@ -174,12 +177,29 @@ private Q_SLOTS:
                                     .arg(counted.frames);
         qInfo().noquote() << figures;
         QVERIFY2(counted.expected >= 9 * 30, qPrintable(figures));
-        // A recorder that throws frames away when its queue is full lost a
-        // quarter of them here; a busy test machine (the clock is drawn by
-        // this process, beside the program) costs a few in every recorder,
-        // ffmpeg's too, so the 1 % goal is the benchmark's, measured beside
-        // ffmpeg on the same cores.
-        QVERIFY2(counted.missing() <= 0.10, qPrintable(figures));
+        // The program's log counts what the movie lacks: the frames it wrote
+        // are the movie's (as its sample table holds them; ffmpeg's decoding
+        // above leaves out one now and then), and with the slots it says it
+        // missed they span the clock's readings (give or take the slot at
+        // either end).
+        QFile logFile(log);
+        QVERIFY(logFile.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(logFile.readAll());
+        static const QRegularExpression ended(QStringLiteral("movie ended: saved, (\\d+) frames, (\\d+) missing"));
+        const QRegularExpressionMatch m = ended.match(logged);
+        QVERIFY2(m.hasMatch(), qPrintable(logged.right(2000)));
+        const QString both = figures + QStringLiteral("; the program: ") + m.captured(0);
+        const int written = probe(movie).value(QStringLiteral("streams")).toArray().first().toObject().value(QStringLiteral("nb_frames")).toString().toInt();
+        QVERIFY2(m.captured(1).toInt() == written, qPrintable(both + QStringLiteral("; %1 in the file").arg(written)));
+        QVERIFY2(qAbs(counted.expected - written - m.captured(2).toInt()) <= 2, qPrintable(both));
+        // This bound differs from the benchmark's 1 % on purpose: here the
+        // program records beside other tests on a shared machine, with the
+        // clock drawn by this process on the same cores and no ffmpeg beside
+        // it to tell the machine's share from the program's. It catches a
+        // recorder that loses frames wholesale (one that threw frames away at
+        // a full queue lost a quarter here); whether the program keeps up as
+        // well as ffmpeg on crowded cores is the benchmark's to measure.
+        QVERIFY2(counted.missing() <= 0.10, qPrintable(both));
         X11Tools::endAll({&m_app});
     }
 };

@@ -38,6 +38,7 @@ MovieWriter* openWriter(const MovieWriter::Config& config, MovieWriter::Done don
             o.path = r.summary->url;
             o.frames = quint64(r.summary->videoFrames);
             o.skipped = quint64(r.summary->skippedBuffers);
+            o.missed = quint64(r.summary->missedSlots);
         } else {
             o.error = r.failure == noFrames ? r.failure : QStringLiteral("Die Aufnahme konnte nicht abgeschlossen werden: ") + r.failure;
         }

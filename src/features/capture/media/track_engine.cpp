@@ -77,9 +77,13 @@ QString reason(int av)
     return QString::fromLocal8Bit(text);
 }
 
+/// A piece of sound, or one frame of video already in the encoder's planes.
 struct Piece {
     QByteArray data;
     qint64 ns = 0;
+    /// A frame's picture; it belongs to whoever holds the piece and goes
+    /// back to State::spare.
+    AVFrame* picture = nullptr;
 };
 
 /// Writes every packet the encoder has ready; an error code or 0.
@@ -136,8 +140,9 @@ struct State {
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
     AVStream* videoStream = nullptr;
+    /// Used by the thread that hands in the frames: each is converted as it
+    /// comes, while the writer encodes the ones before it.
     SwsContext* scale = nullptr;
-    AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     // Only while the movie is encoded on the graphics card: the device, its
     // pool of surfaces and the surface each frame is uploaded to.
@@ -152,21 +157,32 @@ struct State {
     /// The writer took a frame from a full queue.
     std::condition_variable room;
     std::deque<Piece> videoQueue;
-    std::vector<QByteArray> spare;
+    /// Pictures ready for the next frames, made before the first one.
+    std::vector<AVFrame*> spare;
     std::optional<qint64> sessionStart;
+    /// The stamp of the latest grab handed in before the end, kept or not.
+    qint64 lastGrabNs = 0;
     bool finishing = false;
     bool broken = false;
     std::atomic<qint64> skipped{0};
     // The writer thread's.
     qint64 frames = 0;
     int64_t lastPts = -1;
+    /// The picture last given to the encoder.
+    AVFrame* shown = nullptr;
+    /// Slots passed over between frames, and after the last one.
+    qint64 missedSlots = 0;
 
     ~State()
     {
         system.reset();
         microphone.reset();
         av_packet_free(&packet);
-        av_frame_free(&frame);
+        for (Piece& p : videoQueue)
+            spare.push_back(p.picture);
+        spare.push_back(shown);
+        for (AVFrame*& f : spare)
+            av_frame_free(&f);
         av_frame_free(&surface);
         sws_freeContext(scale);
         avcodec_free_context(&video);
@@ -187,7 +203,9 @@ struct State {
 
 namespace {
 
-int writeVideo(State& s, const Piece& piece, qint64 start)
+/// Encodes the piece's picture in its slot; the picture written becomes the
+/// shown one, and the piece holds the one before it.
+int writeVideo(State& s, Piece& piece, qint64 start)
 {
     // The frame's slot on the movie's clock: the next free one when the grab
     // came less than a frame late for it (a late grab is followed by one on
@@ -204,19 +222,14 @@ int writeVideo(State& s, const Piece& piece, qint64 start)
     }
     if (exact >= double(next) + 1.0)
         pts = int64_t(std::floor(exact));
-    int r = av_frame_make_writable(s.frame);
-    if (r < 0)
-        return r;
-    const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(piece.data.constData())};
-    const int stride[1] = {s.config.size.width() * 4};
-    sws_scale(s.scale, src, stride, 0, s.config.size.height(), s.frame->data, s.frame->linesize);
-    s.frame->pts = pts;
-    AVFrame* sent = s.frame;
+    int r = 0;
+    piece.picture->pts = pts;
+    AVFrame* sent = piece.picture;
     if (s.hardwareFrames) {
         av_frame_unref(s.surface);
         r = av_hwframe_get_buffer(s.hardwareFrames, s.surface, 0);
         if (r >= 0)
-            r = av_hwframe_transfer_data(s.surface, s.frame, 0);
+            r = av_hwframe_transfer_data(s.surface, piece.picture, 0);
         if (r < 0)
             return r;
         s.surface->pts = pts;
@@ -225,7 +238,9 @@ int writeVideo(State& s, const Piece& piece, qint64 start)
     r = avcodec_send_frame(s.video, sent);
     if (r < 0)
         return r;
+    s.missedSlots += pts - next;
     s.lastPts = pts;
+    std::swap(s.shown, piece.picture);
     ++s.frames;
     return drain(s.format, s.video, s.videoStream, s.packet);
 }
@@ -326,7 +341,7 @@ int close(State& s)
     // the last few slots rather than once at the end.
     const int64_t lastSlot = soundEnd * s.config.fps / TrackRecordingSink::sampleRate;
     if (s.lastPts >= 0 && lastSlot > s.lastPts + 1) {
-        AVFrame* last = s.hardwareFrames ? s.surface : s.frame;
+        AVFrame* last = s.hardwareFrames ? s.surface : s.shown;
         for (int64_t slot = std::max(s.lastPts + 1, lastSlot - 3); slot <= lastSlot; ++slot) {
             last->pts = slot;
             int r = avcodec_send_frame(s.video, last);
@@ -415,6 +430,8 @@ void run(const std::shared_ptr<State>& state)
                 {
                     std::lock_guard lock(s.mutex);
                     s.broken = true;
+                    for (Piece& p : s.videoQueue)
+                        s.spare.push_back(p.picture);
                     s.videoQueue.clear();
                     s.room.notify_all();
                     for (Audio* a : {s.system.get(), s.microphone.get()})
@@ -425,15 +442,20 @@ void run(const std::shared_ptr<State>& state)
                     s.failed(failure);
             }
         }
-        if (!audio) {
+        if (!audio && piece.picture) {
             std::lock_guard lock(s.mutex);
-            s.spare.push_back(std::move(piece.data));
+            s.spare.push_back(piece.picture);
         }
     }
     bool started = false;
     {
         std::lock_guard lock(s.mutex);
         started = s.sessionStart.has_value() && s.frames > 0;
+        // Grabs dropped at the end leave the slots up to the last one empty.
+        if (started) {
+            const int64_t lastGrabSlot = std::llround(double(s.lastGrabNs - *s.sessionStart) / double(second / s.config.fps));
+            s.missedSlots += std::max<int64_t>(0, lastGrabSlot - s.lastPts);
+        }
     }
     if (failure.isEmpty() && !started)
         failure = QStringLiteral("Keine vollständigen Videobilder empfangen.");
@@ -450,6 +472,7 @@ void run(const std::shared_ptr<State>& state)
             summary.systemAudioBuffers = s.system ? s.system->buffers : 0;
             summary.microphoneBuffers = s.microphone ? s.microphone->buffers : 0;
             summary.skippedBuffers = s.skipped;
+            summary.missedSlots = s.missedSlots;
             result.summary = summary;
         } else {
             failure = QString::fromLocal8Bit(std::strerror(errno));
@@ -712,18 +735,28 @@ Handle open(const TrackRecordingSink::Config& config, TrackRecordingSink::Failed
     const AVPixelFormat planes = s->hardwareFrames ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
     s->scale = sws_getContext(size.width(), size.height(), AV_PIX_FMT_BGR0, size.width(), size.height(), planes,
                               SWS_POINT, nullptr, nullptr, nullptr);
-    s->frame = av_frame_alloc();
     s->packet = av_packet_alloc();
     if (s->hardwareFrames)
         s->surface = av_frame_alloc();
-    if (!s->scale || !s->frame || !s->packet || (s->hardwareFrames && !s->surface))
+    if (!s->scale || !s->packet || (s->hardwareFrames && !s->surface))
         return cleanUp(reason(AVERROR(ENOMEM)));
-    s->frame->format = planes;
-    s->frame->width = size.width();
-    s->frame->height = size.height();
-    r = av_frame_get_buffer(s->frame, 0);
-    if (r < 0)
-        return cleanUp(reason(r));
+    // Every picture the queue, the encoder's input and the conversion under
+    // way can hold, made and touched now: the first frames do not wait for
+    // memory to come in.
+    for (size_t i = 0; i < videoCapacity + 2; ++i) {
+        AVFrame* picture = av_frame_alloc();
+        if (!picture)
+            return cleanUp(reason(AVERROR(ENOMEM)));
+        s->spare.push_back(picture);
+        picture->format = planes;
+        picture->width = size.width();
+        picture->height = size.height();
+        r = av_frame_get_buffer(picture, 0);
+        if (r < 0)
+            return cleanUp(reason(r));
+        for (int plane = 0; plane < AV_NUM_DATA_POINTERS && picture->buf[plane]; ++plane)
+            std::memset(picture->buf[plane]->data, 0, picture->buf[plane]->size);
+    }
     {
         std::lock_guard lock(running().mutex);
         ++running().count;
@@ -746,7 +779,7 @@ void Handle::appendVideo(const unsigned char* pixels, int stride, QSize size, qi
         ++s.skipped;
         return;
     }
-    QByteArray buffer;
+    AVFrame* picture = nullptr;
     {
         std::unique_lock lock(s.mutex);
         const bool roomy = s.room.wait_for(lock, videoWait, [&] {
@@ -754,29 +787,34 @@ void Handle::appendVideo(const unsigned char* pixels, int stride, QSize size, qi
         });
         if (s.finishing || s.broken)
             return;
-        if (!roomy) {
+        s.lastGrabNs = std::max(s.lastGrabNs, monotonicNs);
+        if (!roomy || s.spare.empty()) {
             ++s.skipped;
             return;
         }
-        if (!s.spare.empty()) {
-            buffer = std::move(s.spare.back());
-            s.spare.pop_back();
-        }
+        picture = s.spare.back();
+        s.spare.pop_back();
     }
-    const int row = size.width() * 4;
-    buffer.resize(qsizetype(row) * size.height());
-    char* out = buffer.data();
-    for (int y = 0; y < size.height(); ++y)
-        std::memcpy(out + qsizetype(y) * row, pixels + qsizetype(y) * stride, size_t(row));
+    // Converted here, on the grab's thread, while the writer encodes the
+    // frames before it; the grab's pixels are read once.
+    const bool converted = av_frame_make_writable(picture) >= 0;
+    if (converted) {
+        const uint8_t* src[1] = {pixels};
+        const int strides[1] = {stride};
+        sws_scale(s.scale, src, strides, 0, size.height(), picture->data, picture->linesize);
+    }
     {
         std::lock_guard lock(s.mutex);
-        if (s.finishing || s.broken)
+        const bool late = s.finishing || s.broken || (s.sessionStart && monotonicNs < *s.sessionStart);
+        if (!converted || late) {
+            if (!converted)
+                ++s.skipped;
+            s.spare.push_back(picture);
             return;
+        }
         if (!s.sessionStart)
             s.sessionStart = monotonicNs;
-        else if (monotonicNs < *s.sessionStart)
-            return;
-        s.videoQueue.push_back(Piece{std::move(buffer), monotonicNs});
+        s.videoQueue.push_back(Piece{{}, monotonicNs, picture});
     }
     s.wake.notify_one();
 }

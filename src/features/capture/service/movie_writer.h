@@ -36,6 +36,9 @@ public:
         /// Frames dropped because the encoder stayed a full queue behind or
         /// their time had passed.
         quint64 skipped = 0;
+        /// Frame slots of the recording's time that hold no picture of their
+        /// own: no grab came for them, or its frame was dropped.
+        quint64 missed = 0;
     };
     /// Called once on the writer's thread.
     using Done = std::function<void(const Outcome&)>;
@@ -53,9 +56,10 @@ public:
     static bool libraryAvailable(QString* error = nullptr);
 
     virtual ~MovieWriter() = default;
-    /// Queues one 32-bit BGRX frame (copied) stamped on CLOCK_MONOTONIC. While
-    /// the encoder is a full queue behind it waits for it (up to a second;
-    /// then the frame is dropped and counted). Any thread.
+    /// Queues one 32-bit BGRX frame stamped on CLOCK_MONOTONIC, converted for
+    /// the encoder on the calling thread. While the encoder is a full queue
+    /// behind it waits for it (up to a second; then the frame is dropped and
+    /// counted). One thread at a time.
     virtual void pushVideo(const unsigned char* pixels, int stride, QSize size, qint64 monotonicNs) = 0;
     /// Ends the movie: the queued frames are written, then the trailer, then
     /// the rename. Returns at once; later calls do nothing. The object may
@@ -66,7 +70,7 @@ public:
 /// What the recording library hands the core library; the version must
 /// match.
 struct RecordingBackend {
-    static constexpr int version = 2;
+    static constexpr int version = 3;
     int abi = version;
     MovieWriter* (*open)(const MovieWriter::Config& config, MovieWriter::Done done, QString* error);
     bool (*waitForAll)(int milliseconds);

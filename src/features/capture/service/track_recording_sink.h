@@ -18,6 +18,11 @@ struct TrackRecordingSummary {
     qint64 systemAudioBuffers = 0;
     qint64 microphoneBuffers = 0;
     qint64 skippedBuffers = 0;
+    /// Frame slots between the first frame and the end that hold no picture
+    /// of their own: no grab came for them (the grab was held up, failed, or
+    /// its frame was dropped). The movie's frames plus these are the frames
+    /// it should hold.
+    qint64 missedSlots = 0;
 };
 
 /// Writes one QuickTime movie with an H.264 video track and up to two AAC
@@ -71,8 +76,10 @@ public:
     static std::unique_ptr<TrackRecordingSink> open(const Config& config, Failed failed, QString* error);
 
     virtual ~TrackRecordingSink() = default;
-    /// One 32-bit BGRX frame (copied). Any thread; while the encoder is a
-    /// full queue behind it waits for it, up to a second, then drops the frame.
+    /// One 32-bit BGRX frame, converted for the encoder on the calling thread
+    /// while the writer encodes the frames before it. One thread at a time;
+    /// while the encoder is a full queue behind it waits for it, up to a
+    /// second, then drops the frame.
     virtual void appendVideo(const unsigned char* pixels, int stride, QSize size, qint64 monotonicNs) = 0;
     /// Interleaved signed 16-bit sound at sampleRate with the channels of
     /// that input's track (copied); `monotonicNs` is when its first frame
