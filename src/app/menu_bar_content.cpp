@@ -90,7 +90,13 @@ QString MenuBarContent::agentLine(const AgentSummary& agent)
 
 void MenuBarContent::build(QMenu* menu)
 {
+    // clear() deletes the entries but not the submenus addMenu() made: they
+    // stay children of the menu. The menu is built anew on every opening,
+    // so the old ones go too (later: one of them may be the menu that asked).
+    const QList<QMenu*> old = menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
     menu->clear();
+    for (QMenu* sub : old)
+        sub->deleteLater();
     if (m_prefs.onboarded())
         buildTools(menu);
     else

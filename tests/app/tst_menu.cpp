@@ -182,6 +182,26 @@ private Q_SLOTS:
 
     // A tray menu's keys work only while it is open: none is shown as if
     // it were a key of the desktop.
+    void aRebuiltMenuKeepsNoOldSubmenus()
+    {
+        m_prefs.reset();
+        m_store = std::make_unique<Defaults>(QStringLiteral("menu-test-rebuild"));
+        m_store->removePersistentDomain();
+        m_prefs = Prefs::makeForTesting(*m_store);
+        m_prefs->setOnboarded(true);
+        const QList<Module>& all = Module::allCases();
+        m_prefs->setModules(ModuleSet(all.begin(), all.end()));
+        MenuBarContent content(*m_prefs);
+        QMenu menu;
+        content.build(&menu);
+        const qsizetype submenus = menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size();
+        QVERIFY(submenus > 0);
+        for (int i = 0; i < 5; ++i)
+            content.build(&menu);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), submenus);
+    }
+
     void noEntryShowsAKey_data()
     {
         QTest::addColumn<bool>("onboarded");
