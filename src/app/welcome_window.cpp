@@ -3,6 +3,7 @@
 #include "app/coordinator.h"
 #include "app/tray_icon.h"
 #include "app/windows.h"
+#include "core/hot_keys.h"
 #include "core/prefs.h"
 #include "kit/module_profile.h"
 #include "kit/module_selection.h"
@@ -91,8 +92,8 @@ const QStringList& WelcomeView::titles()
 
 QString WelcomeView::counter(int step) { return QStringLiteral("Schritt %1 von 4").arg(step + 1); }
 
-WelcomeView::WelcomeView(Prefs& prefs, Actions actions, QWidget* parent)
-    : QWidget(parent), m_prefs(prefs), m_actions(std::move(actions)),
+WelcomeView::WelcomeView(Prefs& prefs, HotKeys& keys, Actions actions, QWidget* parent)
+    : QWidget(parent), m_prefs(prefs), m_keys(keys), m_actions(std::move(actions)),
       m_launchAtLogin(m_actions.loginStatus && m_actions.loginStatus())
 {
     setFixedSize(560, 600);
@@ -139,6 +140,9 @@ WelcomeView::WelcomeView(Prefs& prefs, Actions actions, QWidget* parent)
     ControlAction::onClick(m_primary, [this] { advance(); });
 
     connect(&m_prefs, &Prefs::setupStepChanged, this, &WelcomeView::rebuild);
+    // The desktop's answer on global shortcuts may come after the window.
+    connect(&m_keys, &HotKeys::sessionChanged, this, &WelcomeView::refreshReach);
+    connect(&m_keys, &HotKeys::shortcutsChanged, this, &WelcomeView::refreshReach);
     connect(&m_prefs, &Prefs::setupSelectionChanged, this, [this] {
         // The selection step keeps its controls; the others show the new choice.
         if (m_prefs.setupStep() == 1)
@@ -184,12 +188,10 @@ QWidget* WelcomeView::overviewStep()
     layout->addWidget(FormText::plain(QStringLiteral("Alles bleibt aus, bis du es einschaltest. Keine Konten, keine Analyse. "
                                           "Im nächsten Schritt wählst du, was wirklich läuft.")));
     const QColor accent = accentText(this);
-    layout->addWidget(row(symbol(QStringLiteral("menubar.rectangle"), accent),
-                          FormText::plain((TrayIcon::available() ? QStringLiteral("Pulslinie im Infobereich der Leiste, Insel oben am "
-                                                                                  "Bildschirm oder %1.")
-                                                                 : QStringLiteral("Insel oben am Bildschirm oder %1."))
-                                              .arg(m_actions.islandShortcut ? m_actions.islandShortcut()
-                                                                            : QStringLiteral("Tastenkürzel")))));
+    m_reach = FormText::plain(QString());
+    m_reach->setObjectName(QStringLiteral("reach"));
+    refreshReach();
+    layout->addWidget(row(symbol(QStringLiteral("menubar.rectangle"), accent), m_reach));
     for (Module::Group group : Module::allGroups()) {
         auto* section = new QWidget;
         auto* sectionLayout = new QVBoxLayout(section);
@@ -205,6 +207,32 @@ QWidget* WelcomeView::overviewStep()
         layout->addWidget(section);
     }
     return scrolling(content);
+}
+
+QString WelcomeView::reachText(bool tray, std::optional<bool> shortcutsWork, const QString& keys)
+{
+    if (shortcutsWork && *shortcutsWork)
+        return (tray ? QStringLiteral("Pulslinie im Infobereich der Leiste, Insel oben am Bildschirm oder %1.")
+                     : QStringLiteral("Insel oben am Bildschirm oder %1."))
+            .arg(keys);
+    const QString ways = tray ? QStringLiteral("Pulslinie im Infobereich der Leiste oder Insel oben am Bildschirm.")
+                              : QStringLiteral("Insel oben am Bildschirm.");
+    if (!shortcutsWork)
+        return ways;
+    // No program can take keys here: the desktop's own shortcut settings run
+    // the action instead.
+    return ways
+        + QStringLiteral(" Für ein Tastenkürzel lege in den Tastenkürzeln deines Desktops den Befehl «quellix --action %1» an.")
+              .arg(HotKeyActions::rawValue(HotKeyAction::toggleIsland));
+}
+
+void WelcomeView::refreshReach()
+{
+    if (!m_reach)
+        return;
+    const std::optional<Shortcut> shortcut = m_keys.shortcut(HotKeyAction::toggleIsland);
+    m_reach->setText(reachText(TrayIcon::available(), m_keys.shortcutsWork(),
+                               (shortcut ? *shortcut : HotKeyActions::defaultShortcut(HotKeyAction::toggleIsland)).display()));
 }
 
 QWidget* WelcomeView::selectionStep()

@@ -5,6 +5,7 @@
 #include "kit/module.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -13,6 +14,7 @@
 
 QUELLIX_EXPORT_BEGIN
 
+class HotKeys;
 class Prefs;
 class QBoxLayout;
 class QCheckBox;
@@ -38,10 +40,17 @@ public:
         std::function<bool()> loginStatus;
         /// Registers or removes launch at login; the German failure, if any.
         std::function<std::optional<QString>(bool)> setLogin;
-        /// The island's shortcut as the user reads it ("Strg+Alt+Super+I").
-        std::function<QString()> islandShortcut;
     };
-    WelcomeView(Prefs& prefs, Actions actions, QWidget* parent = nullptr);
+    /// `keys` holds the island's shortcut and knows whether shortcuts work in
+    /// this session; it must outlive the view.
+    WelcomeView(Prefs& prefs, HotKeys& keys, Actions actions, QWidget* parent = nullptr);
+
+    /// How the island is reached, as the first step says it: the tray's pulse
+    /// line where there is a tray, the island at the top, and the shortcut
+    /// `keys` where global shortcuts work. Where they do not, the command to
+    /// bind in the desktop's own settings; while the desktop has yet to
+    /// answer, nothing about a shortcut.
+    static QString reachText(bool tray, std::optional<bool> shortcutsWork, const QString& keys);
 
     /// The headings of the four steps.
     static const QStringList& titles();
@@ -66,13 +75,17 @@ public:
 private:
     void rebuild();
     void refreshSelectionMarks();
+    /// The first step's sentence on reaching the island, after the session's answer.
+    void refreshReach();
     QWidget* overviewStep();
     QWidget* selectionStep();
     QWidget* permissionsStep();
     QWidget* readyStep();
 
     Prefs& m_prefs;
+    HotKeys& m_keys;
     Actions m_actions;
+    QPointer<QLabel> m_reach;
     QStringList m_notices;
     QLabel* m_noticeLabel = nullptr;
     bool m_launchAtLogin;

@@ -173,11 +173,7 @@ QWidget* Wiring::makeWelcome()
     actions.openIsland = [] { IslandController::shared().open(std::nullopt, false, false); };
     actions.loginStatus = [] { return Coordinator::launchAtLogin(); };
     actions.setLogin = [](bool on) { return Coordinator::setLaunchAtLogin(on); };
-    actions.islandShortcut = [] {
-        const auto shortcut = HotKeys::shared().shortcut(HotKeyAction::toggleIsland);
-        return (shortcut ? *shortcut : HotKeyActions::defaultShortcut(HotKeyAction::toggleIsland)).display();
-    };
-    return new WelcomeView(Prefs::shared(), std::move(actions));
+    return new WelcomeView(Prefs::shared(), HotKeys::shared(), std::move(actions));
 }
 
 std::optional<Toast> Wiring::healthAlertToast(const QString& alert)

@@ -306,8 +306,19 @@ void HotKeys::setRegistrar(HotKeyRegistrar* registrar)
         m_registrar->onChanged = [this] {
             if (!paused)
                 refresh();
+            Q_EMIT sessionChanged();
         };
     }
+    Q_EMIT sessionChanged();
+}
+
+std::optional<bool> HotKeys::shortcutsWork() const
+{
+    if (!m_registrar)
+        return false;
+    if (!m_registrar->settled())
+        return std::nullopt;
+    return m_registrar->available();
 }
 
 void HotKeys::setEnabledRule(std::function<bool(HotKeyAction)> rule) { m_rule = std::move(rule); }

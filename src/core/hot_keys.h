@@ -124,6 +124,10 @@ public:
     virtual std::optional<QString> keyLabel(quint32 keyCode) const = 0;
     /// False when global shortcuts cannot work in this session at all.
     virtual bool available() const = 0;
+    /// False while the session's answer is still awaited (a desktop portal
+    /// being asked): available() may yet change, and onChanged follows the
+    /// answer.
+    virtual bool settled() const = 0;
     /// The German reason why they cannot (empty while available).
     virtual QString notice() const = 0;
     /// Called with the identifier of each press; set by HotKeys.
@@ -152,6 +156,9 @@ public:
     const QSet<HotKeyAction>& unavailable() const { return m_unavailable; }
     /// Why no shortcut can work here (empty when they can).
     QString notice() const;
+    /// Whether global shortcuts work in this session; nothing while the
+    /// desktop has yet to answer (sessionChanged follows the answer).
+    std::optional<bool> shortcutsWork() const;
 
     /// What each press runs; filled once by the application's wiring.
     QHash<HotKeyAction, std::function<void()>> handlers;
@@ -191,6 +198,8 @@ public:
 Q_SIGNALS:
     void shortcutsChanged();
     void unavailableChanged();
+    /// shortcutsWork() may have changed (a new registrar, its answer).
+    void sessionChanged();
 
 private:
     void load();

@@ -505,6 +505,33 @@ private Q_SLOTS:
         // A reason, not the bare failure.
         QVERIFY2(screenshot != QStringLiteral("Bildschirmfoto fehlgeschlagen") && screenshot.size() > 40, qPrintable(screenshot));
     }
+
+    void theWelcomeOffersNoShortcutThisSessionCannotTake()
+    {
+        // A first start: the welcome's first step. No program can take keys
+        // under sway (no shortcuts portal): once the program knows, it names
+        // the command to bind in sway's own settings, never the key.
+        m_app.terminate();
+        QVERIFY(m_app.waitForFinished(patience));
+        {
+            Defaults suite(Prefs::suiteName());
+            suite.set(QStringLiteral("onboarded"), false);
+            suite.set(QStringLiteral("setup.step"), 0);
+            suite.sync();
+        }
+        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+        QVERIFY(m_app.waitForStarted());
+        const QString welcome = QStringLiteral("Willkommen bei Quellix");
+        QStringList said;
+        const auto read = [&] {
+            said.clear();
+            for (const AtSpi::Node& n : AtSpi::showingIn(QStringLiteral("Quellix"), welcome))
+                said << n.name;
+            return said.filter(QStringLiteral("«quellix --action toggleIsland»")).size() == 1;
+        };
+        QVERIFY2(X11Tools::waitFor(read, patience), qPrintable(said.join(QStringLiteral(" | "))));
+        QVERIFY2(said.filter(QStringLiteral("Super+I")).isEmpty(), qPrintable(said.join(QStringLiteral(" | "))));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstSwaySession)

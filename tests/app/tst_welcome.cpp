@@ -1,8 +1,11 @@
 #include "app/coordinator.h"
 #include "app/welcome_window.h"
 #include "app/windows.h"
+#include "core/defaults.h"
+#include "core/hot_keys.h"
 #include "core/prefs.h"
 #include "kit/module_profile.h"
+#include "platform/fake/hot_key_grabber_fake.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -42,6 +45,18 @@ class TestWelcome final : public QObject {
     std::optional<QString> m_loginFailure;
     int m_loginCalls = 0;
     std::function<void()> m_openIsland;
+    std::unique_ptr<Defaults> m_keyStore;
+    std::unique_ptr<HotKeys> m_keys;
+    std::unique_ptr<FakeHotKeyGrabber> m_grabber;
+    int m_suite = 0;
+
+    /// The shortcuts of this session, through `grabber`.
+    void useGrabber(std::unique_ptr<FakeHotKeyGrabber> grabber)
+    {
+        m_grabber = std::move(grabber);
+        m_grabber->labels = {{34, QStringLiteral("i")}};
+        m_keys->setRegistrar(m_grabber.get());
+    }
 
     WelcomeView::Actions actions()
     {
@@ -58,7 +73,6 @@ class TestWelcome final : public QObject {
             if (m_openIsland)
                 m_openIsland();
         };
-        a.islandShortcut = [] { return QStringLiteral("Strg+Alt+Super+I"); };
         return a;
     }
 
@@ -73,11 +87,19 @@ private Q_SLOTS:
         m_loginFailure.reset();
         m_loginCalls = 0;
         m_openIsland = {};
+        if (m_keys)
+            m_keys->setRegistrar(nullptr);
+        m_keyStore = std::make_unique<Defaults>(QStringLiteral("welcome-keys-test-%1").arg(++m_suite));
+        m_keyStore->removePersistentDomain();
+        m_keys = std::make_unique<HotKeys>(*m_keyStore);
+        m_keys->setEnabledRule([](HotKeyAction) { return false; });
+        // An X11 session by default: the keys are grabbed ourselves.
+        useGrabber(std::make_unique<FakeHotKeyGrabber>());
     }
 
     void stepsAndCounter()
     {
-        WelcomeView view(prefs, actions());
+        WelcomeView view(prefs, *m_keys, actions());
         QCOMPARE(findText(&view, QStringLiteral("Schritt 1 von 4")) != nullptr, true);
         // Linux key names, never the glyphs of another keyboard.
         bool named = false;
@@ -102,10 +124,49 @@ private Q_SLOTS:
         QVERIFY(!prefs.onboarded());
     }
 
+    void theIslandsShortcutFollowsTheSession_data()
+    {
+        QTest::addColumn<bool>("portal");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("reach");
+        QTest::addColumn<QString>("withTray");
+        const QString keys = QStringLiteral("Insel oben am Bildschirm oder Strg+Alt+Super+I.");
+        const QString keysWithTray = QStringLiteral("Pulslinie im Infobereich der Leiste, Insel oben am Bildschirm oder Strg+Alt+Super+I.");
+        const QString bind = QStringLiteral(" Für ein Tastenkürzel lege in den Tastenkürzeln deines Desktops den Befehl "
+                                            "«quellix --action toggleIsland» an.");
+        QTest::newRow("X11") << false << QString() << keys << keysWithTray;
+        QTest::newRow("Wayland with a shortcuts portal") << true << QString() << keys << keysWithTray;
+        QTest::newRow("Wayland without")
+            << true << QStringLiteral("Dieser Desktop bietet unter Wayland keine globalen Kurzbefehle für Programme.")
+            << QStringLiteral("Insel oben am Bildschirm.") + bind
+            << QStringLiteral("Pulslinie im Infobereich der Leiste oder Insel oben am Bildschirm.") + bind;
+    }
+    void theIslandsShortcutFollowsTheSession()
+    {
+        QFETCH(bool, portal);
+        QFETCH(QString, notice);
+        QFETCH(QString, reach);
+        QFETCH(QString, withTray);
+        if (portal)
+            useGrabber(FakeHotKeyGrabber::pending());
+        WelcomeView view(prefs, *m_keys, actions());
+        const auto* said = view.findChild<QLabel*>(QStringLiteral("reach"));
+        QVERIFY(said);
+        if (portal) {
+            // The portal has yet to answer: no key is promised, no road
+            // sent away from.
+            QCOMPARE(said->text(), QStringLiteral("Insel oben am Bildschirm."));
+            m_grabber->settle(notice);
+        }
+        QCOMPARE(said->text(), reach);
+        // A desktop with a tray names it first.
+        QCOMPARE(WelcomeView::reachText(true, m_keys->shortcutsWork(), QStringLiteral("Strg+Alt+Super+I")), withTray);
+    }
+
     void profilesReplaceThePendingSelection()
     {
         prefs.setSetupStep(1);
-        WelcomeView view(prefs, actions());
+        WelcomeView view(prefs, *m_keys, actions());
         view.show();
         const ModuleProfile all = ModuleProfile::all;
         button(&view, all.title())->click();
@@ -126,7 +187,7 @@ private Q_SLOTS:
     {
         prefs.setSetupSelection({});
         prefs.setSetupStep(2);
-        WelcomeView view(prefs, actions());
+        WelcomeView view(prefs, *m_keys, actions());
         QVERIFY(findText(&view, QStringLiteral("Deine Auswahl braucht hier keine Freigabe.")));
         prefs.setSetupStep(3);
         QVERIFY(findText(&view, QStringLiteral("0 Werkzeuge ausgewählt")));
@@ -144,7 +205,7 @@ private Q_SLOTS:
             every.insert(m);
         prefs.setSetupSelection(every);
         prefs.setSetupStep(2);
-        WelcomeView view(prefs, actions());
+        WelcomeView view(prefs, *m_keys, actions());
         QVERIFY(findText(&view, QStringLiteral("Hier ohne Freigabe")));
         const auto* footer = view.findChild<QLabel*>(QStringLiteral("permissionsFooter"));
         QVERIFY(footer);
@@ -170,14 +231,14 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([&] { qputenv("XDG_CURRENT_DESKTOP", before); });
         qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
         prefs.setSetupStep(3);
-        WelcomeView view(prefs, actions());
+        WelcomeView view(prefs, *m_keys, actions());
         const auto* shown = view.findChild<QLabel*>(QStringLiteral("trayHint"));
         QVERIFY(shown);
         QVERIFY2(shown->text().contains(hint), qPrintable(shown->text()));
         QVERIFY(!shown->text().contains(desktop == u"sway" ? QStringLiteral("GNOME") : QStringLiteral("Symbole von Programmen")));
         for (int step = 0; step <= 3; ++step) {
             prefs.setSetupStep(step);
-            WelcomeView at(prefs, actions());
+            WelcomeView at(prefs, *m_keys, actions());
             for (QLabel* label : at.findChildren<QLabel*>())
                 QVERIFY2(label == at.findChild<QLabel*>(QStringLiteral("trayHint")) || !label->text().contains(QStringLiteral("im Infobereich der Leiste")),
                          qPrintable(label->text()));
@@ -192,7 +253,7 @@ private Q_SLOTS:
         bool islandOpened = false;
         m_openIsland = [&] { islandOpened = true; };
         Windows::show(Windows::Kind::welcome);
-        WelcomeView view(prefs, actions());
+        WelcomeView view(prefs, *m_keys, actions());
         view.advance();
         QCOMPARE(prefs.modules(), (ModuleSet{Module::today, Module::links}));
         QVERIFY(prefs.onboarded());
@@ -208,7 +269,7 @@ private Q_SLOTS:
         prefs.setSetupSelection({Module::island});
         prefs.setSetupStep(3);
         m_loginFailure = QStringLiteral("Anmeldeobjekt konnte nicht geändert werden: kein Platz");
-        WelcomeView view(prefs, actions());
+        WelcomeView view(prefs, *m_keys, actions());
         view.setLaunchAtLogin(true);
         view.advance();
         QCOMPARE(view.loginError(), m_loginFailure);

@@ -9,6 +9,7 @@
 #include "support/patience.h"
 
 #include <QDBusArgument>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -98,9 +99,14 @@ private Q_SLOTS:
 
         // Grabs before the session is open are bound once it is, in one call.
         keys.refresh();
+        QSignalSpy answered(&keys, &HotKeys::sessionChanged);
         grabber.start();
         QVERIFY(keys.unavailable().isEmpty());
+        // Whether the keys work is open until the portal answers, and told then.
+        QCOMPARE(keys.shortcutsWork(), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(grabber.state(), PortalHotKeyGrabber::State::ready, waitMs);
+        QVERIFY(!answered.isEmpty());
+        QCOMPARE(keys.shortcutsWork(), true);
         QTRY_COMPARE_WITH_TIMEOUT(bindCalls(), 1, waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(grabber.triggers().size(), 3, waitMs);
         QStringList ids = boundIds();
@@ -162,6 +168,7 @@ private Q_SLOTS:
         configure({{QStringLiteral("bind_response"), 1u}});
         keys.change(HotKeyAction::toggleIsland, Shortcut{34, Shortcut::control | Shortcut::option});
         QTRY_VERIFY_WITH_TIMEOUT(!grabber.available(), waitMs);
+        QCOMPARE(keys.shortcutsWork(), false);
         QCOMPARE(keys.notice(), notice);
         QCOMPARE(keys.unavailable(), (QSet<HotKeyAction>{HotKeyAction::toggleIsland, HotKeyAction::clipboard}));
         keys.setRegistrar(nullptr);

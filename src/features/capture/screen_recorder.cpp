@@ -4,6 +4,7 @@
 #include "core/prefs.h"
 #include "core/toasts.h"
 #include "features/capture/desktop_recording_desk.h"
+#include "features/capture/desktop_share.h"
 #include "features/capture/rules/capture_plan.h"
 #include "features/capture/rules/zoom_plan.h"
 #include "features/capture/service/capture_files.h"
@@ -19,7 +20,6 @@
 #include <QTimer>
 #include <QtConcurrent>
 
-#include <atomic>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcRecorder, "ch.tarnwick.quellix.capture.recorder")
@@ -67,14 +67,11 @@ void openGrabStream(const ScreenRecorder::StreamRequest& request, ScreenRecorder
         std::unique_ptr<ScreenSource> source = ScreenSource::create();
         MovieWriter* sink = writer.get();
         QString error;
-        auto first = std::make_shared<std::atomic<bool>>(true);
         const bool started = source->start(
             request.region, request.fps,
-            [sink, first, began = events.began](const ScreenSource::Frame& f) {
-                sink->pushVideo(f.pixels, f.stride, f.size, f.monotonicNs);
-                if (first->exchange(false) && began)
-                    began();
-            },
+            DesktopShare::tellingFirst(
+                [sink](const ScreenSource::Frame& f) { sink->pushVideo(f.pixels, f.stride, f.size, f.monotonicNs); },
+                events.began),
             events.stopped, &error);
         if (!started) {
             qCWarning(lcRecorder).noquote() << "grab did not start:" << error;
@@ -228,9 +225,7 @@ void ScreenRecorder::opened(quint64 output, const QString& file, std::unique_ptr
         // Nothing is recorded until the desktop shares the screen (it may
         // ask the user first): the start stays in preparation till then.
         Q_EMIT startingChanged(true);
-        m_env.toast(Toast(QStringLiteral("record.circle"),
-                          QStringLiteral("Aufnahme wird vorbereitet: Der Desktop muss den Bildschirm erst freigeben."), false),
-                    8);
+        m_env.toast(Toast(QStringLiteral("record.circle"), DesktopShare::waitingText(), false), 8);
         return;
     }
     began(output);

@@ -4,6 +4,7 @@
 #include "core/memory_return.h"
 #include "core/paths.h"
 #include "features/capture/desktop_recording_desk.h"
+#include "features/capture/desktop_share.h"
 #include "features/capture/rules/capture_plan.h"
 #include "features/capture/rules/zoom_plan.h"
 #include "features/capture/screen_recorder.h"
@@ -52,6 +53,7 @@ public:
                 context, [done, result] { done(result); }, Qt::QueuedConnection);
         });
     }
+    bool waitsForDesktop() const override { return m_screen->asksFirst(); }
 
 private:
     void end()
@@ -95,7 +97,11 @@ void grabWhenHeard(const std::shared_ptr<Pending>& p)
     const ScreenSource* source = screen.get();
     const bool started = screen->start(
         p->request.region, p->request.fps,
-        [into](const ScreenSource::Frame& f) { into->appendVideo(f.pixels, f.stride, f.size, f.monotonicNs); },
+        // The sink's time line starts with the first picture: the sound heard
+        // while the desktop was still asking never reaches the movie.
+        DesktopShare::tellingFirst(
+            [into](const ScreenSource::Frame& f) { into->appendVideo(f.pixels, f.stride, f.size, f.monotonicNs); },
+            p->events.began),
         [interrupted = p->events.interrupted, source] {
             const QString reason = source->endReason();
             interrupted(reason.isEmpty() ? QStringLiteral("Die Verbindung zum X-Server ist abgebrochen.") : reason);
@@ -288,6 +294,12 @@ void TrackRecorder::setBusy(bool busy)
         Q_EMIT busyChanged(busy);
 }
 
+void TrackRecorder::setWaiting(bool waiting)
+{
+    if (std::exchange(m_waiting, waiting) != waiting)
+        Q_EMIT waitingForDesktopChanged(waiting);
+}
+
 void TrackRecorder::setRecording(bool recording)
 {
     if (std::exchange(m_recording, recording) != recording)
@@ -414,6 +426,10 @@ void TrackRecorder::grab(quint64 run, Snapshot snapshot, bool islandClosed)
         QMetaObject::invokeMethod(
             self, [self, output, input, reason] { if (self) self->audioLost(output, input, reason); }, Qt::QueuedConnection);
     };
+    events.began = [self, output] {
+        QMetaObject::invokeMethod(
+            self, [self, output] { if (self) self->began(output); }, Qt::QueuedConnection);
+    };
     m_env.openStream(request, std::move(events), [self, run, output](std::unique_ptr<Stream> stream, const QString& error) {
         if (self)
             self->opened(run, output, std::move(stream), error);
@@ -442,6 +458,21 @@ void TrackRecorder::opened(quint64 run, quint64 output, std::unique_ptr<Stream> 
         return;
     }
     m_stream = std::move(stream);
+    if (m_stream->waitsForDesktop()) {
+        // Nothing is recorded until the desktop shares the screen (it may ask
+        // the user first): the start stays in preparation till then.
+        setWaiting(true);
+        setMessage(DesktopShare::waitingText());
+        return;
+    }
+    began(output);
+}
+
+void TrackRecorder::began(quint64 output)
+{
+    if (output != m_current || !m_stream || m_recording)
+        return;
+    setWaiting(false);
     setLast(std::nullopt);
     setRecording(true);
     setMessage(QStringLiteral("Mehrspur-Aufnahme läuft. Systemton und Mikrofon werden nicht miteinander vermischt."));
@@ -458,6 +489,10 @@ void TrackRecorder::failStart(const QString& reason)
 
 void TrackRecorder::stop()
 {
+    if (m_waiting) {
+        endStream(QString());
+        return;
+    }
     if (m_busy) {
         if (!m_recording && m_current)
             m_stopRequested = true;
@@ -473,19 +508,29 @@ void TrackRecorder::endStream(const QString& interruption)
     setBusy(true);
     std::unique_ptr<Stream> stream = std::move(m_stream);
     m_current = 0;
+    const bool waited = m_waiting;
+    setWaiting(false);
     setRecording(false);
     QPointer<TrackRecorder> self(this);
-    stream->stop([self, interruption](const TrackRecordingSink::Result& result) {
+    stream->stop([self, interruption, waited](const TrackRecordingSink::Result& result) {
         MemoryReturn::jobEnded();
         if (!self)
             return;
         self->m_hush.reset();
         if (result.summary) {
+            // A picture may have come just before the stop: it is saved.
             qCInfo(lcTracks).noquote() << QStringLiteral("movie ended: saved, %1 frames, %2 missing (slots without a frame of their own)")
                                               .arg(result.summary->videoFrames)
                                               .arg(result.summary->missedSlots);
             self->setLast(result.summary);
             self->setMessage(savedText(*result.summary));
+        } else if (waited) {
+            // Given up, refused or failed before the desktop shared the
+            // screen: the sink left nothing behind. The desktop's reason in
+            // the words the simple recorder uses.
+            self->setMessage(interruption.isEmpty()
+                                 ? QStringLiteral("Aufnahme konnte nicht starten: Aufnahme vor dem Start abgebrochen.")
+                                 : interruption);
         } else if (!interruption.isEmpty() && result.failure == QStringLiteral("Keine vollständigen Videobilder empfangen.")) {
             // Broken off before the first picture (the desktop refused the
             // screen): its reason, not the empty movie's.
@@ -501,6 +546,10 @@ void TrackRecorder::interrupted(quint64 output, const QString& reason)
 {
     if (output != m_current)
         return;
+    if (m_waiting) {
+        endStream(reason);
+        return;
+    }
     if (m_recording) {
         // The movie so far is still finished; the stop's messages follow.
         setMessage(QStringLiteral("Aufnahme-Stream unterbrochen: ") + reason);

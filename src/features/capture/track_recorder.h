@@ -44,6 +44,9 @@ public:
         /// Ends the capture; the sink finishes the movie and `done` reports
         /// on the main thread, once.
         virtual void stop(std::function<void(const TrackRecordingSink::Result&)> done) = 0;
+        /// The desktop has yet to agree (the portal's screen cast):
+        /// StreamEvents::began follows with the first picture.
+        virtual bool waitsForDesktop() const = 0;
     };
     struct StreamRequest {
         /// Root pixels; its size is the movie's.
@@ -60,6 +63,8 @@ public:
         std::function<void(const QString& reason)> interrupted;
         /// A sound source stopped; its track goes on silent. Main thread.
         std::function<void(TrackRecordingSink::Input input, const QString& reason)> audioLost;
+        /// The first picture reached the movie (once); any thread.
+        std::function<void()> began;
     };
     /// The stream on the main thread, or nullptr and the German reason.
     using Ready = std::function<void(std::unique_ptr<Stream> stream, const QString& error)>;
@@ -95,6 +100,10 @@ public:
     bool isRecording() const { return m_recording; }
     /// A start, a stop or a GIF export is under way.
     bool busy() const { return m_busy; }
+    /// The stream is open and waits for the desktop to share the screen (its
+    /// dialog, the portal's answer): busy, not recording, and stop() gives
+    /// the start up.
+    bool isWaitingForDesktop() const { return m_waiting; }
     QDateTime started() const { return m_started; }
     QString message() const { return m_message; }
     /// The last recording finished in this run.
@@ -103,7 +112,7 @@ public:
     /// Prepares and starts a recording; the outcome lands in `message`.
     void start();
     /// Stops the running recording and finishes the movie, or asks a start
-    /// in preparation to give up.
+    /// in preparation (one waiting for the desktop too) to give up.
     void stop();
     /// Shows the last recording in the file manager.
     void revealLast();
@@ -119,6 +128,7 @@ Q_SIGNALS:
     void showsCursorChanged(bool on);
     void isRecordingChanged(bool recording);
     void busyChanged(bool busy);
+    void waitingForDesktopChanged(bool waiting);
     void startedChanged();
     void messageChanged(const QString& message);
     void lastChanged();
@@ -132,6 +142,8 @@ private:
     void prepare(quint64 run, Snapshot snapshot);
     void grab(quint64 run, Snapshot snapshot, bool islandClosed = false);
     void opened(quint64 run, quint64 output, std::unique_ptr<Stream> stream, const QString& error);
+    /// The first picture of that output arrived: the recording runs.
+    void began(quint64 output);
     void failStart(const QString& reason);
     /// Shows the saved file in the file manager; where none does, the
     /// message says where it lies.
@@ -141,6 +153,7 @@ private:
     void endStream(const QString& interruption);
     void audioLost(quint64 output, TrackRecordingSink::Input input, const QString& reason);
     void setBusy(bool busy);
+    void setWaiting(bool waiting);
     void setRecording(bool recording);
     void setMessage(const QString& message);
     void setLast(std::optional<TrackRecordingSummary> last);
@@ -153,6 +166,7 @@ private:
     bool m_showsCursor = true;
     bool m_recording = false;
     bool m_busy = false;
+    bool m_waiting = false;
     QDateTime m_started;
     QString m_message;
     std::optional<TrackRecordingSummary> m_last;

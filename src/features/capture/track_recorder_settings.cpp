@@ -73,6 +73,7 @@ TrackRecorderSettings::TrackRecorderSettings(TrackRecorder& recorder, bool enabl
     connect(&m_recorder, &TrackRecorder::showsCursorChanged, this, &TrackRecorderSettings::refresh);
     connect(&m_recorder, &TrackRecorder::isRecordingChanged, this, &TrackRecorderSettings::refresh);
     connect(&m_recorder, &TrackRecorder::busyChanged, this, &TrackRecorderSettings::refresh);
+    connect(&m_recorder, &TrackRecorder::waitingForDesktopChanged, this, &TrackRecorderSettings::refresh);
     connect(&m_recorder, &TrackRecorder::messageChanged, this, &TrackRecorderSettings::refresh);
     connect(&m_recorder, &TrackRecorder::lastChanged, this, &TrackRecorderSettings::refresh);
     refresh();
@@ -85,9 +86,13 @@ void TrackRecorderSettings::refresh()
     m_microphone->setChecked(r.microphone());
     m_cursor->setChecked(r.showsCursor());
     m_settings->setEnabled(m_enabled && !r.isRecording() && !r.busy());
-    m_stop->setVisible(r.isRecording());
-    m_stop->setEnabled(!r.busy());
-    m_start->setVisible(!r.isRecording());
+    // While the desktop has yet to share the screen the start can be given up.
+    const bool waiting = r.isWaitingForDesktop();
+    m_stop->setText(waiting ? QStringLiteral("Mehrspur-Aufnahme wird vorbereitet – abbrechen")
+                            : QStringLiteral("Mehrspur-Aufnahme beenden"));
+    m_stop->setVisible(r.isRecording() || waiting);
+    m_stop->setEnabled(!r.busy() || waiting);
+    m_start->setVisible(!r.isRecording() && !waiting);
     m_start->setEnabled(m_enabled && !r.busy());
     m_progress->setVisible(r.busy());
     m_status->setText(r.message());

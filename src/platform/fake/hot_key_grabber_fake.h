@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <memory>
+
 QUELLIX_EXPORT_BEGIN
 
 /// An in-memory grabber: remembers what is grabbed, refuses the combinations
@@ -24,6 +26,23 @@ public:
     std::optional<QString> keyLabel(quint32 keyCode) const override;
     bool available() const override { return m_notice.isEmpty(); }
     QString notice() const override { return m_notice; }
+    bool settled() const override { return !m_pending; }
+
+    /// A grabber whose session answers later (a portal being asked).
+    static std::unique_ptr<FakeHotKeyGrabber> pending()
+    {
+        auto grabber = std::make_unique<FakeHotKeyGrabber>();
+        grabber->m_pending = true;
+        return grabber;
+    }
+    /// The session's answer: shortcuts work, or not for the given reason.
+    void settle(const QString& unavailableNotice)
+    {
+        m_pending = false;
+        m_notice = unavailableNotice;
+        if (onChanged)
+            onChanged();
+    }
 
     /// Combinations that another program holds.
     QSet<Shortcut> taken;
@@ -36,6 +55,7 @@ public:
 
 private:
     QString m_notice;
+    bool m_pending = false;
     QHash<quint32, Shortcut> m_grabbed;
 };
 

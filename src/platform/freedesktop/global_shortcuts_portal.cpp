@@ -124,7 +124,8 @@ void PortalHotKeyGrabber::setState(State state, const QString& why)
     if (!why.isEmpty())
         qCInfo(lcPortalKeys).noquote() << "portal shortcuts:" << why;
     Q_EMIT stateChanged();
-    if (m_state == State::unavailable && onChanged)
+    // Either answer settles the session: what the user is told follows it.
+    if ((m_state == State::unavailable || m_state == State::ready) && onChanged)
         onChanged();
 }
 

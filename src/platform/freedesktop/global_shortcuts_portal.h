@@ -42,6 +42,7 @@ public:
     void release(quint32 id) override;
     std::optional<QString> keyLabel(quint32 keyCode) const override;
     bool available() const override { return m_state != State::unavailable; }
+    bool settled() const override { return m_state == State::ready || m_state == State::unavailable; }
     QString notice() const override { return available() ? QString() : m_notice; }
 
     /// The desktop's own words for the key of each bound identifier.

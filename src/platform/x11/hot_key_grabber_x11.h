@@ -38,6 +38,7 @@ public:
     void release(quint32 id) override;
     std::optional<QString> keyLabel(quint32 keyCode) const override;
     bool available() const override { return connected(); }
+    bool settled() const override { return true; }
     QString notice() const override;
 
     /// X modifier mask of the stored modifier bits.

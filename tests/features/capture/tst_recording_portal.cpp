@@ -432,6 +432,12 @@ private Q_SLOTS:
             suite.set(QStringLiteral("downloads.folder"), saveFolder());
             suite.set(QStringLiteral("capture.zoomCursor"), false);
             suite.sync();
+            // The multi-track recorder records the picture alone here: this
+            // session has no sound server to listen to.
+            Defaults tracks(QStringLiteral("ch.tarnwick.quellix.capture-test.appdata"));
+            tracks.set(QStringLiteral("capture.tracks.systemAudio"), false);
+            tracks.set(QStringLiteral("capture.tracks.microphone"), false);
+            tracks.sync();
         }
         // The desktop's accessibility on: what the island says is read as a
         // screen reader reads it.
@@ -442,6 +448,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-quellix-test"));
         env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        env.insert(QStringLiteral("APP_SETTINGS_PAGE"), QStringLiteral("screenshots"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ch.tarnwick.quellix.recording.source=true\nch.tarnwick.quellix.capture.recorder=true"));
         m_app.setProcessEnvironment(env);
         m_app.setProcessChannelMode(QProcess::MergedChannels);
@@ -577,6 +584,71 @@ private Q_SLOTS:
         QVERIFY(X11Tools::waitFor([this] { return hidden().isEmpty(); }, patience));
         QCOMPARE(movies(), kept);
         m_portal.holdStart = false;
+    }
+
+    void theMultiTrackRecorderWaitsForTheShareToo()
+    {
+        // Its block on the screenshots page, opened from the open island.
+        QProcess open;
+        open.setProcessEnvironment(m_app.processEnvironment());
+        open.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--action"), QStringLiteral("toggleIsland")});
+        QVERIFY(open.waitForFinished(10000) && open.exitCode() == 0);
+        AtSpi::Node gear;
+        QVERIFY2(X11Tools::waitFor(
+                     [&] {
+                         gear = AtSpi::findIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"), QStringLiteral("Einstellungen"));
+                         return !gear.extents.isEmpty();
+                     },
+                     patience),
+                 qPrintable(said({}).join(u'|')));
+        X11Tools::clickAt(gear.extents.center());
+        QVERIFY(X11Tools::waitFor([] { return !X11Tools::windowsNamed(QStringLiteral("Bildschirmfotos")).isEmpty(); }, patience));
+        const auto shown = [](const QString& name) {
+            return !AtSpi::find(QStringLiteral("Quellix"), name).extents.isEmpty();
+        };
+        const auto press = [&](const QString& name) {
+            AtSpi::Node b;
+            QVERIFY2(X11Tools::waitFor([&] { return !(b = AtSpi::find(QStringLiteral("Quellix"), name)).extents.isEmpty(); }, patience),
+                     qPrintable(AtSpi::names(QStringLiteral("Quellix")).join(u'|')));
+            // Pressed as a screen reader presses it: the block may lie below
+            // the small screen's edge.
+            const QDBusMessage done = AtSpi::detail::call(b.service, b.path, QStringLiteral("org.a11y.atspi.Action"),
+                                                  QStringLiteral("DoAction"), {0});
+            QVERIFY2(done.type() == QDBusMessage::ReplyMessage, qPrintable(done.errorMessage()));
+        };
+        const QDir folder(saveFolder());
+        const auto tracks = [&] { return folder.entryList({QStringLiteral("Mehrspur-*.mov")}, QDir::Files); };
+        const auto growing = [&] { return folder.entryList({QStringLiteral(".Mehrspur-*")}, QDir::Files | QDir::Hidden); };
+        const QString running = QStringLiteral("Mehrspur-Aufnahme läuft. Systemton und Mikrofon werden nicht miteinander vermischt.");
+        const QString failed = QStringLiteral("Die Bildschirmfreigabe ist nicht verfügbar: Das Desktop-Portal fand keinen "
+                                              "Bildschirm oder kein Bildformat, das es liefern kann.");
+
+        // The desktop's dialog is open: prepared, with the simple recorder's
+        // words, and the start can be given up; it never says it runs.
+        m_portal.holdStart = true;
+        press(QStringLiteral("Mehrspur-Aufnahme starten"));
+        QVERIFY2(X11Tools::waitFor([this] { return !m_portal.heldStart.isEmpty(); }, patience),
+                 qPrintable(AtSpi::names(QStringLiteral("Quellix")).filter(QStringLiteral("Mehrspur")).join(u'|')));
+        QVERIFY2(X11Tools::waitFor([&] { return shown(QStringLiteral("Aufnahme wird vorbereitet: Der Desktop muss den Bildschirm erst freigeben.")); },
+                                   patience),
+                 qPrintable(AtSpi::names(QStringLiteral("Quellix")).join(u'|')));
+        QVERIFY(shown(QStringLiteral("Mehrspur-Aufnahme wird vorbereitet – abbrechen")));
+        QVERIFY(!shown(running));
+        // The portal finds no format: its reason, and no file, whole or half.
+        m_portal.answerStart(2);
+        QVERIFY2(X11Tools::waitFor([&] { return shown(failed); }, patience), qPrintable(AtSpi::names(QStringLiteral("Quellix")).join(u'|')));
+        QVERIFY(!shown(running));
+        QVERIFY(X11Tools::waitFor([&] { return growing().isEmpty(); }, patience));
+        QCOMPARE(tracks(), QStringList());
+
+        // Shared at once: it runs with the first picture and keeps it.
+        m_portal.holdStart = false;
+        const int before = m_source->sent();
+        press(QStringLiteral("Mehrspur-Aufnahme starten"));
+        QVERIFY2(X11Tools::waitFor([&] { return shown(running); }, patience), qPrintable(AtSpi::names(QStringLiteral("Quellix")).join(u'|')));
+        QVERIFY(waitForPictures(before));
+        press(QStringLiteral("Mehrspur-Aufnahme beenden"));
+        QVERIFY2(X11Tools::waitFor([&] { return tracks().size() == 1 && growing().isEmpty(); }, patience), m_appLog.constData());
     }
 };
 

@@ -22,9 +22,11 @@ using Result = TrackRecordingSink::Result;
 namespace {
 
 struct FakeStream final : TrackRecorder::Stream {
-    explicit FakeStream(QList<std::function<void(const Result&)>>* stops) : m_stops(stops) {}
+    explicit FakeStream(QList<std::function<void(const Result&)>>* stops, bool asks = false) : m_stops(stops), m_asks(asks) {}
     void stop(std::function<void(const Result&)> done) override { m_stops->append(std::move(done)); }
+    bool waitsForDesktop() const override { return m_asks; }
     QList<std::function<void(const Result&)>>* m_stops;
+    bool m_asks;
 };
 
 struct Opening {
@@ -239,6 +241,72 @@ private Q_SLOTS:
         m_openings.last().ready(nullptr, QStringLiteral("Eine separate Audiospur konnte nicht angelegt werden."));
         QCOMPARE(r.message(), QStringLiteral("Aufnahme konnte nicht starten: Eine separate Audiospur konnte nicht angelegt werden."));
         QVERIFY(!r.busy());
+    }
+
+    void untilTheDesktopSharesTheStartIsOnlyPrepared_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("recording");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the first picture") << QStringLiteral("picture") << true
+                                           << QStringLiteral("Mehrspur-Aufnahme läuft. Systemton und Mikrofon werden nicht "
+                                                             "miteinander vermischt.");
+        QTest::newRow("given up") << QStringLiteral("stop") << false
+                                  << QStringLiteral("Aufnahme konnte nicht starten: Aufnahme vor dem Start abgebrochen.");
+        QTest::newRow("the portal fails")
+            << QStringLiteral("Die Bildschirmfreigabe ist nicht verfügbar: Das Desktop-Portal fand keinen Bildschirm oder "
+                              "kein Bildformat, das es liefern kann.")
+            << false
+            << QStringLiteral("Die Bildschirmfreigabe ist nicht verfügbar: Das Desktop-Portal fand keinen Bildschirm oder "
+                              "kein Bildformat, das es liefern kann.");
+    }
+    void untilTheDesktopSharesTheStartIsOnlyPrepared()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, recording);
+        QFETCH(QString, message);
+        TrackRecorder r(*m_defaults, environment());
+        TrackRecorderSettings block(r);
+        QSignalSpy runs(&r, &TrackRecorder::isRecordingChanged);
+        auto shown = [](QWidget* w) { return w->isVisibleTo(w->window()); };
+        r.start();
+        QTRY_COMPARE(m_openings.size(), 1);
+        m_openings.first().ready(std::make_unique<FakeStream>(&m_stops, true), QString());
+        // The portal's dialog is open: prepared, never running, and the
+        // block offers to give the start up.
+        QVERIFY(r.isWaitingForDesktop() && r.busy() && !r.isRecording());
+        QCOMPARE(r.message(), QStringLiteral("Aufnahme wird vorbereitet: Der Desktop muss den Bildschirm erst freigeben."));
+        QCOMPARE(runs.size(), 0);
+        QVERIFY(shown(block.stopButton()) && block.stopButton()->isEnabled() && !shown(block.startButton()));
+        QCOMPARE(block.stopButton()->text(), QStringLiteral("Mehrspur-Aufnahme wird vorbereitet – abbrechen"));
+        QCOMPARE(block.statusLine()->text(), r.message());
+
+        if (end == QLatin1String("picture")) {
+            m_openings.first().events.began();
+        } else if (end == QLatin1String("stop")) {
+            block.stopButton()->click();
+        } else {
+            m_openings.first().events.interrupted(end);
+        }
+        QTRY_VERIFY(!r.isWaitingForDesktop());
+        QCOMPARE(r.isRecording(), recording);
+        if (!recording) {
+            // The sink is finished; with no picture it leaves no file.
+            QCOMPARE(m_stops.size(), 1);
+            QVERIFY(r.busy());
+            m_stops.first()(Result{std::nullopt, QStringLiteral("Keine vollständigen Videobilder empfangen.")});
+            QVERIFY(!r.last());
+            QVERIFY(!SoundGate::quiet());
+        }
+        QCOMPARE(r.message(), message);
+        QVERIFY(!r.busy());
+        QCOMPARE(runs.size(), recording ? 1 : 0);
+        QCOMPARE(block.stopButton()->text(), QStringLiteral("Mehrspur-Aufnahme beenden"));
+        QCOMPARE(shown(block.stopButton()), recording);
+        // A late first picture of the stream given up changes nothing.
+        m_openings.first().events.began();
+        QCoreApplication::processEvents();
+        QCOMPARE(r.isRecording(), recording);
     }
 
     void interruptionsOfThisAndOlderStreams()
