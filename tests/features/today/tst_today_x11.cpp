@@ -6,7 +6,6 @@
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
-#include "features/island/rules/island_geometry.h"
 #include "x11_tools.h"
 
 #include <QColor>
@@ -24,7 +23,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <QWidget>
+
+#include <cstdio>
 
 namespace {
 
@@ -65,6 +67,14 @@ class TstTodayX11 final : public QObject {
     QProcess m_app;
     QTemporaryDir m_data;
     QRect m_screen;
+    QByteArray m_log;
+    QMetaObject::Connection m_reading;
+
+    /// The program's log lines from the mark on that contain the text.
+    QStringList logged(const QString& text, qsizetype mark) const
+    {
+        return QString::fromUtf8(m_log.mid(mark)).split(QLatin1Char('\n')).filter(text);
+    }
 
     QString todayPath() const { return m_data.filePath(QStringLiteral("appdata/today.json")); }
     QJsonObject today() const
@@ -78,8 +88,17 @@ class TstTodayX11 final : public QObject {
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
+        // The island tells what it does when the pointer leaves it.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ch.tarnwick.quellix.island.debug=true"));
         m_app.setProcessEnvironment(env);
-        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        m_log.clear();
+        if (!m_reading)
+            m_reading = connect(&m_app, &QProcess::readyReadStandardError, this, [this] {
+                const QByteArray more = m_app.readAllStandardError();
+                m_log += more;
+                std::fwrite(more.constData(), 1, size_t(more.size()), stderr);
+            });
         m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
         if (!m_app.waitForStarted())
             return false;
@@ -233,12 +252,17 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QColor(grab(middle).pixel(372, 80)).lightness() < 100, patience);
         keep(X11Tools::settled([&] { return grab(middle); }), "island_reminder.png");
         // It stays: sticky while the reminder is due. The pointer passes over
-        // it and leaves, which closes an island that is not sticky once its
-        // close grace is over; the check follows five graces later (no event
-        // of the program tells that the grace was spent).
+        // it and leaves, which starts the close grace of an island that is
+        // not sticky; the island tells what it made of the pointer's move
+        // outside it.
+        const qsizetype mark = m_log.size();
         pointTo(QPoint(m_screen.center().x(), 80));
         pointTo(QPoint(m_screen.center().x(), 800));
-        QTest::qWait(5 * NotchGeometry::closeGraceMilliseconds);
+        const auto outside = [&] { return logged(QStringLiteral("pointer outside; "), mark); };
+        QVERIFY2(X11Tools::waitFor([&] { return !outside().isEmpty(); }, patience),
+                 "the island did not tell what it made of the pointer leaving it");
+        QVERIFY2(outside().filter(QStringLiteral("close grace started")).isEmpty(),
+                 qPrintable(QStringLiteral("the island would close although a reminder was due: ") + outside().join(QLatin1String(" | "))));
         QVERIFY2(QColor(grab(middle).pixel(372, 80)).lightness() < 100, "the island closed although a reminder was due");
     }
 
