@@ -10,6 +10,7 @@
 #include "features/island/rules/island_navigation.h"
 #include "support/private_pulse.h"
 #include "support/vosk_script.h"
+#include "program_log.h"
 #include "x11_tools.h"
 
 #include <QColor>
@@ -28,8 +29,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
-
 class TstSpokenQuestionX11 final : public QObject {
     Q_OBJECT
 
@@ -40,7 +39,7 @@ class TstSpokenQuestionX11 final : public QObject {
     QTemporaryDir m_data;
     QRect m_band;
     QString m_modelUrl;
-    QByteArray m_log;
+    ProgramLog m_log;
 
     QJsonArray tasks() const
     {
@@ -131,11 +130,7 @@ private Q_SLOTS:
         const int port = m_model.readLine().trimmed().toInt();
         QVERIFY(port > 0);
 
-        connect(&m_app, &QProcess::readyReadStandardError, this, [this] {
-            const QByteArray more = m_app.readAllStandardError();
-            m_log += more;
-            std::fwrite(more.constData(), 1, size_t(more.size()), stderr);
-        });
+        m_log.follow(m_app);
         m_modelUrl = QStringLiteral("http://127.0.0.1:%1/v1").arg(port);
         // Answered once, silently: the spoken conversation has a test of its own.
         QVERIFY(startProgram(false));
@@ -164,7 +159,6 @@ private Q_SLOTS:
         env.insert(QStringLiteral("APP_MODEL_URL"), m_modelUrl);
         // The assistant tells what it does once something has been said.
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ch.tarnwick.quellix.assistant.debug=true"));
-        m_log.clear();
         m_app.setProcessEnvironment(env);
         m_app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
@@ -172,11 +166,6 @@ private Q_SLOTS:
             && X11Tools::waitFor([] { return !X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).isEmpty(); });
     }
 
-    /// The program's log lines so far that contain the text.
-    QStringList logged(const QString& text)
-    {
-        return QString::fromUtf8(m_log).split(QLatin1Char('\n')).filter(text);
-    }
 
     /// Opens the island at the assistant page and finds the card's
     /// microphone once the engine has answered and the card has come to
@@ -274,6 +263,8 @@ private Q_SLOTS:
                                 true),
                  QString());
         QVERIFY(startProgram(true));
+        const qsizetype mark = m_log.mark();
+        const auto logged = [&](const QString& text) { return m_log.lines(text, mark); };
         const QPoint mic = openAtTheCard();
         QVERIFY(!mic.isNull());
         const auto takes = [this] { return m_engine.notes().filter(QRegularExpression(QStringLiteral("^vosk_script_server: take "))).size(); };

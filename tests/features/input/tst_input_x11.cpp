@@ -9,6 +9,7 @@
 #include "features/input/cleaning_mode_settings.h"
 #include "features/input/views/cleaning_overlay.h"
 #include "support/off_screen.h"
+#include "program_log.h"
 #include "tray_session.h"
 #include "x11_tools.h"
 
@@ -27,7 +28,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -73,13 +73,9 @@ class TstInputX11 final : public QObject {
     QTemporaryDir m_data;
     TraySession m_session;
     QLineEdit* m_client = nullptr;
-    QByteArray m_log;
+    ProgramLog m_log;
 
-    /// The program's log lines so far from the mark on that contain the text.
-    QStringList logged(const QString& text, qsizetype mark = 0) const
-    {
-        return QString::fromUtf8(m_log.mid(mark)).split(QLatin1Char('\n')).filter(text);
-    }
+    QStringList logged(const QString& text, qsizetype mark) const { return m_log.lines(text, mark); }
 
     void pickFromTrayMenu(int fromBottom) { QVERIFY(m_session.pick(fromBottom)); }
 
@@ -154,11 +150,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("QT_LOGGING_RULES"),
                    QStringLiteral("ch.tarnwick.quellix.keys.debug=true;ch.tarnwick.quellix.cleaning.debug=true"));
         m_session.channels = QProcess::ForwardedOutputChannel;
-        connect(&m_session.app, &QProcess::readyReadStandardError, this, [this] {
-            const QByteArray more = m_session.app.readAllStandardError();
-            m_log += more;
-            std::fwrite(more.constData(), 1, size_t(more.size()), stderr);
-        });
+        m_log.follow(m_session.app);
         QVERIFY(m_session.startProgram(env));
     }
 
@@ -217,7 +209,7 @@ private Q_SLOTS:
         X11Tools::pointTo(2000, 400);
         run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("Passphrase eingeben")});
         QTRY_VERIFY_WITH_TIMEOUT(brightInLabel() == 0, patience);
-        const qsizetype mark = m_log.size();
+        const qsizetype mark = m_log.mark();
         for (int i = 0; i < 3; ++i)
             xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
         // Another shortcut in an ordinary window shows. The program hears
@@ -285,7 +277,7 @@ private Q_SLOTS:
         startLock(settings);
         // Two Escapes do not end it. The lock hears its keys in order: once
         // it has swallowed a key typed after them, it has counted both.
-        const qsizetype mark = m_log.size();
+        const qsizetype mark = m_log.mark();
         xdotool({QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("Escape"), QStringLiteral("a")});
         const auto heard = [&] { return logged(QStringLiteral("key under the lock: "), mark); };
         QVERIFY2(waitFor([&] { return heard().size() >= 3 || heard().join(QString()).contains(QLatin1String("the lock ends")); }, patience),

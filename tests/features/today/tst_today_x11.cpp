@@ -6,6 +6,7 @@
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
+#include "program_log.h"
 #include "x11_tools.h"
 
 #include <QColor>
@@ -25,8 +26,6 @@
 #include <QTest>
 
 #include <QWidget>
-
-#include <cstdio>
 
 namespace {
 
@@ -67,14 +66,9 @@ class TstTodayX11 final : public QObject {
     QProcess m_app;
     QTemporaryDir m_data;
     QRect m_screen;
-    QByteArray m_log;
-    QMetaObject::Connection m_reading;
+    ProgramLog m_log;
 
-    /// The program's log lines from the mark on that contain the text.
-    QStringList logged(const QString& text, qsizetype mark) const
-    {
-        return QString::fromUtf8(m_log.mid(mark)).split(QLatin1Char('\n')).filter(text);
-    }
+    QStringList logged(const QString& text, qsizetype mark) const { return m_log.lines(text, mark); }
 
     QString todayPath() const { return m_data.filePath(QStringLiteral("appdata/today.json")); }
     QJsonObject today() const
@@ -92,13 +86,6 @@ class TstTodayX11 final : public QObject {
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ch.tarnwick.quellix.island.debug=true"));
         m_app.setProcessEnvironment(env);
         m_app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        m_log.clear();
-        if (!m_reading)
-            m_reading = connect(&m_app, &QProcess::readyReadStandardError, this, [this] {
-                const QByteArray more = m_app.readAllStandardError();
-                m_log += more;
-                std::fwrite(more.constData(), 1, size_t(more.size()), stderr);
-            });
         m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
         if (!m_app.waitForStarted())
             return false;
@@ -168,6 +155,7 @@ private Q_SLOTS:
     {
         X11_TOOLS_REQUIRE("xdotool", "xwininfo");
         m_screen = QGuiApplication::primaryScreen()->geometry();
+        m_log.follow(m_app);
         Defaults suite(programSuite());
         setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("today")});
         suite.sync();
@@ -255,7 +243,7 @@ private Q_SLOTS:
         // it and leaves, which starts the close grace of an island that is
         // not sticky; the island tells what it made of the pointer's move
         // outside it.
-        const qsizetype mark = m_log.size();
+        const qsizetype mark = m_log.mark();
         pointTo(QPoint(m_screen.center().x(), 80));
         pointTo(QPoint(m_screen.center().x(), 800));
         const auto outside = [&] { return logged(QStringLiteral("pointer outside; "), mark); };
