@@ -18,6 +18,9 @@ struct TraySession {
     QRect icon;
     /// The executable: the build tree's, or an installed copy.
     QString program = QStringLiteral(QUELLIX_BIN_DIR "/quellix");
+    /// How the program's output is handled: a test that reads its log
+    /// takes its error channel (ForwardedOutputChannel) and reads `app`.
+    QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel;
 
     /// False when the tray host, the program or its icon did not come up.
     bool start(const QProcessEnvironment& environment) { return startTray() && startProgram(environment); }
@@ -55,7 +58,7 @@ struct TraySession {
     {
         using namespace X11Tools;
         app.setProcessEnvironment(environment);
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.setProcessChannelMode(channels);
         app.start(program, QStringList());
         if (!app.waitForStarted())
             return false;

@@ -5,6 +5,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcAssistant, "ch.tarnwick.quellix.assistant")
 
 Assistant::Assistant(std::unique_ptr<LanguageModel> model, Clock clock, ToolRunner tools, Conversation& conversation,
                      SpeechOutput* speech)
@@ -179,15 +182,20 @@ void Assistant::stopSpeaking()
 
 void Assistant::speechFinished()
 {
-    if (!m_conversationActive)
+    if (!m_conversationActive) {
+        qCDebug(lcAssistant) << "said; no conversation to go on with";
         return;
+    }
     // More is still to be said: listening now would hear it.
     if (m_speech && m_speech->speaking())
         return;
     // The answer could be seen: the next question is listened for, until a
     // goodbye word, seven silent seconds or the island closing end it.
-    if ((m_conversation.islandOpen() || m_visible) && m_conversation.listenAgain())
+    if ((m_conversation.islandOpen() || m_visible) && m_conversation.listenAgain()) {
+        qCDebug(lcAssistant) << "said; listening for the next question";
         return;
+    }
+    qCDebug(lcAssistant) << "said; the conversation ends here";
     setConversationActive(false);
 }
 

@@ -7,10 +7,13 @@
 #include "platform/keyboard_lock.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QTimer>
 
 #include <utility>
+
+Q_LOGGING_CATEGORY(lcCleaning, "ch.tarnwick.quellix.cleaning")
 
 namespace {
 
@@ -123,9 +126,13 @@ QList<CleaningOverlay*> CleaningMode::panels() const
 void CleaningMode::keyPressed(bool escape, bool repeat)
 {
     // Every key is swallowed by the grab; only first Escape presses count.
-    if (!m_active || !escape || repeat)
+    if (!m_active || !escape || repeat) {
+        qCDebug(lcCleaning) << "key under the lock:" << (escape ? "Escape held" : "swallowed");
         return;
-    if (m_escapes.press(m_clock()))
+    }
+    const bool third = m_escapes.press(m_clock());
+    qCDebug(lcCleaning) << "key under the lock:" << (third ? "third Escape, the lock ends" : "Escape counted");
+    if (third)
         stop();
 }
 

@@ -11,8 +11,11 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QTimer>
+
+Q_LOGGING_CATEGORY(lcKeys, "ch.tarnwick.quellix.keys")
 
 KeyMonitor& KeyMonitor::shared()
 {
@@ -101,6 +104,7 @@ void KeyMonitor::key(quint32 keyCode, quint32 modifiers, bool down, bool repeat)
 
 void KeyMonitor::show(const QString& text)
 {
+    qCDebug(lcKeys) << "label shows" << text;
     setShown(text);
     if (!m_label)
         m_label = new KeyLabelWindow;

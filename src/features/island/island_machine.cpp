@@ -412,13 +412,17 @@ void IslandMachine::handle(Event event, bool global)
         break;
     case Event::moved:
         if (m_model.isOpen()) {
-            if (m_model.sticky() || m_model.dragging())
+            if (m_model.sticky() || m_model.dragging()) {
+                if (m_model.sticky() && !IslandGeom::contains(openRect(), p))
+                    qCDebug(lcIsland) << "pointer outside; kept open: sticky";
                 break;
+            }
             cancelTask(m_closeTask);
             // The island's own popover reaches beyond it: the pointer on it
             // is still on the island.
             if (IslandGeom::contains(openRect(), p) || m_host.ownPopupOpen())
                 break;
+            qCDebug(lcIsland) << "pointer outside; close grace started";
             m_closeTask = m_clock.after(NotchGeometry::closeGraceMilliseconds, [this, leftAt = m_clock.nowMs()] {
                 m_closeTask = 0;
                 const bool inside = IslandGeom::contains(openRect(), m_host.pointer());
@@ -563,8 +567,13 @@ void IslandMachine::pointerEnteredPanel()
 void IslandMachine::pointerLeftPanel()
 {
     m_pointerOverPanel = false;
-    if (!m_model.isOpen() || m_model.sticky() || m_model.dragging())
+    if (!m_model.isOpen() || m_model.dragging())
         return;
+    if (m_model.sticky()) {
+        qCDebug(lcIsland) << "pointer left the panel; kept open: sticky";
+        return;
+    }
+    qCDebug(lcIsland) << "pointer left the panel; close grace started";
     cancelTask(m_closeTask);
     m_closeTask = m_clock.after(NotchGeometry::closeGraceMilliseconds, [this, leftAt = m_clock.nowMs()] {
         m_closeTask = 0;

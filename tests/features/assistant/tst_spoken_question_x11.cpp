@@ -10,6 +10,7 @@
 #include "features/island/rules/island_navigation.h"
 #include "support/private_pulse.h"
 #include "support/vosk_script.h"
+#include "program_log.h"
 #include "x11_tools.h"
 
 #include <QColor>
@@ -38,6 +39,7 @@ class TstSpokenQuestionX11 final : public QObject {
     QTemporaryDir m_data;
     QRect m_band;
     QString m_modelUrl;
+    ProgramLog m_log;
 
     QJsonArray tasks() const
     {
@@ -128,6 +130,7 @@ private Q_SLOTS:
         const int port = m_model.readLine().trimmed().toInt();
         QVERIFY(port > 0);
 
+        m_log.follow(m_app);
         m_modelUrl = QStringLiteral("http://127.0.0.1:%1/v1").arg(port);
         // Answered once, silently: the spoken conversation has a test of its own.
         QVERIFY(startProgram(false));
@@ -154,8 +157,15 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
         env.insert(QStringLiteral("APP_MODEL_URL"), m_modelUrl);
-        return X11Tools::startQuellix(m_app, env);
+        // The assistant tells what it does once something has been said.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ch.tarnwick.quellix.assistant.debug=true"));
+        m_app.setProcessEnvironment(env);
+        m_app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+        return m_app.waitForStarted()
+            && X11Tools::waitFor([] { return !X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).isEmpty(); });
     }
+
 
     /// Opens the island at the assistant page and finds the card's
     /// microphone once the engine has answered and the card has come to
@@ -253,6 +263,8 @@ private Q_SLOTS:
                                 true),
                  QString());
         QVERIFY(startProgram(true));
+        const qsizetype mark = m_log.mark();
+        const auto logged = [&](const QString& text) { return m_log.lines(text, mark); };
         const QPoint mic = openAtTheCard();
         QVERIFY(!mic.isNull());
         const auto takes = [this] { return m_engine.notes().filter(QRegularExpression(QStringLiteral("^vosk_script_server: take "))).size(); };
@@ -263,8 +275,14 @@ private Q_SLOTS:
         QVERIFY(m_engine.notes().contains(QStringLiteral("vosk_script_server: text Danke"))
                 || X11Tools::waitFor([this] { return m_engine.notes().contains(QStringLiteral("vosk_script_server: text Danke")); }));
         keep(grab(), "card_conversation_thanks.png");
-        // "Gern geschehen." ends it: nothing listens a third time.
-        QTest::qWait(10000);
+        // "Gern geschehen." ends it: nothing listens a third time. The
+        // assistant tells what it does once each thing has been said: after
+        // the answer it listened again; after the goodbye it must not.
+        const QString said = QStringLiteral("said; ");
+        QVERIFY2(X11Tools::waitFor([&] { return logged(said).size() >= 2; }, 2 * patience),
+                 qPrintable(QStringLiteral("the goodbye was never said to its end; said: ") + logged(said).join(QLatin1String(" | "))));
+        QVERIFY2(logged(said).at(0).endsWith(QLatin1String("listening for the next question")), qPrintable(logged(said).at(0)));
+        QVERIFY2(logged(said).at(1).endsWith(QLatin1String("no conversation to go on with")), qPrintable(logged(said).at(1)));
         QCOMPARE(takes(), 2);
         QVERIFY(m_app.state() == QProcess::Running);
     }

@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <memory>
+
 namespace {
 
 using X11Tools::pointTo;
@@ -29,9 +31,28 @@ using X11Tools::run;
 using X11Tools::activeWindow;
 using X11Tools::xdotool;
 
-void xclipCopy(const QByteArray& text)
+/// Copies the text as an editor does and returns once the program has read
+/// it: the owner (it keeps the clipboard until the next copy takes it)
+/// reports the program's request for the text after the one for its formats.
+std::shared_ptr<QProcess> copyRead(const QString& text)
 {
-    run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard")}, text);
+    // Ended with the test that made the copy.
+    auto owner = std::shared_ptr<QProcess>(new QProcess, [](QProcess* p) {
+        X11Tools::endAll({p});
+        delete p;
+    });
+    owner->start(QStringLiteral(QUELLIX_BIN_DIR "/clip_owner"), {QStringLiteral("text"), text});
+    QByteArray said;
+    const bool read = X11Tools::waitFor([&] {
+        said += owner->readAll();
+        for (const QByteArray& line : said.split('\n'))
+            if (line.startsWith("asked ") && line != "asked TARGETS")
+                return true;
+        return false;
+    }, patience);
+    if (!read)
+        qWarning("the program never read the copy \"%s\" (the owner said: %s)", qPrintable(text), said.constData());
+    return read ? owner : nullptr;
 }
 
 QString xclipRead()
@@ -220,10 +241,11 @@ private Q_SLOTS:
         backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 320);
         backdrop.show();
         QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
-        xclipCopy("Erster Text");
-        QTest::qWait(300);
-        xclipCopy("Zweiter Text");
-        QTest::qWait(300);
+        // Each copy is read before the next one takes the clipboard.
+        const auto first = copyRead(QStringLiteral("Erster Text"));
+        QVERIFY(first);
+        const auto second = copyRead(QStringLiteral("Zweiter Text"));
+        QVERIFY(second);
         openMacPage();
         const QRect link = allLink();
         // Rows lie under the header, newest first, about 22 points apart:
@@ -277,8 +299,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&editor, patience));
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(editor.winId())});
         QTRY_VERIFY_WITH_TIMEOUT(editor.hasFocus(), patience);
-        xclipCopy("Zum Einfügen");
-        QTest::qWait(300);
+        const auto copied = copyRead(QStringLiteral("Zum Einfügen"));
+        QVERIFY(copied);
         // The clipboard hot key opens the window, the search finds the entry,
         // Return pastes it where the user was. A busy machine may take a while
         // to hand the key on.

@@ -9,6 +9,7 @@
 #include "features/input/cleaning_mode_settings.h"
 #include "features/input/views/cleaning_overlay.h"
 #include "support/off_screen.h"
+#include "program_log.h"
 #include "tray_session.h"
 #include "x11_tools.h"
 
@@ -72,6 +73,9 @@ class TstInputX11 final : public QObject {
     QTemporaryDir m_data;
     TraySession m_session;
     QLineEdit* m_client = nullptr;
+    ProgramLog m_log;
+
+    QStringList logged(const QString& text, qsizetype mark) const { return m_log.lines(text, mark); }
 
     void pickFromTrayMenu(int fromBottom) { QVERIFY(m_session.pick(fromBottom)); }
 
@@ -141,6 +145,12 @@ private Q_SLOTS:
             suite.set(QStringLiteral("keys.show"), true);
             suite.sync();
         }
+        // The program tells what its label shows and what the lock does
+        // with each key.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("ch.tarnwick.quellix.keys.debug=true;ch.tarnwick.quellix.cleaning.debug=true"));
+        m_session.channels = QProcess::ForwardedOutputChannel;
+        m_log.follow(m_session.app);
         QVERIFY(m_session.startProgram(env));
     }
 
@@ -199,19 +209,23 @@ private Q_SLOTS:
         X11Tools::pointTo(2000, 400);
         run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("Passphrase eingeben")});
         QTRY_VERIFY_WITH_TIMEOUT(brightInLabel() == 0, patience);
-        for (int i = 0; i < 3; ++i) {
+        const qsizetype mark = m_log.mark();
+        for (int i = 0; i < 3; ++i)
             xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
-            QTest::qWait(250);
-            QCOMPARE(brightInLabel(), 0);
-        }
-        // The same keys in an ordinary window show again.
+        // Another shortcut in an ordinary window shows. The program hears
+        // the keys in the order they were typed: once it shows this one, it
+        // has judged those typed into the prompt, and its label showed
+        // nothing but this one.
         run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("Testfenster")});
         QVERIFY(waitFor(
             [&] {
-                xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+                xdotool({QStringLiteral("key"), QStringLiteral("ctrl+b")});
                 QTest::qWait(200);
                 return brightInLabel() > 50;
             }, patience));
+        const QStringList shown = logged(QStringLiteral("label shows"), mark);
+        QVERIFY2(!shown.isEmpty() && shown.count(shown.constLast()) == shown.size(),
+                 qPrintable(QStringLiteral("the label showed keys typed into the prompt: ") + shown.join(QLatin1String(" | "))));
         X11Tools::pointTo(700, 400);
     }
 
@@ -261,9 +275,17 @@ private Q_SLOTS:
         run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("Reinigungsmodus")});
         QTest::qWait(200);
         startLock(settings);
-        // Two Escapes do not end it.
-        xdotool({QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("Escape")});
-        QTest::qWait(300);
+        // Two Escapes do not end it. The lock hears its keys in order: once
+        // it has swallowed a key typed after them, it has counted both.
+        const qsizetype mark = m_log.mark();
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("Escape"), QStringLiteral("a")});
+        const auto heard = [&] { return logged(QStringLiteral("key under the lock: "), mark); };
+        QVERIFY2(waitFor([&] { return heard().size() >= 3 || heard().join(QString()).contains(QLatin1String("the lock ends")); }, patience),
+                 qPrintable(QStringLiteral("the lock heard only: ") + heard().join(QLatin1String(" | "))));
+        const QStringList keys = heard();
+        QVERIFY2(keys.size() == 3 && keys.at(0).endsWith(QLatin1String("Escape counted"))
+                     && keys.at(1).endsWith(QLatin1String("Escape counted")) && keys.at(2).endsWith(QLatin1String("swallowed")),
+                 qPrintable(keys.join(QLatin1String(" | "))));
         QCOMPARE(windowsNamed(QStringLiteral("Tastatur reinigen")).size(), 2);
         // The right monitor's button.
         clickAt(QPoint(1440, 0) + endButtonCentre(QSize(1440, 900)));

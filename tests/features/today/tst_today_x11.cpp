@@ -6,7 +6,7 @@
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
-#include "features/island/rules/island_geometry.h"
+#include "program_log.h"
 #include "x11_tools.h"
 
 #include <QColor>
@@ -24,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <QWidget>
 
 namespace {
@@ -65,6 +66,9 @@ class TstTodayX11 final : public QObject {
     QProcess m_app;
     QTemporaryDir m_data;
     QRect m_screen;
+    ProgramLog m_log;
+
+    QStringList logged(const QString& text, qsizetype mark) const { return m_log.lines(text, mark); }
 
     QString todayPath() const { return m_data.filePath(QStringLiteral("appdata/today.json")); }
     QJsonObject today() const
@@ -78,8 +82,10 @@ class TstTodayX11 final : public QObject {
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
+        // The island tells what it does when the pointer leaves it.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ch.tarnwick.quellix.island.debug=true"));
         m_app.setProcessEnvironment(env);
-        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
         if (!m_app.waitForStarted())
             return false;
@@ -149,6 +155,7 @@ private Q_SLOTS:
     {
         X11_TOOLS_REQUIRE("xdotool", "xwininfo");
         m_screen = QGuiApplication::primaryScreen()->geometry();
+        m_log.follow(m_app);
         Defaults suite(programSuite());
         setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("today")});
         suite.sync();
@@ -233,12 +240,17 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QColor(grab(middle).pixel(372, 80)).lightness() < 100, patience);
         keep(X11Tools::settled([&] { return grab(middle); }), "island_reminder.png");
         // It stays: sticky while the reminder is due. The pointer passes over
-        // it and leaves, which closes an island that is not sticky once its
-        // close grace is over; the check follows five graces later (no event
-        // of the program tells that the grace was spent).
+        // it and leaves, which starts the close grace of an island that is
+        // not sticky; the island tells what it made of the pointer's move
+        // outside it.
+        const qsizetype mark = m_log.mark();
         pointTo(QPoint(m_screen.center().x(), 80));
         pointTo(QPoint(m_screen.center().x(), 800));
-        QTest::qWait(5 * NotchGeometry::closeGraceMilliseconds);
+        const auto outside = [&] { return logged(QStringLiteral("pointer outside; "), mark); };
+        QVERIFY2(X11Tools::waitFor([&] { return !outside().isEmpty(); }, patience),
+                 "the island did not tell what it made of the pointer leaving it");
+        QVERIFY2(outside().filter(QStringLiteral("close grace started")).isEmpty(),
+                 qPrintable(QStringLiteral("the island would close although a reminder was due: ") + outside().join(QLatin1String(" | "))));
         QVERIFY2(QColor(grab(middle).pixel(372, 80)).lightness() < 100, "the island closed although a reminder was due");
     }
 

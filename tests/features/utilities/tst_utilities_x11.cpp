@@ -162,9 +162,26 @@ private Q_SLOTS:
         QProcess owner;
         const QString link = QStringLiteral("https://example.com/?utm_source=tresor");
         owner.start(QStringLiteral(QUELLIX_BIN_DIR "/clip_owner"), {QStringLiteral("keepassxc"), link});
-        QVERIFY(owner.waitForReadyRead(5000));
+        QVERIFY(owner.waitForReadyRead(patience));
         QCOMPARE(owner.readLine().trimmed(), QByteArray("ready"));
-        QTest::qWait(500);
+        // The owner reports each request it receives. The program looks at
+        // the offer's formats and its concealing hint; it reads the text
+        // only after those. The offer claimed anew is looked at again: its
+        // second look follows all of the first, on the one watch.
+        QByteArray asked;
+        const auto askedFor = [&owner, &asked](const QByteArray& line, int times) {
+            return X11Tools::waitFor([&] {
+                asked += owner.readAll();
+                return asked.count(line) >= times;
+            }, patience);
+        };
+        QVERIFY2(askedFor("asked x-kde-passwordManagerHint\n", 1), asked.constData());
+        owner.write("again\n");
+        QVERIFY2(askedFor("asked x-kde-passwordManagerHint\n", 2), asked.constData());
+        const bool onlyLooked =
+            asked.count("asked ") == asked.count("asked TARGETS\n") + asked.count("asked x-kde-passwordManagerHint\n");
+        QVERIFY2(onlyLooked, qPrintable(QStringLiteral("the program read the password manager's copy:\n") + QString::fromUtf8(asked)));
+        QVERIFY2(owner.state() == QProcess::Running, "the password manager lost the clipboard");
         QCOMPARE(xclipRead(), link);
         X11Tools::endAll({&owner});
     }
