@@ -20,6 +20,11 @@
 //
 //     start_bench [idle seconds] [runs] [settle seconds]   (defaults 120, 21, 70;
 //                                                          idle 0: the start alone)
+//
+// START_BENCH_QUELLIX_ENV="NAME=value" adds one variable to the program's
+// environment alone (not the minimal program's): with LD_PRELOAD naming
+// libraries the program now opens after its first picture, the same build
+// starts as it did while it linked them, for a before/after on one build.
 
 #include "bench_process.h"
 #include "bench_x11.h"
@@ -174,7 +179,9 @@ std::vector<pid_t> family(pid_t root)
     return out;
 }
 
-/// The GIO modules and proxy libraries the process has loaded so far.
+/// The GIO modules, proxy libraries and the sound server's and GIO's client
+/// libraries (which the program opens after its first picture) the process
+/// has loaded so far.
 std::set<std::string> gioModules(pid_t pid)
 {
     std::set<std::string> out;
@@ -186,7 +193,8 @@ std::set<std::string> gioModules(pid_t pid)
         if (slash < 0)
             continue;
         const QByteArray path = line.mid(slash);
-        if (path.contains("/gio/modules/") || path.contains("libproxy"))
+        if (path.contains("/gio/modules/") || path.contains("libproxy") || path.contains("/libpulse")
+            || path.contains("/libgio-2.0") || path.contains("/libgobject-2.0"))
             out.insert(path.mid(path.lastIndexOf('/') + 1).toStdString());
     }
     return out;
@@ -214,7 +222,7 @@ public:
     /// Starts the program in a fresh home and waits for its socket and for a
     /// window whose name holds `title`. The program keeps running.
     Start start(const std::string& program, const std::vector<std::string>& extraArgs, const QString& home,
-                const std::string& socket, const QByteArray& title)
+                const std::string& socket, const QByteArray& title, const char* extraEnv = nullptr)
     {
         for (const char* sub : {"config", "data", "cache", "run", "app"})
             QDir(home).mkpath(QLatin1String(sub));
@@ -235,6 +243,8 @@ public:
                                "XDG_CONFIG_HOME=" + h + "/config", "XDG_DATA_HOME=" + h + "/data",
                                "XDG_CACHE_HOME=" + h + "/cache", "XDG_RUNTIME_DIR=" + h + "/run",
                                "APP_DATA=" + h + "/app"});
+        if (extraEnv && *extraEnv)
+            env.push_back(extraEnv);
         std::vector<std::string> argv{program};
         argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
         while (xcb_generic_event_t* e = xcb_poll_for_event(m_c))
@@ -416,7 +426,8 @@ int main(int argc, char** argv)
             const std::vector<std::string> args =
                 program.quellix ? std::vector<std::string>{} : std::vector<std::string>{socket};
             const std::vector<pid_t> busBefore = bus.pid > 0 ? family(bus.pid) : std::vector<pid_t>{};
-            result[p] = bench.start(program.path, args, home, socket, program.title);
+            result[p] = bench.start(program.path, args, home, socket, program.title,
+                                    program.quellix ? std::getenv("START_BENCH_QUELLIX_ENV") : nullptr);
             if (run > 0) {
                 std::vector<pid_t> spawned = family(result[p].pid);
                 spawned.erase(spawned.begin());
@@ -469,7 +480,8 @@ int main(int argc, char** argv)
         std::string loaded;
         for (const std::string& n : modules[p])
             loaded += (loaded.empty() ? "" : ", ") + n;
-        std::printf("  GIO modules or proxy libraries loaded when the island was mapped, in any run: %s\n",
+        std::printf("  GIO modules, proxy, libpulse or libgio/libgobject libraries loaded when the island was mapped,"
+                    " in any run: %s\n",
                     loaded.empty() ? "none" : loaded.c_str());
     }
     std::printf("start, quellix / minimal of each pair (p25 / median / p75): socket accepting %s, island mapped %s,"

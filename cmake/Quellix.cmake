@@ -32,6 +32,13 @@ endfunction()
 # link time: fewer symbol look-ups when the GUI library is opened at start.
 # Functions only, so that one static inside an inline function stays one
 # object for every library (as Qt's own libraries are built).
+# A module that calls nothing of the C library itself (a table of another
+# library's functions) is still loaded by a program that expects every
+# object to name it (the unloading of its statics does).
+function(quellix_module_names_libc target)
+  target_link_options(${target} PRIVATE "LINKER:--push-state,--no-as-needed,-lc,--pop-state")
+endfunction()
+
 function(quellix_shared_library target)
   target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions -Wl,-O1)
 endfunction()

@@ -57,6 +57,25 @@ const Api* api(const char* file, const char* name, int version, QString* error)
     return found;
 }
 
+/// api() for a module that stays open for the whole run: opened on the
+/// first call (from any thread), the same answer, table or reason, ever after.
+template<typename Api>
+const Api* openedApi(const char* file, const char* name, int version, QString* error)
+{
+    struct Opened {
+        const Api* table = nullptr;
+        QString why;
+    };
+    static const Opened opened = [&] {
+        Opened o;
+        o.table = api<Api>(file, name, version, &o.why);
+        return o;
+    }();
+    if (!opened.table && error)
+        *error = opened.why;
+    return opened.table;
+}
+
 } // namespace ModuleLibrary
 
 QUELLIX_EXPORT_END

@@ -6,12 +6,7 @@
 
 #include <algorithm>
 
-// GIO's headers use "signals" as a plain name.
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
-#pragma pop_macro("signals")
+#include "platform/freedesktop/gio_module_api.h"
 
 Q_LOGGING_CATEGORY(lcDesktopEntries, "ch.tarnwick.quellix.desktopentries", QtInfoMsg)
 
@@ -30,16 +25,16 @@ DesktopEntry entryOf(GDesktopAppInfo* info)
 {
     GAppInfo* app = G_APP_INFO(info);
     DesktopEntry e;
-    e.id = text(g_app_info_get_id(app));
-    e.name = text(g_app_info_get_name(app));
-    gchar* icon = g_desktop_app_info_get_string(info, "Icon");
+    e.id = text(gio().g_app_info_get_id(app));
+    e.name = text(gio().g_app_info_get_name(app));
+    gchar* icon = gio().g_desktop_app_info_get_string(info, "Icon");
     e.iconName = text(icon);
     g_free(icon);
-    e.startupWMClass = text(g_desktop_app_info_get_startup_wm_class(info));
-    e.filePath = text(g_desktop_app_info_get_filename(info));
-    e.shouldShow = g_app_info_should_show(app);
-    const char* executable = g_app_info_get_executable(app);
-    e.launchable = (executable && *executable) || g_desktop_app_info_get_boolean(info, "DBusActivatable");
+    e.startupWMClass = text(gio().g_desktop_app_info_get_startup_wm_class(info));
+    e.filePath = text(gio().g_desktop_app_info_get_filename(info));
+    e.shouldShow = gio().g_app_info_should_show(app);
+    const char* executable = gio().g_app_info_get_executable(app);
+    e.launchable = (executable && *executable) || gio().g_desktop_app_info_get_boolean(info, "DBusActivatable");
     return e;
 }
 
@@ -97,20 +92,20 @@ public:
         };
         if (!plausibleId(id))
             return fail(QStringLiteral("Kein Programmeintrag «%1» gefunden.").arg(id));
-        GDesktopAppInfo* info = g_desktop_app_info_new(id.toUtf8().constData());
+        GDesktopAppInfo* info = gio().g_desktop_app_info_new(id.toUtf8().constData());
         if (!info)
             return fail(QStringLiteral("Kein Programmeintrag «%1» gefunden.").arg(id));
-        GAppLaunchContext* context = g_app_launch_context_new();
+        GAppLaunchContext* context = gio().g_app_launch_context_new();
         GError* err = nullptr;
-        const bool ok = g_app_info_launch(G_APP_INFO(info), nullptr, context, &err);
+        const bool ok = gio().g_app_info_launch(G_APP_INFO(info), nullptr, context, &err);
         if (!ok) {
             qCInfo(lcDesktopEntries) << "launch of" << id << "failed:" << (err ? err->message : "");
-            fail(QStringLiteral("«%1» konnte nicht gestartet werden.").arg(text(g_app_info_get_name(G_APP_INFO(info)))));
+            fail(QStringLiteral("«%1» konnte nicht gestartet werden.").arg(text(gio().g_app_info_get_name(G_APP_INFO(info)))));
         }
         if (err)
             g_error_free(err);
-        g_object_unref(context);
-        g_object_unref(info);
+        gio().g_object_unref(context);
+        gio().g_object_unref(info);
         return ok;
     }
 
@@ -125,18 +120,18 @@ public:
     }
 
     GioDesktopEntries()
-        : m_monitor(g_app_info_monitor_get())
+        : m_monitor(gio().g_app_info_monitor_get())
     {
-        g_signal_connect(m_monitor, "changed", G_CALLBACK(+[](GAppInfoMonitor*, gpointer self) {
-                             static_cast<GioDesktopEntries*>(self)->m_changed = true;
-                         }),
-                         this);
+        gio().g_signal_connect_data(m_monitor, "changed", G_CALLBACK(+[](GAppInfoMonitor*, gpointer self) {
+                                        static_cast<GioDesktopEntries*>(self)->m_changed = true;
+                                    }),
+                                    this, nullptr, GConnectFlags(0));
     }
 
     ~GioDesktopEntries() override
     {
-        g_signal_handlers_disconnect_by_data(m_monitor, this);
-        g_object_unref(m_monitor);
+        gio().g_signal_handlers_disconnect_matched(m_monitor, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+        gio().g_object_unref(m_monitor);
     }
 
     GioDesktopEntries(const GioDesktopEntries&) = delete;
@@ -153,12 +148,12 @@ private:
         m_entries.clear();
         m_byId.clear();
         m_loaded = true;
-        GList* list = g_app_info_get_all();
+        GList* list = gio().g_app_info_get_all();
         for (GList* l = list; l; l = l->next) {
-            if (G_IS_DESKTOP_APP_INFO(l->data))
+            if (gio().g_type_check_instance_is_a(static_cast<GTypeInstance*>(l->data), gio().g_desktop_app_info_get_type()))
                 m_entries << entryOf(G_DESKTOP_APP_INFO(l->data));
         }
-        g_list_free_full(list, g_object_unref);
+        g_list_free_full(list, gio().g_object_unref);
         std::sort(m_entries.begin(), m_entries.end(), [](const DesktopEntry& a, const DesktopEntry& b) { return a.id < b.id; });
         for (qsizetype i = 0; i < m_entries.size(); ++i)
             m_byId.insert(m_entries.at(i).id, int(i));
@@ -171,6 +166,34 @@ private:
     QHash<QString, int> m_byId;
 };
 
+/// Without the GIO module no entry can be read: an empty list, and a launch
+/// says why it cannot start anything.
+class MissingDesktopEntries final : public DesktopEntries {
+public:
+    explicit MissingDesktopEntries(QString why) : m_why(std::move(why)) {}
+    QList<DesktopEntry> all() override { return {}; }
+    std::optional<DesktopEntry> byId(const QString&) override { return std::nullopt; }
+    std::optional<DesktopEntry> byWindowClass(const QString&, const QString&) override { return std::nullopt; }
+    bool launch(const QString&, QString* error) override
+    {
+        if (error)
+            *error = QStringLiteral("Programmeinträge können nicht gelesen werden: die GIO-Anbindung fehlt (%1).").arg(m_why);
+        return false;
+    }
+    void reload() override {}
+
+private:
+    QString m_why;
+};
+
 } // namespace
 
-std::unique_ptr<DesktopEntries> DesktopEntries::create() { return std::make_unique<GioDesktopEntries>(); }
+std::unique_ptr<DesktopEntries> DesktopEntries::create()
+{
+    QString why;
+    if (!gioLibrary(&why)) {
+        qCWarning(lcDesktopEntries).noquote() << "GIO module missing:" << why;
+        return std::make_unique<MissingDesktopEntries>(why);
+    }
+    return std::make_unique<GioDesktopEntries>();
+}

@@ -1,12 +1,9 @@
 #include "platform/freedesktop/gnome_keybindings.h"
 
+#include "platform/freedesktop/gio_module_api.h"
 #include "platform/hot_key_grabber.h"
 
 #include <QByteArray>
-
-// GLib's headers name a struct member "signals", which Qt defines away.
-#undef signals
-#include <gio/gio.h>
 
 namespace {
 
@@ -18,13 +15,15 @@ const QString kOurs = QStringLiteral("quellix-");
 
 bool hasSchema(const char* id)
 {
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    if (!gioLibrary())
+        return false;
+    GSettingsSchemaSource* source = gio().g_settings_schema_source_get_default();
     if (!source)
         return false;
-    GSettingsSchema* schema = g_settings_schema_source_lookup(source, id, TRUE);
+    GSettingsSchema* schema = gio().g_settings_schema_source_lookup(source, id, TRUE);
     if (!schema)
         return false;
-    g_settings_schema_unref(schema);
+    gio().g_settings_schema_unref(schema);
     return true;
 }
 
@@ -33,7 +32,7 @@ bool ours(const QString& path) { return path.startsWith(kBase + kOurs); }
 QStringList readList(GSettings* list)
 {
     QStringList paths;
-    gchar** values = g_settings_get_strv(list, kListKey);
+    gchar** values = gio().g_settings_get_strv(list, kListKey);
     for (gchar** v = values; v && *v; ++v)
         paths << QString::fromUtf8(*v);
     g_strfreev(values);
@@ -49,26 +48,26 @@ void writeList(GSettings* list, const QStringList& paths)
     for (const QByteArray& b : bytes)
         pointers << b.constData();
     pointers << nullptr;
-    g_settings_set_strv(list, kListKey, pointers.data());
+    gio().g_settings_set_strv(list, kListKey, pointers.data());
 }
 
 QString readString(GSettings* entry, const char* key)
 {
-    gchar* value = g_settings_get_string(entry, key);
+    gchar* value = gio().g_settings_get_string(entry, key);
     const QString text = QString::fromUtf8(value);
     g_free(value);
     return text;
 }
 
-GSettings* entryAt(const QString& path) { return g_settings_new_with_path(kEntrySchema, path.toUtf8().constData()); }
+GSettings* entryAt(const QString& path) { return gio().g_settings_new_with_path(kEntrySchema, path.toUtf8().constData()); }
 
 /// Takes every key of ours back to its default, so nothing of it stays stored.
 void clearEntry(const QString& path)
 {
     GSettings* entry = entryAt(path);
     for (const char* key : {"name", "binding", "command"})
-        g_settings_reset(entry, key);
-    g_object_unref(entry);
+        gio().g_settings_reset(entry, key);
+    gio().g_object_unref(entry);
 }
 
 } // namespace
@@ -110,7 +109,7 @@ bool GnomeKeybindings::write(const QList<Binding>& bindings) const
 {
     if (!available())
         return false;
-    GSettings* list = g_settings_new(kListSchema);
+    GSettings* list = gio().g_settings_new(kListSchema);
     const QStringList before = readList(list);
     QStringList after;
     for (const QString& path : before) {
@@ -125,10 +124,10 @@ bool GnomeKeybindings::write(const QList<Binding>& bindings) const
         const QString path = pathFor(b.action);
         GSettings* entry = entryAt(path);
         const QString name = QStringLiteral("Quellix: ") + HotKeyActions::title(b.action);
-        g_settings_set_string(entry, "name", name.toUtf8().constData());
-        g_settings_set_string(entry, "command", command(m_program, b.action).toUtf8().constData());
-        g_settings_set_string(entry, "binding", accel.toUtf8().constData());
-        g_object_unref(entry);
+        gio().g_settings_set_string(entry, "name", name.toUtf8().constData());
+        gio().g_settings_set_string(entry, "command", command(m_program, b.action).toUtf8().constData());
+        gio().g_settings_set_string(entry, "binding", accel.toUtf8().constData());
+        gio().g_object_unref(entry);
         written << path;
     }
     // Ours that are gone from the table leave no keys behind.
@@ -137,8 +136,8 @@ bool GnomeKeybindings::write(const QList<Binding>& bindings) const
             clearEntry(path);
     }
     writeList(list, after + written);
-    g_settings_sync();
-    g_object_unref(list);
+    gio().g_settings_sync();
+    gio().g_object_unref(list);
     return true;
 }
 
@@ -146,7 +145,7 @@ bool GnomeKeybindings::remove() const
 {
     if (!available())
         return false;
-    GSettings* list = g_settings_new(kListSchema);
+    GSettings* list = gio().g_settings_new(kListSchema);
     QStringList kept;
     for (const QString& path : readList(list)) {
         if (ours(path))
@@ -155,8 +154,8 @@ bool GnomeKeybindings::remove() const
             kept << path;
     }
     writeList(list, kept);
-    g_settings_sync();
-    g_object_unref(list);
+    gio().g_settings_sync();
+    gio().g_object_unref(list);
     return true;
 }
 
@@ -165,14 +164,14 @@ QList<GnomeKeybindings::Entry> GnomeKeybindings::written() const
     QList<Entry> entries;
     if (!available())
         return entries;
-    GSettings* list = g_settings_new(kListSchema);
+    GSettings* list = gio().g_settings_new(kListSchema);
     for (const QString& path : readList(list)) {
         if (!ours(path))
             continue;
         GSettings* entry = entryAt(path);
         entries << Entry{path, readString(entry, "name"), readString(entry, "binding"), readString(entry, "command")};
-        g_object_unref(entry);
+        gio().g_object_unref(entry);
     }
-    g_object_unref(list);
+    gio().g_object_unref(list);
     return entries;
 }

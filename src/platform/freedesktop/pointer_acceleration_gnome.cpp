@@ -1,10 +1,6 @@
 #include "platform/pointer_acceleration.h"
 
-// GIO's headers use "signals" as a plain name.
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gio.h>
-#pragma pop_macro("signals")
+#include "platform/freedesktop/gio_module_api.h"
 
 namespace {
 
@@ -17,7 +13,7 @@ const char* const profileKey = "accel-profile";
 class GnomePointerAcceleration final : public PointerAcceleration {
 public:
     explicit GnomePointerAcceleration(GSettings* settings) : m_settings(settings) {}
-    ~GnomePointerAcceleration() override { g_object_unref(m_settings); }
+    ~GnomePointerAcceleration() override { gio().g_object_unref(m_settings); }
 
     QStringList devices() override { return {QStringLiteral("GNOME")}; }
 
@@ -25,7 +21,7 @@ public:
     {
         if (device != QLatin1String("GNOME"))
             return std::nullopt;
-        gchar* value = g_settings_get_string(m_settings, profileKey);
+        gchar* value = gio().g_settings_get_string(m_settings, profileKey);
         const QByteArray name(value);
         g_free(value);
         if (name == "default")
@@ -42,8 +38,8 @@ public:
         if (device != QLatin1String("GNOME") || value.size() != 2)
             return false;
         const char* name = value.at(1) ? "flat" : value.at(0) ? "adaptive" : "default";
-        const bool ok = g_settings_set_string(m_settings, profileKey, name);
-        g_settings_sync();
+        const bool ok = gio().g_settings_set_string(m_settings, profileKey, name);
+        gio().g_settings_sync();
         return ok;
     }
 
@@ -55,13 +51,15 @@ private:
 
 std::unique_ptr<PointerAcceleration> PointerAcceleration::gnome()
 {
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, schemaId, TRUE) : nullptr;
+    if (!gioLibrary())
+        return nullptr;
+    GSettingsSchemaSource* source = gio().g_settings_schema_source_get_default();
+    GSettingsSchema* schema = source ? gio().g_settings_schema_source_lookup(source, schemaId, TRUE) : nullptr;
     if (!schema)
         return nullptr;
-    const bool hasKey = g_settings_schema_has_key(schema, profileKey);
-    g_settings_schema_unref(schema);
+    const bool hasKey = gio().g_settings_schema_has_key(schema, profileKey);
+    gio().g_settings_schema_unref(schema);
     if (!hasKey)
         return nullptr;
-    return std::make_unique<GnomePointerAcceleration>(g_settings_new(schemaId));
+    return std::make_unique<GnomePointerAcceleration>(gio().g_settings_new(schemaId));
 }

@@ -1,10 +1,6 @@
 #include "platform/workspace_order.h"
 
-// GIO's headers use "signals" as a plain name.
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gio.h>
-#pragma pop_macro("signals")
+#include "platform/freedesktop/gio_module_api.h"
 
 namespace {
 
@@ -15,13 +11,13 @@ const char* const dynamicKey = "dynamic-workspaces";
 class GnomeWorkspaceOrder final : public WorkspaceOrder {
 public:
     explicit GnomeWorkspaceOrder(GSettings* settings) : m_settings(settings) {}
-    ~GnomeWorkspaceOrder() override { g_object_unref(m_settings); }
+    ~GnomeWorkspaceOrder() override { gio().g_object_unref(m_settings); }
 
     bool available() const override { return true; }
 
     std::optional<bool> rearranges() const override
     {
-        GVariant* value = g_settings_get_user_value(m_settings, dynamicKey);
+        GVariant* value = gio().g_settings_get_user_value(m_settings, dynamicKey);
         if (!value)
             return std::nullopt;
         const bool on = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
@@ -32,10 +28,10 @@ public:
     void setRearranges(std::optional<bool> value) override
     {
         if (value)
-            g_settings_set_boolean(m_settings, dynamicKey, *value);
+            gio().g_settings_set_boolean(m_settings, dynamicKey, *value);
         else
-            g_settings_reset(m_settings, dynamicKey);
-        g_settings_sync();
+            gio().g_settings_reset(m_settings, dynamicKey);
+        gio().g_settings_sync();
     }
 
 private:
@@ -54,13 +50,15 @@ public:
 
 std::unique_ptr<WorkspaceOrder> WorkspaceOrder::create()
 {
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, schemaId, TRUE) : nullptr;
+    if (!gioLibrary())
+        return std::make_unique<NoWorkspaceOrder>();
+    GSettingsSchemaSource* source = gio().g_settings_schema_source_get_default();
+    GSettingsSchema* schema = source ? gio().g_settings_schema_source_lookup(source, schemaId, TRUE) : nullptr;
     if (!schema)
         return std::make_unique<NoWorkspaceOrder>();
-    const bool hasKey = g_settings_schema_has_key(schema, dynamicKey);
-    g_settings_schema_unref(schema);
+    const bool hasKey = gio().g_settings_schema_has_key(schema, dynamicKey);
+    gio().g_settings_schema_unref(schema);
     if (!hasKey)
         return std::make_unique<NoWorkspaceOrder>();
-    return std::make_unique<GnomeWorkspaceOrder>(g_settings_new(schemaId));
+    return std::make_unique<GnomeWorkspaceOrder>(gio().g_settings_new(schemaId));
 }

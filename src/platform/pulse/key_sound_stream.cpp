@@ -1,6 +1,7 @@
 #include "platform/pulse/key_sound_stream.h"
 
 #include "platform/pulse/pulse_connection.h"
+#include "platform/pulse/pulse_library.h"
 
 #include <pulse/stream.h>
 
@@ -70,19 +71,19 @@ void KeySoundStream::open()
         if (m_stream)
             return;
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, sampleRate, 1};
-        m_stream = pa_stream_new(context, "Tastengeräusche", &spec, nullptr);
+        m_stream = pulse().pa_stream_new(context, "Tastengeräusche", &spec, nullptr);
         if (!m_stream)
             return;
-        pa_stream_set_write_callback(m_stream, &KeySoundStream::writeCallback, this);
-        pa_stream_set_state_callback(m_stream, &KeySoundStream::stateCallback, this);
+        pulse().pa_stream_set_write_callback(m_stream, &KeySoundStream::writeCallback, this);
+        pulse().pa_stream_set_state_callback(m_stream, &KeySoundStream::stateCallback, this);
         pa_buffer_attr attr;
         attr.maxlength = quint32(-1);
         attr.tlength = bufferBytes;
         attr.prebuf = 0;
         attr.minreq = quint32(-1);
         attr.fragsize = quint32(-1);
-        if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
-            pa_stream_unref(m_stream);
+        if (pulse().pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
+            pulse().pa_stream_unref(m_stream);
             m_stream = nullptr;
         }
     });
@@ -93,18 +94,18 @@ void KeySoundStream::close()
     m_ready = false;
     if (!m_stream)
         return;
-    pa_stream_set_write_callback(m_stream, nullptr, nullptr);
-    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pulse().pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+    pulse().pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     if (m_c.ready())
-        pa_stream_disconnect(m_stream);
-    pa_stream_unref(m_stream);
+        pulse().pa_stream_disconnect(m_stream);
+    pulse().pa_stream_unref(m_stream);
     m_stream = nullptr;
 }
 
 void KeySoundStream::stateCallback(pa_stream* stream, void* userdata)
 {
     auto* self = static_cast<KeySoundStream*>(userdata);
-    const bool ready = pa_stream_get_state(stream) == PA_STREAM_READY;
+    const bool ready = pulse().pa_stream_get_state(stream) == PA_STREAM_READY;
     self->m_c.post(self->m_c.generation(), [self, ready] { self->m_ready = ready && self->m_stream; });
 }
 
@@ -113,7 +114,7 @@ void KeySoundStream::writeCallback(pa_stream* stream, size_t bytes, void* userda
     // The loop thread: mix what the voices still have, silence otherwise.
     auto* self = static_cast<KeySoundStream*>(userdata);
     void* data = nullptr;
-    if (pa_stream_begin_write(stream, &data, &bytes) < 0 || !data)
+    if (pulse().pa_stream_begin_write(stream, &data, &bytes) < 0 || !data)
         return;
     auto* out = static_cast<float*>(data);
     const size_t frames = bytes / sizeof(float);
@@ -134,5 +135,5 @@ void KeySoundStream::writeCallback(pa_stream* stream, size_t bytes, void* userda
     }
     for (size_t i = 0; i < frames; ++i)
         out[i] = std::clamp(out[i], -1.0f, 1.0f);
-    pa_stream_write(stream, data, frames * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE);
+    pulse().pa_stream_write(stream, data, frames * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE);
 }

@@ -1,6 +1,7 @@
 #include "platform/pulse/pulse_audio_server.h"
 
 #include "platform/pulse/pulse_connection.h"
+#include "platform/pulse/pulse_library.h"
 
 #include <QTimer>
 
@@ -27,8 +28,7 @@ QVector<quint32> channels(const pa_cvolume& v)
 
 pa_cvolume cvolume(const QVector<quint32>& volume)
 {
-    pa_cvolume v;
-    pa_cvolume_init(&v);
+    pa_cvolume v{};
     v.channels = static_cast<quint8>(std::min<qsizetype>(volume.size(), PA_CHANNELS_MAX));
     for (int i = 0; i < v.channels; ++i)
         v.values[i] = std::min<quint32>(volume[i], PA_VOLUME_MAX);
@@ -37,7 +37,7 @@ pa_cvolume cvolume(const QVector<quint32>& volume)
 
 QString prop(const pa_proplist* p, const char* key)
 {
-    const char* value = p ? pa_proplist_gets(p, key) : nullptr;
+    const char* value = p ? pulse().pa_proplist_gets(p, key) : nullptr;
     return value ? QString::fromUtf8(value) : QString();
 }
 
@@ -196,8 +196,8 @@ void PulseAudioServer::read(int lists, Done done)
                     in->c->finish(in->id, ok);
                 });
             };
-            if (pa_operation* op = pa_context_get_server_info(c, cb, info))
-                pa_operation_unref(op);
+            if (pa_operation* op = pulse().pa_context_get_server_info(c, cb, info))
+                pulse().pa_operation_unref(op);
         });
         if (!started) {
             m_c.finish(info->id, false);
@@ -214,8 +214,8 @@ void PulseAudioServer::read(int lists, Done done)
                         return cl->end(eol);
                     cl->items << device(i->index, i->name, i->description, true, false, i->volume, i->mute);
                 };
-                if (pa_operation* op = pa_context_get_sink_info_list(c, cb, col))
-                    pa_operation_unref(op);
+                if (pa_operation* op = pulse().pa_context_get_sink_info_list(c, cb, col))
+                    pulse().pa_operation_unref(op);
             })) {
             m_c.finish(col->id, false);
             delete col;
@@ -232,8 +232,8 @@ void PulseAudioServer::read(int lists, Done done)
                     cl->items << device(i->index, i->name, i->description, false,
                                         i->monitor_of_sink != PA_INVALID_INDEX, i->volume, i->mute);
                 };
-                if (pa_operation* op = pa_context_get_source_info_list(c, cb, col))
-                    pa_operation_unref(op);
+                if (pa_operation* op = pulse().pa_context_get_source_info_list(c, cb, col))
+                    pulse().pa_operation_unref(op);
             })) {
             m_c.finish(col->id, false);
             delete col;
@@ -262,8 +262,8 @@ void PulseAudioServer::read(int lists, Done done)
                     s.ours = s.pid == static_cast<qint32>(::getpid());
                     cl->items << s;
                 };
-                if (pa_operation* op = pa_context_get_sink_input_info_list(c, cb, col))
-                    pa_operation_unref(op);
+                if (pa_operation* op = pulse().pa_context_get_sink_input_info_list(c, cb, col))
+                    pulse().pa_operation_unref(op);
             })) {
             m_c.finish(col->id, false);
             delete col;
@@ -276,7 +276,8 @@ void PulseAudioServer::setStreamGain(quint32 stream, float gain, Done done)
     const auto found = std::find_if(m_streams.cbegin(), m_streams.cend(),
                                     [stream](const AudioStream& s) { return s.index == stream; });
     const int count = found != m_streams.cend() && !found->volume.isEmpty() ? found->volume.size() : 2;
-    const quint32 step = pa_sw_volume_from_linear(std::max(0.0, static_cast<double>(gain)));
+    // Without a server (nor, maybe, its module) the request fails at once.
+    const quint32 step = m_c.ready() ? pulse().pa_sw_volume_from_linear(std::max(0.0, static_cast<double>(gain))) : 0;
     setStreamVolume(stream, QVector<quint32>(count, step), std::move(done));
 }
 
@@ -284,7 +285,7 @@ void PulseAudioServer::setStreamVolume(quint32 stream, const QVector<quint32>& v
 {
     const pa_cvolume v = cvolume(volume);
     m_c.request([stream, v](pa_context* c, pa_context_success_cb_t cb, void* data) {
-        return pa_context_set_sink_input_volume(c, stream, &v, cb, data);
+        return pulse().pa_context_set_sink_input_volume(c, stream, &v, cb, data);
     }, std::move(done));
 }
 
@@ -292,7 +293,7 @@ void PulseAudioServer::moveStream(quint32 stream, const QString& sinkName, Done 
 {
     const QByteArray name = sinkName.toUtf8();
     m_c.request([stream, name](pa_context* c, pa_context_success_cb_t cb, void* data) {
-        return pa_context_move_sink_input_by_name(c, stream, name.constData(), cb, data);
+        return pulse().pa_context_move_sink_input_by_name(c, stream, name.constData(), cb, data);
     }, std::move(done));
 }
 
@@ -301,8 +302,8 @@ void PulseAudioServer::setDeviceVolume(bool output, const QString& name, const Q
     const pa_cvolume v = cvolume(volume);
     const QByteArray n = name.toUtf8();
     m_c.request([output, n, v](pa_context* c, pa_context_success_cb_t cb, void* data) {
-        return output ? pa_context_set_sink_volume_by_name(c, n.constData(), &v, cb, data)
-                      : pa_context_set_source_volume_by_name(c, n.constData(), &v, cb, data);
+        return output ? pulse().pa_context_set_sink_volume_by_name(c, n.constData(), &v, cb, data)
+                      : pulse().pa_context_set_source_volume_by_name(c, n.constData(), &v, cb, data);
     }, std::move(done));
 }
 
@@ -310,8 +311,8 @@ void PulseAudioServer::setDeviceMute(bool output, const QString& name, bool mute
 {
     const QByteArray n = name.toUtf8();
     m_c.request([output, n, muted](pa_context* c, pa_context_success_cb_t cb, void* data) {
-        return output ? pa_context_set_sink_mute_by_name(c, n.constData(), muted, cb, data)
-                      : pa_context_set_source_mute_by_name(c, n.constData(), muted, cb, data);
+        return output ? pulse().pa_context_set_sink_mute_by_name(c, n.constData(), muted, cb, data)
+                      : pulse().pa_context_set_source_mute_by_name(c, n.constData(), muted, cb, data);
     }, std::move(done));
 }
 
@@ -319,8 +320,8 @@ void PulseAudioServer::setDefault(bool output, const QString& name, Done done)
 {
     const QByteArray n = name.toUtf8();
     m_c.request([output, n](pa_context* c, pa_context_success_cb_t cb, void* data) {
-        return output ? pa_context_set_default_sink(c, n.constData(), cb, data)
-                      : pa_context_set_default_source(c, n.constData(), cb, data);
+        return output ? pulse().pa_context_set_default_sink(c, n.constData(), cb, data)
+                      : pulse().pa_context_set_default_source(c, n.constData(), cb, data);
     }, std::move(done));
 }
 

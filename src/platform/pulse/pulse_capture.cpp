@@ -1,6 +1,7 @@
 #include "platform/pulse/pulse_capture.h"
 
 #include "platform/pulse/pulse_connection.h"
+#include "platform/pulse/pulse_library.h"
 #include "platform/steady_ticks.h"
 
 #include <QLoggingCategory>
@@ -43,18 +44,18 @@ struct PulseCapture::Tap {
         // unread frame was captured.
         pa_usec_t latency = 0;
         int negative = 0;
-        const bool timed = tap->stamped && pa_stream_get_latency(stream, &latency, &negative) == 0;
+        const bool timed = tap->stamped && pulse().pa_stream_get_latency(stream, &latency, &negative) == 0;
         QByteArray pcm = std::exchange(tap->rest, {});
         const void* data = nullptr;
         size_t bytes = 0;
-        while (pa_stream_readable_size(stream) > 0) {
-            if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
+        while (pulse().pa_stream_readable_size(stream) > 0) {
+            if (pulse().pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
                 break;
             if (data)
                 pcm.append(static_cast<const char*>(data), qsizetype(bytes));
             else
                 pcm.append(qsizetype(bytes), '\0'); // a hole: silence
-            pa_stream_drop(stream);
+            pulse().pa_stream_drop(stream);
         }
         const qsizetype whole = pcm.size() - pcm.size() % tap->frameBytes;
         tap->rest = pcm.mid(whole);
@@ -93,7 +94,7 @@ struct PulseCapture::Tap {
 
     static void state(pa_stream* stream, void* userdata)
     {
-        const pa_stream_state_t now = pa_stream_get_state(stream);
+        const pa_stream_state_t now = pulse().pa_stream_get_state(stream);
         if (now == PA_STREAM_FAILED || now == PA_STREAM_TERMINATED)
             static_cast<Tap*>(userdata)->hand([](PulseCapture& capture) { capture.lost(); });
     }
@@ -166,7 +167,7 @@ void PulseCapture::open()
         spec.rate = quint32(qBound(8000, m_format.sampleRate, 192000));
         spec.channels = quint8(qBound(1, m_format.channels, 8));
         const char* name = m_source == Source::microphone ? "Quellix Spracheingabe" : "Quellix Tonaufnahme";
-        pa_stream* stream = pa_stream_new(context, name, &spec, nullptr);
+        pa_stream* stream = pulse().pa_stream_new(context, name, &spec, nullptr);
         if (!stream)
             return;
         auto* tap = new Tap;
@@ -176,18 +177,18 @@ void PulseCapture::open()
         tap->frameBytes = 2 * spec.channels;
         tap->rate = int(spec.rate);
         tap->stamped = m_stamped;
-        pa_stream_set_read_callback(stream, &Tap::read, tap);
-        pa_stream_set_state_callback(stream, &Tap::state, tap);
+        pulse().pa_stream_set_read_callback(stream, &Tap::read, tap);
+        pulse().pa_stream_set_state_callback(stream, &Tap::state, tap);
         pa_buffer_attr attr{};
         attr.maxlength = quint32(-1);
-        attr.fragsize = quint32(pa_usec_to_bytes((m_stamped ? 20 : 100) * 1000, &spec));
+        attr.fragsize = quint32(pulse().pa_usec_to_bytes((m_stamped ? 20 : 100) * 1000, &spec));
         const char* device = m_source == Source::microphone ? "@DEFAULT_SOURCE@" : "@DEFAULT_MONITOR@";
         const auto flags = pa_stream_flags_t(
             PA_STREAM_ADJUST_LATENCY | (m_stamped ? PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE : 0));
-        if (pa_stream_connect_record(stream, device, &attr, flags) < 0) {
-            pa_stream_set_read_callback(stream, nullptr, nullptr);
-            pa_stream_set_state_callback(stream, nullptr, nullptr);
-            pa_stream_unref(stream);
+        if (pulse().pa_stream_connect_record(stream, device, &attr, flags) < 0) {
+            pulse().pa_stream_set_read_callback(stream, nullptr, nullptr);
+            pulse().pa_stream_set_state_callback(stream, nullptr, nullptr);
+            pulse().pa_stream_unref(stream);
             delete tap;
             return;
         }

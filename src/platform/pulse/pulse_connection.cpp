@@ -1,5 +1,7 @@
 #include "platform/pulse/pulse_connection.h"
 
+#include "platform/pulse/pulse_library.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -25,8 +27,8 @@ PulseConnection* instance = nullptr;
 /// The loop lock for one scope; only ever taken on the main thread.
 class Locked {
 public:
-    explicit Locked(pa_threaded_mainloop* loop) : m_loop(loop) { pa_threaded_mainloop_lock(m_loop); }
-    ~Locked() { pa_threaded_mainloop_unlock(m_loop); }
+    explicit Locked(pa_threaded_mainloop* loop) : m_loop(loop) { pulse().pa_threaded_mainloop_lock(m_loop); }
+    ~Locked() { pulse().pa_threaded_mainloop_unlock(m_loop); }
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
 
@@ -51,8 +53,24 @@ PulseConnection::PulseConnection()
     m_retry = new QTimer(this);
     m_retry->setSingleShot(true);
     connect(m_retry, &QTimer::timeout, this, &PulseConnection::connectContext);
-    m_loop = pa_threaded_mainloop_new();
-    if (!m_loop || pa_threaded_mainloop_start(m_loop) < 0) {
+    // The island's sounds and the mixer make their players while the start
+    // puts the first picture up: the sound module is opened (libpulse and the
+    // dozen libraries it links mapped) and the loop started once the event
+    // loop runs. Nothing is lost meanwhile: the context is ready only on the
+    // server's answer in any case, and until then nothing is started.
+    QTimer::singleShot(0, this, &PulseConnection::startLoop);
+}
+
+void PulseConnection::startLoop()
+{
+    // Without the module there is no sound server to talk to.
+    QString why;
+    if (!pulseLibrary(&why)) {
+        qCWarning(lcPulse).noquote() << "sound module missing:" << why;
+        return;
+    }
+    m_loop = pulse().pa_threaded_mainloop_new();
+    if (!m_loop || pulse().pa_threaded_mainloop_start(m_loop) < 0) {
         qCWarning(lcPulse) << "sound server loop did not start";
         return;
     }
@@ -115,26 +133,26 @@ void PulseConnection::connectContext()
         return;
     Locked lock(m_loop);
     if (m_context) {
-        pa_context_set_state_callback(m_context, nullptr, nullptr);
-        pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
-        pa_context_disconnect(m_context);
-        pa_context_unref(m_context);
+        pulse().pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pulse().pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+        pulse().pa_context_disconnect(m_context);
+        pulse().pa_context_unref(m_context);
         m_context = nullptr;
     }
     ++m_generation;
-    pa_proplist* props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Quellix");
-    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "ch.tarnwick.quellix");
-    pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "quellix");
-    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "Quellix", props);
-    pa_proplist_free(props);
+    pa_proplist* props = pulse().pa_proplist_new();
+    pulse().pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Quellix");
+    pulse().pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "ch.tarnwick.quellix");
+    pulse().pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "quellix");
+    m_context = pulse().pa_context_new_with_proplist(pulse().pa_threaded_mainloop_get_api(m_loop), "Quellix", props);
+    pulse().pa_proplist_free(props);
     if (!m_context)
         return;
-    pa_context_set_state_callback(m_context, &PulseConnection::stateCallback, idData(m_generation));
-    pa_context_set_subscribe_callback(m_context, &PulseConnection::subscribeCallback, idData(m_generation));
+    pulse().pa_context_set_state_callback(m_context, &PulseConnection::stateCallback, idData(m_generation));
+    pulse().pa_context_set_subscribe_callback(m_context, &PulseConnection::subscribeCallback, idData(m_generation));
     // Never start a server of our own: the desktop's is the one that counts.
-    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        qCDebug(lcPulse) << "no sound server:" << pa_strerror(pa_context_errno(m_context));
+    if (pulse().pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        qCDebug(lcPulse) << "no sound server:" << pulse().pa_strerror(pulse().pa_context_errno(m_context));
         retryLater();
     }
 }
@@ -142,15 +160,15 @@ void PulseConnection::connectContext()
 void PulseConnection::stateCallback(pa_context* context, void* userdata)
 {
     const quint64 generation = dataId(userdata);
-    const pa_context_state_t state = pa_context_get_state(context);
+    const pa_context_state_t state = pulse().pa_context_get_state(context);
     if (state == PA_CONTEXT_READY) {
-        pa_operation* op = pa_context_subscribe(
+        pa_operation* op = pulse().pa_context_subscribe(
             context,
             static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE
                                                 | PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SERVER),
             nullptr, nullptr);
         if (op)
-            pa_operation_unref(op);
+            pulse().pa_operation_unref(op);
     }
     if (state == PA_CONTEXT_READY || state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED)
         instance->post(generation, [generation, state] { instance->contextState(generation, state); });
@@ -192,7 +210,7 @@ bool PulseConnection::withContext(const std::function<void(pa_context*)>& work)
     if (!m_ready || !m_loop)
         return false;
     Locked lock(m_loop);
-    if (!m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY)
+    if (!m_context || pulse().pa_context_get_state(m_context) != PA_CONTEXT_READY)
         return false;
     work(m_context);
     return true;
@@ -203,12 +221,12 @@ void PulseConnection::releaseStream(pa_stream* stream)
     if (!stream || !m_loop)
         return;
     Locked lock(m_loop);
-    pa_stream_set_read_callback(stream, nullptr, nullptr);
-    pa_stream_set_write_callback(stream, nullptr, nullptr);
-    pa_stream_set_state_callback(stream, nullptr, nullptr);
-    if (pa_stream_get_state(stream) == PA_STREAM_READY)
-        pa_stream_disconnect(stream);
-    pa_stream_unref(stream);
+    pulse().pa_stream_set_read_callback(stream, nullptr, nullptr);
+    pulse().pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pulse().pa_stream_set_state_callback(stream, nullptr, nullptr);
+    if (pulse().pa_stream_get_state(stream) == PA_STREAM_READY)
+        pulse().pa_stream_disconnect(stream);
+    pulse().pa_stream_unref(stream);
 }
 
 void PulseConnection::request(const std::function<pa_operation*(pa_context*, pa_context_success_cb_t, void*)>& start,
@@ -218,7 +236,7 @@ void PulseConnection::request(const std::function<pa_operation*(pa_context*, pa_
     bool started = false;
     withContext([&](pa_context* c) {
         if (pa_operation* op = start(c, &PulseConnection::onSuccess, idData(id))) {
-            pa_operation_unref(op);
+            pulse().pa_operation_unref(op);
             started = true;
         }
     });

@@ -103,6 +103,7 @@ Q_SIGNALS:
 
 private:
     PulseConnection();
+    void startLoop();
     void connectContext();
     void retryLater();
     void watchForServer();
