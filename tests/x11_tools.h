@@ -15,7 +15,6 @@
 
 #include <functional>
 #include <initializer_list>
-#include <source_location>
 
 #ifdef QT_GUI_LIB
 #include <QColor>
@@ -79,9 +78,17 @@ enum class Unsettled {
 /// within the patience is returned as it was last, and fails the running
 /// test at the caller's line (or, with Unsettled::warns, is named in the
 /// output).
+/// Where a helper was called from. (std::source_location needs a newer
+/// clang than Debian 12's for the sanitizer build; these builtins do the same
+/// as default arguments: they are read at the caller.)
+struct CallSite {
+    const char* file;
+    int line;
+};
+
 template<typename Grab>
 inline QImage settled(Grab grab, Unsettled unsettled = Unsettled::fails,
-                      std::source_location where = std::source_location::current())
+                      CallSite where = CallSite{__builtin_FILE(), __builtin_LINE()})
 {
     QElapsedTimer t;
     t.start();
@@ -97,9 +104,9 @@ inline QImage settled(Grab grab, Unsettled unsettled = Unsettled::fails,
         const QByteArray why = QByteArrayLiteral("settled: the picture did not come to rest in ")
             + QByteArray::number(patience / 1000) + QByteArrayLiteral(" s; its last state is used");
         if (unsettled == Unsettled::fails)
-            QTest::qFail(why.constData(), where.file_name(), int(where.line()));
+            QTest::qFail(why.constData(), where.file, where.line);
         else
-            qWarning("%s (%s:%u)", why.constData(), where.file_name(), unsigned(where.line()));
+            qWarning("%s (%s:%d)", why.constData(), where.file, where.line);
     }
     return last;
 }
