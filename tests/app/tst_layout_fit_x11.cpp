@@ -208,19 +208,28 @@ class TstLayoutFitX11 final : public QObject {
     }
 
     /// Picks an entry of the island's menu, where it reads it.
+    /// A right click the pill gets while it still settles after the last
+    /// window closed, or a menu OCR misreads, is tried again (three times);
+    /// what the entry opens is the test's verdict.
     bool openFromMenu(const QString& entry)
     {
-        const QRect menu = openMenu();
-        if (menu.isEmpty())
-            return false;
-        const QRect line = lineOnScreen(menu, entry);
-        keepShot(menu, "island_menu.png");
-        if (line.isEmpty()) {
-            xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-            return false;
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            const QRect menu = openMenu();
+            if (menu.isEmpty()) {
+                qInfo("attempt %d: the island's menu did not open", attempt);
+                continue;
+            }
+            const QRect line = lineOnScreen(menu, entry);
+            keepShot(menu, "island_menu.png");
+            if (line.isEmpty()) {
+                qInfo("attempt %d: «%s» not read in the menu", attempt, qPrintable(entry));
+                xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+                continue;
+            }
+            clickAt(line.center());
+            return true;
         }
-        clickAt(line.center());
-        return true;
+        return false;
     }
 
     /// The text OCR reads where the object is, letters and digits alone.
