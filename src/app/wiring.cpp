@@ -61,8 +61,10 @@
 #include "kit/toast.h"
 #include "platform/hot_key_grabber.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -133,20 +135,78 @@ void Wiring::showIsland()
         connectIslandMenu(*panel);
 }
 
-void Wiring::startIslandModule()
+namespace {
+
+/// The island's services that draw nothing of its first picture.
+void startIslandServices()
 {
-    showIsland();
     // The closed wings tell of music whenever the island runs. Following the
     // players costs nothing while nobody plays: they report their changes on
     // the bus, nothing is asked in between.
     NowPlaying::shared().start();
     BriskoSounds::shared().prepare();
-    SystemStats::shared().startSlow();
+    SystemStats& stats = SystemStats::shared();
+    stats.startSlow();
+    // Opened before this turn, the island shows live values as when opened later.
+    if (IslandModel::shared().isOpen())
+        stats.setLive(true);
     BriskoWake::shared().update();
+}
+
+/// Holds the island's postponed start while it waits; deleting it drops the
+/// start with its connections and timers.
+QPointer<QObject>& postponedIslandStart()
+{
+    static QPointer<QObject> pending;
+    return pending;
+}
+
+void dropPostponedIslandStart() { delete postponedIslandStart().data(); }
+
+/// The island's services start on the event loop's turn after its window
+/// is on the screen (IslandModel::onScreen): the player list, the mascot's
+/// cries, the system values and the ears no longer hold up the first
+/// picture. Should the window never be exposed, they start all the same
+/// after a while.
+void postponeIslandServices()
+{
+    constexpr int unexposedMs = 3000;
+    dropPostponedIslandStart();
+    auto* pending = new QObject(QCoreApplication::instance());
+    postponedIslandStart() = pending;
+    const auto startSoon = [pending] {
+        QTimer::singleShot(0, pending, [pending] {
+            // Only the first of the expose and the timer starts them.
+            if (postponedIslandStart() != pending)
+                return;
+            postponedIslandStart() = nullptr;
+            pending->deleteLater();
+            startIslandServices();
+        });
+    };
+    if (IslandModel::shared().onScreen()) {
+        startSoon();
+        return;
+    }
+    QObject::connect(&IslandModel::shared(), &IslandModel::onScreenChanged, pending, [startSoon] {
+        if (IslandModel::shared().onScreen())
+            startSoon();
+    });
+    QTimer::singleShot(unexposedMs, pending, startSoon);
+}
+
+} // namespace
+
+void Wiring::startIslandModule()
+{
+    showIsland();
+    postponeIslandServices();
 }
 
 void Wiring::stopIslandModule()
 {
+    // A start still waiting for the window is dropped with the module.
+    dropPostponedIslandStart();
     BriskoWake::shared().stop();
     ShelfPalette::shared().hide();
     if (MirrorCamera* camera = MirrorCamera::sharedIfMade())

@@ -7,6 +7,7 @@
 #include "features/island/island_controller.h"
 #include "features/island/island_model.h"
 #include "features/island/views/island_root_view.h"
+#include "features/nowplaying/now_playing.h"
 #include "features/systemtools/quick_tools_controller.h"
 #include "features/systemtools/system_stats.h"
 #include "features/today/today_store.h"
@@ -16,6 +17,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 class TestWiring final : public QObject {
     Q_OBJECT
@@ -120,7 +122,9 @@ private Q_SLOTS:
         ModuleServices& services = Wiring::services();
         services.startModule(Module::island);
         SystemStats& stats = SystemStats::shared();
-        QVERIFY(stats.slowRunning() && !stats.live());
+        // The slow values start once the island's window is on the screen.
+        QTRY_VERIFY(stats.slowRunning());
+        QVERIFY(!stats.live());
         IslandController& island = IslandController::shared();
         island.open(std::nullopt, false, false);
         QVERIFY(IslandModel::shared().isOpen());
@@ -132,6 +136,28 @@ private Q_SLOTS:
         services.stopModule(Module::island);
         QVERIFY(!IslandModel::shared().isOpen());
         QVERIFY(!stats.live() && !stats.slowRunning());
+    }
+
+    void islandStoppedBeforeItsServicesStartLeavesThemOff()
+    {
+        ModuleServices& services = Wiring::services();
+        NowPlaying& playing = NowPlaying::shared();
+        SystemStats& stats = SystemStats::shared();
+        services.startModule(Module::island);
+        services.stopModule(Module::island);
+        // What would start them: the window on the screen, then the turn after.
+        IslandModel::shared().setOnScreen(true);
+        bool turned = false;
+        QTimer::singleShot(0, this, [&turned] { turned = true; });
+        QTRY_VERIFY(turned);
+        QVERIFY2(!playing.started(), "the players are followed for an island that was stopped");
+        QVERIFY2(!stats.slowRunning(), "the system values run for an island that was stopped");
+        IslandModel::shared().setOnScreen(false);
+        // Started again, the island comes up with its services.
+        services.startModule(Module::island);
+        QTRY_VERIFY(playing.started() && stats.slowRunning());
+        services.stopModule(Module::island);
+        QVERIFY(!playing.started() && !stats.slowRunning());
     }
 
     void healthAlerts_data()

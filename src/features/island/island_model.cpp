@@ -174,6 +174,7 @@ void IslandModel::setOnScreen(bool shown)
     if (m_onScreen == shown)
         return;
     m_onScreen = shown;
+    Q_EMIT onScreenChanged();
     if (!shown || m_held.isEmpty())
         return;
     // Nobody has seen these yet: each gets its whole turn, oldest first,

@@ -82,6 +82,7 @@ public:
     /// while the program starts is read, not lost behind a window still on
     /// its way. The controller tells it; a separate model counts as shown.
     bool onScreen() const { return m_onScreen; }
+    /// Emits onScreenChanged() on a change.
     void setOnScreen(bool shown);
     /// The toasts waiting for the window, oldest first.
     QList<Toast> held() const;
@@ -122,6 +123,7 @@ public:
 
 Q_SIGNALS:
     void toastChanged();
+    void onScreenChanged();
     void noticesChanged();
     void arrangingChanged();
     void growingChanged();
