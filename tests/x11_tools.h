@@ -13,8 +13,11 @@
 #include <QStringList>
 #include <QTest>
 
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
+
+#include <xcb/xcb.h>
 
 #ifdef QT_GUI_LIB
 #include <QColor>
@@ -262,6 +265,31 @@ inline QString focusWindow()
     return xdotool({QStringLiteral("getwindowfocus")});
 }
 
+/// The windows the window manager keeps, from the lowest to the highest
+/// (_NET_CLIENT_LIST_STACKING), as xdotool names windows.
+inline QStringList stackingOrder()
+{
+    const QString line =
+        run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    QStringList ids;
+    for (const QString& part : line.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qulonglong id = part.trimmed().toULongLong(&ok, 16);
+        if (ok)
+            ids << QString::number(id);
+    }
+    return ids;
+}
+
+/// Whether the window manager keeps `upper` above `lower` now; false while
+/// either is not among its windows.
+inline bool stackedAbove(const QString& upper, const QString& lower)
+{
+    const QStringList order = stackingOrder();
+    const qsizetype u = order.indexOf(upper), l = order.indexOf(lower);
+    return u >= 0 && l >= 0 && u > l;
+}
+
 /// The program's visible windows.
 inline QStringList programWindows()
 {
@@ -276,6 +304,36 @@ inline QStringList programWindows()
 inline bool programHasKeyboard()
 {
     return programWindows().contains(focusWindow());
+}
+
+/// Whether another client holds the keyboard by an X grab now: an open Qt
+/// menu takes the keyboard so a moment after its window maps, and keys sent
+/// before go to the window that had it. Asked by grabbing it from a
+/// connection of the test's own; a grab that succeeds is let go at once
+/// (the round trip returns once the X server let it go). Tests that ask
+/// link PkgConfig::XCB.
+inline bool keyboardGrabbed()
+{
+    static xcb_connection_t* const c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c))
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    const bool held = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) {
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    std::free(reply);
+    return held;
+}
+
+/// Waits until a menu (or another client) holds the keyboard: keys sent
+/// then reach it. False when none took it within `milliseconds`.
+inline bool keyboardTaken(int milliseconds = patience)
+{
+    return waitFor(keyboardGrabbed, milliseconds);
 }
 
 /// Waits for a visible window of the program that is not among `before`;

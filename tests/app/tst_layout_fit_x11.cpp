@@ -587,20 +587,43 @@ private Q_SLOTS:
         X11Tools::settled([&] { return X11Tools::grabScreen(screenRect(bar)); });
         keepShot(screenRect(bar), "command_bar_function.png");
         const QString read = readScreen(said.extents.adjusted(-2, -2, 2, 2));
-        // Two queries: a note of the file search stands once, below the list.
+        // Two queries: a note of the file search (there is no file list
+        // here) stands once, below the list. The field takes each key before
+        // the bus can read it, and a query clears the last one's answer: once
+        // the field reads the query and no search runs, what stands is its answer.
+        const auto field = [&] {
+            for (const AtSpi::Node& n : AtSpi::showingIn(program, QStringLiteral("Befehlsleiste")))
+                if (n.role == u"text" || n.role == u"entry")
+                    return n;
+            return AtSpi::Node();
+        };
+        const QString busy = QStringLiteral("Sucht Dateien…");
+        const QString note = QStringLiteral("Die lokale Dateisuche ist nicht bereit");
+        int notes = 0;
         for (const char* query : {"bericht", "ferien"}) {
             xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
             xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QString::fromLatin1(query)});
-            QTest::qWait(1500);
+            QString seen;
+            QVERIFY2(waitFor([&] {
+                         seen = AtSpi::text(field());
+                         if (seen != QLatin1String(query))
+                             return false;
+                         notes = 0;
+                         for (const AtSpi::Node& n : objectsOf(QStringLiteral("Befehlsleiste"), "command_bar")) {
+                             if (n.name == busy)
+                                 return false;
+                             notes += n.name.contains(note) ? 1 : 0;
+                         }
+                         return notes > 0;
+                     }),
+                     qPrintable(QStringLiteral("awaited the file search's note for «%1»; the field reads «%2», notes %3")
+                                    .arg(QLatin1String(query), seen)
+                                    .arg(notes)));
         }
         keepShot(screenRect(bar), "command_bar_files.png");
-        int notes = 0;
-        for (const AtSpi::Node& n : objectsOf(QStringLiteral("Befehlsleiste"), "command_bar"))
-            if (n.name.startsWith(QStringLiteral("Die lokale Dateisuche ist nicht bereit")))
-                ++notes;
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QVERIFY2(bare(read).contains(bare(QStringLiteral("Der Rechner kennt keine Funktionen"))), qPrintable(read));
-        QVERIFY2(notes <= 1, qPrintable(QString::number(notes)));
+        QVERIFY2(notes == 1, qPrintable(QStringLiteral("the note stands %1 times").arg(notes)));
     }
 
     void settingsPanesReadAsButtonsAndSayWhy()

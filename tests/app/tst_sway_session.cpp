@@ -185,13 +185,7 @@ class TstSwaySession final : public QObject {
     }
 
     /// The text of an editable field the accessibility bus names.
-    static QString fieldText(const AtSpi::Node& field)
-    {
-        QDBusMessage m = QDBusMessage::createMethodCall(field.service, field.path, QStringLiteral("org.a11y.atspi.Text"),
-                                                        QStringLiteral("GetText"));
-        m << 0 << -1;
-        return AtSpi::bus().call(m, QDBus::Block, 5000).arguments().value(0).toString();
-    }
+    static QString fieldText(const AtSpi::Node& field) { return AtSpi::text(field); }
 
     QString todayFile() const
     {

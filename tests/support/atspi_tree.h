@@ -231,4 +231,12 @@ inline QList<Node> showingIn(const QString& program, const QString& window)
     return out;
 }
 
+/// The text an object holds (a field's contents), as the bus reads it now.
+inline QString text(const Node& n)
+{
+    const QDBusMessage reply =
+        detail::call(n.service, n.path, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), {0, -1});
+    return reply.arguments().value(0).toString();
+}
+
 } // namespace AtSpi

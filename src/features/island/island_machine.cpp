@@ -1,6 +1,6 @@
 #include "features/island/island_machine.h"
 
-#include <QLoggingCategory>
+#include "features/island/island_log.h"
 
 #include <cmath>
 
@@ -483,6 +483,7 @@ void IslandMachine::fileDragArrived(bool allFiles)
     // open the island.
     if (!allFiles)
         return;
+    qCDebug(lcIsland) << "a file drag at the notch: the drop targets show";
     m_model.setDragging(true);
     open(std::nullopt, false, false);
     updateMouseThrough();

@@ -337,19 +337,13 @@ public:
     QString lineAfter(qsizetype from, const QString& what)
     {
         QString found;
-        (void)QTest::qWaitFor(
-            [&] {
-                const qsizetype at = log.indexOf(what, from);
-                const qsizetype end = at < 0 ? -1 : log.indexOf(QLatin1Char('\n'), at);
-                if (end < 0)
-                    return false;
-                const qsizetype begin = log.lastIndexOf(QLatin1Char('\n'), at) + 1;
-                found = log.mid(begin, end - begin);
-                return true;
-            },
-            patience);
+        (void)QTest::qWaitFor([&] { return !(found = lineAt(log.indexOf(what, from))).isEmpty(); }, patience);
         return found;
     }
+
+    /// The last whole line the island wrote so far that holds `what`;
+    /// empty when there is none.
+    QString lastLine(const QString& what) const { return lineAt(log.lastIndexOf(what)); }
 
     /// Whether the island, since `from`, opened (it said so) without a
     /// dwell on the top edge begun before: by a click or a command.
@@ -359,6 +353,16 @@ public:
         if (opening.isEmpty())
             return false;
         return !log.mid(from, log.indexOf(opening, from) - from).contains(QStringLiteral("opening after the dwell"));
+    }
+
+    /// The whole line of `log` around `at`, once it has ended; empty for -1.
+    QString lineAt(qsizetype at) const
+    {
+        const qsizetype end = at < 0 ? -1 : log.indexOf(QLatin1Char('\n'), at);
+        if (end < 0)
+            return {};
+        const qsizetype begin = log.lastIndexOf(QLatin1Char('\n'), at) + 1;
+        return log.mid(begin, end - begin);
     }
 
     QString appData(const QString& name) const { return data.filePath(QStringLiteral("appdata/") + name); }

@@ -234,6 +234,7 @@ private Q_SLOTS:
 
         // A right click on the first file offers what to do with it.
         const int restDepth = islandDepth(settled([this] { return top(); }), 372);
+        QVERIFY2(!X11Tools::keyboardGrabbed(), "the keyboard is held before the menu");
         const QStringList before = X11Tools::programWindows();
         X11Tools::clickAt(at.topLeft() + QPoint(50, 60), 3, 200);
         const bool menu = !X11Tools::newProgramWindow(before).isEmpty();
@@ -241,8 +242,8 @@ private Q_SLOTS:
              "shelf_palette_menu.png");
         QVERIFY2(menu, "no menu on the file");
         // "Öffnen", where no program opens the file (nothing here launches
-        // one): the island says so.
-        QTest::qWait(300);
+        // one): the island says so. The keys go once the menu has the keyboard.
+        QVERIFY2(X11Tools::keyboardTaken(), "the menu never took the keyboard");
         xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
         QImage notice;
         const bool told = QTest::qWaitFor(

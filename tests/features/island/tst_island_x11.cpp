@@ -283,9 +283,27 @@ private Q_SLOTS:
         below.setGeometry(screen.x(), screen.y(), screen.width(), 600);
         below.show();
         QVERIFY(QTest::qWaitForWindowExposed(&below, patience));
-        // The island stays above a window that was raised after it.
-        below.raise();
-        QTest::qWait(300);
+        // The island stays above a window that was raised after it. The
+        // raise is seen done once it lifted that window past one that was
+        // above it, out of the island's way.
+        const QString lowerId = QString::number(below.winId());
+        {
+            Backdrop cover;
+            cover.setGeometry(screen.x(), screen.bottom() - 100, 100, 100);
+            cover.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&cover, patience));
+            const QString coverId = QString::number(cover.winId());
+            QVERIFY2(waitFor([&] { return X11Tools::stackedAbove(coverId, lowerId); }),
+                     qPrintable(QStringLiteral("awaited the second window above the first: ")
+                                + X11Tools::stackingOrder().join(u' ')));
+            below.raise();
+            QVERIFY2(waitFor([&] { return X11Tools::stackedAbove(lowerId, coverId); }),
+                     qPrintable(QStringLiteral("awaited the raised window's new place: ")
+                                + X11Tools::stackingOrder().join(u' ')));
+        }
+        QVERIFY2(X11Tools::stackedAbove(program.windowId, lowerId),
+                 qPrintable(QStringLiteral("the island %1 is not above the raised window %2: %3")
+                                .arg(program.windowId, lowerId, X11Tools::stackingOrder().join(u' '))));
         pointTo(screen.center().x() - 300, 200);
         QTest::qWait(100);
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
@@ -763,11 +781,13 @@ private Q_SLOTS:
         pointTo(screen.center().x(), 0);
         QVERIFY(shownOpen(true));
         pointTo(screen.center().x(), 18);
+        QVERIFY2(!X11Tools::keyboardGrabbed(), "the keyboard is held before the menu");
         const QStringList beforeMenu = X11Tools::programWindows();
         X11Tools::clickAt(QPoint(itemAt.x(), itemAt.y() - 10), 3);
         const bool menu = !X11Tools::newProgramWindow(beforeMenu).isEmpty();
         keep(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "files_page_menu.png");
         QVERIFY2(menu, "no menu on the shelf's file");
+        QVERIFY2(X11Tools::keyboardTaken(), "the menu never took the keyboard");
         xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
         // Without files the tile's header offers "Am Zeiger" alone: its
         // accent-coloured text shrinks by "Leeren".

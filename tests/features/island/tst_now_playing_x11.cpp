@@ -98,9 +98,10 @@ private:
     {
         return QGuiApplication::primaryScreen()->grabWindow(0, screen.center().x() - 372, 0, 744, 260).toImage();
     }
+    /// Callers have seen the picture they wait for begin (the island open,
+    /// a line drawn, a tab chosen): it comes to rest from there.
     QImage settledGrab()
     {
-        QTest::qWait(500);
         return settled([this] { return grab(); });
     }
 
@@ -251,12 +252,19 @@ private Q_SLOTS:
         QCOMPARE(TilePages::selectedTab(open), 0);
         clickAt(QPoint(screen.center().x() - 372 + tabs.at(1), 16));
         QTRY_COMPARE_WITH_TIMEOUT(TilePages::selectedTab(settledGrab()), 1, patience);
+        const qsizetype beforeLeave = program.log.size();
         pointTo(screen.center().x(), 800);
         QTRY_VERIFY_WITH_TIMEOUT(!openShown(), patience);
 
-        // Nothing beside the resting pill ...
+        // Nothing beside the resting pill: the island closed, and it says
+        // what its closed face draws, the picture of which is then at rest.
         const QRect leftWing(372 - 176, 0, 92, 24), rightWing(372 + 84, 0, 92, 24);
-        QCOMPARE(pixelsNear(settledGrab(), leftWing, red), 0);
+        QVERIFY2(!program.lineAfter(beforeLeave, QStringLiteral("island: closing")).isEmpty(),
+                 "awaited the island's word that it closes");
+        const QImage resting = settledGrab();
+        const QString draws = program.lastLine(QStringLiteral("closed island draws: "));
+        QVERIFY2(draws.endsWith(QStringLiteral("closed island draws: nothing beside the notch")), qPrintable(draws));
+        QCOMPARE(pixelsNear(resting, leftWing, red), 0);
         // ... until the pointer rests on it.
         const qsizetype beforeRest = program.log.size();
         pointTo(screen.center().x(), 15);

@@ -1,6 +1,7 @@
 #include "features/island/views/closed_wings.h"
 
 #include "core/prefs.h"
+#include "features/island/island_log.h"
 #include "features/island/island_model.h"
 #include "kit/clock_format.h"
 #include "ui/island_palette.h"
@@ -17,6 +18,21 @@
 #include <cmath>
 
 namespace {
+
+const char* layoutName(WingRules::Layout layout)
+{
+    switch (layout) {
+    case WingRules::Layout::wings:
+        return "wings";
+    case WingRules::Layout::progress:
+        return "progress line";
+    case WingRules::Layout::nearArea:
+        return "near area";
+    case WingRules::Layout::nothing:
+        break;
+    }
+    return "nothing beside the notch";
+}
 
 QFont wingFont()
 {
@@ -189,6 +205,10 @@ QImage ClosedWings::picture()
 void ClosedWings::schedule()
 {
     const WingRules::State s = state();
+    if (const WingRules::Layout layout = layoutNow(); layout != m_lastLayout) {
+        m_lastLayout = layout;
+        qCDebug(lcIsland).nospace() << "closed island draws: " << layoutName(layout);
+    }
     int interval = WingRules::tickSeconds(s.focusRunning, s.timerRunning, s.meetingSoon) * 1000;
     // Moving bars redraw at their own pace while they can be seen.
     if (layoutNow() == WingRules::Layout::wings && !Motion::reduceMotion()) {

@@ -91,6 +91,8 @@ private:
     QImage picture();
 
     QSize m_lastHint;
+    /// What the last step drew; told once when it changes.
+    std::optional<WingRules::Layout> m_lastLayout;
     IslandParts& m_parts;
     const IslandControls& m_controls;
     IslandModel& m_model;
