@@ -57,11 +57,15 @@ public:
         /// An action name that is not one plain word; nothing was sent.
         refused,
     };
+    /// How long a second start or `--action` waits for the holder to take
+    /// its line: as long as a hook waits, so a busy computer (or a holder
+    /// with many connections to read) is not taken for a hung one.
+    static constexpr int handOverMs = 2000;
     /// Asks the holder to come forward.
-    Handed activateOther(int timeoutMs = 500);
+    Handed activateOther(int timeoutMs = handOverMs);
     /// Asks the holder to run one action by its name ("toggleIsland"). The
     /// holder checks the name.
-    static Handed sendAction(const QString& name, int timeoutMs = 500);
+    static Handed sendAction(const QString& name, int timeoutMs = handOverMs);
     /// The longest action name the channel carries.
     static constexpr int maxActionName = 48;
     /// Activation connections read at once, and how long each may take.

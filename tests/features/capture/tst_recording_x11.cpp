@@ -191,7 +191,11 @@ private Q_SLOTS:
         const QString both = figures + QStringLiteral("; the program: ") + m.captured(0);
         const int written = probe(movie).value(QStringLiteral("streams")).toArray().first().toObject().value(QStringLiteral("nb_frames")).toString().toInt();
         QVERIFY2(m.captured(1).toInt() == written, qPrintable(both + QStringLiteral("; %1 in the file").arg(written)));
-        QVERIFY2(qAbs(counted.expected - written - m.captured(2).toInt()) <= 2, qPrintable(both));
+        // A frame whose reading repeats the one before (the clock, drawn by
+        // this process, was late to redraw) is a slot of its own too.
+        const int spanned = written + m.captured(2).toInt();
+        const int repeated = counted.frames - counted.distinct;
+        QVERIFY2(spanned >= counted.expected - 2 && spanned <= counted.expected + repeated + 2, qPrintable(both));
         // This bound differs from the benchmark's 1 % on purpose: here the
         // program records beside other tests on a shared machine, with the
         // clock drawn by this process on the same cores and no ffmpeg beside
