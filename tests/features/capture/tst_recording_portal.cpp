@@ -593,16 +593,24 @@ private Q_SLOTS:
         open.setProcessEnvironment(m_app.processEnvironment());
         open.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--action"), QStringLiteral("toggleIsland")});
         QVERIFY(open.waitForFinished(10000) && open.exitCode() == 0);
+        // The gear is clicked where it rests: while the island still opens
+        // it moves, and a click on where it was is clicked again.
         AtSpi::Node gear;
-        QVERIFY2(X11Tools::waitFor(
-                     [&] {
-                         gear = AtSpi::findIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"), QStringLiteral("Einstellungen"));
-                         return !gear.extents.isEmpty();
-                     },
-                     patience),
-                 qPrintable(said({}).join(u'|')));
-        X11Tools::clickAt(gear.extents.center());
-        QVERIFY(X11Tools::waitFor([] { return !X11Tools::windowsNamed(QStringLiteral("Bildschirmfotos")).isEmpty(); }, patience));
+        QRect was;
+        const bool opened = X11Tools::waitFor(
+            [&] {
+                gear = AtSpi::findIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"), QStringLiteral("Einstellungen"));
+                const bool resting = !gear.extents.isEmpty() && gear.extents == was;
+                was = gear.extents;
+                if (!resting)
+                    return false;
+                X11Tools::clickAt(gear.extents.center());
+                return X11Tools::waitFor([] { return !X11Tools::windowsNamed(QStringLiteral("Bildschirmfotos")).isEmpty(); },
+                                         5000);
+            },
+            patience);
+        QVERIFY2(opened, qPrintable(QStringLiteral("the island's gear (%1,%2) opened no settings: ").arg(gear.extents.x()).arg(gear.extents.y())
+                                    + said({}).join(u'|')));
         const auto shown = [](const QString& name) {
             return !AtSpi::find(QStringLiteral("Quellix"), name).extents.isEmpty();
         };
