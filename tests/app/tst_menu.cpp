@@ -60,6 +60,18 @@ class TestMenu final : public QObject {
         return lines(&menu);
     }
 
+    /// Fresh settings of their own with every module on.
+    void everyModule(const QString& name, bool onboarded)
+    {
+        m_prefs.reset();
+        m_store = std::make_unique<Defaults>(name);
+        m_store->removePersistentDomain();
+        m_prefs = Prefs::makeForTesting(*m_store);
+        m_prefs->setOnboarded(onboarded);
+        const QList<Module>& all = Module::allCases();
+        m_prefs->setModules(ModuleSet(all.begin(), all.end()));
+    }
+
 private Q_SLOTS:
     void beforeSetupOnlyTheLowerBlock()
     {
@@ -180,17 +192,9 @@ private Q_SLOTS:
         QCOMPARE(MenuBarContent::agentLine({installed, outdated, sessions, waiting}), line);
     }
 
-    // A tray menu's keys work only while it is open: none is shown as if
-    // it were a key of the desktop.
     void aRebuiltMenuKeepsNoOldSubmenus()
     {
-        m_prefs.reset();
-        m_store = std::make_unique<Defaults>(QStringLiteral("menu-test-rebuild"));
-        m_store->removePersistentDomain();
-        m_prefs = Prefs::makeForTesting(*m_store);
-        m_prefs->setOnboarded(true);
-        const QList<Module>& all = Module::allCases();
-        m_prefs->setModules(ModuleSet(all.begin(), all.end()));
+        everyModule(QStringLiteral("menu-test-rebuild"), true);
         MenuBarContent content(*m_prefs);
         QMenu menu;
         content.build(&menu);
@@ -202,6 +206,8 @@ private Q_SLOTS:
         QCOMPARE(menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), submenus);
     }
 
+    // A tray menu's keys work only while it is open: none is shown as if
+    // it were a key of the desktop.
     void noEntryShowsAKey_data()
     {
         QTest::addColumn<bool>("onboarded");
@@ -211,13 +217,7 @@ private Q_SLOTS:
     void noEntryShowsAKey()
     {
         QFETCH(bool, onboarded);
-        m_prefs.reset();
-        m_store = std::make_unique<Defaults>(QStringLiteral("menu-test-keys"));
-        m_store->removePersistentDomain();
-        m_prefs = Prefs::makeForTesting(*m_store);
-        m_prefs->setOnboarded(onboarded);
-        const QList<Module>& all = Module::allCases();
-        m_prefs->setModules(ModuleSet(all.begin(), all.end()));
+        everyModule(QStringLiteral("menu-test-keys"), onboarded);
         MenuBarContent content(*m_prefs);
         QMenu menu;
         content.build(&menu);
