@@ -158,6 +158,23 @@ inline bool wingShows(const QImage& wing)
         }
     return black > wing.width() * wing.height() / 2 && lit >= 8;
 }
+
+/// Whether the open island's dark panel covers `at` in a picture over a
+/// light desktop: most of a short strip across `at` is dark. One pixel does
+/// not tell: the panel's cards draw text there, and a frame in which a pink
+/// or white stroke passes under the one pixel would read as a closed island.
+inline bool panelCovers(const QImage& image, QPoint at)
+{
+    int dark = 0, all = 0;
+    for (int y = at.y() - 1; y <= at.y() + 1; ++y)
+        for (int x = at.x() - 30; x <= at.x() + 30; ++x) {
+            if (!image.valid(x, y))
+                continue;
+            ++all;
+            dark += QColor(image.pixel(x, y)).lightness() < 100;
+        }
+    return all > 0 && dark * 2 > all;
+}
 #endif
 
 /// The tool's output, without the line end.

@@ -40,8 +40,8 @@ private:
     /// Whether the island is open: its dark panel reaches far below the bar.
     bool islandOpen() const
     {
-        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, screen.center().x() - 1, 150, 3, 3).toImage();
-        return QColor(shot.pixel(1, 1)).lightness() < 100;
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, screen.center().x() - 30, 149, 61, 3).toImage();
+        return X11Tools::panelCovers(shot, QPoint(30, 1));
     }
 
 private Q_SLOTS:

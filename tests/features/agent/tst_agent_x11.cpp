@@ -96,7 +96,7 @@ private:
         return QGuiApplication::primaryScreen()->grabWindow(0, a.x(), a.y(), a.width(), a.height()).toImage();
     }
     QPoint onScreen(const QPoint& inGrab) const { return inGrab + islandArea().topLeft(); }
-    bool openShown() const { return QColor(grab().pixel(372, 150)).lightness() < 100; }
+    bool openShown() const { return X11Tools::panelCovers(grab(), QPoint(372, 150)); }
     QImage settledGrab() const
     {
         return settled([this] { return grab(); });

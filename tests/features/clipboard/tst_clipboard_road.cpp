@@ -172,7 +172,7 @@ class TstClipboardRoad final : public QObject {
     {
         return QGuiApplication::primaryScreen()->grabWindow(0, screen.center().x() - 372, 0, 744, 300).toImage();
     }
-    bool islandOpen() const { return QColor(grab().pixel(372, 150)).lightness() < 100; }
+    bool islandOpen() const { return X11Tools::panelCovers(grab(), QPoint(372, 150)); }
     /// Where the clipboard tile's "Alle" link is drawn (screen coordinates),
     /// found by its accent colour below the island's band.
     QRect allLink() const

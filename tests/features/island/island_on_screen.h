@@ -174,7 +174,7 @@ struct TilePages {
         return QGuiApplication::primaryScreen()->grabWindow(0, a.x(), a.y(), a.width(), a.height()).toImage();
     }
     // The open panel right of the cards: black, where the closed island shows the desktop.
-    bool openShown() const { return QColor(grab().pixel(660, 150)).lightness() < 100; }
+    bool openShown() const { return X11Tools::panelCovers(grab(), QPoint(660, 150)); }
     /// The centres of the page tabs in a picture of the open island: the
     /// light symbols in the row at the top left, left to right.
     static QList<int> tabCentres(const QImage& image)

@@ -46,7 +46,7 @@ constexpr int settle = patience;
 /// light window below (its content, such as drop zones, may draw on it).
 bool openIslandAt(const QImage& image)
 {
-    return QColor(image.pixel(372, 150)).lightness() < 100;
+    return X11Tools::panelCovers(image, QPoint(372, 150));
 }
 
 /// A lit switch of the controls tile: its 32 × 24 accent-filled box.

@@ -237,7 +237,7 @@ private Q_SLOTS:
         QVERIFY(start());
         // Nobody points at it: the island opens by itself, dark over the backdrop.
         const QRect middle(m_screen.center().x() - 372, 0, 744, 260);
-        QTRY_VERIFY_WITH_TIMEOUT(QColor(grab(middle).pixel(372, 80)).lightness() < 100, patience);
+        QTRY_VERIFY_WITH_TIMEOUT(X11Tools::panelCovers(grab(middle), QPoint(372, 80)), patience);
         keep(X11Tools::settled([&] { return grab(middle); }), "island_reminder.png");
         // It stays: sticky while the reminder is due. The pointer passes over
         // it and leaves, which starts the close grace of an island that is
@@ -251,7 +251,7 @@ private Q_SLOTS:
                  "the island did not tell what it made of the pointer leaving it");
         QVERIFY2(outside().filter(QStringLiteral("close grace started")).isEmpty(),
                  qPrintable(QStringLiteral("the island would close although a reminder was due: ") + outside().join(QLatin1String(" | "))));
-        QVERIFY2(QColor(grab(middle).pixel(372, 80)).lightness() < 100, "the island closed although a reminder was due");
+        QVERIFY2(X11Tools::panelCovers(grab(middle), QPoint(372, 80)), "the island closed although a reminder was due");
     }
 
     void endingRightAfterTypingKeepsTheNote()

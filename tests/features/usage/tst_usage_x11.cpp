@@ -159,7 +159,7 @@ private:
         return X11Tools::grabScreen(area);
     }
     QRect islandArea() const { return {screen.center().x() - 372, 0, 744, 260}; }
-    bool openShown() const { return QColor(grab(islandArea()).pixel(372, 150)).lightness() < 100; }
+    bool openShown() const { return X11Tools::panelCovers(grab(islandArea()), QPoint(372, 150)); }
     bool hookCall(const char* fixture)
     {
         QFile file(QStringLiteral(QUELLIX_TEST_DATA "/agent/events/") + QLatin1String(fixture) + QStringLiteral(".json"));
