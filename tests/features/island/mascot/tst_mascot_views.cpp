@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -433,18 +434,21 @@ private Q_SLOTS:
         HangingMascot m(model, prefs, rig.voice, rig.sounds, rig.ears, noSettings);
         m.show();
         const QPoint face = HangingMascot::faceCentre().toPoint();
+        QElapsedTimer sinceLastTap;
         for (int i = 0; i < 4; ++i) {
             mouse(m, QEvent::MouseButtonPress, face, Qt::LeftButton);
             mouse(m, QEvent::MouseButtonRelease, face, Qt::NoButton);
+            sinceLastTap.start();
         }
         QCOMPARE(m.taps(), 4);
         QCOMPARE(rig.cries(), QList<BriskoCry>(4, BriskoCry::tap));
         QCOMPARE(m.shownMood(), Mood::happy);
         QVERIFY(m.burstProgress() < 0.5);
-        // The happy face lasts 1.1 s after the last tap, then the hearts are gone too.
-        QTest::qWait(700);
-        QCOMPARE(m.shownMood(), Mood::happy);
+        // The happy face lasts 1.1 s after the last tap, then the hearts are
+        // gone too: told when the face changes, by how long it lasted (a
+        // coarse timer may come a little early, never 100 ms).
         QTRY_COMPARE_WITH_TIMEOUT(m.shownMood(), Mood::normal, patience);
+        QVERIFY2(sinceLastTap.elapsed() >= 1000, qPrintable(QStringLiteral("happy for %1 ms").arg(sinceLastTap.elapsed())));
         QCOMPARE(m.burstProgress(), 1.0);
         // Speaking keeps it happy whatever the taps left.
         rig.voice.setTalking(true);
