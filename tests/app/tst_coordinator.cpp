@@ -2,6 +2,7 @@
 #include "app/module_services.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -157,7 +158,7 @@ private Q_SLOTS:
         }
         m_prefs->setDialLeftEdge(false);
         QCOMPARE(applied.count(), 1);
-        QTRY_COMPARE(applied.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(applied.count(), 2, patience);
         runQueued();
         QCOMPARE(applied.count(), 2);
 
@@ -169,9 +170,9 @@ private Q_SLOTS:
 
         // Finishing the setup is watched too.
         m_prefs->setOnboarded(false);
-        QTRY_COMPARE(applied.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(applied.count(), 2, patience);
         m_prefs->setOnboarded(true);
-        QTRY_COMPARE(applied.count(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(applied.count(), 3, patience);
     }
 
     void watchesOtherSettingsObjects()
@@ -183,7 +184,7 @@ private Q_SLOTS:
         m_coordinator->start();
         windowToolSettings.setObjectName(QStringLiteral("greenButton"));
         windowToolSettings.setObjectName(QStringLiteral("modifierDrag"));
-        QTRY_COMPARE(applied.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(applied.count(), 2, patience);
         runQueued();
         QCOMPARE(applied.count(), 2);
     }
@@ -280,7 +281,7 @@ private Q_SLOTS:
         m_coordinator->start();
         QVERIFY(m_coordinator->running().isEmpty());
         m_prefs->setOnboarded(true);
-        QTRY_VERIFY(!m_coordinator->running().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_coordinator->running().isEmpty(), patience);
         QCOMPARE(m_coordinator->running(), (ModuleSet{Module::snippets, Module::voice, Module::keys}));
     }
 
@@ -293,7 +294,7 @@ private Q_SLOTS:
         QVERIFY(m_rec.log.isEmpty()); // before onboarding nothing is re-armed
 
         m_prefs->setOnboarded(true);
-        QTRY_VERIFY(!m_coordinator->running().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_coordinator->running().isEmpty(), patience);
         m_rec.log.clear();
         Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
         QCOMPARE(m_rec.log, (QStringList{"snippets again", "voice again", "key monitor", "window tools", "input"}));

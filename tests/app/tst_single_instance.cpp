@@ -104,14 +104,14 @@ void TestSingleInstance::lockIsExclusive()
     connect(&a, &SingleInstance::activationRequested, this, [&] { asked = true; });
     // The kernel accepts the connection before the holder's event loop runs.
     QCOMPARE(b.activateOther(), SingleInstance::Handed::taken);
-    QTRY_VERIFY(asked);
+    QTRY_VERIFY_WITH_TIMEOUT(asked, patience);
 
     // Actions by name; a name that is not one plain word never leaves.
     QStringList actions;
     connect(&a, &SingleInstance::actionRequested, this, [&](const QString& name) { actions << name; });
     QCOMPARE(SingleInstance::sendAction(QStringLiteral("toggleIsland")), SingleInstance::Handed::taken);
     QCOMPARE(SingleInstance::sendAction(QStringLiteral("clipboard")), SingleInstance::Handed::taken);
-    QTRY_COMPARE(actions, (QStringList{"toggleIsland", "clipboard"}));
+    QTRY_COMPARE_WITH_TIMEOUT(actions, (QStringList{"toggleIsland", "clipboard"}), patience);
     QCOMPARE(SingleInstance::sendAction(QString()), SingleInstance::Handed::refused);
     QCOMPARE(SingleInstance::sendAction(QString(SingleInstance::maxActionName + 1, u'a')), SingleInstance::Handed::refused);
     QCOMPARE(SingleInstance::sendAction(QStringLiteral("grün")), SingleInstance::Handed::refused);
@@ -155,7 +155,7 @@ void TestSingleInstance::silentClientsLeaveRoomForAnAction()
     std::thread sender([&sent] {
         sent = SingleInstance::sendAction(QStringLiteral("clipboard"), 2000) == SingleInstance::Handed::taken;
     });
-    QTRY_COMPARE(actions, QStringList{QStringLiteral("clipboard")});
+    QTRY_COMPARE_WITH_TIMEOUT(actions, QStringList{QStringLiteral("clipboard")}, patience);
     sender.join();
     QVERIFY(sent);
     for (int fd : std::as_const(silent))
@@ -310,7 +310,7 @@ void TestSingleInstance::earlyClaimKeepsTheSocketFromASecondCopy()
     QVERIFY(second->waitForFinished(10'000));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
-    QTRY_VERIFY(asked);
+    QTRY_VERIFY_WITH_TIMEOUT(asked, patience);
     QCOMPARE(statOf(socket).st_ino, bound);
     QCOMPARE(UnixSocket::probe(socket, 1), UnixSocket::Probe::live);
 

@@ -9,6 +9,7 @@
 #include "core/prefs.h"
 #include "core/toasts.h"
 #include "features/island/island_model.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,9 +57,9 @@ private Q_SLOTS:
         Prefs::shared().setOnboarded(true);
         Prefs::shared().set(Module::island, true);
         Windows::close(Windows::Kind::welcome);
-        QTRY_VERIFY(!Windows::isOpen(Windows::Kind::welcome));
+        QTRY_VERIFY_WITH_TIMEOUT(!Windows::isOpen(Windows::Kind::welcome), patience);
         // The island's window is there: the toast shows now.
-        QTRY_VERIFY(IslandModel::shared().toast());
+        QTRY_VERIFY_WITH_TIMEOUT(IslandModel::shared().toast(), patience);
         QCOMPARE(IslandModel::shared().toast()->text, early.text);
         QVERIFY(IslandModel::shared().onScreen());
         Notices::post(QStringLiteral("Die Datei «today.json» liess sich nicht lesen."));

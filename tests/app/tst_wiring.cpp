@@ -12,6 +12,7 @@
 #include "features/systemtools/system_stats.h"
 #include "features/today/today_store.h"
 #include "kit/toast.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -123,7 +124,7 @@ private Q_SLOTS:
         services.startModule(Module::island);
         SystemStats& stats = SystemStats::shared();
         // The slow values start once the island's window is on the screen.
-        QTRY_VERIFY(stats.slowRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(stats.slowRunning(), patience);
         QVERIFY(!stats.live());
         IslandController& island = IslandController::shared();
         island.open(std::nullopt, false, false);
@@ -149,13 +150,13 @@ private Q_SLOTS:
         IslandModel::shared().setOnScreen(true);
         bool turned = false;
         QTimer::singleShot(0, this, [&turned] { turned = true; });
-        QTRY_VERIFY(turned);
+        QTRY_VERIFY_WITH_TIMEOUT(turned, patience);
         QVERIFY2(!playing.started(), "the players are followed for an island that was stopped");
         QVERIFY2(!stats.slowRunning(), "the system values run for an island that was stopped");
         IslandModel::shared().setOnScreen(false);
         // Started again, the island comes up with its services.
         services.startModule(Module::island);
-        QTRY_VERIFY(playing.started() && stats.slowRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(playing.started() && stats.slowRunning(), patience);
         services.stopModule(Module::island);
         QVERIFY(!playing.started() && !stats.slowRunning());
     }

@@ -111,7 +111,7 @@ void TestRun::asyncMatchesSync()
         QCOMPARE(r.output, QStringLiteral("y\n"));
         called = true;
     });
-    QTRY_VERIFY(called);
+    QTRY_VERIFY_WITH_TIMEOUT(called, patience);
 }
 
 void TestRun::scriptIsNotAvailable()

@@ -2,6 +2,7 @@
 // applications folder as Debian ships them.
 
 #include "platform/desktop_entries.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,9 +84,9 @@ private Q_SLOTS:
         QCOMPARE(names(), (QStringList{QStringLiteral("Notizen CH"), QStringLiteral("XTerm")}));
         const QString paint = apps + QStringLiteral("org.example.Paint.desktop");
         write(paint, "[Desktop Entry]\nType=Application\nName=Malen\nExec=true\n");
-        QTRY_COMPARE(names(), (QStringList{QStringLiteral("Notizen CH"), QStringLiteral("Malen"), QStringLiteral("XTerm")}));
+        QTRY_COMPARE_WITH_TIMEOUT(names(), (QStringList{QStringLiteral("Notizen CH"), QStringLiteral("Malen"), QStringLiteral("XTerm")}), patience);
         QVERIFY(QFile::remove(paint));
-        QTRY_COMPARE(names(), (QStringList{QStringLiteral("Notizen CH"), QStringLiteral("XTerm")}));
+        QTRY_COMPARE_WITH_TIMEOUT(names(), (QStringList{QStringLiteral("Notizen CH"), QStringLiteral("XTerm")}), patience);
     }
 
     void byNameOfABlankNameIsNone()
@@ -99,7 +100,7 @@ private Q_SLOTS:
     {
         auto entries = DesktopEntries::create();
         QVERIFY(entries->launch(QStringLiteral("org.example.Notes.desktop")));
-        QTRY_VERIFY(QFile::exists(scratch.filePath(QStringLiteral("started"))));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(scratch.filePath(QStringLiteral("started"))), patience);
         QString error;
         QVERIFY(!entries->launch(QStringLiteral("gibt-es-nicht.desktop"), &error));
         QCOMPARE(error, QStringLiteral("Kein Programmeintrag «gibt-es-nicht.desktop» gefunden."));

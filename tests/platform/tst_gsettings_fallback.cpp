@@ -1,4 +1,5 @@
 #include "platform/freedesktop/portal_desktop_settings.h"
+#include "support/patience.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -29,8 +30,8 @@ void TstGsettingsFallback::readsGnomeSettingsWithoutAPortal()
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("PATH", bin.path().toUtf8() + ":/usr/bin:/bin");
     PortalDesktopSettings settings;
-    QTRY_VERIFY(settings.darkMode());
-    QTRY_VERIFY(settings.reduceMotion());
+    QTRY_VERIFY_WITH_TIMEOUT(settings.darkMode(), patience);
+    QTRY_VERIFY_WITH_TIMEOUT(settings.reduceMotion(), patience);
 }
 
 int main(int argc, char** argv)

@@ -69,7 +69,7 @@ private Q_SLOTS:
             libevdev_enable_event_code(proto, EV_KEY, code, nullptr);
         QCOMPARE(libevdev_uinput_create_from_device(proto, LIBEVDEV_UINPUT_OPEN_MANAGED, &m_source), 0);
         libevdev_free(proto);
-        QTRY_VERIFY(!nodeNamed("tap test keyboard").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!nodeNamed("tap test keyboard").isEmpty(), patience);
     }
     void cleanupTestCase()
     {
@@ -91,7 +91,7 @@ private Q_SLOTS:
             return out;
         }));
         QString node;
-        QTRY_VERIFY(!(node = nodeNamed("Quellix input")).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!(node = nodeNamed("Quellix input")).isEmpty(), patience);
         const int fd = ::open(node.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
         QVERIFY(fd >= 0);
         write(KEY_B, 1);
@@ -99,14 +99,14 @@ private Q_SLOTS:
         write(KEY_A, 1);
         write(KEY_A, 0);
         QList<int> keys;
-        QTRY_VERIFY([&] {
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
             input_event ev;
             while (::read(fd, &ev, sizeof ev) == sizeof ev) {
                 if (ev.type == EV_KEY)
                     keys << ev.code * 10 + ev.value;
             }
             return keys.size() >= 2;
-        }());
+        }(), patience);
         ::close(fd);
         QCOMPARE(keys, (QList<int>{KEY_A * 10 + 1, KEY_A * 10}));
         tap->stop();
@@ -119,7 +119,7 @@ private Q_SLOTS:
         QVERIFY(tap->start([](const InputTap::Frame& frame) { return frame; }));
         const int before = tap->deviceCount();
         QString node;
-        QTRY_VERIFY(!(node = nodeNamed("Quellix input")).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!(node = nodeNamed("Quellix input")).isEmpty(), patience);
         const int out = ::open(node.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
         QVERIFY(out >= 0);
 
@@ -149,10 +149,10 @@ private Q_SLOTS:
                     keys << ev.code * 10 + ev.value;
             }
         };
-        QTRY_VERIFY((readKeys(), keys.contains(KEY_A * 10 + 1)));
+        QTRY_VERIFY_WITH_TIMEOUT((readKeys(), keys.contains(KEY_A * 10 + 1)), patience);
         libevdev_uinput_destroy(later);
         QTRY_COMPARE_WITH_TIMEOUT(tap->deviceCount(), before, patience);
-        QTRY_VERIFY((readKeys(), keys.contains(KEY_A * 10)));
+        QTRY_VERIFY_WITH_TIMEOUT((readKeys(), keys.contains(KEY_A * 10)), patience);
         QVERIFY(tap->running());
         ::close(out);
         tap->stop();

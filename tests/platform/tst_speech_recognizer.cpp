@@ -7,6 +7,7 @@
 #include "kit/vosk_protocol.h"
 #include "platform/speech_recognizer.h"
 #include "support/vosk_script.h"
+#include "support/patience.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -65,7 +66,7 @@ private Q_SLOTS:
         Take take;
         take.recognizer->start(QStringLiteral("de-CH"));
         take.recognizer->feed(sound(true));
-        QTRY_COMPARE(take.failed.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(take.failed.size(), 1, patience);
         QCOMPARE(take.failed.at(0).at(0).toString(), QStringLiteral("Spracherkennung ist gerade nicht verfügbar."));
         QVERIFY(!mapped("libQt6Network"));
         QVERIFY(!mapped("libquellix_vosk"));
@@ -132,17 +133,17 @@ private Q_SLOTS:
         take.recognizer->start(QStringLiteral("de-CH"));
         // Sent before the connection is open: kept and sent after the config.
         take.recognizer->feed(sound(true));
-        QTRY_COMPARE(take.partials.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(take.partials.size(), 1, patience);
         // Silence moves the script on by nothing.
         for (int i = 0; i < 3; ++i)
             take.recognizer->feed(sound(false));
         take.recognizer->feed(sound(true));
         take.recognizer->feed(sound(true));
-        QTRY_COMPARE(take.results.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(take.results.size(), 1, patience);
         take.recognizer->feed(sound(true));
-        QTRY_COMPARE(take.partials.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(take.partials.size(), 3, patience);
         take.recognizer->finish();
-        QTRY_COMPARE(take.finished.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(take.finished.size(), 1, patience);
         QCOMPARE(take.texts(take.partials), (QStringList{"hallo", "hallo welt", "und"}));
         QCOMPARE(take.texts(take.results), (QStringList{"hallo welt", "und tschüss"}));
         QCOMPARE(take.failed.size(), 0);
@@ -150,7 +151,7 @@ private Q_SLOTS:
         // The same recogniser takes again on a fresh connection.
         take.recognizer->start(QStringLiteral("de-CH"));
         take.recognizer->feed(sound(true));
-        QTRY_COMPARE(take.partials.size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(take.partials.size(), 4, patience);
         take.recognizer->cancel();
         take.recognizer->feed(sound(true));
         // Another recogniser's take after it, on a connection of its own:
@@ -159,7 +160,7 @@ private Q_SLOTS:
         Take later;
         later.recognizer->start(QStringLiteral("de-CH"));
         later.recognizer->feed(sound(true));
-        QTRY_COMPARE(later.partials.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(later.partials.size(), 1, patience);
         later.recognizer->cancel();
         QCOMPARE(take.partials.size(), 4);
         QCOMPARE(take.finished.size(), 1);

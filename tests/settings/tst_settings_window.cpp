@@ -14,6 +14,7 @@
 #include "settings/settings_panes.h"
 #include "settings/settings_root.h"
 #include "settings/settings_search.h"
+#include "support/patience.h"
 
 
 #include <QApplication>
@@ -127,7 +128,7 @@ private Q_SLOTS:
         QCOMPARE(navigation.page(), SettingsPage::mouse);
         // Return prefers the page named so over those whose panes mention it.
         root.setQuery(QStringLiteral("Kurz"));
-        QTRY_VERIFY(root.searchComplete());
+        QTRY_VERIFY_WITH_TIMEOUT(root.searchComplete(), patience);
         QVERIFY(root.listedPages().first() != SettingsPage::shortcuts);
         QVERIFY(!root.showsNoResults());
         QTest::keyClick(root.searchField(), Qt::Key_Return);
@@ -225,7 +226,7 @@ private Q_SLOTS:
         navigation.setPage(SettingsPage::general);
         SettingsRoot root(navigation, prefs);
         root.setQuery(query);
-        QTRY_VERIFY(root.searchComplete());
+        QTRY_VERIFY_WITH_TIMEOUT(root.searchComplete(), patience);
         QTest::keyClick(root.searchField(), Qt::Key_Return);
         QCOMPARE(navigation.page().rawValue(), page);
         QCOMPARE(root.pageView()->page().rawValue(), page);
@@ -296,7 +297,7 @@ private Q_SLOTS:
         SettingsRoot root(SettingsNavigation::shared(), prefs);
         root.setQuery(query);
         // The panes are read in the background, a turn of the event loop each.
-        QTRY_VERIFY(root.searchComplete());
+        QTRY_VERIFY_WITH_TIMEOUT(root.searchComplete(), patience);
         QVERIFY2(names(root.listedPages()).contains(page), qPrintable(names(root.listedPages()).join(' ')));
         QVERIFY(!root.showsNoResults());
     }
@@ -363,7 +364,7 @@ private Q_SLOTS:
         QTest::keyClicks(openRoot()->searchField(), QStringLiteral("Maus"));
         window->resize(900, 640);
         QTest::keyClick(openRoot()->searchField(), Qt::Key_Escape);
-        QTRY_VERIFY(!Windows::isOpen(Kind::settings));
+        QTRY_VERIFY_WITH_TIMEOUT(!Windows::isOpen(Kind::settings), patience);
 
         // Reopened: the page the search showed, the same frame, an empty
         // search. Ctrl+W closes too.
@@ -374,7 +375,7 @@ private Q_SLOTS:
         QCOMPARE(openRoot()->pageView()->page(), SettingsPage::mouse);
         QVERIFY(openRoot()->searchField()->text().isEmpty());
         QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
-        QTRY_VERIFY(!Windows::isOpen(Kind::settings));
+        QTRY_VERIFY_WITH_TIMEOUT(!Windows::isOpen(Kind::settings), patience);
     }
 
     void menuEntriesOpenTheirPages_data()

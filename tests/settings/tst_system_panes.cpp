@@ -20,6 +20,7 @@
 #include "settings/shortcut_recorder.h"
 #include "settings/shortcut_settings.h"
 #include "ui/theme.h"
+#include "support/patience.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -321,11 +322,11 @@ private Q_SLOTS:
         QVERIFY(pane.desktopHint()->isHidden());
         auto* write = pane.findChild<QPushButton*>(QStringLiteral("gnomeWrite"));
         auto* remove = pane.findChild<QPushButton*>(QStringLiteral("gnomeRemove"));
-        QTRY_VERIFY(!remove->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!remove->isEnabled(), patience);
         QSignalSpy done(&pane, &ShortcutSettings::gnomeDone);
 
         write->click();
-        QTRY_COMPARE(done.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, patience);
         const GnomeKeybindings reader(QStringLiteral("/usr/bin/quellix"));
         QList<GnomeKeybindings::Entry> entries = reader.written();
         // Only the actions of modules that are on, each with its combination.
@@ -340,11 +341,11 @@ private Q_SLOTS:
 
         // A combination recorded here follows into GNOME.
         keys->change(HotKeyAction::toggleIsland, Shortcut{34, Shortcut::control | Shortcut::shift});
-        QTRY_COMPARE(done.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, patience);
         QCOMPARE(reader.written().at(0).binding, QStringLiteral("<Control><Shift>i"));
 
         remove->click();
-        QTRY_COMPARE(done.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 3, patience);
         QVERIFY(reader.written().isEmpty());
         QVERIFY(!remove->isEnabled());
         // Removed ones are not brought back by later changes.
@@ -461,7 +462,7 @@ private Q_SLOTS:
         importButton->click();
         QMessageBox* summary = backup.summaryWindow();
         QVERIFY(summary);
-        QTRY_VERIFY(summary->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(summary->isVisible(), patience);
         QCOMPARE(summary->windowTitle(), QStringLiteral("Sicherung importiert"));
         const QString text = summary->text();
         QVERIFY2(text.contains(QStringLiteral(" Teile wiederhergestellt (")) && text.contains(QStringLiteral("Einstellungen).\n"))
@@ -477,8 +478,8 @@ private Q_SLOTS:
         summary->buttons().first()->click();
         // The program's own restart: a helper that starts the program anew
         // once this process has ended.
-        QTRY_VERIFY(runningWith(restarted));
-        QTRY_VERIFY(!backup.summaryWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(runningWith(restarted), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!backup.summaryWindow(), patience);
         Backup::resetRestoreLatchForTesting();
 
         // Not a backup: the window says so, and the program runs on.
@@ -495,7 +496,7 @@ private Q_SLOTS:
         QCOMPARE(pane.backupMessage()->text(), QStringLiteral("Das ist keine Quellix-Sicherung."));
         QCOMPARE(summary->buttons().first()->text(), QStringLiteral("Schliessen"));
         summary->buttons().first()->click();
-        QTRY_VERIFY(!backup.summaryWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(!backup.summaryWindow(), patience);
         Backup::resetRestoreLatchForTesting();
     }
 
@@ -643,7 +644,7 @@ private Q_SLOTS:
             QFile f(log);
             return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
         };
-        QTRY_COMPARE(called(), QByteArray("privacy"));
+        QTRY_COMPARE_WITH_TIMEOUT(called(), QByteArray("privacy"), patience);
 
         // Accessibility needs no grant even on GNOME.
         PermissionRow accessibility(Permission::accessibility);

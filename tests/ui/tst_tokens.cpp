@@ -5,6 +5,7 @@
 #include "ui/island_theme.h"
 #include "ui/motion.h"
 #include "ui/theme.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -337,7 +338,7 @@ void TstTokens::springsSettleAndReducedMotionJumps()
     QCOMPARE(target.property("level").toDouble(), 1.0);
     fakeDesktop().setReduceMotion(false);
     QVERIFY(Motion::animate(&target, "level", 0.0, Motion::quick()) != nullptr);
-    QTRY_COMPARE(target.property("level").toDouble(), 0.0);
+    QTRY_COMPARE_WITH_TIMEOUT(target.property("level").toDouble(), 0.0, patience);
 }
 
 void TstTokens::replacingAnAnimationFromItsOwnStep()
@@ -353,17 +354,17 @@ void TstTokens::replacingAnAnimationFromItsOwnStep()
     witness.setProperty("level", 0.0);
     QPointer<QVariantAnimation> alongside = Motion::animate(&witness, "level", 1.0, Motion::fade());
     QVERIFY(alongside);
-    QTRY_VERIFY(target.turned);
+    QTRY_VERIFY_WITH_TIMEOUT(target.turned, patience);
     QVERIFY(target.firstOutlivedItsStep);
-    QTRY_VERIFY(!target.first);
-    QTRY_COMPARE(target.level(), 5.0);
-    QTRY_VERIFY(!alongside);
+    QTRY_VERIFY_WITH_TIMEOUT(!target.first, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(target.level(), 5.0, patience);
+    QTRY_VERIFY_WITH_TIMEOUT(!alongside, patience);
     // Nothing moves it after it arrived: a further motion runs its course
     // over the same ticks without a step of the target's.
     const int steps = target.steps;
     QPointer<QVariantAnimation> after = Motion::animate(&witness, "level", 0.0, Motion::quick());
     QVERIFY(after);
-    QTRY_VERIFY(!after);
+    QTRY_VERIFY_WITH_TIMEOUT(!after, patience);
     QCOMPARE(target.steps, steps);
 }
 
@@ -380,10 +381,10 @@ void TstTokens::replacedDelayedAnimationNeverStarts()
     QPointer<QVariantAnimation> alongside = Motion::animate(&witness, "level", 9.0, Motion::contentIn());
     QVERIFY(alongside);
     QVERIFY(Motion::animate(&target, "level", 1.0, Motion::quick()));
-    QTRY_VERIFY(!waiting);
-    QTRY_COMPARE(target.property("level").toDouble(), 1.0);
-    QTRY_COMPARE(witness.property("level").toDouble(), 9.0);
-    QTRY_VERIFY(!alongside);
+    QTRY_VERIFY_WITH_TIMEOUT(!waiting, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(target.property("level").toDouble(), 1.0, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(witness.property("level").toDouble(), 9.0, patience);
+    QTRY_VERIFY_WITH_TIMEOUT(!alongside, patience);
     QCOMPARE(target.property("level").toDouble(), 1.0);
 }
 

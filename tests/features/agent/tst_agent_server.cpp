@@ -175,7 +175,7 @@ void TestAgentServer::pathLimit()
     if (fd >= 0) {
         QVERIFY(UnixSocket::writeLine(fd, requestLine(false)));
         UnixSocket::close(fd);
-        QTRY_COMPARE(m_seen.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_seen.size(), 1, patience);
     }
 }
 
@@ -192,7 +192,7 @@ void TestAgentServer::notWaitingClosesFirst()
     QVERIFY(!r.line);
     QVERIFY(r.closedAfter);
     QVERIFY(m_seen.isEmpty());
-    QTRY_COMPARE(m_seen.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_seen.size(), 1, patience);
     QVERIFY(!m_seen.first().wait);
     QVERIFY(m_held.isEmpty());
     QCOMPARE(server.waitingCount(), 0);
@@ -231,7 +231,7 @@ void TestAgentServer::replyOnlyOnce()
     QVERIFY(server.start());
     const int fd = UnixSocket::connect(socketPath(), 5);
     QVERIFY(UnixSocket::writeLine(fd, requestLine(true)));
-    QTRY_COMPARE(m_held.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_held.size(), 1, patience);
     QCOMPARE(server.waitingCount(), 1);
     m_held[0].reply(HookReply{HookReply::Action::deny});
     m_held[0].reply(HookReply{HookReply::Action::allow});
@@ -291,7 +291,7 @@ void TestAgentServer::waitingLimit()
     };
     for (int i = 0; i < AgentServer::mostWaiting; ++i) {
         QVERIFY(connectWaiting(QString::number(i)) >= 0);
-        QTRY_COMPARE(m_held.size(), i + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_held.size(), i + 1, patience);
     }
     QCOMPARE(server.waitingCount(), 32);
 
@@ -309,7 +309,7 @@ void TestAgentServer::waitingLimit()
     QCOMPARE(r.line, std::optional<QByteArray>(QByteArray(R"({"action":"allow"})" "\n")));
     QCOMPARE(server.waitingCount(), 31);
     connectWaiting(QStringLiteral("next"));
-    QTRY_COMPARE(m_held.size(), 33);
+    QTRY_COMPARE_WITH_TIMEOUT(m_held.size(), 33, patience);
     QCOMPARE(m_held.last().request.event.sessionID, QStringLiteral("next"));
 
     // Dropping a reply unanswered also frees it, and closes without a line.
@@ -320,7 +320,7 @@ void TestAgentServer::waitingLimit()
     QVERIFY(r.closedAfter);
     QCOMPARE(server.waitingCount(), 31);
     connectWaiting(QStringLiteral("after drop"));
-    QTRY_COMPARE(m_held.size(), 33);
+    QTRY_COMPARE_WITH_TIMEOUT(m_held.size(), 33, patience);
     QCOMPARE(server.waitingCount(), 32);
 
     for (Held& held : m_held)
@@ -343,7 +343,7 @@ void TestAgentServer::staleSocketReplaced()
     QVERIFY(fd >= 0);
     QVERIFY(UnixSocket::writeLine(fd, requestLine(false)));
     UnixSocket::close(fd);
-    QTRY_COMPARE(m_seen.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_seen.size(), 1, patience);
 }
 
 void TestAgentServer::liveSocketIsNotTaken()
@@ -362,7 +362,7 @@ void TestAgentServer::liveSocketIsNotTaken()
     QVERIFY(fd >= 0);
     QVERIFY(UnixSocket::writeLine(fd, requestLine(false)));
     UnixSocket::close(fd);
-    QTRY_COMPARE(m_seen.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_seen.size(), 1, patience);
 }
 
 void TestAgentServer::earlySocketServesWhatCameBeforeTheServer()
@@ -381,8 +381,8 @@ void TestAgentServer::earlySocketServesWhatCameBeforeTheServer()
     AgentServer server(socketPath(), collect());
     QVERIFY(server.start());
     QCOMPARE(::statOf(socketPath()), bound); // taken over, not bound anew
-    QTRY_COMPARE(m_seen.size(), 2);
-    QTRY_COMPARE(m_held.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_seen.size(), 2, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(m_held.size(), 1, patience);
     QCOMPARE(m_held[0].request.id, QStringLiteral("ID-early"));
     m_held[0].reply(HookReply{HookReply::Action::allow});
     const Received r = receive(waiting);
@@ -609,14 +609,14 @@ void TestAgentServer::flood()
     m_held.clear();
     const int fd = UnixSocket::connect(path, 5);
     QVERIFY(UnixSocket::writeLine(fd, requestLine(true, QStringLiteral("later"))));
-    QTRY_COMPARE(m_held.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_held.size(), 1, patience);
     m_held[0].reply(HookReply{HookReply::Action::deny});
     QCOMPARE(receive(fd).line, std::optional<QByteArray>(QByteArray(R"({"action":"deny"})" "\n")));
     UnixSocket::close(fd);
 
     m_held.clear();
     server.reset();
-    QTRY_COMPARE(openDescriptors(), before);
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(), before, patience);
 }
 
 void TestAgentServer::silentClientsCannotTakeTheDescriptors()
@@ -654,7 +654,7 @@ void TestAgentServer::silentClientsCannotTakeTheDescriptors()
         }
         return ended;
     };
-    QTRY_COMPARE(pushedOut().size(), 500 - AgentServer::mostReading);
+    QTRY_COMPARE_WITH_TIMEOUT(pushedOut().size(), 500 - AgentServer::mostReading, patience);
     // The oldest went first.
     QCOMPARE(pushedOut().last(), 500 - AgentServer::mostReading - 1);
     QCOMPARE(server.readingCount(), AgentServer::mostReading);
@@ -663,7 +663,7 @@ void TestAgentServer::silentClientsCannotTakeTheDescriptors()
 
     const int fd = UnixSocket::connect(socketPath(), 5);
     QVERIFY(UnixSocket::writeLine(fd, requestLine(true, QStringLiteral("real"))));
-    QTRY_COMPARE(m_held.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_held.size(), 1, patience);
     m_held[0].reply(HookReply{HookReply::Action::allow});
     QCOMPARE(receive(fd).line, std::optional<QByteArray>(QByteArray(R"({"action":"allow"})" "\n")));
     UnixSocket::close(fd);
@@ -682,7 +682,7 @@ void TestAgentServer::hangUpIsNoticedAtOnce()
     QVERIFY(server.start());
     const int fd = UnixSocket::connect(socketPath(), 5);
     QVERIFY(UnixSocket::writeLine(fd, requestLine(true, QStringLiteral("leaves"))));
-    QTRY_COMPARE(m_held.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_held.size(), 1, patience);
     QCOMPARE(server.waitingCount(), 1);
     UnixSocket::close(fd);
     // Well before the held timeout of two minutes.
@@ -694,7 +694,7 @@ void TestAgentServer::hangUpIsNoticedAtOnce()
     // A client that is answered is not reported gone.
     const int answered = UnixSocket::connect(socketPath(), 5);
     QVERIFY(UnixSocket::writeLine(answered, requestLine(true, QStringLiteral("stays"))));
-    QTRY_COMPARE(m_held.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_held.size(), 2, patience);
     m_held[1].reply(HookReply::none());
     QVERIFY(receive(answered).closedAfter);
     UnixSocket::close(answered);
@@ -705,7 +705,7 @@ void TestAgentServer::hangUpIsNoticedAtOnce()
     const int a = UnixSocket::connect(socketPath(), 5);
     const int b = UnixSocket::connect(socketPath(), 5);
     QVERIFY(UnixSocket::writeLine(a, requestLine(true, QStringLiteral("twin"))));
-    QTRY_COMPARE(m_held.size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(m_held.size(), 3, patience);
     QVERIFY(UnixSocket::writeLine(b, requestLine(true, QStringLiteral("twin"))));
     QCOMPARE(receive(b).line, std::optional<QByteArray>(QByteArray(R"({"action":"none"})" "\n")));
     QCOMPARE(m_held.size(), 3);
@@ -735,7 +735,7 @@ void TestAgentServer::removedSocketFileIsBoundAgain()
         const int fd = UnixSocket::connect(socketPath(), 2);
         QVERIFY(UnixSocket::writeLine(fd, requestLine(false, QString::number(round))));
         UnixSocket::close(fd);
-        QTRY_COMPARE(m_seen.size(), round + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_seen.size(), round + 1, patience);
         struct stat info;
         QVERIFY(::stat(socketPath().toUtf8().constData(), &info) == 0);
         QCOMPARE(info.st_mode & 0777, mode_t(0600));

@@ -5,6 +5,7 @@
 #include "features/agent/rules/hook_protocol.h"
 #include "features/agent/views/agent_tile.h"
 #include "ui/island_pill_button.h"
+#include "support/patience.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -80,7 +81,7 @@ private Q_SLOTS:
         QVERIFY(!shown(tile, "project"));
 
         store.installHooks();
-        QTRY_VERIFY(store.hooksInstalled());
+        QTRY_VERIFY_WITH_TIMEOUT(store.hooksInstalled(), patience);
         QVERIFY(!shown(tile, "connect"));
         QVERIFY(shown(tile, "hint"));
         QVERIFY(!shown(tile, "project"));
@@ -98,11 +99,11 @@ private Q_SLOTS:
             send(readFile(i));
         const QList<AgentStep> steps = store.headline()->steps;
         QVERIFY(steps.size() >= 3);
-        QTRY_COMPARE(stepTexts(tile), (QStringList{steps.at(steps.size() - 1).label, steps.at(steps.size() - 2).label}));
+        QTRY_COMPARE_WITH_TIMEOUT(stepTexts(tile), (QStringList{steps.at(steps.size() - 1).label, steps.at(steps.size() - 2).label}), patience);
 
         // Two files queued: only the newest step and the files line.
         store.addFilesForClaude({QUrl::fromLocalFile(QStringLiteral("/tmp/a.png")), QUrl::fromLocalFile(QStringLiteral("/tmp/b.png"))});
-        QTRY_COMPARE(stepTexts(tile), QStringList{steps.last().label});
+        QTRY_COMPARE_WITH_TIMEOUT(stepTexts(tile), QStringList{steps.last().label}, patience);
         QVERIFY(shown(tile, "queuedFiles"));
         QCOMPARE(tile.findChild<QLabel*>(QStringLiteral("queuedFiles"))->text(),
                  QStringLiteral("2 Dateien für die nächste Nachricht"));

@@ -1,6 +1,7 @@
 #include "core/paths.h"
 #include "core/unix_socket.h"
 #include "features/agent/service/agent_server.h"
+#include "support/patience.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -175,7 +176,7 @@ void TestHookCli::forwardsWithWaitFlag()
     const HookRun run = runHook(input);
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 0);
-    QTRY_COMPARE(seen.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, patience);
     QCOMPARE(seen[0].wait, wait);
     QCOMPARE(seen[0].event, *HookEvent::decode(input));
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))

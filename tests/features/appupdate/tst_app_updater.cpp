@@ -8,6 +8,7 @@
 #include "features/appupdate/app_updater.h"
 #include "features/appupdate/update_fixture.h"
 #include "support/local_http_server.h"
+#include "support/patience.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -116,7 +117,7 @@ class TestAppUpdater final : public QObject {
     AppUpdater::Status checkAndInstall(AppUpdater& updater)
     {
         updater.check(false);
-        [&] { QTRY_COMPARE(updater.status().kind, Kind::available); }();
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(updater.status().kind, Kind::available, patience); }();
         updater.install();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(updater.status().kind == Kind::failed || !m_relaunched.isEmpty(), 20'000); }();
         return updater.status();
@@ -175,7 +176,7 @@ private Q_SLOTS:
         updater->check(true);
         QCOMPARE(updater->status().kind, Kind::checking);
         updater->check(false); // one at a time
-        QTRY_COMPARE(updater->status(), (AppUpdater::Status{Kind::available, QStringLiteral("2.0")}));
+        QTRY_COMPARE_WITH_TIMEOUT(updater->status(), (AppUpdater::Status{Kind::available, QStringLiteral("2.0")}), patience);
         QCOMPARE(*m_prefs->appUpdateLastCheck(), m_now);
     }
 
@@ -214,7 +215,7 @@ private Q_SLOTS:
         }
         auto updater = make(running);
         updater->check(false);
-        QTRY_VERIFY(updater->status().kind != Kind::checking);
+        QTRY_VERIFY_WITH_TIMEOUT(updater->status().kind != Kind::checking, patience);
         qunsetenv("APP_RELEASES");
         QCOMPARE(updater->status(), status);
         if (localRelease) {
@@ -236,7 +237,7 @@ private Q_SLOTS:
         // "Später" leaves the offer as it was.
         m_answer = false;
         updater->check(false);
-        QTRY_COMPARE(updater->status().kind, Kind::available);
+        QTRY_COMPARE_WITH_TIMEOUT(updater->status().kind, Kind::available, patience);
         updater->install();
         QCOMPARE(m_asked, 1);
         QCOMPARE(updater->status().kind, Kind::available);
@@ -343,14 +344,14 @@ private Q_SLOTS:
         pane.checkButton()->click();
         QCOMPARE(pane.statusLabel()->text(), QStringLiteral("Suche…"));
         QVERIFY(!pane.checkButton()->isEnabled());
-        QTRY_COMPARE(pane.statusLabel()->text(), QStringLiteral("GitHub antwortet mit 403."));
+        QTRY_COMPARE_WITH_TIMEOUT(pane.statusLabel()->text(), QStringLiteral("GitHub antwortet mit 403."), patience);
         QVERIFY(pane.checkButton()->isEnabled());
         QVERIFY(pane.installButton()->isHidden());
 
         serve("x", "x");
         m_answer = false;
         pane.checkButton()->click();
-        QTRY_COMPARE(pane.statusLabel()->text(), QStringLiteral("Quellix 2.0 ist bereit."));
+        QTRY_COMPARE_WITH_TIMEOUT(pane.statusLabel()->text(), QStringLiteral("Quellix 2.0 ist bereit."), patience);
         QVERIFY(pane.installButton()->isVisible());
         // A picture for people, written only when asked for.
         if (const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS"); !folder.isEmpty()) {
@@ -377,7 +378,7 @@ private Q_SLOTS:
         env.confirm = [this](const QString&, const QString&) { return ++m_asked > 0; };
         AppUpdater updater(std::move(env));
         updater.check(false);
-        QTRY_COMPARE(updater.status().kind, Kind::available);
+        QTRY_COMPARE_WITH_TIMEOUT(updater.status().kind, Kind::available, patience);
         updater.install();
         QCOMPARE(m_asked, 0);
         QCOMPARE(updater.status(), (AppUpdater::Status{Kind::failed, updater.appInstall().notUpdatable}));

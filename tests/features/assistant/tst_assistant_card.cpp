@@ -259,7 +259,7 @@ private Q_SLOTS:
         QVERIFY(go.open(QIODevice::WriteOnly));
         go.write("\n");
         go.close();
-        QTRY_COMPARE(voices->itemText(2), QStringLiteral("Deutsch · espeak-ng"));
+        QTRY_COMPARE_WITH_TIMEOUT(voices->itemText(2), QStringLiteral("Deutsch · espeak-ng"), patience);
         QCOMPARE(voices->count(), 3);
         QCOMPARE(voices->currentData().toString(), QStringLiteral("gmw/de"));
         QCOMPARE(prefs.speechVoiceID(), OptionalText(QStringLiteral("gmw/de")));

@@ -76,7 +76,7 @@ private Q_SLOTS:
         OpenAIModel model([&] { return OpenAIModel::Config{server.url(QStringLiteral("/v1")), {}}; });
         bool done = false;
         model.refresh([&] { done = true; });
-        QTRY_VERIFY(done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, patience);
         QCOMPARE(model.state().isAvailable(), reason.isEmpty());
         QCOMPARE(model.state().reason, reason);
         if (status == 200)
@@ -121,7 +121,7 @@ private Q_SLOTS:
         OpenAIModel model([&] { return OpenAIModel::Config{server.url(QStringLiteral("/v1")), {}}; });
         bool probed = false;
         model.refresh([&] { probed = true; });
-        QTRY_VERIFY(probed);
+        QTRY_VERIFY_WITH_TIMEOUT(probed, patience);
         QStringList calls;
         auto session = model.makeSession(QStringLiteral("Anweisung"), [&](const QString& name, const QString& args,
                                                                            ToolReply reply) {
@@ -134,7 +134,7 @@ private Q_SLOTS:
         Outcome out;
         ask(*session, QStringLiteral("Milch kaufen und Timer 10"), out);
         QVERIFY(session->responding());
-        QTRY_VERIFY(out.ended);
+        QTRY_VERIFY_WITH_TIMEOUT(out.ended, patience);
         QVERIFY2(!out.error, qPrintable(out.error ? out.error->detail : QString()));
         QCOMPARE(calls, (QStringList{QStringLiteral("addTask {\"title\":\"Milch kaufen\",\"remindInMinutes\":0}"),
                                      QStringLiteral("startTimer {\"minutes\":10}")}));
@@ -156,7 +156,7 @@ private Q_SLOTS:
         // The conversation carries on: the next question sends it all again.
         Outcome next;
         ask(*session, QStringLiteral("Danke"), next);
-        QTRY_VERIFY(next.ended);
+        QTRY_VERIFY_WITH_TIMEOUT(next.ended, patience);
         const QJsonArray again = QJsonDocument::fromJson(server.received.constLast().body).object().value(QLatin1String("messages")).toArray();
         QCOMPARE(again.size(), 7);
     }
@@ -193,7 +193,7 @@ private Q_SLOTS:
         auto session = model.makeSession(QStringLiteral("Anweisung"), {});
         Outcome out;
         ask(*session, QStringLiteral("Frage"), out);
-        QTRY_VERIFY(out.ended);
+        QTRY_VERIFY_WITH_TIMEOUT(out.ended, patience);
         QVERIFY(out.error);
         QCOMPARE(out.error->failure,
                  kind == 0 ? AssistantRules::Failure::contextExceeded : AssistantRules::Failure::other);
@@ -210,7 +210,7 @@ private Q_SLOTS:
         auto session = model.makeSession(QStringLiteral("Anweisung"), {});
         Outcome out;
         ask(*session, QStringLiteral("Frage"), out);
-        QTRY_COMPARE(server.received.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.received.size(), 1, patience);
         session->cancel();
         QVERIFY(!session->responding());
         // A question after it, answered in full: the cancelled one's end

@@ -10,6 +10,7 @@
 #include "platform/fake/speech_recognizer_fake.h"
 #include "scripted_model.h"
 #include "ui/island_icon_button.h"
+#include "support/patience.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -79,12 +80,12 @@ private Q_SLOTS:
         QVERIFY(!f.card->microphoneButton()->isVisibleTo(f.card.get()));
         f.engineAnswers = false;
         f.voice->refresh();
-        QTRY_VERIFY(!f.recognizer); // the engine's answer came and the probe went
+        QTRY_VERIFY_WITH_TIMEOUT(!f.recognizer, patience); // the engine's answer came and the probe went
         QCOMPARE(f.voice->reason(), QStringLiteral("Spracherkennung ist gerade nicht verfügbar."));
         QVERIFY(!f.card->microphoneButton()->isVisibleTo(f.card.get()));
         f.engineAnswers = true;
         f.voice->refresh();
-        QTRY_VERIFY(f.voice->available());
+        QTRY_VERIFY_WITH_TIMEOUT(f.voice->available(), patience);
         QVERIFY(f.card->microphoneButton()->isVisibleTo(f.card.get()));
         QVERIFY(f.voice->reason().isEmpty());
         QVERIFY(f.handovers.isEmpty()); // asking the engine takes no microphone
@@ -94,7 +95,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.voice->refresh();
-        QTRY_VERIFY(f.voice->available());
+        QTRY_VERIFY_WITH_TIMEOUT(f.voice->available(), patience);
         f.script = {{Step::Kind::partial, QStringLiteral("wie spät")},
                     {Step::Kind::result, QStringLiteral("wie spät ist es")},
                     {Step::Kind::partial, QStringLiteral("und morgen")}};
@@ -122,7 +123,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.voice->refresh();
-        QTRY_VERIFY(f.voice->available());
+        QTRY_VERIFY_WITH_TIMEOUT(f.voice->available(), patience);
         f.script = {{Step::Kind::partial, QStringLiteral("hallo")}};
         QCOMPARE(f.voice->level(), 0.0);
         f.click();
@@ -169,7 +170,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.voice->refresh();
-        QTRY_VERIFY(f.voice->available());
+        QTRY_VERIFY_WITH_TIMEOUT(f.voice->available(), patience);
         f.script = {{Step::Kind::partial, QStringLiteral("starte")},
                     {Step::Kind::result, QStringLiteral("starte einen Timer")}};
         f.click();
@@ -194,7 +195,7 @@ private Q_SLOTS:
         qint64 now = 0;
         f.voice->nowMs = [&now] { return now; };
         f.voice->refresh();
-        QTRY_VERIFY(f.voice->available());
+        QTRY_VERIFY_WITH_TIMEOUT(f.voice->available(), patience);
         f.script = {{Step::Kind::partial, QStringLiteral("wie spät")}, {Step::Kind::result, QStringLiteral("wie spät ist es")}};
         f.click();
         now = 5000;
@@ -230,7 +231,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.voice->refresh();
-        QTRY_VERIFY(f.voice->available());
+        QTRY_VERIFY_WITH_TIMEOUT(f.voice->available(), patience);
         f.script = {{Step::Kind::fail, {}}};
         f.assistant->setConversationActive(true);
         f.click();

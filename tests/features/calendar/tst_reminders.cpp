@@ -5,6 +5,7 @@
 #include "features/calendar/views/reminders_tile.h"
 #include "features/island/tiles/tile_buttons.h"
 #include "platform/calendar_store.h"
+#include "support/patience.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -183,7 +184,7 @@ private Q_SLOTS:
         service.shown();
         QCOMPARE(service.nextChange(), soon);
         QSignalSpy changed(&service, &RemindersService::changed);
-        QTRY_COMPARE(changed.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, patience);
         QVERIFY(service.nextChange() > soon);
         service.stop();
         QVERIFY(!service.nextChange().isValid());
@@ -233,20 +234,20 @@ private Q_SLOTS:
         const QList<TileTextButton*> rows = tile.findChildren<TileTextButton*>();
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(0)->accessibleName(), QStringLiteral("Aufgabe a erledigen"));
-        QTRY_COMPARE(shownLabels(tile, "due"), (QStringList{"überfällig", "10:30", "irgendwann"}));
+        QTRY_COMPARE_WITH_TIMEOUT(shownLabels(tile, "due"), (QStringList{"überfällig", "10:30", "irgendwann"}), patience);
         QCOMPARE(shownLabels(tile, "footer"), (QStringList{"+2 weitere in Erinnerungen"}));
 
         // A click ticks the first off; the next one moves up.
         QTest::mouseClick(rows.at(0), Qt::LeftButton);
-        QTRY_COMPARE(store.completed, (QStringList{"privat/a"}));
-        QTRY_COMPARE(shownLabels(tile, "due").value(0), QStringLiteral("10:30"));
-        QTRY_COMPARE(shownLabels(tile, "footer"), (QStringList{"+1 weitere in Erinnerungen"}));
+        QTRY_COMPARE_WITH_TIMEOUT(store.completed, (QStringList{"privat/a"}), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(shownLabels(tile, "due").value(0), QStringLiteral("10:30"), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(shownLabels(tile, "footer"), (QStringList{"+1 weitere in Erinnerungen"}), patience);
 
         store.open = {task("b")};
         service.reload();
         store.refuse = true;
         QTest::mouseClick(tile.findChildren<TileTextButton*>().at(0), Qt::LeftButton);
-        QTRY_COMPARE(shownLabels(tile, "footer"), (QStringList{"Konnte nicht sichern"}));
+        QTRY_COMPARE_WITH_TIMEOUT(shownLabels(tile, "footer"), (QStringList{"Konnte nicht sichern"}), patience);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "features/capture/views/capture_overlay.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QTest>
@@ -46,7 +47,7 @@ private Q_SLOTS:
         QTest::mousePress(o, Qt::LeftButton, {}, QPoint(300, 200));
         QTest::mouseMove(o, QPoint(200, 150));
         QTest::mouseRelease(o, Qt::LeftButton, {}, QPoint(120, 40));
-        QTRY_VERIFY(c.answered);
+        QTRY_VERIFY_WITH_TIMEOUT(c.answered, patience);
         QCOMPARE(c.rect, std::optional(QRect(120, 40, 180, 160)));
         QCOMPARE(c.window, 0u);
     }
@@ -62,7 +63,7 @@ private Q_SLOTS:
         QVERIFY(o->footer().startsWith(QStringLiteral("Fenster anklicken")));
         QTest::mouseClick(o, Qt::LeftButton, {}, QPoint(10, 10)); // no window there
         QTest::mouseClick(o, Qt::LeftButton, {}, QPoint(90, 100));
-        QTRY_VERIFY(c.answered);
+        QTRY_VERIFY_WITH_TIMEOUT(c.answered, patience);
         QCOMPARE(c.rect, std::optional(QRect(50, 60, 100, 80)));
         QCOMPARE(c.window, 9u);
 
@@ -70,7 +71,7 @@ private Q_SLOTS:
         CaptureOverlay* again = overlay(CaptureMode::window, cancelled);
         QVERIFY(QTest::qWaitForWindowExposed(again));
         QTest::keyClick(again, Qt::Key_Escape);
-        QTRY_VERIFY(cancelled.answered);
+        QTRY_VERIFY_WITH_TIMEOUT(cancelled.answered, patience);
         QVERIFY(!cancelled.rect);
     }
 };

@@ -1,5 +1,6 @@
 #include "features/capture/views/image_editor_view.h"
 #include "unprivileged.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QDir>
@@ -100,11 +101,11 @@ private Q_SLOTS:
         view.drawn(UnitRectangle::make(0, 0, 0.5, 1));
         QVERIFY(view.rendering());
         view.undo();
-        QTRY_VERIFY(!view.rendering());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.rendering(), patience);
         QVERIFY(view.preview().isNull());
 
         view.drawn(UnitRectangle::make(0, 0, 0.5, 1));
-        QTRY_VERIFY(!view.preview().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.preview().isNull(), patience);
         QCOMPARE(view.preview().size(), QSize(100, 100));
         QCOMPARE(view.preview().pixelColor(30, 15), QColor(Qt::black));
         view.resize(760, 600);
@@ -123,7 +124,7 @@ private Q_SLOTS:
         answers.save = dir.filePath(QStringLiteral("out.png"));
         button(view, QStringLiteral("PNG sichern…"))->click();
         QCOMPARE(answers.proposed, dir.filePath(QStringLiteral("scan.final_Quellix.png")));
-        QTRY_COMPARE(view.message(), QStringLiteral("PNG gesichert."));
+        QTRY_COMPARE_WITH_TIMEOUT(view.message(), QStringLiteral("PNG gesichert."), patience);
         const QImage saved(answers.save);
         QCOMPARE(saved.size(), QSize(200, 100));
         QCOMPARE(saved.pixelColor(10, 10), QColor(Qt::black));
@@ -142,7 +143,7 @@ private Q_SLOTS:
         answers.save = picture(dir, QStringLiteral("locked/old.png"), QSize(4, 4));
         QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         view.save();
-        QTRY_COMPARE(view.message(), QStringLiteral("Die Datei konnte nicht gesichert werden: keine Berechtigung."));
+        QTRY_COMPARE_WITH_TIMEOUT(view.message(), QStringLiteral("Die Datei konnte nicht gesichert werden: keine Berechtigung."), patience);
         QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(QImage(answers.save).size(), QSize(4, 4));
     }
@@ -154,7 +155,7 @@ private Q_SLOTS:
         ImageEditorView view(answers.dialogs());
         QVERIFY(view.open(picture(dir, QStringLiteral("wide.png"), QSize(20000, 100))));
         view.render();
-        QTRY_VERIFY(!view.rendering());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.rendering(), patience);
         QCOMPARE(view.message(), QStringLiteral("Das Bild ist zu gross: höchstens 16384 × 16384 Pixel samt Rand."));
         QVERIFY(view.preview().isNull());
     }

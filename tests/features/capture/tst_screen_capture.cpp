@@ -2,6 +2,7 @@
 #include "platform/fake/screenshot_tool_fake.h"
 #include "platform/fake/window_system_fake.h"
 #include "queued_before.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QDir>
@@ -159,7 +160,7 @@ private Q_SLOTS:
         capture.take(CaptureMode::area, [&outcome](Outcome o) { outcome = o; });
         QVERIFY(w.pending);
         w.pending(CapturePlan::Choice{QRect(50, 10, 40, 20), 0});
-        QTRY_VERIFY(outcome.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), patience);
         QCOMPARE(outcome->result, Result::taken);
         QVERIFY(outcome->path.isEmpty());
         QCOMPARE(outcome->image.convertToFormat(QImage::Format_RGB32), w.screen.picture.copy(50, 10, 40, 20));
@@ -235,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(w.screen.requests.size(), 1);
         QVERIFY(!first);
         w.pending(CapturePlan::Choice{QRect(0, 0, 10, 10), 0});
-        QTRY_VERIFY(first.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(first.has_value(), patience);
         QCOMPARE(first->result, Result::saved);
         QCOMPARE(running.size(), 2);
     }
@@ -311,7 +312,7 @@ private Q_SLOTS:
         capture.capture(CaptureMode::screen, [&](Outcome o) { got = o; });
         QCOMPARE(w.closed, 1);
         QVERIFY(w.screen.requests.isEmpty());
-        QTRY_VERIFY(got.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), patience);
         QCOMPARE(w.screen.requests.size(), 1);
     }
 

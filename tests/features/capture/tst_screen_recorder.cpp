@@ -3,6 +3,7 @@
 
 #include "features/capture/screen_recorder.h"
 #include "queued_before.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -142,7 +143,7 @@ private Q_SLOTS:
         // The movie may land under another free name than planned.
         const QString final = m_dir.filePath(QStringLiteral("Ablage/Bildschirmaufnahme 2025-03-07 um 14.05.09 2.mov"));
         m_openings.first().events.finished(saved(final));
-        QTRY_COMPARE(r.lastURL(), final);
+        QTRY_COMPARE_WITH_TIMEOUT(r.lastURL(), final, patience);
         QCOMPARE(m_toasts.last().text, QStringLiteral("Aufnahme in Ablage gesichert"));
         QVERIFY(!m_toasts.last().warm);
         QCOMPARE(m_revealed, QStringList{final});
@@ -162,7 +163,7 @@ private Q_SLOTS:
         r.stop();
         const QString movie = QDir::homePath() + QStringLiteral("/Videos/Bildschirmaufnahme 2025-03-07 um 14.05.09.mov");
         m_openings.first().events.finished(saved(movie));
-        QTRY_COMPARE(r.lastURL(), movie);
+        QTRY_COMPARE_WITH_TIMEOUT(r.lastURL(), movie, patience);
         QCOMPARE(m_toasts.last().text,
                  QStringLiteral("Aufnahme gesichert: ~/Videos/Bildschirmaufnahme 2025-03-07 um 14.05.09.mov (kein Dateimanager zum Zeigen)"));
         QVERIFY(!m_toasts.last().warm);
@@ -217,7 +218,7 @@ private Q_SLOTS:
         QVERIFY(r.isRecording());
         QCOMPARE(texts(), QStringList{QStringLiteral("Aufnahme läuft")});
         r.toggle();
-        QTRY_VERIFY(!r.isRecording());
+        QTRY_VERIFY_WITH_TIMEOUT(!r.isRecording(), patience);
         QCOMPARE(m_stops, 1);
     }
 
@@ -254,7 +255,7 @@ private Q_SLOTS:
         r.start();
         QCOMPARE(m_closes, 1);
         QCOMPARE(m_openings.size(), 0);
-        QTRY_COMPARE(m_openings.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_openings.size(), 1, patience);
     }
 
     void failedOutputEndsItsRecordingOnly()
@@ -262,7 +263,7 @@ private Q_SLOTS:
         ScreenRecorder r(environment());
         record(r);
         m_openings.at(0).events.finished(broken());
-        QTRY_VERIFY(!r.isRecording());
+        QTRY_VERIFY_WITH_TIMEOUT(!r.isRecording(), patience);
         QCOMPARE(m_stops, 1);
         QCOMPARE(m_toasts.last().text, QStringLiteral("Aufnahme fehlgeschlagen"));
         QVERIFY(r.lastURL().isEmpty());
@@ -272,7 +273,7 @@ private Q_SLOTS:
         r.stop();
         record(r);
         m_openings.at(1).events.finished(broken());
-        QTRY_COMPARE(m_toasts.last().text, QStringLiteral("Aufnahme fehlgeschlagen"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_toasts.last().text, QStringLiteral("Aufnahme fehlgeschlagen"), patience);
         QVERIFY(r.isRecording());
         QCOMPARE(m_stops, 2);
     }
@@ -283,25 +284,25 @@ private Q_SLOTS:
         record(r);
         const qsizetype toasts = m_toasts.size();
         m_openings.first().events.stopped();
-        QTRY_VERIFY(!r.isRecording());
+        QTRY_VERIFY_WITH_TIMEOUT(!r.isRecording(), patience);
         QCOMPARE(m_stops, 1);
         QCOMPARE(m_toasts.size(), toasts);
         m_openings.first().events.finished(saved(QStringLiteral("/x/Ablage/a.mov")));
-        QTRY_COMPARE(r.lastURL(), QStringLiteral("/x/Ablage/a.mov"));
+        QTRY_COMPARE_WITH_TIMEOUT(r.lastURL(), QStringLiteral("/x/Ablage/a.mov"), patience);
     }
 
     void aRefusedScreenSaysWhy()
     {
         ScreenRecorder r(environment());
         r.start();
-        QTRY_COMPARE(m_openings.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_openings.size(), 1, patience);
         m_openings.first().ready(std::make_unique<FakeStream>(&m_stops, QStringLiteral("Die Bildschirmfreigabe wurde abgelehnt.")));
         QVERIFY(r.isRecording());
         m_openings.first().events.stopped();
-        QTRY_VERIFY(!r.isRecording());
+        QTRY_VERIFY_WITH_TIMEOUT(!r.isRecording(), patience);
         // The empty movie's failure names the refusal, not a bare failure.
         m_openings.first().events.finished({false, {}, QStringLiteral("Keine vollständigen Videobilder empfangen."), 0, 0});
-        QTRY_COMPARE(m_toasts.last().text, QStringLiteral("Die Bildschirmfreigabe wurde abgelehnt."));
+        QTRY_COMPARE_WITH_TIMEOUT(m_toasts.last().text, QStringLiteral("Die Bildschirmfreigabe wurde abgelehnt."), patience);
         QVERIFY(r.lastURL().isEmpty());
     }
 
@@ -330,7 +331,7 @@ private Q_SLOTS:
         ScreenRecorder r(environment());
         QSignalSpy recording(&r, &ScreenRecorder::isRecordingChanged);
         r.start();
-        QTRY_COMPARE(m_openings.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_openings.size(), 1, patience);
         m_openings.first().ready(std::make_unique<FakeStream>(&m_stops, end == u"portal" ? none : QString(), true));
         QVERIFY(!r.isRecording());
         QVERIFY(r.isStarting());
@@ -347,10 +348,10 @@ private Q_SLOTS:
             r.toggle();
         }
         if (!records) {
-            QTRY_COMPARE(m_stops, 1);
+            QTRY_COMPARE_WITH_TIMEOUT(m_stops, 1, patience);
             m_openings.first().events.finished({false, {}, QStringLiteral("Keine vollständigen Videobilder empfangen."), 0, 0});
         }
-        QTRY_COMPARE(m_toasts.last().text, told);
+        QTRY_COMPARE_WITH_TIMEOUT(m_toasts.last().text, told, patience);
         QCOMPARE(r.isRecording(), records);
         QCOMPARE(r.started().isValid(), records);
         QVERIFY(!r.isStarting());
@@ -362,7 +363,7 @@ private Q_SLOTS:
         QCOMPARE(r.isRecording(), records);
         if (records) {
             r.toggle();
-            QTRY_VERIFY(!r.isRecording());
+            QTRY_VERIFY_WITH_TIMEOUT(!r.isRecording(), patience);
         }
     }
 
@@ -375,7 +376,7 @@ private Q_SLOTS:
         record(r);
         r.stop();
         m_openings.first().events.finished(saved(QStringLiteral("/x/Ablage/a.mov")));
-        QTRY_VERIFY(!r.lastURL().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!r.lastURL().isEmpty(), patience);
         const qsizetype toasts = m_toasts.size();
 
         r.exportLastGIF();

@@ -4,6 +4,7 @@
 #include "features/capture/screen_recorder.h"
 #include "features/capture/screenshot_settings.h"
 #include "ui/control_action.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,7 +45,7 @@ private Q_SLOTS:
         QVERIFY(shows(pane, QStringLiteral("Das Bild landet im Download-Ordner (Ablage), in der Zwischenablage")));
 
         pane.editorButton()->click();
-        QTRY_VERIFY(Windows::isOpen(Windows::Kind::imageEditor));
+        QTRY_VERIFY_WITH_TIMEOUT(Windows::isOpen(Windows::Kind::imageEditor), patience);
         Windows::close(Windows::Kind::imageEditor);
 
         const QString shots = qEnvironmentVariable("QUELLIX_CAPTURE_SHOTS");
@@ -100,7 +101,7 @@ private Q_SLOTS:
         recorder.start();
         recorder.stop();
         events.finished(MovieWriter::Outcome{true, dir.filePath(QStringLiteral("Bildschirmaufnahme 1.mov")), {}, 30, 0});
-        QTRY_VERIFY(shows(pane, QStringLiteral("Bildschirmaufnahme 1.mov")));
+        QTRY_VERIFY_WITH_TIMEOUT(shows(pane, QStringLiteral("Bildschirmaufnahme 1.mov")), patience);
         QVERIFY(!shows(pane, QStringLiteral("Noch keine Bildschirmaufnahme")));
         QVERIFY(pane.gifButton()->isVisibleTo(&pane) && pane.revealRecordingButton()->isVisibleTo(&pane));
         pane.gifButton()->click();

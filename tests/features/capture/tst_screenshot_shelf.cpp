@@ -115,7 +115,7 @@ private Q_SLOTS:
         Reports reports(shelf);
         const QString path = writeImage(QDir(w.shots()).filePath(QStringLiteral("any name.png")));
         if (shown) {
-            QTRY_COMPARE(shelf.latest(), path);
+            QTRY_COMPARE_WITH_TIMEOUT(shelf.latest(), path, patience);
         } else {
             QVERIFY2(reports.cameFor(path), "the watch never reported the file");
             QCOMPARE(shelf.latest(), QString());
@@ -131,7 +131,7 @@ private Q_SLOTS:
         const QString older = writeImage(QDir(w.home()).filePath(QStringLiteral("Screenshot_20250307_140509.png")));
         QTest::qSleep(20); // birth times apart, in the same batch of reports
         const QString newer = writeImage(QDir(w.shots()).filePath(QStringLiteral("b.png")), Qt::blue);
-        QTRY_COMPARE(shelf.latest(), newer);
+        QTRY_COMPARE_WITH_TIMEOUT(shelf.latest(), newer, patience);
         QVERIFY(!shelf.copied());
         QCOMPARE(shelf.thumbnail().pixelColor(0, 0), QColor(Qt::blue));
         shelf.dismiss();
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QVERIFY2(reports.cameFor(other), "the watch never reported the other file");
         QCOMPARE(shelf.latest(), QString());
         file.close();
-        QTRY_COMPARE(shelf.latest(), file.fileName());
+        QTRY_COMPARE_WITH_TIMEOUT(shelf.latest(), file.fileName(), patience);
     }
 
     void ownCaptureIsNotShownAgainByTheWatch()
@@ -242,7 +242,7 @@ private Q_SLOTS:
         }
         QVERIFY(!shelf.latest().isEmpty());
         w.pointerRests = false;
-        QTRY_COMPARE(shelf.latest(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(shelf.latest(), QString(), patience);
         QVERIFY(!shelf.copied());
         QVERIFY(shelf.thumbnail().isNull());
 
@@ -250,7 +250,7 @@ private Q_SLOTS:
         shelf.show(writeImage(w.dir.filePath(QStringLiteral("b.png"))), true);
         w.pointerRests = true;
         w.islandIsOpen = false;
-        QTRY_COMPARE(shelf.latest(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(shelf.latest(), QString(), patience);
     }
 
     void stopRemovesTheCardAndRestartIgnoresTheGap()

@@ -1,5 +1,6 @@
 #include "features/capture/scrolling_capture.h"
 #include "platform/fake/window_system_fake.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QDir>
@@ -107,7 +108,7 @@ private Q_SLOTS:
         World w;
         ScrollingCapture capture(w.environment());
         capture.capture();
-        QTRY_VERIFY(!capture.running());
+        QTRY_VERIFY_WITH_TIMEOUT(!capture.running(), patience);
         // Strips at 0, 80, 160, 200; the fifth equals the fourth and is dropped.
         QCOMPARE(capture.message(), QStringLiteral("4 Streifen zusammengefügt."));
         QCOMPARE(w.window.presses, 4);
@@ -125,7 +126,7 @@ private Q_SLOTS:
         w.window.pageRows = 5000;
         ScrollingCapture capture(w.environment());
         capture.capture();
-        QTRY_VERIFY(!capture.running());
+        QTRY_VERIFY_WITH_TIMEOUT(!capture.running(), patience);
         QCOMPARE(capture.message(), QStringLiteral("8 Streifen zusammengefügt."));
         QCOMPARE(w.window.presses, 7);
     }
@@ -139,7 +140,7 @@ private Q_SLOTS:
         };
         ScrollingCapture capture(w.environment());
         capture.capture();
-        QTRY_VERIFY(!capture.running());
+        QTRY_VERIFY_WITH_TIMEOUT(!capture.running(), patience);
         QVERIFY(capture.message().startsWith(QStringLiteral("2 Streifen zusammengefügt. Abgebrochen")));
         QCOMPARE(w.window.presses, 2);
         QCOMPARE(QImage(w.shelved.constFirst()).height(), w.window.toolbar + 180);
@@ -161,7 +162,7 @@ private Q_SLOTS:
         w.window.active = 1;
         capture.capture();
         QVERIFY(capture.running());
-        QTRY_VERIFY(!capture.running());
+        QTRY_VERIFY_WITH_TIMEOUT(!capture.running(), patience);
         QCOMPARE(capture.message(), QStringLiteral("Wechsle in das Fenster, das aufgenommen werden soll."));
         QCOMPARE(w.window.presses, 0);
 

@@ -7,6 +7,7 @@
 #include "features/capture/track_recorder.h"
 #include "features/capture/track_recorder_settings.h"
 #include "queued_before.h"
+#include "support/patience.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -87,7 +88,7 @@ class TstTrackRecorder final : public QObject, public TrackRecorder::Environment
     {
         const qsizetype before = m_openings.size();
         r.start();
-        QTRY_COMPARE(m_openings.size(), before + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_openings.size(), before + 1, patience);
         m_openings.last().ready(std::make_unique<FakeStream>(&m_stops), QString());
         QVERIFY(r.isRecording());
     }
@@ -188,7 +189,7 @@ private Q_SLOTS:
         QVERIFY(r.busy());
         r.start(); // twice
         QCOMPARE(r.message(), QStringLiteral("Eine Aufnahme läuft bereits oder wird vorbereitet."));
-        QTRY_COMPARE(m_openings.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_openings.size(), 1, patience);
 
         // Without a microphone the start is refused before anything is made.
         m_openings.first().ready(std::make_unique<FakeStream>(&m_stops), QString());
@@ -196,7 +197,7 @@ private Q_SLOTS:
         m_stops.first()(saved(QStringLiteral("/x.mov")));
         r.setMicrophone(true);
         r.start();
-        QTRY_VERIFY(m_micAnswer);
+        QTRY_VERIFY_WITH_TIMEOUT(m_micAnswer, patience);
         m_micAnswer(false);
         QCOMPARE(r.message(), QStringLiteral("Kein Mikrofon gefunden. Deaktiviere die Mikrofonspur oder schliesse ein Mikrofon an."));
         QVERIFY(!r.busy());
@@ -218,7 +219,7 @@ private Q_SLOTS:
         TrackRecorder r(*m_defaults, environment());
         QSignalSpy recording(&r, &TrackRecorder::isRecordingChanged);
         r.start();
-        QTRY_COMPARE(m_openings.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_openings.size(), 1, patience);
         if (stopPressed)
             r.stop();
         else
@@ -237,7 +238,7 @@ private Q_SLOTS:
 
         // A sink that cannot be made.
         r.start();
-        QTRY_COMPARE(m_openings.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_openings.size(), 2, patience);
         m_openings.last().ready(nullptr, QStringLiteral("Eine separate Audiospur konnte nicht angelegt werden."));
         QCOMPARE(r.message(), QStringLiteral("Aufnahme konnte nicht starten: Eine separate Audiospur konnte nicht angelegt werden."));
         QVERIFY(!r.busy());
@@ -270,7 +271,7 @@ private Q_SLOTS:
         QSignalSpy runs(&r, &TrackRecorder::isRecordingChanged);
         auto shown = [](QWidget* w) { return w->isVisibleTo(w->window()); };
         r.start();
-        QTRY_COMPARE(m_openings.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_openings.size(), 1, patience);
         m_openings.first().ready(std::make_unique<FakeStream>(&m_stops, true), QString());
         // The portal's dialog is open: prepared, never running, and the
         // block offers to give the start up.
@@ -288,7 +289,7 @@ private Q_SLOTS:
         } else {
             m_openings.first().events.interrupted(end);
         }
-        QTRY_VERIFY(!r.isWaitingForDesktop());
+        QTRY_VERIFY_WITH_TIMEOUT(!r.isWaitingForDesktop(), patience);
         QCOMPARE(r.isRecording(), recording);
         if (!recording) {
             // The sink is finished; with no picture it leaves no file.
@@ -316,7 +317,7 @@ private Q_SLOTS:
         TrackRecorder::StreamEvents old = m_openings.first().events;
         // The movie can no longer be written: the recording ends, saving what it has.
         old.interrupted(QStringLiteral("Kein Speicherplatz mehr frei."));
-        QTRY_VERIFY(!r.isRecording());
+        QTRY_VERIFY_WITH_TIMEOUT(!r.isRecording(), patience);
         QCOMPARE(m_stops.size(), 1);
         m_stops.first()(Result{std::nullopt, QStringLiteral("Kein Speicherplatz mehr frei.")});
         QCOMPARE(r.message(), QStringLiteral("Die Aufnahme konnte nicht abgeschlossen werden: Kein Speicherplatz mehr frei."));
@@ -331,7 +332,7 @@ private Q_SLOTS:
         // A sound source of this one stopping keeps the recording, and says so.
         m_openings.last().events.audioLost(TrackRecordingSink::Input::systemAudio,
                                            QStringLiteral("Der Ton des Computers lässt sich gerade nicht aufnehmen."));
-        QTRY_COMPARE(r.message(), QStringLiteral("Mehrspur-Aufnahme läuft ohne Systemton: Der Ton des Computers lässt sich gerade nicht aufnehmen."));
+        QTRY_COMPARE_WITH_TIMEOUT(r.message(), QStringLiteral("Mehrspur-Aufnahme läuft ohne Systemton: Der Ton des Computers lässt sich gerade nicht aufnehmen."), patience);
         QVERIFY(r.isRecording());
     }
 
@@ -340,7 +341,7 @@ private Q_SLOTS:
         TrackRecorder r(*m_defaults, environment());
         record(r);
         m_openings.last().events.interrupted(QStringLiteral("Die Bildschirmfreigabe wurde abgelehnt."));
-        QTRY_VERIFY(!r.isRecording());
+        QTRY_VERIFY_WITH_TIMEOUT(!r.isRecording(), patience);
         QCOMPARE(m_stops.size(), 1);
         m_stops.first()(Result{std::nullopt, QStringLiteral("Keine vollständigen Videobilder empfangen.")});
         QCOMPARE(r.message(), QStringLiteral("Aufnahme-Stream unterbrochen: Die Bildschirmfreigabe wurde abgelehnt."));
@@ -400,7 +401,7 @@ private Q_SLOTS:
         QVERIFY(shown(block.startButton()) && !block.startButton()->isEnabled());
         QVERIFY(shown(block.progressRow()));
         QVERIFY(!block.systemAudioSwitch()->isEnabled());
-        QTRY_COMPARE(m_openings.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_openings.size(), 1, patience);
         m_openings.first().ready(std::make_unique<FakeStream>(&m_stops), QString());
         // Recording: only the stop button, the settings off.
         QVERIFY(shown(block.stopButton()) && block.stopButton()->isEnabled() && !shown(block.startButton()));

@@ -3,6 +3,7 @@
 
 #include "core/json_file.h"
 #include "kit/clipboard_formats.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -110,7 +111,7 @@ private Q_SLOTS:
         QCOMPARE(items.at(2).text, QStringLiteral("Hallo"));
         // The picture becomes PNG with a thumbnail in the background.
         const QUuid id = items.at(0).id;
-        QTRY_VERIFY(!f.history->images().value(id).thumbnail.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.history->images().value(id).thumbnail.isNull(), patience);
         QCOMPARE(f.history->images().value(id).format, QStringLiteral("image/png"));
         QVERIFY(f.history->imageBytes(id)->startsWith("\x89PNG"));
         QVERIFY(f.history->images().value(id).thumbnail.width() <= 112);
@@ -148,7 +149,7 @@ private Q_SLOTS:
         f.watch->offer(image);
         const QList<ClipItem> items = f.history->list().items;
         QCOMPARE(items.size(), 2);
-        QTRY_VERIFY(f.history->images().value(items.at(0).id).written());
+        QTRY_VERIFY_WITH_TIMEOUT(f.history->images().value(items.at(0).id).written(), patience);
         const QString first = f.history->images().value(items.at(1).id).file;
         const QString second = f.history->images().value(items.at(0).id).file;
         // Each picture's bytes in a file of a folder only its owner may enter.
@@ -157,8 +158,8 @@ private Q_SLOTS:
         QCOMPARE(folder.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                           | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
                  QFileDevice::Permissions());
-        QTRY_VERIFY(!f.history->images().value(items.at(1).id).thumbnail.isNull());
-        QTRY_VERIFY(!f.history->images().value(items.at(0).id).thumbnail.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.history->images().value(items.at(1).id).thumbnail.isNull(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.history->images().value(items.at(0).id).thumbnail.isNull(), patience);
         // Putting a picture back gives exactly the bytes that were copied.
         QCOMPARE(f.history->copy(items.at(1)), ClipboardHistory::CopyResult::copied);
         QCOMPARE(f.watch->written->data(QStringLiteral("image/png")), picture(640, 480, "PNG"));
@@ -168,7 +169,7 @@ private Q_SLOTS:
         ClipboardFixture other(QStringLiteral("folder-other"));
         other.history->start();
         other.watch->offer(image);
-        QTRY_VERIFY(other.history->images().value(other.history->list().items.first().id).written());
+        QTRY_VERIFY_WITH_TIMEOUT(other.history->images().value(other.history->list().items.first().id).written(), patience);
         const QString theirs = other.history->images().value(other.history->list().items.first().id).file;
         f.history->stop();
         f.history->start();
@@ -178,7 +179,7 @@ private Q_SLOTS:
         // a picture that is gone is said so.
         other.watch->offer(image);
         const ClipItem gone = other.history->list().items.first();
-        QTRY_VERIFY(other.history->images().value(gone.id).written());
+        QTRY_VERIFY_WITH_TIMEOUT(other.history->images().value(gone.id).written(), patience);
         const QString goneFile = other.history->images().value(gone.id).file;
         other.history->remove(gone);
         QVERIFY(!QFileInfo::exists(goneFile));
@@ -196,7 +197,7 @@ private Q_SLOTS:
         ClipboardFixture f(QStringLiteral("gone"));
         f.history->start();
         f.watch->offer(pngOffer(640, 480));
-        QTRY_VERIFY(f.history->images().value(f.history->list().items.first().id).written());
+        QTRY_VERIFY_WITH_TIMEOUT(f.history->images().value(f.history->list().items.first().id).written(), patience);
         const QString first = f.history->images().value(f.history->list().items.first().id).file;
         const QString folder = QFileInfo(first).path();
         // Moved to the Trash (a cleaner) while the history runs.
@@ -206,7 +207,7 @@ private Q_SLOTS:
 
         f.watch->offer(pngOffer(320, 200));
         QCOMPARE(f.history->list().items.size(), 2);
-        QTRY_VERIFY(f.history->images().value(f.history->list().items.first().id).written());
+        QTRY_VERIFY_WITH_TIMEOUT(f.history->images().value(f.history->list().items.first().id).written(), patience);
         const QString second = f.history->images().value(f.history->list().items.first().id).file;
         const QFileInfo made(QFileInfo(second).path());
         QVERIFY(made.filePath() != folder);
@@ -230,14 +231,14 @@ private Q_SLOTS:
         f.history->start();
         f.watch->offer(pngOffer(640, 480));
         QCOMPARE(f.history->list().items.size(), 1);
-        QTRY_VERIFY(f.history->images().value(f.history->list().items.first().id).written());
+        QTRY_VERIFY_WITH_TIMEOUT(f.history->images().value(f.history->list().items.first().id).written(), patience);
         const QString folder = QFileInfo(f.history->images().value(f.history->list().items.first().id).file).path();
         QVERIFY(FullDisk::fill(FullDisk::folder()));
         // A picture that does not fit is listed while it is written, then
         // goes, the user reads why, and nothing of it stays.
         f.watch->offer(pngOffer(320, 200));
         QCOMPARE(f.history->list().items.size(), 2);
-        QTRY_COMPARE(f.history->list().items.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.history->list().items.size(), 1, patience);
         QCOMPARE(f.history->images().size(), 1);
         QCOMPARE(f.toasts.size(), 1);
         QCOMPARE(f.toasts.last().text, QStringLiteral("Kopiertes Bild konnte nicht gespeichert werden: kein Platz auf dem Datenträger"));
@@ -273,7 +274,7 @@ private Q_SLOTS:
         // The GUI thread goes on answering while the worker waits.
         bool answered = false;
         QTimer::singleShot(0, f.history.get(), [&answered] { answered = true; });
-        QTRY_VERIFY(answered);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, patience);
         f.offerText(QStringLiteral("danach"));
         QCOMPARE(f.history->list().items.size(), 3);
         QVERIFY(QDir(ClipImageFolder::root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1);
@@ -282,8 +283,8 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 0);
 
         held.release();
-        QTRY_VERIFY(f.history->images().value(items.at(1).id).written());
-        QTRY_VERIFY(f.history->images().value(items.at(0).id).written());
+        QTRY_VERIFY_WITH_TIMEOUT(f.history->images().value(items.at(1).id).written(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(f.history->images().value(items.at(0).id).written(), patience);
         // On disk the pictures are PNG; the memory holds only thumbnails.
         for (const ClipItem& item : items) {
             const ClipImage image = f.history->images().value(item.id);
@@ -321,7 +322,7 @@ private Q_SLOTS:
         }
         f.history->remove(gone);
         held.release();
-        QTRY_VERIFY(f.history->images().value(kept.id).written());
+        QTRY_VERIFY_WITH_TIMEOUT(f.history->images().value(kept.id).written(), patience);
         f.history->imageWorker().waitForDone();
         QCoreApplication::processEvents();
         QCOMPARE(f.history->list().items.size(), 1);

@@ -12,6 +12,7 @@
 #include "ui/control_action.h"
 #include "ui/island_icon_button.h"
 #include "ui/island_pill_button.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -86,12 +87,12 @@ private slots:
         QVERIFY(QFileInfo::exists(folder.filePath("bild.png")));
         QWidget* row = page.findChild<DownloadRow*>();
         QVERIFY(row);
-        QTRY_COMPARE(row->findChild<QLabel*>("status")->text(), QStringLiteral("Fertig"));
+        QTRY_COMPARE_WITH_TIMEOUT(row->findChild<QLabel*>("status")->text(), QStringLiteral("Fertig"), patience);
         QCOMPARE(buttons(row), (QStringList{"Im Dateimanager zeigen", "In die Ablage"}));
         QVERIFY(ControlAction::visibleWithoutAction(&page).isEmpty());
         QVERIFY(page.findChild<QPushButton*>("Leeren")->isVisibleTo(&page));
         store.clearFinished();
-        QTRY_VERIFY(page.findChild<QLabel*>("empty"));
+        QTRY_VERIFY_WITH_TIMEOUT(page.findChild<QLabel*>("empty"), patience);
     }
 
     void hints_data()
@@ -137,7 +138,7 @@ private slots:
             auto* l = qobject_cast<QLabel*>(w);
             return l && l->isVisibleTo(&pane) ? l->text() : QString();
         };
-        QTRY_COMPARE(text("signInState"), QStringLiteral("Nicht angemeldet"));
+        QTRY_COMPARE_WITH_TIMEOUT(text("signInState"), QStringLiteral("Nicht angemeldet"), patience);
         QCOMPARE(text("signIn"), QStringLiteral("Bei Instagram anmelden…"));
         QCOMPARE(text("signOut"), QString());
         QVERIFY(ControlAction::visibleWithoutAction(&pane).isEmpty());
@@ -150,8 +151,8 @@ private slots:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QTest::mouseClick(chip(page, "Bild"), Qt::LeftButton);
-        QTRY_COMPARE(hintOf(page), QStringLiteral("Lädt die Bilder des Beitrags (Karussell: alle). Mit deinem Login."));
-        QTRY_COMPARE(text("signInState"), QStringLiteral("Angemeldet"));
+        QTRY_COMPARE_WITH_TIMEOUT(hintOf(page), QStringLiteral("Lädt die Bilder des Beitrags (Karussell: alle). Mit deinem Login."), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(text("signInState"), QStringLiteral("Angemeldet"), patience);
         QCOMPARE(text("signIn"), QStringLiteral("Neu anmelden…"));
         QCOMPARE(text("signOut"), QStringLiteral("Abmelden"));
         QVERIFY(text("fairRules").contains(QStringLiteral("nur mit deinem eigenen Instagram-Login")));
@@ -159,9 +160,9 @@ private slots:
 
         // Signing out without the window removes the profile all the same.
         QTest::mouseClick(pane.findChild<QPushButton*>("signOut"), Qt::LeftButton);
-        QTRY_COMPARE(text("signInState"), QStringLiteral("Nicht angemeldet"));
-        QTRY_VERIFY(!QFileInfo::exists(profile));
-        QTRY_COMPARE(hintOf(page), QStringLiteral("Lädt die Bilder des Beitrags (Karussell: alle)."));
+        QTRY_COMPARE_WITH_TIMEOUT(text("signInState"), QStringLiteral("Nicht angemeldet"), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(profile), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(hintOf(page), QStringLiteral("Lädt die Bilder des Beitrags (Karussell: alle)."), patience);
     }
 
     void audioChipsWriteTheSetting()
@@ -172,11 +173,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QVERIFY(!chip(page, "MP3"));
         QTest::mouseClick(chip(page, "Audio"), Qt::LeftButton);
-        QTRY_VERIFY(chip(page, "MP3"));
+        QTRY_VERIFY_WITH_TIMEOUT(chip(page, "MP3"), patience);
         QVERIFY(chip(page, "M4A")->selected());
         QTest::mouseClick(chip(page, "MP3"), Qt::LeftButton);
         QCOMPARE(Prefs::shared().downloadAudio(), AudioFormat::mp3);
-        QTRY_VERIFY(chip(page, "MP3") && chip(page, "MP3")->selected());
+        QTRY_VERIFY_WITH_TIMEOUT(chip(page, "MP3") && chip(page, "MP3")->selected(), patience);
         Prefs::shared().setDownloadAudio(AudioFormat::m4a);
     }
 
@@ -202,7 +203,7 @@ private slots:
         server.set("/haengt.mp4", LocalHttpServer::Answer{200, {}, LocalHttpServer::Answer::Kind::stall});
         DownloadItem* done = store.start(server.url("/bild.png"), DownloadFormat::image);
         DownloadItem* failed = store.start(server.url("/weg.mp4"), DownloadFormat::video);
-        QTRY_VERIFY(!done->active() && !failed->active());
+        QTRY_VERIFY_WITH_TIMEOUT(!done->active() && !failed->active(), patience);
         DownloadItem* loading = store.start(server.url("/haengt.mp4"), DownloadFormat::video);
         page.field()->setText(QStringLiteral("https://www.youtube.com/watch?v=abc"));
         QTest::qWait(200);

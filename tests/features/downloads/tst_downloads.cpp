@@ -350,7 +350,7 @@ private slots:
         QCOMPARE(QDir(SingleInstance::runtimeDirectory()).entryList({"Quellix-login-*"}, QDir::Dirs), QStringList());
         SignInFiles::removeProfile(profile);
         InstagramLogin::shared().refresh();
-        QTRY_VERIFY(!InstagramLogin::shared().signedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(!InstagramLogin::shared().signedIn(), patience);
     }
 
     void cancelWhileReadingTheSignIn()

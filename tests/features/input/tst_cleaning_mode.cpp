@@ -124,7 +124,7 @@ private Q_SLOTS:
         QVERIFY(end);
         QTest::mouseClick(end, Qt::LeftButton);
         QVERIFY(!m_lock->active());
-        QTRY_VERIFY(m_lock->panels().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(m_lock->panels().isEmpty(), patience);
     }
 
     void paneStartsTheLockOnlyWithTheModuleOn()

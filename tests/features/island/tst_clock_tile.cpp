@@ -1,6 +1,7 @@
 #include "core/prefs.h"
 #include "features/island/tiles/clock_tile.h"
 #include "features/island/tiles/rules/clock_face.h"
+#include "support/patience.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -73,7 +74,7 @@ private Q_SLOTS:
         QVERIFY(watch->isVisible());
         Prefs::shared().setClockAnalog(false);
         QVERIFY(!watch->isVisible());
-        QTRY_COMPARE(label->mapTo(&tile, QPoint()), textAt);
+        QTRY_COMPARE_WITH_TIMEOUT(label->mapTo(&tile, QPoint()), textAt, patience);
         QLocale::setDefault(QLocale::c());
     }
 };

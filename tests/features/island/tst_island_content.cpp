@@ -33,6 +33,7 @@
 #include <QSignalSpy>
 #include "ui/text_fit.h"
 #include "ui/type_style.h"
+#include "support/patience.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -205,17 +206,17 @@ void TestIslandContent::outlineFollowsWithSprings()
     root.resize(744, 520);
     root.show();
     QVERIFY(QTest::qWaitForWindowExposed(&root));
-    QTRY_COMPARE(root.drawnRect(), root.targetRect());
+    QTRY_COMPARE_WITH_TIMEOUT(root.drawnRect(), root.targetRect(), patience);
     QSignalSpy moved(&root, &IslandRoot::outlineChanged);
     askPermission("s-spring", "npm test");
     QCOMPARE(root.targetRect().width(), 520.0 + 2 * 12);
     QVERIFY(root.drawnRect() != root.targetRect()); // on its way
-    QTRY_COMPARE(root.drawnRect(), root.targetRect());
+    QTRY_COMPARE_WITH_TIMEOUT(root.drawnRect(), root.targetRect(), patience);
     QVERIFY(moved.size() > 3); // many steps, each one reported
-    QTRY_COMPARE(m_model->openWidth(), 520.0);
-    QTRY_COMPARE(m_model->openHeight(), root.targetRect().height());
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->openWidth(), 520.0, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->openHeight(), root.targetRect().height(), patience);
     AgentStore::shared().answerInTerminal(AgentStore::shared().pending().constFirst());
-    QTRY_COMPARE(root.drawnRect(), root.targetRect());
+    QTRY_COMPARE_WITH_TIMEOUT(root.drawnRect(), root.targetRect(), patience);
 
     fakeDesktop().setReduceMotion(true);
     moved.clear();
@@ -241,8 +242,8 @@ void TestIslandContent::openingGrowsOutOfTheNotchWithAShadow()
     m_model->setIsOpen(true);
     QCOMPARE(root.grow(), IslandRoot::growFrom);
     QVERIFY(!root.resting());
-    QTRY_COMPARE(root.drawnRect(), root.targetRect());
-    QTRY_COMPARE(root.grow(), 1.0);
+    QTRY_COMPARE_WITH_TIMEOUT(root.drawnRect(), root.targetRect(), patience);
+    QTRY_COMPARE_WITH_TIMEOUT(root.grow(), 1.0, patience);
     QCOMPARE(root.outline().boundingRect(), root.targetRect());
 
     // Open, a soft shadow falls below the island; none far from it.
@@ -280,7 +281,7 @@ void TestIslandContent::expiryRemovesTheCard()
     now = now.addSecs(2);
     AgentStore::shared().expirePending();
     QCOMPARE(root.mainContent(), IslandContent::Main::page);
-    QTRY_VERIFY(!root.findChild<AgentRequestCard*>());
+    QTRY_VERIFY_WITH_TIMEOUT(!root.findChild<AgentRequestCard*>(), patience);
     QCOMPARE(replies.size(), 1);
     QCOMPARE(replies.first().encode(), QByteArray(R"({"action":"none"})"));
 }
@@ -379,12 +380,12 @@ void TestIslandContent::agentPageStates()
         store.installHooks();
         QVERIFY(store.hooksInstalled());
     }
-    QTRY_VERIFY(page.findChild<IslandCard*>("session:s-page-1"));
+    QTRY_VERIFY_WITH_TIMEOUT(page.findChild<IslandCard*>("session:s-page-1"), patience);
 
     for (int i = 2; i <= 4; ++i)
         work(QStringLiteral("s-page-%1").arg(i), QStringLiteral("/home/anna/projekt%1").arg(i), "Tests reparieren",
              {"cargo build", "cargo test", "git status", "git diff"});
-    QTRY_COMPARE(page.findChildren<IslandCard*>(QRegularExpression("^session:")).size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(page.findChildren<IslandCard*>(QRegularExpression("^session:")).size(), 3, patience);
     const auto links = page.findChildren<QPushButton*>("panelLink");
     QStringList titles;
     for (auto* l : links)
@@ -401,7 +402,7 @@ void TestIslandContent::agentPageStates()
     // Without a panel to open the link is not offered at all.
     ClaudePage bare(store, {});
     bare.show();
-    QTRY_COMPARE(bare.findChildren<IslandCard*>(QRegularExpression("^session:")).size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(bare.findChildren<IslandCard*>(QRegularExpression("^session:")).size(), 3, patience);
     QCOMPARE(bare.findChildren<QPushButton*>("panelLink").size(), 3);
     for (auto* link : bare.findChildren<QPushButton*>("panelLink"))
         QVERIFY(!link->isVisible());
@@ -425,14 +426,14 @@ void TestIslandContent::filesPage()
     QVERIFY(page.captureStrip()->isVisible());
     QCOMPARE(page.captureStrip()->button("Fenster")->toolTip(), QString("Fenster (Strg+Umschalt+4)"));
     QCOMPARE(page.captureStrip()->button("Ausschnitt")->toolTip(), QString("Ausschnitt"));
-    QTRY_COMPARE(page.findChildren<QWidget*>(QRegularExpression("^clip:")).size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(page.findChildren<QWidget*>(QRegularExpression("^clip:")).size(), 3, patience);
     QVERIFY(!page.findChild<QWidget*>("clip:2")->findChild<QPushButton*>("pin"));
     QVERIFY(page.findChild<QWidget*>("clip:1")->findChild<QPushButton*>("pin"));
 
     page.searchField()->setText("xyz");
-    QTRY_COMPARE(page.findChild<QLabel*>("clipsEmpty")->text(), QString("Nichts gefunden."));
+    QTRY_COMPARE_WITH_TIMEOUT(page.findChild<QLabel*>("clipsEmpty")->text(), QString("Nichts gefunden."), patience);
     page.searchField()->setText("BERICHT");
-    QTRY_VERIFY(page.findChild<QWidget*>("clip:4"));
+    QTRY_VERIFY_WITH_TIMEOUT(page.findChild<QWidget*>("clip:4"), patience);
     QTest::mouseClick(page.findChild<QWidget*>("clip:4")->findChild<QPushButton*>("copy"), Qt::LeftButton);
     QCOMPARE(m_world.calls.value("copy:4"), 1);
     QCOMPARE(toasts, QStringList{"Kopiert"});
@@ -629,11 +630,11 @@ void TestIslandContent::bandAndNotices()
     IslandNavigation nav = Prefs::shared().islandNavigation();
     nav.placement = IslandNavigation::Placement::aboveTiles;
     Prefs::shared().setIslandNavigation(nav);
-    QTRY_VERIFY(!root.findChild<QWidget*>("bandTabs"));
+    QTRY_VERIFY_WITH_TIMEOUT(!root.findChild<QWidget*>("bandTabs"), patience);
     QVERIFY(root.findChild<QWidget*>("columnTabs"));
     nav.placement = IslandNavigation::Placement::besideNotch;
     Prefs::shared().setIslandNavigation(nav);
-    QTRY_VERIFY(!root.findChild<QWidget*>("columnTabs"));
+    QTRY_VERIFY_WITH_TIMEOUT(!root.findChild<QWidget*>("columnTabs"), patience);
 
     // Ctrl+3 picks the third page of the user's order.
     const QList<IslandModel::Page> available = m_model->available();
@@ -643,7 +644,7 @@ void TestIslandContent::bandAndNotices()
 
     // While a card is shown the page keys and the tabs are gone.
     askPermission("s-band", "ls");
-    QTRY_VERIFY(!root.findChild<QWidget*>("bandTabs"));
+    QTRY_VERIFY_WITH_TIMEOUT(!root.findChild<QWidget*>("bandTabs"), patience);
     QTest::keyClick(&root, Qt::Key_1, Qt::ControlModifier);
     QCOMPARE(m_model->page(), available.at(2));
     AgentStore::shared().answerInTerminal(AgentStore::shared().pending().constFirst());
@@ -652,14 +653,14 @@ void TestIslandContent::bandAndNotices()
     Prefs::shared().setIslandKeepNotices(true);
     for (int i = 1; i <= 5; ++i)
         m_model->show(Toast("info.circle", QStringLiteral("Hinweis %1").arg(i)), 0.01);
-    QTRY_VERIFY(!m_model->toast());
-    QTRY_COMPARE(root.findChildren<ToastRow*>("notice").size(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_model->toast(), patience);
+    QTRY_COMPARE_WITH_TIMEOUT(root.findChildren<ToastRow*>("notice").size(), 3, patience);
     Prefs::shared().setIslandKeepNotices(false);
-    QTRY_COMPARE(root.findChildren<ToastRow*>("notice").size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(root.findChildren<ToastRow*>("notice").size(), 0, patience);
 
     // The measured size reaches the model on the next turn of the loop.
-    QTRY_COMPARE(m_model->openWidth(), 648.0);
-    QTRY_COMPARE(m_model->openHeight(), double(root.body()->height()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->openWidth(), 648.0, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->openHeight(), double(root.body()->height()), patience);
 }
 
 void TestIslandContent::toastsWaitForTheWindow()
@@ -678,8 +679,8 @@ void TestIslandContent::toastsWaitForTheWindow()
     QVERIFY(m_model->toast());
     QCOMPARE(m_model->toast()->text, QString("Anordnungen unlesbar"));
     QCOMPARE(m_model->waiting().size(), 1);
-    QTRY_VERIFY(m_model->toast() && m_model->toast()->text == QString("Kopiert"));
-    QTRY_VERIFY(!m_model->toast());
+    QTRY_VERIFY_WITH_TIMEOUT(m_model->toast() && m_model->toast()->text == QString("Kopiert"), patience);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_model->toast(), patience);
     // On the screen, a toast shows at once.
     m_model->show(Toast("info.circle", "Sofort"), 0.05);
     QVERIFY(m_model->toast());
@@ -746,9 +747,9 @@ void TestIslandContent::screenshots()
     root.show();
     QVERIFY(QTest::qWaitForWindowExposed(&root));
     // Once the outline has arrived and the content has faded in.
-    QTRY_COMPARE(root.drawnRect(), root.targetRect());
-    QTRY_VERIFY(!root.mainWidget() || !root.mainWidget()->graphicsEffect());
-    QTRY_VERIFY(!root.findChild<QWidget*>("contentColumn")->graphicsEffect());
+    QTRY_COMPARE_WITH_TIMEOUT(root.drawnRect(), root.targetRect(), patience);
+    QTRY_VERIFY_WITH_TIMEOUT(!root.mainWidget() || !root.mainWidget()->graphicsEffect(), patience);
+    QTRY_VERIFY_WITH_TIMEOUT(!root.findChild<QWidget*>("contentColumn")->graphicsEffect(), patience);
     // The layouts the fade's end asked for.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();

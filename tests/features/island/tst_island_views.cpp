@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include "core/prefs.h"
+#include "support/patience.h"
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -119,7 +120,7 @@ private Q_SLOTS:
         model.setPage(Page::files);
         const QRectF target(bar.tab(Page::files)->geometry());
         QVERIFY(bar.pill() != target); // on its way, not there at once
-        QTRY_COMPARE(bar.pill(), target);
+        QTRY_COMPARE_WITH_TIMEOUT(bar.pill(), target, patience);
         // Rebuilt (another page order), it sits behind the tab at once.
         IslandNavigation nav;
         nav.order = {QStringLiteral("files"), QStringLiteral("home")};
@@ -385,11 +386,11 @@ private Q_SLOTS:
         scrim.reduceMotion = [] { return true; };
         scrim.show(QRect(0, 0, 800, 600), nullptr);
         QVERIFY(scrim.window());
-        QTRY_COMPARE(scrim.window()->windowOpacity(), 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(scrim.window()->windowOpacity(), 1.0, patience);
         QCOMPARE(scrim.window()->geometry(), QRect(0, 0, 800, 600));
         QVERIFY(scrim.window()->testAttribute(Qt::WA_TransparentForMouseEvents));
         scrim.hide();
-        QTRY_VERIFY(!scrim.window()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!scrim.window()->isVisible(), patience);
     }
 };
 

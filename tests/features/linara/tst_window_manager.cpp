@@ -257,7 +257,7 @@ private Q_SLOTS:
              WindowLayout::Entry(QStringLiteral("gone.desktop"), {}, QStringLiteral("x"), QRectF(0, 0, 9, 9))});
         wm.restore(layout);
         QCOMPARE(m_entries->launched, QStringList{QStringLiteral("editor.desktop")});
-        QTRY_COMPARE(m_ws->moves.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_ws->moves.size(), 2, patience);
         QCOMPARE(frameOf(opened.at(0)), QRect(10, 10, 300, 300));
         QCOMPARE(frameOf(opened.at(1)), QRect(400, 10, 300, 300));
     }

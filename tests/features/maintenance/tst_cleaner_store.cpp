@@ -4,6 +4,7 @@
 
 #include "features/maintenance/cleaner_store.h"
 #include "maintenance_tree.h"
+#include "support/patience.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -36,7 +37,7 @@ class TestCleanerStore final : public QObject {
     {
         s.scan();
         QVERIFY(s.busy());
-        QTRY_VERIFY(!s.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), patience);
     }
 
     static QStringList names(const CleanerStore& s)

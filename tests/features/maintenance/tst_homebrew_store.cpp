@@ -3,6 +3,7 @@
 // variables, what the lists and messages become, and the refusals.
 
 #include "features/maintenance/homebrew_store.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -211,7 +212,7 @@ private Q_SLOTS:
 
         s->info(formula(QStringLiteral("hang")));
         QVERIFY(s->busy());
-        QTRY_VERIFY(calls().contains(QStringLiteral("info --formula hang")));
+        QTRY_VERIFY_WITH_TIMEOUT(calls().contains(QStringLiteral("info --formula hang")), patience);
         s->cancel();
         QTRY_VERIFY_WITH_TIMEOUT(!s->busy(), 10000);
         QCOMPARE(*s->message(), QStringLiteral("Abgebrochen. Details stehen im Protokoll."));

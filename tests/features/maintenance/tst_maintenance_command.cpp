@@ -2,6 +2,7 @@
 // exit status, a tool that leaves a daemon behind, the time limit and cancel.
 
 #include "features/maintenance/service/maintenance_command.h"
+#include "support/patience.h"
 
 #include <QTest>
 #include <QThread>
@@ -100,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(r.status, -2);
         const qint64 child = r.output.trimmed().toLongLong();
         QVERIFY(child > 0);
-        QTRY_VERIFY(!alive(child));
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(child), patience);
     }
 
     void cancel()
@@ -122,7 +123,7 @@ private Q_SLOTS:
         QObject context;
         std::optional<Result> got;
         run(QStringLiteral("/bin/echo"), {QStringLiteral("hi")}, {}, &context, [&got](const Result& r) { got = r; });
-        QTRY_VERIFY(got.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), patience);
         QCOMPARE(got->output, QStringLiteral("hi\n"));
     }
 };

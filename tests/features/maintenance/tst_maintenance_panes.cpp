@@ -12,6 +12,7 @@
 #include "features/maintenance/uninstaller_settings.h"
 #include "features/maintenance/uninstaller_store.h"
 #include "maintenance_tree.h"
+#include "support/patience.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -115,7 +116,7 @@ private Q_SLOTS:
 
         pane.scanButton()->click();
         QVERIFY(!pane.scanButton()->isEnabled());
-        QTRY_VERIFY(!store.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!store.busy(), patience);
         QVERIFY(pane.scanButton()->isEnabled());
         QVERIFY(pane.foundBox()->isVisibleTo(&pane));
         QVERIFY(found(pane).startsWith(QStringLiteral("old-app \u00b7 ")));
@@ -159,7 +160,7 @@ private Q_SLOTS:
         UninstallerSettings pane(p, store);
         QVERIFY(!pane.itemsBox()->isVisibleTo(&pane));
         pane.chooseButton()->click();
-        QTRY_VERIFY(!store.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!store.busy(), patience);
         QCOMPARE(pane.itemsBox()->findChildren<QCheckBox*>().size(), 3);
         QVERIFY(!pane.trashButton()->isEnabled());
         const QList<QLabel*> labels = pane.findChildren<QLabel*>();

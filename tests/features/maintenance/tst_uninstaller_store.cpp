@@ -5,6 +5,7 @@
 
 #include "features/maintenance/uninstaller_store.h"
 #include "maintenance_tree.h"
+#include "support/patience.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,7 +51,7 @@ class TestUninstallerStore final : public QObject {
     {
         s.inspectApp(app);
         QVERIFY(s.busy());
-        QTRY_VERIFY(!s.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), patience);
     }
 
     static QStringList paths(const UninstallerStore& s)

@@ -18,6 +18,7 @@
 #include "features/utilities/audio_device_settings.h"
 #include "features/utilities/audio_devices.h"
 #include "platform/fake/fake_audio_server.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -117,21 +118,21 @@ private Q_SLOTS:
         mixer->refresh();
         const AudioApp music = appOf(*mixer, QStringLiteral("Musik"));
         mixer->setLevel(0.5f, music);
-        QTRY_VERIFY(mixer->hasControl(music.id));
+        QTRY_VERIFY_WITH_TIMEOUT(mixer->hasControl(music.id), patience);
         const StreamControl* first = mixer->control(music.id);
-        QTRY_COMPARE(server->stream(1)->volume.first(), quint32(std::lround(std::cbrt(0.5) * unity)));
+        QTRY_COMPARE_WITH_TIMEOUT(server->stream(1)->volume.first(), quint32(std::lround(std::cbrt(0.5) * unity)), patience);
         QCOMPARE(server->stream(2)->volume.first(), server->stream(1)->volume.first());
         mixer->setLevel(0.5f, music);
         QCOMPARE(prefs->mixerMemory().gains.value(QStringLiteral("music")), 0.5f);
         // Another level, once the stream has it, comes after whatever the
         // repeated one set going: the control is still the first.
         mixer->setLevel(0.6f, music);
-        QTRY_COMPARE(server->stream(1)->volume.first(), quint32(std::lround(std::cbrt(0.6) * unity)));
+        QTRY_COMPARE_WITH_TIMEOUT(server->stream(1)->volume.first(), quint32(std::lround(std::cbrt(0.6) * unity)), patience);
         QCOMPARE(mixer->control(music.id), first);
 
         server->calls.clear();
         mixer->setOutput(QStringLiteral(" quellix_b "), music);
-        QTRY_COMPARE(server->stream(1)->sink, 1u);
+        QTRY_COMPARE_WITH_TIMEOUT(server->stream(1)->sink, 1u, patience);
         // The old control put the stream back before the new one moved it.
         QCOMPARE(server->calls.first(), QStringLiteral("volume 1 %1").arg(unity));
         QCOMPARE(prefs->mixerMemory().outputs.value(QStringLiteral("music")), QStringLiteral("quellix_b"));
@@ -139,12 +140,12 @@ private Q_SLOTS:
         // Near 1 without output: no control; the stream is as it was.
         mixer->setOutput(std::nullopt, music);
         mixer->setLevel(1.01f, music);
-        QTRY_VERIFY(!mixer->hasControl(music.id));
-        QTRY_COMPARE(server->stream(1)->volume.first(), unity);
+        QTRY_VERIFY_WITH_TIMEOUT(!mixer->hasControl(music.id), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(server->stream(1)->volume.first(), unity, patience);
         QCOMPARE(server->stream(1)->sink, 0u);
         QCOMPARE(prefs->mixerMemory().gains.value(QStringLiteral("music")), 1.01f);
         // Forgotten once the server's lists show the stream back.
-        QTRY_VERIFY(!QFile::exists(originals()));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(originals()), patience);
     }
 
     void originalsOutliveTheServersLateLists()
@@ -155,30 +156,30 @@ private Q_SLOTS:
         const AudioApp music = appOf(*mixer, QStringLiteral("Musik"));
         auto shownVolume = [this] { return AudioServer::average(server->streams().first().volume); };
         mixer->setLevel(0.5f, music);
-        QTRY_VERIFY(mixer->hasControl(music.id));
+        QTRY_VERIFY_WITH_TIMEOUT(mixer->hasControl(music.id), patience);
         server->refresh({});
-        QTRY_VERIFY(shownVolume() < unity);
+        QTRY_VERIFY_WITH_TIMEOUT(shownVolume() < unity, patience);
 
         // A new output replaces the control while the lists still show its gain.
         mixer->setOutput(QStringLiteral("quellix_b"), music);
-        QTRY_COMPARE(server->stream(1)->sink, 1u);
+        QTRY_COMPARE_WITH_TIMEOUT(server->stream(1)->sink, 1u, patience);
         mixer->resetAll();
-        QTRY_COMPARE(server->stream(1)->volume.first(), unity);
-        QTRY_COMPARE(server->stream(1)->sink, 0u);
+        QTRY_COMPARE_WITH_TIMEOUT(server->stream(1)->volume.first(), unity, patience);
+        QTRY_COMPARE_WITH_TIMEOUT(server->stream(1)->sink, 0u, patience);
 
         // A slider passing 100 %: the control ends and the next one begins
         // before the lists show the put-back.
         mixer->setLevel(0.5f, music);
-        QTRY_VERIFY(mixer->hasControl(music.id));
+        QTRY_VERIFY_WITH_TIMEOUT(mixer->hasControl(music.id), patience);
         server->refresh({});
-        QTRY_VERIFY(shownVolume() < unity);
+        QTRY_VERIFY_WITH_TIMEOUT(shownVolume() < unity, patience);
         mixer->setLevel(1.0f, music);
-        QTRY_VERIFY(!mixer->hasControl(music.id));
+        QTRY_VERIFY_WITH_TIMEOUT(!mixer->hasControl(music.id), patience);
         mixer->setLevel(0.7f, music);
-        QTRY_VERIFY(mixer->hasControl(music.id));
+        QTRY_VERIFY_WITH_TIMEOUT(mixer->hasControl(music.id), patience);
         mixer->resetAll();
-        QTRY_COMPARE(server->stream(1)->volume.first(), unity);
-        QTRY_VERIFY(!QFile::exists(originals()));
+        QTRY_COMPARE_WITH_TIMEOUT(server->stream(1)->volume.first(), unity, patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(originals()), patience);
     }
 
     void goneAppDropsItsEntries()
@@ -188,7 +189,7 @@ private Q_SLOTS:
         const AudioApp radio = appOf(*mixer, QStringLiteral("Radio"));
         mixer->setLevel(0.5f, music);
         mixer->setLevel(1.0f, radio); // no control needed
-        QTRY_VERIFY(mixer->hasControl(music.id));
+        QTRY_VERIFY_WITH_TIMEOUT(mixer->hasControl(music.id), patience);
         server->setStreams({fakeStream(4, 400, QStringLiteral("Neu"), QStringLiteral("new"), 0)});
         mixer->refresh();
         QVERIFY(!mixer->hasControl(music.id));
@@ -198,7 +199,7 @@ private Q_SLOTS:
         server->setStreams({fakeStream(5, 500, QStringLiteral("Musik"), QStringLiteral("music"), 0)});
         mixer->refresh();
         QCOMPARE(mixer->levels().value(500), 0.5f);
-        QTRY_VERIFY(mixer->hasControl(500));
+        QTRY_VERIFY_WITH_TIMEOUT(mixer->hasControl(500), patience);
     }
 
     void sameAppsStoreWithoutNotifying()
@@ -234,17 +235,17 @@ private Q_SLOTS:
         const AudioApp music = appOf(*mixer, QStringLiteral("Musik"));
         server->refuse = {QStringLiteral("gain")};
         mixer->setLevel(0.5f, music);
-        QTRY_COMPARE(mixer->error(), std::optional<QString>(AppMixer::refusedText()));
+        QTRY_COMPARE_WITH_TIMEOUT(mixer->error(), std::optional<QString>(AppMixer::refusedText()), patience);
         QVERIFY(!mixer->hasControl(music.id));
         QCOMPARE(mixer->levels().value(music.id), 0.5f);
         QCOMPARE(prefs->mixerMemory().gains.value(QStringLiteral("music")), 0.5f);
         server->refuse.clear();
         mixer->setLevel(0.6f, music);
-        QTRY_VERIFY(!mixer->error());
+        QTRY_VERIFY_WITH_TIMEOUT(!mixer->error(), patience);
 
         server->setUp(false);
         mixer->setLevel(0.7f, music);
-        QTRY_COMPARE(mixer->error(), std::optional<QString>(AppMixer::noServerText()));
+        QTRY_COMPARE_WITH_TIMEOUT(mixer->error(), std::optional<QString>(AppMixer::noServerText()), patience);
     }
 
     void resetAllAndNextStartPutBack()
@@ -252,21 +253,21 @@ private Q_SLOTS:
         mixer->refresh();
         const AudioApp music = appOf(*mixer, QStringLiteral("Musik"));
         mixer->setOutput(QStringLiteral("quellix_b"), music);
-        QTRY_COMPARE(server->stream(1)->sink, 1u);
+        QTRY_COMPARE_WITH_TIMEOUT(server->stream(1)->sink, 1u, patience);
         QVERIFY(QFile::exists(originals()));
         // A crash: the mixer is gone without putting anything back.
         mixer.release()->deleteLater(); // leaks its controls on purpose
         AppMixer next(*server, *prefs, originals());
         next.start();
-        QTRY_COMPARE(server->stream(1)->sink, 0u);
+        QTRY_COMPARE_WITH_TIMEOUT(server->stream(1)->sink, 0u, patience);
         QCOMPARE(server->stream(1)->volume.first(), unity);
         QVERIFY(!QFile::exists(originals()));
         mixer = std::make_unique<AppMixer>(*server, *prefs, originals());
         mixer->refresh();
         mixer->setLevel(0.2f, appOf(*mixer, QStringLiteral("Radio")));
-        QTRY_VERIFY(server->stream(3)->volume.first() < unity);
+        QTRY_VERIFY_WITH_TIMEOUT(server->stream(3)->volume.first() < unity, patience);
         mixer->resetAll();
-        QTRY_COMPARE(server->stream(3)->volume.first(), unity);
+        QTRY_COMPARE_WITH_TIMEOUT(server->stream(3)->volume.first(), unity, patience);
         QVERIFY(mixer->levels().isEmpty());
     }
 
@@ -274,9 +275,9 @@ private Q_SLOTS:
     {
         QCOMPARE(SystemVolume::volume(*server), std::optional<float>(0.5f));
         QVERIFY(SystemVolume::setVolume(1.5f, *server));
-        QTRY_COMPARE(server->device(true, QStringLiteral("quellix_a"))->volume.first(), unity);
+        QTRY_COMPARE_WITH_TIMEOUT(server->device(true, QStringLiteral("quellix_a"))->volume.first(), unity, patience);
         QVERIFY(SystemVolume::setVolume(-0.2f, *server));
-        QTRY_COMPARE(server->device(true, QStringLiteral("quellix_a"))->volume.first(), 0u);
+        QTRY_COMPARE_WITH_TIMEOUT(server->device(true, QStringLiteral("quellix_a"))->volume.first(), 0u, patience);
         // Not a number: refused, the volume stays.
         server->calls.clear();
         QVERIFY(!SystemVolume::setVolume(std::numeric_limits<float>::quiet_NaN(), *server));
@@ -315,9 +316,9 @@ private Q_SLOTS:
         state.setVolume(value);
         QCOMPARE(state.volume(), volume);
         QCOMPARE(state.muted(), mutedAfter);
-        QTRY_COMPARE(server->device(true, QStringLiteral("quellix_a"))->muted, mutedAfter);
-        QTRY_COMPARE(server->device(true, QStringLiteral("quellix_a"))->volume.first(),
-                     quint32(std::lround(volume * unity)));
+        QTRY_COMPARE_WITH_TIMEOUT(server->device(true, QStringLiteral("quellix_a"))->muted, mutedAfter, patience);
+        QTRY_COMPARE_WITH_TIMEOUT(server->device(true, QStringLiteral("quellix_a"))->volume.first(),
+                     quint32(std::lround(volume * unity)), patience);
     }
 
     void devices()
@@ -331,16 +332,19 @@ private Q_SLOTS:
         QCOMPARE(devices.selectedOutput(), 1u); // index 0 + 1: 0 means "Kein Gerät"
         QCOMPARE(devices.inputLevel(), 0.5f);
         devices.select(2, AudioDevices::Selector::output);
-        QTRY_COMPARE(devices.selectedOutput(), 2u);
+        QTRY_COMPARE_WITH_TIMEOUT(devices.selectedOutput(), 2u, patience);
         QCOMPARE(server->sink, QStringLiteral("quellix_b"));
         devices.writeInput(AudioDevices::InputProperty::mute, 1);
-        QTRY_VERIFY(devices.inputMuted());
+        QTRY_VERIFY_WITH_TIMEOUT(devices.inputMuted(), patience);
         devices.writeInput(AudioDevices::InputProperty::volume, 0.8f);
-        QTRY_COMPARE(devices.inputLevel(), 0.8f);
+        // The level comes back through the server's float: compared as QCOMPARE
+        // compares floats, not bit for bit (which would never agree and only
+        // end with the ceiling).
+        QTRY_VERIFY_WITH_TIMEOUT(qFuzzyCompare(devices.inputLevel(), 0.8f), patience);
         server->refuse = {QStringLiteral("default")};
         devices.select(0, AudioDevices::Selector::output);
-        QTRY_COMPARE(devices.message(),
-                     std::optional<QString>(QStringLiteral("Das Audiogerät konnte nicht umgeschaltet werden (-1).")));
+        QTRY_COMPARE_WITH_TIMEOUT(devices.message(),
+                     std::optional<QString>(QStringLiteral("Das Audiogerät konnte nicht umgeschaltet werden (-1).")), patience);
         QCOMPARE(devices.selectedOutput(), 2u);
         server->source.clear();
         devices.refresh();
@@ -492,12 +496,12 @@ private Q_SLOTS:
         mixer->setOutput(QStringLiteral("quellix_b"), music);
         auto* star = panel.rows()->findChildren<QToolButton*>().first();
         QCOMPARE(star->accessibleName(), QStringLiteral("Favorit entfernen"));
-        QTRY_COMPARE(server->stream(1)->sink, 1u);
+        QTRY_COMPARE_WITH_TIMEOUT(server->stream(1)->sink, 1u, patience);
         keep(panel, "panel-starred-routed.png");
 
         server->refuse = {QStringLiteral("gain")};
         mixer->setLevel(1.5f, music);
-        QTRY_VERIFY(panel.errorLabel()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(panel.errorLabel()->isVisible(), patience);
         QCOMPARE(panel.errorLabel()->text(), AppMixer::refusedText());
         auto* settings = panel.findChild<QPushButton*>();
         QVERIFY(settings && settings->isVisible());
@@ -510,14 +514,14 @@ private Q_SLOTS:
         QList<AudioStream> more = server->streamList;
         more << fakeStream(11, 400, QStringLiteral("Podcast"), QStringLiteral("podcast"), 0);
         server->setStreams(more);
-        QTRY_COMPARE(panel.rows()->findChildren<QSlider*>().size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(panel.rows()->findChildren<QSlider*>().size(), 4, patience);
         // Its slider and figure speak the desktop mixer's percentages.
         mixer->setLevel(0.3f, appOf(*mixer, QStringLiteral("Podcast")));
-        QTRY_COMPARE(panel.rows()->findChildren<QSlider*>().last()->value(), 67);
+        QTRY_COMPARE_WITH_TIMEOUT(panel.rows()->findChildren<QSlider*>().last()->value(), 67, patience);
 
         // An empty list says so, also without a refresh of the opening.
         server->setStreams({});
-        QTRY_COMPARE(panel.rows()->findChildren<QSlider*>().size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(panel.rows()->findChildren<QSlider*>().size(), 0, patience);
         const auto labels = panel.findChildren<QLabel*>();
         QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
             return l->isVisible() && l->text() == QStringLiteral("Gerade spielt keine App Ton.");
@@ -560,7 +564,7 @@ private Q_SLOTS:
         QCOMPARE(prefs->mixerMemory().favorites, QStringList({QStringLiteral("org.example.Gone")}));
         QCOMPARE(prefs->mixerMemory().gains.value(QStringLiteral("music")), 0.5f);
         pane.remove(QStringLiteral("org.example.Gone"));
-        QTRY_VERIFY(pane.findChildren<QComboBox*>().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(pane.findChildren<QComboBox*>().isEmpty(), patience);
 
         auto* right = pane.findChildren<QPushButton*>().at(1);
         QCOMPARE(right->text(), QStringLiteral("Rechts"));
@@ -583,10 +587,10 @@ private Q_SLOTS:
         keep(pane, "audio-devices-pane.png");
         pane.outputPicker()->setCurrentIndex(2);
         Q_EMIT pane.outputPicker()->activated(2);
-        QTRY_COMPARE(server->sink, QStringLiteral("quellix_b"));
-        QTRY_COMPARE(pane.outputPicker()->currentText(), QStringLiteral("Kopfhörer B"));
+        QTRY_COMPARE_WITH_TIMEOUT(server->sink, QStringLiteral("quellix_b"), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(pane.outputPicker()->currentText(), QStringLiteral("Kopfhörer B"), patience);
         pane.muteToggle()->click();
-        QTRY_VERIFY(server->device(false, QStringLiteral("quellix_mic"))->muted);
+        QTRY_VERIFY_WITH_TIMEOUT(server->device(false, QStringLiteral("quellix_mic"))->muted, patience);
         prefs->set(Module::audioDevices, false);
         QVERIFY(!pane.refreshButton()->isEnabled());
     }

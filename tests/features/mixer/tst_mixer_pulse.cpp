@@ -183,7 +183,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(PrivatePulse::volumeValue(PrivatePulse::device(QStringLiteral("sinks"),
                                                                                  QStringLiteral("quellix_a"))),
                                   int(std::lround(0.3 * AudioServer::norm)), 3000);
-        QTRY_VERIFY(SystemVolume::volume(server) && std::fabs(*SystemVolume::volume(server) - 0.3f) < 0.001f);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemVolume::volume(server) && std::fabs(*SystemVolume::volume(server) - 0.3f) < 0.001f, patience);
         AudioDevices devices(server);
         devices.refresh();
         QCOMPARE(devices.devices().size(), 3); // two outputs, the microphone; no monitors
@@ -192,7 +192,7 @@ private Q_SLOTS:
         devices.select(*b + 1, AudioDevices::Selector::output);
         QTRY_COMPARE_WITH_TIMEOUT(PrivatePulse::json({QStringLiteral("info")})[QStringLiteral("default_sink_name")].toString(),
                                   QStringLiteral("quellix_b"), 3000);
-        QTRY_COMPARE(devices.selectedOutput(), *b + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(devices.selectedOutput(), *b + 1, patience);
         devices.writeInput(AudioDevices::InputProperty::mute, 1);
         QTRY_VERIFY_WITH_TIMEOUT(PrivatePulse::device(QStringLiteral("sources"), QStringLiteral("quellix_mic"))
                                      [QStringLiteral("mute")].toBool(), 3000);

@@ -61,7 +61,7 @@ class TestNotionService final : public QObject {
             return m_mirror->applyNotion(pages, mapping, unsent);
         };
         m_mirror = std::make_unique<NotionTaskMirror>(*m_today, [this]() -> NotionService& { return *m_notion; });
-        [&] { QTRY_VERIFY(m_notion->ready()); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(m_notion->ready(), patience); }();
         return *m_notion;
     }
 
@@ -93,7 +93,7 @@ class TestNotionService final : public QObject {
         QVERIFY(m_notion->connected());
         await([&](auto done) { m_notion->choose(NotionKit::Database{"tasks-db", "Aufgaben"}, NotionService::Kind::tasks, done); });
         QVERIFY(m_notion->syncTasks());
-        QTRY_VERIFY(hasLine(*m_fake, {"POST databases/tasks-db/query"}));
+        QTRY_VERIFY_WITH_TIMEOUT(hasLine(*m_fake, {"POST databases/tasks-db/query"}), patience);
     }
 
     const TaskItem& lastTask() const { return m_today->data().tasks.constLast(); }
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(hasLine(*m_fake, {"GET users/me Bearer " + secret + " 2022-06-28"}));
         QCOMPARE(m_keychain->items.value("default"), connected ? secret : QString());
         if (connected) {
-            QTRY_VERIFY(hasLine(*m_fake, {"POST search", R"("page_size":100)"}));
+            QTRY_VERIFY_WITH_TIMEOUT(hasLine(*m_fake, {"POST search", R"("page_size":100)"}), patience);
             QCOMPARE(m_notion->databases().size(), 2);
         }
         QCOMPARE(m_notion->message().value_or(QString()), message);
@@ -237,7 +237,7 @@ private Q_SLOTS:
 
         // A new service restores both from the settings store.
         make();
-        QTRY_VERIFY(m_notion->connected());
+        QTRY_VERIFY_WITH_TIMEOUT(m_notion->connected(), patience);
         QCOMPARE(m_notion->tasksTarget()->database.id, QString("tasks-db"));
         QCOMPARE(m_notion->eventsTarget()->database.id, QString("nodate"));
 
@@ -282,24 +282,24 @@ private Q_SLOTS:
     {
         connectAndChoose();
         m_today->addTask("Offerte  senden");
-        QTRY_COMPARE(lastTask().notionPageID, std::optional<QString>("page-1"));
+        QTRY_COMPARE_WITH_TIMEOUT(lastTask().notionPageID, std::optional<QString>("page-1"), patience);
         QVERIFY(hasLine(*m_fake, {"POST pages", "tasks-db", "Offerte senden", R"("checkbox":false)"}));
         m_today->toggle(lastTask());
-        QTRY_VERIFY(hasLine(*m_fake, {"PATCH pages/page-1", R"("checkbox":true)"}));
+        QTRY_VERIFY_WITH_TIMEOUT(hasLine(*m_fake, {"PATCH pages/page-1", R"("checkbox":true)"}), patience);
         m_today->toggle(lastTask());
         m_today->remindAt(lastTask(), QDateTime(QDate(2030, 1, 2), QTime(9, 0), QTimeZone::utc()));
-        QTRY_VERIFY(hasLine(*m_fake, {"PATCH pages/page-1", R"("Fällig":{"date":{"start":)"}));
+        QTRY_VERIFY_WITH_TIMEOUT(hasLine(*m_fake, {"PATCH pages/page-1", R"("Fällig":{"date":{"start":)"}), patience);
         m_today->remind(lastTask(), std::nullopt);
-        QTRY_VERIFY(hasLine(*m_fake, {"PATCH pages/page-1", R"("Fällig":{"date":null})"}));
+        QTRY_VERIFY_WITH_TIMEOUT(hasLine(*m_fake, {"PATCH pages/page-1", R"("Fällig":{"date":null})"}), patience);
         // Deleting archives even without a tasks database, while connected.
         await([&](auto done) { m_notion->choose(std::nullopt, NotionService::Kind::tasks, done); });
         m_today->remove(lastTask());
-        QTRY_VERIFY(hasLine(*m_fake, {"PATCH pages/page-1", R"({"archived":true})"}));
+        QTRY_VERIFY_WITH_TIMEOUT(hasLine(*m_fake, {"PATCH pages/page-1", R"({"archived":true})"}), patience);
         QVERIFY(!m_notion->lastError());
         // An id from outside that is not a Notion id never reaches a path.
         const qsizetype sent = m_fake->log().size();
         m_notion->archive("../users/me");
-        QTRY_VERIFY(m_notion->lastError() == std::optional<QString>("Ungültige Notion-ID."));
+        QTRY_VERIFY_WITH_TIMEOUT(m_notion->lastError() == std::optional<QString>("Ungültige Notion-ID."), patience);
         QCOMPARE(m_fake->log().size(), sent);
     }
 
@@ -311,10 +311,10 @@ private Q_SLOTS:
         // mirror's part of it in the same turn.
         m_fake->setAnswer("PATCH pages/page-0", {500, "{}"});
         m_notion->archive("page-0");
-        QTRY_VERIFY(m_notion->lastError());
+        QTRY_VERIFY_WITH_TIMEOUT(m_notion->lastError(), patience);
         m_fake->setAnswer("POST pages", {200, R"({"object":"page"})"});
         m_today->addTask("Ohne Antwort");
-        QTRY_VERIFY(hasLine(*m_fake, {"POST pages"}));
+        QTRY_VERIFY_WITH_TIMEOUT(hasLine(*m_fake, {"POST pages"}), patience);
         QTRY_VERIFY2_WITH_TIMEOUT(!m_notion->lastError(), "the create's answer was never handled", 30'000);
         QVERIFY(!lastTask().notionPageID);
         // The page Notion did create comes back as this task, not a second one.
@@ -329,7 +329,7 @@ private Q_SLOTS:
         connectAndChoose();
         m_fake->setSilent("POST pages");
         m_today->addTask("Rennen");
-        QTRY_VERIFY(hasLine(*m_fake, {"POST pages", "Rennen"}));
+        QTRY_VERIFY_WITH_TIMEOUT(hasLine(*m_fake, {"POST pages", "Rennen"}), patience);
         m_fake->setQueryJSON(R"({"results":[{"id":"page-3","properties":{"Name":{"title":[{"plain_text":"Rennen"}]},"Erledigt":{"checkbox":false}}}]})");
         QCOMPARE(pull(), std::optional<qint64>(1));
         QCOMPARE(m_today->data().tasks.size(), 1);
@@ -350,14 +350,14 @@ private Q_SLOTS:
 
         m_fake->setAnswer("PATCH pages/page-1", {500, "{}"});
         m_today->toggle(lastTask());
-        QTRY_COMPARE(m_notion->lastError(), std::optional<QString>("Notion antwortet mit Fehler 500."));
+        QTRY_COMPARE_WITH_TIMEOUT(m_notion->lastError(), std::optional<QString>("Notion antwortet mit Fehler 500."), patience);
         // Notion still shows the page open: the tick stays and is sent again.
         QCOMPARE(pull(), std::optional<qint64>(0));
         QVERIFY(lastTask().isDone());
-        QTRY_COMPARE(count(*m_fake, "PATCH pages/page-1"), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(count(*m_fake, "PATCH pages/page-1"), 2, patience);
         m_fake->setAnswer("PATCH pages/page-1", {200, "{}"});
         QCOMPARE(pull(), std::optional<qint64>(0));
-        QTRY_VERIFY(m_notion->unsent().done.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(m_notion->unsent().done.isEmpty(), patience);
         QVERIFY(lastTask().isDone());
         QVERIFY(!m_notion->lastError());
         // Once sent, Notion's state wins again.
@@ -373,11 +373,11 @@ private Q_SLOTS:
         QCOMPARE(pull(), std::optional<qint64>(1));
         m_fake->setDropping(true);
         m_today->remove(lastTask());
-        QTRY_COMPARE(m_notion->lastError(), std::optional<QString>("Notion ist nicht erreichbar; der Eintrag blieb nur in Quellix."));
+        QTRY_COMPARE_WITH_TIMEOUT(m_notion->lastError(), std::optional<QString>("Notion ist nicht erreichbar; der Eintrag blieb nur in Quellix."), patience);
         m_fake->setDropping(false);
         QCOMPARE(pull(), std::optional<qint64>(0));
         QVERIFY(m_today->data().tasks.isEmpty());
-        QTRY_VERIFY(m_notion->unsent().archived.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(m_notion->unsent().archived.isEmpty(), patience);
     }
 
     void failedPullsKeepTasks_data()
@@ -396,9 +396,9 @@ private Q_SLOTS:
         QFETCH(QString, error);
         connectAndChoose();
         m_today->addTask("Bleibt");
-        QTRY_VERIFY(lastTask().notionPageID);
+        QTRY_VERIFY_WITH_TIMEOUT(lastTask().notionPageID, patience);
         const QList<TaskItem> before = m_today->data().tasks;
-        QTRY_VERIFY(m_notion->lastPull());
+        QTRY_VERIFY_WITH_TIMEOUT(m_notion->lastPull(), patience);
         const auto lastPull = m_notion->lastPull();
         if (answer.status == 0)
             m_fake->setSilent("POST databases/tasks-db/query");
@@ -431,7 +431,7 @@ private Q_SLOTS:
                                   result = r;
                                   finished = true;
                               });
-            QTRY_VERIFY(finished);
+            QTRY_VERIFY_WITH_TIMEOUT(finished, patience);
         };
         add(3, false);
         QCOMPARE(result.kind, Appointments::Result::Kind::calendar);

@@ -7,6 +7,7 @@
 #include "features/notion/service/fake_notion.h"
 #include "features/notion/service/notion_service.h"
 #include "platform/fake/fake_keychain.h"
+#include "support/patience.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -38,7 +39,7 @@ class TestNotionSettings final : public QObject {
         m_pane->secretField()->setText(secret);
         QVERIFY(m_pane->connectButton()->isEnabled());
         QTest::mouseClick(m_pane->connectButton(), Qt::LeftButton);
-        QTRY_VERIFY(!m_notion->busy() && m_pane->secretField()->text().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_notion->busy() && m_pane->secretField()->text().isEmpty(), patience);
     }
     QStringList entries(NotionService::Kind kind) const
     {
@@ -58,7 +59,7 @@ private Q_SLOTS:
         m_store->removePersistentDomain();
         m_notion = std::make_unique<NotionService>(QStringLiteral("default"), *m_keychain, *m_store);
         m_notion->setOrigin(m_fake->origin());
-        QTRY_VERIFY(m_notion->ready());
+        QTRY_VERIFY_WITH_TIMEOUT(m_notion->ready(), patience);
         m_pane = std::make_unique<NotionSettings>(*m_notion);
         m_pane->resize(560, 640);
         m_pane->show();
@@ -87,50 +88,50 @@ private Q_SLOTS:
         connectWith(" ntn_richtig ");
         QVERIFY(!m_pane->connectSection()->isVisible() && m_pane->connectionSection()->isVisible());
         QCOMPARE(m_pane->statusLabel()->text(), QString("Verbunden mit «Tarnwick Test»"));
-        QTRY_COMPARE(entries(NotionService::Kind::tasks), (QStringList{"Nicht speichern", "Aufgaben", "Termine"}));
+        QTRY_COMPARE_WITH_TIMEOUT(entries(NotionService::Kind::tasks), (QStringList{"Nicht speichern", "Aufgaben", "Termine"}), patience);
         QVERIFY(!m_pane->pullSection()->isVisible());
         keep("notion-pane-after.png");
 
         QTest::mouseClick(m_pane->disconnectButton(), Qt::LeftButton);
         QVERIFY(m_pane->connectSection()->isVisible());
-        QTRY_COMPARE(m_pane->messageLabel()->text(), QString("Getrennt. Der Schlüssel wurde aus dem Schlüsselbund entfernt."));
+        QTRY_COMPARE_WITH_TIMEOUT(m_pane->messageLabel()->text(), QString("Getrennt. Der Schlüssel wurde aus dem Schlüsselbund entfernt."), patience);
     }
 
     void pickersAndPull()
     {
         connectWith("ntn_richtig");
         QComboBox* tasks = m_pane->picker(NotionService::Kind::tasks);
-        QTRY_COMPARE(tasks->count(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(tasks->count(), 3, patience);
         QVERIFY(m_pane->lastPullLabel()->text().isEmpty() || !m_pane->pullSection()->isVisible());
         tasks->setCurrentIndex(1);
         Q_EMIT tasks->activated(1);
-        QTRY_VERIFY(m_notion->syncTasks());
+        QTRY_VERIFY_WITH_TIMEOUT(m_notion->syncTasks(), patience);
         QVERIFY(m_pane->pullSection()->isVisible());
         QCOMPARE(tasks->currentText(), QString("Aufgaben"));
-        QTRY_VERIFY(m_notion->lastPull());
+        QTRY_VERIFY_WITH_TIMEOUT(m_notion->lastPull(), patience);
         QVERIFY(m_pane->lastPullLabel()->text().contains(':'));
 
         // Without an answer the pull changed nothing and says so, not "Alles aktuell.".
         m_fake->setAnswer("POST databases/tasks-db/query", {429, "{}"});
         QTest::mouseClick(m_pane->pullButton(), Qt::LeftButton);
-        QTRY_COMPARE(m_pane->messageLabel()->text(), QString("Der Abgleich ist fehlgeschlagen."));
+        QTRY_COMPARE_WITH_TIMEOUT(m_pane->messageLabel()->text(), QString("Der Abgleich ist fehlgeschlagen."), patience);
         QVERIFY(m_pane->errorLabel()->isVisible());
         QVERIFY(m_pane->errorLabel()->text().contains("Notion bremst gerade."));
         m_fake->setAnswer("POST databases/tasks-db/query", {200, R"({"results":[]})"});
         QTest::mouseClick(m_pane->pullButton(), Qt::LeftButton);
-        QTRY_COMPARE(m_pane->messageLabel()->text(), QString("Alles aktuell."));
+        QTRY_COMPARE_WITH_TIMEOUT(m_pane->messageLabel()->text(), QString("Alles aktuell."), patience);
         QVERIFY(!m_pane->errorLabel()->isVisible());
 
         // A chosen database the list no longer holds stays shown, once.
         m_fake->setAnswer("POST search", {200, R"({"results":[{"object":"database","id":"events-db","title":[{"plain_text":"Termine"}]}]})"});
         m_notion->loadDatabases();
-        QTRY_COMPARE(entries(NotionService::Kind::events), (QStringList{"Nicht speichern", "Termine"}));
+        QTRY_COMPARE_WITH_TIMEOUT(entries(NotionService::Kind::events), (QStringList{"Nicht speichern", "Termine"}), patience);
         QCOMPARE(entries(NotionService::Kind::tasks), (QStringList{"Nicht speichern", "Aufgaben", "Termine"}));
         QCOMPARE(tasks->currentText(), QString("Aufgaben"));
 
         tasks->setCurrentIndex(0);
         Q_EMIT tasks->activated(0);
-        QTRY_VERIFY(!m_notion->tasksTarget());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_notion->tasksTarget(), patience);
         QVERIFY(!m_pane->pullSection()->isVisible());
     }
 

@@ -4,6 +4,7 @@
 // checks that what was found is still there.
 #include "features/systemtools/command_search.h"
 #include "platform/fake/window_system_fake.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,7 +81,7 @@ class TestCommandSearch : public QObject {
     static void searchFor(CommandSearch& search, const QString& text)
     {
         search.search(text);
-        QTRY_VERIFY(!search.working());
+        QTRY_VERIFY_WITH_TIMEOUT(!search.working(), patience);
     }
 
 private Q_SLOTS:
@@ -206,7 +207,7 @@ private Q_SLOTS:
         search.setSource(app);
         search.search(QStringLiteral("ex"));
         search.search(QStringLiteral("exp")); // typed on while the menus are read
-        QTRY_VERIFY(!search.walkingMenus());
+        QTRY_VERIFY_WITH_TIMEOUT(!search.walkingMenus(), patience);
         QCOMPARE(titles(), (QStringList{QStringLiteral("Datei/Exportieren"), QStringLiteral("Bild/Exponieren")}));
         search.search(QStringLiteral("datei ex"));
         QVERIFY(!search.walkingMenus());
@@ -216,7 +217,7 @@ private Q_SLOTS:
         search.stop();
         search.setSource(app);
         search.search(QStringLiteral("neu"));
-        QTRY_VERIFY(!search.walkingMenus());
+        QTRY_VERIFY_WITH_TIMEOUT(!search.walkingMenus(), patience);
         QCOMPARE(titles(), QStringList{QStringLiteral("Datei/Neu")});
         QCOMPARE(reads->loadAcquire(), 2);
     }

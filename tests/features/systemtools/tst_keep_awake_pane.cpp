@@ -4,6 +4,7 @@
 #include "features/systemtools/system_tool_preferences.h"
 #include "platform/fake/idle_inhibitor_fake.h"
 #include "platform/fake/running_apps_fake.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -122,7 +123,7 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i)
             w.button("App-Regel hinzufügen…")->click();
         QCOMPARE(w.prefs.awakeApps(), (QSet<QString>{"org.b.desktop", "org.B.desktop"}));
-        QTRY_COMPARE(w.pane.findChildren<QPushButton*>(QRegularExpression("^remove:")).size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(w.pane.findChildren<QPushButton*>(QRegularExpression("^remove:")).size(), 2, patience);
         // By character codes: the upper-case letter first.
         w.pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w.pane));

@@ -5,6 +5,7 @@
 #include "platform/fake/fake_desktop_settings.h"
 #include "platform/fake/idle_inhibitor_fake.h"
 #include "platform/fake/system_switches_fake.h"
+#include "support/patience.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -121,7 +122,7 @@ void TstSystemControls::focusPutsBackWhatItSwitched()
     FocusMode mode(*controls, Prefs::shared());
     QSignalSpy applied(&mode, &FocusMode::startApplied);
     mode.began();
-    QTRY_COMPARE(applied.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(applied.size(), 1, patience);
     QVERIFY(controls->doNotDisturb());
     QVERIFY(controls->keepAwake());
     QCOMPARE(mode.before()->doNotDisturb, dndBefore);
@@ -193,7 +194,7 @@ void TstSystemControls::keepAwakeFailureNamesItsSwitchAndGoes()
     m_inhibitor.failure = QStringLiteral("kein Dienst zum Wachhalten");
     QSignalSpy applied(&mode, &FocusMode::startApplied);
     mode.began();
-    QTRY_COMPARE(applied.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(applied.size(), 1, patience);
     QCOMPARE(controls->message(),
              std::optional<QString>(QStringLiteral("«Wach»: Der Computer liess sich nicht wach halten (kein Dienst zum Wachhalten).")));
     QVERIFY(!message->isHidden() && !dismiss->isHidden());
@@ -211,7 +212,7 @@ void TstSystemControls::keepAwakeFailureNamesItsSwitchAndGoes()
     m_inhibitor.offered = false;
     const int holds = m_inhibitor.holds;
     mode.began();
-    QTRY_COMPARE(applied.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(applied.size(), 2, patience);
     mode.ended();
     QCOMPARE(m_inhibitor.holds, holds);
     QVERIFY(!controls->message());

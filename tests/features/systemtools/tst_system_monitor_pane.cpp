@@ -10,6 +10,7 @@
 #include "platform/fake/power_supply_fake.h"
 #include "platform/memory_monitor.h"
 #include "features/systemtools/written_tree.h"
+#include "support/patience.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -109,7 +110,7 @@ void TstSystemMonitorPane::memorySwitchAddsProcessRows()
 
     // Switched off, the rows go; the monitor stopped, the sample box goes.
     QTest::mouseClick(memory, Qt::LeftButton, {}, QPoint(8, memory->height() / 2));
-    QTRY_VERIFY(processRows(pane).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(processRows(pane).isEmpty(), patience);
     m_monitor->stop();
     QVERIFY(pane.currentBox()->isHidden());
 }
@@ -190,7 +191,7 @@ void TstSystemMonitorPane::closedIslandHasNoTimerAndHeatIsStillNoticed()
     QCOMPARE(activeTimers(), QList<int>());
     QVERIFY(stats.alerts().isEmpty());
     writeFile(r, zone + QStringLiteral("temp"), "85000\n");
-    QTRY_COMPARE(stats.alerts(), QList<HealthAlerts::Alert>{HealthAlerts::Alert::hot});
+    QTRY_COMPARE_WITH_TIMEOUT(stats.alerts(), QList<HealthAlerts::Alert>{HealthAlerts::Alert::hot}, patience);
     QCOMPARE(heard.began_, QList<HealthAlerts::Alert>{HealthAlerts::Alert::hot});
 
     // Open, the values are sampled every 2 s; closed again, nothing runs.

@@ -283,7 +283,7 @@ private Q_SLOTS:
         QVERIFY(s->setAsideAs());
         QCOMPARE(read(*s->setAsideAs()), bytes);
         QVERIFY(!QFileInfo::exists(m_path));
-        QTRY_COMPARE(m_toasts.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_toasts.size(), 1, patience);
         QVERIFY(m_toasts.at(0).warm);
         QVERIFY2(m_toasts.at(0).text.contains(QFileInfo(*s->setAsideAs()).fileName()), qPrintable(m_toasts.at(0).text));
         // The next save writes a fresh file and leaves the old one alone.
@@ -536,7 +536,7 @@ private Q_SLOTS:
         const QUrl url = localFile ? QUrl::fromLocalFile(file) : QUrl(QStringLiteral("https://example.org/foto.jpg"));
         std::optional<bool> result;
         Shelf::airDrop({url}, this, [&result](bool ok) { result = ok; });
-        QTRY_VERIFY(result.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), patience);
         QCOMPARE(*result, expected);
         const QByteArray calls = read(log);
         if (expected)
@@ -558,8 +558,8 @@ private Q_SLOTS:
         bool done = false;
         m_heard.timerDone = [&done] { done = true; };
         timer->start(0);
-        QTRY_VERIFY(done);
-        QTRY_COMPARE(read(log), QByteArray("--id=complete\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(done, patience);
+        QTRY_COMPARE_WITH_TIMEOUT(read(log), QByteArray("--id=complete\n"), patience);
     }
 };
 

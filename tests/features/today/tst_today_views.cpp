@@ -17,6 +17,7 @@
 #include "features/today/views/today_view.h"
 #include "ui/island_icon_button.h"
 #include "ui/island_surface_host.h"
+#include "support/patience.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -283,7 +284,7 @@ private Q_SLOTS:
         QVERIFY(card.findChildren<QAbstractButton*>().isEmpty());
 
         CalendarService::shared().setAccess(CalendarService::Access::fullAccess);
-        QTRY_COMPARE(labelText(&card, "nothingPlanned"), QStringLiteral("Heute nichts geplant"));
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(&card, "nothingPlanned"), QStringLiteral("Heute nichts geplant"), patience);
 
         CalendarService::Event allDay{QStringLiteral("a"), QStringLiteral("Ferien"), at(12, 0, 0), at(13, 0, 0), true, {}, {}};
         CalendarService::Event meeting{QStringLiteral("b"), QStringLiteral("Standup"), at(12, 9, 30), at(12, 9, 45), false,
@@ -291,7 +292,7 @@ private Q_SLOTS:
         CalendarService::Event script{QStringLiteral("c"), QStringLiteral("Seltsam"), at(12, 11, 0), at(12, 12, 0), false, {},
                                       CalendarService::Meeting{QStringLiteral("x"), QUrl("file:///etc/passwd")}};
         CalendarService::shared().setToday({allDay, meeting, script});
-        QTRY_COMPARE(card.findChildren<QWidget*>(QStringLiteral("event")).size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(card.findChildren<QWidget*>(QStringLiteral("event")).size(), 3, patience);
         const auto rows = card.findChildren<QWidget*>(QStringLiteral("event"));
         QCOMPARE(rows.at(0)->findChild<QLabel*>(QStringLiteral("time"))->text(), QStringLiteral("Ganztägig"));
         QCOMPARE(rows.at(1)->findChild<QLabel*>(QStringLiteral("time"))->text(),
@@ -325,7 +326,7 @@ private Q_SLOTS:
         QVERIFY(!view.chart()->isHidden());
         view.toggleInsights();
         QCOMPARE(view.insightsButton()->text(), QStringLiteral("Rückblick: letzte 7 Tage"));
-        QTRY_VERIFY(view.chart()->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(view.chart()->isHidden(), patience);
     }
 
     void cardsKeepTheirTypingWhenTheRowStays()
@@ -351,7 +352,7 @@ private Q_SLOTS:
         popover->stepper()->plusButton()->click();
         QCOMPARE(popover->stepper()->labelText(), QStringLiteral("Fokusdauer: 30 Minuten"));
         popover->cancelButton()->click();
-        QTRY_VERIFY(!view.popover());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.popover(), patience);
         QCOMPARE(m_store->data().cards, TodayData().cards);
         QCOMPARE(m_store->data().focusMinutes, 25);
 
@@ -361,7 +362,7 @@ private Q_SLOTS:
         popover->list()->insertItem(0, popover->list()->takeItem(1));
         popover->stepper()->plusButton()->click();
         popover->saveButton()->click();
-        QTRY_VERIFY(!view.popover());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.popover(), patience);
         using C = TodayData::Card;
         QCOMPARE(m_store->data().cards, (QList<TodayData::Card>{C::focus, C::tasks, C::note, C::events}));
         QCOMPARE(m_store->data().hiddenCards, TodayData::CardSet{C::tasks});

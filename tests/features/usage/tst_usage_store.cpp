@@ -2,6 +2,7 @@
 #include "features/usage/service/usage_files.h"
 #include "features/usage/service/usage_scan.h"
 #include "features/usage/service/usage_store.h"
+#include "support/patience.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -354,15 +355,15 @@ private slots:
         store.refresh();
         store.refresh();
         QVERIFY(store.scanning());
-        QTRY_VERIFY(!store.scanning());
+        QTRY_VERIFY_WITH_TIMEOUT(!store.scanning(), patience);
         QCOMPARE(scans.load(), 1);
         QCOMPARE(store.report(), next);
         QCOMPARE(store.present(), QSet<AIProvider>{AIProvider::codex});
         QCOMPARE(store.updated(), now);
 
         store.start();
-        QTRY_COMPARE(scans.load(), 2);
-        QTRY_VERIFY(!store.scanning());
+        QTRY_COMPARE_WITH_TIMEOUT(scans.load(), 2, patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!store.scanning(), patience);
         store.start();
         clock = now.addSecs(59);
         store.refreshIfStale();
@@ -371,8 +372,8 @@ private slots:
         QCOMPARE(scans.load(), 2);
         clock = now.addSecs(61);
         store.refreshIfStale();
-        QTRY_COMPARE(scans.load(), 3);
-        QTRY_VERIFY(!store.scanning());
+        QTRY_COMPARE_WITH_TIMEOUT(scans.load(), 3, patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!store.scanning(), patience);
 
         // The 300 s scan runs only while a view shows the figures; being
         // shown scans figures older than a minute at once.
@@ -380,8 +381,8 @@ private slots:
         clock = now.addSecs(130);
         store.setShown(true);
         QVERIFY(store.timerActive());
-        QTRY_COMPARE(scans.load(), 4);
-        QTRY_VERIFY(!store.scanning());
+        QTRY_COMPARE_WITH_TIMEOUT(scans.load(), 4, patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!store.scanning(), patience);
         store.setShown(false);
         QVERIFY(!store.timerActive());
         store.setShown(true);
@@ -392,8 +393,8 @@ private slots:
         QVERIFY(!store.timerActive());
         store.start();
         QVERIFY(store.timerActive());
-        QTRY_COMPARE(scans.load(), 5);
-        QTRY_VERIFY(!store.scanning());
+        QTRY_COMPARE_WITH_TIMEOUT(scans.load(), 5, patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!store.scanning(), patience);
 
         // Stopping during a scan drops its result.
         next.models[0].tokens = 99;
@@ -422,23 +423,23 @@ private slots:
         QVERIFY2(scansLanded(), "a scan was started while stopped");
         QCOMPARE(scans.load(), 0);
         store.start();
-        QTRY_COMPARE(scans.load(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(scans.load(), 1, patience);
         // The running scan may have read the files before the agent wrote
         // them: one more follows it, however many rescans were asked for.
         store.rescan();
         store.rescan();
         gate.release();
-        QTRY_COMPARE(scans.load(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(scans.load(), 2, patience);
         QVERIFY(store.scanning());
         gate.release();
-        QTRY_VERIFY(!store.scanning());
+        QTRY_VERIFY_WITH_TIMEOUT(!store.scanning(), patience);
         QVERIFY2(scansLanded(), "a third scan was started and waits at the gate");
         QCOMPARE(scans.load(), 2);
         QVERIFY(!store.scanning());
         store.rescan();
-        QTRY_COMPARE(scans.load(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(scans.load(), 3, patience);
         gate.release();
-        QTRY_VERIFY(!store.scanning());
+        QTRY_VERIFY_WITH_TIMEOUT(!store.scanning(), patience);
         store.stop();
     }
 

@@ -3,6 +3,7 @@
 #include "features/usage/service/usage_store.h"
 #include "features/usage/views/usage_ring.h"
 #include "features/usage/views/usage_tile.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,7 +31,7 @@ struct FakeStore {
     {
         report = r;
         store.refresh();
-        QTRY_VERIFY(!store.scanning());
+        QTRY_VERIFY_WITH_TIMEOUT(!store.scanning(), patience);
     }
 };
 
@@ -62,7 +63,7 @@ private slots:
         QCOMPARE(empty->text(), QString("Noch keine Daten. Claude Code, Codex oder OpenCode starten."));
         fake.store.refresh();
         QCOMPARE(empty->text(), QString("Zähle Token…"));
-        QTRY_VERIFY(!fake.store.scanning());
+        QTRY_VERIFY_WITH_TIMEOUT(!fake.store.scanning(), patience);
 
         UsageReport r;
         r.models = {{AIProvider::claude, "claude-sonnet-4-5", 6000, now}, {AIProvider::codex, "gpt-5", 3000, now},
@@ -122,20 +123,20 @@ private slots:
         QCOMPARE(prefs.codexHomes()[0].label, QString("Arbeit"));
         QCOMPARE(prefs.codexHomes()[0].path, home.filePath("work"));
         QCOMPARE(name->text(), QString());
-        QTRY_COMPARE(fake.scans, 1);
-        QTRY_VERIFY(!fake.store.scanning());
+        QTRY_COMPARE_WITH_TIMEOUT(fake.scans, 1, patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!fake.store.scanning(), patience);
         // The sessions folder itself is the same folder.
         attempt(home.filePath("work/sessions"), "Zweit");
         QCOMPARE(pane.message(), QString("Dieser Datenordner ist bereits enthalten."));
 
         pane.findChild<QPushButton*>("remove")->click();
         QVERIFY(prefs.codexHomes().isEmpty());
-        QTRY_COMPARE(fake.scans, 2);
-        QTRY_VERIFY(!fake.store.scanning());
+        QTRY_COMPARE_WITH_TIMEOUT(fake.scans, 2, patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!fake.store.scanning(), patience);
 
         pane.findChild<QCheckBox*>("copilot")->click();
         QVERIFY(prefs.copilotEnabled());
-        QTRY_COMPARE(fake.scans, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(fake.scans, 3, patience);
     }
 
     void paneShowsQuotasOnlyWithAReport()

@@ -15,6 +15,7 @@
 #include "features/utilities/service/proc_reader.h"
 #include "features/utilities/text_recognition.h"
 #include "platform/fake/window_system_fake.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -324,7 +325,7 @@ private Q_SLOTS:
         ListenerProcess first;
         QVERIFY(first.start());
         tools.refresh();
-        QTRY_VERIFY(tools.ports().contains(serverOf(first)));
+        QTRY_VERIFY_WITH_TIMEOUT(tools.ports().contains(serverOf(first)), patience);
 
         asked.answer = false;
         tools.terminatePort(serverOf(first));
@@ -341,17 +342,17 @@ private Q_SLOTS:
         asked.answer = true;
         QSignalSpy settled(&tools, &ProcessTools::settled);
         tools.terminatePort(listed);
-        QTRY_COMPARE(tools.message(),
-                     std::optional<QString>(QStringLiteral("Dieser Server läuft nicht mehr unverändert. Bitte aktualisieren.")));
+        QTRY_COMPARE_WITH_TIMEOUT(tools.message(),
+                     std::optional<QString>(QStringLiteral("Dieser Server läuft nicht mehr unverändert. Bitte aktualisieren.")), patience);
         QCOMPARE(second.process.state(), QProcess::Running);
 
         tools.refresh();
-        QTRY_VERIFY(tools.ports().contains(serverOf(second)));
+        QTRY_VERIFY_WITH_TIMEOUT(tools.ports().contains(serverOf(second)), patience);
         const ListeningPorts::Server ended = serverOf(second);
         tools.terminatePort(ended);
-        QTRY_COMPARE(tools.message(), std::optional<QString>(QStringLiteral("Beenden angefordert.")));
-        QTRY_COMPARE(second.process.state(), QProcess::NotRunning);
-        QTRY_VERIFY(!tools.ports().contains(ended));
+        QTRY_COMPARE_WITH_TIMEOUT(tools.message(), std::optional<QString>(QStringLiteral("Beenden angefordert.")), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(second.process.state(), QProcess::NotRunning, patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!tools.ports().contains(ended), patience);
     }
 
     void newestListingWins()
@@ -374,12 +375,12 @@ private Q_SLOTS:
         });
         QSignalSpy settled(&tools, &ProcessTools::settled);
         tools.refresh();
-        QTRY_COMPARE(calls.loadAcquire(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(calls.loadAcquire(), 1, patience);
         tools.refresh();
-        QTRY_COMPARE(settled.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(settled.count(), 1, patience);
         QCOMPARE(tools.ports(), QList<ListeningPorts::Server>{fresh});
         gate.release();
-        QTRY_COMPARE(settled.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(settled.count(), 2, patience);
         QCOMPARE(tools.ports(), QList<ListeningPorts::Server>{fresh});
     }
 
@@ -423,7 +424,7 @@ private Q_SLOTS:
         QCOMPARE(asked.titles.constLast(), QStringLiteral("«Py» sofort beenden?"));
         QVERIFY(app.process.waitForFinished(5000));
         QCOMPARE(app.process.exitStatus(), QProcess::CrashExit);
-        QTRY_COMPARE(tools.message(), std::optional<QString>(QStringLiteral("Beenden angefordert.")));
+        QTRY_COMPARE_WITH_TIMEOUT(tools.message(), std::optional<QString>(QStringLiteral("Beenden angefordert.")), patience);
     }
 
     void processPaneFollowsTheModule()
@@ -443,8 +444,8 @@ private Q_SLOTS:
         ProcessSettings pane(*prefs, tools);
         pane.resize(520, 420);
         pane.show();
-        QTRY_COMPARE(tools.ports().size(), 1);
-        QTRY_VERIFY(pane.portsBox()->findChild<QLabel*>());
+        QTRY_COMPARE_WITH_TIMEOUT(tools.ports().size(), 1, patience);
+        QTRY_VERIFY_WITH_TIMEOUT(pane.portsBox()->findChild<QLabel*>(), patience);
         const QStringList rows = [&] {
             QStringList out;
             for (auto* label : pane.portsBox()->findChildren<QLabel*>())
@@ -582,7 +583,7 @@ private Q_SLOTS:
         pad->update(QString(), std::nullopt);
         QVERIFY(pad->savePending());
         QCOMPARE(f.onDisk().at(1).toObject().value("text").toString(), QString());
-        QTRY_VERIFY(!pad->savePending());
+        QTRY_VERIFY_WITH_TIMEOUT(!pad->savePending(), patience);
         const QJsonObject saved = f.onDisk().at(1).toObject();
         QCOMPARE(saved.value("text").toString(), QStringLiteral("Erste Zeile"));
         QCOMPARE(saved.value("title").toString(), QString());
@@ -703,7 +704,7 @@ private Q_SLOTS:
         recognition.recognize(QStringLiteral("b.png"));
         QVERIFY(!pane.areaButton()->isEnabled());
         gate.release();
-        QTRY_VERIFY(!recognition.working());
+        QTRY_VERIFY_WITH_TIMEOUT(!recognition.working(), patience);
         QCOMPARE(runs.load(), 1);
         QCOMPARE(pane.textLabel()->text(), next.text);
         QCOMPARE(pane.shownCodes(), next.codes);
@@ -717,7 +718,7 @@ private Q_SLOTS:
         next = failed;
         recognition.recognize(QStringLiteral("c.png"));
         gate.release();
-        QTRY_VERIFY(!recognition.working());
+        QTRY_VERIFY_WITH_TIMEOUT(!recognition.working(), patience);
         QCOMPARE(pane.messageLabel()->text(), QStringLiteral("Das Bild konnte nicht gelesen werden: kaputt"));
         QCOMPARE(recognition.text(), QStringLiteral("Grüezi\nZeile zwei"));
 
@@ -725,7 +726,7 @@ private Q_SLOTS:
         recognition.recognize(QStringLiteral("d.png"));
         QCOMPARE(recognition.message(), std::nullopt);
         gate.release();
-        QTRY_VERIFY(!recognition.working());
+        QTRY_VERIFY_WITH_TIMEOUT(!recognition.working(), patience);
         QCOMPARE(recognition.message(), std::optional<QString>(QStringLiteral("Kein lesbarer Text und kein QR-Code gefunden.")));
         QVERIFY(!pane.textBox()->isVisible());
         QVERIFY(!pane.codesBox()->isVisible());

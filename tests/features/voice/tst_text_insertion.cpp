@@ -77,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(m_keys, (QList<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
                              {Qt::Key_Backspace, Qt::NoModifier}, {Qt::Key_Backspace, Qt::NoModifier}, {Qt::Key_V, Qt::ControlModifier}}));
         QCOMPARE(paste(), QStringLiteral("Zeile 1\nZeile 2"));
-        QTRY_COMPARE(finished.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, patience);
         QCOMPARE(finished.at(0).at(0).toBool(), true);
         QCOMPARE(held(), userCopy);
     }
@@ -90,7 +90,7 @@ private Q_SLOTS:
         QTest::qWait(150);
         QVERIFY(m_insertion->busy());
         QCOMPARE(paste(), QStringLiteral("spät"));
-        QTRY_VERIFY(!m_insertion->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_insertion->busy(), patience);
         QCOMPARE(held(), userCopy);
     }
 
@@ -111,7 +111,7 @@ private Q_SLOTS:
         paste();
         const QList<std::pair<QString, QByteArray>> newer{{QStringLiteral("text/plain"), "neu kopiert"}};
         offer(newer);
-        QTRY_COMPARE(finished.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, patience);
         QCOMPARE(finished.at(0).at(0).toBool(), false);
         QCOMPARE(held(), newer);
     }
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QVERIFY(m_insertion->type(QStringLiteral("eins")));
         QVERIFY(m_insertion->type(QStringLiteral("zwei")));
         QCOMPARE(paste(), QStringLiteral("zwei"));
-        QTRY_COMPARE(finished.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, patience);
         QCOMPARE(held(), userCopy);
         // Nothing is left in hand that could finish a second time.
         QVERIFY(!m_insertion->busy());

@@ -7,6 +7,7 @@
 #include "platform/fake/key_watch_fake.h"
 #include "platform/fake/speech_recognizer_fake.h"
 #include "platform/speech_take.h"
+#include "support/patience.h"
 
 #include <QPointer>
 #include <QtTest>
@@ -221,7 +222,7 @@ private Q_SLOTS:
         // Held a little longer, the chord starts the take.
         f.hold({ctrl | alt});
         QVERIFY(!f.voice->listening());
-        QTRY_COMPARE(modeName(f.voice->listening()), QStringLiteral("dictate"));
+        QTRY_COMPARE_WITH_TIMEOUT(modeName(f.voice->listening()), QStringLiteral("dictate"), patience);
     }
 
     void keyBeforeAnyWordEndsSilently()
@@ -294,7 +295,7 @@ private Q_SLOTS:
         // A chord during the wait starts nothing and does not disturb the wait.
         f.hold({alt | ctrl});
         QVERIFY(!f.voice->listening());
-        QTRY_VERIFY(!f.voice->finishing());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.voice->finishing(), patience);
         // The text waits until the keys are up: a paste now would be Ctrl+Alt+V.
         QVERIFY(!f.done.last().startsWith(QLatin1String("type")));
         f.hold({alt});

@@ -6,6 +6,7 @@
 #include "features/weather/views/weather_tile.h"
 #include "features/weather/weather_service.h"
 #include "support/local_http_server.h"
+#include "support/patience.h"
 
 #include <QFile>
 #include <QLabel>
@@ -89,7 +90,7 @@ private Q_SLOTS:
         tile.show();
         QCOMPARE(tile.findChild<QLabel*>(QStringLiteral("message"))->text(), QStringLiteral("Stadt in den Einstellungen festlegen"));
         weather->start();
-        QTRY_VERIFY(weather->current());
+        QTRY_VERIFY_WITH_TIMEOUT(weather->current(), patience);
         QCOMPARE(weather->current()->place, QStringLiteral("Zürich"));
         QVERIFY(!weather->error());
         QVERIFY(server->requests.first().contains("name=Z%C3%BCrich&count=1&language=de "));
@@ -107,7 +108,7 @@ private Q_SLOTS:
         QCOMPARE(askedBehind(), asked);
         clock = clock.addSecs(1);
         weather->refreshIfStale();
-        QTRY_COMPARE(server->requests.size(), asked + 3);
+        QTRY_COMPARE_WITH_TIMEOUT(server->requests.size(), asked + 3, patience);
         // The 600 s fetch runs only while the island shows the tile; a fresh
         // reading is not fetched again on opening.
         QVERIFY(!weather->timerActive());
@@ -139,7 +140,7 @@ private Q_SLOTS:
         Prefs::shared().setWeatherCity(city);
         WeatherTile tile(*weather, [] {});
         weather->start();
-        QTRY_COMPARE(weather->error(), std::optional<QString>(QStringLiteral("Wetter nicht verfügbar")));
+        QTRY_COMPARE_WITH_TIMEOUT(weather->error(), std::optional<QString>(QStringLiteral("Wetter nicht verfügbar")), patience);
         QVERIFY(!weather->current());
         QCOMPARE(tile.findChild<QLabel*>(QStringLiteral("message"))->text(), QStringLiteral("Wetter nicht verfügbar"));
     }
@@ -148,17 +149,17 @@ private Q_SLOTS:
     {
         Prefs::shared().setWeatherCity(QStringLiteral("Zürich"));
         weather->start();
-        QTRY_VERIFY(weather->current());
+        QTRY_VERIFY_WITH_TIMEOUT(weather->current(), patience);
         // The same city failing keeps its reading beside the notice ...
         forecast.kind = Answer::Kind::reset;
         weather->refresh(true);
-        QTRY_VERIFY(weather->error());
+        QTRY_VERIFY_WITH_TIMEOUT(weather->error(), patience);
         QVERIFY(weather->current());
         // ... a mistyped city does not show the old city's weather.
         forecast.kind = Answer::Kind::answer;
         Prefs::shared().setWeatherCity(QStringLiteral("Zürch"));
         weather->refresh(true);
-        QTRY_VERIFY(!weather->current());
+        QTRY_VERIFY_WITH_TIMEOUT(!weather->current(), patience);
         QCOMPARE(weather->error(), std::optional<QString>(QStringLiteral("Wetter nicht verfügbar")));
 
         // A slow answer for the earlier city is dropped for the newer one.
@@ -197,7 +198,7 @@ private Q_SLOTS:
         WeatherTile tile(*weather, [] {});
         tile.show();
         weather->start();
-        QTRY_VERIFY(weather->current());
+        QTRY_VERIFY_WITH_TIMEOUT(weather->current(), patience);
         QVERIFY(!tile.findChild<TemperatureCurve*>()->isVisible());
         QCOMPARE(tile.findChild<QLabel*>(QStringLiteral("sun"))->text(), QStringLiteral("\u2600\uFE0E –––"));
         QCOMPARE(tile.findChild<QLabel*>(QStringLiteral("temperature"))->text(), QStringLiteral("7°"));

@@ -16,6 +16,7 @@
 #include "platform/fake/window_system_fake.h"
 #include "platform/fake/workspace_order_fake.h"
 #include "platform/pointer_watch.h"
+#include "support/patience.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -180,17 +181,17 @@ private Q_SLOTS:
         m_ws->add(QStringLiteral("alpha"), QStringLiteral("b"), QRect(0, 0, 100, 100), 20);
         WindowToolCollection& c = tools.switcher();
         c.reload();
-        QTRY_VERIFY(!c.preview().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!c.preview().isNull(), patience);
         QCOMPARE(c.preview().size(), QSize(640, 400));
         m_ws->find(a)->minimized = true;
         c.loadPreview();
-        QTRY_COMPARE(c.previewMessage(), std::optional<QString>(QStringLiteral("Dieses Fenster ist nicht sichtbar oder minimiert.")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.previewMessage(), std::optional<QString>(QStringLiteral("Dieses Fenster ist nicht sichtbar oder minimiert.")), patience);
         // A change of selection before the picture arrives drops it.
         m_ws->find(a)->minimized = false;
         c.loadPreview();
         c.setSelection(c.items().at(1).id());
         c.loadPreview();
-        QTRY_VERIFY(!c.preview().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!c.preview().isNull(), patience);
         QCOMPARE(c.preview().size(), QSize(400, 400));
     }
 
@@ -202,11 +203,11 @@ private Q_SLOTS:
         tools.start();
         QVERIFY(!m_ws->keepingPictures());
         m_tools->setPreviewImagesEnabled(true);
-        QTRY_VERIFY(m_ws->keepingPictures());
+        QTRY_VERIFY_WITH_TIMEOUT(m_ws->keepingPictures(), patience);
         m_tools->setPreviewImagesEnabled(false);
-        QTRY_VERIFY(!m_ws->keepingPictures());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_ws->keepingPictures(), patience);
         m_tools->setPreviewImagesEnabled(true);
-        QTRY_VERIFY(m_ws->keepingPictures());
+        QTRY_VERIFY_WITH_TIMEOUT(m_ws->keepingPictures(), patience);
         tools.stop();
         QVERIFY(!m_ws->keepingPictures());
         QCOMPARE(m_ws->redirects, (QList<bool>{true, false, true, false}));
@@ -222,7 +223,7 @@ private Q_SLOTS:
         const quint32 w = m_ws->add(QStringLiteral("alpha"), QStringLiteral("a"), QRect(100, 100, 300, 200), 20);
         QVERIFY(m_ws->pressWithAlt(QPoint(150, 150)));
         Q_EMIT m_ws->grabMoved(QPoint(170, 190));
-        QTRY_COMPARE(m_ws->find(w)->frame, QRect(120, 140, 300, 200));
+        QTRY_COMPARE_WITH_TIMEOUT(m_ws->find(w)->frame, QRect(120, 140, 300, 200), patience);
         Q_EMIT m_ws->grabReleased(QPoint(500, 10));
         QCOMPARE(m_ws->find(w)->frame, QRect(8, 8, 984, 744));
         // Pressing on nothing, or on an excluded application, lets the press through.
@@ -230,7 +231,7 @@ private Q_SLOTS:
         m_tools->setExcludedApps(QStringLiteral("alpha.desktop"));
         QVERIFY(!m_ws->pressWithAlt(QPoint(150, 150)));
         m_tools->setModifierDragEnabled(false);
-        QTRY_VERIFY(!m_ws->grabbing);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_ws->grabbing, patience);
         tools.stop();
     }
 
@@ -249,7 +250,7 @@ private Q_SLOTS:
         tools.leftPressed(QPoint(150, 110));
         m_ws->find(w)->frame.translate(5, 4);
         tools.leftReleased(QPoint(2, 400));
-        QTRY_COMPARE(m_ws->find(w)->frame, QRect(8, 8, 488, 744));
+        QTRY_COMPARE_WITH_TIMEOUT(m_ws->find(w)->frame, QRect(8, 8, 488, 744), patience);
         tools.leftPressed(QPoint(150, 110));
         m_ws->find(w)->frame.translate(50, 0);
         tools.leftReleased(QPoint(500, 799)); // bottom edge: never
@@ -388,7 +389,7 @@ private Q_SLOTS:
         QVERIFY(pane.spacesNotice()->isHidden());
         pane.fixedSpacesToggle()->click();
         QVERIFY(m_tools->fixedSpaces());
-        QTRY_COMPARE(m_workspaces.value, std::optional(false));
+        QTRY_COMPARE_WITH_TIMEOUT(m_workspaces.value, std::optional(false), patience);
         tools.stop();
         // Asked from the tray or a shortcut while it is off, the switcher
         // says where it is switched on, also where the pane is not in sight.
@@ -403,7 +404,7 @@ private Q_SLOTS:
         // stay behind as a stray line of the pane.
         tools.start();
         QVERIFY(m_tools->switcherEnabled());
-        QTRY_VERIFY(tools.messageText() != WindowTools::switcherOffText());
+        QTRY_VERIFY_WITH_TIMEOUT(tools.messageText() != WindowTools::switcherOffText(), patience);
         QVERIFY(pane.messageLabel()->isHidden() || pane.messageLabel()->text() != WindowTools::switcherOffText());
         const QString dir = qEnvironmentVariable("QUELLIX_WINDOWTOOLS_SHOTS");
         if (!dir.isEmpty()) {

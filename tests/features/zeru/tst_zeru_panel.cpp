@@ -11,6 +11,7 @@
 #include "features/zeru/zeru_settings.h"
 #include "ui/island_theme.h"
 #include "ui/island_pill_button.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QDir>
@@ -182,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(!model.busy());
         model.load(urls(dir.path(), {"neu.jpg"}));
         model.perform([](const QList<QUrl>& files, const Cancel&) { return ZeruModel::Outcome{files, {}}; });
-        QTRY_VERIFY(!model.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), patience);
         QCOMPARE(names(model.results()), QStringList{"neu.jpg"});
         // The first run ends now; its outcome must not replace the newer one.
         firstMayEnd.release();
@@ -220,7 +221,7 @@ private Q_SLOTS:
         QCOMPARE(spoken.last(), QStringLiteral("Die Umwandlung ist fehlgeschlagen."));
         // Media work keeps what it wrote before the failure.
         model.perform([&](const QList<QUrl>&, const Cancel&) { return ZeruModel::Outcome{{three[0]}, QStringLiteral("Fehler")}; });
-        QTRY_VERIFY(!model.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), patience);
         QCOMPARE(model.results().size(), 1);
         model.revealResults();
         QCOMPARE(revealed, QList<QUrl>{three[0]});
@@ -241,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(buttonTitles(panel).contains(QStringLiteral("Hochskalieren 2×")));
         // The formats this system writes are asked off the main thread; their
         // buttons join the row once the answer is there.
-        QTRY_VERIFY(buttonTitles(panel).contains(QStringLiteral("JPEG")) && buttonTitles(panel).contains(QStringLiteral("PNG")));
+        QTRY_VERIFY_WITH_TIMEOUT(buttonTitles(panel).contains(QStringLiteral("JPEG")) && buttonTitles(panel).contains(QStringLiteral("PNG")), patience);
         QVERIFY(!(settle(), panel)->findChild<QWidget*>("zeruFormatsPending"));
         // "4×" stays on the line of "Hochskalieren 2×", at every width of
         // the column.
@@ -311,7 +312,7 @@ private Q_SLOTS:
             qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
             model.setResults(urls(dir.path(), {"Foto (Web).jpg", "Foto 2 (Web).jpg"}));
             model.setResults(urls(dir.path(), {"Foto (Web).jpg"}));
-            QTRY_COMPARE(buttonTitles(panel), (QStringList{"An Gerät senden", "Im Dateimanager zeigen", "Fertig"}));
+            QTRY_COMPARE_WITH_TIMEOUT(buttonTitles(panel), (QStringList{"An Gerät senden", "Im Dateimanager zeigen", "Fertig"}), patience);
             qputenv("PATH", path);
         }
         shoot(frame.get(), "panel_result.png");
@@ -372,7 +373,7 @@ private Q_SLOTS:
             field->setText(text);
         button(panel, "zeru:Los")->click();
         QCOMPARE(model.busy(), starts);
-        QTRY_VERIFY(!model.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), patience);
         // A start that reads nothing shows nothing: no message appears.
         QCOMPARE(model.error().isEmpty(), !starts);
     }
@@ -421,7 +422,7 @@ private Q_SLOTS:
         for (ImageFormat f : writable())
             names << rawValue(f);
         names << QStringLiteral("PDF");
-        QTRY_COMPARE(pane.imagesValue()->text(), names.join(QStringLiteral(", ")));
+        QTRY_COMPARE_WITH_TIMEOUT(pane.imagesValue()->text(), names.join(QStringLiteral(", ")), patience);
         QVERIFY(pane.imagesValue()->text().startsWith(QLatin1String("JPEG, PNG")));
         pane.resize(560, 240);
         pane.show();

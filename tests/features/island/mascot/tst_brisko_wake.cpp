@@ -125,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(!w.recognizer || !w.recognizer->active());
         QCOMPARE(w.calls, (QStringList{"open", "tap", "Ja?"}));
         // Half a second later the question begins and keeps the microphone.
-        QTRY_COMPARE(w.calls.size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(w.calls.size(), 4, patience);
         QCOMPARE(w.calls.last(), QStringLiteral("ask"));
         // The limit that frees a microphone no question took does not end
         // this one: it is off, or it has run out and left the listener paused.
@@ -170,14 +170,14 @@ private Q_SLOTS:
         World w;
         w.engineAnswers = false;
         w.wake->update();
-        QTRY_COMPARE(w.wake->pendingRestartMs(), 1200);
+        QTRY_COMPARE_WITH_TIMEOUT(w.wake->pendingRestartMs(), 1200, patience);
         QVERIFY(!w.wake->running());
         QCOMPARE(w.wake->message(), QStringLiteral("Spracherkennung ist gerade nicht verfügbar."));
         // Each failed try doubles the wait.
         w.wake->update();
-        QTRY_COMPARE(w.wake->pendingRestartMs(), 2400);
+        QTRY_COMPARE_WITH_TIMEOUT(w.wake->pendingRestartMs(), 2400, patience);
         w.wake->update();
-        QTRY_COMPARE(w.wake->pendingRestartMs(), 4800);
+        QTRY_COMPARE_WITH_TIMEOUT(w.wake->pendingRestartMs(), 4800, patience);
 
         // The engine is back: a result without the phrase keeps listening
         // and the next error waits the shortest time again.

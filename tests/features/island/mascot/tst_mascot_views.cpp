@@ -394,7 +394,7 @@ private Q_SLOTS:
         QVERIFY(slot.isVisible());
         auto* face = slot.findChild<PeekingMascot*>();
         QVERIFY(face);
-        QTRY_COMPARE(face->entrance(), 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(face->entrance(), 1.0, patience);
         QVERIFY(placed.size() >= 1);
         const QRegion drawn = slot.figureRegion();
         QVERIFY(!drawn.isEmpty());
@@ -404,28 +404,28 @@ private Q_SLOTS:
         model.setNear(false);
         if (!Motion::reduceMotion())
             QVERIFY(slot.isVisible());
-        QTRY_VERIFY(!slot.isVisible());
-        QTRY_VERIFY(!slot.findChild<PeekingMascot*>());
+        QTRY_VERIFY_WITH_TIMEOUT(!slot.isVisible(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!slot.findChild<PeekingMascot*>(), patience);
         QVERIFY(slot.figureRegion().isEmpty());
         for (const QTimer* timer : island.findChildren<QTimer*>())
             QVERIFY(!timer->isActive());
 
         model.setNear(true);
-        QTRY_VERIFY(!slot.figureRegion().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!slot.figureRegion().isEmpty(), patience);
         QCOMPARE(built, 2);
         model.setNear(false);
         model.setNear(true);
         QCOMPARE(built, Motion::reduceMotion() ? 3 : 2);
         // Opening the island takes it away; so does the setting.
         model.setIsOpen(true);
-        QTRY_VERIFY(!slot.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!slot.isVisible(), patience);
         model.setIsOpen(false);
         QVERIFY(slot.isVisible());
         prefs.setMascot(false);
-        QTRY_VERIFY(!slot.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!slot.isVisible(), patience);
         prefs.setMascot(true);
         model.setNear(false);
-        QTRY_VERIFY(!slot.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!slot.isVisible(), patience);
     }
 
     void taps()
@@ -524,7 +524,7 @@ private Q_SLOTS:
         action(*menu, "Brisko-Einstellungen…")->trigger();
         QCOMPARE(opened, QList<SettingsPage>{SettingsPage::brisko});
         action(*menu, "Maskottchen entfernen")->trigger();
-        QTRY_VERIFY(!prefs.mascot());
+        QTRY_VERIFY_WITH_TIMEOUT(!prefs.mascot(), patience);
 
         std::unique_ptr<QMenu> again(m.makeMenu());
         QVERIFY(action(*again, "Brisko sprechen lassen"));

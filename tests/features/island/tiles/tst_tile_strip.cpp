@@ -10,6 +10,7 @@
 #include "ui/island_icon_button.h"
 #include "ui/island_pill_button.h"
 #include "ui/island_theme.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(!strip.arrow(-1)->isVisible() && !strip.arrow(1)->isVisible());
         QVERIFY(!strip.fade(-1)->isVisible() && !strip.fade(1)->isVisible());
         QVERIFY(!strip.scrollLine()->isVisible());
-        QTRY_VERIFY(model.atLeadingEdge() && model.atTrailingEdge());
+        QTRY_VERIFY_WITH_TIMEOUT(model.atLeadingEdge() && model.atTrailingEdge(), patience);
         keepPicture(strip, "strip_hint.png", islandPalette().background);
     }
 
@@ -117,7 +118,7 @@ private Q_SLOTS:
         TileStrip& strip = shown.strip;
         QVERIFY(shown.show());
         QCOMPARE(strip.tiles(), prefs().visibleTiles(TileCategory::mac));
-        QTRY_VERIFY(strip.arrow(1)->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(strip.arrow(1)->isVisible(), patience);
         QVERIFY(!strip.arrow(-1)->isVisible());
         QVERIFY(strip.fade(1)->isVisible() && !strip.fade(-1)->isVisible());
         QVERIFY(strip.scrollLine()->isVisible());
@@ -128,15 +129,15 @@ private Q_SLOTS:
         QCOMPARE(strip.position(), std::optional<TileKind>(strip.tiles().first()));
         strip.arrow(1)->click();
         QCOMPARE(strip.position(), std::optional<TileKind>(strip.tiles().at(1)));
-        QTRY_COMPARE(strip.scrollOffset(), 256);
+        QTRY_COMPARE_WITH_TIMEOUT(strip.scrollOffset(), 256, patience);
         QVERIFY(!model.atLeadingEdge());
-        QTRY_VERIFY(strip.arrow(-1)->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(strip.arrow(-1)->isVisible(), patience);
         keepPicture(strip, "strip_arrows.png", islandPalette().background);
         for (int i = 0; i < 6; ++i)
             strip.page(1);
         QCOMPARE(strip.position(), std::optional<TileKind>(strip.tiles().last()));
-        QTRY_COMPARE(strip.scrollOffset(), strip.scrollArea()->horizontalScrollBar()->maximum());
-        QTRY_VERIFY(model.atTrailingEdge());
+        QTRY_COMPARE_WITH_TIMEOUT(strip.scrollOffset(), strip.scrollArea()->horizontalScrollBar()->maximum(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(model.atTrailingEdge(), patience);
         QVERIFY(!strip.arrow(1)->isVisible());
     }
 
@@ -160,7 +161,7 @@ private Q_SLOTS:
         ShownStrip shown(prefs(), model, cards(kinds));
         TileStrip& strip = shown.strip;
         QVERIFY(shown.show());
-        QTRY_VERIFY(strip.arrow(1)->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(strip.arrow(1)->isVisible(), patience);
         QVERIFY(!strip.fade(1)->isVisible());
         IslandTheme::shared().setStyle(IslandStyle::notch);
     }
@@ -178,7 +179,7 @@ private Q_SLOTS:
         auto card = [&strip] { return strip.findChild<ClipboardTile*>()->findChild<IslandCard*>(); };
         QCOMPARE(card()->width(), 248);
         prefs().toggleWide(TileKind::clipboard);
-        QTRY_COMPARE(card()->width(), 312);
+        QTRY_COMPARE_WITH_TIMEOUT(card()->width(), 312, patience);
         // "Fertig" while arranging ends it.
         QVERIFY(!strip.doneButton()->isVisible());
         model.setArranging(true);

@@ -94,7 +94,7 @@ private Q_SLOTS:
     {
         auto first = rates();
         first->refreshIfNeeded();
-        QTRY_VERIFY(!first->loading());
+        QTRY_VERIFY_WITH_TIMEOUT(!first->loading(), patience);
         QCOMPARE(asked(), 1);
         QCOMPARE(server->received.first().target.path(), QStringLiteral("/v1/latest"));
         QCOMPARE(server->received.first().target.query(), QStringLiteral("base=EUR"));
@@ -115,7 +115,7 @@ private Q_SLOTS:
         clock = clock.addSecs(3600 + 1);
         answer = Answer{404, "<html>Not Found</html>", Answer::Kind::answer, 0, "text/html"};
         again->refreshIfNeeded();
-        QTRY_VERIFY(!again->loading());
+        QTRY_VERIFY_WITH_TIMEOUT(!again->loading(), patience);
         QCOMPARE(asked(), 2);
         QVERIFY(!again->failed()); // the cache stays in use
         QCOMPARE(again->rates(), first->rates());
@@ -124,7 +124,7 @@ private Q_SLOTS:
         QCOMPARE(asked(), 2);
         clock = clock.addSecs(1);
         again->refreshIfNeeded();
-        QTRY_VERIFY(!again->loading());
+        QTRY_VERIFY_WITH_TIMEOUT(!again->loading(), patience);
         QCOMPARE(asked(), 3);
     }
 
@@ -168,7 +168,7 @@ private Q_SLOTS:
         Prefs::shared().setConverterDraft(QString());
         ConverterTile tile(*r, Prefs::shared(), model, [this] { return clock; });
         tile.show();
-        QTRY_VERIFY(!r->rates().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!r->rates().isEmpty(), patience);
         auto* field = tile.findChild<QLineEdit*>(QStringLiteral("converterInput"));
         QTest::keyClicks(field, QStringLiteral("100 chf in eur"));
         QCOMPARE(Prefs::shared().converterDraft(), QStringLiteral("100 chf in eur"));
@@ -238,7 +238,7 @@ private Q_SLOTS:
         QVERIFY(timer->running());
         QCOMPARE(tile.left(), QStringLiteral("25:00"));
         clock = clock.addSecs(61);
-        QTRY_COMPARE(tile.left(), QStringLiteral("23:59"));
+        QTRY_COMPARE_WITH_TIMEOUT(tile.left(), QStringLiteral("23:59"), patience);
         tile.findChild<QAbstractButton*>(QStringLiteral("stopTimer"))->click();
         QVERIFY(!timer->running());
         QVERIFY(tile.findChild<QAbstractButton*>(QStringLiteral("preset:1"))->isVisible());
@@ -355,7 +355,7 @@ private Q_SLOTS:
         QObject context;
         ShortcutRunner::run(ShortcutButton::make(QStringLiteral("Büro \"leise\" 'jetzt'"), "bolt.fill"), folder, &context, toast);
         QCOMPARE(toasts.first().text, QStringLiteral("Büro \"leise\" 'jetzt' läuft…"));
-        QTRY_COMPARE(toasts.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 2, patience);
         QCOMPARE(toasts.last().text, QStringLiteral("Büro \"leise\" 'jetzt' erledigt"));
         QVERIFY(!toasts.last().warm);
         QFile ran(marker);
@@ -364,7 +364,7 @@ private Q_SLOTS:
 
         toasts.clear();
         ShortcutRunner::run(ShortcutButton::make(QStringLiteral("Kaputt"), "bolt.fill"), folder, &context, toast);
-        QTRY_COMPARE(toasts.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 2, patience);
         QCOMPARE(toasts.last().text, QStringLiteral("Kaputt ist fehlgeschlagen"));
         QVERIFY(toasts.last().warm);
 
@@ -381,7 +381,7 @@ private Q_SLOTS:
         // one of them started before it would have touched its mark by then.
         toasts.clear();
         ShortcutRunner::run(ShortcutButton::make(QStringLiteral("Büro \"leise\" 'jetzt'"), "bolt.fill"), folder, &context, toast);
-        QTRY_COMPARE(toasts.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 2, patience);
         QCOMPARE(toasts.last().text, QStringLiteral("Büro \"leise\" 'jetzt' erledigt"));
         QVERIFY(!QFile::exists(marker + QStringLiteral(".aussen")));
     }
