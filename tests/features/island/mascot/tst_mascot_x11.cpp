@@ -80,26 +80,26 @@ private Q_SLOTS:
         pointTo(screen.center().x(), 12);
         QImage peek;
         QVERIFY2(QTest::qWaitFor([&] { return pinkBox(grab()).width() >= 36; }, patience), "no face below the notch");
-        // Once it has slid in; it bobs by a point or so meanwhile.
-        QTest::qWait(700);
+        // Its box starts 7 pt below the notch, one above the lower edge of
+        // the pill (which grows by 8 under the pointer), and is 38 high; the
+        // body ends 3 above the box's lower edge, give or take its bob (a
+        // point or so). It has slid in once a picture shows it there.
         QRect face;
-        for (int i = 0; i < 5; ++i) {
+        int boxTop = 0;
+        const auto slidIn = [&] {
             peek = grab();
-            face |= pinkBox(peek);
-            QTest::qWait(120);
-        }
+            face = pinkBox(peek);
+            int pillBottom = 0;
+            while (pillBottom < 40 && dark(peek.pixel(372 - 30, pillBottom)))
+                ++pillBottom;
+            boxTop = pillBottom - 1;
+            return face.top() >= boxTop - 1 && std::abs(face.bottom() - (boxTop + 35)) <= 3;
+        };
+        QVERIFY2(QTest::qWaitFor(slidIn, patience),
+                 qPrintable(QStringLiteral("box from %1, face %2…%3").arg(boxTop).arg(face.top()).arg(face.bottom())));
         keep(peek, "peeking.png");
         QVERIFY2(std::abs(face.center().x() - 372) <= 2, qPrintable(QStringLiteral("face at x %1").arg(face.center().x())));
         QVERIFY2(face.width() >= 36 && face.width() <= 46, qPrintable(QString::number(face.width())));
-        // Its box starts 7 pt below the notch, one above the lower edge of
-        // the pill (which grows by 8 under the pointer), and is 38 high; the
-        // body ends 3 above the box's lower edge, give or take its bob.
-        int pillBottom = 0;
-        while (pillBottom < 40 && dark(peek.pixel(372 - 30, pillBottom)))
-            ++pillBottom;
-        const int boxTop = pillBottom - 1;
-        QVERIFY2(face.top() >= boxTop - 1 && std::abs(face.bottom() - (boxTop + 35)) <= 3,
-                 qPrintable(QStringLiteral("pill ends at %1, face %2…%3").arg(pillBottom).arg(face.top()).arg(face.bottom())));
         QVERIFY(!dark(peek.pixel(372, 150)));
 
         // The pointer leaves: the face goes, the desktop shows again.
