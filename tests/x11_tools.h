@@ -31,10 +31,15 @@
 namespace X11Tools {
 
 /// Runs a tool, with `input` on its standard input when given, and returns
-/// its output; empty when it does not end in time.
+/// its output; empty when it does not end in time. One OpenMP thread: the
+/// OCR's threads spin while they wait for each other, and on a busy machine
+/// one small picture then takes minutes instead of half a second.
 inline QString run(const QString& program, const QStringList& args, const QByteArray& input = {})
 {
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
     p.start(program, args);
     if (!input.isNull()) {
         p.waitForStarted();

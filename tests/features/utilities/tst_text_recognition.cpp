@@ -92,12 +92,16 @@ class TstTextRecognition final : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     const OcrBackend* m_backend = nullptr;
+    bool m_limitAtStart = false;
 
     OcrReading read(const QString& path) { return m_backend->read(path, OcrLimits::maxPixels, OcrLimits::deadlineMs); }
+
+    static qsizetype threads() { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); }
 
 private Q_SLOTS:
     void initTestCase()
     {
+        m_limitAtStart = qEnvironmentVariableIsSet("OMP_THREAD_LIMIT");
         QString error;
         m_backend = OcrBackend::get(&error);
         QVERIFY2(m_backend, qPrintable(error));
@@ -107,10 +111,16 @@ private Q_SLOTS:
 
     void readsGermanTextWithUmlauts()
     {
+        const qsizetype threadsBefore = threads();
         const OcrReading reading = read(QStringLiteral(QUELLIX_TEST_DATA "/utilities/german_text.png"));
         QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
         QCOMPARE(reading.text, germanLines.join(u'\n'));
         QVERIFY(reading.codes.isEmpty());
+        // On the calling thread: a team of OpenMP threads would stay behind,
+        // spinning against each other on a busy machine.
+        QCOMPARE(threads(), threadsBefore);
+        // And nothing set for it that a program started later would inherit.
+        QCOMPARE(qEnvironmentVariableIsSet("OMP_THREAD_LIMIT"), m_limitAtStart);
     }
 
     void readsQrCodesInOrderWithDuplicates()

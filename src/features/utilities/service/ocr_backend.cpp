@@ -32,11 +32,9 @@ const Loaded& loaded()
     static Loaded result;
     static std::once_flag once;
     std::call_once(once, [] {
-        // Tesseract's OpenMP threads only compete with each other on one
-        // small image (twenty times slower on a busy machine); the OpenMP
-        // runtime reads the limit once, when the library loads it.
-        if (!qEnvironmentVariableIsSet("OMP_THREAD_LIMIT"))
-            qputenv("OMP_THREAD_LIMIT", "1");
+        // Tesseract's OpenMP regions run on the calling thread (the module
+        // turns parallel levels off when it loads). No variable is set for
+        // that: every program started from here later would inherit it.
         QString why;
         using Entry = const OcrBackend* (*)();
         auto entry = reinterpret_cast<Entry>(ModuleLibrary::symbol("libquellix_ocr.so", "quellix_ocr_backend", &why));
