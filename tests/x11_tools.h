@@ -281,6 +281,21 @@ inline QString activeWindow()
     return xdotool({QStringLiteral("getactivewindow")});
 }
 
+/// Makes `window` (its id as xdotool gives it) the active window and waits
+/// until the window manager says so. Asked again while another window takes
+/// the focus after the ask, as one that maps late on a busy machine does.
+inline bool activate(const QString& window, int milliseconds = patience)
+{
+    QElapsedTimer asked;
+    asked.start();
+    do {
+        xdotool({QStringLiteral("windowactivate"), window});
+        if (waitFor([&] { return activeWindow() == window; }, 2000))
+            return true;
+    } while (asked.elapsed() < milliseconds);
+    return false;
+}
+
 /// The window that has the X input focus, as xdotool names windows, or nothing.
 inline QString focusWindow()
 {

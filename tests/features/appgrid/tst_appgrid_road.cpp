@@ -241,7 +241,7 @@ private Q_SLOTS:
         });
         QString window;
         QVERIFY(waitFor([&] { return !(window = windowNamed(QStringLiteral("Menüprobe"))).isEmpty(); }, patience));
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        QVERIFY(X11Tools::activate(window));
         QTest::qWait(1000);
 
         QVERIFY(typeInCommandBar(QStringLiteral("exportieren")));

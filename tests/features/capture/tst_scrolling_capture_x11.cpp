@@ -241,7 +241,7 @@ private Q_SLOTS:
         // as the user brings it (over the settings window), the keyboard
         // focus in its page.
         QVERIFY2(startCapture(settings), "the settings window does not show the capture running");
-        X11Tools::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window.winId())});
+        QVERIFY(X11Tools::activate(QString::number(window.winId())));
         clickAt(window.geometry().center());
         QTRY_VERIFY_WITH_TIMEOUT(window.area->hasFocus(), patience);
 
@@ -338,9 +338,9 @@ private Q_SLOTS:
 
         const QString settings = settingsWindow();
         QVERIFY(!settings.isEmpty());
-        X11Tools::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), settings});
+        QVERIFY(X11Tools::activate(settings));
         QVERIFY2(startCapture(settings), "the settings window does not show the capture running");
-        X11Tools::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), xterm});
+        QVERIFY(X11Tools::activate(xterm));
 
         QStringList made;
         const bool saved = waitFor([&] {

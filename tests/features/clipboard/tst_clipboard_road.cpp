@@ -268,9 +268,8 @@ private Q_SLOTS:
         const QString notes = startApp(QStringLiteral("notizen"), QStringLiteral("Notizen"));
         const QString calculator = startApp(QStringLiteral("rechner"), QStringLiteral("Rechner"));
         QVERIFY(!notes.isEmpty() && !calculator.isEmpty());
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), notes});
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), calculator});
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), calculator, patience);
+        QVERIFY(X11Tools::activate(notes));
+        QVERIFY(X11Tools::activate(calculator));
         backdrop.raise();
         openMacPage();
         std::optional<QPoint> notesIcon, calculatorIcon;
@@ -297,7 +296,7 @@ private Q_SLOTS:
         editor.move(screen.center().x() - 200, 500);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor, patience));
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(editor.winId())});
+        QVERIFY(X11Tools::activate(QString::number(editor.winId())));
         QTRY_VERIFY_WITH_TIMEOUT(editor.hasFocus(), patience);
         const auto copied = copyRead(QStringLiteral("Zum Einfügen"));
         QVERIFY(copied);

@@ -119,11 +119,7 @@ class TstIslandFieldsX11 final : public QObject {
         return f.open(QIODevice::ReadOnly) && f.readAll().contains(text.toUtf8());
     }
     bool terminalActive() const { return X11Tools::activeWindow() == m_terminalId; }
-    bool activateTerminal()
-    {
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_terminalId});
-        return waitFor([this] { return terminalActive(); });
-    }
+    bool activateTerminal() { return X11Tools::activate(m_terminalId); }
     bool shownOpen(bool open) const
     {
         return waitFor([&] { return m_pages.openShown() == open; });

@@ -180,8 +180,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Text und QR erkennen")).value(0)).isEmpty(),
                                      patience);
         }
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), settings});
-        QTest::qWait(300);
+        QVERIFY(X11Tools::activate(settings));
         const QRect frame = screenRect(settings);
         QVERIFY2(!frame.intersects(shown.geometry()), "the settings window covers the text");
         clickAt(frame.topLeft() + spots.area);

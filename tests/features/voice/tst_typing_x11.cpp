@@ -104,11 +104,7 @@ class TstTypingX11 final : public QObject {
             .value(QStringLiteral("tasks"))
             .toArray();
     }
-    static void focus(const QString& window)
-    {
-        X11Tools::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-        QTest::qWait(200);
-    }
+    static bool focus(const QString& window) { return X11Tools::activate(window); }
     QString targetWindow() const
     {
         const QStringList ids = X11Tools::windowsNamed(QStringLiteral("Tippziel"));
@@ -117,7 +113,7 @@ class TstTypingX11 final : public QObject {
     /// Empties the line edit with the keyboard.
     void clearTarget()
     {
-        focus(targetWindow());
+        QVERIFY(focus(targetWindow()));
         X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("shift+Home"), QStringLiteral("BackSpace")});
         QTRY_VERIFY_WITH_TIMEOUT(typed().isEmpty(), patience);
     }
@@ -199,7 +195,7 @@ private Q_SLOTS:
         const QString window = waitForWindow(QStringLiteral("GTK-Tippziel"));
         QVERIFY2(!window.isEmpty(), "the GTK window never showed");
         QTRY_VERIFY_WITH_TIMEOUT(gtk.canReadLine(), patience);
-        focus(window);
+        QVERIFY(focus(window));
         X11Tools::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("GTK ;adr")});
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readAll(line)), QStringLiteral("GTK ") + address, patience);
         X11Tools::keepShot(X11Tools::screenRect(window), "typing-gtk-entry.png");
@@ -225,7 +221,7 @@ private Q_SLOTS:
         QVERIFY(xterm.waitForStarted());
         const QString window = waitForWindow(QStringLiteral("Terminalziel"));
         QVERIFY2(!window.isEmpty(), "the xterm never showed");
-        focus(window);
+        QVERIFY(focus(window));
         QTest::qWait(300);
         QVERIFY2(inkWidth(X11Tools::grabScreen(X11Tools::screenRect(window))) < 60, "the terminal's line is not empty");
         // The paste lands before the line ends: the line on the terminal
@@ -276,7 +272,7 @@ private Q_SLOTS:
         QVERIFY(xterm.waitForStarted());
         const QString window = waitForWindow(QStringLiteral("Verlaufsziel"));
         QVERIFY2(!window.isEmpty(), "the xterm never showed");
-        focus(window);
+        QVERIFY(focus(window));
         // The clipboard window, the copy at its top; Return pastes it into
         // the window before.
         const QStringList before = X11Tools::programWindows();
