@@ -77,7 +77,8 @@ endfunction()
 # gets its own throw-away data folder and settings folder.
 function(quellix_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  # Refuses to run in the user's own home folder (tests/support/sealed_run.cpp).
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/sealed_run.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS})
   if(T_LIBS MATCHES "quellix_gui|quellix_platform|Qt6::Gui|Qt6::Widgets|Qt6::Svg")
     set(flavour gui)

@@ -160,7 +160,8 @@ class TstLayoutFitX11 final : public QObject {
 
     /// Where OCR reads a line starting with `start` in the area of the
     /// screen (a menu's entry); empty when it reads none.
-    static QRect lineOnScreen(const QRect& area, const QString& start)
+    /// The lines OCR reads in an area of the screen, each with its box on the screen.
+    static QList<QPair<QString, QRect>> linesOnScreen(const QRect& area)
     {
         QTemporaryDir folder;
         const QString picture = folder.filePath(QStringLiteral("area.png"));
@@ -182,9 +183,25 @@ class TstLayoutFitX11 final : public QObject {
             line.first += (line.first.isEmpty() ? QString() : QStringLiteral(" ")) + f.at(11);
             line.second = line.second.isNull() ? box : line.second.united(box);
         }
+        QList<QPair<QString, QRect>> found;
         for (const auto& [text, box] : std::as_const(lines))
+            found.append({text, box.translated(area.topLeft())});
+        return found;
+    }
+
+    /// Where the line OCR reads starting with `start` is, or nothing; `read`
+    /// gets every line read, for a failure to show.
+    static QRect lineOnScreen(const QRect& area, const QString& start, QStringList* read = nullptr)
+    {
+        const QList<QPair<QString, QRect>> lines = linesOnScreen(area);
+        if (read)
+            read->clear();
+        for (const auto& [text, box] : lines) {
+            if (read)
+                read->append(text);
             if (bare(text).startsWith(bare(start)))
-                return box.translated(area.topLeft());
+                return box;
+        }
         return {};
     }
 
@@ -547,14 +564,15 @@ private Q_SLOTS:
         // The list is read every few seconds: the menu shows it once read.
         QRect entry;
         QRect menu;
+        QStringList menuRead, submenuRead;
         QVERIFY2(waitFor([&] {
             menu = openMenu();
-            const QRect servers = menu.isEmpty() ? QRect() : lineOnScreen(menu, QStringLiteral("Server ("));
+            const QRect servers = menu.isEmpty() ? QRect() : lineOnScreen(menu, QStringLiteral("Server ("), &menuRead);
             if (!servers.isEmpty()) {
                 pointTo(servers.center());
                 // The submenu opens beside the entry under the pointer.
                 const QRect right(servers.right() + 20, servers.top() - 40, 520, 160);
-                waitFor([&] { return !(entry = lineOnScreen(right, QStringLiteral("localhost:") + port)).isEmpty(); }, 10'000);
+                waitFor([&] { return !(entry = lineOnScreen(right, QStringLiteral("localhost:") + port, &submenuRead)).isEmpty(); }, 10'000);
                 keepShot(menu.united(right), "tray_servers.png");
             }
             if (entry.isEmpty()) {
@@ -563,7 +581,9 @@ private Q_SLOTS:
                 QTest::qWait(1000);
             }
             return !entry.isEmpty();
-        }, 60'000), "the menu lists no server of that port");
+        }, 3 * patience),
+                 qPrintable(QStringLiteral("the menu lists no server of port %1; last read in the menu: «%2», beside «Server»: «%3»")
+                                .arg(port, menuRead.join(QStringLiteral(" | ")), submenuRead.join(QStringLiteral(" | ")))));
         const QString read = readScreen(entry.adjusted(-4, -4, 200, 4), true);
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
