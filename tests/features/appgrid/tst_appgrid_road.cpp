@@ -269,9 +269,12 @@ private Q_SLOTS:
         pointTo(screen.right() - 10, screen.center().y());
         const QString palette = openWith(paletteKey, QStringLiteral("Schnellpalette"));
         QVERIFY(!palette.isEmpty());
-        QTest::qWait(300);
-        const QRect frame = geometryOf(palette);
-        QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+        // Placed at once, and placed again once the window manager has
+        // framed it (its border is known only then): the whole frame ends up
+        // inside the screen.
+        QRect frame;
+        const bool inside = QTest::qWaitFor([&] { return screen.contains(frame = geometryOf(palette)); }, patience);
+        QVERIFY2(inside, qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
         // Pushed in at the right edge rather than centred on the pointer.
         QVERIFY(frame.right() > screen.right() - 40);
         if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)

@@ -752,11 +752,14 @@ private Q_SLOTS:
         const QPoint itemAt = shelfCard.topLeft() + item->mapTo(&tile, item->rect().center())
                               + QPoint(screen.center().x() - 372, 0);
         // The file's icon is drawn there: light on the card.
-        int icon = 0;
-        for (int y = -12; y <= 0; ++y)
-            for (int x = -12; x <= 12; ++x)
-                icon += QColor(page.pixel(itemAt - QPoint(screen.center().x() - 372, 0) + QPoint(x, y))).lightness() > 150 ? 1 : 0;
-        QVERIFY2(icon > 30, "no file on the files page's shelf");
+        const auto fileShown = [&](const QImage& image) {
+            int icon = 0;
+            for (int y = -12; y <= 0; ++y)
+                for (int x = -12; x <= 12; ++x)
+                    icon += QColor(image.pixel(itemAt - QPoint(screen.center().x() - 372, 0) + QPoint(x, y))).lightness() > 150 ? 1 : 0;
+            return icon > 30;
+        };
+        QVERIFY2(fileShown(page), "no file on the files page's shelf");
 
         // Dragged out to a window below: the file comes as a copy.
         DropTarget target;
@@ -778,9 +781,19 @@ private Q_SLOTS:
         // Taken off the shelf from its menu, while the page shows: the tile
         // is empty at once. The menu's last entry, "Aus der Ablage nehmen".
         // The island may have closed behind the drag: the top edge opens it.
-        pointTo(screen.center().x(), 0);
-        QVERIFY(shownOpen(true));
-        pointTo(screen.center().x(), 18);
+        // The click goes where the file is drawn once the island has opened
+        // all the way on the files page, not to where it is on the way; an
+        // island still closing behind the drag is opened again, as a user
+        // would, from the top edge.
+        const auto filesPageBack = [&] {
+            pointTo(screen.center().x(), 0);
+            if (!shownOpen(true))
+                return false;
+            pointTo(screen.center().x(), 18);
+            const QImage now = settledGrab();
+            return TilePages::selectedTab(now) == 0 && fileShown(now);
+        };
+        QVERIFY2(filesPageBack() || filesPageBack(), "the files page does not show the shelf's file again after the drag");
         QVERIFY2(!X11Tools::keyboardGrabbed(), "the keyboard is held before the menu");
         const QStringList beforeMenu = X11Tools::programWindows();
         X11Tools::clickAt(QPoint(itemAt.x(), itemAt.y() - 10), 3);
