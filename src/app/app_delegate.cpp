@@ -25,6 +25,17 @@
 
 #include <cstdio>
 
+namespace {
+
+/// The self test's checks run on the program's own coordinator.
+class ProductSelfTestShell final : public SelfTest::Shell {
+public:
+    void applyModules() override { Coordinator::shared().apply(); }
+    ModuleSet runningModules() const override { return Coordinator::shared().running(); }
+};
+
+} // namespace
+
 Q_LOGGING_CATEGORY(lcApp, "ch.tarnwick.quellix.app")
 
 AppDelegate::AppDelegate(QStringList arguments, QObject* parent)
@@ -46,7 +57,8 @@ AppDelegate::~AppDelegate()
 void AppDelegate::didFinishLaunching()
 {
     if (m_arguments.contains(QStringLiteral("--selftest"))) {
-        SelfTest::run();
+        static ProductSelfTestShell shell;
+        SelfTest::run(shell);
         return;
     }
     if (m_instance->tryAcquire()) {

@@ -1,5 +1,6 @@
 #include "app/windows.h"
 
+#include "app/product_settings_shell.h"
 #include "app/window_behavior.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
@@ -87,8 +88,10 @@ void forget(QWidget* window)
 /// The content a kind has unless another is registered.
 QWidget* builtInContent(Kind kind)
 {
-    if (kind == Kind::settings)
-        return new SettingsRoot(SettingsNavigation::shared(), Prefs::shared());
+    if (kind == Kind::settings) {
+        static ProductSettingsShell shell;
+        return new SettingsRoot(SettingsNavigation::shared(), Prefs::shared(), shell);
+    }
     return nullptr;
 }
 

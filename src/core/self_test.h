@@ -36,19 +36,16 @@ bool waitUntil(const std::function<bool()>& condition, int tries, int intervalMs
 /// Resets the counters (tests only).
 void resetForTesting();
 
-// The groups, each in a file of its own.
-void featureSetup();
+// The groups of the features, each in a file of its own (the driver's own
+// groups are declared with it).
 void today();
 void zeru();
 void media();
-void backup();
 void hooksFile();
 void agent();
 void clipboard();
 void snippets();
-void saveReport();
 void socketLimit();
-void system();
 void focusRules();
 void notion();
 void weather();

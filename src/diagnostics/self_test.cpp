@@ -41,9 +41,9 @@ void terminate()
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-void runGroups()
+void runGroups(SelfTest::Shell& shell)
 {
-    for (const SelfTest::Group& group : SelfTest::groups())
+    for (const SelfTest::Group& group : SelfTest::groups(shell))
         group.run();
     using namespace SelfTest;
     if (failures() == 0)
@@ -86,7 +86,7 @@ void isolate()
     }
 }
 
-void run()
+void run(Shell& shell)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!guardAllows(Paths::dataDirectory(), Paths::isOverridden())) {
@@ -97,7 +97,7 @@ void run()
     }
     QDir(Paths::dataDirectory()).removeRecursively();
     Paths::ensureDataDirectory();
-    QTimer::singleShot(0, qApp, runGroups);
+    QTimer::singleShot(0, qApp, [&shell] { runGroups(shell); });
 }
 
 } // namespace SelfTest

@@ -2,6 +2,7 @@
 
 #include "core/self_test.h"
 #include "kit/export.h"
+#include "kit/module.h"
 
 #include <QString>
 
@@ -12,9 +13,22 @@ QUELLIX_EXPORT_BEGIN
 /// process with 0 when every check passed, 1 otherwise. Main thread only.
 namespace SelfTest {
 
-/// Checks the guard, empties the data folder and runs the groups; the
-/// application quits when they are done.
-void run();
+/// What the checks need of the program around them: its coordinator, which
+/// turns the module switches into running modules. The program's
+/// implementation must outlive the run.
+class Shell {
+public:
+    virtual ~Shell() = default;
+    /// Brings the running modules in line with the settings, as the program
+    /// does after a change (nothing starts before the setup is finished).
+    virtual void applyModules() = 0;
+    /// The modules the program has started and not stopped.
+    virtual ModuleSet runningModules() const = 0;
+};
+
+/// Checks the guard, empties the data folder and runs the groups on the
+/// program's `shell`; the application quits when they are done.
+void run(Shell& shell);
 
 /// True when the data folder may be emptied: APP_DATA is set to an absolute
 /// path and the folder, resolved (no "..", symlinks followed), lies strictly

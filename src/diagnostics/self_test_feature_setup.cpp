@@ -1,4 +1,5 @@
 #include "diagnostics/self_test.h"
+#include "diagnostics/self_test_groups.h"
 #include "diagnostics/self_test_shell_setup.h"
 
 #include "core/prefs.h"
@@ -63,7 +64,7 @@ void permissionChecks()
 
 } // namespace
 
-void featureSetup()
+void featureSetup(Shell& shell)
 {
     Prefs& prefs = Prefs::shared();
     const ModuleSet modules = prefs.modules();
@@ -78,7 +79,7 @@ void featureSetup()
     // Before the setup is finished, with every module chosen.
     prefs.setOnboarded(false);
     prefs.setModules(allModules());
-    featureSetupBeforeOnboarding();
+    featureSetupBeforeOnboarding(shell);
 
     prefs.setSetupSelection({Module::links});
     prefs.setSetupStep(2);

@@ -11,10 +11,10 @@ namespace SelfTest {
 // weather, lyrics, assistant, notion, clipboard, screenshots, capture,
 // downloads, snippets, airdrop, focusRules, backup, shortcutsList, saveReport,
 // socketLimit.
-const QList<Group>& groups()
+QList<Group> groups(Shell& shell)
 {
-    static const QList<Group> list{
-        {"featureSetup", &featureSetup},
+    return {
+        {"featureSetup", [&shell] { featureSetup(shell); }},
         {"today", &today},
         {"zeru", &zeru},
         {"media", &media},
@@ -37,7 +37,6 @@ const QList<Group>& groups()
         {"saveReport", &saveReport},
         {"socketLimit", &socketLimit},
     };
-    return list;
 }
 
 } // namespace SelfTest

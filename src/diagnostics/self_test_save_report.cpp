@@ -1,4 +1,5 @@
 #include "diagnostics/self_test.h"
+#include "diagnostics/self_test_groups.h"
 
 #include "core/save_report.h"
 #include "features/island/island_model.h"

@@ -1,19 +1,17 @@
 #include "diagnostics/self_test_shell_setup.h"
 
-#include "app/coordinator.h"
 #include "core/hot_keys.h"
 #include "core/prefs.h"
 #include "diagnostics/self_test.h"
 
 namespace SelfTest {
 
-void featureSetupBeforeOnboarding()
+void featureSetupBeforeOnboarding(Shell& shell)
 {
     Prefs& prefs = Prefs::shared();
     // The coordinator was never started here; only this apply can start anything.
-    Coordinator& coordinator = Coordinator::shared();
-    coordinator.apply();
-    check(QStringLiteral("Vor Abschluss der Einrichtung laufen keine Module"), coordinator.running().isEmpty());
+    shell.applyModules();
+    check(QStringLiteral("Vor Abschluss der Einrichtung laufen keine Module"), shell.runningModules().isEmpty());
 
     bool noneEnabled = true;
     for (HotKeyAction action : HotKeyActions::allCases())

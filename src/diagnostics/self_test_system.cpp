@@ -1,4 +1,5 @@
 #include "diagnostics/self_test.h"
+#include "diagnostics/self_test_groups.h"
 
 #include "ui/quellix_mark.h"
 

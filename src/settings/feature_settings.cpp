@@ -1,7 +1,7 @@
 #include "settings/feature_settings.h"
 
-#include "app/app_actions.h"
 #include "core/prefs.h"
+#include "settings/settings_panes.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
 
@@ -14,9 +14,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-FeatureSettings::FeatureSettings(QWidget* parent) : FeatureSettings(Prefs::shared(), parent) {}
-
-FeatureSettings::FeatureSettings(Prefs& prefs, QWidget* parent) : QWidget(parent), m_prefs(prefs)
+FeatureSettings::FeatureSettings(Prefs& prefs, SettingsShell& shell, QWidget* parent)
+    : QWidget(parent), m_prefs(prefs), m_shell(shell)
 {
     auto* layout = new QVBoxLayout(this);
     auto* search = new QGroupBox;
@@ -124,7 +123,7 @@ QGroupBox* FeatureSettings::makeGroup(Module::Group group)
         auto* open = new QPushButton(module.title() + QStringLiteral(" konfigurieren…"));
         open->setFlat(true);
         const SettingsPage page = module.settingsPage();
-        connect(open, &QPushButton::clicked, this, [page] { AppActions::openSettings(page); });
+        connect(open, &QPushButton::clicked, this, [this, page] { m_shell.openSettings(page); });
         rowLayout->addWidget(toggle);
         rowLayout->addWidget(FormText::caption(module.subtitle()));
         rowLayout->addWidget(open, 0, Qt::AlignLeft);

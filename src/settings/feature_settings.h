@@ -18,6 +18,7 @@ class QLabel;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class SettingsShell;
 
 /// The module manager pane ("Funktionen"): search, an only-enabled filter,
 /// the four profiles with a one-step undo, and one switch per module with a
@@ -27,8 +28,8 @@ class QPushButton;
 class FeatureSettings final : public QWidget {
     Q_OBJECT
 public:
-    explicit FeatureSettings(QWidget* parent = nullptr);
-    explicit FeatureSettings(Prefs& prefs, QWidget* parent = nullptr);
+    /// Each module's link opens its page through `shell`.
+    FeatureSettings(Prefs& prefs, SettingsShell& shell, QWidget* parent = nullptr);
 
     /// The modules listed for the current search and filter, catalogue order.
     QList<Module> modules() const;
@@ -58,6 +59,7 @@ private:
     void refresh();
 
     Prefs& m_prefs;
+    SettingsShell& m_shell;
     QString m_query;
     bool m_activeOnly = false;
     std::optional<ModuleSet> m_previous;

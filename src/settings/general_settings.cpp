@@ -1,12 +1,10 @@
 #include "settings/general_settings.h"
 
-#include "app/app_actions.h"
-#include "app/coordinator.h"
-#include "app/windows.h"
 #include "core/paths.h"
 #include "core/prefs.h"
 #include "core/shown_path.h"
 #include "settings/backup_ui.h"
+#include "settings/settings_panes.h"
 #include "ui/form_text.h"
 
 #include <QCheckBox>
@@ -17,23 +15,26 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-GeneralSettings::GeneralSettings(Prefs& prefs, QWidget* parent) : GeneralSettings(prefs, BackupUI::shared(), parent) {}
+GeneralSettings::GeneralSettings(Prefs& prefs, SettingsShell& shell, QWidget* parent)
+    : GeneralSettings(prefs, shell, BackupUI::shared(), parent)
+{
+}
 
-GeneralSettings::GeneralSettings(Prefs& prefs, BackupUI& backup, QWidget* parent)
-    : QWidget(parent), m_prefs(prefs), m_backup(backup)
+GeneralSettings::GeneralSettings(Prefs& prefs, SettingsShell& shell, BackupUI& backup, QWidget* parent)
+    : QWidget(parent), m_prefs(prefs), m_shell(shell), m_backup(backup)
 {
     auto* outer = new QVBoxLayout(this);
 
     auto* start = new QGroupBox(QStringLiteral("Start"));
     auto* startLayout = new QVBoxLayout(start);
     m_login = new QCheckBox(QStringLiteral("Beim Anmelden öffnen"));
-    m_login->setChecked(Coordinator::launchAtLogin());
+    m_login->setChecked(m_shell.launchAtLogin());
     m_loginError = FormText::failure(QString());
     m_loginError->setObjectName(QStringLiteral("loginError"));
     m_loginError->hide();
     // Only a change by the user touches the autostart entry, never showing the pane.
     connect(m_login, &QCheckBox::toggled, this, [this](bool on) {
-        const std::optional<QString> error = Coordinator::setLaunchAtLogin(on);
+        const std::optional<QString> error = m_shell.setLaunchAtLogin(on);
         m_loginError->setText(error.value_or(QString()));
         m_loginError->setVisible(error.has_value());
     });
@@ -44,7 +45,7 @@ GeneralSettings::GeneralSettings(Prefs& prefs, BackupUI& backup, QWidget* parent
     auto* tools = new QGroupBox(QStringLiteral("Werkzeuge"));
     auto* toolsLayout = new QVBoxLayout(tools);
     auto* manage = new QPushButton(QStringLiteral("Funktionen verwalten…"));
-    connect(manage, &QPushButton::clicked, this, [] { AppActions::openSettings(SettingsPage::features); });
+    connect(manage, &QPushButton::clicked, this, [this] { m_shell.openSettings(SettingsPage::features); });
     auto* setup = new QPushButton(QStringLiteral("Ersteinrichtung erneut öffnen…"));
     setup->setObjectName(QStringLiteral("reopenSetup"));
     connect(setup, &QPushButton::clicked, this, &GeneralSettings::reopenSetup);
@@ -104,5 +105,5 @@ void GeneralSettings::reopenSetup()
 {
     m_prefs.setSetupSelection(m_prefs.modules());
     m_prefs.setSetupStep(0);
-    Windows::show(Windows::Kind::welcome);
+    m_shell.openWelcome();
 }

@@ -13,6 +13,7 @@ class BackupUI;
 class Prefs;
 class QCheckBox;
 class QLabel;
+class SettingsShell;
 
 /// The pane of the page "Allgemein": launch at login, the ways to the module
 /// manager and back into the welcome window, backup export and import, and
@@ -20,8 +21,10 @@ class QLabel;
 class GeneralSettings final : public QWidget {
     Q_OBJECT
 public:
-    explicit GeneralSettings(Prefs& prefs, QWidget* parent = nullptr);
-    GeneralSettings(Prefs& prefs, BackupUI& backup, QWidget* parent = nullptr);
+    /// The login item, the module manager and the welcome window are the
+    /// shell's; backups go through the program's BackupUI.
+    GeneralSettings(Prefs& prefs, SettingsShell& shell, QWidget* parent = nullptr);
+    GeneralSettings(Prefs& prefs, SettingsShell& shell, BackupUI& backup, QWidget* parent = nullptr);
 
     /// Makes the enabled modules the welcome window's preselection, puts it
     /// at its first step and opens it.
@@ -33,6 +36,7 @@ public:
 
 private:
     Prefs& m_prefs;
+    SettingsShell& m_shell;
     BackupUI& m_backup;
     QCheckBox* m_login = nullptr;
     QLabel* m_loginError = nullptr;

@@ -18,8 +18,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-SettingsPageView::SettingsPageView(SettingsPage page, Prefs& prefs, QWidget* parent)
-    : QWidget(parent), m_page(page), m_prefs(prefs)
+SettingsPageView::SettingsPageView(SettingsPage page, Prefs& prefs, SettingsShell& shell, QWidget* parent)
+    : QWidget(parent), m_page(page), m_prefs(prefs), m_shell(shell)
 {
     setObjectName(page.rawValue());
     auto* outer = new QVBoxLayout(this);
@@ -43,7 +43,7 @@ SettingsPageView::SettingsPageView(SettingsPage page, Prefs& prefs, QWidget* par
     if (const auto module = page.module())
         column->addWidget(makeSwitch(*module));
     if (const PaneFactory factory = paneFactories().value(page)) {
-        PaneContext context{m_prefs};
+        PaneContext context{m_prefs, m_shell};
         m_pane = factory(context);
         // The pane's sections sit in the page's column, not indented again.
         if (QLayout* own = m_pane->layout())

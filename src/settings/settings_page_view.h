@@ -11,6 +11,7 @@ QUELLIX_EXPORT_BEGIN
 class Prefs;
 class QCheckBox;
 class QScrollArea;
+class SettingsShell;
 
 /// The detail column of the settings window for one page: the page's title,
 /// the switch of its module (when it has one), then the page's pane from
@@ -21,7 +22,7 @@ class QScrollArea;
 class SettingsPageView final : public QWidget {
     Q_OBJECT
 public:
-    SettingsPageView(SettingsPage page, Prefs& prefs, QWidget* parent = nullptr);
+    SettingsPageView(SettingsPage page, Prefs& prefs, SettingsShell& shell, QWidget* parent = nullptr);
 
     SettingsPage page() const { return m_page; }
     /// The module switch; none for the pages without a module.
@@ -37,6 +38,7 @@ private:
 
     SettingsPage m_page;
     Prefs& m_prefs;
+    SettingsShell& m_shell;
     QCheckBox* m_switch = nullptr;
     QWidget* m_pane = nullptr;
     QScrollArea* m_area = nullptr;

@@ -4,7 +4,6 @@
 
 #include "settings/settings_panes.h"
 
-#include "app/windows.h"
 #include "features/agent/agent_settings.h"
 #include "features/appgrid/app_grid_settings.h"
 #include "features/assistant/assistant_settings.h"
@@ -58,15 +57,15 @@
 const QHash<SettingsPage, PaneFactory>& paneFactories()
 {
     static const QHash<SettingsPage, PaneFactory> table{
-        {SettingsPage::features, [](PaneContext& c) { return new FeatureSettings(c.prefs); }},
-        {SettingsPage::clipboard, [](PaneContext& c) { return new ClipboardSettings(c.prefs, [] { Windows::show(Windows::Kind::clipboard); }); }},
+        {SettingsPage::features, [](PaneContext& c) { return new FeatureSettings(c.prefs, c.shell); }},
+        {SettingsPage::clipboard, [](PaneContext& c) { return new ClipboardSettings(c.prefs, [&shell = c.shell] { shell.openClipboardHistory(); }); }},
         {SettingsPage::appGrid, [](PaneContext& c) { return new AppGridSettings(c.prefs); }},
         {SettingsPage::devBar, [](PaneContext& c) { return new DevBarSettings(c.prefs); }},
         {SettingsPage::island, [](PaneContext& c) {
              return new IslandSettings(c.prefs, {new CalendarChoice(c.prefs, CalendarService::shared()),
                                                  WeatherSettings::makeSection(c.prefs, WeatherService::shared())});
          }},
-        {SettingsPage::general, [](PaneContext& c) { return new GeneralSettings(c.prefs); }},
+        {SettingsPage::general, [](PaneContext& c) { return new GeneralSettings(c.prefs, c.shell); }},
         {SettingsPage::appearance, [](PaneContext& c) { return new AppearanceSettings(c.prefs); }},
         {SettingsPage::shortcuts, [](PaneContext& c) { return new ShortcutSettings(c.prefs); }},
         {SettingsPage::permissions, [](PaneContext& c) { return new PermissionSettings(c.prefs); }},
@@ -94,7 +93,7 @@ const QHash<SettingsPage, PaneFactory>& paneFactories()
         {SettingsPage::screenshots, [](PaneContext& c) { return new ScreenshotSettings(c.prefs); }},
         {SettingsPage::processes, [](PaneContext& c) { return new ProcessSettings(c.prefs); }},
         {SettingsPage::links, [](PaneContext& c) { return new LinkSettings(c.prefs); }},
-        {SettingsPage::scratchpad, [](PaneContext& c) { return new ScratchpadSettings(c.prefs, [] { Windows::show(Windows::Kind::scratchpad); }); }},
+        {SettingsPage::scratchpad, [](PaneContext& c) { return new ScratchpadSettings(c.prefs, [&shell = c.shell] { shell.openScratchpad(); }); }},
         {SettingsPage::ocr, [](PaneContext& c) { return new OCRSettings(c.prefs); }},
         {SettingsPage::assistant, [](PaneContext& c) { return new AssistantSettings(c.prefs); }},
         {SettingsPage::snippets, [](PaneContext&) { return new SnippetSettings; }},

@@ -35,8 +35,8 @@ std::optional<SettingsPage> pageOf(const QListWidgetItem* item)
 
 } // namespace
 
-SettingsRoot::SettingsRoot(SettingsNavigation& navigation, Prefs& prefs, QWidget* parent)
-    : QWidget(parent), m_navigation(navigation), m_prefs(prefs)
+SettingsRoot::SettingsRoot(SettingsNavigation& navigation, Prefs& prefs, SettingsShell& shell, QWidget* parent)
+    : QWidget(parent), m_navigation(navigation), m_prefs(prefs), m_shell(shell)
 {
     setMinimumSize(600, 400);
     auto* layout = new QHBoxLayout(this);
@@ -96,7 +96,7 @@ SettingsRoot::SettingsRoot(SettingsNavigation& navigation, Prefs& prefs, QWidget
     connect(m_indexer, &QTimer::timeout, this, [this] {
         SettingsSearch& search = SettingsSearch::shared();
         if (const auto page = search.nextToIndex())
-            search.index(*page, m_prefs);
+            search.index(*page, m_prefs, m_shell);
         if (!search.nextToIndex())
             m_indexer->stop();
         if (!m_query.isEmpty()) {
@@ -243,7 +243,7 @@ void SettingsRoot::showPage()
         m_view->hide();
         m_view->deleteLater();
     }
-    m_view = new SettingsPageView(m_navigation.page(), m_prefs);
+    m_view = new SettingsPageView(m_navigation.page(), m_prefs, m_shell);
     m_detail->layout()->addWidget(m_view);
     retitle();
 }

@@ -17,6 +17,7 @@ class QStackedWidget;
 class QTimer;
 class SettingsNavigation;
 class SettingsPageView;
+class SettingsShell;
 
 /// The content of the settings window: a sidebar with a search field and the
 /// pages in their three sections, and the current page beside it. The page
@@ -26,11 +27,11 @@ class SettingsPageView;
 /// beside the list is one of them (the closest, when the one shown is not
 /// found); Return opens the closest: the page named so, then one whose title
 /// begins or holds the words, then one by its module, then by its pane.
-/// Main thread only.
+/// The panes reach the rest of the program through `shell`. Main thread only.
 class SettingsRoot final : public QWidget {
     Q_OBJECT
 public:
-    SettingsRoot(SettingsNavigation& navigation, Prefs& prefs, QWidget* parent = nullptr);
+    SettingsRoot(SettingsNavigation& navigation, Prefs& prefs, SettingsShell& shell, QWidget* parent = nullptr);
 
     /// Default width of the sidebar; it may grow to sidebarMaxWidth.
     static constexpr int sidebarWidth = 192;
@@ -74,6 +75,7 @@ private:
 
     SettingsNavigation& m_navigation;
     Prefs& m_prefs;
+    SettingsShell& m_shell;
     QString m_query;
     QLineEdit* m_search = nullptr;
     QListWidget* m_list = nullptr;

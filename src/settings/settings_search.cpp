@@ -48,11 +48,11 @@ std::optional<SettingsPage> SettingsSearch::nextToIndex() const
     return std::nullopt;
 }
 
-void SettingsSearch::index(SettingsPage page, Prefs& prefs)
+void SettingsSearch::index(SettingsPage page, Prefs& prefs, SettingsShell& shell)
 {
     QString texts;
     if (const PaneFactory factory = paneFactories().value(page)) {
-        PaneContext context{prefs};
+        PaneContext context{prefs, shell};
         const std::unique_ptr<QWidget> pane(factory(context));
         texts = SearchFold::fold(textsOf(pane.get()).join(QLatin1Char('\n')));
     }

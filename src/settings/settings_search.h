@@ -11,6 +11,7 @@
 QUELLIX_EXPORT_BEGIN
 
 class Prefs;
+class SettingsShell;
 class QWidget;
 
 /// What the settings search looks through beyond a page's title and its
@@ -26,8 +27,9 @@ public:
     bool indexed(SettingsPage page) const { return m_texts.contains(page); }
     /// The first page whose pane has not been read yet, in catalogue order.
     std::optional<SettingsPage> nextToIndex() const;
-    /// Builds the page's pane with `prefs`, reads its texts and drops it.
-    void index(SettingsPage page, Prefs& prefs);
+    /// Builds the page's pane with `prefs` and `shell`, reads its texts and
+    /// drops it.
+    void index(SettingsPage page, Prefs& prefs, SettingsShell& shell);
     /// Whether the page's pane speaks of the query (false while unread).
     bool finds(SettingsPage page, const QString& query) const;
 

@@ -6,6 +6,7 @@
 // pointer and the pages with their own data are laid out at real texts.
 
 #include "app/island_wiring.h"
+#include "app/product_settings_shell.h"
 #include "core/prefs.h"
 #include "core/settings_navigation.h"
 #include "features/agent/agent_store.h"
@@ -287,7 +288,8 @@ private Q_SLOTS:
         for (Module m : Module::allCases())
             every.insert(m);
         Prefs::shared().setModules(every);
-        SettingsRoot root(SettingsNavigation::shared(), Prefs::shared());
+        ProductSettingsShell shell;
+        SettingsRoot root(SettingsNavigation::shared(), Prefs::shared(), shell);
         root.resize(SettingsRoot::defaultSize());
         root.show();
         QCoreApplication::processEvents();

@@ -1,12 +1,16 @@
-// The map of features as the sources draw it: which feature folder includes
-// which. No two features may need each other, even through others; the
-// island, below every feature, includes none of them; and a feature reaches
-// another through its store or service, never its views (the island's tile
-// frame and panel pieces are there for every feature to build on).
+// The map of the program as the sources draw it. Every file of src/ sits on
+// a floor, and a floor includes only the floors below it: kit, the features'
+// rules, core, the services, platform, ui, the features, settings,
+// diagnostics, app, and the entry point on top. Among the features no two
+// may need each other, even through others; the island, below every
+// feature, includes none of them; and a feature reaches another through its
+// store or service, never its views (the island's tile frame and panel
+// pieces are there for every feature to build on).
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -16,12 +20,10 @@
 
 namespace {
 
-/// One include of another feature: who includes what, and where.
+/// One include of a file of src/ by another: both paths below src/.
 struct Include {
-    QString from;  ///< the including feature
-    QString to;    ///< the included feature
-    QString file;  ///< the including file, below src/features/
-    QString path;  ///< the included header, below src/
+    QString file; ///< the including file
+    QString path; ///< the included file
 };
 
 QString sourceFolder()
@@ -29,72 +31,174 @@ QString sourceFolder()
     return QDir::cleanPath(QStringLiteral(QUELLIX_TEST_DATA "/../../src"));
 }
 
-QString featuresFolder()
+/// Every include of a file of src/ by a file of src/, in file order. The one
+/// reading of the sources that every check below judges.
+const QList<Include>& sourceIncludes()
 {
-    return sourceFolder() + QStringLiteral("/features");
-}
-
-/// Every include below `folder` (a folder of src/) of a header whose path
-/// starts with one of `rooms`: "file includes header", in file order.
-QStringList includesOf(const QString& folder, const QStringList& rooms)
-{
-    const QRegularExpression line(QStringLiteral("^\\s*#\\s*include\\s+\"((%1)/[^\"]*)\"").arg(rooms.join(QLatin1Char('|'))),
-                                  QRegularExpression::MultilineOption);
-    const QDir root(sourceFolder());
-    QStringList files;
-    QDirIterator it(root.filePath(folder), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    QStringList found;
-    for (const QString& path : files) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromUtf8(file.readAll());
-        for (auto match = line.globalMatch(text); match.hasNext();)
-            found << root.relativeFilePath(path) + QStringLiteral(" includes ") + match.next().captured(1);
-    }
+    static const QList<Include> found = [] {
+        static const QRegularExpression line(QStringLiteral("^\\s*#\\s*include\\s+\"([^\"]+)\""),
+                                             QRegularExpression::MultilineOption);
+        const QDir root(sourceFolder());
+        QStringList files;
+        QDirIterator it(root.path(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+        QList<Include> out;
+        for (const QString& path : files) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString text = QString::fromUtf8(file.readAll());
+            for (auto match = line.globalMatch(text); match.hasNext();) {
+                const QString included = match.next().captured(1);
+                // Sources name headers from src/; what is not there is made
+                // by the build (the moc's files).
+                if (QFileInfo::exists(root.filePath(included)))
+                    out.append({root.relativeFilePath(path), included});
+            }
+        }
+        return out;
+    }();
     return found;
 }
 
-/// Every include of one feature folder by another, in file order.
-QList<Include> featureIncludes()
+/// Every source file of src/, below src/.
+QStringList sourceFiles()
 {
-    static const QRegularExpression line(QStringLiteral("^\\s*#\\s*include\\s+\"((features/([^/\"]+)/)[^\"]*)\""),
-                                         QRegularExpression::MultilineOption);
-    const QDir root(featuresFolder());
-    QList<Include> out;
+    const QDir root(sourceFolder());
+    QStringList files;
     QDirIterator it(root.path(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
                     QDirIterator::Subdirectories);
-    QStringList files;
     while (it.hasNext())
-        files << it.next();
+        files << root.relativeFilePath(it.next());
     files.sort();
-    for (const QString& path : files) {
-        const QString relative = root.relativeFilePath(path);
-        const QString from = relative.section(QLatin1Char('/'), 0, 0);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromUtf8(file.readAll());
-        for (auto match = line.globalMatch(text); match.hasNext();) {
-            const auto m = match.next();
-            if (m.captured(3) != from)
-                out.append({from, m.captured(3), relative, m.captured(1)});
+    return files;
+}
+
+// ---- floors -----------------------------------------------------------------
+
+/// The floors, each with the floors right below it, bottom up. A floor may
+/// include itself and everything below it, through any number of steps.
+struct Floor {
+    const char* name;
+    QStringList under;
+};
+
+const QList<Floor>& floors()
+{
+    static const QList<Floor> list{
+        {"kit", {}},
+        {"rules", {QStringLiteral("kit")}},
+        {"core", {QStringLiteral("kit")}},
+        {"services", {QStringLiteral("rules"), QStringLiteral("core")}},
+        {"platform", {QStringLiteral("core")}},
+        {"ui", {QStringLiteral("platform")}},
+        {"features", {QStringLiteral("services"), QStringLiteral("ui")}},
+        {"settings", {QStringLiteral("features")}},
+        {"diagnostics", {QStringLiteral("settings")}},
+        {"app", {QStringLiteral("diagnostics")}},
+        {"entry", {QStringLiteral("app")}},
+    };
+    return list;
+}
+
+/// The floor of a file below src/; empty for a file of no floor.
+QString floorOf(const QString& path)
+{
+    const QString top = path.section(QLatin1Char('/'), 0, 0);
+    if (top == QLatin1String("features")) {
+        // As the build splits them: a feature's rules go into the kit's
+        // library, its services into the core's.
+        const QStringList inside = path.split(QLatin1Char('/')).mid(2);
+        if (inside.contains(QStringLiteral("rules")))
+            return QStringLiteral("rules");
+        if (inside.contains(QStringLiteral("service")))
+            return QStringLiteral("services");
+        return top;
+    }
+    // The program's first step before the GUI library loads: in the core
+    // library beside the features' services, which it starts.
+    if (path.startsWith(QLatin1String("early_start.")))
+        return QStringLiteral("services");
+    if (path == QLatin1String("main.cpp") || path == QLatin1String("manual_page.cpp"))
+        return QStringLiteral("entry");
+    static const QStringList folders{QStringLiteral("kit"),      QStringLiteral("core"),        QStringLiteral("platform"),
+                                     QStringLiteral("ui"),       QStringLiteral("settings"),    QStringLiteral("diagnostics"),
+                                     QStringLiteral("app")};
+    return path.contains(QLatin1Char('/')) && folders.contains(top) ? top : QString();
+}
+
+/// The floors a floor may include: itself and all below it.
+QSet<QString> reach(const QString& floor)
+{
+    QHash<QString, QStringList> under;
+    for (const Floor& f : floors())
+        under.insert(QString::fromLatin1(f.name), f.under);
+    QSet<QString> seen{floor};
+    QStringList open{floor};
+    while (!open.isEmpty()) {
+        for (const QString& next : under.value(open.takeLast())) {
+            if (!seen.contains(next)) {
+                seen.insert(next);
+                open << next;
+            }
         }
+    }
+    return seen;
+}
+
+/// Each include that reaches a floor not below the including file's, as
+/// "file includes header (floor reaches other floor)".
+QStringList floorFaults(const QList<Include>& includes)
+{
+    QHash<QString, QSet<QString>> reaches;
+    for (const Floor& f : floors())
+        reaches.insert(QString::fromLatin1(f.name), reach(QString::fromLatin1(f.name)));
+    QStringList faults;
+    for (const Include& i : includes) {
+        const QString from = floorOf(i.file);
+        const QString to = floorOf(i.path);
+        if (!from.isEmpty() && !to.isEmpty() && !reaches.value(from).contains(to))
+            faults << QStringLiteral("%1 includes %2 (%3 reaches %4)").arg(i.file, i.path, from, to);
+    }
+    return faults;
+}
+
+// ---- the features among themselves ------------------------------------------
+
+/// One include of a feature folder by another.
+struct FeatureInclude {
+    QString from; ///< the including feature
+    QString to;   ///< the included feature
+    Include include;
+};
+
+QString featureOf(const QString& path)
+{
+    return path.startsWith(QLatin1String("features/")) ? path.section(QLatin1Char('/'), 1, 1) : QString();
+}
+
+QList<FeatureInclude> featureIncludes()
+{
+    QList<FeatureInclude> out;
+    for (const Include& i : sourceIncludes()) {
+        const QString from = featureOf(i.file);
+        const QString to = featureOf(i.path);
+        if (!from.isEmpty() && !to.isEmpty() && from != to)
+            out.append({from, to, i});
     }
     return out;
 }
 
 /// A cycle of features as a readable line, with the include behind each step.
-QString describe(const QStringList& cycle, const QHash<QPair<QString, QString>, Include>& example)
+QString describe(const QStringList& cycle, const QHash<QPair<QString, QString>, FeatureInclude>& example)
 {
     QStringList steps;
     for (qsizetype i = 0; i + 1 < cycle.size(); ++i) {
-        const Include& e = example.value({cycle.at(i), cycle.at(i + 1)});
-        steps << QStringLiteral("%1 → %2 (%3 includes %4)").arg(e.from, e.to, e.file, e.path);
+        const FeatureInclude& e = example.value({cycle.at(i), cycle.at(i + 1)});
+        steps << QStringLiteral("%1 → %2 (%3 includes %4)").arg(e.from, e.to, e.include.file, e.include.path);
     }
     return cycle.join(QStringLiteral(" → ")) + QStringLiteral(": ") + steps.join(QStringLiteral("; "));
 }
@@ -136,23 +240,84 @@ class TestFeatureMap final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void theSourcesAreThere()
+    void everyFileSitsOnAFloor()
     {
-        // A wrong folder would find no include and pass everything below.
-        QVERIFY2(QDir(featuresFolder()).exists(QStringLiteral("island")), qPrintable(featuresFolder()));
-        QVERIFY(featureIncludes().size() > 20);
+        // A file of no floor would be judged by nothing; a floor that finds
+        // no file, or includes nothing, points at a wrong folder or matcher.
+        QStringList homeless;
+        QHash<QString, int> files;
+        for (const QString& file : sourceFiles()) {
+            const QString floor = floorOf(file);
+            if (floor.isEmpty())
+                homeless << file;
+            ++files[floor];
+        }
+        QVERIFY2(homeless.isEmpty(), qPrintable(homeless.join(QLatin1Char('\n'))));
+        QSet<QString> including;
+        for (const Include& i : sourceIncludes())
+            including.insert(floorOf(i.file));
+        for (const Floor& floor : floors()) {
+            const QString name = QString::fromLatin1(floor.name);
+            QVERIFY2(files.value(name) > 0, qPrintable(name));
+            QVERIFY2(including.contains(name), qPrintable(name));
+        }
+    }
+
+    void everyFloorReachesOnlyDown()
+    {
+        const QStringList faults = floorFaults(sourceIncludes());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    void aFloorFaultIsNamed_data()
+    {
+        // The judge on single includes, named as the sources would have them.
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reaches"); ///< the floors of the fault; empty: no fault
+        QTest::newRow("settings up to app") << "settings/general_settings.cpp" << "app/windows.h" << "settings reaches app";
+        QTest::newRow("diagnostics up to app") << "diagnostics/self_test.cpp" << "app/coordinator.h" << "diagnostics reaches app";
+        QTest::newRow("settings up to diagnostics")
+            << "settings/backup_ui.cpp" << "diagnostics/self_test.h" << "settings reaches diagnostics";
+        QTest::newRow("a feature up to settings")
+            << "features/today/today_settings.cpp" << "settings/settings_panes.h" << "features reaches settings";
+        QTest::newRow("ui up to a feature") << "ui/theme.cpp" << "features/island/island_model.h" << "ui reaches features";
+        QTest::newRow("core up to a feature's rules")
+            << "core/backup.cpp" << "features/today/rules/today_data.h" << "core reaches rules";
+        QTest::newRow("a service up to platform")
+            << "features/notion/service/notion_service.cpp" << "platform/desktop_open.h" << "services reaches platform";
+        QTest::newRow("a rule up to core") << "features/today/rules/today_data.cpp" << "core/paths.h" << "rules reaches core";
+        QTest::newRow("a rule up to its feature's store")
+            << "features/today/rules/today_data.cpp" << "features/today/today_store.h" << "rules reaches features";
+        QTest::newRow("kit up to a rule") << "kit/module.cpp" << "features/today/rules/today_data.h" << "kit reaches rules";
+        QTest::newRow("app up to the entry") << "app/gui_main.cpp" << "main.cpp" << "app reaches entry";
+        QTest::newRow("down: app to early start") << "app/gui_main.cpp" << "early_start.h" << "";
+        QTest::newRow("down: app to diagnostics") << "app/app_delegate.cpp" << "diagnostics/self_test.h" << "";
+        QTest::newRow("down: diagnostics to settings") << "diagnostics/self_test_backup.cpp" << "settings/backup_readers.h" << "";
+        QTest::newRow("down: a feature to another's service")
+            << "features/meeting/meeting.cpp" << "features/capture/service/capture_files.h" << "";
+        QTest::newRow("down: the entry to a service") << "main.cpp" << "features/agent/service/hook_cli.h" << "";
+    }
+    void aFloorFaultIsNamed()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, path);
+        QFETCH(QString, reaches);
+        const QStringList expected{file + QStringLiteral(" includes ") + path + QStringLiteral(" (") + reaches + QLatin1Char(')')};
+        QCOMPARE(floorFaults({{file, path}}), reaches.isEmpty() ? QStringList() : expected);
     }
 
     void noFeatureNeedsItselfThroughOthers()
     {
         QMap<QString, QStringList> edges;
-        QHash<QPair<QString, QString>, Include> example;
-        for (const Include& e : featureIncludes()) {
+        QHash<QPair<QString, QString>, FeatureInclude> example;
+        for (const FeatureInclude& e : featureIncludes()) {
             if (!example.contains({e.from, e.to})) {
                 example.insert({e.from, e.to}, e);
                 edges[e.from] << e.to;
             }
         }
+        QVERIFY(edges.size() > 10);
         for (QStringList& targets : edges)
             targets.sort();
         const QStringList cycle = firstCycle(edges);
@@ -162,47 +327,19 @@ private Q_SLOTS:
     void theIslandIncludesNoFeature()
     {
         QStringList found;
-        for (const Include& e : featureIncludes()) {
+        for (const FeatureInclude& e : featureIncludes()) {
             if (e.from == QLatin1String("island"))
-                found << e.file + QStringLiteral(" includes ") + e.path;
+                found << e.include.file + QStringLiteral(" includes ") + e.include.path;
         }
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
-        // Nor the composition root or the settings window above the features.
-        static const QRegularExpression upward(QStringLiteral("^\\s*#\\s*include\\s+\"((app|settings)/[^\"]*)\""),
-                                               QRegularExpression::MultilineOption);
-        QDirIterator it(featuresFolder() + QStringLiteral("/island"), {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            const auto m = upward.match(QString::fromUtf8(file.readAll()));
-            QVERIFY2(!m.hasMatch(), qPrintable(file.fileName() + QStringLiteral(" includes ") + m.captured(1)));
-        }
-    }
-
-    void everyRoomReachesOnlyDown()
-    {
-        // The features never reach up into the settings window, the self
-        // test's driver or the composition root: what they need of those is
-        // handed to them.
-        const QStringList up = includesOf(QStringLiteral("features"), {QStringLiteral("settings"), QStringLiteral("app"),
-                                                                        QStringLiteral("diagnostics")});
-        QVERIFY2(up.isEmpty(), qPrintable(up.join(QLatin1Char('\n'))));
-        // The floors below the features know none of them.
-        QStringList below;
-        for (const char* floor : {"kit", "core", "platform", "ui"})
-            below << includesOf(QString::fromLatin1(floor), {QStringLiteral("features")});
-        QVERIFY2(below.isEmpty(), qPrintable(below.join(QLatin1Char('\n'))));
-        // A wrong folder would find nothing and pass: the kit includes itself.
-        QVERIFY(!includesOf(QStringLiteral("kit"), {QStringLiteral("kit")}).isEmpty());
     }
 
     void noFeatureUsesAnothersViews()
     {
         QStringList found;
-        for (const Include& e : featureIncludes()) {
-            if (e.to != QLatin1String("island") && e.path.contains(QLatin1String("/views/")))
-                found << e.file + QStringLiteral(" includes ") + e.path;
+        for (const FeatureInclude& e : featureIncludes()) {
+            if (e.to != QLatin1String("island") && e.include.path.contains(QLatin1String("/views/")))
+                found << e.include.file + QStringLiteral(" includes ") + e.include.path;
         }
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }

@@ -1,3 +1,4 @@
+#include "app/product_settings_shell.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
 #include "features/appgrid/app_grid_settings.h"
@@ -20,6 +21,7 @@ class TestPanes final : public QObject {
     std::unique_ptr<Defaults> m_store;
     std::unique_ptr<Prefs> m_prefs;
     int m_suite = 0;
+    ProductSettingsShell m_shell;
 
     Prefs& fresh(const ModuleSet& modules, const TileSet& tiles = {})
     {
@@ -60,7 +62,7 @@ private Q_SLOTS:
         QFETCH(bool, activeOnly);
         QFETCH(int, listed);
         QFETCH(bool, profiles);
-        FeatureSettings pane(fresh({}));
+        FeatureSettings pane(fresh({}), m_shell);
         pane.setQuery(query);
         pane.setActiveOnly(activeOnly);
         QCOMPARE(pane.modules().size(), listed);
@@ -73,7 +75,7 @@ private Q_SLOTS:
     void profileUndoIsOneStep()
     {
         Prefs& prefs = fresh({Module::zeru});
-        FeatureSettings pane(prefs);
+        FeatureSettings pane(prefs, m_shell);
         pane.applyProfile(ModuleProfile::essentials);
         pane.applyProfile(ModuleProfile::development);
         QCOMPARE(prefs.modules(), ModuleProfile(ModuleProfile::development).modules());
@@ -96,7 +98,7 @@ private Q_SLOTS:
     void switchesFollowChangesFromElsewhere()
     {
         Prefs& prefs = fresh({});
-        FeatureSettings pane(prefs);
+        FeatureSettings pane(prefs, m_shell);
         prefs.set(Module::links, true);
         auto* toggle = pane.findChild<QCheckBox*>(QStringLiteral("links"));
         QVERIFY(toggle && toggle->isChecked());
@@ -108,7 +110,7 @@ private Q_SLOTS:
     void focusStaysWhileTypingAndToggling()
     {
         Prefs& prefs = fresh({});
-        FeatureSettings pane(prefs);
+        FeatureSettings pane(prefs, m_shell);
         pane.show();
         QApplication::setActiveWindow(&pane);
         QVERIFY(QTest::qWaitForWindowActive(&pane));
@@ -137,7 +139,7 @@ private Q_SLOTS:
     void profileMarkAndUndoFollowTheSet()
     {
         Prefs& prefs = fresh({});
-        FeatureSettings pane(prefs);
+        FeatureSettings pane(prefs, m_shell);
         auto marked = [&pane] {
             int n = 0;
             for (QLabel* mark : pane.findChildren<QLabel*>(QStringLiteral("profileMark")))

@@ -2,6 +2,7 @@
 // with the module switch, keys, remembered frame, and the menu's ways in.
 
 #include "app/menu_bar_content.h"
+#include "app/product_settings_shell.h"
 #include "app/windows.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -69,6 +71,8 @@ class TestSettingsWindow final : public QObject {
     std::unique_ptr<Defaults> m_store;
     std::unique_ptr<Prefs> m_prefs;
     int m_suite = 0;
+    // The program's own way from the panes to its windows.
+    ProductSettingsShell m_shell;
 
     Prefs& fresh(const ModuleSet& modules)
     {
@@ -93,7 +97,7 @@ private Q_SLOTS:
         Prefs& prefs = fresh({Module::island});
         SettingsNavigation& navigation = SettingsNavigation::shared();
         navigation.setPage(SettingsPage::island);
-        SettingsRoot root(navigation, prefs);
+        SettingsRoot root(navigation, prefs, m_shell);
         QCOMPARE(names(root.listedPages()), QStringList({"general", "features", "appearance", "shortcuts", "permissions",
                                                          "about", "island", "brisko", "meeting", "notion"}));
         QCOMPARE(root.selectedPage(), SettingsPage::island);
@@ -170,7 +174,7 @@ private Q_SLOTS:
         QFETCH(bool, pane);
         Prefs& prefs = fresh({Module::today, Module::clipboard});
         const SettingsPage p = *SettingsPage::fromRawValue(page);
-        SettingsPageView view(p, prefs);
+        SettingsPageView view(p, prefs, m_shell);
         QCOMPARE(view.pane() != nullptr, pane);
         QCOMPARE(view.findChild<QLabel*>(QStringLiteral("pageTitle"))->text(), p.title());
         QCheckBox* toggle = view.moduleSwitch();
@@ -202,9 +206,46 @@ private Q_SLOTS:
         Prefs& prefs = fresh({});
         for (SettingsPage p : SettingsPage::allCases()) {
             QVERIFY2(paneFactories().contains(p), qPrintable(p.rawValue()));
-            SettingsPageView view(p, prefs);
+            SettingsPageView view(p, prefs, m_shell);
             QVERIFY2(view.pane(), qPrintable(p.rawValue()));
         }
+    }
+
+    void panesOpenTheirWindows_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("opensPage");
+        QTest::newRow("general: the module manager") << "general" << "Funktionen verwalten…" << int(Kind::settings) << "features";
+        QTest::newRow("module manager: a module's page")
+            << "features" << "App-Raster konfigurieren…" << int(Kind::settings) << "appGrid";
+        QTest::newRow("general: the setup again") << "general" << "Ersteinrichtung erneut öffnen…" << int(Kind::welcome) << QString();
+        QTest::newRow("clipboard: its history") << "clipboard" << "Zwischenablage öffnen…" << int(Kind::clipboard) << QString();
+        QTest::newRow("scratchpad: its window") << "scratchpad" << "Notizblock öffnen…" << int(Kind::scratchpad) << QString();
+    }
+    void panesOpenTheirWindows()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, button);
+        QFETCH(int, kind);
+        QFETCH(QString, opensPage);
+        Prefs& prefs = fresh({Module::clipboard, Module::scratchpad, Module::appGrid});
+        SettingsNavigation::shared().setPage(SettingsPage::links);
+        SettingsPageView view(*SettingsPage::fromRawValue(page), prefs, m_shell);
+        QPushButton* found = nullptr;
+        for (QPushButton* b : view.findChildren<QPushButton*>())
+            if (b->text() == button)
+                found = b;
+        QVERIFY2(found, qPrintable(button));
+        found->click();
+        QVERIFY(Windows::isOpen(Kind(kind)));
+        if (!opensPage.isEmpty()) {
+            QVERIFY(openRoot());
+            QCOMPARE(openRoot()->pageView()->page().rawValue(), opensPage);
+        }
+        Windows::close(Kind(kind));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void returnOpensTheClosestPage_data()
@@ -224,7 +265,7 @@ private Q_SLOTS:
         Prefs& prefs = fresh({});
         SettingsNavigation& navigation = SettingsNavigation::shared();
         navigation.setPage(SettingsPage::general);
-        SettingsRoot root(navigation, prefs);
+        SettingsRoot root(navigation, prefs, m_shell);
         root.setQuery(query);
         QTRY_VERIFY_WITH_TIMEOUT(root.searchComplete(), patience);
         QTest::keyClick(root.searchField(), Qt::Key_Return);
@@ -247,7 +288,7 @@ private Q_SLOTS:
         Prefs& prefs = fresh({});
         SettingsNavigation& navigation = SettingsNavigation::shared();
         navigation.setPage(*SettingsPage::fromRawValue(page));
-        SettingsRoot root(navigation, prefs);
+        SettingsRoot root(navigation, prefs, m_shell);
         root.resize(root.minimumSize());
         root.show();
         QVERIFY(QTest::qWaitForWindowExposed(&root));
@@ -294,7 +335,7 @@ private Q_SLOTS:
         QFETCH(QString, query);
         QFETCH(QString, page);
         Prefs& prefs = fresh({});
-        SettingsRoot root(SettingsNavigation::shared(), prefs);
+        SettingsRoot root(SettingsNavigation::shared(), prefs, m_shell);
         root.setQuery(query);
         // The panes are read in the background, a turn of the event loop each.
         QTRY_VERIFY_WITH_TIMEOUT(root.searchComplete(), patience);
@@ -327,11 +368,11 @@ private Q_SLOTS:
     {
         // The agent's page holds the usage feature's section, which the page
         // table hands in.
-        SettingsPageView agent(SettingsPage::agent, fresh({}));
+        SettingsPageView agent(SettingsPage::agent, fresh({}), m_shell);
         QVERIFY(agent.pane()->findChild<AgentUsageExtrasSettings*>());
         // The Today page offers the focus rules that the system tools can
         // apply on this desktop.
-        SettingsPageView today(SettingsPage::today, fresh({}));
+        SettingsPageView today(SettingsPage::today, fresh({}), m_shell);
         auto* pane = qobject_cast<TodaySettings*>(today.pane());
         QVERIFY(pane);
         using Rule = FocusSwitches::Rule;
@@ -342,7 +383,7 @@ private Q_SLOTS:
 
     void todaySwitchSecondLine()
     {
-        SettingsPageView view(SettingsPage::today, fresh({}));
+        SettingsPageView view(SettingsPage::today, fresh({}), m_shell);
         QStringList texts;
         for (QLabel* label : view.findChildren<QLabel*>())
             texts << label->text();

@@ -3,6 +3,7 @@
 // field, clicks on the panes' controls, keys, the file dialogs and the
 // question before an import, and the restart after it.
 
+#include "app/product_settings_shell.h"
 #include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "core/paths.h"
@@ -207,7 +208,8 @@ class TestSettingsX11 final : public QObject {
         {
             Defaults store(QStringLiteral("settings-x11-query"));
             const auto prefs = Prefs::makeForTesting(store);
-            SettingsRoot root(SettingsNavigation::shared(), *prefs);
+            ProductSettingsShell shell;
+            SettingsRoot root(SettingsNavigation::shared(), *prefs, shell);
             root.setQuery(query);
             QVERIFY2(!root.listedPages().isEmpty() && root.listedPages().first().title() == title, qPrintable(query));
         }

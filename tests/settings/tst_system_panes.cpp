@@ -2,6 +2,7 @@
 // with backups, appearance and permissions.
 
 #include "app/login_item.h"
+#include "app/product_settings_shell.h"
 #include "app/windows.h"
 #include "core/backup.h"
 #include "core/defaults.h"
@@ -93,6 +94,8 @@ class TestSystemPanes final : public QObject {
     std::unique_ptr<Prefs> m_prefs;
     std::unique_ptr<Defaults> m_keyStore;
     int m_suite = 0;
+    // The program's login item and windows behind the general pane.
+    ProductSettingsShell m_shell;
 
     Prefs& fresh(const ModuleSet& modules = {})
     {
@@ -362,7 +365,7 @@ private Q_SLOTS:
         const QByteArray before = qgetenv("APP_DATA");
         qputenv("APP_DATA", "/tmp/quellix-daten");
         {
-            GeneralSettings pane(fresh());
+            GeneralSettings pane(fresh(), m_shell);
             QCOMPARE(pane.findChild<QLabel*>(QStringLiteral("dataFolder"))->text(), QStringLiteral("/tmp/quellix-daten"));
         }
         if (before.isNull())
@@ -374,7 +377,7 @@ private Q_SLOTS:
     void loginToggleWritesTheAutostartEntry()
     {
         QFile::remove(LoginItem::path());
-        GeneralSettings pane(fresh());
+        GeneralSettings pane(fresh(), m_shell);
         QVERIFY(!pane.loginToggle()->isChecked());
         QVERIFY(!QFile::exists(LoginItem::path()));
         pane.loginToggle()->click();
@@ -403,7 +406,7 @@ private Q_SLOTS:
         Prefs& prefs = fresh({Module::today, Module::zeru, Module::links});
         prefs.setSetupSelection({Module::island});
         prefs.setSetupStep(3);
-        GeneralSettings pane(prefs);
+        GeneralSettings pane(prefs, m_shell);
         pane.findChild<QPushButton*>(QStringLiteral("reopenSetup"))->click();
         QCOMPARE(prefs.setupSelection(), (ModuleSet{Module::today, Module::zeru, Module::links}));
         QCOMPARE(prefs.setupStep(), 0);
@@ -431,7 +434,7 @@ private Q_SLOTS:
         AnsweredDialogs dialogs;
         const StoreReaders readers;
         BackupUI backup(prefs, dialogs, readers, restarted);
-        GeneralSettings pane(prefs, backup);
+        GeneralSettings pane(prefs, m_shell, backup);
         QPushButton* exportButton = pane.findChild<QPushButton*>(QStringLiteral("export"));
         QPushButton* importButton = pane.findChild<QPushButton*>(QStringLiteral("import"));
 

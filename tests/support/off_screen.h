@@ -6,6 +6,7 @@
 // program opens it at. Places are in the window's coordinates; add the top
 // left corner of the program's window on the screen.
 
+#include "app/product_settings_shell.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
 #include "core/settings_navigation.h"
@@ -71,7 +72,7 @@ public:
         for (Module module : modulesOn)
             m_prefs->set(module, true);
         SettingsNavigation::shared().setPage(page);
-        m_root = std::make_unique<SettingsRoot>(SettingsNavigation::shared(), *m_prefs);
+        m_root = std::make_unique<SettingsRoot>(SettingsNavigation::shared(), *m_prefs, m_shell);
         layOut(*m_root, size);
     }
 
@@ -153,6 +154,7 @@ public:
 private:
     Defaults m_store;
     std::unique_ptr<Prefs> m_prefs;
+    ProductSettingsShell m_shell;
     std::unique_ptr<SettingsRoot> m_root;
 };
 

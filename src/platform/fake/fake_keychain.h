@@ -2,7 +2,7 @@
 
 #include "kit/export.h"
 
-#include "platform/keychain.h"
+#include "core/keychain.h"
 
 #include <QHash>
 #include <QObject>

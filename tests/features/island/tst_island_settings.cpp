@@ -1,6 +1,7 @@
 // The island pane: the calendar selection rule as a table, and the pane's
 // sections writing only their own settings.
 
+#include "app/product_settings_shell.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
 #include "features/island/island_navigation_settings.h"
@@ -22,7 +23,8 @@ namespace {
 /// The island pane as the settings window builds it.
 std::unique_ptr<IslandSettings> islandPane(Prefs& prefs)
 {
-    PaneContext context{prefs};
+    static ProductSettingsShell shell;
+    PaneContext context{prefs, shell};
     return std::unique_ptr<IslandSettings>(qobject_cast<IslandSettings*>(paneFactories().value(SettingsPage::island)(context)));
 }
 

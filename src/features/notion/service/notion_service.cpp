@@ -2,9 +2,9 @@
 
 #include "core/defaults.h"
 #include "core/http.h"
+#include "core/keychain.h"
 #include "core/paths.h"
 #include "core/repeating_timer.h"
-#include "platform/keychain.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>

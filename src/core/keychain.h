@@ -11,6 +11,8 @@ QUELLIX_EXPORT_BEGIN
 
 /// The desktop's keyring: one secret per account of a service, kept by the
 /// Secret Service (or a fake in tests). Nothing is ever written anywhere else.
+/// The backends live in src/platform; the interface sits here because a
+/// service that runs without the GUI library (Notion's) keeps its key in it.
 /// Calls return at once; the callbacks run later on the caller's (main)
 /// thread, exactly once. Main thread only.
 class Keychain {
