@@ -1,6 +1,6 @@
 #include "features/clipboard/rules/clip_item.h"
 
-#include "features/island/rules/island_navigation.h"
+#include "kit/island_navigation.h"
 #include "kit/json_codec.h"
 
 #include <QJsonObject>

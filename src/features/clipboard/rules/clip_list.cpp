@@ -1,6 +1,6 @@
 #include "features/clipboard/rules/clip_list.h"
 
-#include "features/island/rules/island_navigation.h"
+#include "kit/island_navigation.h"
 
 namespace {
 
