@@ -5,7 +5,7 @@
 // Each record that reads writes out as one that reads back the same.
 #include "core/hot_keys.h"
 #include "features/capture/rules/capture_plan.h"
-#include "features/island/rules/island_navigation.h"
+#include "kit/island_navigation.h"
 #include "kit/agent_status.h"
 #include "kit/focus_rules.h"
 #include "kit/mixer_memory.h"

@@ -37,6 +37,8 @@
 #include "features/zeru/zeru_model.h"
 #include "ui/theme_controller.h"
 
+#include <optional>
+
 ModuleServices& Wiring::services()
 {
     static ProductModules modules;
@@ -145,13 +147,27 @@ void ProductModules::stopModule(Module module)
     }
 }
 
-void ProductModules::startTileService(TileKind tile)
+namespace {
+
+/// The service a tile starts and stops for itself.
+struct TileService {
+    void (*start)();
+    void (*stop)();
+};
+
+template <typename Service>
+TileService serviceOf()
+{
+    return {[] { Service::shared().start(); }, [] { Service::shared().stop(); }};
+}
+
+std::optional<TileService> ownService(TileKind tile)
 {
     switch (tile) {
-    case TileKind::weather: WeatherService::shared().start(); break;
-    case TileKind::recentApps: RecentApps::shared().start(); break;
-    case TileKind::usage: UsageStore::shared().start(); break;
-    case TileKind::reminders: RemindersService::shared().start(); break;
+    case TileKind::weather: return serviceOf<WeatherService>();
+    case TileKind::recentApps: return serviceOf<RecentApps>();
+    case TileKind::usage: return serviceOf<UsageStore>();
+    case TileKind::reminders: return serviceOf<RemindersService>();
     // These show what their module's services or the island already hold;
     // the clipboard and the next event share startClipboard() and
     // startCalendar() with their modules, and what plays follows the island
@@ -172,35 +188,23 @@ void ProductModules::startTileService(TileKind tile)
     case TileKind::colorPicker:
     case TileKind::mirror:
     case TileKind::quitApps:
-    case TileKind::meeting: break;
+    case TileKind::meeting: return std::nullopt;
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+void ProductModules::startTileService(TileKind tile)
+{
+    if (const auto service = ownService(tile))
+        service->start();
 }
 
 void ProductModules::stopTileService(TileKind tile)
 {
-    switch (tile) {
-    case TileKind::weather: WeatherService::shared().stop(); break;
-    case TileKind::recentApps: RecentApps::shared().stop(); break;
-    case TileKind::usage: UsageStore::shared().stop(); break;
-    case TileKind::reminders: RemindersService::shared().stop(); break;
-    case TileKind::nowPlaying:
-    case TileKind::agent:
-    case TileKind::nextEvent:
-    case TileKind::clock:
-    case TileKind::system:
-    case TileKind::todo:
-    case TileKind::timer:
-    case TileKind::shelf:
-    case TileKind::clipboard:
-    case TileKind::controls:
-    case TileKind::shortcuts:
-    case TileKind::quickNote:
-    case TileKind::converter:
-    case TileKind::colorPicker:
-    case TileKind::mirror:
-    case TileKind::quitApps:
-    case TileKind::meeting: break;
-    }
+    if (const auto service = ownService(tile))
+        service->stop();
 }
 
 void ProductModules::startClipboard() { ClipboardHistory::shared().start(); }

@@ -517,31 +517,38 @@ void removeFolderOrLink(const QString& path)
         QDir(path).removeRecursively();
 }
 
-} // namespace
-
-ImportResult importBackup(const QString& from, const QString& dataDirectory, Defaults& defaults,
-                          const QString& domain, const PartReader& reader)
+// The archive's manifest, when it names a Quellix backup of the one format
+// this program reads.
+std::optional<Manifest> readManifest(const ZipArchive::Reader& zip)
 {
-    ImportResult result;
-    const ZipArchive::Reader zip(from);
-    if (!zip.isOpen()) {
-        result.failure = notABackup();
-        return result;
-    }
-
-    QByteArray manifestBytes;
-    if (zip.read(manifestName, manifestLimit, &manifestBytes) != ZipArchive::Reader::Status::ok) {
-        result.failure = notABackup();
-        return result;
-    }
+    QByteArray bytes;
+    if (zip.read(manifestName, manifestLimit, &bytes) != ZipArchive::Reader::Status::ok)
+        return std::nullopt;
     QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(manifestBytes, &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     const auto manifest = parseError.error == QJsonParseError::NoError ? Manifest::fromJson(doc.object()) : std::nullopt;
-    if (!manifest || !doc.isObject() || manifest->app != QLatin1String("Quellix") || manifest->format != 1) {
-        result.failure = notABackup();
-        return result;
-    }
+    if (!manifest || !doc.isObject() || manifest->app != QLatin1String("Quellix") || manifest->format != 1)
+        return std::nullopt;
+    return manifest;
+}
 
+// What of an archive may be restored, read and decoded.
+struct Decoded {
+    struct Part {
+        QString name;
+        QByteArray bytes;
+    };
+    QList<Part> parts;
+    std::optional<QVariantMap> settings;
+    bool isEmpty() const { return parts.isEmpty() && !settings; }
+};
+
+// Reads and decodes every entry the manifest lists, before anything is
+// replaced. A part that does not decode lands in `notRestored`; a failure
+// means the archive is refused as a whole.
+std::optional<Failure> decodeArchive(const ZipArchive::Reader& zip, const Manifest& manifest, const PartReader& reader,
+                                     Decoded& decoded, QList<ImportResult::NotRestored>& notRestored)
+{
     // What the archive's directory says each entry is: a link or a folder
     // stored under a data file's name is no data file.
     QHash<QString, unsigned> modes;
@@ -550,113 +557,113 @@ ImportResult importBackup(const QString& from, const QString& dataDirectory, Def
             modes.insert(item.name, item.mode);
     }
 
-    // Everything restorable is read and decoded before anything is replaced.
-    struct Part {
-        QString name;
-        QByteArray bytes;
-    };
-    QList<Part> parts;
-    std::optional<QVariantMap> settings;
     QStringList seen;
     qint64 total = 0;
-    for (const QString& name : manifest->files) {
+    for (const QString& name : manifest.files) {
         if (!isSafeEntryName(name) || seen.contains(name))
             continue;
         seen << name;
         const qint64 limit = name == settingsName ? settingsLimit : dataFileLimit;
         QByteArray bytes;
         const auto status = zip.read(name, limit, &bytes);
-        if (status == ZipArchive::Reader::Status::tooLarge) {
-            result.failure = failed(quoted(name) + QStringLiteral(" ist zu gross"));
-            return result;
-        }
+        if (status == ZipArchive::Reader::Status::tooLarge)
+            return failed(quoted(name) + QStringLiteral(" ist zu gross"));
         if (status == ZipArchive::Reader::Status::missing)
             continue; // listed but not in the archive: nothing to restore
         if (status != ZipArchive::Reader::Status::ok) {
-            result.notRestored.append({name, QStringLiteral("in der Sicherung beschädigt")});
+            notRestored.append({name, QStringLiteral("in der Sicherung beschädigt")});
             continue;
         }
         total += bytes.size();
-        if (total > totalLimit) {
-            result.failure = failed(QStringLiteral("Die Sicherung ist zu gross"));
-            return result;
-        }
+        if (total > totalLimit)
+            return failed(QStringLiteral("Die Sicherung ist zu gross"));
         const unsigned type = modes.value(name) & S_IFMT;
         if (type != 0 && type != S_IFREG) {
-            result.notRestored.append({name, type == S_IFLNK ? QStringLiteral("in der Sicherung ein Verweis, keine Datei")
-                                                             : QStringLiteral("in der Sicherung keine Datei")});
+            notRestored.append({name, type == S_IFLNK ? QStringLiteral("in der Sicherung ein Verweis, keine Datei")
+                                                      : QStringLiteral("in der Sicherung keine Datei")});
             continue;
         }
         if (name == settingsName) {
-            settings = Plist::readDictionary(bytes);
-            if (!settings)
-                result.notRestored.append({name, QStringLiteral("keine lesbare Liste von Einstellungen")});
+            decoded.settings = Plist::readDictionary(bytes);
+            if (!decoded.settings)
+                notRestored.append({name, QStringLiteral("keine lesbare Liste von Einstellungen")});
             continue;
         }
         const QString why = reader.unreadableReason(name, bytes);
         if (!why.isEmpty()) {
-            result.notRestored.append({name, why});
+            notRestored.append({name, why});
             continue;
         }
-        parts.append(Part{name, std::move(bytes)});
+        decoded.parts.append(Decoded::Part{name, std::move(bytes)});
     }
-    // Nothing to restore leaves everything as it is, the keep folder too: it
-    // may hold the only copy of the state before an earlier import.
-    if (parts.isEmpty() && !settings)
-        return result;
+    return std::nullopt;
+}
 
-    // Which settings the archive may set, judged before anything changes.
+// The settings an archive may set, and those it brings but may not.
+struct SettingsPlan {
     QVariantMap toSet;
     QList<ImportResult::Left> left;
-    if (settings) {
-        for (auto it = settings->cbegin(); it != settings->cend(); ++it) {
-            const QString& spelling = it.key();
-            const QString stored = storedKey(spelling);
-            const std::optional<KeyRestore> restore = restoreClass(spelling);
-            if (restore == KeyRestore::thisComputer)
-                continue;
-            const QString why = leftReason(spelling, stored, it.value(), dataDirectory);
-            if (why.isEmpty()) {
-                toSet.insert(spelling, it.value());
-                continue;
-            }
-            if (stored.isEmpty() || defaults.object(stored) != it.value())
-                left.append({spelling, why});
-        }
-        // Told in a fixed order: the trusted settings first, then the
-        // folders, then any other.
-        const auto rank = [](const ImportResult::Left& l) {
-            const QString stored = storedKey(l.key);
-            if (const TrustKey* t = trustEntry(stored))
-                return qsizetype(t - trustTable);
-            const qsizetype trusted = std::size(trustTable);
-            if (const qsizetype folder = folderKeys().indexOf(stored); folder >= 0)
-                return trusted + folder;
-            return trusted + folderKeys().size();
-        };
-        std::stable_sort(left.begin(), left.end(), [&rank](const auto& a, const auto& b) { return rank(a) < rank(b); });
-    }
+};
 
-    // 1. What this import replaces is copied into a fresh folder, each copy
-    // checked, before anything is replaced.
-    const QString keep = keepFolder(dataDirectory);
-    const QString staging = keep + QStringLiteral(".neu-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QDir().mkpath(QFileInfo(keep).absolutePath());
-    if (::mkdir(QFile::encodeName(staging).constData(), 0700) != 0) {
-        result.failure = failed(QStringLiteral("Der Ordner «Quellix-vor-Import» liess sich nicht anlegen"));
-        result.failureNote = QStringLiteral("Es gilt weiter der bisherige Stand.");
-        return result;
+// Judges the archive's settings before anything changes. A setting left out
+// is told only where its value differs from this computer's.
+SettingsPlan judgeSettings(const QVariantMap& settings, Defaults& defaults, const QString& dataDirectory)
+{
+    SettingsPlan plan;
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it) {
+        const QString& spelling = it.key();
+        const QString stored = storedKey(spelling);
+        if (restoreClass(spelling) == KeyRestore::thisComputer)
+            continue;
+        const QString why = leftReason(spelling, stored, it.value(), dataDirectory);
+        if (why.isEmpty()) {
+            plan.toSet.insert(spelling, it.value());
+            continue;
+        }
+        if (stored.isEmpty() || defaults.object(stored) != it.value())
+            plan.left.append({spelling, why});
     }
-    const auto keepFailed = [&](const QString& name, const QString& why) {
+    // Told in a fixed order: the trusted settings first, then the folders,
+    // then any other.
+    const auto rank = [](const ImportResult::Left& l) {
+        const QString stored = storedKey(l.key);
+        if (const TrustKey* t = trustEntry(stored))
+            return qsizetype(t - trustTable);
+        const qsizetype trusted = std::size(trustTable);
+        if (const qsizetype folder = folderKeys().indexOf(stored); folder >= 0)
+            return trusted + folder;
+        return trusted + folderKeys().size();
+    };
+    std::stable_sort(plan.left.begin(), plan.left.end(), [&rank](const auto& a, const auto& b) { return rank(a) < rank(b); });
+    return plan;
+}
+
+// The state before an import: what stood at each data file's place, the
+// settings as they were, and where the checked copies of both are kept.
+struct KeepCopy {
+    QString keep;
+    QString older; // the keep folder of an earlier import, aside until this one succeeded
+    QList<Previous> previous;
+    QVariantMap settings;
+};
+
+// Copies what the import replaces into a fresh folder, each copy checked,
+// and makes that folder the keep folder. On failure nothing has changed.
+std::optional<Failure> keepCurrent(const Decoded& decoded, const QString& dataDirectory, Defaults& defaults,
+                                   const QString& domain, KeepCopy& copy)
+{
+    copy.keep = keepFolder(dataDirectory);
+    const QString staging = copy.keep + QStringLiteral(".neu-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QDir().mkpath(QFileInfo(copy.keep).absolutePath());
+    if (::mkdir(QFile::encodeName(staging).constData(), 0700) != 0)
+        return failed(QStringLiteral("Der Ordner «Quellix-vor-Import» liess sich nicht anlegen"));
+    const auto keepFailed = [&staging](const QString& name, const QString& why) {
         QDir(staging).removeRecursively();
-        result.failure = failed(quoted(name) + QStringLiteral(" liess sich nicht in «Quellix-vor-Import» sichern")
-                                + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
-        result.failureNote = QStringLiteral("Es gilt weiter der bisherige Stand.");
-        return result;
+        return failed(quoted(name) + QStringLiteral(" liess sich nicht in «Quellix-vor-Import» sichern")
+                      + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
     };
     const QDir data(dataDirectory);
-    QList<Previous> previous;
-    for (const Part& part : std::as_const(parts)) {
+    for (const Decoded::Part& part : decoded.parts) {
         const QString target = data.filePath(part.name);
         const QFileInfo current(target);
         Previous before{part.name, current.exists() || current.isSymLink(), std::nullopt, {}};
@@ -673,13 +680,12 @@ ImportResult importBackup(const QString& from, const QString& dataDirectory, Def
                 return keepFailed(part.name, why);
             before.bytes = bytes;
         }
-        previous.append(before);
+        copy.previous.append(before);
     }
-    QVariantMap currentSettings;
-    if (settings) {
-        currentSettings = readDomain(defaults, domain);
+    if (decoded.settings) {
+        copy.settings = readDomain(defaults, domain);
         if (domainExists(defaults, domain)) {
-            const auto plist = Plist::write(currentSettings);
+            const auto plist = Plist::write(copy.settings);
             QString why;
             if (!plist)
                 return keepFailed(settingsName, QStringLiteral("sie lassen sich nicht als Liste schreiben"));
@@ -690,80 +696,138 @@ ImportResult importBackup(const QString& from, const QString& dataDirectory, Def
 
     // The checked copies become the keep folder; an older one waits aside
     // until this import has succeeded.
-    QString older;
-    if (QFileInfo(keep).exists() || QFileInfo(keep).isSymLink()) {
-        older = keep + QStringLiteral(".alt-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        if (std::rename(QFile::encodeName(keep).constData(), QFile::encodeName(older).constData()) != 0)
+    if (QFileInfo(copy.keep).exists() || QFileInfo(copy.keep).isSymLink()) {
+        copy.older = copy.keep + QStringLiteral(".alt-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (std::rename(QFile::encodeName(copy.keep).constData(), QFile::encodeName(copy.older).constData()) != 0)
             return keepFailed(QStringLiteral("Quellix-vor-Import"), QStringLiteral("der Ordner liess sich nicht ersetzen"));
     }
-    if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(keep).constData()) != 0) {
-        if (!older.isEmpty())
-            std::rename(QFile::encodeName(older).constData(), QFile::encodeName(keep).constData());
+    if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(copy.keep).constData()) != 0) {
+        if (!copy.older.isEmpty())
+            std::rename(QFile::encodeName(copy.older).constData(), QFile::encodeName(copy.keep).constData());
         return keepFailed(QStringLiteral("Quellix-vor-Import"), QStringLiteral("der Ordner liess sich nicht anlegen"));
     }
+    return std::nullopt;
+}
 
-    // Any failure from here puts back what was there; what could not be put
-    // back stays in the keep folder, and the user reads where.
-    int written = 0;
-    const auto undo = [&](const QString& failure) {
-        QStringList notBack;
-        for (int i = 0; i < written; ++i) {
-            if (!putBack(data.filePath(previous.at(i).name), previous.at(i)).isEmpty())
-                notBack << quoted(previous.at(i).name);
-        }
-        result.failure = failed(failure);
-        result.restored = 0;
-        result.parts.clear();
-        if (notBack.isEmpty()) {
-            removeFolderOrLink(keep);
-            if (!older.isEmpty())
-                std::rename(QFile::encodeName(older).constData(), QFile::encodeName(keep).constData());
-            result.failureNote = QStringLiteral("Es gilt weiter der bisherige Stand.");
-        } else {
-            if (!older.isEmpty())
-                removeFolderOrLink(older);
-            result.failureNote = notBack.join(QStringLiteral(", "))
-                + QStringLiteral(" liess sich nicht zurücklegen; der bisherige Stand liegt in «Quellix-vor-Import».");
-        }
-        return result;
-    };
-
-    // 2. The data files.
+// Writes the archive's data files in order. `written` counts those replaced:
+// a failed write leaves its file as it was, so only those go back.
+std::optional<QString> writeDataFiles(const QList<Decoded::Part>& parts, const QString& dataDirectory, int& written)
+{
+    const QDir data(dataDirectory);
     if (!parts.isEmpty() && !data.exists()) {
         if (!QDir().mkpath(dataDirectory))
-            return undo(QStringLiteral("Der Datenordner liess sich nicht anlegen"));
+            return QStringLiteral("Der Datenordner liess sich nicht anlegen");
         QFile::setPermissions(dataDirectory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    for (const Part& part : std::as_const(parts)) {
+    for (const Decoded::Part& part : parts) {
         // A link found in the data folder is replaced itself: the archive's
         // bytes never reach wherever it points.
         QString why;
-        // A failed write leaves the file as it was: only those written go back.
         if (!SafeFile::write(data.filePath(part.name), part.bytes, &why, SafeFile::Links::replaceLink))
-            return undo(quoted(part.name) + QStringLiteral(" liess sich nicht wiederherstellen")
-                        + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+            return quoted(part.name) + QStringLiteral(" liess sich nicht wiederherstellen")
+                + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
         ++written;
-        ++result.restored;
-        result.parts << partName(part.name);
     }
+    return std::nullopt;
+}
+
+// Applies the judged settings and saves them at once; when the save fails
+// the values from before are set and saved again.
+bool applySettings(const QVariantMap& toSet, const QVariantMap& before, Defaults& defaults)
+{
+    for (auto it = toSet.cbegin(); it != toSet.cend(); ++it)
+        defaults.set(it.key(), it.value());
+    if (defaults.sync())
+        return true;
+    for (auto it = toSet.cbegin(); it != toSet.cend(); ++it)
+        defaults.set(it.key(), before.value(it.key()));
+    defaults.sync();
+    return false;
+}
+
+// Puts back the first `written` data files and reports the failure. When all
+// went back, the keep folder of an earlier import is in its place again;
+// otherwise this import's keep folder stays and the user reads where.
+ImportResult rollBack(const KeepCopy& copy, int written, const QString& dataDirectory, const QString& failure,
+                      ImportResult result)
+{
+    const QDir data(dataDirectory);
+    QStringList notBack;
+    for (int i = 0; i < written; ++i) {
+        if (!putBack(data.filePath(copy.previous.at(i).name), copy.previous.at(i)).isEmpty())
+            notBack << quoted(copy.previous.at(i).name);
+    }
+    result.failure = failed(failure);
+    result.restored = 0;
+    result.parts.clear();
+    if (notBack.isEmpty()) {
+        removeFolderOrLink(copy.keep);
+        if (!copy.older.isEmpty())
+            std::rename(QFile::encodeName(copy.older).constData(), QFile::encodeName(copy.keep).constData());
+        result.failureNote = QStringLiteral("Es gilt weiter der bisherige Stand.");
+    } else {
+        if (!copy.older.isEmpty())
+            removeFolderOrLink(copy.older);
+        result.failureNote = notBack.join(QStringLiteral(", "))
+            + QStringLiteral(" liess sich nicht zurücklegen; der bisherige Stand liegt in «Quellix-vor-Import».");
+    }
+    return result;
+}
+
+} // namespace
+
+ImportResult importBackup(const QString& from, const QString& dataDirectory, Defaults& defaults,
+                          const QString& domain, const PartReader& reader)
+{
+    ImportResult result;
+    const ZipArchive::Reader zip(from);
+    const std::optional<Manifest> manifest = zip.isOpen() ? readManifest(zip) : std::nullopt;
+    if (!manifest) {
+        result.failure = notABackup();
+        return result;
+    }
+
+    Decoded decoded;
+    if (const auto failure = decodeArchive(zip, *manifest, reader, decoded, result.notRestored)) {
+        result.failure = failure;
+        return result;
+    }
+    // Nothing to restore leaves everything as it is, the keep folder too: it
+    // may hold the only copy of the state before an earlier import.
+    if (decoded.isEmpty())
+        return result;
+    const SettingsPlan plan = decoded.settings ? judgeSettings(*decoded.settings, defaults, dataDirectory) : SettingsPlan{};
+
+    // 1. What this import replaces is copied and checked before anything is
+    // replaced.
+    KeepCopy copy;
+    if (const auto failure = keepCurrent(decoded, dataDirectory, defaults, domain, copy)) {
+        result.failure = failure;
+        result.failureNote = QStringLiteral("Es gilt weiter der bisherige Stand.");
+        return result;
+    }
+
+    // Any failure from here puts back what was there.
+    // 2. The data files.
+    int written = 0;
+    if (const auto failure = writeDataFiles(decoded.parts, dataDirectory, written))
+        return rollBack(copy, written, dataDirectory, *failure, std::move(result));
+    result.restored = int(decoded.parts.size());
+    for (const Decoded::Part& part : std::as_const(decoded.parts))
+        result.parts << partName(part.name);
 
     // 3. Only now the settings, saved at once.
-    if (settings) {
-        for (auto it = toSet.cbegin(); it != toSet.cend(); ++it)
-            defaults.set(it.key(), it.value());
-        if (!defaults.sync()) {
-            for (auto it = toSet.cbegin(); it != toSet.cend(); ++it)
-                defaults.set(it.key(), currentSettings.value(it.key()));
-            defaults.sync();
-            return undo(QStringLiteral("Die Einstellungen liessen sich nicht speichern"));
-        }
+    if (decoded.settings) {
+        if (!applySettings(plan.toSet, copy.settings, defaults))
+            return rollBack(copy, written, dataDirectory, QStringLiteral("Die Einstellungen liessen sich nicht speichern"),
+                            std::move(result));
         ++result.restored;
         result.parts << partName(settingsName);
-        result.left = left;
+        result.left = plan.left;
     }
 
-    if (!older.isEmpty())
-        removeFolderOrLink(older);
+    if (!copy.older.isEmpty())
+        removeFolderOrLink(copy.older);
     if (isProgramsOwn(dataDirectory, domain) && result.restored > 0)
         markRestoreCompleted();
     return result;

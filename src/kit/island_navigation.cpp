@@ -1,9 +1,10 @@
 #include "kit/island_navigation.h"
 
+#include "kit/plain_text.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -72,29 +73,12 @@ QStringList IslandNavigation::visible(const QStringList& all) const
     return out;
 }
 
-QString cutToGraphemes(const QString& text, int limit)
-{
-    if (limit <= 0)
-        return QString();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    qsizetype end = 0;
-    while (count < limit) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-        ++count;
-    }
-    return text.left(end);
-}
-
 QString IslandNavigation::title(const QString& page, const QString& fallback) const
 {
     const QString name = titles.value(page).trimmed();
     if (name.isEmpty())
         return fallback;
-    return cutToGraphemes(name, titleLimit);
+    return PlainText::firstGraphemes(name, titleLimit);
 }
 
 QJsonValue IslandNavigation::toJson() const

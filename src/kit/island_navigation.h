@@ -68,8 +68,4 @@ struct IslandNavigation {
     friend bool operator!=(const IslandNavigation& a, const IslandNavigation& b) { return !(a == b); }
 };
 
-/// Cuts text to at most limit user-perceived characters (grapheme clusters),
-/// so no emoji, combined letter or surrogate pair is ever split.
-QString cutToGraphemes(const QString& text, int limit);
-
 QUELLIX_EXPORT_END

@@ -1,6 +1,7 @@
 #include "kit/plain_text.h"
 
 #include <QChar>
+#include <QTextBoundaryFinder>
 
 namespace PlainText {
 
@@ -77,6 +78,19 @@ QString withoutMnemonics(const QString& text)
 {
     QString out = text;
     return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString firstGraphemes(const QString& text, int count)
+{
+    if (count <= 0)
+        return QString();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    while (finder.toNextBoundary() != -1) {
+        if (++seen == count)
+            return text.left(finder.position());
+    }
+    return text;
 }
 
 } // namespace PlainText

@@ -25,6 +25,11 @@ QString trimBlanks(const QString& text);
 /// that it is shown as it stands and underlines nothing.
 QString withoutMnemonics(const QString& text);
 
+/// The first `count` user-perceived characters (grapheme clusters) of the
+/// text, the whole text when it has no more: no emoji, combined letter or
+/// surrogate pair is ever split. Empty for a count of zero or less.
+QString firstGraphemes(const QString& text, int count);
+
 } // namespace PlainText
 
 QUELLIX_EXPORT_END

@@ -6,9 +6,10 @@
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
-#include <QApplication>
 #include <QCheckBox>
+#include <QChildEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -25,8 +26,9 @@ SettingsPageView::SettingsPageView(SettingsPage page, Prefs& prefs, SettingsShel
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     // Sees the wheel and the polish of every control of the page, wherever
-    // its pane puts it and whenever the pane adds it.
-    qApp->installEventFilter(this);
+    // its pane puts it and whenever the pane adds it: each widget that joins
+    // the page is watched as it arrives, and with it all it holds.
+    watch(this);
     auto* area = new QScrollArea;
     m_area = area;
     area->setFrameShape(QFrame::NoFrame);
@@ -64,21 +66,42 @@ bool turnsOnWheel(const QWidget* widget)
         || qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget);
 }
 
+// A wheel turn must not take the focus, or the first turn over a control
+// would make it the focused one that the wheel changes.
+void keepWheelFromFocusing(QWidget* widget)
+{
+    if (turnsOnWheel(widget) && widget->focusPolicy() == Qt::WheelFocus)
+        widget->setFocusPolicy(Qt::StrongFocus);
+}
+
 } // namespace
+
+void SettingsPageView::watch(QWidget* widget)
+{
+    widget->installEventFilter(this);
+    // One polished before it joined the page sends no Polish any more.
+    if (widget != this && widget->testAttribute(Qt::WA_WState_Polished) && isAncestorOf(widget))
+        keepWheelFromFocusing(widget);
+    for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        watch(child);
+}
 
 bool SettingsPageView::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::ChildAdded) {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child->isWidgetType())
+            watch(static_cast<QWidget*>(child));
+        return false;
+    }
     if ((type != QEvent::Wheel && type != QEvent::Polish) || !watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
     if (!isAncestorOf(widget))
         return false;
     if (type == QEvent::Polish) {
-        // A wheel turn must not take the focus, or the first turn over a
-        // control would make it the focused one that the wheel changes.
-        if (turnsOnWheel(widget) && widget->focusPolicy() == Qt::WheelFocus)
-            widget->setFocusPolicy(Qt::StrongFocus);
+        keepWheelFromFocusing(widget);
         return false;
     }
     QWidget* control = widget;

@@ -35,6 +35,8 @@ protected:
 
 private:
     QWidget* makeSwitch(Module module);
+    /// Filters the widget and everything it holds.
+    void watch(QWidget* widget);
 
     SettingsPage m_page;
     Prefs& m_prefs;

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,6 +33,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QVBoxLayout>
 
 using Kind = Windows::Kind;
 
@@ -280,6 +282,8 @@ private Q_SLOTS:
         QTest::newRow("a slider (Lautstärke)") << "keys" << "slider";
         QTest::newRow("a choice (Klang)") << "agent" << "choice";
         QTest::newRow("a number field") << "keepAwakeRules" << "number";
+        // Panes add rows when what they show changes.
+        QTest::newRow("a number field the pane adds once shown") << "keys" << "added";
     }
     void wheelScrollsThePageNotTheControl()
     {
@@ -296,6 +300,14 @@ private Q_SLOTS:
         QWidget* control = kind == QLatin1String("slider") ? static_cast<QWidget*>(pane->findChild<QSlider*>())
             : kind == QLatin1String("choice")             ? static_cast<QWidget*>(pane->findChild<QComboBox*>())
                                                           : static_cast<QWidget*>(pane->findChild<QSpinBox*>());
+        if (kind == QLatin1String("added")) {
+            auto* box = new QGroupBox;
+            new QVBoxLayout(box);
+            control = new QSpinBox;
+            box->layout()->addWidget(control);
+            pane->layout()->addWidget(box);
+            QTRY_VERIFY_WITH_TIMEOUT(control->isVisible(), patience);
+        }
         QVERIFY(control);
         const auto value = [control]() -> int {
             if (auto* slider = qobject_cast<QSlider*>(control))

@@ -27,7 +27,8 @@ namespace {
 
 constexpr int fadeInMs = 180;
 constexpr int fadeOutMs = 140;
-/// After the start: the island is on the screen long before.
+/// How long after the start the launcher's window is made: the island is on
+/// the screen long before.
 constexpr int prepareDelayMs = 1500;
 const QString appImageSuffix = QStringLiteral(".AppImage");
 
@@ -64,7 +65,8 @@ AppGridController::~AppGridController() = default;
 QList<AppEntry> AppGridController::installedApps()
 {
     DesktopEntries& entries = DesktopEntries::shared();
-    // Every call reads the folders again: a fresh install shows up at once.
+    // The folders' monitor keeps the entries current; taking its latest news
+    // shows an application installed a moment ago at once.
     entries.reload();
     return installedApps(entries, homeApplications(), QLocale::system().bcp47Name());
 }

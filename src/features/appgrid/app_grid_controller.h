@@ -28,7 +28,7 @@ public:
 
     static AppGridController& shared();
 
-    /// The installed applications, read afresh: the desktop entries that
+    /// The installed applications as they are now: the desktop entries that
     /// should be shown (one per desktop-file id) and the AppImages in
     /// ~/Applications, in the user's sort order.
     static QList<AppEntry> installedApps();
@@ -44,14 +44,16 @@ public:
     bool isOpen() const { return m_panel != nullptr; }
     /// The open panel, or null (tests).
     QWidget* panel() const { return m_panel; }
-    /// Builds and shows the launcher; nothing when one is open.
+    /// Shows the launcher, made on the first opening unless prepared;
+    /// nothing when one is open.
     void open();
     /// Makes the launcher's window, hidden, once the start has settled, so
     /// that the first opening only maps it. Nothing when it is made already.
     void prepareWhenIdle();
     /// Makes the hidden window now (tests); nothing when it is made already.
     void prepare();
-    /// Fades the launcher out and drops it; nothing when none is open.
+    /// Fades the launcher out and hides it for the next opening; nothing
+    /// when none is open.
     void close();
     /// The hot key: close when open, else open.
     void toggle();

@@ -44,30 +44,49 @@ AssistantSettings::AssistantSettings(Prefs& prefs, Assistant& assistant, SpeechO
 {
     setObjectName(QStringLiteral("assistantSettings"));
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(makeModelBox());
+    layout->addWidget(makeUseBox());
+    layout->addWidget(makeVoiceBox(speech));
+    layout->addWidget(makeTryBox());
+    layout->addStretch(1);
 
-    auto* modelBox = new QGroupBox(QStringLiteral("Sprachmodell"), this);
-    auto* modelLayout = new QVBoxLayout(modelBox);
-    m_state = FormText::plain(QString(), modelBox);
+    connect(&m_assistant.model(), &LanguageModel::stateChanged, this, &AssistantSettings::refresh);
+    connect(&m_prefs, &Prefs::modulesChanged, this, &AssistantSettings::refresh);
+    refresh();
+    // The first check needs the network module, which opens on a worker
+    // thread: the page switch does not wait for it, the check runs once it is open.
+    Http::whenOpen(this, [this] { m_assistant.model().refresh(); });
+    if (m_spokenQuestion) {
+        refreshVoice();
+        // Likewise the first probe waits for the recognition engine's module.
+        SpeechRecognizer::whenOpen(this, [this] { m_spokenQuestion->refresh(); });
+    }
+}
+
+QGroupBox* AssistantSettings::makeModelBox()
+{
+    auto* box = new QGroupBox(QStringLiteral("Sprachmodell"), this);
+    auto* modelLayout = new QVBoxLayout(box);
+    m_state = FormText::plain(QString(), box);
     m_state->setObjectName(QStringLiteral("modelState"));
     modelLayout->addWidget(m_state);
     auto* form = new QFormLayout;
-    m_endpoint = new QLineEdit(m_prefs.assistantEndpoint(), modelBox);
+    m_endpoint = new QLineEdit(m_prefs.assistantEndpoint(), box);
     m_endpoint->setObjectName(QStringLiteral("endpoint"));
     m_endpoint->setPlaceholderText(QStringLiteral("http://127.0.0.1:11434/v1"));
     form->addRow(QStringLiteral("Adresse"), m_endpoint);
-    m_model = new QLineEdit(m_prefs.assistantModel(), modelBox);
+    m_model = new QLineEdit(m_prefs.assistantModel(), box);
     m_model->setObjectName(QStringLiteral("modelName"));
     m_model->setPlaceholderText(QStringLiteral("das erste, das der Server anbietet"));
     form->addRow(QStringLiteral("Modell"), m_model);
     modelLayout->addLayout(form);
-    auto* check = new QPushButton(QStringLiteral("Erneut prüfen"), modelBox);
+    auto* check = new QPushButton(QStringLiteral("Erneut prüfen"), box);
     check->setObjectName(QStringLiteral("checkModel"));
     modelLayout->addWidget(check, 0, Qt::AlignLeft);
     modelLayout->addWidget(FormText::caption(QStringLiteral(
         "Quellix nutzt ein Sprachmodell, das auf deinem Computer läuft (zum Beispiel Ollama oder llama.cpp mit "
         "OpenAI-kompatibler Schnittstelle): ohne Konto, ohne Kosten, ohne Internet. Es kann Aufgaben und "
         "Erinnerungen anlegen, Timer und Fokus starten, Apps öffnen und deine Termine von heute nennen.")));
-    layout->addWidget(modelBox);
     connect(m_endpoint, &QLineEdit::editingFinished, this, [this] {
         m_prefs.setAssistantEndpoint(m_endpoint->text().trimmed());
         m_assistant.model().refresh();
@@ -75,11 +94,15 @@ AssistantSettings::AssistantSettings(Prefs& prefs, Assistant& assistant, SpeechO
     connect(m_model, &QLineEdit::editingFinished, this,
             [this] { m_prefs.setAssistantModel(m_model->text().trimmed()); });
     connect(check, &QPushButton::clicked, this, [this] { m_assistant.model().refresh(); });
+    return box;
+}
 
-    auto* useBox = new QGroupBox(QStringLiteral("Verwenden"), this);
-    auto* useLayout = new QFormLayout(useBox);
+QGroupBox* AssistantSettings::makeUseBox()
+{
+    auto* box = new QGroupBox(QStringLiteral("Verwenden"), this);
+    auto* useLayout = new QFormLayout(box);
     if (m_spokenQuestion) {
-        m_spoken = FormText::plain(QString(), useBox);
+        m_spoken = FormText::plain(QString(), box);
         m_spoken->setObjectName(QStringLiteral("spokenQuestions"));
         useLayout->addRow(QStringLiteral("Fragen per Stimme"), m_spoken);
     }
@@ -102,15 +125,15 @@ AssistantSettings::AssistantSettings(Prefs& prefs, Assistant& assistant, SpeechO
              &Prefs::setAssistantCleansDictation},
         };
         for (const Toggle& t : toggles) {
-            auto* box = new QCheckBox(QString::fromUtf8(t.label), useBox);
-            box->setObjectName(QLatin1String(t.name));
-            box->setChecked((m_prefs.*t.get)());
-            connect(box, &QCheckBox::toggled, this, [this, set = t.set](bool on) { (m_prefs.*set)(on); });
-            useLayout->addRow(box);
+            auto* toggle = new QCheckBox(QString::fromUtf8(t.label), box);
+            toggle->setObjectName(QLatin1String(t.name));
+            toggle->setChecked((m_prefs.*t.get)());
+            connect(toggle, &QCheckBox::toggled, this, [this, set = t.set](bool on) { (m_prefs.*set)(on); });
+            useLayout->addRow(toggle);
         }
         useLayout->addRow(FormText::caption(
             QStringLiteral("Sprachbefehle (Strg+Super), die Quellix nicht kennt, gehen ebenfalls an den Assistenten.")));
-        m_engine = new QLineEdit(m_prefs.voiceEngine(), useBox);
+        m_engine = new QLineEdit(m_prefs.voiceEngine(), box);
         m_engine->setObjectName(QStringLiteral("voiceEngine"));
         m_engine->setPlaceholderText(QStringLiteral("ws://127.0.0.1:2700"));
         useLayout->addRow(QStringLiteral("Spracherkennung"), m_engine);
@@ -123,89 +146,83 @@ AssistantSettings::AssistantSettings(Prefs& prefs, Assistant& assistant, SpeechO
         });
         connect(m_spokenQuestion, &SpokenQuestion::availableChanged, this, &AssistantSettings::refreshVoice);
     }
-    layout->addWidget(useBox);
+    return box;
+}
 
-    auto* voiceBox = new QGroupBox(QStringLiteral("Stimme"), this);
-    auto* voiceLayout = new QVBoxLayout(voiceBox);
+QGroupBox* AssistantSettings::makeVoiceBox(SpeechOutput* speech)
+{
+    auto* box = new QGroupBox(QStringLiteral("Stimme"), this);
+    auto* voiceLayout = new QVBoxLayout(box);
     QString why;
     if (!speech || !speech->available(&why)) {
         voiceLayout->addWidget(FormText::note(why.isEmpty() ? QStringLiteral("Keine Sprachausgabe gefunden.") : why));
-    } else {
-        auto* voiceForm = new QFormLayout;
-        m_voice = new QComboBox(voiceBox);
-        m_voice->setObjectName(QStringLiteral("voice"));
-        // espeak-ng lists its voices in the background: the page shows the
-        // last list at once and the new one when it has come.
-        fillVoices(speech->listedVoices());
-        connect(speech, &SpeechOutput::voicesListed, this, [this, speech] { fillVoices(speech->listedVoices()); });
-        speech->listVoices();
-        // The system voice needs speech-dispatcher, which may be missing.
-        QString systemWhy;
-        const bool systemVoice = speech->systemVoiceAvailable(&systemWhy);
-        auto* systemNote = FormText::note(systemWhy);
-        systemNote->setObjectName(QStringLiteral("systemVoiceNote"));
-        const auto showNote = [this, systemNote, systemVoice] {
-            systemNote->setVisible(!systemVoice && m_voice->currentData().toString() == u"system");
-        };
-        connect(m_voice, &QComboBox::currentIndexChanged, this, [this, showNote] {
-            const QString id = m_voice->currentData().toString();
-            m_prefs.setSpeechVoiceID(id.isEmpty() ? OptionalText() : OptionalText(id));
-            showNote();
-        });
-        voiceForm->addRow(QStringLiteral("Stimme"), m_voice);
-        voiceForm->addRow(systemNote);
-        showNote();
-        auto* rateRow = new QHBoxLayout;
-        rateRow->addWidget(new QLabel(QStringLiteral("langsam"), voiceBox));
-        m_rate = new QSlider(Qt::Horizontal, voiceBox);
-        m_rate->setObjectName(QStringLiteral("rate"));
-        m_rate->setRange(0, rateSteps);
-        const double rate = std::clamp(m_prefs.speechRate(), minRate, maxRate);
-        m_rate->setValue(int(std::lround((rate - minRate) / (maxRate - minRate) * rateSteps)));
-        rateRow->addWidget(m_rate, 1);
-        rateRow->addWidget(new QLabel(QStringLiteral("schnell"), voiceBox));
-        voiceForm->addRow(QStringLiteral("Tempo"), rateRow);
-        voiceLayout->addLayout(voiceForm);
-        connect(m_rate, &QSlider::valueChanged, this, [this](int value) {
-            m_prefs.setSpeechRate(minRate + (maxRate - minRate) * value / rateSteps);
-        });
-        auto* sample = new QPushButton(QStringLiteral("Probehören"), voiceBox);
-        sample->setObjectName(QStringLiteral("sample"));
-        connect(sample, &QPushButton::clicked, this,
-                [this] { m_assistant.say(QStringLiteral("Grüezi! So klinge ich, wenn ich dir antworte.")); });
-        voiceLayout->addWidget(sample, 0, Qt::AlignLeft);
-        voiceLayout->addWidget(FormText::caption(QStringLiteral(
-            "Die Stimmen von espeak-ng, gesprochen auf diesem Computer. «Systemstimme» nimmt die Stimme, die "
-            "speech-dispatcher als Standard eingestellt hat (spd-conf).")));
+        return box;
     }
-    layout->addWidget(voiceBox);
+    auto* voiceForm = new QFormLayout;
+    m_voice = new QComboBox(box);
+    m_voice->setObjectName(QStringLiteral("voice"));
+    // espeak-ng lists its voices in the background: the page shows the
+    // last list at once and the new one when it has come.
+    fillVoices(speech->listedVoices());
+    connect(speech, &SpeechOutput::voicesListed, this, [this, speech] { fillVoices(speech->listedVoices()); });
+    speech->listVoices();
+    // The system voice needs speech-dispatcher, which may be missing.
+    QString systemWhy;
+    const bool systemVoice = speech->systemVoiceAvailable(&systemWhy);
+    auto* systemNote = FormText::note(systemWhy);
+    systemNote->setObjectName(QStringLiteral("systemVoiceNote"));
+    const auto showNote = [this, systemNote, systemVoice] {
+        systemNote->setVisible(!systemVoice && m_voice->currentData().toString() == u"system");
+    };
+    connect(m_voice, &QComboBox::currentIndexChanged, this, [this, showNote] {
+        const QString id = m_voice->currentData().toString();
+        m_prefs.setSpeechVoiceID(id.isEmpty() ? OptionalText() : OptionalText(id));
+        showNote();
+    });
+    voiceForm->addRow(QStringLiteral("Stimme"), m_voice);
+    voiceForm->addRow(systemNote);
+    showNote();
+    auto* rateRow = new QHBoxLayout;
+    rateRow->addWidget(new QLabel(QStringLiteral("langsam"), box));
+    m_rate = new QSlider(Qt::Horizontal, box);
+    m_rate->setObjectName(QStringLiteral("rate"));
+    m_rate->setRange(0, rateSteps);
+    const double rate = std::clamp(m_prefs.speechRate(), minRate, maxRate);
+    m_rate->setValue(int(std::lround((rate - minRate) / (maxRate - minRate) * rateSteps)));
+    rateRow->addWidget(m_rate, 1);
+    rateRow->addWidget(new QLabel(QStringLiteral("schnell"), box));
+    voiceForm->addRow(QStringLiteral("Tempo"), rateRow);
+    voiceLayout->addLayout(voiceForm);
+    connect(m_rate, &QSlider::valueChanged, this, [this](int value) {
+        m_prefs.setSpeechRate(minRate + (maxRate - minRate) * value / rateSteps);
+    });
+    auto* sample = new QPushButton(QStringLiteral("Probehören"), box);
+    sample->setObjectName(QStringLiteral("sample"));
+    connect(sample, &QPushButton::clicked, this,
+            [this] { m_assistant.say(QStringLiteral("Grüezi! So klinge ich, wenn ich dir antworte.")); });
+    voiceLayout->addWidget(sample, 0, Qt::AlignLeft);
+    voiceLayout->addWidget(FormText::caption(QStringLiteral(
+        "Die Stimmen von espeak-ng, gesprochen auf diesem Computer. «Systemstimme» nimmt die Stimme, die "
+        "speech-dispatcher als Standard eingestellt hat (spd-conf).")));
+    return box;
+}
 
-    auto* tryBox = new QGroupBox(QStringLiteral("Ausprobieren"), this);
-    auto* tryRow = new QHBoxLayout(tryBox);
-    tryRow->addWidget(new QLabel(QStringLiteral("Frage"), tryBox));
-    m_question = new QLineEdit(QStringLiteral("Was kannst du für mich tun?"), tryBox);
+QGroupBox* AssistantSettings::makeTryBox()
+{
+    auto* box = new QGroupBox(QStringLiteral("Ausprobieren"), this);
+    auto* tryRow = new QHBoxLayout(box);
+    tryRow->addWidget(new QLabel(QStringLiteral("Frage"), box));
+    m_question = new QLineEdit(QStringLiteral("Was kannst du für mich tun?"), box);
     m_question->setObjectName(QStringLiteral("question"));
     tryRow->addWidget(m_question, 1);
-    m_ask = new QPushButton(QStringLiteral("Fragen"), tryBox);
+    m_ask = new QPushButton(QStringLiteral("Fragen"), box);
     m_ask->setObjectName(QStringLiteral("ask"));
     tryRow->addWidget(m_ask);
     connect(m_ask, &QPushButton::clicked, this, [this] {
         m_assistant.ask(m_question->text(), false);
         IslandController::shared().open(std::nullopt, true, false);
     });
-    layout->addWidget(tryBox);
-    layout->addStretch(1);
-
-    connect(&m_assistant.model(), &LanguageModel::stateChanged, this, &AssistantSettings::refresh);
-    connect(&m_prefs, &Prefs::modulesChanged, this, &AssistantSettings::refresh);
-    refresh();
-    // The first check opens the network module: off the page switch, and
-    Http::whenOpen(this, [this] { m_assistant.model().refresh(); });
-    if (m_spokenQuestion) {
-        refreshVoice();
-        // So does the recognition engine's for the first probe.
-        SpeechRecognizer::whenOpen(this, [this] { m_spokenQuestion->refresh(); });
-    }
+    return box;
 }
 
 void AssistantSettings::fillVoices(const QList<SpeechVoice>& voices)

@@ -27,9 +27,10 @@ class AssistantSettings final : public QWidget {
     Q_OBJECT
 public:
     explicit AssistantSettings(Prefs& prefs, QWidget* parent = nullptr);
-    /// Without `voice` the pane has no rows for spoken questions.
+    /// Without `spoken` the pane has no rows for spoken questions; without
+    /// `speech` the voice box says that no speech output was found.
     AssistantSettings(Prefs& prefs, Assistant& assistant, SpeechOutput* speech, QWidget* parent = nullptr,
-                      SpokenQuestion* voice = nullptr);
+                      SpokenQuestion* spoken = nullptr);
 
     QLabel* stateLabel() const { return m_state; }
     QLineEdit* endpointField() const { return m_endpoint; }
@@ -43,6 +44,10 @@ public:
     QLineEdit* engineField() const { return m_engine; }
 
 private:
+    QGroupBox* makeModelBox();
+    QGroupBox* makeUseBox();
+    QGroupBox* makeVoiceBox(SpeechOutput* speech);
+    QGroupBox* makeTryBox();
     void refresh();
     void refreshVoice();
     void fillVoices(const QList<SpeechVoice>& voices);

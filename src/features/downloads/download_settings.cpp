@@ -40,7 +40,24 @@ DownloadSettings::DownloadSettings(Prefs& prefs, QWidget* parent) : QWidget(pare
 {
     setObjectName(QStringLiteral("downloadSettings"));
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(makePlaceBox());
+    layout->addWidget(makeToolsBox());
+    layout->addWidget(makeLoginBox());
+    layout->addWidget(makeFairBox());
+    layout->addStretch(1);
 
+    for (QLabel* label : findChildren<QLabel*>())
+        label->setWordWrap(true);
+    connect(&m_prefs, &Prefs::downloadFolderChanged, this, &DownloadSettings::refresh);
+    connect(&m_prefs, &Prefs::downloadQualityChanged, this, &DownloadSettings::refresh);
+    connect(&m_prefs, &Prefs::downloadAudioChanged, this, &DownloadSettings::refresh);
+    connect(&Downloads::shared(), &Downloads::toolsChanged, this, &DownloadSettings::refresh);
+    connect(&InstagramLogin::shared(), &InstagramLogin::changed, this, &DownloadSettings::refresh);
+    refresh();
+}
+
+QGroupBox* DownloadSettings::makePlaceBox()
+{
     auto* place = new QGroupBox(QStringLiteral("Ablage"));
     auto* placeForm = new QFormLayout(place);
     {
@@ -81,8 +98,12 @@ DownloadSettings::DownloadSettings(Prefs& prefs, QWidget* parent) : QWidget(pare
             m_prefs.setDownloadAudio(*a);
     });
     placeForm->addRow(QStringLiteral("Nur Ton als"), m_audio);
-    layout->addWidget(place);
 
+    return place;
+}
+
+QGroupBox* DownloadSettings::makeToolsBox()
+{
     auto* tools = new QGroupBox(QStringLiteral("Links von Plattformen"));
     auto* toolsForm = new QFormLayout(tools);
     const auto toolRow = [&](const QString& name, QLabel** nameLabel, QLabel** mark, QLabel** path) {
@@ -121,8 +142,12 @@ DownloadSettings::DownloadSettings(Prefs& prefs, QWidget* parent) : QWidget(pare
     m_toolsCaption = FormText::caption(QString());
     m_toolsCaption->setObjectName(QStringLiteral("toolsCaption"));
     toolsForm->addRow(m_toolsCaption);
-    layout->addWidget(tools);
 
+    return tools;
+}
+
+QGroupBox* DownloadSettings::makeLoginBox()
+{
     auto* login = new QGroupBox(QStringLiteral("Mit meinem Login laden"));
     login->setObjectName(QStringLiteral("login"));
     auto* loginForm = new QFormLayout(login);
@@ -163,8 +188,12 @@ DownloadSettings::DownloadSettings(Prefs& prefs, QWidget* parent) : QWidget(pare
         "Instagram-Links gibt Quellix die Anmeldung an yt-dlp weiter und löscht die Kopie gleich danach. Du siehst nur, "
         "was dein Konto sieht. Storys zeigen dich als Betrachter. Viele Downloads in kurzer Zeit können zu einer Sperre "
         "deines Kontos führen.")));
-    layout->addWidget(login);
 
+    return login;
+}
+
+QGroupBox* DownloadSettings::makeFairBox()
+{
     auto* fair = new QGroupBox(QStringLiteral("Fair laden"));
     auto* fairLayout = new QVBoxLayout(fair);
     fairLayout->addWidget(FormText::plain(
@@ -173,17 +202,8 @@ DownloadSettings::DownloadSettings(Prefs& prefs, QWidget* parent) : QWidget(pare
     m_fairRules = secondary();
     m_fairRules->setObjectName(QStringLiteral("fairRules"));
     fairLayout->addWidget(m_fairRules);
-    layout->addWidget(fair);
-    layout->addStretch(1);
 
-    for (QLabel* label : findChildren<QLabel*>())
-        label->setWordWrap(true);
-    connect(&m_prefs, &Prefs::downloadFolderChanged, this, &DownloadSettings::refresh);
-    connect(&m_prefs, &Prefs::downloadQualityChanged, this, &DownloadSettings::refresh);
-    connect(&m_prefs, &Prefs::downloadAudioChanged, this, &DownloadSettings::refresh);
-    connect(&Downloads::shared(), &Downloads::toolsChanged, this, &DownloadSettings::refresh);
-    connect(&InstagramLogin::shared(), &InstagramLogin::changed, this, &DownloadSettings::refresh);
-    refresh();
+    return fair;
 }
 
 void DownloadSettings::showEvent(QShowEvent* event)

@@ -10,6 +10,7 @@ QUELLIX_EXPORT_BEGIN
 
 class Prefs;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 
@@ -29,6 +30,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The page's boxes, each with its rows; their labels wrap once all are on the page.
+    QGroupBox* makePlaceBox();
+    QGroupBox* makeToolsBox();
+    QGroupBox* makeLoginBox();
+    QGroupBox* makeFairBox();
     void chooseFolder();
     void refresh();
 

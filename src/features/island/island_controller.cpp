@@ -23,6 +23,7 @@
 #include <QWindow>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -310,11 +311,8 @@ void IslandController::start()
         m_machine->updateMouseThrough();
         applyShape();
     });
-    if (m_pendingContent) {
-        QWidget* content = m_pendingContent;
-        m_pendingContent = nullptr;
+    if (QWidget* content = std::exchange(m_pendingContent, nullptr))
         setContent(content);
-    }
     m_panel->winId();
     m_windows->makePanel(m_panel->windowHandle());
     m_machine->start();
@@ -469,6 +467,11 @@ void IslandController::close()
 void IslandController::releaseStickyIfIdle()
 {
     m_machine->releaseStickyIfIdle();
+}
+
+QWidget* IslandController::content() const
+{
+    return m_panel ? m_panel->content() : m_pendingContent.data();
 }
 
 void IslandController::setContent(QWidget* content)

@@ -65,8 +65,13 @@ public:
     IslandModel& model() { return m_machine->model(); }
     /// The panel while the island runs.
     IslandPanel* panel() const { return m_panel; }
-    /// Replaces the open island's content (the root view of the island).
+    /// Replaces the open island's content (the root view of the island);
+    /// while the island is stopped the content waits for the next start.
+    /// The caller keeps the content: deleting it leaves the island empty.
     void setContent(QWidget* content);
+    /// The content waiting for the next start (none once deleted), or the
+    /// one the running panel shows (its own first content while none was set).
+    QWidget* content() const;
 
     IslandWingFlags wingFlags() const override;
     WingRules::State wingState() const override;
@@ -137,7 +142,9 @@ private:
     QRegion m_drawnOnScreen;
     /// Takes the catcher's picture again once the island has settled.
     QTimer m_catcherRefresh;
-    QWidget* m_pendingContent = nullptr;
+    /// The content waiting for the next start, parentless meanwhile: a
+    /// guard, since whoever made it may delete it while the island is stopped.
+    QPointer<QWidget> m_pendingContent;
     QList<QMetaObject::Connection> m_connections;
     /// The window system's times of the press that last closed the island
     /// through the watch, and of the one a control elsewhere toggled it with.

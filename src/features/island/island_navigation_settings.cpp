@@ -3,6 +3,7 @@
 #include "core/prefs.h"
 #include "features/island/island_model.h"
 #include "features/island/views/island_page_tabs.h"
+#include "kit/plain_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -175,7 +176,7 @@ void IslandNavigationSettings::rebuildRows()
         name->setText(nav.titles.value(id));
         name->setAccessibleName(QStringLiteral("Name für ") + builtIn);
         connect(name, &QLineEdit::textEdited, this, [this, id, name](const QString& text) {
-            const QString cut = cutToGraphemes(text, IslandNavigation::titleLimit);
+            const QString cut = PlainText::firstGraphemes(text, IslandNavigation::titleLimit);
             if (cut != text)
                 name->setText(cut);
             IslandNavigation n = current();

@@ -2,7 +2,7 @@
 
 #include "kit/export.h"
 
-#include "features/island/rules/island_navigation.h"
+#include "kit/island_navigation.h"
 
 #include <QWidget>
 

@@ -9,22 +9,13 @@
 
 using namespace ZeruEngine;
 using ZeruSelfTest::decimal;
+using ZeruSelfTest::must;
 using ZeruSelfTest::offMain;
+using ZeruSelfTest::Stop;
 
 namespace SelfTest {
 
 namespace {
-
-struct Stop {
-    QString error;
-};
-
-QUrl must(const Result<QUrl>& r)
-{
-    if (!r.ok())
-        throw Stop{r.error()};
-    return r.value();
-}
 
 QString sizeOrNone(const std::optional<QSize>& size)
 {

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QtConcurrent>
 
+#include <type_traits>
+
 QUELLIX_EXPORT_BEGIN
 
 /// Shared by the zeru and media self-test groups. Main thread only.
@@ -26,6 +28,20 @@ auto offMain(F call) -> decltype(call())
     if (!watcher.isFinished())
         loop.exec();
     return watcher.result();
+}
+
+/// An engine failure ends the group: its sentence is the detail.
+struct Stop {
+    QString error;
+};
+
+/// The value of an engine result; a failure throws Stop with its sentence.
+template <class R>
+auto must(const R& result) -> std::decay_t<decltype(result.value())>
+{
+    if (!result.ok())
+        throw Stop{result.error()};
+    return result.value();
 }
 
 /// The shortest decimal that reads back as the number, with at least one decimal.

@@ -10,26 +10,12 @@
 #include <limits>
 
 using namespace ZeruEngine;
+using ZeruSelfTest::must;
 using ZeruSelfTest::offMain;
 using ZeruSelfTest::sizeText;
+using ZeruSelfTest::Stop;
 
 namespace SelfTest {
-
-namespace {
-
-/// An engine failure ends the group: its sentence is the detail.
-struct Stop {
-    QString error;
-};
-
-QUrl must(const Result<QUrl>& r)
-{
-    if (!r.ok())
-        throw Stop{r.error()};
-    return r.value();
-}
-
-} // namespace
 
 void zeru()
 {

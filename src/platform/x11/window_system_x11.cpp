@@ -614,64 +614,80 @@ bool X11WindowSystem::setMoveGrab(bool on)
 
 void X11WindowSystem::drain()
 {
-    bool clientsChanged = false, activeChanged = false;
-    std::optional<QPoint> motion;
+    EventBurst burst;
     while (xcb_generic_event_t* ev = m_events->next()) {
-        switch (ev->response_type & 0x7f) {
-        case XCB_PROPERTY_NOTIFY: {
-            auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
-            if (p->atom == m_ewmh._NET_ACTIVE_WINDOW)
-                activeChanged = true;
-            else if (p->atom == m_ewmh._NET_CLIENT_LIST)
-                clientsChanged = true;
-            break;
-        }
-        case XCB_BUTTON_PRESS: {
-            auto* b = reinterpret_cast<xcb_button_press_event_t*>(ev);
-            if (b->detail == XCB_BUTTON_INDEX_1) {
-                const QPoint at(b->root_x, b->root_y);
-                m_grabAccepted = false;
-                Q_EMIT grabPressed(at, clientAt(at));
-                // The pointer is frozen until we say: keep the press, or let
-                // the window below have it as if we had never held it.
-                xcb_allow_events(m_c, m_grabAccepted ? XCB_ALLOW_ASYNC_POINTER : XCB_ALLOW_REPLAY_POINTER, b->time);
-                xcb_flush(m_c);
-            }
-            break;
-        }
-        case XCB_MOTION_NOTIFY: {
-            auto* m = reinterpret_cast<xcb_motion_notify_event_t*>(ev);
-            motion = QPoint(m->root_x, m->root_y);
-            break;
-        }
-        case XCB_BUTTON_RELEASE: {
-            auto* b = reinterpret_cast<xcb_button_release_event_t*>(ev);
-            if (b->detail == XCB_BUTTON_INDEX_1) {
-                if (motion)
-                    Q_EMIT grabMoved(*std::exchange(motion, std::nullopt));
-                Q_EMIT grabReleased(QPoint(b->root_x, b->root_y));
-            }
-            break;
-        }
-        default:
-            break;
-        }
+        handle(ev, burst);
         std::free(ev);
     }
+    tell(burst);
+    if (xcb_connection_has_error(m_c)) {
+        qCWarning(lcWindowsX11) << "window system lost its X connection";
+        m_events->setEnabled(false);
+    }
+}
+
+void X11WindowSystem::handle(xcb_generic_event_t* ev, EventBurst& burst)
+{
+    switch (ev->response_type & 0x7f) {
+    case XCB_PROPERTY_NOTIFY: {
+        const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+        if (p->atom == m_ewmh._NET_ACTIVE_WINDOW)
+            burst.activeChanged = true;
+        else if (p->atom == m_ewmh._NET_CLIENT_LIST)
+            burst.clientsChanged = true;
+        break;
+    }
+    case XCB_BUTTON_PRESS:
+        pressGrab(*reinterpret_cast<xcb_button_press_event_t*>(ev));
+        break;
+    case XCB_MOTION_NOTIFY: {
+        const auto* m = reinterpret_cast<xcb_motion_notify_event_t*>(ev);
+        burst.motion = QPoint(m->root_x, m->root_y);
+        break;
+    }
+    case XCB_BUTTON_RELEASE:
+        releaseGrab(*reinterpret_cast<xcb_button_release_event_t*>(ev), burst);
+        break;
+    default:
+        break;
+    }
+}
+
+void X11WindowSystem::pressGrab(const xcb_button_press_event_t& press)
+{
+    if (press.detail != XCB_BUTTON_INDEX_1)
+        return;
+    const QPoint at(press.root_x, press.root_y);
+    m_grabAccepted = false;
+    Q_EMIT grabPressed(at, clientAt(at));
+    // The pointer is frozen until we say: keep the press, or let the window
+    // below have it as if we had never held it.
+    xcb_allow_events(m_c, m_grabAccepted ? XCB_ALLOW_ASYNC_POINTER : XCB_ALLOW_REPLAY_POINTER, press.time);
+    xcb_flush(m_c);
+}
+
+void X11WindowSystem::releaseGrab(const xcb_button_release_event_t& release, EventBurst& burst)
+{
+    if (release.detail != XCB_BUTTON_INDEX_1)
+        return;
+    // The window reaches its last position before it is let go.
+    if (burst.motion)
+        Q_EMIT grabMoved(*std::exchange(burst.motion, std::nullopt));
+    Q_EMIT grabReleased(QPoint(release.root_x, release.root_y));
+}
+
+void X11WindowSystem::tell(const EventBurst& burst)
+{
     // Of a burst of pointer motion only the latest position moves a window.
-    if (motion)
-        Q_EMIT grabMoved(*motion);
-    if (clientsChanged)
-        Q_EMIT this->clientsChanged();
-    if (activeChanged) {
+    if (burst.motion)
+        Q_EMIT grabMoved(*burst.motion);
+    if (burst.clientsChanged)
+        Q_EMIT clientsChanged();
+    if (burst.activeChanged) {
         const quint32 now = activeWindow();
         if (now != m_lastActive) {
             m_lastActive = now;
             Q_EMIT activeWindowChanged(now);
         }
-    }
-    if (xcb_connection_has_error(m_c)) {
-        qCWarning(lcWindowsX11) << "window system lost its X connection";
-        m_events->setEnabled(false);
     }
 }

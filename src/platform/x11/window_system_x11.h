@@ -5,7 +5,10 @@
 #include "platform/window_system.h"
 
 #include <QHash>
+#include <QPoint>
 #include <QSet>
+
+#include <optional>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
@@ -47,7 +50,19 @@ private:
     QList<ClientWindow> read(const QList<quint32>& ids);
     QList<quint32> windowList(xcb_atom_t property);
     xcb_window_t frameOf(xcb_window_t client);
+
+    /// What one burst of queued events changed, told once the queue is empty.
+    struct EventBurst {
+        bool clientsChanged = false;
+        bool activeChanged = false;
+        std::optional<QPoint> motion; // the latest pointer position of a move grab
+    };
+    /// Reads every queued event, then tells what changed. Main thread.
     void drain();
+    void handle(xcb_generic_event_t* ev, EventBurst& burst);
+    void pressGrab(const xcb_button_press_event_t& press);
+    void releaseGrab(const xcb_button_release_event_t& release, EventBurst& burst);
+    void tell(const EventBurst& burst);
 
     xcb_connection_t* m_c = nullptr;
     xcb_ewmh_connection_t m_ewmh{};

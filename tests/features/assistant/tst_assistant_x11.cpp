@@ -5,7 +5,7 @@
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
-#include "features/island/rules/island_navigation.h"
+#include "kit/island_navigation.h"
 #include "x11_tools.h"
 
 #include <QColor>

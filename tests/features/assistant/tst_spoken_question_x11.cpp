@@ -7,7 +7,7 @@
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
-#include "features/island/rules/island_navigation.h"
+#include "kit/island_navigation.h"
 #include "support/private_pulse.h"
 #include "support/vosk_script.h"
 #include "program_log.h"

@@ -1,4 +1,5 @@
-#include "features/island/rules/island_navigation.h"
+#include "features/island/rules/island_nav_layout.h"
+#include "kit/island_navigation.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

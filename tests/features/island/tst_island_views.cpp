@@ -1,7 +1,9 @@
 #include "core/defaults.h"
 #include "core/prefs.h"
 #include "fake_island_world.h"
+#include "features/island/island_controller.h"
 #include "features/island/island_navigation_settings.h"
+#include "features/island/rules/island_nav_layout.h"
 #include "features/island/island_scrim.h"
 #include "features/island/shelf_palette.h"
 #include "ui/island_background.h"
@@ -392,6 +394,32 @@ private Q_SLOTS:
         scrim.hide();
         QTRY_VERIFY_WITH_TIMEOUT(!scrim.window()->isVisible(), patience);
     }
+
+    void contentDeletedWhileStoppedIsNoticed()
+    {
+        FakeIslandWorld world;
+        IslandController island(world.parts());
+        auto* stale = new QWidget;
+        island.setContent(stale);
+        QCOMPARE(island.content(), stale);
+        // Whoever made the content may delete it while the island is
+        // stopped; the next start must not hand the panel what is gone.
+        delete stale;
+        QCOMPARE(island.content(), nullptr);
+        island.start();
+        QVERIFY(island.panel());
+        // The panel keeps its own first content until content is made anew.
+        QWidget* shown = island.panel()->content();
+        QVERIFY(shown);
+        QCOMPARE(shown->parentWidget(), island.panel());
+        // Content made anew shows in the running panel.
+        auto* fresh = new QWidget;
+        island.setContent(fresh);
+        QCOMPARE(island.content(), fresh);
+        QCOMPARE(fresh->parentWidget(), island.panel());
+        island.stop();
+    }
+
 };
 
 QTEST_MAIN(TstIslandViews)

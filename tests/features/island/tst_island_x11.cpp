@@ -7,7 +7,7 @@
 #include "features/systemtools/system_controls.h"
 #include "features/island/island_model.h"
 #include "features/island/rules/island_geometry.h"
-#include "features/island/rules/island_navigation.h"
+#include "kit/island_navigation.h"
 #include "features/systemtools/views/controls_tile.h"
 #include "features/today/shelf.h"
 #include "features/today/views/shelf_tile.h"

@@ -3,7 +3,7 @@
 // "Beitreten" hands its https link to the desktop's opener.
 
 #include "features/island/island_on_screen.h"
-#include "features/island/rules/island_navigation.h"
+#include "kit/island_navigation.h"
 #include "kit/tile_kind.h"
 #include "support/eds_session.h"
 #include "support/off_screen.h"

@@ -85,7 +85,7 @@ std::optional<QString> unquoteSingle(QStringView word)
     return out;
 }
 
-/// The file's permission bits, 0600 when it cannot be read.
+/// The file's permission bits, 0600 when they cannot be read.
 mode_t modeOf(const QByteArray& path)
 {
     struct stat st {};
@@ -334,8 +334,9 @@ std::optional<QJsonObject> install(const QJsonObject& settings, const QString& e
 
 namespace {
 
-/// The settings as an object, decoded from the bytes of the file; nothing
-/// (with the failure) for broken JSON or another top level.
+/// The settings as an object, decoded from the bytes of the file (no bytes
+/// read as an empty object); nothing, with the failure, for broken JSON or
+/// another top level.
 std::optional<QJsonObject> decode(const QByteArray& bytes, Failure* failure)
 {
     if (bytes.isEmpty())
@@ -384,7 +385,8 @@ std::optional<QJsonObject> read(const QString& path, Failure* failure)
 
 namespace {
 
-/// What one read of the file gives: its bytes and the text to replace them.
+/// What one read of the file gives: whether it exists, its bytes, and the
+/// text to replace them; none is needed when the edit changes nothing.
 struct Plan {
     bool exists = false;
     QByteArray current;
@@ -441,7 +443,8 @@ bool change(const QString& path, const Edit& edit, QString* error, Failure* fail
     const QString target = SafeFile::finalTarget(path);
     // The change is made from, and edited into, the very bytes the new file
     // replaces: when the agent or the user saved the file meanwhile, it is
-    // made anew from what the file holds then, never from an older copy.
+    // made anew from what the file holds then, never from an older copy. A
+    // file that keeps changing through three rounds is left alone.
     std::optional<Plan> chosen;
     for (int round = 0; round < 3 && !chosen; ++round) {
         Failure why = Failure::unreadable;

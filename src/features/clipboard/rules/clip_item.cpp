@@ -1,6 +1,6 @@
 #include "features/clipboard/rules/clip_item.h"
 
-#include "features/island/rules/island_navigation.h"
+#include "kit/plain_text.h"
 #include "kit/json_codec.h"
 
 #include <QJsonObject>
@@ -51,9 +51,9 @@ QString ClipItem::preview() const
         }
         start = i + 1;
     }
-    if (cutToGraphemes(line, previewLength) == line)
+    if (PlainText::firstGraphemes(line, previewLength) == line)
         return line;
-    return cutToGraphemes(line, previewLength - 1) + QStringLiteral("…");
+    return PlainText::firstGraphemes(line, previewLength - 1) + QStringLiteral("…");
 }
 
 QString ClipItem::rowText() const

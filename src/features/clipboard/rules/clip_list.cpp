@@ -1,6 +1,6 @@
 #include "features/clipboard/rules/clip_list.h"
 
-#include "features/island/rules/island_navigation.h"
+#include "kit/plain_text.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ std::optional<ClipItem> ClipList::add(const QString& text, const QDateTime& now)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    const QString cut = cutToGraphemes(trimmed, maxTextLength);
+    const QString cut = PlainText::firstGraphemes(trimmed, maxTextLength);
     const QString canonical = cut.normalized(QString::NormalizationForm_C);
     bool pin = false;
     for (qsizetype i = 0; i < items.size(); ++i) {

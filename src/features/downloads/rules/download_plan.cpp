@@ -1,5 +1,7 @@
 #include "features/downloads/rules/download_plan.h"
 
+#include "kit/plain_text.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -48,18 +50,6 @@ QString pathExtension(const QString& path)
     const QString last = path.section(QLatin1Char('/'), -1);
     const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
     return dot <= 0 ? QString() : last.mid(dot + 1);
-}
-
-/// The first `count` user-perceived characters of the text.
-QString firstGraphemes(const QString& text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (finder.toNextBoundary() != -1) {
-        if (++seen == count)
-            return text.left(finder.position());
-    }
-    return text;
 }
 
 /// The longest head of the text on a character boundary that fits in `bytes`.
@@ -266,7 +256,7 @@ QString fileName(const std::optional<QString>& suggested, const std::optional<QU
                 extension = preferred;
         }
     }
-    base = withinBytes(firstGraphemes(base, 120), 200);
+    base = withinBytes(PlainText::firstGraphemes(base, 120), 200);
     // Also when one giant character does not fit at all.
     if (base.isEmpty())
         base = QStringLiteral("Download");

@@ -1,5 +1,6 @@
 #include "features/island/views/island_panel.h"
 
+#include "features/island/rules/island_nav_layout.h"
 #include "ui/island_background.h"
 #include "features/island/views/island_page_tabs.h"
 #include "ui/island_theme.h"

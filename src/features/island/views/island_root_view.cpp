@@ -1,6 +1,7 @@
 #include "features/island/views/island_root_view.h"
 
 #include "core/prefs.h"
+#include "features/island/rules/island_nav_layout.h"
 #include "features/island/tiles/tile_strip.h"
 #include "features/island/views/closed_wings.h"
 #include "ui/content_style.h"

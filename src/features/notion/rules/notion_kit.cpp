@@ -1,9 +1,10 @@
 #include "features/notion/rules/notion_kit.h"
 
+#include "kit/plain_text.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -68,17 +69,6 @@ QString plainText(const QJsonValue& fragments)
         const QJsonValue plain = f.toObject().value(QStringLiteral("plain_text"));
         if (plain.isString())
             text += plain.toString();
-    }
-    return text;
-}
-
-QString firstGraphemes(const QString& text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (finder.toNextBoundary() != -1) {
-        if (++seen == count)
-            return text.left(finder.position());
     }
     return text;
 }
@@ -344,7 +334,7 @@ QJsonObject createPageBody(const QString& database, const Mapping& mapping, cons
                            bool done, const QTimeZone& timeZone)
 {
     QJsonObject properties;
-    const QJsonObject text{{QStringLiteral("content"), firstGraphemes(title, maxTitleCharacters)}};
+    const QJsonObject text{{QStringLiteral("content"), PlainText::firstGraphemes(title, maxTitleCharacters)}};
     properties.insert(mapping.title,
                       QJsonObject{{QStringLiteral("title"),
                                    QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},

@@ -196,6 +196,18 @@ FileScan ClaudeUsage::scan(QByteArrayView data)
     return reader.finish();
 }
 
+QDateTime StampedLogReader::stamp(const QJsonObject& line) const
+{
+    if (const auto stamp = text(line.value(u"timestamp")))
+        return ModelUsageTime::iso(*stamp).value_or(m_modified);
+    return m_modified;
+}
+
+void StampedLogReader::countOnDay(const QDateTime& time, const TokenCounts& counts)
+{
+    m_scan.days[time.isValid() ? m_days.of(time.toMSecsSinceEpoch()) : QDate()] += counts;
+}
+
 // Codex
 
 void CodexUsageReader::line(QByteArrayView bytes)
@@ -209,9 +221,7 @@ void CodexUsageReader::line(QByteArrayView bytes)
         kind = text(object->value(u"type"));
     if (!kind)
         return;
-    QDateTime time = m_modified;
-    if (const auto stamp = text(object->value(u"timestamp")))
-        time = ModelUsageTime::iso(*stamp).value_or(m_modified);
+    const QDateTime time = stamp(*object);
     if (*kind == u"turn_context") {
         if (const auto model = text(payload.value(u"model")); model && !model->isEmpty())
             m_model = *model;
@@ -231,7 +241,7 @@ void CodexUsageReader::line(QByteArrayView bytes)
         kinds.cacheRead = integer(usage[u"cached_input_tokens"]).value_or(0);
         kinds.output = integer(usage[u"output_tokens"]).value_or(0);
         kinds.input = saturatingAdd(*count, -saturatingAdd(kinds.cacheRead, kinds.output));
-        m_scan.days[time.isValid() ? m_days.of(time.toMSecsSinceEpoch()) : QDate()] += kinds;
+        countOnDay(time, kinds);
         takeNewer(m_scan, time);
     } else if (*kind == u"token_count") {
         const QJsonValue limits = payload.value(u"rate_limits");
@@ -328,9 +338,7 @@ void CopilotUsageReader::line(QByteArrayView bytes)
     }
     if (data.contains(u"agentId") || object->contains(u"agentId") || data.contains(u"parentToolCallId"))
         return;
-    QDateTime time = m_modified;
-    if (const auto stamp = text(object->value(u"timestamp")))
-        time = ModelUsageTime::iso(*stamp).value_or(m_modified);
+    const QDateTime time = stamp(*object);
 
     if (*kind == u"session.start") {
         if (const auto session = text(data.value(u"sessionId")))
@@ -394,7 +402,7 @@ void CopilotUsageReader::line(QByteArrayView bytes)
                     addTokens(m_scan, it.key(), total - tallied.total());
                     TokenCounts added = now;
                     added -= tallied;
-                    m_scan.days[time.isValid() ? m_days.of(time.toMSecsSinceEpoch()) : QDate()] += added;
+                    countOnDay(time, added);
                     m_tally.insert(key, now);
                 }
             }

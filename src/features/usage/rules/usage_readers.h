@@ -59,39 +59,52 @@ private:
     std::vector<std::string> m_ids;                  // of the named messages, by place
 };
 
-/// Codex rollouts: tokens per model of token_usage_record lines, the newest
-/// rate-limit windows of token_count lines.
-class CodexUsageReader final {
+/// What the readers of stamped logs share: each line's time is its
+/// "timestamp", the file's modification time where it has none or an
+/// unreadable one, and tokens count on the days of `zone`.
+class StampedLogReader {
 public:
-    explicit CodexUsageReader(const QDateTime& modified, const QTimeZone& zone = QTimeZone::utc())
-        : m_modified(modified), m_days(zone)
-    {
-    }
-    void line(QByteArrayView bytes);
     FileScan finish() { return m_scan; }
+
+protected:
+    StampedLogReader(const QDateTime& modified, const QTimeZone& zone) : m_modified(modified), m_days(zone) {}
+    /// The time of a line.
+    QDateTime stamp(const QJsonObject& line) const;
+    /// Counts tokens on the day of `time`; without a valid time, on no day.
+    void countOnDay(const QDateTime& time, const TokenCounts& counts);
+
+    FileScan m_scan;
 
 private:
     QDateTime m_modified;
     LocalDays m_days;
+};
+
+/// Codex rollouts: tokens per model of token_usage_record lines, the newest
+/// rate-limit windows of token_count lines.
+class CodexUsageReader final : public StampedLogReader {
+public:
+    explicit CodexUsageReader(const QDateTime& modified, const QTimeZone& zone = QTimeZone::utc())
+        : StampedLogReader(modified, zone)
+    {
+    }
+    void line(QByteArrayView bytes);
+
+private:
     QString m_model = QStringLiteral("codex");
-    FileScan m_scan;
 };
 
 /// Copilot session events: per-model metrics of shutdown events of the main
 /// agent, each session's cumulative totals counted once.
-class CopilotUsageReader final {
+class CopilotUsageReader final : public StampedLogReader {
 public:
     explicit CopilotUsageReader(const QDateTime& modified, const QTimeZone& zone = QTimeZone::utc())
-        : m_modified(modified), m_days(zone)
+        : StampedLogReader(modified, zone)
     {
     }
     void line(QByteArrayView bytes);
-    FileScan finish() { return m_scan; }
 
 private:
-    QDateTime m_modified;
-    LocalDays m_days;
-    FileScan m_scan;
     QSet<QString> m_seen;
     QString m_session;
     QString m_folder;

@@ -1,4 +1,4 @@
-#include "features/island/rules/island_navigation.h"
+#include "features/island/rules/island_nav_layout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "kit/export.h"
-#include "kit/island_navigation.h"
 
 QUELLIX_EXPORT_BEGIN
 
