@@ -115,10 +115,11 @@ std::unique_ptr<HotKeyGrabber>& grabber()
 
 namespace {
 
-/// The root view: built once and kept by the panel.
-IslandRoot*& islandRoot()
+/// The root view: built once and kept by the panel; made anew when
+/// whoever held it meanwhile deleted it.
+QPointer<IslandRoot>& islandRoot()
 {
-    static IslandRoot* root = nullptr;
+    static QPointer<IslandRoot> root;
     return root;
 }
 

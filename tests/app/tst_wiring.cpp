@@ -118,6 +118,25 @@ private Q_SLOTS:
         services.stopModule(Module::island);
     }
 
+    void rootViewDeletedWhileTheIslandIsStoppedIsMadeAnew()
+    {
+        ModuleServices& services = Wiring::services();
+        services.startModule(Module::island);
+        services.stopModule(Module::island);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QWidget* kept = IslandController::shared().content();
+        QVERIFY2(kept, "the stopped island keeps no root view");
+        delete kept;
+        services.startModule(Module::island);
+        IslandRoot* root = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowTitle() == QLatin1String("Quellix Insel") && w->isVisible())
+                root = w->findChild<IslandRoot*>();
+        QVERIFY2(root, "the island came back without a root view");
+        QVERIFY(root->isVisible());
+        services.stopModule(Module::island);
+    }
+
     void systemValuesLiveWhileTheIslandIsOpen()
     {
         ModuleServices& services = Wiring::services();
