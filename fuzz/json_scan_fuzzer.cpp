@@ -1,12 +1,16 @@
 // The JSON scanner against Qt's reader: it takes a text exactly when Qt
 // takes it, every span it reports lies inside the text and starts and ends
 // on the bytes its kind begins and ends with, and every string and number
-// it reports reads as Qt reads that token alone.
+// it reports reads as Qt reads that token alone. The hook client's reader on
+// top of it takes only texts Qt takes, and writes them as Qt's form does.
+#include "features/agent/rules/plain_json.h"
 #include "kit/json_scan.h"
+#include "kit/json_value.h"
 
 #include "fuzz_input.h"
 
 #include <QJsonDocument>
+#include <QStringDecoder>
 
 namespace {
 
@@ -17,13 +21,10 @@ struct Utf16 {
     QString out;
     void raw(const char* first, const char* last)
     {
-        const QByteArray run(first, last - first);
-        const QString part = QString::fromUtf8(run);
-        // Keep a byte order mark that opens a run after an escape, whatever
-        // the conversion does with one.
-        if (run.startsWith("\xEF\xBB\xBF") && !part.startsWith(QChar(0xFEFF)))
-            out += QChar(0xFEFF);
-        out += part;
+        // Every byte order mark as the character it is: the scanner drops
+        // one only where Qt's reader does.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        out += utf8(QByteArrayView(first, last - first));
     }
     void escape(char, char16_t unit) { out += QChar(unit); }
 };
@@ -112,5 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool qt = error.error == QJsonParseError::NoError;
     require(JsonScan::document(std::string_view(text.constData(), size_t(text.size()))) == qt);
     require(Walk(text).document() == qt);
+    if (const auto plain = PlainJson::parse(std::string_view(text.constData(), size_t(text.size())))) {
+        require(qt);
+        const QJsonDocument doc = QJsonDocument::fromJson(text);
+        const JSONValue kept = doc.isObject() ? JSONValue::fromJson(doc.object()) : JSONValue::fromJson(doc.array());
+        std::string written;
+        PlainJson::write(*plain, written);
+        require(QByteArray::fromStdString(written) == kept.encode());
+    }
     return 0;
 }

@@ -43,8 +43,9 @@ struct String {
     Span span;
     /// Between its quotes, as written.
     std::string_view inner;
-    /// Whether it holds a backslash escape: only then is its text anything
-    /// but the bytes between the quotes.
+    /// Whether it holds a backslash escape: only then does its text differ
+    /// from the bytes between the quotes (but for a byte order mark at the
+    /// start, see decode()).
     bool escaped = false;
 };
 
