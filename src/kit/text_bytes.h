@@ -1,8 +1,8 @@
 #pragma once
 
 // Byte-level pieces of text readers: what counts as well-formed UTF-8, hex
-// digits, and a code point written back as UTF-8. Inline: the JSON readers of
-// hooks and usage logs call them for every character outside ASCII.
+// digits, and a code point written back as UTF-8. Inline: the JSON scanner
+// (json_scan.h) calls them for every character outside ASCII.
 
 #include "kit/export.h"
 

@@ -174,6 +174,10 @@ private slots:
         QTest::newRow("trailing text") << QByteArray(R"({} x)");
         QTest::newRow("leading zero") << QByteArray(R"([01])");
         QTest::newRow("deep") << QByteArray(300, '[') + QByteArray(300, ']');
+        // Qt drops a byte order mark that opens a string without escapes.
+        QTest::newRow("byte order mark opening a string") << QByteArray("[\"\xEF\xBB\xBF" "a\"]");
+        QTest::newRow("byte order mark opening a key") << QByteArray("{\"\xEF\xBB\xBF" "a\":1}");
+        QTest::newRow("escaped byte above 0x7f") << QByteArray("[\"\\\x80\"]");
     }
     void refusesWhatItCannotWriteAlike()
     {

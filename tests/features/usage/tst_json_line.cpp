@@ -220,6 +220,29 @@ private slots:
             QCOMPARE(qint64(*ours), *qt);
     }
 
+    void readsEdgesAsQtReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("escaped byte above 0x7f") << QByteArray("{\"type\":\"\\\x80\"}");
+        QTest::newRow("escaped lead byte, then a lone tail") << QByteArray("{\"type\":\"\\\xc3\xa9\"}");
+        QTest::newRow("byte order mark opening a value") << QByteArray("{\"type\":\"\xEF\xBB\xBF" "assistant\"}");
+        QTest::newRow("byte order mark before an escape") << QByteArray("{\"type\":\"\xEF\xBB\xBF\\u0061\"}");
+        QTest::newRow("byte order mark opening a key") << QByteArray("{\"\xEF\xBB\xBF" "type\":\"assistant\"}");
+    }
+    void readsEdgesAsQtReadsThem()
+    {
+        QFETCH(QByteArray, line);
+        const auto qt = UsageJson::object(line);
+        std::optional<std::string> type;
+        JsonLine json(std::string_view(line.constData(), size_t(line.size())));
+        const bool ours = json.object([&](std::string_view key, JsonLine& value) {
+            return key == "type" ? value.text(type) : value.skip();
+        }) && json.finished();
+        QCOMPARE(ours, qt.has_value());
+        if (qt)
+            QCOMPARE(type ? QByteArray::fromStdString(*type) : QByteArray(), UsageJson::text(qt->value(u"type")).value_or(QString()).toUtf8());
+    }
+
     void claudeReaderCountsWhatAFullParseCounts()
     {
         Maker maker(56);

@@ -1,11 +1,14 @@
 #include "features/agent/rules/json_in_place.h"
 
+#include "kit/json_scan.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QList>
 #include <QSet>
 
+#include <algorithm>
 #include <vector>
 
 namespace JsonInPlace {
@@ -31,143 +34,75 @@ struct Member {
     Node value;
 };
 
-/// Finds the spans of a text Qt has read already: it checks only as much
-/// as it needs to find them, and leaves validity to Qt.
+/// The text's values and where they stand, for a text Qt's reader takes.
 class Scanner {
 public:
-    explicit Scanner(const QByteArray& text) : m_text(text) {}
+    explicit Scanner(const QByteArray& text)
+        : m_text(text)
+        , m_cursor(std::string_view(text.constData(), size_t(text.size())))
+    {
+    }
 
     std::optional<Node> document()
     {
-        if (m_text.startsWith("\xEF\xBB\xBF"))
-            m_at = 3;
-        auto root = value(0);
-        skipSpace();
-        if (!root || m_at != m_text.size() || root->kind != Node::Kind::object)
+        if (!m_cursor.at('{'))
+            return std::nullopt;
+        Node root;
+        if (!value(root) || !m_cursor.finished())
             return std::nullopt;
         return root;
     }
 
 private:
-    static constexpr int deepest = 2048;
+    static qsizetype pos(size_t offset) { return qsizetype(offset); }
 
-    void skipSpace()
+    bool value(Node& node)
     {
-        while (m_at < m_text.size()) {
-            const char c = m_text.at(m_at);
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
-                return;
-            ++m_at;
-        }
-    }
-
-    bool at(char c) const { return m_at < m_text.size() && m_text.at(m_at) == c; }
-
-    static bool ends(char c)
-    {
-        return c == ',' || c == ']' || c == '}' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
-    }
-
-    /// Past the closing quote of the string that starts here.
-    bool string()
-    {
-        if (!at('"'))
-            return false;
-        for (++m_at; m_at < m_text.size(); ++m_at) {
-            const char c = m_text.at(m_at);
-            if (c == '\\')
-                ++m_at;
-            else if (c == '"') {
-                ++m_at;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    std::optional<Node> value(int depth)
-    {
-        if (depth > deepest)
-            return std::nullopt;
-        skipSpace();
-        Node node;
-        node.begin = m_at;
-        if (at('{')) {
+        node.begin = pos(m_cursor.offset());
+        bool read = false;
+        switch (m_cursor.peek()) {
+        case '{':
             node.kind = Node::Kind::object;
-            ++m_at;
-            skipSpace();
-            if (at('}')) {
-                node.end = ++m_at;
-                return node;
-            }
-            for (;;) {
-                skipSpace();
+            read = m_cursor.object([&](const JsonScan::String& key, JsonScan::Cursor&) {
                 Member member;
-                member.keyBegin = m_at;
-                if (!string())
-                    return std::nullopt;
-                member.keyEnd = m_at;
-                const QJsonDocument key = QJsonDocument::fromJson(
-                    '[' + m_text.mid(member.keyBegin, member.keyEnd - member.keyBegin) + ']');
-                member.key = key.array().at(0).toString();
-                skipSpace();
-                if (!at(':'))
-                    return std::nullopt;
-                ++m_at;
-                auto inner = value(depth + 1);
-                if (!inner)
-                    return std::nullopt;
-                member.value = std::move(*inner);
+                member.keyBegin = pos(key.span.begin);
+                member.keyEnd = pos(key.span.end);
+                member.key = name(key);
+                if (!value(member.value))
+                    return false;
                 node.members.push_back(std::move(member));
-                skipSpace();
-                if (at(',')) {
-                    ++m_at;
-                    continue;
-                }
-                if (!at('}'))
-                    return std::nullopt;
-                node.end = ++m_at;
-                return node;
-            }
-        }
-        if (at('[')) {
+                return true;
+            });
+            break;
+        case '[':
             node.kind = Node::Kind::array;
-            ++m_at;
-            skipSpace();
-            if (at(']')) {
-                node.end = ++m_at;
-                return node;
-            }
-            for (;;) {
-                auto inner = value(depth + 1);
-                if (!inner)
-                    return std::nullopt;
-                node.items.push_back(std::move(*inner));
-                skipSpace();
-                if (at(',')) {
-                    ++m_at;
-                    continue;
-                }
-                if (!at(']'))
-                    return std::nullopt;
-                node.end = ++m_at;
-                return node;
-            }
+            read = m_cursor.array([&](JsonScan::Cursor&) {
+                Node item;
+                if (!value(item))
+                    return false;
+                node.items.push_back(std::move(item));
+                return true;
+            });
+            break;
+        default:
+            read = m_cursor.skip();
         }
-        if (at('"')) {
-            if (!string())
-                return std::nullopt;
-        } else {
-            // A number or a literal: up to the next structural character.
-            while (m_at < m_text.size() && !ends(m_text.at(m_at)))
-                ++m_at;
-        }
-        node.end = m_at;
-        return node.end > node.begin ? std::optional<Node>(node) : std::nullopt;
+        node.end = pos(m_cursor.offset());
+        return read;
+    }
+
+    /// A key as Qt reads it; one of plain ASCII is its bytes.
+    QString name(const JsonScan::String& key) const
+    {
+        const bool ascii = std::all_of(key.inner.begin(), key.inner.end(), [](char c) { return c >= 0; });
+        if (!key.escaped && ascii)
+            return QString::fromLatin1(key.inner.data(), qsizetype(key.inner.size()));
+        const QByteArray token = m_text.mid(pos(key.span.begin), pos(key.span.end - key.span.begin));
+        return QJsonDocument::fromJson('[' + token + ']').array().at(0).toString();
     }
 
     const QByteArray& m_text;
-    qsizetype m_at = 0;
+    JsonScan::Cursor m_cursor;
 };
 
 QByteArray compact(const QJsonValue& value)

@@ -1,6 +1,6 @@
 #include "features/agent/rules/plain_json.h"
 
-#include "kit/text_bytes.h"
+#include "kit/json_scan.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,145 +12,77 @@ namespace {
 /// Deep enough for any hook input; deeper documents go to Qt's reader.
 constexpr int depthLimit = 256;
 
+/// Builds the values of a text the scanner takes, refusing on the way what
+/// it leaves to Qt's reader.
 class Reader {
 public:
     explicit Reader(std::string_view text)
-        : m_p(text.data())
-        , m_end(text.data() + text.size())
+        : m_cursor(text)
+        , m_text(text)
     {
     }
 
-    std::optional<Value> document()
+    std::optional<Value> document(std::string_view text)
     {
-        space();
-        if (m_p == m_end || (*m_p != '{' && *m_p != '['))
+        // A byte order mark at the start is Qt's to pass over.
+        if (text.starts_with(JsonScan::byteOrderMark) || (!m_cursor.at('{') && !m_cursor.at('[')))
             return std::nullopt;
         Value v;
-        if (!value(v, 0))
-            return std::nullopt;
-        space();
-        if (m_p != m_end)
+        if (!value(v) || !m_cursor.finished())
             return std::nullopt;
         return v;
     }
 
 private:
-    void space()
+    bool value(Value& out)
     {
-        while (m_p != m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
-            ++m_p;
-    }
-
-    bool literal(std::string_view word)
-    {
-        if (size_t(m_end - m_p) < word.size() || std::string_view(m_p, word.size()) != word)
-            return false;
-        m_p += word.size();
-        return true;
-    }
-
-    bool value(Value& out, int depth)
-    {
-        if (m_p == m_end)
-            return false;
-        switch (*m_p) {
+        switch (m_cursor.peek()) {
         case '{':
-            return object(out, depth + 1);
+            out.kind = Value::Kind::object;
+            return deepEnough() && object(out);
         case '[':
-            return array(out, depth + 1);
+            out.kind = Value::Kind::array;
+            return deepEnough() && m_cursor.array([&](JsonScan::Cursor&) {
+                Value item;
+                if (!value(item))
+                    return false;
+                out.items.push_back(std::move(item));
+                return true;
+            });
         case '"':
             out.kind = Value::Kind::string;
             return string(out.text);
         case 't':
-            out.kind = Value::Kind::boolean;
-            out.flag = true;
-            return literal("true");
         case 'f':
-            out.kind = Value::Kind::boolean;
-            return literal("false");
         case 'n':
-            out.kind = Value::Kind::null;
-            return literal("null");
+            out.kind = m_cursor.peek() == 'n' ? Value::Kind::null : Value::Kind::boolean;
+            out.flag = m_cursor.peek() == 't';
+            return m_cursor.literal();
         default:
             out.kind = Value::Kind::number;
             return number(out.text);
         }
     }
 
-    bool object(Value& out, int depth)
+    /// Whether a container may open here.
+    bool deepEnough() const { return m_cursor.depth() < depthLimit; }
+
+    bool object(Value& out)
     {
-        if (depth > depthLimit)
-            return false;
-        out.kind = Value::Kind::object;
-        ++m_p;
-        space();
-        if (m_p != m_end && *m_p == '}') {
-            ++m_p;
-            return true;
-        }
-        for (;;) {
-            space();
-            if (m_p == m_end || *m_p != '"')
-                return false;
+        const bool read = m_cursor.object([&](const JsonScan::String& key, JsonScan::Cursor&) {
             Member member;
-            if (!string(member.first))
-                return false;
-            space();
-            if (m_p == m_end || *m_p != ':')
-                return false;
-            ++m_p;
-            space();
-            if (!value(member.second, depth))
+            if (!text(key, member.first) || !value(member.second))
                 return false;
             out.members.push_back(std::move(member));
-            space();
-            if (m_p == m_end)
-                return false;
-            if (*m_p == ',') {
-                ++m_p;
-                continue;
-            }
-            if (*m_p != '}')
-                return false;
-            ++m_p;
-            break;
-        }
+            return true;
+        });
+        if (!read)
+            return false;
         // Qt keeps one value of a repeated key; which one is its business.
         auto& m = out.members;
         std::stable_sort(m.begin(), m.end(), [](const auto& a, const auto& b) { return keyLess(a.first, b.first); });
         return std::adjacent_find(m.begin(), m.end(), [](const auto& a, const auto& b) { return a.first == b.first; })
             == m.end();
-    }
-
-    bool array(Value& out, int depth)
-    {
-        if (depth > depthLimit)
-            return false;
-        out.kind = Value::Kind::array;
-        ++m_p;
-        space();
-        if (m_p != m_end && *m_p == ']') {
-            ++m_p;
-            return true;
-        }
-        for (;;) {
-            space();
-            Value item;
-            if (!value(item, depth))
-                return false;
-            out.items.push_back(std::move(item));
-            space();
-            if (m_p == m_end)
-                return false;
-            if (*m_p == ',') {
-                ++m_p;
-                continue;
-            }
-            if (*m_p != ']')
-                return false;
-            ++m_p;
-            return true;
-        }
     }
 
     /// Whole numbers written as such ("-12", "0"), of at most 15 digits:
@@ -159,117 +91,53 @@ private:
     /// decides the form.
     bool number(std::string& out)
     {
-        const char* start = m_p;
-        if (m_p != m_end && *m_p == '-')
-            ++m_p;
-        const char* digits = m_p;
-        while (m_p != m_end && *m_p >= '0' && *m_p <= '9')
-            ++m_p;
-        const auto count = m_p - digits;
-        if (count == 0 || count > 15 || (*digits == '0' && count > 1))
+        bool plain = false;
+        const JsonScan::Span span = m_cursor.numeral(&plain);
+        if (!plain)
             return false;
-        if (m_p != m_end && (*m_p == '.' || *m_p == 'e' || *m_p == 'E'))
+        out.assign(m_text.substr(span.begin, span.end - span.begin));
+        if (out.size() - (out.front() == '-') > 15)
             return false;
-        if (count == 1 && *digits == '0')
-            out = "0"; // "-0" too, as Qt writes it
-        else
-            out.assign(start, m_p);
-        return true;
-    }
-
-    bool unit(unsigned& out)
-    {
-        if (m_end - m_p < 4)
-            return false;
-        out = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int h = TextBytes::hexDigit(m_p[i]);
-            if (h < 0)
-                return false;
-            out = out * 16 + unsigned(h);
-        }
-        m_p += 4;
+        if (out == "-0")
+            out = "0"; // as Qt writes it
         return true;
     }
 
     bool string(std::string& out)
     {
-        ++m_p; // the opening quote
-        for (;;) {
-            // Plain runs are copied whole.
-            const char* run = m_p;
-            while (m_p != m_end) {
-                const auto c = static_cast<unsigned char>(*m_p);
-                if (c == '"' || c == '\\' || c < 0x20)
-                    break;
-                if (c < 0x80) {
-                    ++m_p;
-                    continue;
-                }
-                const size_t n = TextBytes::sequence(reinterpret_cast<const unsigned char*>(m_p), reinterpret_cast<const unsigned char*>(m_end));
-                if (n == 0)
-                    return false;
-                m_p += n;
-            }
-            out.append(run, m_p);
-            if (m_p == m_end)
-                return false;
-            const char c = *m_p++;
-            if (c == '"')
-                return true;
-            if (c != '\\' || m_p == m_end)
-                return false; // a raw control character: Qt's reader decides
-            switch (*m_p++) {
-            case '"':
-                out += '"';
-                break;
-            case '\\':
-                out += '\\';
-                break;
-            case '/':
-                out += '/';
-                break;
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u': {
-                unsigned cp = 0;
-                if (!unit(cp))
-                    return false;
-                if (cp >= 0xDC00 && cp <= 0xDFFF)
-                    return false;
-                if (cp >= 0xD800 && cp <= 0xDBFF) {
-                    unsigned low = 0;
-                    if (m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u')
-                        return false;
-                    m_p += 2;
-                    if (!unit(low) || low < 0xDC00 || low > 0xDFFF)
-                        return false;
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                }
-                TextBytes::appendCodePoint(out, cp);
-                break;
-            }
-            default:
-                return false;
-            }
-        }
+        JsonScan::String s;
+        return m_cursor.string(&s) && text(s, out);
     }
 
-    const char* m_p;
-    const char* m_end;
+    /// The string's UTF-8. A raw control character, an unknown escape, an
+    /// escaped lone surrogate and a byte order mark at the start are Qt's
+    /// reader's to judge.
+    static bool text(const JsonScan::String& s, std::string& out)
+    {
+        if (s.inner.starts_with(JsonScan::byteOrderMark))
+            return false;
+        struct Strict {
+            JsonScan::Utf8Text text;
+            bool fine = true;
+            void raw(const char* first, const char* last)
+            {
+                for (const char* p = first; p != last; ++p)
+                    fine = fine && static_cast<unsigned char>(*p) >= 0x20;
+                text.raw(first, last);
+            }
+            void escape(char letter, char16_t unit)
+            {
+                fine = fine && std::string_view("\"\\/bfnrtu").find(letter) != std::string_view::npos;
+                text.escape(letter, unit);
+            }
+        } sink{JsonScan::Utf8Text(out)};
+        JsonScan::decode(s, sink);
+        sink.text.finish();
+        return sink.fine && !sink.text.lone();
+    }
+
+    JsonScan::Cursor m_cursor;
+    std::string_view m_text;
 };
 
 /// The next UTF-16 code unit of a UTF-8 string, for key order; a
@@ -404,7 +272,7 @@ bool keyLess(std::string_view a, std::string_view b)
     return x.done() && !y.done();
 }
 
-std::optional<Value> parse(std::string_view text) { return Reader(text).document(); }
+std::optional<Value> parse(std::string_view text) { return Reader(text).document(text); }
 
 void write(const Value& value, std::string& out)
 {

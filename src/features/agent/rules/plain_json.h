@@ -53,8 +53,10 @@ struct Member {
 /// One JSON object or array, with only white space around it. Nothing for
 /// text that is not valid JSON and for valid JSON this reader leaves to Qt:
 /// a key twice in one object, a number that is not written as a whole
-/// number of at most 15 digits, an escaped lone surrogate, a control character left raw
-/// in a string, nesting deeper than Qt's limit.
+/// number of at most 15 digits, an escaped lone surrogate, an unknown
+/// escape, a control character left raw in a string, a string opening with
+/// a byte order mark (Qt drops it there), a byte order mark before the
+/// document, nesting deeper than 256.
 std::optional<Value> parse(std::string_view text);
 
 /// The compact form, appended to out.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/export.h"
+#include "kit/json_scan.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,19 +19,15 @@ QUELLIX_EXPORT_BEGIN
 class JsonLine final {
 public:
     explicit JsonLine(std::string_view text)
-        : m_p(text.data())
-        , m_end(text.data() + text.size())
+        : m_cursor(text)
     {
-        // Qt's reader passes over a byte order mark at the start.
-        if (text.starts_with("\xef\xbb\xbf"))
-            m_p += 3;
     }
 
     /// False once anything was malformed; every later call then fails too.
-    bool ok() const { return m_ok; }
+    bool ok() const { return m_cursor.ok(); }
 
     /// Whether the next value is an object (after white space).
-    bool atObject();
+    bool atObject() { return m_cursor.at('{'); }
 
     /// Reads an object member by member: for each, `member(key, *this)` is
     /// called with the decoded key and must read or skip the value. False
@@ -38,24 +35,14 @@ public:
     template <typename F>
     bool object(F&& member)
     {
-        if (!enter('{'))
-            return false;
-        if (take('}'))
-            return leave();
-        std::string key;
-        do {
-            space();
-            if (!string(&key) || !take(':'))
-                return fail();
-            space();
-            if (!member(std::string_view(key), *this) || !m_ok)
-                return fail();
-        } while (take(','));
-        return take('}') ? leave() : fail();
+        std::string decoded;
+        return m_cursor.object([&](const JsonScan::String& key, JsonScan::Cursor&) {
+            return member(name(key, decoded), *this);
+        });
     }
 
     /// Steps over one value of any kind.
-    bool skip();
+    bool skip() { return m_cursor.skip(); }
 
     /// A string value decoded to UTF-8 into `out` (nothing when the value is
     /// of another kind, which is read all the same). False when malformed.
@@ -67,42 +54,24 @@ public:
     bool integer(std::optional<std::int64_t>& out);
 
     /// True when only white space is left and nothing was malformed.
-    bool finished();
+    bool finished() { return m_cursor.finished(); }
 
 private:
-    void space()
+    /// A key as Qt finds members by it: one without escapes is its bytes
+    /// as written, handed on without a copy. (Qt looks keys up with a byte
+    /// order mark at their start, though its reading drops that.)
+    static std::string_view name(const JsonScan::String& key, std::string& decoded)
     {
-        while (m_p != m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
-            ++m_p;
+        if (!key.escaped)
+            return key.inner;
+        decoded.clear();
+        JsonScan::Utf8Text sink(decoded);
+        JsonScan::decode(key, sink);
+        sink.finish();
+        return decoded;
     }
-    bool take(char c)
-    {
-        space();
-        if (m_p == m_end || *m_p != c)
-            return false;
-        ++m_p;
-        return true;
-    }
-    bool fail()
-    {
-        m_ok = false;
-        return false;
-    }
-    bool enter(char open);
-    bool leave()
-    {
-        --m_depth;
-        return m_ok;
-    }
-    /// A string at m_p; decoded into out unless out is nullptr.
-    bool string(std::string* out);
-    bool number(std::optional<std::int64_t>* out);
-    bool literal(std::string_view word);
 
-    const char* m_p;
-    const char* m_end;
-    int m_depth = 0;
-    bool m_ok = true;
+    JsonScan::Cursor m_cursor;
 };
 
 QUELLIX_EXPORT_END
