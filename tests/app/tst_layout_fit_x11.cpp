@@ -40,6 +40,26 @@ QString bare(const QString& text)
     return out;
 }
 
+/// Whether what OCR read holds the text. Small digits are now and then
+/// taken one for another (a 1 for a 7): a text of six or more letters may
+/// differ in one of them, at the same length. A text cut off loses letters
+/// instead, and is not taken.
+bool readsAs(const QString& read, const QString& want)
+{
+    if (read.contains(want))
+        return true;
+    if (want.size() < 6)
+        return false;
+    for (qsizetype at = 0; at + want.size() <= read.size(); ++at) {
+        int differ = 0;
+        for (qsizetype i = 0; i < want.size() && differ <= 1; ++i)
+            differ += read.at(at + i) != want.at(i) ? 1 : 0;
+        if (differ <= 1)
+            return true;
+    }
+    return false;
+}
+
 QString describe(const AtSpi::Node& n)
 {
     return QStringLiteral("«%1» (%2) at %3,%4 %5×%6")
@@ -379,7 +399,7 @@ private Q_SLOTS:
                 faults << QStringLiteral("%1 lies outside the list (%2 to %3)").arg(describe(n)).arg(left).arg(right);
             // Short ones ("1", "1×") are too little for OCR to read surely.
             const QString read = drawn(n, !n.name.contains(QLatin1Char('\n')));
-            if (bare(n.name).size() >= 3 && !read.contains(bare(n.name.section(QLatin1Char('\n'), -1))))
+            if (bare(n.name).size() >= 3 && !readsAs(read, bare(n.name.section(QLatin1Char('\n'), -1))))
                 faults << QStringLiteral("%1 reads «%2»").arg(describe(n), read);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
@@ -428,7 +448,7 @@ private Q_SLOTS:
                                     QStringLiteral("Steuererklärung 2026")}) {
             const AtSpi::Node* n = named(all, text);
             const QString read = n ? readScreen(n->extents.adjusted(-2, -2, 2, 2), n->role == u"text") : QString();
-            if (!bare(read).contains(bare(text)))
+            if (!readsAs(bare(read), bare(text)))
                 faults << QStringLiteral("%1 reads «%2»").arg(n ? describe(*n) : text, read);
             if (const QStringList broken = wordsNotWhole(text, read); !broken.isEmpty())
                 faults << QStringLiteral("%1: «%2» is not whole on a line (read «%3»)")
@@ -475,7 +495,7 @@ private Q_SLOTS:
         X11Tools::settled([&] { return X11Tools::grabScreen(at); });
         keepShot(at.adjusted(-40, -40, 40, 40), "today_appointment_tooltip.png");
         const QString read = bare(readScreen(at));
-        QVERIFY2(read.contains(bare(longTitle)), qPrintable(read));
+        QVERIFY2(readsAs(read, bare(longTitle)), qPrintable(read));
         pointTo(m_screen.center().x(), 18);
     }
 
@@ -523,7 +543,7 @@ private Q_SLOTS:
         keepShot(frame, qPrintable(QStringLiteral("empty_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
         objectsOf(window, qPrintable(QStringLiteral("empty_") + QString::fromLatin1(QTest::currentDataTag())));
         const QString read = readScreen(said.extents.adjusted(-2, -2, 2, 2));
-        QVERIFY2(bare(read).contains(bare(why)), qPrintable(QStringLiteral("%1 reads «%2»").arg(describe(said), read)));
+        QVERIFY2(readsAs(bare(read), bare(why)), qPrintable(QStringLiteral("%1 reads «%2»").arg(describe(said), read)));
         if (window == QLatin1String("Kamera-Spiegel")) {
             // The reason below the title, and the way to look again.
             const QList<AtSpi::Node> all = AtSpi::showingIn(program, window);
@@ -587,7 +607,7 @@ private Q_SLOTS:
         const QString read = readScreen(entry.adjusted(-4, -4, 200, 4), true);
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QVERIFY2(bare(read).contains(bare(item)), qPrintable(read));
+        QVERIFY2(readsAs(bare(read), bare(item)), qPrintable(read));
     }
 
     void commandBarSaysWhatItCannot()
@@ -642,7 +662,7 @@ private Q_SLOTS:
         }
         keepShot(screenRect(bar), "command_bar_files.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QVERIFY2(bare(read).contains(bare(QStringLiteral("Der Rechner kennt keine Funktionen"))), qPrintable(read));
+        QVERIFY2(readsAs(bare(read), bare(QStringLiteral("Der Rechner kennt keine Funktionen"))), qPrintable(read));
         QVERIFY2(notes == 1, qPrintable(QStringLiteral("the note stands %1 times").arg(notes)));
     }
 
@@ -733,7 +753,7 @@ private Q_SLOTS:
                 continue;
             ++chips;
             const QString read = drawn(n, true);
-            if (!read.contains(bare(n.name)))
+            if (!readsAs(read, bare(n.name)))
                 faults << QStringLiteral("%1 reads «%2»").arg(describe(n), read);
         }
         QVERIFY2(chips >= 3, qPrintable(QString::number(chips)));

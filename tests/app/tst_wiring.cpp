@@ -101,38 +101,33 @@ private Q_SLOTS:
         IslandController::shared().stop();
     }
 
+    void islandComesBackWholeAfterItsModuleWasOff_data()
+    {
+        QTest::addColumn<bool>("rootDeleted");
+        QTest::newRow("module off and on") << false;
+        // Whoever held the stopped island's root view deleted it meanwhile.
+        QTest::newRow("root view deleted while off") << true;
+    }
+
     void islandComesBackWholeAfterItsModuleWasOff()
     {
+        QFETCH(bool, rootDeleted);
         ModuleServices& services = Wiring::services();
         services.startModule(Module::island);
         services.stopModule(Module::island);
         // The old panel is gone before the island starts again.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (rootDeleted) {
+            QWidget* kept = IslandController::shared().content();
+            QVERIFY2(kept, "the stopped island keeps no root view");
+            delete kept;
+        }
         services.startModule(Module::island);
         IslandRoot* root = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->windowTitle() == QLatin1String("Quellix Insel") && w->isVisible())
                 root = w->findChild<IslandRoot*>();
         QVERIFY2(root, "the island came back without its content");
-        QVERIFY(root->isVisible());
-        services.stopModule(Module::island);
-    }
-
-    void rootViewDeletedWhileTheIslandIsStoppedIsMadeAnew()
-    {
-        ModuleServices& services = Wiring::services();
-        services.startModule(Module::island);
-        services.stopModule(Module::island);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QWidget* kept = IslandController::shared().content();
-        QVERIFY2(kept, "the stopped island keeps no root view");
-        delete kept;
-        services.startModule(Module::island);
-        IslandRoot* root = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->windowTitle() == QLatin1String("Quellix Insel") && w->isVisible())
-                root = w->findChild<IslandRoot*>();
-        QVERIFY2(root, "the island came back without a root view");
         QVERIFY(root->isVisible());
         services.stopModule(Module::island);
     }
