@@ -45,17 +45,19 @@ class TestWelcome final : public QObject {
     std::optional<QString> m_loginFailure;
     int m_loginCalls = 0;
     std::function<void()> m_openIsland;
+    // The grabber outlives the shortcuts that use it.
+    std::unique_ptr<FakeHotKeyGrabber> m_grabber;
     std::unique_ptr<Defaults> m_keyStore;
     std::unique_ptr<HotKeys> m_keys;
-    std::unique_ptr<FakeHotKeyGrabber> m_grabber;
     int m_suite = 0;
 
     /// The shortcuts of this session, through `grabber`.
     void useGrabber(std::unique_ptr<FakeHotKeyGrabber> grabber)
     {
+        // The shortcuts leave the last grabber while it still lives.
+        grabber->labels = {{34, QStringLiteral("i")}};
+        m_keys->setRegistrar(grabber.get());
         m_grabber = std::move(grabber);
-        m_grabber->labels = {{34, QStringLiteral("i")}};
-        m_keys->setRegistrar(m_grabber.get());
     }
 
     WelcomeView::Actions actions()

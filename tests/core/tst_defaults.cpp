@@ -478,7 +478,8 @@ void TestDefaults::helperLeavesStoreOpen()
 {
     if (qEnvironmentVariableIsEmpty("QUELLIX_HELPER"))
         QSKIP("runs as the helper of changesMadeWithoutEventLoopReachTheFile");
-    auto* store = new Defaults(QStringLiteral("left.open"));
+    // Never destroyed; held by a static so the leak checker sees it is kept on purpose.
+    static Defaults* store = new Defaults(QStringLiteral("left.open"));
     store->set(QStringLiteral("k"), QStringLiteral("geschrieben"));
     // The suite another test writes too.
     Defaults shared(QStringLiteral("shared.suite"));
