@@ -7,6 +7,7 @@
 #include "core/unix_socket.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -199,6 +200,10 @@ void TestLineIntake::outOfDescriptorsRestsAndResumes()
     rlimit low = saved;
     low.rlim_cur = rlim_t(highest + 8);
     QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);
+    // The warning the socket says when descriptors run out is left unsaid
+    // here: under the sanitizers every virtual call it makes is checked
+    // through a pipe, which no descriptor is left for.
+    QLoggingCategory::setFilterRules(QStringLiteral("ch.tarnwick.quellix.socket.warning=false"));
     QList<int> filler;
     for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
         filler.append(fd);
@@ -216,6 +221,7 @@ void TestLineIntake::outOfDescriptorsRestsAndResumes()
     for (int fd : std::as_const(filler))
         ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &saved);
+    QLoggingCategory::setFilterRules(QString());
     QVERIFY(intake.accepting(t0 + LineIntake::exhaustedPause));
     intake.acceptFrom(m_listen, t0 + LineIntake::exhaustedPause);
     QCOMPARE(recorder.lines, QList<QByteArray>{"activate"});
