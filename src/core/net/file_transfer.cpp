@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -369,15 +370,24 @@ struct Workers {
     {
         Workers& w = shared();
         std::list<Worker> ending;
+        // A worker still running now tells nobody of its end, so its
+        // transfer never hears it and goes here; one that has already told
+        // goes as it heard it.
+        std::vector<FileTransfer*> unheard;
         {
             const std::lock_guard<std::mutex> guard(w.lock);
             w.quitting = true;
-            for (Worker& worker : w.running)
+            for (Worker& worker : w.running) {
                 worker.job->stop = true;
+                if (!*worker.done)
+                    unheard.push_back(worker.job->owner);
+            }
             ending.swap(w.running);
         }
         for (Worker& worker : ending)
             worker.thread.join();
+        for (FileTransfer* transfer : unheard)
+            delete transfer;
     }
 };
 
