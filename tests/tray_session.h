@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <functional>
+
 struct TraySession {
     QProcess tray;
     QProcess app;
@@ -82,6 +84,21 @@ struct TraySession {
             },
             milliseconds);
         return found ? id : QString();
+    }
+
+    /// Clicks the icon with the left button until `heard` says the program
+    /// took the click. As with the menu's right click, a click the icon's
+    /// window gets while the panel still lays it out is lost: it is clicked
+    /// again, where the icon now is, once a program slow to answer would
+    /// have answered.
+    bool clickIcon(const std::function<bool()>& heard)
+    {
+        using namespace X11Tools;
+        return waitFor([&] {
+            findIcon();
+            clickAt(icon.center());
+            return waitFor(heard, 10'000);
+        });
     }
 
     /// Opens the tray menu and picks the entry `fromBottom` places above the

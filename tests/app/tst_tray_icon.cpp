@@ -244,10 +244,8 @@ private Q_SLOTS:
         // Generous: under the sanitizers on a loaded machine the island
         // takes seconds to show its change.
         QTRY_VERIFY_WITH_TIMEOUT(!island.openShown(), patience);
-        X11Tools::clickAt(session.icon.center());
-        QTRY_VERIFY_WITH_TIMEOUT(island.openShown(), patience);
-        X11Tools::clickAt(session.icon.center());
-        QTRY_VERIFY_WITH_TIMEOUT(!island.openShown(), patience);
+        QVERIFY2(session.clickIcon([&] { return island.openShown(); }), "a click on the icon did not open the island");
+        QVERIFY2(session.clickIcon([&] { return !island.openShown(); }), "a click on the icon did not close the island");
         session.end();
         setUpUser({});
     }

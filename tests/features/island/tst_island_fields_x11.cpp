@@ -197,8 +197,7 @@ class TstIslandFieldsX11 final : public QObject {
             xdotool({QStringLiteral("click"), QStringLiteral("1")});
             break;
         case Road::tray:
-            X11Tools::clickAt(m_session.icon.center());
-            break;
+            return m_session.clickIcon([this] { return m_pages.openShown(); });
         case Road::hover:
             pointTo(screen.center().x(), 0);
             break;
