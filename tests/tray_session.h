@@ -86,18 +86,17 @@ struct TraySession {
         return found ? id : QString();
     }
 
-    /// Clicks the icon with the left button until `heard` says the program
-    /// took the click. As with the menu's right click, a click the icon's
-    /// window gets while the panel still lays it out is lost: it is clicked
-    /// again, where the icon now is, once a program slow to answer would
-    /// have answered.
-    bool clickIcon(const std::function<bool()>& heard)
+    /// Clicks the icon (the left button unless told) until `heard` says the
+    /// program took the click. A click the icon's window gets while the
+    /// panel still lays it out is lost: it is clicked again, where the icon
+    /// now is, once a program slow to answer would have answered.
+    bool clickIcon(const std::function<bool()>& heard, int button = 1, int answerMs = 10'000)
     {
         using namespace X11Tools;
         return waitFor([&] {
             findIcon();
-            clickAt(icon.center());
-            return waitFor(heard, 10'000);
+            clickAt(icon.center(), button);
+            return waitFor(heard, answerMs);
         });
     }
 
@@ -106,17 +105,10 @@ struct TraySession {
     bool pick(int fromBottom)
     {
         using namespace X11Tools;
-        // A right click the icon's window gets while the panel still lays it
-        // out is lost; it is clicked again (where the icon now is) until a
-        // menu shows, never while one is showing.
+        // Right clicks are given until a menu shows, never while one is showing.
         const QStringList before = programWindows();
         QString menu;
-        waitFor([&] {
-            findIcon();
-            clickAt(icon.center(), 3);
-            menu = newProgramWindow(before, 5000);
-            return !menu.isEmpty();
-        });
+        clickIcon([&] { return !(menu = newProgramWindow(before, 0)).isEmpty(); }, 3, 5000);
         if (menu.isEmpty()) {
             qInfo("no tray menu appeared");
             return false;

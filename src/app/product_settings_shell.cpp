@@ -15,4 +15,3 @@ void ProductSettingsShell::openWelcome() { Windows::show(Windows::Kind::welcome)
 void ProductSettingsShell::openClipboardHistory() { Windows::show(Windows::Kind::clipboard); }
 
 void ProductSettingsShell::openScratchpad() { Windows::show(Windows::Kind::scratchpad); }
-
