@@ -12,6 +12,7 @@
 #include "core/settings_navigation.h"
 #include "kit/module.h"
 #include "kit/settings_page.h"
+#include "app/product_settings_shell.h"
 #include "settings/settings_root.h"
 
 #include <QApplication>
@@ -57,7 +58,9 @@ int main(int argc, char** argv)
 
     SettingsNavigation& navigation = SettingsNavigation::shared();
     navigation.setPage(SettingsPage::general);
-    SettingsRoot root(navigation, *prefs);
+    // The program's own shell: nothing here opens another window.
+    ProductSettingsShell shell;
+    SettingsRoot root(navigation, *prefs, shell);
     root.resize(760, 560);
     root.show();
     QCoreApplication::processEvents();

@@ -1,7 +1,9 @@
 // The window-system layer against a real X server with openbox: what it
 // lists is what wmctrl and xprop say, and what it asks for happens.
 
+#include "platform/x11/island_x11.h"
 #include "platform/x11/window_system_x11.h"
+#include "platform/x11/xcb_util.h"
 #include "support/x11_redirect.h"
 
 #include <QElapsedTimer>
@@ -218,6 +220,38 @@ private Q_SLOTS:
         QVERIFY2(waitFor([&] { return window.lastAt == later; }), "the press passed on never reached the window");
         QCOMPARE(window.presses, 2);
         QVERIFY(ws->setMoveGrab(false));
+    }
+
+    void atomsAreTheServersAndAskedOnce()
+    {
+        // The number the next request gets: what went out in between is the
+        // difference less one.
+        const auto nextRequest = [](xcb_connection_t* c) {
+            const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(c);
+            std::free(xcb_get_input_focus_reply(c, cookie, nullptr));
+            return cookie.sequence;
+        };
+        const auto serverAtom = [](xcb_connection_t* c, const char* name) {
+            Xcb::Reply<xcb_intern_atom_reply_t> r(
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(std::strlen(name)), name), nullptr));
+            return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        };
+        xcb_connection_t* qt = IslandX11::qtConnection();
+        xcb_connection_t* own = Xcb::ownConnection();
+        QVERIFY(qt && own);
+        const char* batch[] = {"_NET_WM_STATE", "QUELLIX_TEST_FRESH_ATOM", "_NET_WM_DESKTOP"};
+        IslandX11::internAtoms(own, {batch[0], batch[1], batch[2]});
+        const unsigned before = nextRequest(own);
+        for (const char* name : batch)
+            QCOMPARE(IslandX11::atom(own, name), serverAtom(qt, name));
+        QCOMPARE(nextRequest(own), before + 1);
+        // One not asked for before is asked once, then known.
+        const unsigned first = nextRequest(own);
+        const xcb_atom_t late = IslandX11::atom(own, "QUELLIX_TEST_LATE_ATOM");
+        QCOMPARE(late, serverAtom(qt, "QUELLIX_TEST_LATE_ATOM"));
+        QCOMPARE(IslandX11::atom(own, "QUELLIX_TEST_LATE_ATOM"), late);
+        QCOMPARE(nextRequest(own), first + 2);
+        xcb_disconnect(own);
     }
 };
 

@@ -107,7 +107,10 @@ private:
 } // namespace
 
 IslandPanel::IslandPanel(IslandMachine& machine, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
+    // Takes no focus from the start, as the window system makes it take none
+    // (until the keyboard is given): made so, the window needs no change then.
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint
+                          | Qt::WindowDoesNotAcceptFocus),
       m_machine(machine)
 {
     setAttribute(Qt::WA_TranslucentBackground);
