@@ -89,6 +89,14 @@ std::optional<QColor> kdeColor(const QVariant& value)
 
 PortalDesktopSettings::PortalDesktopSettings(QObject* parent) : DesktopSettings(parent)
 {
+    // Connecting to the session bus waits for it: not while the program
+    // puts its first window on the screen. The portal's answers come later
+    // in any case; until then the defaults hold.
+    QMetaObject::invokeMethod(this, &PortalDesktopSettings::connectToPortal, Qt::QueuedConnection);
+}
+
+void PortalDesktopSettings::connectToPortal()
+{
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         readFromGsettings(QStringLiteral("color-scheme"));

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void settingChanged(const QDBusMessage& message);
 
 private:
+    /// Follows and reads the portal, or GSettings where there is no bus.
+    void connectToPortal();
     void readAll();
     /// Without a portal, GNOME's own settings still tell dark mode and
     /// animations: read a moment after start, not during it.
