@@ -4,6 +4,6 @@
 
 MediaPlayers& MediaPlayers::shared()
 {
-    static MediaPlayers* instance = new MprisPlayers(QDBusConnection::sessionBus());
+    static MediaPlayers* instance = new MprisPlayers();
     return *instance;
 }

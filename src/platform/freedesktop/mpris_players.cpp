@@ -132,7 +132,7 @@ public:
         m_flush.setSingleShot(true);
         m_flush.setInterval(coalesceMs);
         connect(&m_flush, &QTimer::timeout, this, &MprisPeer::flush);
-        QDBusConnection bus = m_owner.m_bus;
+        QDBusConnection bus = m_owner.bus();
         bus.connect(name, objectPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                     SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
         bus.connect(name, objectPath, playerInterface, QStringLiteral("Seeked"), this, SLOT(seeked(qlonglong)));
@@ -143,7 +143,7 @@ public:
     }
     ~MprisPeer() override
     {
-        QDBusConnection bus = m_owner.m_bus;
+        QDBusConnection bus = m_owner.bus();
         bus.disconnect(m_name, objectPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                        SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
         bus.disconnect(m_name, objectPath, playerInterface, QStringLiteral("Seeked"), this, SLOT(seeked(qlonglong)));
@@ -181,7 +181,7 @@ private:
         ++m_pendingReads;
         QDBusMessage call = QDBusMessage::createMethodCall(m_name, objectPath, propertiesInterface, QStringLiteral("GetAll"));
         call << interface;
-        auto* watcher = new QDBusPendingCallWatcher(m_owner.m_bus.asyncCall(call, readTimeoutMs), this);
+        auto* watcher = new QDBusPendingCallWatcher(m_owner.bus().asyncCall(call, readTimeoutMs), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, interface] {
             watcher->deleteLater();
             --m_pendingReads;
@@ -238,7 +238,7 @@ private:
             ++m_pendingReads;
             QDBusMessage call = QDBusMessage::createMethodCall(m_name, objectPath, propertiesInterface, QStringLiteral("Get"));
             call << playerInterface << QStringLiteral("Position");
-            auto* watcher = new QDBusPendingCallWatcher(m_owner.m_bus.asyncCall(call, readTimeoutMs), this);
+            auto* watcher = new QDBusPendingCallWatcher(m_owner.bus().asyncCall(call, readTimeoutMs), this);
             connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
                 watcher->deleteLater();
                 --m_pendingReads;
@@ -264,7 +264,7 @@ private:
         const int round = ++m_queueRound;
         QDBusMessage call = QDBusMessage::createMethodCall(m_name, objectPath, propertiesInterface, QStringLiteral("Get"));
         call << trackListInterface << QStringLiteral("Tracks");
-        auto* watcher = new QDBusPendingCallWatcher(m_owner.m_bus.asyncCall(call, readTimeoutMs), this);
+        auto* watcher = new QDBusPendingCallWatcher(m_owner.bus().asyncCall(call, readTimeoutMs), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, round, current] {
             watcher->deleteLater();
             if (round != m_queueRound)
@@ -286,7 +286,7 @@ private:
             QDBusMessage ask = QDBusMessage::createMethodCall(m_name, objectPath, trackListInterface,
                                                               QStringLiteral("GetTracksMetadata"));
             ask << QVariant::fromValue(next);
-            auto* metadata = new QDBusPendingCallWatcher(m_owner.m_bus.asyncCall(ask, readTimeoutMs), this);
+            auto* metadata = new QDBusPendingCallWatcher(m_owner.bus().asyncCall(ask, readTimeoutMs), this);
             connect(metadata, &QDBusPendingCallWatcher::finished, this, [this, metadata, round] {
                 metadata->deleteLater();
                 if (round != m_queueRound)
@@ -377,21 +377,30 @@ private:
     QTimer m_flush;
 };
 
+MprisPlayers::MprisPlayers(QObject* parent) : MediaPlayers(parent) {}
+
 MprisPlayers::MprisPlayers(const QDBusConnection& bus, QObject* parent) : MediaPlayers(parent), m_bus(bus) {}
+
+QDBusConnection& MprisPlayers::bus()
+{
+    if (!m_bus)
+        m_bus = QDBusConnection::sessionBus();
+    return *m_bus;
+}
 
 MprisPlayers::~MprisPlayers() { stop(); }
 
 void MprisPlayers::start()
 {
-    if (m_started || !m_bus.isConnected())
+    if (m_started || !bus().isConnected())
         return;
     m_started = true;
-    m_bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+    bus().connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                   QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
                   SLOT(nameOwnerChanged(QString, QString, QString)));
     const QDBusMessage list = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                                                              QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(list, readTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(list, readTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         watcher->deleteLater();
         const QDBusPendingReply<QStringList> reply = *watcher;
@@ -409,7 +418,7 @@ void MprisPlayers::stop()
     if (!m_started)
         return;
     m_started = false;
-    m_bus.disconnect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+    bus().disconnect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
                      SLOT(nameOwnerChanged(QString, QString, QString)));
     qDeleteAll(m_peers);
@@ -425,7 +434,7 @@ void MprisPlayers::command(const QString& player, const QString& method, Done do
     }
     const QString interface = method == QLatin1String("Raise") ? rootInterface : playerInterface;
     const QDBusMessage call = QDBusMessage::createMethodCall(player, objectPath, interface, method);
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, commandTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(call, commandTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, done] {
         watcher->deleteLater();
         if (done)

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QVariantMap>
 
+#include <optional>
+
 QUELLIX_EXPORT_BEGIN
 
 class MprisPeer;
@@ -19,6 +21,9 @@ class MprisPeer;
 class MprisPlayers final : public MediaPlayers {
     Q_OBJECT
 public:
+    /// On the session bus, which it connects to when first started: making
+    /// it costs nothing while the program starts.
+    explicit MprisPlayers(QObject* parent = nullptr);
     explicit MprisPlayers(const QDBusConnection& bus, QObject* parent = nullptr);
     ~MprisPlayers() override;
 
@@ -37,7 +42,9 @@ private:
     void add(const QString& name);
     void remove(const QString& name);
 
-    QDBusConnection m_bus;
+    QDBusConnection& bus();
+
+    std::optional<QDBusConnection> m_bus;
     bool m_started = false;
     QHash<QString, MprisPeer*> m_peers;
 };
