@@ -156,9 +156,11 @@ QSize ClosedWings::sizeHint() const
 
 void ClosedWings::refresh()
 {
-    // The wings' text is drawn: a screen reader learns it from the name.
+    // The wings' text is drawn: a screen reader learns it from the name,
+    // and hears of a change only when there is one.
     const auto toast = m_model.toast();
-    setAccessibleName(toast ? toast->text : QString());
+    if (const QString name = toast ? toast->text : QString(); name != accessibleName())
+        setAccessibleName(name);
     schedule();
     m_shown.reset();
     repaintNow();
