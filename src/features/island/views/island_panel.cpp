@@ -121,8 +121,10 @@ IslandPanel::IslandPanel(IslandMachine& machine, QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground);
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
+    // Screen readers name a window by its title. Setting the same as an
+    // accessible name would start the accessibility bridge, which waits for
+    // the session bus, before the window is on the screen.
     setWindowTitle(QStringLiteral("Quellix Insel"));
-    setAccessibleName(QStringLiteral("Quellix Insel"));
     m_frame = QRect(0, 0, static_cast<int>(panelWidth), static_cast<int>(panelHeight));
     setFixedSize(m_frame.size());
     setContent(new DefaultContent(machine.model(), this));
