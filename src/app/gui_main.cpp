@@ -10,12 +10,14 @@
 #include "ui/gallery.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QIcon>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <csignal>
@@ -132,6 +134,12 @@ extern "C" QUELLIX_EXPORT int quellix_gui_main(int argc, char** argv)
     g_previousHandler = qInstallMessageHandler(holdWhileConnecting);
     QApplication app(argc, argv);
     releaseHeldMessages();
+    // The first accessibility event (a widget of the island naming itself)
+    // starts Qt's bridge to screen readers, which connects to the session
+    // bus and waits for it; so does much of the program soon after. The
+    // connection is made meanwhile, beside the island's making.
+    if (mode == CommandLine::Mode::app)
+        QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
     FormStyle::install();
     // The interface is German (Swiss): dates, numbers and day names follow it.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
