@@ -159,11 +159,18 @@ void ClosedWings::refresh()
     // The wings' text is drawn: a screen reader learns it from the name,
     // and hears of a change only when there is one.
     const auto toast = m_model.toast();
-    if (const QString name = toast ? toast->text : QString(); name != accessibleName())
-        setAccessibleName(name);
+    tellName(toast ? toast->text : QString());
     schedule();
     m_shown.reset();
     repaintNow();
+}
+
+void ClosedWings::tellName(const QString& name)
+{
+    // Screen readers hear of a change only when there is one: the wings
+    // are painted many times a second while bars move.
+    if (name != accessibleName())
+        setAccessibleName(name);
 }
 
 void ClosedWings::tick()
@@ -268,7 +275,7 @@ void ClosedWings::paintLeft(QPainter& p, const QRectF& box, const WingRules::Sta
     };
     switch (WingRules::left(s)) {
     case WingRules::Left::voice: {
-        setAccessibleName(QStringLiteral("Quellix hört zu"));
+        tellName(QStringLiteral("Quellix hört zu"));
         if (Motion::reduceMotion()) {
             symbol(QStringLiteral("waveform"), pal.accent);
             break;
@@ -352,7 +359,7 @@ void ClosedWings::paintRight(QPainter& p, const QRectF& box, const WingRules::St
             text(label, pal.primaryText);
             IslandRing::paint(p, QRectF(box.right() - w - 4 - 12, box.center().y() - 6, 12, 12), *percent / 100.0,
                               pal.accent, pal.cardHover);
-            setAccessibleName(QStringLiteral("Download %1 Prozent").arg(*percent));
+            tellName(QStringLiteral("Download %1 Prozent").arg(*percent));
         } else {
             text(QStringLiteral("lädt"), pal.secondaryText);
         }
@@ -401,8 +408,9 @@ void ClosedWings::paintProgress(QPainter& p, const QRectF& box)
     p.drawRoundedRect(line, 1, 1);
     p.setBrush(pal.accent);
     p.drawRoundedRect(QRectF(line.left(), line.top(), WingRules::progressFillWidth(fraction, track), 2), 1, 1);
-    setAccessibleName(WingRules::progressLabel(closed.progress.timerRunning));
-    setAccessibleDescription(WingRules::percentValue(fraction));
+    tellName(WingRules::progressLabel(closed.progress.timerRunning));
+    if (const QString value = WingRules::percentValue(fraction); value != accessibleDescription())
+        setAccessibleDescription(value);
 }
 
 void ClosedWings::paintBelow(QPainter& p, const NotchGeometry::ToastWings& wings)

@@ -66,6 +66,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    /// The accessible name, set only when it changes.
+    void tellName(const QString& name);
     /// What the wings show of music, voice, timers, meetings, downloads and
     /// conversions, as the parts tell it now; the agent and the toast come
     /// in state().
