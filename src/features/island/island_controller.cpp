@@ -304,7 +304,9 @@ void IslandController::start()
         m_windows = IslandWindowSystem::create();
     ScrimController::shared().windowSystem = m_windows.get();
 
-    m_panel = new IslandPanel(*m_machine);
+    // A content waiting for the panel takes its place at once: no default
+    // content is made only to be replaced.
+    m_panel = new IslandPanel(*m_machine, m_pendingContent ? IslandPanel::Placeholder::none : IslandPanel::Placeholder::shown);
     // The window's shape follows the drawn island at once: a card that
     // appears, a card that grows, a page switch, the wings changing.
     connect(m_panel, &IslandPanel::shapeChanged, this, [this] {

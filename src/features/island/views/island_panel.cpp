@@ -106,7 +106,7 @@ private:
 
 } // namespace
 
-IslandPanel::IslandPanel(IslandMachine& machine, QWidget* parent)
+IslandPanel::IslandPanel(IslandMachine& machine, Placeholder placeholder, QWidget* parent)
     // Takes no focus from the start, as the window system makes it take none
     // (until the keyboard is given): made so, the window needs no change then.
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint
@@ -127,7 +127,8 @@ IslandPanel::IslandPanel(IslandMachine& machine, QWidget* parent)
     setWindowTitle(QStringLiteral("Quellix Insel"));
     m_frame = QRect(0, 0, static_cast<int>(panelWidth), static_cast<int>(panelHeight));
     setFixedSize(m_frame.size());
-    setContent(new DefaultContent(machine.model(), this));
+    if (placeholder == Placeholder::shown)
+        setContent(new DefaultContent(machine.model(), this));
     auto repaint = [this] {
         // Opening grows the window before anything is painted at the new
         // size; the open island's springs start from the closed shape.

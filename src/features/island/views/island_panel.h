@@ -26,7 +26,10 @@ class QMimeData;
 class IslandPanel final : public QWidget {
     Q_OBJECT
 public:
-    IslandPanel(IslandMachine& machine, QWidget* parent = nullptr);
+    /// Whether the panel shows its default content (tabs and notices) until
+    /// a content is set; one that gets its content at once needs none.
+    enum class Placeholder { shown, none };
+    explicit IslandPanel(IslandMachine& machine, Placeholder placeholder = Placeholder::shown, QWidget* parent = nullptr);
 
     /// How far down a content draws (its own coordinates): everything it
     /// shows now or is heading for, and whether it has come to rest.
