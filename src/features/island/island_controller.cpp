@@ -323,7 +323,18 @@ void IslandController::start()
     applyShape();
     // Toasts wait for the window on the screen (IslandModel::onScreen).
     m_panel->windowHandle()->installEventFilter(this);
+    // Qt tells screen readers of each child it shows before it maps the
+    // window, and the first such word starts its bridge to them (a call on
+    // the session bus and an X connection of its own). The window is mapped
+    // with its content still hidden, which shows at once after, before
+    // anything is drawn.
+    QWidget* content = m_panel->content();
+    const bool contentShown = content && !content->isHidden();
+    if (contentShown)
+        content->hide();
     m_panel->show();
+    if (contentShown)
+        content->show();
     m_windows->makePanel(m_panel->windowHandle());
     applyShape();
     // The watches open X connections of their own; the window is mapped
