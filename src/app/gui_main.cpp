@@ -134,10 +134,10 @@ extern "C" QUELLIX_EXPORT int quellix_gui_main(int argc, char** argv)
     g_previousHandler = qInstallMessageHandler(holdWhileConnecting);
     QApplication app(argc, argv);
     releaseHeldMessages();
-    // The first accessibility event (a widget of the island naming itself)
-    // starts Qt's bridge to screen readers, which connects to the session
-    // bus and waits for it; so does much of the program soon after. The
-    // connection is made meanwhile, beside the island's making.
+    // Qt's bridge to screen readers starts with the first accessibility
+    // event, as the island shows, and waits for the session bus; so does
+    // much of the program soon after. The connection is made meanwhile, on
+    // a pool thread, beside the island's making.
     if (mode == CommandLine::Mode::app)
         QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
     FormStyle::install();
