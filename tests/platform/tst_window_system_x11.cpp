@@ -240,16 +240,16 @@ private Q_SLOTS:
         xcb_connection_t* own = Xcb::ownConnection();
         QVERIFY(qt && own);
         const char* batch[] = {"_NET_WM_STATE", "QUELLIX_TEST_FRESH_ATOM", "_NET_WM_DESKTOP"};
-        IslandX11::internAtoms(own, {batch[0], batch[1], batch[2]});
+        Xcb::internAtoms(own, {batch[0], batch[1], batch[2]});
         const unsigned before = nextRequest(own);
         for (const char* name : batch)
-            QCOMPARE(IslandX11::atom(own, name), serverAtom(qt, name));
+            QCOMPARE(Xcb::atom(own, name), serverAtom(qt, name));
         QCOMPARE(nextRequest(own), before + 1);
         // One not asked for before is asked once, then known.
         const unsigned first = nextRequest(own);
-        const xcb_atom_t late = IslandX11::atom(own, "QUELLIX_TEST_LATE_ATOM");
+        const xcb_atom_t late = Xcb::atom(own, "QUELLIX_TEST_LATE_ATOM");
         QCOMPARE(late, serverAtom(qt, "QUELLIX_TEST_LATE_ATOM"));
-        QCOMPARE(IslandX11::atom(own, "QUELLIX_TEST_LATE_ATOM"), late);
+        QCOMPARE(Xcb::atom(own, "QUELLIX_TEST_LATE_ATOM"), late);
         QCOMPARE(nextRequest(own), first + 2);
         xcb_disconnect(own);
     }

@@ -4,6 +4,7 @@
 #include "kit/clipboard_formats.h"
 #include "platform/fake/clipboard_watch_fake.h"
 #include "platform/x11/island_x11.h"
+#include "platform/x11/xcb_util.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -74,10 +75,11 @@ X11ClipboardWatch::X11ClipboardWatch()
     const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, m_root, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-    m_clipboard = internAtom("CLIPBOARD");
-    m_targets = internAtom("TARGETS");
-    m_incr = internAtom("INCR");
-    m_property = internAtom("QUELLIX_CLIPBOARD");
+    Xcb::internAtoms(m_c, {"CLIPBOARD", "TARGETS", "INCR", "QUELLIX_CLIPBOARD"});
+    m_clipboard = Xcb::atom(m_c, "CLIPBOARD");
+    m_targets = Xcb::atom(m_c, "TARGETS");
+    m_incr = Xcb::atom(m_c, "INCR");
+    m_property = Xcb::atom(m_c, "QUELLIX_CLIPBOARD");
     m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wake < 0)
         return;
@@ -99,13 +101,6 @@ X11ClipboardWatch::~X11ClipboardWatch()
         ::close(m_wake);
     if (m_c)
         xcb_disconnect(m_c);
-}
-
-xcb_atom_t X11ClipboardWatch::internAtom(const char* name)
-{
-    Owned<xcb_intern_atom_reply_t> r(
-        xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, quint16(std::strlen(name)), name), nullptr));
-    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 void X11ClipboardWatch::start()

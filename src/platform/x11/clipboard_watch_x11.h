@@ -68,7 +68,6 @@ private:
     /// that owner's change; after claimLimitMs a toast says it did not take.
     void claimAgain(std::shared_ptr<const QMimeData> kept, xcb_window_t replaced);
     QByteArray atomName(xcb_atom_t atom);
-    xcb_atom_t internAtom(const char* name);
 
     xcb_connection_t* m_c = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;

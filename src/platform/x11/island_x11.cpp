@@ -7,8 +7,6 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QMutex>
-#include <QPair>
 #include <QPainter>
 #include <QSurfaceFormat>
 #include <QThread>
@@ -55,64 +53,9 @@ xcb_connection_t* qtConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
-namespace {
-
-/// Atoms belong to the server and never change while it runs. Every
-/// connection the program opens goes to the one display it runs on, so a
-/// connection made later at a freed one's address finds the same atoms.
-struct AtomCache {
-    QMutex mutex;
-    QHash<QPair<xcb_connection_t*, QByteArray>, xcb_atom_t> atoms;
-};
-
-AtomCache& atomCache()
-{
-    static AtomCache cache;
-    return cache;
-}
-
-} // namespace
-
-void internAtoms(xcb_connection_t* c, std::initializer_list<const char*> names)
-{
-    if (!c)
-        return;
-    AtomCache& cache = atomCache();
-    std::vector<std::pair<QByteArray, xcb_intern_atom_cookie_t>> asked;
-    {
-        const QMutexLocker lock(&cache.mutex);
-        for (const char* name : names) {
-            const QByteArray key(name);
-            if (!cache.atoms.contains({c, key}))
-                asked.emplace_back(key, xcb_intern_atom(c, 0, static_cast<quint16>(key.size()), name));
-        }
-    }
-    // Every request is out before the first answer is waited for.
-    for (const auto& [name, cookie] : asked) {
-        Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(c, cookie, nullptr));
-        if (!r || r->atom == XCB_ATOM_NONE)
-            continue;
-        const QMutexLocker lock(&cache.mutex);
-        cache.atoms.insert({c, name}, r->atom);
-    }
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    AtomCache& cache = atomCache();
-    {
-        const QMutexLocker lock(&cache.mutex);
-        if (const auto it = cache.atoms.constFind({c, QByteArray(name)}); it != cache.atoms.constEnd())
-            return *it;
-    }
-    internAtoms(c, {name});
-    const QMutexLocker lock(&cache.mutex);
-    return cache.atoms.value({c, QByteArray(name)}, XCB_ATOM_NONE);
-}
-
 } // namespace IslandX11
 
-using IslandX11::atom;
+using Xcb::atom;
 
 // ---- window system -----------------------------------------------------------
 
@@ -149,7 +92,7 @@ X11IslandWindowSystem::X11IslandWindowSystem(xcb_connection_t* connection)
 {
     // What placing a panel and shaping it ask for, in one round trip: the
     // island's first picture waits for them.
-    IslandX11::internAtoms(m_c, {"_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY",
+    Xcb::internAtoms(m_c, {"_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY",
                                  "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_DESKTOP",
                                  "_NET_WM_CM_S0", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED"});
     // Under XWayland a window manager that cannot keep a window above others

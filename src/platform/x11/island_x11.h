@@ -13,7 +13,6 @@
 #include <QWindow>
 #include <QSet>
 
-#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -31,12 +30,6 @@ class EventReader;
 namespace IslandX11 {
 /// Qt's own connection (for Qt's windows) or nullptr outside X11.
 xcb_connection_t* qtConnection();
-/// The atom of the name, asked of the server once per connection (main
-/// thread or not); XCB_ATOM_NONE when the server gave no answer.
-xcb_atom_t atom(xcb_connection_t* c, const char* name);
-/// Asks for all the names' atoms at once, one round trip for all, so that
-/// `atom` later answers them without asking.
-void internAtoms(xcb_connection_t* c, std::initializer_list<const char*> names);
 }
 
 /// A window of ours that a window manager hands the keyboard to when it is

@@ -152,8 +152,10 @@ X11WindowSystem::X11WindowSystem()
         m_c = nullptr;
         return;
     }
-    for (const char* name : {"WM_CHANGE_STATE", "UTF8_STRING", "_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_RESIZE"})
-        m_atoms.insert(name, IslandX11::atom(m_c, name));
+    const auto names = {"WM_CHANGE_STATE", "UTF8_STRING", "_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_RESIZE"};
+    Xcb::internAtoms(m_c, names);
+    for (const char* name : names)
+        m_atoms.insert(name, Xcb::atom(m_c, name));
     const xcb_query_extension_reply_t* composite = xcb_get_extension_data(m_c, &xcb_composite_id);
     if (composite && composite->present) {
         Reply<xcb_composite_query_version_reply_t> v(

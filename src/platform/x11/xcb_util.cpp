@@ -3,13 +3,73 @@
 #include "platform/x11/island_x11.h"
 
 #include <QAbstractEventDispatcher>
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QPair>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
 #include <cstring>
 #include <utility>
+#include <vector>
+
+namespace {
+
+/// Atoms belong to the server and never change while it runs. Every
+/// connection the program opens goes to the one display it runs on, so a
+/// connection made later at a freed one's address finds the same atoms.
+struct AtomCache {
+    QMutex mutex;
+    QHash<QPair<xcb_connection_t*, QByteArray>, xcb_atom_t> atoms;
+};
+
+AtomCache& atomCache()
+{
+    static AtomCache cache;
+    return cache;
+}
+
+} // namespace
 
 namespace Xcb {
+
+void internAtoms(xcb_connection_t* c, std::initializer_list<const char*> names)
+{
+    if (!c)
+        return;
+    AtomCache& cache = atomCache();
+    std::vector<std::pair<QByteArray, xcb_intern_atom_cookie_t>> asked;
+    {
+        const QMutexLocker lock(&cache.mutex);
+        for (const char* name : names) {
+            const QByteArray key(name);
+            if (!cache.atoms.contains({c, key}))
+                asked.emplace_back(key, xcb_intern_atom(c, 0, static_cast<quint16>(key.size()), name));
+        }
+    }
+    // Every request is out before the first answer is waited for.
+    for (const auto& [name, cookie] : asked) {
+        Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(c, cookie, nullptr));
+        if (!r || r->atom == XCB_ATOM_NONE)
+            continue;
+        const QMutexLocker lock(&cache.mutex);
+        cache.atoms.insert({c, name}, r->atom);
+    }
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    AtomCache& cache = atomCache();
+    {
+        const QMutexLocker lock(&cache.mutex);
+        if (const auto it = cache.atoms.constFind({c, QByteArray(name)}); it != cache.atoms.constEnd())
+            return *it;
+    }
+    internAtoms(c, {name});
+    const QMutexLocker lock(&cache.mutex);
+    return cache.atoms.value({c, QByteArray(name)}, XCB_ATOM_NONE);
+}
 
 bool isX11Session()
 {

@@ -40,6 +40,12 @@ bool isWaylandSession();
 xcb_connection_t* ownConnection();
 /// The first screen's root window.
 xcb_window_t rootOf(xcb_connection_t* c);
+/// The atom of the name, asked of the server once per connection (from
+/// any thread); XCB_ATOM_NONE when the server gave no answer.
+xcb_atom_t atom(xcb_connection_t* c, const char* name);
+/// Asks for all the names' atoms at once, one round trip for all, so that
+/// `atom` later answers them without asking.
+void internAtoms(xcb_connection_t* c, std::initializer_list<const char*> names);
 /// A 32-bit client message to the window manager about `window`, sent to the
 /// root as EWMH asks.
 void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
