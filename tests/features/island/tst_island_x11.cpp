@@ -33,6 +33,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 using namespace IslandOnScreen;
 
@@ -796,8 +797,17 @@ private Q_SLOTS:
         QVERIFY2(filesPageBack() || filesPageBack(), "the files page does not show the shelf's file again after the drag");
         QVERIFY2(!X11Tools::keyboardGrabbed(), "the keyboard is held before the menu");
         const QStringList beforeMenu = X11Tools::programWindows();
-        X11Tools::clickAt(QPoint(itemAt.x(), itemAt.y() - 10), 3);
-        const bool menu = !X11Tools::newProgramWindow(beforeMenu).isEmpty();
+        // A right click a loaded machine loses is given again, once the page
+        // shows the file again, and never while a menu shows.
+        bool again = false;
+        const bool menu = X11Tools::waitFor([&] {
+            if (!X11Tools::newProgramWindow(beforeMenu, 0).isEmpty())
+                return true;
+            if (std::exchange(again, true) && !filesPageBack())
+                return false;
+            X11Tools::clickAt(QPoint(itemAt.x(), itemAt.y() - 10), 3);
+            return !X11Tools::newProgramWindow(beforeMenu, 5000).isEmpty();
+        });
         keep(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "files_page_menu.png");
         QVERIFY2(menu, "no menu on the shelf's file");
         QVERIFY2(X11Tools::keyboardTaken(), "the menu never took the keyboard");
