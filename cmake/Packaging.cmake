@@ -50,8 +50,9 @@ set(CPACK_DEBIAN_QUELLIX_PACKAGE_DEPENDS
   "libqt6svg6, qt6-translations-l10n, libqt6sql6-sqlite, tesseract-ocr-deu, tesseract-ocr-eng")
 # What a default install runs when it is there and says it misses when not:
 # the sounds (paplay or canberra-gtk-play with the freedesktop theme), ffmpeg
-# for cameras and downloads, espeak-ng for spoken answers.
-set(recommends "hicolor-icon-theme, adwaita-icon-theme, pulseaudio-utils | gnome-session-canberra, sound-theme-freedesktop, ffmpeg, espeak-ng")
+# for cameras and downloads, espeak-ng for spoken answers, rtkit for the
+# priority of a recording's threads on busy cores.
+set(recommends "hicolor-icon-theme, adwaita-icon-theme, pulseaudio-utils | gnome-session-canberra, sound-theme-freedesktop, ffmpeg, espeak-ng, rtkit")
 if(TARGET quellix_signin)
   string(APPEND recommends ", quellix-signin (= ${PROJECT_VERSION})")
 endif()

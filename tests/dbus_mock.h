@@ -68,8 +68,10 @@ public:
     Service& operator=(const Service&) = delete;
     ~Service() { stop(); }
 
-    /// Starts `template_` and waits up to 10 s for `name` on the bus.
-    bool start(const QString& python, const QString& name, const QString& template_, bool systemBus)
+    /// Starts `template_` (a template's name or a file's path) with its
+    /// `parameters` (a JSON object) and waits up to 10 s for `name` on the bus.
+    bool start(const QString& python, const QString& name, const QString& template_, bool systemBus,
+               const QString& parameters = {})
     {
         m_name = name;
         m_process = std::make_unique<QProcess>();
@@ -78,6 +80,8 @@ public:
         if (systemBus)
             args << QStringLiteral("--system");
         args << QStringLiteral("--template") << template_;
+        if (!parameters.isEmpty())
+            args << QStringLiteral("--parameters") << parameters;
         m_process->start(python, args);
         return m_process->waitForStarted() && QTest::qWaitFor([&name] { return registered(name); }, 10000);
     }

@@ -2,6 +2,7 @@
 
 #include "core/hot_keys.h"
 #include "core/paths.h"
+#include "core/thread_priority.h"
 #include "features/capture/rules/capture_plan.h"
 #include "features/capture/screenshot_shelf.h"
 #include "features/capture/service/capture_files.h"
@@ -14,6 +15,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QTimeZone>
+
+#include <thread>
 
 namespace SelfTest {
 
@@ -55,6 +58,19 @@ void capture()
             distinct = false;
     }
     check(QStringLiteral("Aufnahme: drei eigene Tastenkürzel, keins doppelt"), distinct);
+
+    // A recording's grab, writer and encoder go before batch work where the
+    // system grants it (a thread of this check's own asks as they do).
+    ThreadPriority::Granted granted = ThreadPriority::Granted::refused;
+    QString refusal;
+    std::thread([&] {
+        granted = ThreadPriority::raiseNow(ThreadPriority::currentThread(), ThreadPriority::recordingNice, &refusal);
+    }).join();
+    if (granted == ThreadPriority::Granted::refused)
+        skip(QStringLiteral("Aufnahme: kein Vorrang vor Hintergrundarbeit (%1); auf ausgelasteten Kernen fehlen eher Bilder")
+                 .arg(refusal));
+    else
+        check(QStringLiteral("Aufnahme: Vorrang vor Hintergrundarbeit"), true);
 
     const QString folder = Paths::dataFile(QStringLiteral("capture"));
     QDir().mkpath(folder);

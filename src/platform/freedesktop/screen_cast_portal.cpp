@@ -1,6 +1,7 @@
 #include "platform/freedesktop/screen_cast_portal.h"
 
 #include "core/module_library.h"
+#include "core/thread_priority.h"
 #include "platform/freedesktop/portal_calls.h"
 #include "platform/pipewire/pipewire_module_api.h"
 #include "platform/steady_ticks.h"
@@ -329,6 +330,7 @@ void PortalScreenSource::streamEnded(void* context, const char* reason)
 void PortalScreenSource::run()
 {
     pthread_setname_np(pthread_self(), "quellix-grab");
+    ThreadPriority::raise(ThreadPriority::currentThread(), ThreadPriority::recordingNice);
     const QSize size = m_region.size();
     SteadyTicks ticks(m_fps);
     // The picture handed out, the pacing thread's own: the frame callback

@@ -1,5 +1,6 @@
 #include "platform/screen_source.h"
 
+#include "core/thread_priority.h"
 #include "platform/freedesktop/screen_cast_portal.h"
 #include "platform/steady_ticks.h"
 #include "platform/x11/xcb_util.h"
@@ -140,6 +141,7 @@ private:
     void run(int fps, const OnFrame& onFrame, const OnEnded& onEnded)
     {
         pthread_setname_np(pthread_self(), "quellix-grab");
+        ThreadPriority::raise(ThreadPriority::currentThread(), ThreadPriority::recordingNice);
         // A grab held up by a writer that is behind comes late, stamped when
         // it was taken: the writer gives it the slot it belongs to, as it
         // would for a grab that the machine held up.

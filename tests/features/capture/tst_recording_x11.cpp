@@ -26,6 +26,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 class TstRecordingX11 final : public QObject {
     Q_OBJECT
 
@@ -84,6 +87,34 @@ class TstRecordingX11 final : public QObject {
                 return QDir(saveFolder()).filePath(m);
         }
         return QString();
+    }
+
+    /// The nice levels of the program's threads by the names the kernel
+    /// shows for them, as `top -H` lists them.
+    QMultiHash<QByteArray, int> threadLevels() const
+    {
+        QMultiHash<QByteArray, int> levels;
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(m_app.processId());
+        for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks + u'/' + tid + QStringLiteral("/comm"));
+            QFile stat(tasks + u'/' + tid + QStringLiteral("/stat"));
+            if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            // Field 19, the 17th after the name's closing parenthesis.
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 16)
+                levels.insert(comm.readAll().trimmed(), fields.at(16).toInt());
+        }
+        return levels;
+    }
+
+    /// Whether this process (and so the program it starts) may lower a nice
+    /// level without RealtimeKit, which the tests' machine does not run.
+    static bool mayRaise()
+    {
+        rlimit limit{};
+        return ::geteuid() == 0 || (::getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur >= 30);
     }
 
 private Q_SLOTS:
@@ -160,6 +191,24 @@ private Q_SLOTS:
         const QStringList before = movies();
         toggle();
         QVERIFY(X11Tools::waitFor([this] { return !hidden().isEmpty(); }, 15000));
+        // The grab, the writer and the encoder's threads go before batch
+        // work on crowded cores where the machine grants it; otherwise the
+        // log says why not.
+        if (mayRaise()) {
+            const auto raised = [this] {
+                const QMultiHash<QByteArray, int> levels = threadLevels();
+                const QList<int> encoder = levels.values("quellix-encoder");
+                return levels.values("quellix-grab") == QList<int>{-10} && levels.values("quellix-tracks") == QList<int>{-10}
+                    && !encoder.isEmpty() && encoder.count(-10) == encoder.size() && levels.values("quellix").count(0) == levels.count("quellix");
+            };
+            QVERIFY2(X11Tools::waitFor(raised, 15000), qPrintable(QString::fromUtf8([this] {
+                         QByteArray out;
+                         const QMultiHash<QByteArray, int> levels = threadLevels();
+                         for (auto it = levels.cbegin(); it != levels.cend(); ++it)
+                             out += it.key() + '=' + QByteArray::number(it.value()) + ' ';
+                         return out;
+                     }())));
+        }
         // Ten seconds of the clock.
         const int from = counter.reading();
         QVERIFY(QTest::qWaitFor([&] { return counter.reading() >= from + 10 * FrameCounter::rate; }, 60000));
@@ -188,6 +237,8 @@ private Q_SLOTS:
         static const QRegularExpression ended(QStringLiteral("movie ended: saved, (\\d+) frames, (\\d+) missing"));
         const QRegularExpressionMatch m = ended.match(logged);
         QVERIFY2(m.hasMatch(), qPrintable(logged.right(2000)));
+        if (!mayRaise())
+            QVERIFY2(logged.contains(QStringLiteral("priority of time-keeping threads not raised")), qPrintable(logged.right(2000)));
         const QString both = figures + QStringLiteral("; the program: ") + m.captured(0);
         const int written = probe(movie).value(QStringLiteral("streams")).toArray().first().toObject().value(QStringLiteral("nb_frames")).toString().toInt();
         QVERIFY2(m.captured(1).toInt() == written, qPrintable(both + QStringLiteral("; %1 in the file").arg(written)));

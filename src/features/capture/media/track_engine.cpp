@@ -1,6 +1,7 @@
 #include "features/capture/media/track_engine.h"
 
 #include "core/safe_file.h"
+#include "core/thread_priority.h"
 #include "features/capture/service/capture_files.h"
 
 #include <QByteArray>
@@ -393,6 +394,7 @@ std::optional<QString> place(const State& s)
 void run(const std::shared_ptr<State>& state)
 {
     pthread_setname_np(pthread_self(), "quellix-tracks");
+    ThreadPriority::raise(ThreadPriority::currentThread(), ThreadPriority::recordingNice);
     State& s = *state;
     QString failure;
     for (;;) {
@@ -665,8 +667,12 @@ bool addVideo(State& s)
     // As many encoder threads as the cores allow: the library's default is
     // one, which cannot keep up with a full screen at 30 frames a second.
     s.video->thread_count = 0;
+    // The encoder's threads start here: they keep the movie's time as the
+    // grab and the writer do.
+    const ThreadPriority::StartedThreads encoder("quellix-encoder");
     if (avcodec_open2(s.video, h264, nullptr) < 0)
         return false;
+    encoder.raise(ThreadPriority::recordingNice);
     s.videoStream = avformat_new_stream(s.format, nullptr);
     if (!s.videoStream)
         return false;

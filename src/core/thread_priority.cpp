@@ -1,0 +1,195 @@
+#include "core/thread_priority.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QThreadPool>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcPriority, "ch.tarnwick.quellix.core.priority")
+
+namespace ThreadPriority {
+
+namespace {
+
+const QString rtkitService = QStringLiteral("org.freedesktop.RealtimeKit1");
+const QString rtkitPath = QStringLiteral("/org/freedesktop/RealtimeKit1");
+// A slow answer costs nothing but the log line's time: the caller is not waiting.
+constexpr int rtkitTimeoutMs = 5000;
+
+QString taskFile(pid_t tid, const char* name)
+{
+    return QStringLiteral("/proc/self/task/%1/%2").arg(tid).arg(QLatin1String(name));
+}
+
+/// Refusals are told once a run: every recording would repeat the same one.
+void tellRefused(const QString& why)
+{
+    static std::atomic<bool> told{false};
+    if (told.exchange(true))
+        qCDebug(lcPriority).noquote() << "priority not raised:" << why;
+    else
+        qCInfo(lcPriority).noquote() << "priority of time-keeping threads not raised:" << why;
+}
+
+} // namespace
+
+pid_t currentThread()
+{
+    return ::gettid();
+}
+
+std::optional<int> niceOf(pid_t tid)
+{
+    QFile stat(taskFile(tid, "stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // The name in parentheses may hold spaces and parentheses itself: the
+    // fields are counted from the last ')'. The nice level is field 19, the
+    // 17th after it.
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() < 17)
+        return std::nullopt;
+    bool ok = false;
+    const int nice = fields.at(16).toInt(&ok);
+    return ok ? std::optional(nice) : std::nullopt;
+}
+
+QByteArray nameOf(pid_t tid)
+{
+    QFile comm(taskFile(tid, "comm"));
+    if (!comm.open(QIODevice::ReadOnly))
+        return {};
+    return comm.readAll().trimmed();
+}
+
+QList<pid_t> threads()
+{
+    QList<pid_t> out;
+    const QStringList names = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        bool ok = false;
+        const int tid = name.toInt(&ok);
+        if (ok && tid > 0)
+            out.append(pid_t(tid));
+    }
+    return out;
+}
+
+Granted askRealtimeKit(pid_t tid, int nice, QString* why)
+{
+    const auto refuse = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return Granted::refused;
+    };
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        return refuse(QStringLiteral("kein Systembus"));
+    // RealtimeKit grants down to its own lowest level; asked for more it refuses.
+    QDBusMessage least = QDBusMessage::createMethodCall(rtkitService, rtkitPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                        QStringLiteral("Get"));
+    least << rtkitService << QStringLiteral("MinNiceLevel");
+    const QDBusReply<QDBusVariant> leastReply = bus.call(least, QDBus::Block, rtkitTimeoutMs);
+    if (!leastReply.isValid())
+        return refuse(QStringLiteral("RealtimeKit: %1").arg(leastReply.error().message()));
+    bool ok = false;
+    const int lowest = leastReply.value().variant().toInt(&ok);
+    const int level = ok ? std::max(nice, lowest) : nice;
+    QDBusMessage ask = QDBusMessage::createMethodCall(rtkitService, rtkitPath, rtkitService, QStringLiteral("MakeThreadHighPriority"));
+    ask << QVariant::fromValue(quint64(tid)) << qint32(level);
+    const QDBusMessage answer = bus.call(ask, QDBus::Block, rtkitTimeoutMs);
+    if (answer.type() != QDBusMessage::ReplyMessage)
+        return refuse(QStringLiteral("RealtimeKit: %1").arg(answer.errorMessage()));
+    return Granted::realtimeKit;
+}
+
+namespace {
+
+/// The kernel's part: `refused` with `why` set, or `kernel`, or nothing
+/// when RealtimeKit is to be asked.
+std::optional<Granted> byKernel(pid_t tid, int nice, QString* why)
+{
+    const auto refuse = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return Granted::refused;
+    };
+    const std::optional<int> now = niceOf(tid);
+    if (!now)
+        return refuse(QStringLiteral("Thread %1 nicht gefunden").arg(tid));
+    if (*now <= nice)
+        return Granted::kernel;
+    if (*now > 0)
+        return refuse(QStringLiteral("das Programm läuft auf Wunsch mit Nice-Stufe %1").arg(*now));
+    if (::setpriority(PRIO_PROCESS, id_t(tid), nice) == 0)
+        return Granted::kernel;
+    if (errno != EACCES && errno != EPERM)
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    return std::nullopt;
+}
+
+} // namespace
+
+Granted raise(pid_t tid, int nice, QString* why)
+{
+    QString reason;
+    if (const std::optional<Granted> done = byKernel(tid, nice, &reason)) {
+        if (*done == Granted::refused)
+            tellRefused(reason);
+        if (why)
+            *why = reason;
+        return *done;
+    }
+    QThreadPool::globalInstance()->start([tid, nice] {
+        QString refusal;
+        if (askRealtimeKit(tid, nice, &refusal) == Granted::refused)
+            tellRefused(refusal);
+        else
+            qCDebug(lcPriority) << "thread" << tid << "raised by RealtimeKit";
+    });
+    return Granted::asked;
+}
+
+Granted raiseNow(pid_t tid, int nice, QString* why)
+{
+    if (const std::optional<Granted> done = byKernel(tid, nice, why))
+        return *done;
+    return askRealtimeKit(tid, nice, why);
+}
+
+StartedThreads::StartedThreads(const char* name) : m_before(threads()), m_name(name)
+{
+    pthread_getname_np(pthread_self(), m_own, sizeof m_own);
+    pthread_setname_np(pthread_self(), name);
+}
+
+StartedThreads::~StartedThreads()
+{
+    pthread_setname_np(pthread_self(), m_own);
+}
+
+void StartedThreads::raise(int nice) const
+{
+    const pid_t self = currentThread();
+    for (const pid_t tid : threads()) {
+        if (tid != self && !m_before.contains(tid) && nameOf(tid) == m_name)
+            ThreadPriority::raise(tid, nice);
+    }
+}
+
+} // namespace ThreadPriority

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "kit/export.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <sys/types.h>
+
+QUELLIX_EXPORT_BEGIN
+
+/// Work that has to keep time (a recording's grab, its writer and its
+/// encoders) goes before batch work on crowded cores: its threads ask for a
+/// lower nice level for as long as they live, as sound servers do for
+/// theirs. The kernel grants it where the process may (CAP_SYS_NICE or
+/// RLIMIT_NICE); otherwise the desktop's RealtimeKit on the system bus is
+/// asked. Without either the work runs at the ordinary level, as before.
+namespace ThreadPriority {
+
+/// The nice level a recording's threads ask for (0 is the ordinary level).
+inline constexpr int recordingNice = -10;
+
+enum class Granted {
+    kernel,      ///< set at once
+    realtimeKit, ///< set by RealtimeKit
+    asked,       ///< RealtimeKit was asked; its answer is logged
+    refused,     ///< left as it was (the reason in `why`)
+};
+
+/// The calling thread's id as the kernel counts it.
+pid_t currentThread();
+
+/// The nice level of thread `tid` of this process.
+std::optional<int> niceOf(pid_t tid);
+
+/// The name the kernel shows for thread `tid` of this process.
+QByteArray nameOf(pid_t tid);
+
+/// The threads of this process, by kernel id.
+QList<pid_t> threads();
+
+/// Lowers thread `tid`'s nice level to `nice`. A thread that already runs
+/// at that level or below is left alone, and so is one of a program the
+/// user started at a raised level (nice above 0): the user asked for it.
+/// Where the kernel refuses, RealtimeKit is asked on a pool thread (the
+/// caller does not wait for the system bus) and `asked` comes back.
+Granted raise(pid_t tid, int nice, QString* why = nullptr);
+
+/// The same, waiting for RealtimeKit's answer where it is asked.
+Granted raiseNow(pid_t tid, int nice, QString* why = nullptr);
+
+/// The request to RealtimeKit, waiting for its answer: at the level asked
+/// for, or at the lowest RealtimeKit grants when that is higher.
+Granted askRealtimeKit(pid_t tid, int nice, QString* why = nullptr);
+
+/// The threads a library (an encoder) starts while the calling thread opens
+/// it: for that time the calling thread bears `name` (at most 15 letters),
+/// which the threads it starts inherit, so they are told apart from any
+/// other thread started meanwhile and show as such in `top -H`. The calling
+/// thread's own name comes back at the end.
+class StartedThreads {
+public:
+    explicit StartedThreads(const char* name);
+    ~StartedThreads();
+    StartedThreads(const StartedThreads&) = delete;
+    StartedThreads& operator=(const StartedThreads&) = delete;
+
+    /// Raises the threads started since the making that bear the name.
+    void raise(int nice) const;
+
+private:
+    QList<pid_t> m_before;
+    QByteArray m_name;
+    char m_own[16] = {};
+};
+
+} // namespace ThreadPriority
+
+QUELLIX_EXPORT_END
