@@ -4,7 +4,6 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QThreadPool>
@@ -75,19 +74,6 @@ QByteArray nameOf(pid_t tid)
     if (!comm.open(QIODevice::ReadOnly))
         return {};
     return comm.readAll().trimmed();
-}
-
-QList<pid_t> threads()
-{
-    QList<pid_t> out;
-    const QStringList names = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        bool ok = false;
-        const int tid = name.toInt(&ok);
-        if (ok && tid > 0)
-            out.append(pid_t(tid));
-    }
-    return out;
 }
 
 Granted askRealtimeKit(pid_t tid, int nice, QString* why)
@@ -172,24 +158,23 @@ Granted raiseNow(pid_t tid, int nice, QString* why)
     return askRealtimeKit(tid, nice, why);
 }
 
-StartedThreads::StartedThreads(const char* name) : m_before(threads()), m_name(name)
+StartedThreads::StartedThreads(const char* name, int nice)
 {
-    pthread_getname_np(pthread_self(), m_own, sizeof m_own);
+    pthread_getname_np(pthread_self(), m_ownName, sizeof m_ownName);
     pthread_setname_np(pthread_self(), name);
+    const pid_t self = currentThread();
+    m_ownNice = niceOf(self);
+    QString why;
+    if (raiseNow(self, nice, &why) == Granted::refused)
+        tellRefused(why);
 }
 
 StartedThreads::~StartedThreads()
 {
-    pthread_setname_np(pthread_self(), m_own);
-}
-
-void StartedThreads::raise(int nice) const
-{
-    const pid_t self = currentThread();
-    for (const pid_t tid : threads()) {
-        if (tid != self && !m_before.contains(tid) && nameOf(tid) == m_name)
-            ThreadPriority::raise(tid, nice);
-    }
+    pthread_setname_np(pthread_self(), m_ownName);
+    // A higher level is always allowed back.
+    if (m_ownNice)
+        ::setpriority(PRIO_PROCESS, id_t(currentThread()), *m_ownNice);
 }
 
 } // namespace ThreadPriority

@@ -3,7 +3,6 @@
 #include "kit/export.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 
 #include <optional>
@@ -38,9 +37,6 @@ std::optional<int> niceOf(pid_t tid);
 /// The name the kernel shows for thread `tid` of this process.
 QByteArray nameOf(pid_t tid);
 
-/// The threads of this process, by kernel id.
-QList<pid_t> threads();
-
 /// Lowers thread `tid`'s nice level to `nice`. A thread that already runs
 /// at that level or below is left alone, and so is one of a program the
 /// user started at a raised level (nice above 0): the user asked for it.
@@ -56,24 +52,22 @@ Granted raiseNow(pid_t tid, int nice, QString* why = nullptr);
 Granted askRealtimeKit(pid_t tid, int nice, QString* why = nullptr);
 
 /// The threads a library (an encoder) starts while the calling thread opens
-/// it: for that time the calling thread bears `name` (at most 15 letters),
-/// which the threads it starts inherit, so they are told apart from any
-/// other thread started meanwhile and show as such in `top -H`. The calling
-/// thread's own name comes back at the end.
+/// it inherit the calling thread's level and name: for that time the
+/// calling thread runs at `nice` (waiting for RealtimeKit where it is
+/// asked: one request for all of them, as RealtimeKit answers only so many
+/// in a row) and bears `name` (at most 15 letters), so that they show as
+/// such in `top -H`. The calling thread's own level and name come back at
+/// the end.
 class StartedThreads {
 public:
-    explicit StartedThreads(const char* name);
+    StartedThreads(const char* name, int nice);
     ~StartedThreads();
     StartedThreads(const StartedThreads&) = delete;
     StartedThreads& operator=(const StartedThreads&) = delete;
 
-    /// Raises the threads started since the making that bear the name.
-    void raise(int nice) const;
-
 private:
-    QList<pid_t> m_before;
-    QByteArray m_name;
-    char m_own[16] = {};
+    char m_ownName[16] = {};
+    std::optional<int> m_ownNice;
 };
 
 } // namespace ThreadPriority

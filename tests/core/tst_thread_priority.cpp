@@ -90,33 +90,24 @@ private slots:
         QCOMPARE(own, std::optional(ThreadPriority::recordingNice));
         QCOMPARE(ThreadPriority::niceOf(ThreadPriority::currentThread()), std::optional(0));
 
-        std::optional<int> started, bystander, sibling, opener;
+        // The threads an opening starts take its level and name, and the
+        // opener has its own back after.
+        std::optional<int> started, opener;
         QByteArray startedName, openerName;
         std::thread([&] {
             pthread_setname_np(pthread_self(), "opener");
+            std::optional<Parked> encoder;
             {
-                const ThreadPriority::StartedThreads opening("quellix-encoder");
-                Parked encoder;            // started by the opening: its name
-                Parked other("bystander"); // started meanwhile, named otherwise
-                std::optional<Parked> alike;
-                // One started meanwhile by another thread bearing the opener's own name.
-                std::thread([&alike] {
-                    pthread_setname_np(pthread_self(), "opener");
-                    alike.emplace();
-                }).join();
-                opening.raise(ThreadPriority::recordingNice);
-                started = ThreadPriority::niceOf(encoder.tid());
-                startedName = ThreadPriority::nameOf(encoder.tid());
-                bystander = ThreadPriority::niceOf(other.tid());
-                sibling = ThreadPriority::niceOf(alike->tid());
+                const ThreadPriority::StartedThreads opening("quellix-encoder", ThreadPriority::recordingNice);
+                encoder.emplace();
             }
+            started = ThreadPriority::niceOf(encoder->tid());
+            startedName = ThreadPriority::nameOf(encoder->tid());
             opener = ThreadPriority::niceOf(ThreadPriority::currentThread());
             openerName = ThreadPriority::nameOf(ThreadPriority::currentThread());
         }).join();
         QCOMPARE(started, std::optional(ThreadPriority::recordingNice));
         QCOMPARE(startedName, QByteArray("quellix-encoder"));
-        QCOMPARE(bystander, std::optional(0));
-        QCOMPARE(sibling, std::optional(0));
         QCOMPARE(opener, std::optional(0));
         QCOMPARE(openerName, QByteArray("opener"));
     }

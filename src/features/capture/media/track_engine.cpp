@@ -669,10 +669,11 @@ bool addVideo(State& s)
     s.video->thread_count = 0;
     // The encoder's threads start here: they keep the movie's time as the
     // grab and the writer do.
-    const ThreadPriority::StartedThreads encoder("quellix-encoder");
-    if (avcodec_open2(s.video, h264, nullptr) < 0)
-        return false;
-    encoder.raise(ThreadPriority::recordingNice);
+    {
+        const ThreadPriority::StartedThreads encoder("quellix-encoder", ThreadPriority::recordingNice);
+        if (avcodec_open2(s.video, h264, nullptr) < 0)
+            return false;
+    }
     s.videoStream = avformat_new_stream(s.format, nullptr);
     if (!s.videoStream)
         return false;
