@@ -2,8 +2,12 @@
 // the tool a user would reach for, in both its frame-rate modes: the
 // default (a late grab repeated and the next dropped, to hold the rate) and
 // `-fps_mode passthrough` (every grab once, with its own time, as our
-// writers write). The same 1920 × 1080 moving picture at 30 frames a second
-// for the same time, in interleaved rounds whose order turns. Three of
+// writers write). Where this user may lower a nice level, as the program's
+// recording threads do, passthrough runs once more at the same level (-10):
+// the two pipelines side by side apart from the scheduling; the goals are
+// taken against ffmpeg as a user starts it. The same 1920 × 1080 moving
+// picture at 30 frames a second for the same time, in interleaved rounds
+// whose order turns. Three of
 // ours beside it: the simple recorder's writer and the multi-track writer
 // (with both sound tracks from the sound server) run in this process, and
 // the real program records through `quellix --action toggleRecording`, a
@@ -76,6 +80,8 @@
 namespace {
 
 constexpr int fps = 30;
+/// The level the program's recording threads run at where the system grants it.
+constexpr int ourNice = -10;
 
 double cpuOf(int who)
 {
@@ -367,7 +373,15 @@ Run program(const QString& folder, qint64 server, int seconds, int round, QStrin
 /// twice and the next one dropped, to keep the rate) or with
 /// `-fps_mode passthrough` (each grab written once with its own time, as
 /// our writers do).
-Run ffmpeg(const QString& out, qint64 server, int seconds, bool passthrough)
+/// Whether this process may lower a nice level (as the program's recording
+/// threads do where the system grants it).
+bool mayRaise()
+{
+    rlimit limit{};
+    return ::geteuid() == 0 || (::getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur >= rlim_t(20 - ourNice));
+}
+
+Run ffmpeg(const QString& out, qint64 server, int seconds, bool passthrough, int nice = 0)
 {
     Run r;
     const double serverBefore = processCpu(server);
@@ -375,6 +389,8 @@ Run ffmpeg(const QString& out, qint64 server, int seconds, bool passthrough)
     serverWindow.start();
     const double before = cpuOf(RUSAGE_CHILDREN);
     QProcess p;
+    if (nice != 0)
+        p.setChildProcessModifier([nice] { ::setpriority(PRIO_PROCESS, 0, nice); });
     p.start(QStringLiteral("ffmpeg"),
             QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("x11grab"),
              QStringLiteral("-framerate"), QString::number(fps), QStringLiteral("-video_size"), QStringLiteral("1920x1080"),
@@ -500,11 +516,20 @@ int main(int argc, char** argv)
     }
 
     QTemporaryDir dir;
-    constexpr int sides = 5;
-    const char* names[sides] = {"ffmpeg x11grab x264", "ffmpeg x264 passthrough", "Quellix writer", "Quellix multi-track",
-                                "Quellix program"};
+    constexpr int sides = 6;
+    enum Side { ffmpegDefault, ffmpegPassthrough, ffmpegRaised, writer, multiTrack, ours };
+    const char* names[sides] = {"ffmpeg x11grab x264", "ffmpeg x264 passthrough", "ffmpeg passthrough nice -10",
+                                "Quellix writer", "Quellix multi-track", "Quellix program"};
+    const bool raised = mayRaise();
     std::printf("compared: each Quellix side against ffmpeg in both frame-rate modes, CPU per kept frame and frames missing;\n"
                 "the order of the sides turns each round\n");
+    if (raised)
+        std::printf("Quellix's recording threads run at nice %d here (the kernel grants it to this user); ffmpeg runs as a\n"
+                    "user starts it, and once more at the same nice level, for the like-with-like view of the pipelines\n",
+                    ourNice);
+    else
+        std::printf("this user may not lower a nice level: Quellix's recording threads run at the ordinary level unless\n"
+                    "RealtimeKit grants it (see its log), and ffmpeg at nice %d is left out\n", ourNice);
     int programRuns = 0;
     std::vector<QString> summary;
     for (const int load : loads) {
@@ -534,21 +559,27 @@ int main(int argc, char** argv)
                 const int side = (i + round - 1) % sides;
                 QString logged;
                 switch (side) {
-                case 0:
-                    runs[0] = ffmpeg(dir.filePath(QStringLiteral("x264-%1-%2.mov").arg(load).arg(round)), server, seconds, false);
+                case ffmpegDefault:
+                    runs[side] = ffmpeg(dir.filePath(QStringLiteral("x264-%1-%2.mov").arg(load).arg(round)), server, seconds, false);
                     break;
-                case 1:
-                    runs[1] = ffmpeg(dir.filePath(QStringLiteral("x264-passthrough-%1-%2.mov").arg(load).arg(round)), server,
-                                     seconds, true);
+                case ffmpegPassthrough:
+                    runs[side] = ffmpeg(dir.filePath(QStringLiteral("x264-passthrough-%1-%2.mov").arg(load).arg(round)), server,
+                                        seconds, true);
                     break;
-                case 2:
-                    runs[2] = simple(dir.path(), server, seconds);
+                case ffmpegRaised:
+                    if (!raised)
+                        continue;
+                    runs[side] = ffmpeg(dir.filePath(QStringLiteral("x264-raised-%1-%2.mov").arg(load).arg(round)), server,
+                                        seconds, true, ourNice);
                     break;
-                case 3:
-                    runs[3] = tracks(dir.path(), server, seconds);
+                case writer:
+                    runs[side] = simple(dir.path(), server, seconds);
+                    break;
+                case multiTrack:
+                    runs[side] = tracks(dir.path(), server, seconds);
                     break;
                 default:
-                    runs[4] = program(dir.path(), server, seconds, ++programRuns, &logged);
+                    runs[side] = program(dir.path(), server, seconds, ++programRuns, &logged);
                     break;
                 }
                 print(names[side], round, runs[side], seconds, logged);
@@ -571,20 +602,29 @@ int main(int argc, char** argv)
         }
         std::printf("medians over the rounds with %d job(s) per core:\n", load);
         for (int i = 0; i < sides; ++i) {
+            if (missing[i].empty())
+                continue;
             const QString line = QString::asprintf("  %-26s %5.2f %% missing, %.3f CPU s per recorded s, %.2f CPU ms per kept frame",
                                                    names[i], 100 * median(missing[i]), median(rate[i]), 1000 * median(perKept[i]));
             std::printf("%s\n", qPrintable(line));
             summary.push_back(QStringLiteral("%1 job(s)/core ").arg(load) + line.trimmed());
         }
-        for (int mode = 0; mode < 2; ++mode) {
+        // The goals hold against ffmpeg as a user starts it; the one at the
+        // same nice level tells the pipelines apart from the scheduling.
+        for (const int mode : {ffmpegDefault, ffmpegPassthrough, ffmpegRaised}) {
+            if (missing[mode].empty())
+                continue;
+            const char* goal = mode == ffmpegRaised ? "" : " (goal <= 1.0)";
             const double theirs = median(perKept[mode]);
             if (theirs > 0) {
-                std::printf("ratio of CPU per kept frame, ours / %s (goal <= 1.0): writer %.2f, multi-track %.2f, program %.2f\n",
-                            names[mode], median(perKept[2]) / theirs, median(perKept[3]) / theirs, median(perKept[4]) / theirs);
+                std::printf("ratio of CPU per kept frame, ours / %s%s: writer %.2f, multi-track %.2f, program %.2f\n", names[mode],
+                            goal, median(perKept[writer]) / theirs, median(perKept[multiTrack]) / theirs,
+                            median(perKept[ours]) / theirs);
             }
-            std::printf("missing frames, ours less %s (goal <= 0 points): writer %+.2f, multi-track %+.2f, program %+.2f\n",
-                        names[mode], 100 * (median(missing[2]) - median(missing[mode])),
-                        100 * (median(missing[3]) - median(missing[mode])), 100 * (median(missing[4]) - median(missing[mode])));
+            std::printf("missing frames, ours less %s%s: writer %+.2f, multi-track %+.2f, program %+.2f\n", names[mode],
+                        mode == ffmpegRaised ? "" : " (goal <= 0 points)", 100 * (median(missing[writer]) - median(missing[mode])),
+                        100 * (median(missing[multiTrack]) - median(missing[mode])),
+                        100 * (median(missing[ours]) - median(missing[mode])));
         }
         std::fflush(stdout);
     }
