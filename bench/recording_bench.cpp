@@ -159,6 +159,8 @@ struct Run {
     CountedFrames counted;
     /// The writer's own count of skipped frames (ours only).
     quint64 skipped = 0;
+    /// The share of the movie's slots in which the picture drew nothing new.
+    double undrawn = 0;
     double total() const { return cpu + qMax(0.0, server); }
     double perKept() const { return counted.distinct > 0 ? total() / counted.distinct : 0; }
 };
@@ -432,7 +434,7 @@ void print(const char* name, int round, const Run& r, int seconds, const QString
                     r.total() / seconds, 1000 * r.perKept());
         if (r.skipped)
             std::printf(", %llu skipped by the writer", static_cast<unsigned long long>(r.skipped));
-        std::printf("\n");
+        std::printf("; the picture drew nothing new in %.2f %% of the slots\n", 100 * r.undrawn);
         if (!logged.isEmpty())
             std::printf("         its log: %s\n", qPrintable(logged));
     }
@@ -463,9 +465,11 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "--picture") == 0) {
+    if (argc > 2 && qstrcmp(argv[1], "--picture") == 0) {
         QApplication app(argc, argv);
         FrameCounter picture;
+        if (!picture.logDrawnTo(QString::fromLocal8Bit(argv[2])))
+            return 1;
         picture.setGeometry(0, 0, 1920, 1080);
         picture.show();
         // "shown" once the window manager has put the picture on the screen.
@@ -508,17 +512,20 @@ int main(int argc, char** argv)
     if (!server)
         std::printf("the X server's process was not found: its share is counted for neither side\n");
 
+    QTemporaryDir dir;
+    // What the picture drew, reading by reading: a slot in which it drew
+    // nothing new (its process held up by the crowd) is one no recorder can
+    // keep, and is told beside each side's missing frames.
+    const QString drawn = dir.filePath(QStringLiteral("drawn.txt"));
     QProcess picture;
-    picture.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--picture")});
+    picture.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--picture"), drawn});
     if (!picture.waitForReadyRead(20000)) {
         std::fprintf(stderr, "the picture did not show\n");
         return 1;
     }
-
-    QTemporaryDir dir;
     constexpr int sides = 6;
     enum Side { ffmpegDefault, ffmpegPassthrough, ffmpegRaised, writer, multiTrack, ours };
-    const char* names[sides] = {"ffmpeg x11grab x264", "ffmpeg x264 passthrough", "ffmpeg passthrough nice -10",
+    const char* names[sides] = {"ffmpeg x11grab x264", "ffmpeg x264 passthrough", "ffmpeg passthrough at -10",
                                 "Quellix writer", "Quellix multi-track", "Quellix program"};
     const bool raised = mayRaise();
     std::printf("compared: each Quellix side against ffmpeg in both frame-rate modes, CPU per kept frame and frames missing;\n"
@@ -550,7 +557,7 @@ int main(int argc, char** argv)
             serverIdleRate = (processCpu(server) - before) / 5;
             std::printf("the X server spends %.3f CPU s per s on the picture alone; that is taken off its share\n", serverIdleRate);
         }
-        std::vector<double> missing[sides], perKept[sides], rate[sides];
+        std::vector<double> missing[sides], perKept[sides], rate[sides], undrawn[sides];
         for (int round = 1; round <= rounds; ++round) {
             Run runs[sides];
             for (int i = 0; i < sides; ++i) {
@@ -582,6 +589,7 @@ int main(int argc, char** argv)
                     runs[side] = program(dir.path(), server, seconds, ++programRuns, &logged);
                     break;
                 }
+                runs[side].undrawn = undrawnShare(drawn, runs[side].counted, fps);
                 print(names[side], round, runs[side], seconds, logged);
             }
             for (int i = 0; i < sides; ++i) {
@@ -589,6 +597,7 @@ int main(int argc, char** argv)
                     missing[i].push_back(runs[i].counted.missing());
                     perKept[i].push_back(runs[i].perKept());
                     rate[i].push_back(runs[i].total() / seconds);
+                    undrawn[i].push_back(runs[i].undrawn);
                 }
             }
             for (const char* movie : {"simple.mov", "tracks.mov"})
@@ -604,8 +613,10 @@ int main(int argc, char** argv)
         for (int i = 0; i < sides; ++i) {
             if (missing[i].empty())
                 continue;
-            const QString line = QString::asprintf("  %-26s %5.2f %% missing, %.3f CPU s per recorded s, %.2f CPU ms per kept frame",
-                                                   names[i], 100 * median(missing[i]), median(rate[i]), 1000 * median(perKept[i]));
+            const QString line = QString::asprintf("  %-26s %5.2f %% missing (%5.2f %% never drawn), %.3f CPU s per recorded s, "
+                                                   "%.2f CPU ms per kept frame",
+                                                   names[i], 100 * median(missing[i]), 100 * median(undrawn[i]), median(rate[i]),
+                                                   1000 * median(perKept[i]));
             std::printf("%s\n", qPrintable(line));
             summary.push_back(QStringLiteral("%1 job(s)/core ").arg(load) + line.trimmed());
         }

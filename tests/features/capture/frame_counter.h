@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QProcess>
 #include <QSet>
@@ -16,6 +17,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <memory>
 
 class FrameCounter final : public QWidget {
 public:
@@ -43,12 +45,23 @@ public:
     /// The reading at this moment.
     int reading() const { return int(m_clock.elapsed() * rate / 1000); }
 
+    /// Writes each reading it draws to `path`, a line each: what the picture
+    /// itself showed, for telling its own delays (a process held up on busy
+    /// cores) from a recorder's.
+    bool logDrawnTo(const QString& path)
+    {
+        m_log = std::make_unique<QFile>(path);
+        return m_log->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         const int now = reading();
         m_shown = now;
+        if (m_log)
+            m_log->write(QByteArray::number(now) + '\n');
         // Bands whose colours move, and a box that crosses them: the encoder
         // has a whole moving picture to do.
         for (int x = 0; x < width(); x += 40)
@@ -63,6 +76,7 @@ protected:
 private:
     QElapsedTimer m_clock;
     int m_shown = -1;
+    std::unique_ptr<QFile> m_log;
 };
 
 /// The distinct clock readings in a movie whose picture has the counter at
@@ -72,6 +86,9 @@ struct CountedFrames {
     int frames = 0;
     int distinct = 0;
     int expected = 0;
+    /// The first and the last reading in the movie.
+    int first = -1;
+    int last = -1;
     /// The share of the expected frames that shows no reading of its own.
     double missing() const { return expected > 0 ? qMax(0.0, double(expected - distinct) / expected) : 1.0; }
 };
@@ -105,7 +122,31 @@ inline CountedFrames countFrames(const QString& movie, int fps = 30)
         last = int(value);
     }
     counted.distinct = int(seen.size());
+    counted.first = first;
+    counted.last = last;
     if (first >= 0 && last >= first)
         counted.expected = int(std::lround(double(last - first) * fps / FrameCounter::rate)) + 1;
     return counted;
+}
+
+/// The share of a movie's frame slots in which the picture itself drew no
+/// new reading (`drawn`: its FrameCounter::logDrawnTo file): frames no
+/// recorder could have kept.
+inline double undrawnShare(const QString& drawn, const CountedFrames& counted, int fps = 30)
+{
+    if (counted.first < 0 || counted.last < counted.first)
+        return 0;
+    QFile log(drawn);
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    const int from = counted.first * fps / FrameCounter::rate;
+    const int to = counted.last * fps / FrameCounter::rate;
+    QSet<int> drawnSlots;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        bool ok = false;
+        const int slot = line.toInt(&ok) * fps / FrameCounter::rate;
+        if (ok && slot >= from && slot <= to)
+            drawnSlots.insert(slot);
+    }
+    return 1.0 - double(drawnSlots.size()) / double(to - from + 1);
 }
