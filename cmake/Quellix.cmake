@@ -28,10 +28,6 @@ function(quellix_sources out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
-# The program's own shared libraries bind calls to their own functions at
-# link time: fewer symbol look-ups when the GUI library is opened at start.
-# Functions only, so that one static inside an inline function stays one
-# object for every library (as Qt's own libraries are built).
 # A module that calls nothing of the C library itself (a table of another
 # library's functions) is still loaded by a program that expects every
 # object to name it (the unloading of its statics does).
@@ -39,8 +35,17 @@ function(quellix_module_names_libc target)
   target_link_options(${target} PRIVATE "LINKER:--push-state,--no-as-needed,-lc,--pop-state")
 endfunction()
 
+# The program's own shared libraries bind their references to their own
+# functions and data at link time: fewer symbol look-ups when the GUI library
+# is opened at start. What must stay one object for every library (a static
+# inside an inline function, a template's static) is left to the loader, as
+# cmake/preemptible.sh finds it in the library's objects.
 function(quellix_shared_library target)
-  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions -Wl,-O1)
+  set(list ${CMAKE_CURRENT_BINARY_DIR}/${target}.preemptible)
+  add_custom_command(TARGET ${target} PRE_LINK
+    COMMAND ${PROJECT_SOURCE_DIR}/cmake/preemptible.sh ${CMAKE_NM} ${list} "$<TARGET_OBJECTS:${target}>"
+    COMMAND_EXPAND_LISTS VERBATIM)
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions -Wl,--dynamic-list=${list} -Wl,-O1)
 endfunction()
 
 # Precompiled headers: the Qt headers most files of a layer read are parsed
