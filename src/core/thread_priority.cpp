@@ -23,8 +23,9 @@ namespace {
 
 const QString rtkitService = QStringLiteral("org.freedesktop.RealtimeKit1");
 const QString rtkitPath = QStringLiteral("/org/freedesktop/RealtimeKit1");
-// A slow answer costs nothing but the log line's time: the caller is not waiting.
-constexpr int rtkitTimeoutMs = 5000;
+// RealtimeKit answers within milliseconds; an encoder's opening waits for it
+// (StartedThreads), so one that hangs holds up a recording's start no longer.
+constexpr int rtkitTimeoutMs = 1500;
 
 QString taskFile(pid_t tid, const char* name)
 {
