@@ -42,6 +42,7 @@
 // own rounds of every side with the load running throughout.
 
 #include "core/defaults.h"
+#include "core/thread_priority.h"
 #include "features/capture/service/movie_writer.h"
 #include "features/capture/service/track_recording_sink.h"
 #include "frame_counter.h"
@@ -81,7 +82,7 @@ namespace {
 
 constexpr int fps = 30;
 /// The level the program's recording threads run at where the system grants it.
-constexpr int ourNice = -10;
+constexpr int ourNice = ThreadPriority::recordingNice;
 
 double cpuOf(int who)
 {
@@ -375,14 +376,6 @@ Run program(const QString& folder, qint64 server, int seconds, int round, QStrin
 /// twice and the next one dropped, to keep the rate) or with
 /// `-fps_mode passthrough` (each grab written once with its own time, as
 /// our writers do).
-/// Whether this process may lower a nice level (as the program's recording
-/// threads do where the system grants it).
-bool mayRaise()
-{
-    rlimit limit{};
-    return ::geteuid() == 0 || (::getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur >= rlim_t(20 - ourNice));
-}
-
 Run ffmpeg(const QString& out, qint64 server, int seconds, bool passthrough, int nice = 0)
 {
     Run r;
@@ -527,7 +520,7 @@ int main(int argc, char** argv)
     enum Side { ffmpegDefault, ffmpegPassthrough, ffmpegRaised, writer, multiTrack, ours };
     const char* names[sides] = {"ffmpeg x11grab x264", "ffmpeg x264 passthrough", "ffmpeg passthrough at -10",
                                 "Quellix writer", "Quellix multi-track", "Quellix program"};
-    const bool raised = mayRaise();
+    const bool raised = ThreadPriority::kernelGrants(ourNice);
     std::printf("compared: each Quellix side against ffmpeg in both frame-rate modes, CPU per kept frame and frames missing;\n"
                 "the order of the sides turns each round\n");
     if (raised)

@@ -27,11 +27,6 @@ const QString rtkitPath = QStringLiteral("/org/freedesktop/RealtimeKit1");
 // (StartedThreads), so one that hangs holds up a recording's start no longer.
 constexpr int rtkitTimeoutMs = 1500;
 
-QString taskFile(pid_t tid, const char* name)
-{
-    return QStringLiteral("/proc/self/task/%1/%2").arg(tid).arg(QLatin1String(name));
-}
-
 /// Refusals are told once a run: every recording would repeat the same one.
 void tellRefused(const QString& why)
 {
@@ -49,29 +44,24 @@ pid_t currentThread()
     return ::gettid();
 }
 
+bool kernelGrants(int nice)
+{
+    rlimit limit{};
+    return ::geteuid() == 0 || (::getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur >= rlim_t(20 - nice));
+}
+
 std::optional<int> niceOf(pid_t tid)
 {
-    QFile stat(taskFile(tid, "stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray line = stat.readAll();
-    // The name in parentheses may hold spaces and parentheses itself: the
-    // fields are counted from the last ')'. The nice level is field 19, the
-    // 17th after it.
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    if (fields.size() < 17)
-        return std::nullopt;
-    bool ok = false;
-    const int nice = fields.at(16).toInt(&ok);
-    return ok ? std::optional(nice) : std::nullopt;
+    // -1 is a level as well: only errno tells a failure.
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, id_t(tid));
+    return errno == 0 ? std::optional(nice) : std::nullopt;
 }
 
 QByteArray nameOf(pid_t tid)
 {
-    QFile comm(taskFile(tid, "comm"));
+    // Every thread has a folder of its own under /proc, listed or not.
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(tid));
     if (!comm.open(QIODevice::ReadOnly))
         return {};
     return comm.readAll().trimmed();

@@ -31,10 +31,14 @@ enum class Granted {
 /// The calling thread's id as the kernel counts it.
 pid_t currentThread();
 
-/// The nice level of thread `tid` of this process.
+/// Whether the kernel lets this process lower a nice level to `nice`
+/// itself (root, or a RLIMIT_NICE that reaches it).
+bool kernelGrants(int nice);
+
+/// The nice level of thread `tid` (a kernel thread id, of any process).
 std::optional<int> niceOf(pid_t tid);
 
-/// The name the kernel shows for thread `tid` of this process.
+/// The name the kernel shows for thread `tid`, as `top -H` lists it.
 QByteArray nameOf(pid_t tid);
 
 /// Lowers thread `tid`'s nice level to `nice`. A thread that already runs

@@ -15,14 +15,6 @@ using ThreadPriority::Granted;
 
 namespace {
 
-/// Whether this process may lower a nice level itself (root, or a limit
-/// that allows it): otherwise the kernel path cannot be seen here.
-bool kernelGrants()
-{
-    rlimit limit{};
-    return ::geteuid() == 0 || (::getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur >= rlim_t(20 - ThreadPriority::recordingNice));
-}
-
 /// A thread that waits until it is let go.
 class Parked {
 public:
@@ -78,7 +70,7 @@ private slots:
     // those are raised that bear the opener's name, and no other.
     void raisesTheThreadsThatKeepTime()
     {
-        if (!kernelGrants())
+        if (!ThreadPriority::kernelGrants(ThreadPriority::recordingNice))
             QSKIP("the kernel grants no lower nice level to this process");
         Granted granted = Granted::refused;
         std::optional<int> own;

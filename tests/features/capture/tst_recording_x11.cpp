@@ -5,6 +5,7 @@
 #include "app/set_up_user.h"
 #include "colour_ticker.h"
 #include "core/defaults.h"
+#include "core/thread_priority.h"
 #include "frame_counter.h"
 #include "movie_probe.h"
 #include "x11_tools.h"
@@ -25,9 +26,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 class TstRecordingX11 final : public QObject {
     Q_OBJECT
@@ -94,27 +92,13 @@ class TstRecordingX11 final : public QObject {
     QMultiHash<QByteArray, int> threadLevels() const
     {
         QMultiHash<QByteArray, int> levels;
-        const QString tasks = QStringLiteral("/proc/%1/task").arg(m_app.processId());
-        for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile comm(tasks + u'/' + tid + QStringLiteral("/comm"));
-            QFile stat(tasks + u'/' + tid + QStringLiteral("/stat"));
-            if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            // Field 19, the 17th after the name's closing parenthesis.
-            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 16)
-                levels.insert(comm.readAll().trimmed(), fields.at(16).toInt());
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(m_app.processId()));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const pid_t tid = pid_t(task.toInt());
+            if (const std::optional<int> nice = ThreadPriority::niceOf(tid))
+                levels.insert(ThreadPriority::nameOf(tid), *nice);
         }
         return levels;
-    }
-
-    /// Whether this process (and so the program it starts) may lower a nice
-    /// level without RealtimeKit, which the tests' machine does not run.
-    static bool mayRaise()
-    {
-        rlimit limit{};
-        return ::geteuid() == 0 || (::getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur >= 30);
     }
 
 private Q_SLOTS:
@@ -194,7 +178,7 @@ private Q_SLOTS:
         // The grab, the writer and the encoder's threads go before batch
         // work on crowded cores where the machine grants it; otherwise the
         // log says why not.
-        if (mayRaise()) {
+        if (ThreadPriority::kernelGrants(ThreadPriority::recordingNice)) {
             const auto raised = [this] {
                 const QMultiHash<QByteArray, int> levels = threadLevels();
                 const QList<int> encoder = levels.values("quellix-encoder");
@@ -237,7 +221,7 @@ private Q_SLOTS:
         static const QRegularExpression ended(QStringLiteral("movie ended: saved, (\\d+) frames, (\\d+) missing"));
         const QRegularExpressionMatch m = ended.match(logged);
         QVERIFY2(m.hasMatch(), qPrintable(logged.right(2000)));
-        if (!mayRaise())
+        if (!ThreadPriority::kernelGrants(ThreadPriority::recordingNice))
             QVERIFY2(logged.contains(QStringLiteral("priority of time-keeping threads not raised")), qPrintable(logged.right(2000)));
         const QString both = figures + QStringLiteral("; the program: ") + m.captured(0);
         const int written = probe(movie).value(QStringLiteral("streams")).toArray().first().toObject().value(QStringLiteral("nb_frames")).toString().toInt();
