@@ -11,19 +11,19 @@ bool install(QCoreApplication& app)
 {
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     const QLocale german(QLocale::German, QLocale::Switzerland);
-    bool any = false;
-    // qtbase holds the widgets' texts; qt is the catalogue that gathers the
-    // other modules' where a build installs them.
-    for (const char* catalogue : {"qtbase", "qt"}) {
+    // qt is the catalogue that gathers the modules' (qtbase, which holds the
+    // widgets' texts, among them) where a build installs it; qtbase alone
+    // where it does not. Both would hold qtbase twice, searched twice for
+    // every text.
+    for (const char* catalogue : {"qt", "qtbase"}) {
         auto* translator = new QTranslator(&app);
         if (translator->load(german, QString::fromLatin1(catalogue), QStringLiteral("_"), folder)) {
             app.installTranslator(translator);
-            any = true;
-        } else {
-            delete translator;
+            return true;
         }
+        delete translator;
     }
-    return any;
+    return false;
 }
 
 } // namespace Translations
