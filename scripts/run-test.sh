@@ -2,7 +2,8 @@
 # Runs one test executable in a sealed environment: its own data folder,
 # settings folder and runtime folder under /tmp, and, when asked for, its own
 # X server with a window manager (label x11), its own sound server (label
-# pulse) and its own D-Bus session bus (label dbus).
+# pulse) and its own D-Bus session bus (label dbus, and always beside an X
+# server, as in a desktop session).
 #
 # Everything the run starts ends with the test: the servers, whatever they
 # started (services the bus activated, programs the window manager ran) and
@@ -18,6 +19,8 @@ export XDG_CONFIG_HOME="$scratch/config"
 export XDG_DATA_HOME="$scratch/data"
 export XDG_RUNTIME_DIR="$scratch/run"
 export XDG_CACHE_HOME="$scratch/cache"
+# Never the caller's own session bus: a run that needs one starts its own.
+unset DBUS_SESSION_BUS_ADDRESS
 export APP_DATA="${APP_DATA:-$scratch/appdata}"
 export APP_CLAUDE_SETTINGS="${APP_CLAUDE_SETTINGS:-$scratch/claude/settings.json}"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
@@ -231,7 +234,11 @@ attempt() {
     start_pulse "$scratch/pulse" "$logs/pulseaudio.log" || return 1
     sessions+=" $(identity "$pulse_pid")"
   fi
-  if [ "${QUELLIX_NEEDS_DBUS:-0}" = 1 ]; then start_bus || return 1; fi
+  # A desktop session has its bus, and so does a run with an X server: without
+  # one, a program that asks for the bus has the D-Bus library launch one on
+  # the X display (dbus-launch), which now and then never answers a second
+  # program of the same run, and the program waits on it for good.
+  if [ "${QUELLIX_NEEDS_DBUS:-0}" = 1 ] || [ "${QUELLIX_NEEDS_X11:-0}" = 1 ]; then start_bus || return 1; fi
   # In the background, so that a signal to the runner is handled at once;
   # the test keeps the runner's standard input. Under the sanitizers a Qt
   # test also writes its verdicts into a file, which tells a failed test
