@@ -5,9 +5,9 @@
 // writers write). Where this user may lower a nice level, as the program's
 // recording threads do, passthrough runs once more at the same level (-10):
 // the two pipelines side by side apart from the scheduling; the goals are
-// taken against ffmpeg as a user starts it. The same 1920 × 1080 moving
-// picture at 30 frames a second for the same time, in interleaved rounds
-// whose order turns. Three of
+// taken against ffmpeg as a user starts it. The same 1920 × 1080 screen
+// with the same moving picture (see `picture` below), recorded at 30 frames
+// a second for the same time, in interleaved rounds whose order turns. Three of
 // ours beside it: the simple recorder's writer and the multi-track writer
 // (with both sound tracks from the sound server) run in this process, and
 // the real program records through `quellix --action toggleRecording`, a
@@ -34,12 +34,17 @@
 // Everything runs on the first `cores` cores this process may use (pin the
 // X server alike):
 //   taskset -c 0,1 Xvfb :7 -screen 0 1920x1080x24 &   (or -displayfd; the server is found by its socket)
-//   DISPLAY=:7 taskset -c 0,1 scripts/with-pulse.sh build/bench/bin/recording_bench [seconds] [cores] [rounds] [loads]
+//   DISPLAY=:7 taskset -c 0,1 scripts/with-pulse.sh build/bench/bin/recording_bench [seconds] [cores] [rounds] [loads] [picture]
 // `loads` lists the crowded cases, in CPU-bound jobs per core beside the
 // recorders (default 0,1,2): each is a busy loop (a process of this bench
 // that only counts), started `jobs × cores` times on the same cores, as a
 // build with that many jobs per core would crowd them. Every case runs its
 // own rounds of every side with the load running throughout.
+// `picture` is what moves on the screen: "screen" (the default), moving
+// bands over the whole screen, an encoder's hardest case; or "window", one
+// window of 800 × 450 in the screen's bottom-left corner with the same
+// bands, the rest of the screen still, as a user records a video or a
+// program at work.
 
 #include "core/defaults.h"
 #include "core/thread_priority.h"
@@ -458,12 +463,17 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc > 2 && qstrcmp(argv[1], "--picture") == 0) {
+    if (argc > 3 && qstrcmp(argv[1], "--picture") == 0) {
         QApplication app(argc, argv);
         FrameCounter picture;
         if (!picture.logDrawnTo(QString::fromLocal8Bit(argv[2])))
             return 1;
-        picture.setGeometry(0, 0, 1920, 1080);
+        // The clock sits in the window's bottom-left corner, and so in the
+        // screen's, where the movies are read.
+        if (qstrcmp(argv[3], "window") == 0)
+            picture.setGeometry(0, 1080 - 450, 800, 450);
+        else
+            picture.setGeometry(0, 0, 1920, 1080);
         picture.show();
         // "shown" once the window manager has put the picture on the screen.
         ExposedOnce said(picture.windowHandle());
@@ -481,6 +491,11 @@ int main(int argc, char** argv)
     std::vector<int> loads;
     for (const QByteArray& n : QByteArray(argc > 4 ? argv[4] : "0,1,2").split(','))
         loads.push_back(qMax(0, n.toInt()));
+    const QString kind = QString::fromLatin1(argc > 5 ? argv[5] : "screen");
+    if (kind != QLatin1String("screen") && kind != QLatin1String("window")) {
+        std::fprintf(stderr, "picture: screen or window\n");
+        return 2;
+    }
     // Every thread, and every process started from here, on the first cores
     // this process may use (a `taskset` around the bench keeps its say).
     cpu_set_t allowed;
@@ -500,7 +515,8 @@ int main(int argc, char** argv)
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, QFile::encodeName(home.filePath(QString::fromLatin1(name))));
     QApplication app(argc, argv);
-    std::printf("recording %d s of 1920 x 1080 at %d frames a second on %d cores, %d rounds\n", seconds, fps, cores, rounds);
+    std::printf("recording %d s of 1920 x 1080 at %d frames a second on %d cores, %d rounds; moving: %s\n", seconds, fps, cores,
+                rounds, kind == QLatin1String("window") ? "one window of 800 x 450, the rest of the screen still" : "the whole screen");
     const qint64 server = xServer();
     if (!server)
         std::printf("the X server's process was not found: its share is counted for neither side\n");
@@ -511,7 +527,7 @@ int main(int argc, char** argv)
     // keep, and is told beside each side's missing frames.
     const QString drawn = dir.filePath(QStringLiteral("drawn.txt"));
     QProcess picture;
-    picture.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--picture"), drawn});
+    picture.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--picture"), drawn, kind});
     if (!picture.waitForReadyRead(20000)) {
         std::fprintf(stderr, "the picture did not show\n");
         return 1;
