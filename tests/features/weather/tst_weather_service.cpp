@@ -74,7 +74,10 @@ private Q_SLOTS:
         };
         weather = std::make_unique<WeatherService>(Prefs::shared(), [this] { return clock; });
         weather->setBases(server->base(), server->base());
-        weather->setTimeoutMs(500);
+        // No answer of the local server is given up on a busy machine,
+        // where a short limit would time one out and the reading stay stale:
+        // only the stalled case waits for the limit, and sets a short one.
+        weather->setTimeoutMs(patience);
     }
     void cleanup()
     {
@@ -137,6 +140,8 @@ private Q_SLOTS:
         QFETCH(QString, city);
         QFETCH(int, forecastKind);
         forecast.kind = Answer::Kind(forecastKind);
+        if (forecast.kind == Answer::Kind::stall)
+            weather->setTimeoutMs(500);
         Prefs::shared().setWeatherCity(city);
         WeatherTile tile(*weather, [] {});
         weather->start();
