@@ -3,8 +3,10 @@
 // default (a late grab repeated and the next dropped, to hold the rate) and
 // `-fps_mode passthrough` (every grab once, with its own time, as our
 // writers write). Where this user may lower a nice level, as the program's
-// recording threads do, passthrough runs once more at the same level (-10):
-// the two pipelines side by side apart from the scheduling; the goals are
+// recording threads do, passthrough runs once more at the level of our
+// writer and encoders (where nearly all of a recording's CPU goes; our grab
+// runs lower still): the two pipelines side by side apart from the
+// scheduling; the goals are
 // taken against ffmpeg as a user starts it. The same 1920 × 1080 screen
 // with the same moving picture (see `picture` below), recorded at 30 frames
 // a second for the same time, in interleaved rounds whose order turns. Three of
@@ -86,8 +88,9 @@
 namespace {
 
 constexpr int fps = 30;
-/// The level the program's recording threads run at where the system grants it.
-constexpr int ourNice = ThreadPriority::recordingNice;
+/// The levels the program's recording threads run at where the system grants them.
+constexpr int ourGrabNice = ThreadPriority::grabNice;
+constexpr int ourNice = ThreadPriority::encodeNice;
 
 double cpuOf(int who)
 {
@@ -534,15 +537,16 @@ int main(int argc, char** argv)
     }
     constexpr int sides = 6;
     enum Side { ffmpegDefault, ffmpegPassthrough, ffmpegRaised, writer, multiTrack, ours };
-    const char* names[sides] = {"ffmpeg x11grab x264", "ffmpeg x264 passthrough", "ffmpeg passthrough at -10",
+    const QByteArray raisedName = QByteArray("ffmpeg passthrough at ") + QByteArray::number(ourNice);
+    const char* names[sides] = {"ffmpeg x11grab x264", "ffmpeg x264 passthrough", raisedName.constData(),
                                 "Quellix writer", "Quellix multi-track", "Quellix program"};
-    const bool raised = ThreadPriority::kernelGrants(ourNice);
+    const bool raised = ThreadPriority::kernelGrants(ourGrabNice);
     std::printf("compared: each Quellix side against ffmpeg in both frame-rate modes, CPU per kept frame and frames missing;\n"
                 "the order of the sides turns each round\n");
     if (raised)
-        std::printf("Quellix's recording threads run at nice %d here (the kernel grants it to this user); ffmpeg runs as a\n"
-                    "user starts it, and once more at the same nice level, for the like-with-like view of the pipelines\n",
-                    ourNice);
+        std::printf("Quellix's grab runs at nice %d and its writer and encoders at %d here (the kernel grants it to this\n"
+                    "user); ffmpeg runs as a user starts it, and once more at %d, for the like-with-like view of the pipelines\n",
+                    ourGrabNice, ourNice, ourNice);
     else
         std::printf("this user may not lower a nice level: Quellix's recording threads run at the ordinary level unless\n"
                     "RealtimeKit grants it (see its log), and ffmpeg at nice %d is left out\n", ourNice);

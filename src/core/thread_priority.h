@@ -18,8 +18,17 @@ QUELLIX_EXPORT_BEGIN
 /// asked. Without either the work runs at the ordinary level, as before.
 namespace ThreadPriority {
 
-/// The nice level a recording's threads ask for (0 is the ordinary level).
-inline constexpr int recordingNice = -10;
+/// The nice level a recording's grab asks for (0 is the ordinary level): it
+/// works a few milliseconds a frame, and a grab that comes late is a frame
+/// lost.
+inline constexpr int grabNice = -10;
+
+/// The level its writer and encoders ask for: ahead of batch jobs at the
+/// ordinary level (about three times the share of one), and no further, as
+/// the program being recorded runs at the ordinary level too. At the grab's
+/// level they took some nine times a job's share whenever they had work, and
+/// the recorded window itself missed frames it should have drawn.
+inline constexpr int encodeNice = -5;
 
 enum class Granted {
     kernel,      ///< set at once

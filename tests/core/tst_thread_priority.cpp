@@ -70,16 +70,16 @@ private slots:
     // those are raised that bear the opener's name, and no other.
     void raisesTheThreadsThatKeepTime()
     {
-        if (!ThreadPriority::kernelGrants(ThreadPriority::recordingNice))
+        if (!ThreadPriority::kernelGrants(ThreadPriority::grabNice))
             QSKIP("the kernel grants no lower nice level to this process");
         Granted granted = Granted::refused;
         std::optional<int> own;
         std::thread([&] {
-            granted = ThreadPriority::raise(ThreadPriority::currentThread(), ThreadPriority::recordingNice);
+            granted = ThreadPriority::raise(ThreadPriority::currentThread(), ThreadPriority::grabNice);
             own = ThreadPriority::niceOf(ThreadPriority::currentThread());
         }).join();
         QCOMPARE(granted, Granted::kernel);
-        QCOMPARE(own, std::optional(ThreadPriority::recordingNice));
+        QCOMPARE(own, std::optional(ThreadPriority::grabNice));
         QCOMPARE(ThreadPriority::niceOf(ThreadPriority::currentThread()), std::optional(0));
 
         // The threads an opening starts take its level and name, and the
@@ -90,7 +90,7 @@ private slots:
             pthread_setname_np(pthread_self(), "opener");
             std::optional<Parked> encoder;
             {
-                const ThreadPriority::StartedThreads opening("quellix-encoder", ThreadPriority::recordingNice);
+                const ThreadPriority::StartedThreads opening("quellix-encoder", ThreadPriority::encodeNice);
                 encoder.emplace();
             }
             started = ThreadPriority::niceOf(encoder->tid());
@@ -98,7 +98,7 @@ private slots:
             opener = ThreadPriority::niceOf(ThreadPriority::currentThread());
             openerName = ThreadPriority::nameOf(ThreadPriority::currentThread());
         }).join();
-        QCOMPARE(started, std::optional(ThreadPriority::recordingNice));
+        QCOMPARE(started, std::optional(ThreadPriority::encodeNice));
         QCOMPARE(startedName, QByteArray("quellix-encoder"));
         QCOMPARE(opener, std::optional(0));
         QCOMPARE(openerName, QByteArray("opener"));
@@ -114,7 +114,7 @@ private slots:
         std::thread([&] {
             const pid_t self = ThreadPriority::currentThread();
             lowered = ::setpriority(PRIO_PROCESS, id_t(self), 5);
-            granted = ThreadPriority::raise(self, ThreadPriority::recordingNice, &why);
+            granted = ThreadPriority::raise(self, ThreadPriority::grabNice, &why);
             after = ThreadPriority::niceOf(self);
         }).join();
         QCOMPARE(lowered, 0);
@@ -150,7 +150,7 @@ private slots:
             QVERIFY(rtkit.start(m_python, name, QStringLiteral(QUELLIX_TEST_DATA "/../core/rtkit_mock.py"), true, parameters));
         const pid_t tid = ThreadPriority::currentThread();
         QString reason;
-        const Granted granted = ThreadPriority::askRealtimeKit(tid, ThreadPriority::recordingNice, &reason);
+        const Granted granted = ThreadPriority::askRealtimeKit(tid, ThreadPriority::grabNice, &reason);
         QCOMPARE(granted, grants ? Granted::realtimeKit : Granted::refused);
         QVERIFY2(reason.contains(why), qPrintable(reason));
         if (parameters.isEmpty())

@@ -64,7 +64,7 @@ void capture()
     ThreadPriority::Granted granted = ThreadPriority::Granted::refused;
     QString refusal;
     std::thread([&] {
-        granted = ThreadPriority::raiseNow(ThreadPriority::currentThread(), ThreadPriority::recordingNice, &refusal);
+        granted = ThreadPriority::raiseNow(ThreadPriority::currentThread(), ThreadPriority::grabNice, &refusal);
     }).join();
     if (granted == ThreadPriority::Granted::refused)
         skip(QStringLiteral("Aufnahme: kein Vorrang vor Hintergrundarbeit (%1); auf ausgelasteten Kernen fehlen eher Bilder")

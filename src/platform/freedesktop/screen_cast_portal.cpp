@@ -330,7 +330,7 @@ void PortalScreenSource::streamEnded(void* context, const char* reason)
 void PortalScreenSource::run()
 {
     pthread_setname_np(pthread_self(), "quellix-grab");
-    ThreadPriority::raise(ThreadPriority::currentThread(), ThreadPriority::recordingNice);
+    ThreadPriority::raise(ThreadPriority::currentThread(), ThreadPriority::grabNice);
     const QSize size = m_region.size();
     SteadyTicks ticks(m_fps);
     // The picture handed out, the pacing thread's own: the frame callback

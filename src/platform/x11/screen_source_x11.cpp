@@ -141,7 +141,7 @@ private:
     void run(int fps, const OnFrame& onFrame, const OnEnded& onEnded)
     {
         pthread_setname_np(pthread_self(), "quellix-grab");
-        ThreadPriority::raise(ThreadPriority::currentThread(), ThreadPriority::recordingNice);
+        ThreadPriority::raise(ThreadPriority::currentThread(), ThreadPriority::grabNice);
         // A grab held up by a writer that is behind comes late, stamped when
         // it was taken: the writer gives it the slot it belongs to, as it
         // would for a grab that the machine held up.

@@ -178,12 +178,14 @@ private Q_SLOTS:
         // The grab, the writer and the encoder's threads go before batch
         // work on crowded cores where the machine grants it; otherwise the
         // log says why not.
-        if (ThreadPriority::kernelGrants(ThreadPriority::recordingNice)) {
+        if (ThreadPriority::kernelGrants(ThreadPriority::grabNice)) {
             const auto raised = [this] {
                 const QMultiHash<QByteArray, int> levels = threadLevels();
                 const QList<int> encoder = levels.values("quellix-encoder");
-                return levels.values("quellix-grab") == QList<int>{-10} && levels.values("quellix-tracks") == QList<int>{-10}
-                    && !encoder.isEmpty() && encoder.count(-10) == encoder.size() && levels.values("quellix").count(0) == levels.count("quellix");
+                return levels.values("quellix-grab") == QList<int>{ThreadPriority::grabNice}
+                    && levels.values("quellix-tracks") == QList<int>{ThreadPriority::encodeNice} && !encoder.isEmpty()
+                    && encoder.count(ThreadPriority::encodeNice) == encoder.size()
+                    && levels.values("quellix").count(0) == levels.count("quellix");
             };
             QVERIFY2(X11Tools::waitFor(raised, 15000), qPrintable(QString::fromUtf8([this] {
                          QByteArray out;
@@ -221,7 +223,7 @@ private Q_SLOTS:
         static const QRegularExpression ended(QStringLiteral("movie ended: saved, (\\d+) frames, (\\d+) missing"));
         const QRegularExpressionMatch m = ended.match(logged);
         QVERIFY2(m.hasMatch(), qPrintable(logged.right(2000)));
-        if (!ThreadPriority::kernelGrants(ThreadPriority::recordingNice))
+        if (!ThreadPriority::kernelGrants(ThreadPriority::grabNice))
             QVERIFY2(logged.contains(QStringLiteral("priority of time-keeping threads not raised")), qPrintable(logged.right(2000)));
         const QString both = figures + QStringLiteral("; the program: ") + m.captured(0);
         const int written = probe(movie).value(QStringLiteral("streams")).toArray().first().toObject().value(QStringLiteral("nb_frames")).toString().toInt();

@@ -394,7 +394,7 @@ std::optional<QString> place(const State& s)
 void run(const std::shared_ptr<State>& state)
 {
     pthread_setname_np(pthread_self(), "quellix-tracks");
-    ThreadPriority::raise(ThreadPriority::currentThread(), ThreadPriority::recordingNice);
+    ThreadPriority::raise(ThreadPriority::currentThread(), ThreadPriority::encodeNice);
     State& s = *state;
     QString failure;
     for (;;) {
@@ -667,10 +667,9 @@ bool addVideo(State& s)
     // As many encoder threads as the cores allow: the library's default is
     // one, which cannot keep up with a full screen at 30 frames a second.
     s.video->thread_count = 0;
-    // The encoder's threads start here: they keep the movie's time as the
-    // grab and the writer do.
+    // The encoder's threads start here: they run at the writer's level.
     {
-        const ThreadPriority::StartedThreads encoder("quellix-encoder", ThreadPriority::recordingNice);
+        const ThreadPriority::StartedThreads encoder("quellix-encoder", ThreadPriority::encodeNice);
         if (avcodec_open2(s.video, h264, nullptr) < 0)
             return false;
     }
