@@ -2,7 +2,8 @@
 # Runs one test executable in a sealed environment: its own data folder,
 # settings folder and runtime folder under /tmp, and, when asked for, its own
 # X server with a window manager (label x11), its own sound server (label
-# pulse) and its own D-Bus session bus (label dbus).
+# pulse) and its own D-Bus session bus (label dbus; beside an X server, as
+# in a desktop session, always one, which then starts no services).
 #
 # Everything the run starts ends with the test: the servers, whatever they
 # started (services the bus activated, programs the window manager ran) and
@@ -18,6 +19,8 @@ export XDG_CONFIG_HOME="$scratch/config"
 export XDG_DATA_HOME="$scratch/data"
 export XDG_RUNTIME_DIR="$scratch/run"
 export XDG_CACHE_HOME="$scratch/cache"
+# Never the caller's own session bus: a run that needs one starts its own.
+unset DBUS_SESSION_BUS_ADDRESS
 export APP_DATA="${APP_DATA:-$scratch/appdata}"
 export APP_CLAUDE_SETTINGS="${APP_CLAUDE_SETTINGS:-$scratch/claude/settings.json}"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
@@ -209,15 +212,35 @@ start_x11() {
 source "$(dirname "$0")/with-pulse.sh"
 
 # A session bus of the run's own, in its runtime folder; the services it
-# activates write into its log.
+# activates write into its log. With "bare" it activates none: the bus a run
+# on an X server has beside it, where a program finds no desktop services
+# (the machine's own portal, started on demand, would take the processor
+# the test watches).
 start_bus() {
   if ! command -v dbus-daemon >/dev/null; then
     echo "dbus-daemon missing"; return 1
   fi
-  local fifo="$scratch/busaddress" address
+  local fifo="$scratch/busaddress" address config=(--session)
+  if [ "${1:-}" = bare ]; then
+    cat >"$scratch/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <auth>EXTERNAL</auth>
+  <listen>unix:tmpdir=/tmp</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+    config=(--config-file="$scratch/bus.conf")
+  fi
   rm -f "$fifo"
   mkfifo "$fifo"
-  setsid dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
+  setsid dbus-daemon "${config[@]}" --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
     --print-address=3 3>"$fifo" </dev/null >>"$logs/dbus.log" 2>&1 &
   sessions+=" $(identity $!)"
   read -r -t 60 address <"$fifo" || { echo "dbus-daemon did not start"; return 1; }
@@ -231,7 +254,15 @@ attempt() {
     start_pulse "$scratch/pulse" "$logs/pulseaudio.log" || return 1
     sessions+=" $(identity "$pulse_pid")"
   fi
-  if [ "${QUELLIX_NEEDS_DBUS:-0}" = 1 ]; then start_bus || return 1; fi
+  # A desktop session has its bus, and so does a run with an X server: without
+  # one, a program that asks for the bus has the D-Bus library launch one on
+  # the X display (dbus-launch), which now and then never answers a second
+  # program of the same run, and the program waits on it for good.
+  if [ "${QUELLIX_NEEDS_DBUS:-0}" = 1 ]; then
+    start_bus || return 1
+  elif [ "${QUELLIX_NEEDS_X11:-0}" = 1 ]; then
+    start_bus bare || return 1
+  fi
   # In the background, so that a signal to the runner is handled at once;
   # the test keeps the runner's standard input. Under the sanitizers a Qt
   # test also writes its verdicts into a file, which tells a failed test
