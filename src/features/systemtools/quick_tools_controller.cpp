@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 namespace {
 
 /// The panel's window: its title-bar close button ends the panel as a
@@ -66,6 +68,19 @@ protected:
         if (watched == windowHandle() && event->type() == QEvent::Expose)
             reframe();
         return QWidget::eventFilter(watched, event);
+    }
+
+    // A window manager may also change the extents after that, the right and
+    // lower border among them, which move nothing and so bring no event of
+    // Qt's: the palette in a corner then stood a few pixels off the screen.
+    // A change of one of the window's properties is looked at once Qt has
+    // taken it in (it marks the extents it knows as stale).
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override
+    {
+        if (m_place && eventType == "xcb_generic_event_t"
+            && (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+            QMetaObject::invokeMethod(this, [this] { reframe(); }, Qt::QueuedConnection);
+        return QWidget::nativeEvent(eventType, message, result);
     }
 
 private:
