@@ -402,6 +402,18 @@ inline QRect screenRect(const QString& id)
     return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
 }
 
+/// The window with the window manager's frame around it (the extents it
+/// reports on the window); the window alone while it has reported none.
+inline QRect framedRect(const QString& id)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
+                                          .match(run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")}));
+    const QRect inner = screenRect(id);
+    if (!m.hasMatch())
+        return inner;
+    return inner.marginsAdded(QMargins(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(2).toInt(), m.captured(4).toInt()));
+}
+
 /// Clicks there. A control of this program sees the pointer enter before
 /// the press, as the X server sends both in that order. With `hoverMs`, the
 /// pointer rests that long once the X server has it there (`--sync`), for a

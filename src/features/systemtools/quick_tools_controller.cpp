@@ -41,11 +41,17 @@ public:
     void followFrame(std::function<void()> place)
     {
         m_place = std::move(place);
-        m_margins = frame();
         winId();
+        m_margins = frame();
         windowHandle()->installEventFilter(this);
         m_place();
     }
+
+    /// The window manager's frame as it stands now. QWidget keeps the one it
+    /// learnt at the window's last move or resize, and a frame told after
+    /// that (by a property, with nothing moving) never reaches it; the
+    /// platform window reads the property again once it has changed.
+    QMargins frame() const { return windowHandle() ? windowHandle()->frameMargins() : QMargins(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override
@@ -84,14 +90,6 @@ protected:
     }
 
 private:
-    QMargins frame() const
-    {
-        const QRect outer = frameGeometry();
-        const QRect inner = geometry();
-        return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                outer.bottom() - inner.bottom()};
-    }
-
     void reframe()
     {
         const QMargins now = frame();
@@ -175,13 +173,16 @@ void QuickToolsController::open(Mode mode)
         if (!screen)
             return;
         const QRect visible = screen->availableGeometry();
-        const QSize frame = size(mode) + (panel->frameGeometry().size() - panel->geometry().size());
+        const QMargins border = panel->frame();
+        const QSize frame = size(mode).grownBy(border);
         QRect outer(QPoint(), frame);
         if (atPointer)
             outer.moveTopLeft(QuickToolsRules::placement(pointer, visible, frame));
         else
             outer.moveCenter(visible.center());
-        panel->move(outer.topLeft());
+        // Where the window itself goes: QWidget::move would add the frame
+        // QWidget still remembers, which may be an older one.
+        panel->setGeometry(QRect(outer.topLeft() + QPoint(border.left(), border.top()), size(mode)));
     };
     panel->followFrame(place);
     m_panel = panel;

@@ -43,17 +43,6 @@ QString windowNamed(const QString& title)
         .section(QLatin1Char('\n'), 0, 0);
 }
 
-/// Position and size of a window as xdotool reports them.
-QRect geometryOf(const QString& window)
-{
-    const QStringList lines = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QHash<QString, int> v;
-    for (const QString& line : lines)
-        v.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
-    return QRect(v.value(QStringLiteral("X")), v.value(QStringLiteral("Y")), v.value(QStringLiteral("WIDTH")), v.value(QStringLiteral("HEIGHT")));
-}
-
 void type(const QString& text) { xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text}); }
 void key(const QString& name) { xdotool({QStringLiteral("key"), name}); }
 
@@ -165,7 +154,7 @@ private Q_SLOTS:
         pointTo(screen.center());
         const QString launcher = openWith(launcherKey, QStringLiteral("App-Raster"));
         QVERIFY(!launcher.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(geometryOf(launcher), screen, patience);
+        QTRY_COMPARE_WITH_TIMEOUT(X11Tools::screenRect(launcher), screen, patience);
         if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
             QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(QUELLIX_TEST_DATA "/appgrid/launcher.png"));
         type(QStringLiteral("beta"));
@@ -273,7 +262,7 @@ private Q_SLOTS:
         // framed it (its border is known only then): the whole frame ends up
         // inside the screen.
         QRect frame;
-        const bool inside = QTest::qWaitFor([&] { return screen.contains(frame = geometryOf(palette)); }, patience);
+        const bool inside = QTest::qWaitFor([&] { return screen.contains(frame = X11Tools::framedRect(palette)); }, patience);
         QVERIFY2(inside, qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
         // Pushed in at the right edge rather than centred on the pointer.
         QVERIFY(frame.right() > screen.right() - 40);

@@ -35,6 +35,7 @@
 namespace {
 
 using X11Tools::clickAt;
+using X11Tools::framedRect;
 using X11Tools::keepShot;
 using X11Tools::screenRect;
 using X11Tools::waitFor;
@@ -44,18 +45,6 @@ using X11Tools::xdotool;
 QString clipboard()
 {
     return X11Tools::run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
-}
-
-/// The window with the window manager's frame around it; the window alone
-/// while the window manager has not told its frame.
-QRect framedRect(const QString& id)
-{
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
-                                          .match(X11Tools::run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")}));
-    const QRect inner = screenRect(id);
-    if (!m.hasMatch())
-        return inner;
-    return inner.adjusted(-m.captured(1).toInt(), -m.captured(3).toInt(), m.captured(2).toInt(), m.captured(4).toInt());
 }
 
 void type(const QString& text)
@@ -231,6 +220,18 @@ private Q_SLOTS:
         // At the corner, not pushed anywhere else.
         QVERIFY2(outer.right() >= screen.right() - 40 && outer.bottom() >= screen.bottom() - 40,
                  qPrintable(QStringLiteral("framed %1,%2 %3x%4").arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height())));
+        // A frame told later, with nothing else changing (a thicker border
+        // on the right and below): the palette moves in again.
+        X11Tools::run(QStringLiteral("xprop"), {QStringLiteral("-id"), palette, QStringLiteral("-f"), QStringLiteral("_NET_FRAME_EXTENTS"),
+                                                QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_NET_FRAME_EXTENTS"),
+                                                QStringLiteral("3,30,22,30")});
+        const bool again = waitFor(
+            [&] {
+                outer = framedRect(palette);
+                return outer.width() == screenRect(palette).width() + 33 && screen.contains(outer);
+            },
+            patience / 3);
+        QVERIFY2(again, qPrintable(QStringLiteral("framed %1,%2 %3x%4").arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height())));
         key(QStringLiteral("Escape"));
         QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Schnellpalette")).isEmpty(); }, patience));
     }

@@ -30,35 +30,15 @@ using X11Tools::run;
 using X11Tools::waitFor;
 using X11Tools::xdotool;
 
-/// Where the X server has a window (root pixels), from xwininfo.
-QRect geometryOf(const QString& id)
-{
-    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-    auto field = [&info](const char* name) {
-        const QRegularExpression re(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)"));
-        return re.match(info).captured(1).toInt();
-    };
-    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
-}
-
-/// The outer frame of a window: where the X server has the client
-/// (xwininfo), grown by the decorations the window manager reports. (wmctrl
-/// -G adds the decorations to the position, so it serves for the list only.)
+/// The outer frame of the window of that title. (wmctrl -G adds the
+/// decorations to the position, so it serves for the list only.)
 QRect frameOf(const QString& title)
 {
     const QString list = run(QStringLiteral("wmctrl"), {QStringLiteral("-l")});
     for (const QString& line : list.split(QLatin1Char('\n'))) {
         const QStringList f = line.simplified().split(QLatin1Char(' '));
-        if (f.size() < 4 || f.mid(3).join(QLatin1Char(' ')) != title)
-            continue;
-        const QRect client = geometryOf(f.at(0));
-        const QString ext = run(QStringLiteral("xprop"), {QStringLiteral("-id"), f.at(0), QStringLiteral("_NET_FRAME_EXTENTS")});
-        const QRegularExpression re(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"));
-        const auto m = re.match(ext);
-        if (!m.hasMatch())
-            return client;
-        return client.marginsAdded(QMargins(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(2).toInt(),
-                                            m.captured(4).toInt()));
+        if (f.size() >= 4 && f.mid(3).join(QLatin1Char(' ')) == title)
+            return X11Tools::framedRect(f.at(0));
     }
     return {};
 }
@@ -272,7 +252,7 @@ private Q_SLOTS:
             return !preview.isEmpty();
         }, patience));
         QTest::qWait(300);
-        const QRect panel = geometryOf(preview.section(QLatin1Char('\n'), 0, 0));
+        const QRect panel = X11Tools::screenRect(preview.section(QLatin1Char('\n'), 0, 0));
         // Above the button, inside the screen.
         QVERIFY2(panel.bottom() < 860 && panel.left() >= 0 && panel.right() < 1440, qPrintable(preview));
         keep(panel.adjusted(-20, -20, 20, 60), "taskbar_preview.png");
