@@ -186,6 +186,12 @@ private Q_SLOTS:
     void theNextMeeting()
     {
         CalendarService& calendars = CalendarService::shared();
+        // The service loads what the desktop's calendars hold (its first load
+        // a while after start, the Today page's refresh), and a load's answer
+        // replaces what is set here: the event is set once none is under way
+        // and none is due.
+        calendars.refreshIfStale();
+        QTRY_VERIFY_WITH_TIMEOUT(!calendars.loading(), patience);
         CalendarService::Event event;
         event.id = QStringLiteral("wiring-1");
         event.title = QStringLiteral("Planung");

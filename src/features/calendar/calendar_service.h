@@ -78,6 +78,8 @@ public:
     /// Re-reads access, the calendars and today's events; the answer comes
     /// later (`reloaded`).
     void reload();
+    /// A load is under way: its answer replaces the lists when it comes.
+    bool loading() const { return m_loading; }
     /// What the timer does when its moment came: today's lists recomputed
     /// against the clock from the last load while that load still holds
     /// (same day, same selection, no change since, its span reaches far
