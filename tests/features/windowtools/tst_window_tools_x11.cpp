@@ -192,7 +192,7 @@ private Q_SLOTS:
     void titleBarDragToTheLeftEdgeSnapsToTheLeftHalf()
     {
         run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("Fenster B")});
-        QTest::qWait(200);
+        QVERIFY(waitFor([] { return activeWindow() == windowId(QStringLiteral("Fenster B")).toUInt(nullptr, 16); }, patience));
         const QRect before = frameOf(QStringLiteral("Fenster B"));
         QVERIFY(near(before.x(), 724));
         // Openbox's title bar: a few pixels below the frame's top.
@@ -251,10 +251,13 @@ private Q_SLOTS:
                           .trimmed();
             return !preview.isEmpty();
         }, patience));
-        QTest::qWait(300);
-        const QRect panel = X11Tools::screenRect(preview.section(QLatin1Char('\n'), 0, 0));
-        // Above the button, inside the screen.
-        QVERIFY2(panel.bottom() < 860 && panel.left() >= 0 && panel.right() < 1440, qPrintable(preview));
+        // Above the button, inside the screen, once the window has been placed.
+        QRect panel;
+        const bool placed = waitFor([&] {
+            panel = X11Tools::screenRect(preview.section(QLatin1Char('\n'), 0, 0));
+            return panel.bottom() < 860 && panel.left() >= 0 && panel.right() < 1440;
+        }, patience);
+        QVERIFY2(placed, qPrintable(preview));
         keep(panel.adjusted(-20, -20, 20, 60), "taskbar_preview.png");
     }
 };
