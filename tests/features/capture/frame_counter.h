@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QList>
 #include <QPainter>
 #include <QProcess>
 #include <QSet>
@@ -93,6 +94,29 @@ struct CountedFrames {
     double missing() const { return expected > 0 ? qMax(0.0, double(expected - distinct) / expected) : 1.0; }
 };
 
+/// What a movie's clock readings, in the movie's order, say of its frames.
+/// The clock runs at twice the frame rate, so the readings of the first and
+/// the last frame lie twice the slots between them apart, give or take one:
+/// how soon the X server served the grab at either end. A distance half-way
+/// between two counts of slots counts as the smaller. A recorder whose first
+/// grab is served at once and the rest a few milliseconds later (the usual
+/// start) has every frame in a slot of its own, yet its readings end one
+/// past an even distance; counted as the larger, one of its frames would be
+/// missing that is not.
+inline CountedFrames countReadings(const QList<int>& readings, int fps = 30)
+{
+    CountedFrames counted;
+    counted.frames = int(readings.size());
+    if (readings.isEmpty())
+        return counted;
+    counted.distinct = int(QSet<int>(readings.cbegin(), readings.cend()).size());
+    counted.first = readings.constFirst();
+    counted.last = readings.constLast();
+    if (counted.last >= counted.first)
+        counted.expected = int(std::ceil(double(counted.last - counted.first) * fps / FrameCounter::rate - 0.5)) + 1;
+    return counted;
+}
+
 inline CountedFrames countFrames(const QString& movie, int fps = 30)
 {
     QProcess ffmpeg;
@@ -104,10 +128,7 @@ inline CountedFrames countFrames(const QString& movie, int fps = 30)
                   QStringLiteral("-")});
     ffmpeg.waitForFinished(300000);
     const QByteArray raw = ffmpeg.readAllStandardOutput();
-    CountedFrames counted;
-    QSet<int> seen;
-    int first = -1;
-    int last = -1;
+    QList<int> readings;
     for (qsizetype at = 0; at + FrameCounter::bits <= raw.size(); at += FrameCounter::bits) {
         unsigned gray = 0;
         for (int b = 0; b < FrameCounter::bits; ++b)
@@ -115,18 +136,9 @@ inline CountedFrames countFrames(const QString& movie, int fps = 30)
         unsigned value = 0;
         for (unsigned g = gray; g; g >>= 1)
             value ^= g;
-        ++counted.frames;
-        seen.insert(int(value));
-        if (first < 0)
-            first = int(value);
-        last = int(value);
+        readings.append(int(value));
     }
-    counted.distinct = int(seen.size());
-    counted.first = first;
-    counted.last = last;
-    if (first >= 0 && last >= first)
-        counted.expected = int(std::lround(double(last - first) * fps / FrameCounter::rate)) + 1;
-    return counted;
+    return countReadings(readings, fps);
 }
 
 /// The share of a movie's frame slots in which the picture itself drew no

@@ -116,6 +116,44 @@ private Q_SLOTS:
 
     void cleanupTestCase() { X11Tools::endAll({&m_app}); }
 
+    /// The count the recording checks here and the bench rest on: a frame
+    /// with no reading of its own is missing, a reading half-way between two
+    /// counts of slots is not.
+    void readingsGiveTheFramesMissing_data()
+    {
+        QTest::addColumn<QList<int>>("readings");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("distinct");
+        auto steps = [](int first, const QList<int>& by) {
+            QList<int> r{first};
+            for (int step : by)
+                r.append(r.constLast() + step);
+            return r;
+        };
+        const QList<int> even(9, 2);
+        QTest::newRow("every slot on time") << steps(100, even) << 10 << 10;
+        QTest::newRow("first grab served at once, the rest later") << steps(100, QList<int>{3} + even) << 11 << 11;
+        QTest::newRow("last grab served late") << steps(100, even + QList<int>{3}) << 11 << 11;
+        QTest::newRow("late grabs that catch up") << steps(100, {2, 3, 1, 3, 1, 2, 2}) << 8 << 8;
+        QTest::newRow("a slot without a frame") << steps(100, {2, 2, 4, 2, 2}) << 7 << 6;
+        QTest::newRow("a reading taken twice") << steps(100, {2, 2, 0, 4, 2}) << 6 << 5;
+        QTest::newRow("a slot lost at the start") << steps(100, QList<int>{5} + even) << 12 << 11;
+        QTest::newRow("one frame") << QList<int>{100} << 1 << 1;
+    }
+
+    void readingsGiveTheFramesMissing()
+    {
+        QFETCH(QList<int>, readings);
+        QFETCH(int, expected);
+        QFETCH(int, distinct);
+        const CountedFrames counted = countReadings(readings, 30);
+        QCOMPARE(counted.frames, int(readings.size()));
+        QCOMPARE(counted.expected, expected);
+        QCOMPARE(counted.distinct, distinct);
+        QCOMPARE(counted.first, readings.constFirst());
+        QCOMPARE(counted.last, readings.constLast());
+    }
+
     void wholeScreenFromOutside()
     {
         launch(false);
