@@ -113,6 +113,8 @@ int main(int argc, char** argv)
     for (const char* sub : {"config/quellix", "data", "cache", "run", "app"})
         QDir(home.path()).mkpath(QLatin1String(sub));
     ::chmod(QFile::encodeName(home.filePath(QStringLiteral("run"))).constData(), 0700);
+    const Bench::SessionBus bus(home.path().toStdString());
+    bus.share();
     {
         // A user who went through setup, with the coding agent and Today on.
         QFile settings(home.filePath(QStringLiteral("config/quellix/ch.tarnwick.quellix.test.app.json")));

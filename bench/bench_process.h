@@ -12,7 +12,12 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <cstdlib>
+#include <cstring>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -212,5 +217,70 @@ inline double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
+
+/// Whether something accepts connections on the Unix socket at `path`.
+inline bool accepting(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+/// A session bus of the bench's own for the programs it starts, as every
+/// desktop session has one. Without one, a program's first D-Bus call
+/// starts a bus through X11 (dbus-launch), which no user's start pays and
+/// which outlives the bench with every service it started; with the
+/// caller's bus, the program under test would talk to the user's desktop
+/// and meet the user's own running copy. The services it starts keep their
+/// files (the document portal's mount among them) in `folder`, and end with
+/// the bus when the bench ends. No address when dbus-daemon is missing.
+class SessionBus {
+public:
+    explicit SessionBus(const std::string& folder)
+    {
+        const std::string run = folder + "/bus-run";
+        ::mkdir(run.c_str(), 0700);
+        const std::string socket = run + "/bus";
+        std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + folder, "XDG_RUNTIME_DIR=" + run};
+        if (const char* display = std::getenv("DISPLAY"))
+            env.push_back(std::string("DISPLAY=") + display);
+        m_pid = spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket}, &env);
+        for (int i = 0; i < 250 && m_pid > 0; ++i) {
+            if (accepting(socket)) {
+                m_address = "unix:path=" + socket;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~SessionBus() { end(m_pid); }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    const std::string& address() const { return m_address; }
+
+    /// Puts the bus into this process's environment, so that everything it
+    /// starts afterwards (the program, its actions, the tool it is compared
+    /// with) finds it; says so on standard output when there is none.
+    void share() const
+    {
+        if (m_address.empty()) {
+            std::printf("no dbus-daemon: the programs run without a session bus of the bench's own\n");
+            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            return;
+        }
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_address;
+};
 
 } // namespace Bench

@@ -354,6 +354,8 @@ int main(int argc, char** argv)
     Owner owner;
 
     QTemporaryDir scratch;
+    const Bench::SessionBus bus(scratch.path().toStdString());
+    bus.share();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("APP_DATA"), scratch.filePath(QStringLiteral("appdata")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.filePath(QStringLiteral("config")));

@@ -153,6 +153,8 @@ int main(int argc, char** argv)
     QTemporaryDir scratch;
     const QString data = scratch.filePath(QStringLiteral("appdata"));
     qputenv("APP_DATA", data.toUtf8());
+    const Bench::SessionBus bus(scratch.path().toStdString());
+    bus.share();
     {
         Defaults suite(QStringLiteral("ch.tarnwick.quellix.test.appdata"));
         suite.set(QStringLiteral("onboarded"), true);

@@ -48,6 +48,7 @@
 // bands, the rest of the screen still, as a user records a video or a
 // program at work.
 
+#include "bench_process.h"
 #include "core/defaults.h"
 #include "core/thread_priority.h"
 #include "features/capture/service/movie_writer.h"
@@ -517,6 +518,8 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, QFile::encodeName(home.filePath(QString::fromLatin1(name))));
+    const Bench::SessionBus bus(home.path().toStdString());
+    bus.share();
     QApplication app(argc, argv);
     std::printf("recording %d s of 1920 x 1080 at %d frames a second on %d cores, %d rounds; moving: %s\n", seconds, fps, cores,
                 rounds, kind == QLatin1String("window") ? "one window of 800 x 450, the rest of the screen still" : "the whole screen");

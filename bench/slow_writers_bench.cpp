@@ -149,6 +149,8 @@ int main(int argc, char** argv)
     ::chmod(QFile::encodeName(home.filePath(QStringLiteral("run"))).constData(), 0700);
     ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath(QStringLiteral("run"))).constData(), 1);
     ::setenv("APP_DATA", QFile::encodeName(home.filePath(QStringLiteral("app"))).constData(), 1);
+    const Bench::SessionBus bus(home.path().toStdString());
+    bus.share();
     QCoreApplication app(argc, argv);
 
     // The usual soft limit of a desktop session.

@@ -73,17 +73,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     return Bench::spawn(argv, &env);
 }
 
-bool accepting(const std::string& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return ok;
-}
+using Bench::accepting;
 
 using Bench::windowName;
 
@@ -283,36 +273,6 @@ private:
     std::string m_bus;
 };
 
-/// A session bus of the bench's own, as every desktop session has one:
-/// without it the first D-Bus call of a program starts a bus of its own
-/// through X11 (dbus-launch), which no user's start pays. Both programs
-/// share it. Empty address when dbus-daemon is missing.
-struct SessionBus {
-    pid_t pid = -1;
-    std::string address;
-
-    explicit SessionBus(const QString& folder)
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return;
-        const std::string socket = (folder + QStringLiteral("/bus")).toStdString();
-        pid = spawn({daemon.toStdString(), "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket},
-                    {"PATH=/usr/bin:/bin"});
-        for (int i = 0; i < 250 && pid > 0; ++i) {
-            if (accepting(socket)) {
-                address = "unix:path=" + socket;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    ~SessionBus()
-    {
-        if (pid > 0)
-            end(pid);
-    }
-};
 
 } // namespace
 
@@ -387,10 +347,10 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir dir;
-    const SessionBus bus(dir.path());
-    if (bus.address.empty())
+    const Bench::SessionBus bus(dir.path().toStdString());
+    if (bus.address().empty())
         std::printf("start: no dbus-daemon, the programs run without a session bus\n");
-    Starter bench(c, display, bus.address);
+    Starter bench(c, display, bus.address());
 
     struct Program {
         const char* name;
@@ -425,15 +385,15 @@ int main(int argc, char** argv)
                 writeSetUpUser(home);
             const std::vector<std::string> args =
                 program.quellix ? std::vector<std::string>{} : std::vector<std::string>{socket};
-            const std::vector<pid_t> busBefore = bus.pid > 0 ? family(bus.pid) : std::vector<pid_t>{};
+            const std::vector<pid_t> busBefore = bus.pid() > 0 ? family(bus.pid()) : std::vector<pid_t>{};
             result[p] = bench.start(program.path, args, home, socket, program.title,
                                     program.quellix ? std::getenv("START_BENCH_QUELLIX_ENV") : nullptr);
             if (run > 0) {
                 std::vector<pid_t> spawned = family(result[p].pid);
                 spawned.erase(spawned.begin());
-                if (bus.pid > 0) {
-                    for (pid_t pid : family(bus.pid)) {
-                        if (pid != bus.pid && std::find(busBefore.begin(), busBefore.end(), pid) == busBefore.end())
+                if (bus.pid() > 0) {
+                    for (pid_t pid : family(bus.pid())) {
+                        if (pid != bus.pid() && std::find(busBefore.begin(), busBefore.end(), pid) == busBefore.end())
                             spawned.push_back(pid);
                     }
                 }

@@ -86,6 +86,8 @@ int main(int argc, char** argv)
     QTemporaryDir scratch;
     const QString data = scratch.filePath(QStringLiteral("appdata"));
     QDir().mkpath(data);
+    const Bench::SessionBus bus(scratch.path().toStdString());
+    bus.share();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("APP_DATA"), data);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.filePath(QStringLiteral("config")));
