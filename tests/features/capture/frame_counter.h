@@ -95,14 +95,15 @@ struct CountedFrames {
 };
 
 /// What a movie's clock readings, in the movie's order, say of its frames.
-/// The clock runs at twice the frame rate, so the readings of the first and
-/// the last frame lie twice the slots between them apart, give or take one:
-/// how soon the X server served the grab at either end. A distance half-way
-/// between two counts of slots counts as the smaller. A recorder whose first
-/// grab is served at once and the rest a few milliseconds later (the usual
-/// start) has every frame in a slot of its own, yet its readings end one
-/// past an even distance; counted as the larger, one of its frames would be
-/// missing that is not.
+/// At 30 frames a second the clock moves two readings a frame, so a steady
+/// grab keeps one parity of reading throughout, and the first and the last
+/// reading lie twice the slots between them apart. A grab at either end
+/// served sooner or later than the rest (the first is often served at once,
+/// the rest a few milliseconds later) shows the other parity: it is taken
+/// as the reading of its slot, found from its neighbour by the whole slots
+/// nearest to the distance between them (the fewer on a tie, at least one).
+/// Left as it was, that end made the distance odd, and rounding it counted
+/// a frame missing that every slot held, or hid one that was.
 inline CountedFrames countReadings(const QList<int>& readings, int fps = 30)
 {
     CountedFrames counted;
@@ -112,8 +113,24 @@ inline CountedFrames countReadings(const QList<int>& readings, int fps = 30)
     counted.distinct = int(QSet<int>(readings.cbegin(), readings.cend()).size());
     counted.first = readings.constFirst();
     counted.last = readings.constLast();
-    if (counted.last >= counted.first)
-        counted.expected = int(std::ceil(double(counted.last - counted.first) * fps / FrameCounter::rate - 0.5)) + 1;
+    int first = counted.first;
+    int last = counted.last;
+    const qsizetype n = readings.size();
+    if (FrameCounter::rate == 2 * fps && n >= 3) {
+        qsizetype odd = 0;
+        for (int r : readings)
+            odd += r & 1;
+        const int parity = 2 * odd > n ? 1 : 0;
+        const auto apart = [](int step) { return qMax(1, step / 2); };
+        const int second = readings.at(1);
+        if ((first & 1) != parity && ((second - first) & 1))
+            first = second - 2 * apart(second - first);
+        const int penultimate = readings.at(n - 2);
+        if ((last & 1) != parity && ((last - penultimate) & 1))
+            last = penultimate + 2 * apart(last - penultimate);
+    }
+    if (last >= first)
+        counted.expected = int(std::lround(double(last - first) * fps / FrameCounter::rate)) + 1;
     return counted;
 }
 

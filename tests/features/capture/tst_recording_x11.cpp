@@ -116,9 +116,9 @@ private Q_SLOTS:
 
     void cleanupTestCase() { X11Tools::endAll({&m_app}); }
 
-    /// The count the recording checks here and the bench rest on: a frame
-    /// with no reading of its own is missing, a reading half-way between two
-    /// counts of slots is not.
+    /// The count the recording checks here and the bench rest on: a slot
+    /// without a reading of its own is missing, a grab at either end served
+    /// sooner or later than the rest is not.
     void readingsGiveTheFramesMissing_data()
     {
         QTest::addColumn<QList<int>>("readings");
@@ -133,7 +133,11 @@ private Q_SLOTS:
         const QList<int> even(9, 2);
         QTest::newRow("every slot on time") << steps(100, even) << 10 << 10;
         QTest::newRow("first grab served at once, the rest later") << steps(100, QList<int>{3} + even) << 11 << 11;
+        QTest::newRow("first grab served late") << steps(100, QList<int>{1} + even) << 11 << 11;
         QTest::newRow("last grab served late") << steps(100, even + QList<int>{3}) << 11 << 11;
+        QTest::newRow("last grab served early") << steps(100, even + QList<int>{1}) << 11 << 11;
+        QTest::newRow("grabs at the picture's change") << steps(100, {3, 1, 3, 1, 3, 1, 3}) << 8 << 8;
+        QTest::newRow("an early first grab and a slot without a frame") << steps(100, {3, 2, 4, 2}) << 6 << 5;
         QTest::newRow("late grabs that catch up") << steps(100, {2, 3, 1, 3, 1, 2, 2}) << 8 << 8;
         QTest::newRow("a slot without a frame") << steps(100, {2, 2, 4, 2, 2}) << 7 << 6;
         QTest::newRow("a reading taken twice") << steps(100, {2, 2, 0, 4, 2}) << 6 << 5;
