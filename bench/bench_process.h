@@ -9,11 +9,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
-#include <cstdlib>
-#include <cstring>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -267,11 +267,11 @@ public:
 
     /// Puts the bus into this process's environment, so that everything it
     /// starts afterwards (the program, its actions, the tool it is compared
-    /// with) finds it; says so on standard output when there is none.
+    /// with) finds it; says so on standard output when it did not come up.
     void share() const
     {
         if (m_address.empty()) {
-            std::printf("no dbus-daemon: the programs run without a session bus of the bench's own\n");
+            std::printf("no session bus of the bench's own (dbus-daemon missing or not answering): the programs run without one\n");
             ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
             return;
         }

@@ -49,9 +49,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <map>
 #include <set>
@@ -272,7 +270,6 @@ private:
     std::string m_display;
     std::string m_bus;
 };
-
 
 } // namespace
 
