@@ -142,6 +142,7 @@ private:
     {
         pthread_setname_np(pthread_self(), "quellix-grab");
         ThreadPriority::raise(ThreadPriority::currentThread(), ThreadPriority::grabNice);
+        warmUp();
         // A grab held up by a writer that is behind comes late, stamped when
         // it was taken: the writer gives it the slot it belongs to, as it
         // would for a grab that the machine held up.
@@ -180,6 +181,27 @@ private:
             }
             ticks.advance();
         }
+    }
+
+    /// The server fills the pages of a fresh segment on its first grab, which
+    /// takes many times as long as the grabs after it (the full screen: eight
+    /// to nine milliseconds against about one, more on busy cores), and the
+    /// first frame would show a later moment than its stamp says. One grab
+    /// before the first tick pays for that, and reading a byte of each page
+    /// maps them on this side; its picture is not used.
+    void warmUp()
+    {
+        const xcb_shm_get_image_cookie_t asked =
+            xcb_shm_get_image(m_c, m_root, int16_t(m_region.x()), int16_t(m_region.y()), uint16_t(m_region.width()),
+                              uint16_t(m_region.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_seg, 0);
+        xcb_generic_error_t* e = nullptr;
+        std::free(xcb_shm_get_image_reply(m_c, asked, &e));
+        std::free(e);
+        const size_t size = size_t(m_stride) * size_t(m_region.height());
+        unsigned char seen = 0;
+        for (size_t at = 0; at < size; at += 4096)
+            seen |= static_cast<volatile unsigned char*>(m_pixels)[at];
+        (void)seen;
     }
 
     void release()
