@@ -147,6 +147,10 @@ private:
         // it was taken: the writer gives it the slot it belongs to, as it
         // would for a grab that the machine held up.
         SteadyTicks ticks(fps);
+        // The first grab a frame after: while the server filled the segment
+        // it drew nothing for the other programs, and a grab at once would
+        // show the picture of before (a slot of the movie lost at its start).
+        ticks.advance();
         while (!m_stop) {
             ticks.wait();
             if (m_stop)
@@ -185,10 +189,10 @@ private:
 
     /// The server fills the pages of a fresh segment on its first grab, which
     /// takes many times as long as the grabs after it (the full screen: eight
-    /// to nine milliseconds against about one, more on busy cores), and the
-    /// first frame would show a later moment than its stamp says. One grab
-    /// before the first tick pays for that, and reading a byte of each page
-    /// maps them on this side; its picture is not used.
+    /// to nine milliseconds against about one, 15 to 40 on busy cores), and
+    /// the first frame would show a later moment than its stamp says. One
+    /// grab before the first tick pays for that, and reading a byte of each
+    /// page maps them on this side; its picture is not used.
     void warmUp()
     {
         const xcb_shm_get_image_cookie_t asked =
