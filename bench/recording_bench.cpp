@@ -12,9 +12,11 @@
 // a second for the same time, in interleaved rounds whose order turns. Three of
 // ours beside it: the simple recorder's writer and the multi-track writer
 // (with both sound tracks from the sound server) run in this process, and
-// the real program records through `quellix --action toggleRecording`, a
-// fresh program every round, so each of its recordings is the first after
-// its start.
+// the real program records, a fresh program every round, so each of its
+// recordings is the first after its start. It is started and stopped the way
+// `quellix --action toggleRecording` does it, over its activation socket, but
+// from this process: a command's own start on the crowded cores would fall
+// into the recording's first and last moments, where ffmpeg stops by itself.
 //
 // Kept frames are counted in the files, not in the recorders' own counts:
 // the picture (a process of its own) draws a clock as a bar code 60 times a
@@ -49,6 +51,7 @@
 // program at work.
 
 #include "bench_process.h"
+#include "core/action_cli.h"
 #include "core/defaults.h"
 #include "core/thread_priority.h"
 #include "features/capture/service/movie_writer.h"
@@ -332,12 +335,9 @@ Run program(const QString& folder, qint64 server, int seconds, int round, QStrin
     app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
     if (!app.waitForStarted())
         return r;
-    const auto toggle = [&] {
-        QProcess action;
-        action.setProcessEnvironment(env);
-        action.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--action"), QStringLiteral("toggleRecording")});
-        return action.waitForFinished(10000) && action.exitCode() == 0;
-    };
+    // The program's own client of the activation socket, which finds the
+    // running copy by the runtime folder this process shares with it.
+    const auto toggle = [] { return ActionCLI::run(ActionCLI::toggleRecording) == 0; };
     // Ready once its island shows; then it rests a moment, as a program
     // does that has been running.
     const bool ready = waitUntil(
