@@ -158,9 +158,7 @@ private:
             const qint64 stamp = SteadyTicks::nowNs();
             // The picture and the pointer asked for at once: one wait for the
             // server, which on busy cores may take its turn late.
-            const xcb_shm_get_image_cookie_t asked =
-                xcb_shm_get_image(m_c, m_root, int16_t(m_region.x()), int16_t(m_region.y()), uint16_t(m_region.width()),
-                                  uint16_t(m_region.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_seg, 0);
+            const xcb_shm_get_image_cookie_t asked = askPicture();
             const std::optional<xcb_xfixes_get_cursor_image_cookie_t> pointerAsked =
                 m_pointer ? std::optional(xcb_xfixes_get_cursor_image(m_c)) : std::nullopt;
             xcb_generic_error_t* e = nullptr;
@@ -187,6 +185,13 @@ private:
         }
     }
 
+    /// The region's picture, into the segment.
+    xcb_shm_get_image_cookie_t askPicture() const
+    {
+        return xcb_shm_get_image(m_c, m_root, int16_t(m_region.x()), int16_t(m_region.y()), uint16_t(m_region.width()),
+                                 uint16_t(m_region.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_seg, 0);
+    }
+
     /// The server fills the pages of a fresh segment on its first grab, which
     /// takes many times as long as the grabs after it (the full screen: eight
     /// to nine milliseconds against about one, 15 to 40 on busy cores), and
@@ -195,11 +200,8 @@ private:
     /// page maps them on this side; its picture is not used.
     void warmUp()
     {
-        const xcb_shm_get_image_cookie_t asked =
-            xcb_shm_get_image(m_c, m_root, int16_t(m_region.x()), int16_t(m_region.y()), uint16_t(m_region.width()),
-                              uint16_t(m_region.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_seg, 0);
         xcb_generic_error_t* e = nullptr;
-        std::free(xcb_shm_get_image_reply(m_c, asked, &e));
+        std::free(xcb_shm_get_image_reply(m_c, askPicture(), &e));
         std::free(e);
         const size_t size = size_t(m_stride) * size_t(m_region.height());
         unsigned char seen = 0;
