@@ -1,18 +1,26 @@
 // The yardstick of the start bench: the least a Qt Widgets program with a
 // local socket does. It listens on a Unix socket (the path is its argument),
 // then shows one frameless window titled "Minimal Insel" at the top of the screen.
+// A second argument names a shared library it opens first, as the program
+// opens its own: the start bench measures what loading them alone costs.
 
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && !::dlopen(argv[2], RTLD_LAZY | RTLD_GLOBAL)) {
+        std::fprintf(stderr, "%s\n", ::dlerror());
+        return 3;
+    }
     QApplication app(argc, argv);
     if (argc < 2)
         return 2;

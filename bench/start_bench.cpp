@@ -6,7 +6,11 @@
 // it started), and of the main thread alone, over an idle period.
 // Both run on the same Xvfb without a window manager and with the same
 // private session bus, as in a desktop session, and take turns run by run,
-// the one that goes first changing every run. Beside the wall times: the CPU
+// the one that goes first changing every run. A third side is the minimal
+// program opening the program's GUI library (and all it links) before its
+// QApplication: of the program's CPU until its island shows, over the
+// minimal program's, what loading its libraries alone takes, and so how
+// much is left to the program's own start. Beside the wall times: the CPU
 // time of the program's threads until the map (the scheduler's count, less
 // troubled by a loaded machine), the processes it or the bus started for it,
 // and the GIO modules or proxy libraries it had loaded when the island was
@@ -354,25 +358,34 @@ int main(int argc, char** argv)
         std::string path;
         QByteArray title;
         bool quellix;
+        std::string library;
     };
-    const Program programs[] = {{"minimal Qt Widgets", MINIMAL_APP, "Minimal Insel", false},
-                                {"quellix", QUELLIX_BIN_DIR "/quellix", "Quellix Insel", true}};
-    // The two programs take turns run by run, the one that goes first
-    // changing every run, so that both see the same load on a shared machine
-    // and neither always follows the other; the ratio of each pair is kept
-    // as well. Every run counts: one that did not come up is reported, not
-    // left out.
-    std::vector<double> socketMs[2], mappedMs[2], cpuMs[2], socketRatios, mappedRatios, cpuRatios;
-    int failed[2] = {0, 0};
+    // The third is the minimal program that opens the program's GUI library
+    // (and with it all the program links) before its QApplication: what
+    // loading them costs, apart from what the program then does.
+    const Program programs[] = {{"minimal Qt Widgets", MINIMAL_APP, "Minimal Insel", false, {}},
+                                {"quellix", QUELLIX_BIN_DIR "/quellix", "Quellix Insel", true, {}},
+                                {"minimal Qt Widgets with the program's libraries opened first", MINIMAL_APP, "Minimal Insel",
+                                 false, QUELLIX_BIN_DIR "/libquellix_gui.so"}};
+    constexpr int sides = 3;
+    // The programs take turns run by run, the one that goes first changing
+    // every run, so that all see the same load on a shared machine and none
+    // always follows another; the ratio of each pair is kept as well. Every
+    // run counts: one that did not come up is reported, not left out.
+    std::vector<double> socketMs[sides], mappedMs[sides], cpuMs[sides], socketRatios, mappedRatios, cpuRatios;
+    // Of each run's time and CPU until mapped over the minimal program's:
+    // the program's, and the libraries' alone.
+    std::vector<double> programMsOver, librariesMsOver, programCpuOver, librariesCpuOver;
+    int failed[sides] = {0, 0, 0};
     // What else a start set going: processes the program left running and
     // those the session bus started for it.
-    std::set<std::string> started[2];
-    std::set<std::string> modules[2];
+    std::set<std::string> started[sides];
+    std::set<std::string> modules[sides];
     pid_t resting[2] = {-1, -1};
     for (int run = 0; run <= runs; ++run) {
-        Start result[2];
-        for (int turn = 0; turn < 2; ++turn) {
-            const int p = run % 2 == 0 ? turn : 1 - turn;
+        Start result[sides];
+        for (int turn = 0; turn < sides; ++turn) {
+            const int p = (turn + run) % sides;
             const Program& program = programs[p];
             const QString home = dir.filePath(QStringLiteral("%1-%2").arg(p).arg(run));
             const std::string socket = program.quellix ? (home + QStringLiteral("/app/agent.sock")).toStdString()
@@ -380,8 +393,11 @@ int main(int argc, char** argv)
             QDir().mkpath(home);
             if (program.quellix)
                 writeSetUpUser(home);
-            const std::vector<std::string> args =
-                program.quellix ? std::vector<std::string>{} : std::vector<std::string>{socket};
+            std::vector<std::string> args;
+            if (!program.quellix)
+                args.push_back(socket);
+            if (!program.library.empty())
+                args.push_back(program.library);
             const std::vector<pid_t> busBefore = bus.pid() > 0 ? family(bus.pid()) : std::vector<pid_t>{};
             result[p] = bench.start(program.path, args, home, socket, program.title,
                                     program.quellix ? std::getenv("START_BENCH_QUELLIX_ENV") : nullptr);
@@ -408,7 +424,7 @@ int main(int argc, char** argv)
                     ++failed[p];
                 }
             }
-            if (run == runs && idleSeconds > 0)
+            if (run == runs && idleSeconds > 0 && p < 2)
                 resting[p] = result[p].pid;
             else
                 end(result[p].pid);
@@ -419,12 +435,18 @@ int main(int argc, char** argv)
             mappedRatios.push_back(result[1].mappedMs / result[0].mappedMs);
             if (result[0].cpuToMapMs > 0)
                 cpuRatios.push_back(result[1].cpuToMapMs / result[0].cpuToMapMs);
+            if (result[0].cpuToMapMs > 0 && result[1].cpuToMapMs > 0 && result[2].mappedMs > 0 && result[2].cpuToMapMs > 0) {
+                programMsOver.push_back(result[1].mappedMs - result[0].mappedMs);
+                librariesMsOver.push_back(result[2].mappedMs - result[0].mappedMs);
+                programCpuOver.push_back(result[1].cpuToMapMs - result[0].cpuToMapMs);
+                librariesCpuOver.push_back(result[2].cpuToMapMs - result[0].cpuToMapMs);
+            }
         }
     }
     std::printf("start: %d runs each after one to fill the caches, taking turns (the first changing every run), "
                 "same Xvfb 1920x1080x24 without window manager, same private session bus, fresh home each run\n",
                 runs);
-    for (int p = 0; p < 2; ++p) {
+    for (int p = 0; p < sides; ++p) {
         std::printf("start, %s: exec -> socket accepting %.1f ms, exec -> island mapped %.1f ms, CPU of its threads"
                     " until mapped %.1f ms (medians of %zu; %d runs did not come up)\n",
                     programs[p].name, median(socketMs[p]), median(mappedMs[p]), median(cpuMs[p]), mappedMs[p].size(),
@@ -445,6 +467,9 @@ int main(int argc, char** argv)
                 " CPU until mapped %s\n",
                 spread(socketRatios).c_str(), spread(mappedRatios).c_str(), spread(cpuRatios).c_str());
     std::printf("start: island mapped quellix / minimal = %.2f (median of the pairs), goal <= 1.20\n", median(mappedRatios));
+    std::printf("start, over the minimal program's (medians of the runs): exec -> island mapped quellix +%.1f ms, the"
+                " minimal program that opens the program's libraries first +%.1f ms; CPU until mapped +%.1f ms and +%.1f ms\n",
+                median(programMsOver), median(librariesMsOver), median(programCpuOver), median(librariesCpuOver));
     if (idleSeconds > 0) {
         double wakeups[2] = {-1, -1};
         double mainWakeups[2] = {-1, -1};
