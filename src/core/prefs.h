@@ -78,7 +78,10 @@ private:
     void write(const QString& key, const QVariant& value);
 
     Defaults* m_store;
-#define QUELLIX_PREFS_MEMBER(Type, name, Name, key, Codec, fallback, restore) Type m_##name = fallback;
+    // The constructor's load() gives each its value, stored or default; a
+    // default named here as well would be worked out twice at every start
+    // (some read the desktop's files).
+#define QUELLIX_PREFS_MEMBER(Type, name, Name, key, Codec, fallback, restore) Type m_##name{};
     QUELLIX_PREFS(QUELLIX_PREFS_MEMBER)
 #undef QUELLIX_PREFS_MEMBER
 };
