@@ -149,7 +149,7 @@ class TstIslandFieldsX11 final : public QObject {
         for (int i = 0; i < 20; ++i)
             script += QStringLiteral("xdotool mousemove_relative -- %1 %2; sleep 0.03; ").arg(dx / 20).arg(dy / 20);
         script += QStringLiteral("sleep 0.6; xdotool mousemove_relative -- 2 0; sleep 0.3; xdotool mousemove_relative -- -2 0; ")
-                  + untilFile(letGo) + QStringLiteral("xdotool mouseup 1");
+                  + hoverUntilFile(letGo) + QStringLiteral("xdotool mouseup 1");
         bool opened = false, finished = false;
         QTimer probe;
         connect(&probe, &QTimer::timeout, this, [&] {

@@ -549,7 +549,7 @@ private Q_SLOTS:
         if (!file)
             QFile(letGo).open(QIODevice::WriteOnly);
         script += QStringLiteral("sleep 0.6; xdotool mousemove_relative -- 2 0; sleep 0.3; xdotool mousemove_relative -- -2 0; sleep 0.5; ")
-                  + untilFile(letGo) + QStringLiteral("xdotool mouseup 1");
+                  + hoverUntilFile(letGo) + QStringLiteral("xdotool mouseup 1");
         bool openDuringDrag = false;
         // Without a compositor (openbox alone) only the drawn island may
         // show: neither the panel's margin nor the catcher around the notch
@@ -600,10 +600,17 @@ private Q_SLOTS:
         QVERIFY2(blackened.isEmpty(), qPrintable(blackened.join(QStringLiteral("; "))));
         QCOMPARE(result, file ? Qt::CopyAction : Qt::IgnoreAction);
         QVERIFY(QFile::exists(path));
-        // Drop mode ends 0.3 s after the release; then leaving closes the island.
+        // Drop mode ends 0.3 s after the release; then leaving closes the
+        // island. The drop mode's picture does not cover the open panel's
+        // middle, so closed is the pill alone, with the window below it.
         QTest::qWait(500);
         pointTo(screen.center().x(), 800);
-        QVERIFY(shownOpen(false));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QImage now = grab();
+                return !openIslandAt(now) && isBackdrop(now.pixel(372, 50));
+            },
+            settle));
     }
 
     void computerPageShowsValuesAndSwitches()
@@ -697,7 +704,7 @@ private Q_SLOTS:
         // under it (a loaded machine may take its time).
         const QString opened = dir.filePath(QStringLiteral("opened"));
         const QString script = QStringLiteral("sleep 0.4; ") + glide(screen.center().x() - 200, 10 - 450)
-                               + untilFile(opened) + QStringLiteral("sleep 0.3; ")
+                               + hoverUntilFile(opened) + QStringLiteral("sleep 0.3; ")
                                + glide(0, 80, 8) + QStringLiteral("sleep 0.6; xdotool mouseup 1");
         QTimer probe;
         connect(&probe, &QTimer::timeout, this, [&] {
