@@ -601,8 +601,9 @@ private Q_SLOTS:
         QCOMPARE(result, file ? Qt::CopyAction : Qt::IgnoreAction);
         QVERIFY(QFile::exists(path));
         // Drop mode ends 0.3 s after the release; then leaving closes the
-        // island. The drop mode's picture does not cover the open panel's
-        // middle, so closed is the pill alone, with the window below it.
+        // island. A picture that lacks the open panel's middle is not yet the
+        // closed island (on a crowded machine one came while the island was
+        // still open): closed is the pill alone, with the window below it.
         QTest::qWait(500);
         pointTo(screen.center().x(), 800);
         QVERIFY(QTest::qWaitFor(
