@@ -289,8 +289,16 @@ void IslandController::applyShape()
     m_windows->setInputRegion(m_panel->windowHandle(), inputRegion);
     m_drawnOnScreen = drawn.translated(m_panel->geometry().topLeft());
     shapeCatcher();
-    if (m_catcher && m_catcher->isVisible() && !m_windows->compositing())
+    // The catcher's picture is taken again once the island has settled, and
+    // at the latest a moment after it began to change: a closed island that
+    // answers the pointer near it changes for as long as the hand holding
+    // the files trembles there, and the catcher would otherwise step aside
+    // for good where the island was drawn when the drag began.
+    if (m_catcher && m_catcher->isVisible() && !m_windows->compositing()) {
         m_catcherRefresh.start();
+        if (!m_catcherDeadline.isActive())
+            m_catcherDeadline.start();
+    }
     if (!m_windows->full())
         m_panel->windowHandle()->setMask(inputRegion.isEmpty() ? QRegion(0, 0, 1, 1) : inputRegion);
     m_panel->update();
@@ -513,10 +521,13 @@ void IslandController::showCatcher()
         m_catcher = new IslandDropCatcher;
         m_catcherRefresh.setSingleShot(true);
         m_catcherRefresh.setInterval(300);
-        connect(&m_catcherRefresh, &QTimer::timeout, this, [this] {
-            if (m_catcher && m_catcher->isVisible())
-                takeCatcherBackdrop();
-        });
+        m_catcherDeadline.setSingleShot(true);
+        m_catcherDeadline.setInterval(600);
+        for (QTimer* timer : {&m_catcherRefresh, &m_catcherDeadline})
+            connect(timer, &QTimer::timeout, this, [this] {
+                if (m_catcher && m_catcher->isVisible())
+                    takeCatcherBackdrop();
+            });
         connect(m_catcher, &IslandDropCatcher::entered, this, [this](bool allFiles) {
             m_machine->fileDragArrived(allFiles);
             // The panel now takes the pointer: step aside so the drop lands there.
@@ -548,6 +559,7 @@ void IslandController::showCatcher()
 
 void IslandController::takeCatcherBackdrop()
 {
+    m_catcherDeadline.stop();
     // Without a compositor its see-through fill would show as black: it shows
     // what lies below it instead. Taken again once the island has settled,
     // as what the island uncovers is drawn anew by the window below.
@@ -581,6 +593,7 @@ void IslandController::shapeCatcher()
 void IslandController::hideCatcher()
 {
     m_catcherRefresh.stop();
+    m_catcherDeadline.stop();
     if (m_catcher)
         m_catcher->hide();
 }

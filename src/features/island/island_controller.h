@@ -142,6 +142,8 @@ private:
     QRegion m_drawnOnScreen;
     /// Takes the catcher's picture again once the island has settled.
     QTimer m_catcherRefresh;
+    /// And now and then while it keeps changing.
+    QTimer m_catcherDeadline;
     /// The content waiting for the next start, parentless meanwhile: a
     /// guard, since whoever made it may delete it while the island is stopped.
     QPointer<QWidget> m_pendingContent;

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace IslandOnScreen {
@@ -111,14 +112,15 @@ bool openOver(Backdrop& backdrop, const QRect& screen, Shown openShown)
     return true;
 }
 
-/// The boxes of connected pixels near the island's accent colour.
-inline QList<QRect> accentAreas(const QImage& image)
+/// The boxes of connected pixels less than `tolerance` steps (the three
+/// channels' differences summed) from `colour`.
+inline QList<QRect> areasNear(const QImage& image, const QColor& colour, int tolerance)
 {
-    const QColor accent = IslandPalette::notch().accent;
     const int w = image.width(), h = image.height();
     auto near = [&](int x, int y) {
         const QColor c(image.pixel(x, y));
-        return std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) + std::abs(c.blue() - accent.blue()) < 40;
+        return std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue())
+               < tolerance;
     };
     QList<bool> seen(w * h, false);
     QList<QRect> areas;
@@ -144,6 +146,25 @@ inline QList<QRect> accentAreas(const QImage& image)
         }
     }
     return areas;
+}
+
+/// The boxes of connected pixels near the island's accent colour.
+inline QList<QRect> accentAreas(const QImage& image)
+{
+    return areasNear(image, IslandPalette::notch().accent, 40);
+}
+
+/// Whether a picture of the island's middle shows the drop targets of a
+/// drag open: a card at its whole size (some 250 × 125 pixels) in its full
+/// colour (fading in, it is darker; under the pointer, lighter).
+inline bool dropTargetsShown(const QImage& middle)
+{
+    // A card is see-through, drawn on the island's black.
+    const QColor card = IslandPalette::notch().card;
+    const auto over = [&card](double channel) { return qRound(channel * card.alphaF() * 255); };
+    const QColor drawn(over(card.redF()), over(card.greenF()), over(card.blueF()));
+    const QList<QRect> areas = areasNear(middle, drawn, 6);
+    return std::any_of(areas.begin(), areas.end(), [](const QRect& r) { return r.width() >= 200 && r.height() >= 100; });
 }
 
 /// How many pixels of `region` are within a few steps of `colour`.

@@ -337,7 +337,13 @@ void IslandPanel::wheelEvent(QWheelEvent* event)
 
 void IslandPanel::dragEnterEvent(QDragEnterEvent* event)
 {
-    IslandDrop::acceptSafely(event, !IslandDrop::localFiles(event->mimeData()).isEmpty());
+    const bool files = !IslandDrop::localFiles(event->mimeData()).isEmpty();
+    IslandDrop::acceptSafely(event, files);
+    // Files brought onto the closed pill itself are a drag at the notch, as
+    // on the catcher around it: without a compositor the catcher steps aside
+    // where the island is drawn, and the hand may arrive here first.
+    if (!m_machine.model().isOpen())
+        m_machine.fileDragArrived(files);
 }
 
 void IslandPanel::dragMoveEvent(QDragMoveEvent* event)

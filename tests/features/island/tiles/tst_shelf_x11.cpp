@@ -6,12 +6,15 @@
 #include "../island_on_screen.h"
 #include "kit/tile_kind.h"
 
+#include <QCursor>
 #include <QDrag>
 #include <QFile>
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <utility>
 
 using namespace IslandOnScreen;
 using X11Tools::waitFor;
@@ -42,14 +45,29 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { program.stop(); }
 
+    void draggedFileIsParkedAndStaysInPlace_data()
+    {
+        QTest::addColumn<int>("restY");
+        QTest::addColumn<QString>("name");
+        // Where the hand holding the file rests at the notch: on the closed
+        // pill itself, or just below it, in the zone around it.
+        QTest::newRow("on the pill") << 10 << QStringLiteral("Angebot.pdf");
+        QTest::newRow("below the pill") << 30 << QStringLiteral("Offerte.pdf");
+    }
+
     void draggedFileIsParkedAndStaysInPlace()
     {
+        QFETCH(int, restY);
+        QFETCH(QString, name);
         // The window the file comes from, there before the island opens (a
         // window shown later would take the keyboard and close it).
         Backdrop source;
         source.setGeometry(screen.x() + 100, screen.y() + 400, 400, 300);
         source.show();
         QVERIFY(QTest::qWaitForWindowExposed(&source, patience));
+        // The island of the row before closes once the pointer has left it.
+        pointTo(screen.x() + 300, screen.y() + 550);
+        QVERIFY(waitFor([this] { return !openShown(); }, patience));
         // A click on the notch opens the island with the keyboard: it stays
         // open while the pointer goes back to the file.
         clickAt(QPoint(screen.center().x(), 2));
@@ -61,7 +79,7 @@ private Q_SLOTS:
         reference(grab().copy(tile), "shelf_empty.png");
 
         QTemporaryDir files;
-        const QString path = files.filePath(QStringLiteral("Angebot.pdf"));
+        const QString path = files.filePath(name);
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("%PDF-1.4\n");
@@ -72,24 +90,36 @@ private Q_SLOTS:
         pointTo(from.x(), from.y());
         QTest::qWait(200);
         // The hand travels with the button held to the notch, which opens the
-        // island's drop targets, then down onto "Ablegen", and lets go there.
-        const QPoint notch(screen.center().x(), 10);
+        // island's drop targets, rests there until they show (a loaded
+        // machine may take its time), then goes down onto "Ablegen" and lets
+        // go there. The island has just closed under the drag: what it drew
+        // then must not keep the drag at the notch from opening it.
+        const QPoint notch(screen.center().x(), restY);
+        QTemporaryDir marks;
+        const QString targetsShown = marks.filePath(QStringLiteral("targets shown"));
+        const QPoint step((notch.x() - from.x()) / 20, (notch.y() - from.y()) / 20);
+        const QPoint rest = from + 20 * step;
         QString script = QStringLiteral("sleep 0.4; ");
         for (int i = 0; i < 20; ++i)
-            script += QStringLiteral("xdotool mousemove_relative -- %1 %2; sleep 0.03; ")
-                          .arg((notch.x() - from.x()) / 20)
-                          .arg((notch.y() - from.y()) / 20);
-        script += QStringLiteral("sleep 1.0; ");
+            script += QStringLiteral("xdotool mousemove_relative -- %1 %2; sleep 0.03; ").arg(step.x()).arg(step.y());
+        script += hoverUntilFile(targetsShown);
         for (int i = 0; i < 10; ++i)
             script += QStringLiteral("xdotool mousemove_relative -- %1 %2; sleep 0.03; ")
-                          .arg((to.x() - notch.x()) / 10)
-                          .arg((to.y() - notch.y()) / 10);
+                          .arg((to.x() - rest.x()) / 10)
+                          .arg((to.y() - rest.y()) / 10);
         script += QStringLiteral("sleep 0.5; xdotool mousemove_relative -- 2 0; sleep 0.3; xdotool mouseup 1");
         Qt::DropAction result = Qt::IgnoreAction;
         bool finished = false;
         QImage during;
         QTimer probe;
-        connect(&probe, &QTimer::timeout, this, [&] { during = grab(); });
+        connect(&probe, &QTimer::timeout, this, [&] {
+            const QImage before = std::exchange(during, grab());
+            // Open and still (two pictures in a row agree) while the hand
+            // still rests at the notch: once it gives up it goes on and
+            // the targets would show too late.
+            if (during == before && dropTargetsShown(during) && (QCursor::pos() - rest).manhattanLength() <= 1)
+                QFile(targetsShown).open(QIODevice::WriteOnly);
+        });
         QTimer::singleShot(100, this, [&] {
             QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), script});
             auto* drag = new QDrag(&source);
@@ -105,6 +135,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(finished, patience);
         probe.stop();
         keep(during, "shelf_drop_targets.png");
+        QVERIFY2(QFile::exists(targetsShown), "the drop targets did not show while the hand rested at the notch");
         QVERIFY2(result == Qt::CopyAction || result == Qt::LinkAction, qPrintable(QString::number(int(result))));
         QVERIFY(QFile::exists(path));
         pointTo(to.x(), to.y() - 40);
