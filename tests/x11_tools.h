@@ -201,6 +201,20 @@ inline void pointTo(const QPoint& p)
     pointTo(p.x(), p.y());
 }
 
+/// A piece of a pointer script that holds until the file exists: the test
+/// writes it when what the hand waits for has shown (the island open under
+/// a drag, its drop targets); after 25 s the hand goes on, and the test's
+/// checks fail. The hand holding the drag trembles by a pixel meanwhile: a
+/// drag source tells the window under the pointer of the drag only as the
+/// pointer moves, so a drop target that came up after the last move would
+/// not hear of it while the hand kept still.
+inline QString hoverUntilFile(const QString& path)
+{
+    return QStringLiteral("i=0; while [ ! -e '%1' ] && [ $i -lt 125 ]; do xdotool mousemove_relative -- 1 0; sleep 0.1; "
+                          "xdotool mousemove_relative -- -1 0; sleep 0.1; i=$((i+1)); done; ")
+        .arg(path);
+}
+
 /// Polls until the condition holds or the time is up (each poll may take
 /// long, as tools run in it); the condition's last value.
 inline bool waitFor(const std::function<bool()>& condition, int milliseconds = patience)

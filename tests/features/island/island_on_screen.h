@@ -30,6 +30,7 @@ namespace IslandOnScreen {
 using X11Tools::pointTo;
 using X11Tools::run;
 using X11Tools::settled;
+using X11Tools::hoverUntilFile;
 using X11Tools::xdotool;
 using X11Tools::waitFor;
 
@@ -38,20 +39,6 @@ inline void clickAt(const QPoint& p)
     pointTo(p.x(), p.y());
     QTest::qWait(150);
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
-}
-
-/// A piece of a pointer script that holds until the file exists: the test
-/// writes it when what the hand waits for has shown (the island open under
-/// a drag); after 25 s the hand goes on, and the test's checks fail. The
-/// hand holding the drag trembles by a pixel meanwhile: a drag source tells
-/// the window under the pointer of the drag only as the pointer moves, so a
-/// drop target that came up after the last move would not hear of it while
-/// the hand kept still.
-inline QString hoverUntilFile(const QString& path)
-{
-    return QStringLiteral("i=0; while [ ! -e '%1' ] && [ $i -lt 125 ]; do xdotool mousemove_relative -- 1 0; sleep 0.1; "
-                          "xdotool mousemove_relative -- -1 0; sleep 0.1; i=$((i+1)); done; ")
-        .arg(path);
 }
 
 /// The colour of the window below the island: where the island is not, a

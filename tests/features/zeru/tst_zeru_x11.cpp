@@ -8,6 +8,7 @@
 #include "x11_tools.h"
 
 #include <QColor>
+#include <QCursor>
 #include <QDir>
 #include <QDrag>
 #include <QFile>
@@ -26,6 +27,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -161,10 +163,25 @@ private Q_SLOTS:
                 script += QStringLiteral("xdotool mousemove_relative -- %1 %2; sleep 0.03; ").arg(step.x()).arg(step.y());
         };
         travel(start, notch);
-        script += QStringLiteral("sleep 0.8; ");
-        travel(notch, zone);
+        // The hand rests at the notch until the zones show (a loaded machine
+        // may take its time).
+        const QPoint rest = start + 20 * ((notch - start) / 20);
+        QTemporaryDir marks;
+        const QString zonesShown = marks.filePath(QStringLiteral("zones shown"));
+        script += X11Tools::hoverUntilFile(zonesShown);
+        travel(rest, zone);
         script += QStringLiteral("sleep 0.3; xdotool mousemove_relative -- 2 0; sleep 0.3; xdotool mousemove_relative -- -2 0; "
                                  "sleep 0.5; xdotool mouseup 1");
+        const QColor tileGrey(23, 24, 24);
+        QImage last;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            const QImage before = std::exchange(last, grab(middle()));
+            // The zones' cards whole and still (two pictures in a row
+            // agree) while the hand rests at the notch.
+            if (last == before && near(last, tileGrey) > 20000 && (QCursor::pos() - rest).manhattanLength() <= 1)
+                QFile(zonesShown).open(QIODevice::WriteOnly);
+        });
         Qt::DropAction result = Qt::IgnoreAction;
         bool finished = false;
         QTimer::singleShot(100, this, [&] {
@@ -173,18 +190,20 @@ private Q_SLOTS:
             auto* data = new QMimeData;
             data->setUrls({QUrl::fromLocalFile(photo)});
             drag->setMimeData(data);
+            probe.start(200);
             result = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+            probe.stop();
             finished = true;
         });
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
         QTRY_VERIFY_WITH_TIMEOUT(finished, patience);
+        QVERIFY2(QFile::exists(zonesShown), "the drop zones did not show while the hand rested at the notch");
         QCOMPARE(result, Qt::CopyAction);
         QVERIFY(QFile::exists(photo));
 
         // The panel shows the photo's targets: of the accent, the header's
         // star alone.
         const QColor accent(214, 60, 122);
-        const QColor tileGrey(23, 24, 24);
         QTRY_VERIFY_WITH_TIMEOUT(near(grab(tile(-93)), tileGrey) > 3000, patience);
         const QImage targets = settledGrab(middle());
         keep(targets, "x11_targets.png");
