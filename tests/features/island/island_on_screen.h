@@ -154,6 +154,14 @@ inline bool dropTargetsShown(const QImage& middle)
     return std::any_of(areas.begin(), areas.end(), [](const QRect& r) { return r.width() >= 200 && r.height() >= 100; });
 }
 
+/// Whether a picture of the island's middle shows a drop target lit in the
+/// accent colour at its whole size, as the one under the dragged files is.
+inline bool dropTargetLit(const QImage& middle)
+{
+    const QList<QRect> areas = accentAreas(middle);
+    return std::any_of(areas.begin(), areas.end(), [](const QRect& r) { return r.width() >= 200 && r.height() >= 100; });
+}
+
 /// How many pixels of `region` are within a few steps of `colour`.
 inline int pixelsNear(const QImage& image, const QRect& region, const QColor& colour)
 {

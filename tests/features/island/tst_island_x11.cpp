@@ -17,6 +17,7 @@
 #include "platform/fake/system_switches_fake.h"
 #include "ui/island_palette.h"
 
+#include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -703,14 +704,22 @@ private Q_SLOTS:
         QTest::qWait(200);
         // The hand goes on to the shelf zone once the island has opened
         // under it (a loaded machine may take its time).
+        // There it lets go once the zone shows it has the file.
         const QString opened = dir.filePath(QStringLiteral("opened"));
+        const QString lit = dir.filePath(QStringLiteral("lit"));
+        const QPoint over(screen.x() + 200 + (screen.center().x() - 200) / 20 * 20, 90); // where the glides end
         const QString script = QStringLiteral("sleep 0.4; ") + glide(screen.center().x() - 200, 10 - 450)
-                               + hoverUntilFile(opened) + QStringLiteral("sleep 0.3; ")
-                               + glide(0, 80, 8) + QStringLiteral("sleep 0.6; xdotool mouseup 1");
+                               + hoverUntilFile(opened) + glide(0, 80, 8) + hoverUntilFile(lit)
+                               + QStringLiteral("xdotool mouseup 1");
+        QImage last;
         QTimer probe;
         connect(&probe, &QTimer::timeout, this, [&] {
-            if (openShown())
+            const QImage now = grab();
+            const bool settled = std::exchange(last, now) == now;
+            if (openIslandAt(now))
                 QFile(opened).open(QIODevice::WriteOnly);
+            if (settled && dropTargetLit(now) && (QCursor::pos() - over).manhattanLength() <= 1)
+                QFile(lit).open(QIODevice::WriteOnly);
         });
         bool finished = false;
         Qt::DropAction result = Qt::IgnoreAction;
@@ -727,6 +736,7 @@ private Q_SLOTS:
         });
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
         QTRY_VERIFY_WITH_TIMEOUT(finished, patience);
+        QVERIFY2(QFile::exists(lit), "the shelf zone did not light up under the file");
         QCOMPARE(result, Qt::CopyAction);
         source.hide();
 

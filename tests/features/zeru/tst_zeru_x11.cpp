@@ -169,10 +169,13 @@ private Q_SLOTS:
         QTemporaryDir marks;
         const QString zonesShown = marks.filePath(QStringLiteral("zones shown"));
         script += X11Tools::hoverUntilFile(zonesShown);
+        // There it lets go once the zone shows it has the photo.
         travel(rest, zone);
-        script += QStringLiteral("sleep 0.3; xdotool mousemove_relative -- 2 0; sleep 0.3; xdotool mousemove_relative -- -2 0; "
-                                 "sleep 0.5; xdotool mouseup 1");
+        const QPoint over = rest + 20 * ((zone - rest) / 20);
+        const QString zoneLit = marks.filePath(QStringLiteral("zone lit"));
+        script += X11Tools::hoverUntilFile(zoneLit) + QStringLiteral("xdotool mouseup 1");
         const QColor tileGrey(23, 24, 24);
+        const QColor accent(214, 60, 122);
         QImage last;
         QTimer probe;
         connect(&probe, &QTimer::timeout, this, [&] {
@@ -181,6 +184,9 @@ private Q_SLOTS:
             // agree) while the hand rests at the notch.
             if (last == before && near(last, tileGrey) > 20000 && (QCursor::pos() - rest).manhattanLength() <= 1)
                 QFile(zonesShown).open(QIODevice::WriteOnly);
+            // Lit in the accent colour under the hand.
+            if (last == before && near(last, accent) > 20000 && (QCursor::pos() - over).manhattanLength() <= 1)
+                QFile(zoneLit).open(QIODevice::WriteOnly);
         });
         Qt::DropAction result = Qt::IgnoreAction;
         bool finished = false;
@@ -198,12 +204,12 @@ private Q_SLOTS:
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
         QTRY_VERIFY_WITH_TIMEOUT(finished, patience);
         QVERIFY2(QFile::exists(zonesShown), "the drop zones did not show while the hand rested at the notch");
+        QVERIFY2(QFile::exists(zoneLit), "the conversion zone did not light up under the photo");
         QCOMPARE(result, Qt::CopyAction);
         QVERIFY(QFile::exists(photo));
 
         // The panel shows the photo's targets: of the accent, the header's
         // star alone.
-        const QColor accent(214, 60, 122);
         QTRY_VERIFY_WITH_TIMEOUT(near(grab(tile(-93)), tileGrey) > 3000, patience);
         const QImage targets = settledGrab(middle());
         keep(targets, "x11_targets.png");

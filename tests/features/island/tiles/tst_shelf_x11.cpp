@@ -103,11 +103,14 @@ private Q_SLOTS:
         for (int i = 0; i < 20; ++i)
             script += QStringLiteral("xdotool mousemove_relative -- %1 %2; sleep 0.03; ").arg(step.x()).arg(step.y());
         script += hoverUntilFile(targetsShown);
+        // On "Ablegen" the hand lets go once the target shows it has the
+        // files.
+        const QPoint down((to.x() - rest.x()) / 10, (to.y() - rest.y()) / 10);
+        const QPoint over = rest + 10 * down;
+        const QString targetLit = marks.filePath(QStringLiteral("target lit"));
         for (int i = 0; i < 10; ++i)
-            script += QStringLiteral("xdotool mousemove_relative -- %1 %2; sleep 0.03; ")
-                          .arg((to.x() - rest.x()) / 10)
-                          .arg((to.y() - rest.y()) / 10);
-        script += QStringLiteral("sleep 0.5; xdotool mousemove_relative -- 2 0; sleep 0.3; xdotool mouseup 1");
+            script += QStringLiteral("xdotool mousemove_relative -- %1 %2; sleep 0.03; ").arg(down.x()).arg(down.y());
+        script += hoverUntilFile(targetLit) + QStringLiteral("xdotool mouseup 1");
         Qt::DropAction result = Qt::IgnoreAction;
         bool finished = false;
         QImage during;
@@ -119,6 +122,8 @@ private Q_SLOTS:
             // the targets would show too late.
             if (during == before && dropTargetsShown(during) && (QCursor::pos() - rest).manhattanLength() <= 1)
                 QFile(targetsShown).open(QIODevice::WriteOnly);
+            if (during == before && dropTargetLit(during) && (QCursor::pos() - over).manhattanLength() <= 1)
+                QFile(targetLit).open(QIODevice::WriteOnly);
         });
         QTimer::singleShot(100, this, [&] {
             QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), script});
@@ -136,6 +141,7 @@ private Q_SLOTS:
         probe.stop();
         keep(during, "shelf_drop_targets.png");
         QVERIFY2(QFile::exists(targetsShown), "the drop targets did not show while the hand rested at the notch");
+        QVERIFY2(QFile::exists(targetLit), "\"Ablegen\" did not light up under the files");
         QVERIFY2(result == Qt::CopyAction || result == Qt::LinkAction, qPrintable(QString::number(int(result))));
         QVERIFY(QFile::exists(path));
         pointTo(to.x(), to.y() - 40);
