@@ -253,6 +253,37 @@ private Q_SLOTS:
         QCOMPARE(nextRequest(own), first + 2);
         xcb_disconnect(own);
     }
+
+    void compositingFollowsTheManagerAndIsNotAskedEachTime()
+    {
+        // openbox alone composites nothing; a client that takes the
+        // compositing manager's selection stands for one that starts.
+        X11IslandWindowSystem island(IslandX11::qtConnection());
+        QVERIFY(!island.compositing());
+        xcb_connection_t* qt = IslandX11::qtConnection();
+        const auto nextRequest = [qt] {
+            const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(qt);
+            std::free(xcb_get_input_focus_reply(qt, cookie, nullptr));
+            return cookie.sequence;
+        };
+        const unsigned before = nextRequest();
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(!island.compositing());
+        QCOMPARE(nextRequest(), before + 1);
+
+        xcb_connection_t* manager = Xcb::ownConnection();
+        QVERIFY(manager);
+        const xcb_window_t w = xcb_generate_id(manager);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(manager)).data;
+        xcb_create_window(manager, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(manager, w, Xcb::atom(manager, "_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+        xcb_flush(manager);
+        QVERIFY(waitFor([&island] { return island.compositing(); }));
+        // It goes with its connection.
+        xcb_disconnect(manager);
+        QVERIFY(waitFor([&island] { return !island.compositing(); }));
+    }
 };
 
 QTEST_MAIN(TstWindowSystemX11)

@@ -283,10 +283,19 @@ void X11IslandWindowSystem::setInputRegion(QWindow* window, const QRegion& regio
 
 bool X11IslandWindowSystem::compositing() const
 {
+    // Asked whenever the island's outline changes, several times a frame
+    // while it grows or shrinks, and each question waits for the X server:
+    // an answer holds for a second, as a compositing manager comes or goes
+    // but rarely.
+    constexpr qint64 freshMs = 1000;
+    if (m_compositingAsked.isValid() && m_compositingAsked.elapsed() < freshMs)
+        return m_compositing;
     const QByteArray name = "_NET_WM_CM_S0";
     Reply<xcb_get_selection_owner_reply_t> r(
         xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, atom(m_c, name.constData())), nullptr));
-    return r && r->owner != XCB_WINDOW_NONE;
+    m_compositing = r && r->owner != XCB_WINDOW_NONE;
+    m_compositingAsked.start();
+    return m_compositing;
 }
 
 void X11IslandWindowSystem::setVisibleRegion(QWindow* window, const QRegion& region)

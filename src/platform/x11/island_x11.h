@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QRasterWindow>
 #include <QWindow>
@@ -78,6 +79,10 @@ private:
     /// panels that bypass the window manager; empty when it gets nothing,
     /// unset until asked.
     mutable std::optional<QRect> m_workArea;
+    /// The last answer of the compositing manager's selection, and when it
+    /// was asked (see compositing()).
+    mutable bool m_compositing = false;
+    mutable QElapsedTimer m_compositingAsked;
     std::unique_ptr<KeyboardStandIn> m_standIn;
 };
 
