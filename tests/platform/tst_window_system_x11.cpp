@@ -43,6 +43,15 @@ bool waitSleeping(const std::function<bool()>& condition)
     return true;
 }
 
+/// The number the next request on `c` gets: what went out in between two
+/// calls is the difference less one.
+unsigned nextRequest(xcb_connection_t* c)
+{
+    const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(c);
+    std::free(xcb_get_input_focus_reply(c, cookie, nullptr));
+    return cookie.sequence;
+}
+
 class Counting final : public QWindow {
 public:
     int presses = 0;
@@ -224,13 +233,6 @@ private Q_SLOTS:
 
     void atomsAreTheServersAndAskedOnce()
     {
-        // The number the next request gets: what went out in between is the
-        // difference less one.
-        const auto nextRequest = [](xcb_connection_t* c) {
-            const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(c);
-            std::free(xcb_get_input_focus_reply(c, cookie, nullptr));
-            return cookie.sequence;
-        };
         const auto serverAtom = [](xcb_connection_t* c, const char* name) {
             Xcb::Reply<xcb_intern_atom_reply_t> r(
                 xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(std::strlen(name)), name), nullptr));
@@ -261,15 +263,10 @@ private Q_SLOTS:
         X11IslandWindowSystem island(IslandX11::qtConnection());
         QVERIFY(!island.compositing());
         xcb_connection_t* qt = IslandX11::qtConnection();
-        const auto nextRequest = [qt] {
-            const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(qt);
-            std::free(xcb_get_input_focus_reply(qt, cookie, nullptr));
-            return cookie.sequence;
-        };
-        const unsigned before = nextRequest();
+        const unsigned before = nextRequest(qt);
         for (int i = 0; i < 20; ++i)
             QVERIFY(!island.compositing());
-        QCOMPARE(nextRequest(), before + 1);
+        QCOMPARE(nextRequest(qt), before + 1);
 
         xcb_connection_t* manager = Xcb::ownConnection();
         QVERIFY(manager);

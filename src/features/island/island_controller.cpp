@@ -561,8 +561,9 @@ void IslandController::takeCatcherBackdrop()
 {
     m_catcherDeadline.stop();
     // Without a compositor its see-through fill would show as black: it shows
-    // what lies below it instead. Taken again once the island has settled,
-    // as what the island uncovers is drawn anew by the window below.
+    // what lies below it instead. Taken again as the island changes (see
+    // applyShape), as what the island uncovers is drawn anew by the window
+    // below.
     QPixmap below;
     QScreen* screen = QGuiApplication::screenAt(m_catcher->geometry().center());
     if (!screen)

@@ -141,25 +141,30 @@ inline QList<QRect> accentAreas(const QImage& image)
     return areasNear(image, IslandPalette::notch().accent, 40);
 }
 
+/// Whether one of `areas` is the size of a whole drop target (some 250 ×
+/// 125 pixels; growing, it is smaller).
+inline bool hasWholeTarget(const QList<QRect>& areas)
+{
+    return std::any_of(areas.begin(), areas.end(), [](const QRect& r) { return r.width() >= 200 && r.height() >= 100; });
+}
+
 /// Whether a picture of the island's middle shows the drop targets of a
-/// drag open: a card at its whole size (some 250 × 125 pixels) in its full
-/// colour (fading in, it is darker; under the pointer, lighter).
+/// drag open: a card at its whole size in its full colour (fading in, it is
+/// darker; under the pointer, lighter).
 inline bool dropTargetsShown(const QImage& middle)
 {
     // A card is see-through, drawn on the island's black.
     const QColor card = IslandPalette::notch().card;
     const auto over = [&card](double channel) { return qRound(channel * card.alphaF() * 255); };
     const QColor drawn(over(card.redF()), over(card.greenF()), over(card.blueF()));
-    const QList<QRect> areas = areasNear(middle, drawn, 6);
-    return std::any_of(areas.begin(), areas.end(), [](const QRect& r) { return r.width() >= 200 && r.height() >= 100; });
+    return hasWholeTarget(areasNear(middle, drawn, 6));
 }
 
 /// Whether a picture of the island's middle shows a drop target lit in the
 /// accent colour at its whole size, as the one under the dragged files is.
 inline bool dropTargetLit(const QImage& middle)
 {
-    const QList<QRect> areas = accentAreas(middle);
-    return std::any_of(areas.begin(), areas.end(), [](const QRect& r) { return r.width() >= 200 && r.height() >= 100; });
+    return hasWholeTarget(accentAreas(middle));
 }
 
 /// How many pixels of `region` are within a few steps of `colour`.
