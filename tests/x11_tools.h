@@ -130,8 +130,10 @@ inline void keepShot(const QRect& area, const char* name)
 
 /// The text in an area of the screen, as OCR reads it (German). Light text
 /// on a dark surface (the island's) is turned dark on light first;
-/// `oneLine` reads the area as a single line (a button, a field).
-inline QString readScreen(const QRect& area, bool oneLine = false)
+/// `oneLine` reads the area as a single line (a button, a field); `only`,
+/// when given, holds the characters the text can have (a clock's digits and
+/// colons), so that OCR takes none for another letter.
+inline QString readScreen(const QRect& area, bool oneLine = false, const QString& only = {})
 {
     QTemporaryDir folder;
     const QString picture = folder.filePath(QStringLiteral("area.png"));
@@ -147,6 +149,8 @@ inline QString readScreen(const QRect& area, bool oneLine = false)
     QStringList args{picture, QStringLiteral("-"), QStringLiteral("-l"), QStringLiteral("deu")};
     if (oneLine)
         args << QStringLiteral("--psm") << QStringLiteral("7");
+    if (!only.isEmpty())
+        args << QStringLiteral("-c") << QStringLiteral("tessedit_char_whitelist=") + only;
     return run(QStringLiteral("tesseract"), args);
 }
 

@@ -270,9 +270,9 @@ class TstLayoutFitX11 final : public QObject {
     }
 
     /// The text OCR reads where the object is, letters and digits alone.
-    static QString drawn(const AtSpi::Node& n, bool oneLine)
+    static QString drawn(const AtSpi::Node& n, bool oneLine, const QString& only = {})
     {
-        return bare(readScreen(n.extents.adjusted(-2, -2, 2, 2), oneLine));
+        return bare(readScreen(n.extents.adjusted(-2, -2, 2, 2), oneLine, only));
     }
 
 private Q_SLOTS:
@@ -398,7 +398,10 @@ private Q_SLOTS:
             if (n.extents.left() < left || n.extents.right() > right || !frame.contains(n.extents))
                 faults << QStringLiteral("%1 lies outside the list (%2 to %3)").arg(describe(n)).arg(left).arg(right);
             // Short ones ("1", "1×") are too little for OCR to read surely.
-            const QString read = drawn(n, !n.name.contains(QLatin1Char('\n')));
+            // A clock's colon reads now and then as a 1: its labels are read
+            // as digits and colons.
+            const QString read = drawn(n, !n.name.contains(QLatin1Char('\n')),
+                                       time.match(n.name).hasMatch() ? QStringLiteral("0123456789:") : QString());
             if (bare(n.name).size() >= 3 && !readsAs(read, bare(n.name.section(QLatin1Char('\n'), -1))))
                 faults << QStringLiteral("%1 reads «%2»").arg(describe(n), read);
         }
