@@ -7,14 +7,16 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
-#include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +33,11 @@ QSet<QString>& protectedPaths()
 }
 
 QString key(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+/// What a temporary beside a file adds to its name before mkostemp's six
+/// letters: for an atomic save, and for one that replaces a link.
+constexpr char temporaryMark[] = ".quellix-";
+constexpr char linkTemporaryMark[] = ".quellix-new-";
 
 /// Writes the bytes to a new file beside `dest` (named `dest` + `suffix` +
 /// six letters, which removeLeftovers() knows), syncs it and renames it over
@@ -194,12 +201,12 @@ bool write(const QString& path, const QByteArray& bytes, QString* error, Links l
     const QByteArray native = QFile::encodeName(path);
     struct stat link {};
     if (links == Links::replaceLink && ::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode))
-        return writeBeside(path, ".new-", bytes, fresh, nullptr, fail);
+        return writeBeside(path, linkTemporaryMark, bytes, fresh, nullptr, fail);
     const QString target = finalTarget(path);
     struct stat old {};
     const bool existed = ::stat(QFile::encodeName(target).constData(), &old) == 0;
     // An existing file keeps its mode; a new one gets its own, not the umask's.
-    return writeBeside(target, ".", bytes, existed ? (old.st_mode & 07777) : fresh, existed ? &old : nullptr, fail);
+    return writeBeside(target, temporaryMark, bytes, existed ? (old.st_mode & 07777) : fresh, existed ? &old : nullptr, fail);
 }
 
 bool copyNew(const QString& from, const QString& to, int mode, QString* error)
@@ -255,32 +262,59 @@ bool copyNew(const QString& from, const QString& to, int mode, QString* error)
     return true;
 }
 
+namespace {
+
+/// Whether `rest`, what follows "<name>" in a name of the folder, is what a
+/// temporary of ours adds: one of the marks writeBeside() puts (or the one
+/// for a replaced link earlier versions put) and the six letters and digits
+/// of mkostemp. A bare dot and six letters is no mark: "settings.json.backup"
+/// may be the user's own copy.
+bool temporarySuffix(std::string_view rest)
+{
+    for (const std::string_view mark : {std::string_view(temporaryMark), std::string_view(linkTemporaryMark), std::string_view(".new-")}) {
+        if (rest.size() != mark.size() + 6 || !rest.starts_with(mark))
+            continue;
+        const std::string_view letters = rest.substr(mark.size());
+        return std::all_of(letters.begin(), letters.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+    }
+    return false;
+}
+
+} // namespace
+
 int removeLeftovers(const QString& path, int minAgeSeconds)
 {
     const QFileInfo file(path);
-    const QDir folder = file.absoluteDir();
     const QString name = file.fileName();
     if (name.isEmpty())
         return 0;
-    // The six letters and digits of mkostemp (and of the named temporaries
-    // earlier versions left).
-    static const QRegularExpression temporary(QStringLiteral("^\\.(new-)?[A-Za-z0-9]{6}$"));
-    const QStringList candidates = folder.entryList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    // Runs as the settings are read, before the first picture: the folder's
+    // names are compared as bytes, with no pattern to compile.
+    const QByteArray folder = QFile::encodeName(file.absolutePath());
+    const QByteArray own = QFile::encodeName(name);
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return 0;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     int removed = 0;
-    for (const QString& candidate : candidates) {
-        if (!temporary.match(candidate.mid(name.size())).hasMatch())
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view candidate(entry->d_name);
+        if (!candidate.starts_with(std::string_view(own.constData(), own.size()))
+            || !temporarySuffix(candidate.substr(own.size())))
             continue;
-        const QByteArray native = QFile::encodeName(folder.filePath(candidate));
+        const QByteArray native = folder + '/' + entry->d_name;
         struct stat info {};
         if (::lstat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
             || now - qint64(info.st_mtim.tv_sec) < minAgeSeconds)
             continue;
         if (::unlink(native.constData()) == 0) {
-            qCInfo(lcSafeFile) << "removed what an unfinished write left:" << folder.filePath(candidate);
+            qCInfo(lcSafeFile) << "removed what an unfinished write left:" << QFile::decodeName(native);
             ++removed;
         }
     }
+    ::closedir(dir);
     return removed;
 }
 

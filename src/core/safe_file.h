@@ -76,10 +76,12 @@ QString finalTarget(const QString& path);
 bool copyNew(const QString& from, const QString& to, int mode, QString* error = nullptr);
 
 /// A write never finished (the program killed during it) leaves its temporary
-/// beside the file: "<name>.XXXXXX" of an atomic save, or "<name>.new-XXXXXX"
-/// of one that replaced a link (a whole copy of the data each, which nothing would remove). Removes those of
-/// ours not changed for `minAgeSeconds` (a write under way changes its
-/// temporary all the time); returns how many went.
+/// beside the file: "<name>.quellix-XXXXXX" of an atomic save, or
+/// "<name>.quellix-new-XXXXXX" of one that replaced a link ("<name>.new-XXXXXX"
+/// of earlier versions), a whole copy of the data each, which nothing would
+/// remove. Removes those of ours not changed for `minAgeSeconds` (a write
+/// under way changes its temporary all the time), and no other name of the
+/// folder; returns how many went.
 int removeLeftovers(const QString& path, int minAgeSeconds = 60);
 
 /// Renames without ever replacing what is at `to` (renameat2 with

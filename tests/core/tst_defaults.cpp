@@ -252,7 +252,7 @@ void TestDefaults::leftoversOfAKilledWriteGo()
     const QString base = Defaults::directory() + QStringLiteral("/killed.json");
     QVERIFY(writeAll(base, R"({"k":{"t":"int","v":"1"}})"));
     QVERIFY(writeAll(base + QStringLiteral(".lock"), QByteArray()));
-    const QString left = base + QStringLiteral(".kQzRtW"), fresh = base + QStringLiteral(".PmNbVc");
+    const QString left = base + QStringLiteral(".quellix-kQzRtW"), fresh = base + QStringLiteral(".quellix-PmNbVc");
     QVERIFY(writeAll(left, R"({"k":{"t":"int","v":"1"}})"));
     QVERIFY(writeAll(fresh, R"({"k":)"));
     {

@@ -222,17 +222,21 @@ void TestJsonFile::leftoversOfAnUnfinishedWrite()
 {
     // What a write killed midway leaves beside the file goes once nothing
     // has touched it for a while; a write under way and the user's own
-    // copies stay.
+    // copies stay, a copy named with six letters as well.
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("notes.json"));
     writeAll(path, "[]");
-    const QStringList left{QStringLiteral("notes.json.aBcDeF"), QStringLiteral("notes.json.new-Xy12Zq")};
-    const QStringList kept{QStringLiteral("notes.json.QwErTy"), QStringLiteral("notes.json.backup.1"),
-                           QStringLiteral("notes.json.unreadable-20260101T000000Z"), QStringLiteral("other.json.aBcDeF")};
+    const QStringList left{QStringLiteral("notes.json.quellix-aBcDeF"), QStringLiteral("notes.json.quellix-new-Xy12Zq"),
+                           QStringLiteral("notes.json.new-Xy12Zq")};
+    const QStringList kept{QStringLiteral("notes.json.quellix-QwErTy"), QStringLiteral("notes.json.backup.1"),
+                           QStringLiteral("notes.json.backup"), QStringLiteral("notes.json.aBcDeF"),
+                           QStringLiteral("notes.json.quellix-aBcDe"), QStringLiteral("notes.json.quellix-aB-DeF"),
+                           QStringLiteral("notes.json.quellix-äBcDeF"),
+                           QStringLiteral("notes.json.unreadable-20260101T000000Z"), QStringLiteral("other.json.quellix-aBcDeF")};
     const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-3600);
     for (const QString& name : left + kept) {
         writeAll(tmp.filePath(name), "[{\"text\":");
-        if (name != QStringLiteral("notes.json.QwErTy")) { // that one is being written now
+        if (name != QStringLiteral("notes.json.quellix-QwErTy")) { // that one is being written now
             QFile f(tmp.filePath(name));
             QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(old, QFileDevice::FileModificationTime));
         }
