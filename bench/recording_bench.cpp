@@ -436,6 +436,12 @@ void print(const char* name, int round, const Run& r, int seconds, const QString
                     r.total() / seconds, 1000 * r.perKept());
         if (r.skipped)
             std::printf(", %llu skipped by the writer", static_cast<unsigned long long>(r.skipped));
+        if (!r.counted.gaps.isEmpty()) {
+            QStringList where;
+            for (const auto& [slot, count] : r.counted.gaps)
+                where << QStringLiteral("%1 after slot %2").arg(count).arg(slot);
+            std::printf(" (missing: %s)", qPrintable(where.join(QStringLiteral(", "))));
+        }
         std::printf("; the picture drew nothing new in %.2f %% of the slots\n", 100 * r.undrawn);
         if (!logged.isEmpty())
             std::printf("         its log: %s\n", qPrintable(logged));

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 class FrameCounter final : public QWidget {
 public:
@@ -90,6 +91,9 @@ struct CountedFrames {
     /// The first and the last reading in the movie.
     int first = -1;
     int last = -1;
+    /// Where frames are missing between two readings: the slot (from 0, the
+    /// first reading's) after which they are, and how many.
+    QList<std::pair<int, int>> gaps;
     /// The share of the expected frames that shows no reading of its own.
     double missing() const { return expected > 0 ? qMax(0.0, double(expected - distinct) / expected) : 1.0; }
 };
@@ -131,6 +135,15 @@ inline CountedFrames countReadings(const QList<int>& readings, int fps = 30)
     }
     if (last >= first)
         counted.expected = int(std::lround(double(last - first) * fps / FrameCounter::rate)) + 1;
+    // A step of two slots or more between two readings is a slot without a
+    // frame; one of a slot and a half is a grab served late, as above.
+    const int perSlot = qMax(1, FrameCounter::rate / fps);
+    for (qsizetype i = 1; i < n; ++i) {
+        const int from = i == 1 ? first : readings.at(i - 1);
+        const int to = i == n - 1 ? last : readings.at(i);
+        if (const int apart = (to - from) / perSlot; apart > 1)
+            counted.gaps.append({(from - first) / perSlot, apart - 1});
+    }
     return counted;
 }
 

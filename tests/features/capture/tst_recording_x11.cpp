@@ -124,6 +124,7 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("readings");
         QTest::addColumn<int>("expected");
         QTest::addColumn<int>("distinct");
+        QTest::addColumn<QString>("gaps");
         auto steps = [](int first, const QList<int>& by) {
             QList<int> r{first};
             for (int step : by)
@@ -131,18 +132,19 @@ private Q_SLOTS:
             return r;
         };
         const QList<int> even(9, 2);
-        QTest::newRow("every slot on time") << steps(100, even) << 10 << 10;
-        QTest::newRow("first grab served at once, the rest later") << steps(100, QList<int>{3} + even) << 11 << 11;
-        QTest::newRow("first grab served late") << steps(100, QList<int>{1} + even) << 11 << 11;
-        QTest::newRow("last grab served late") << steps(100, even + QList<int>{3}) << 11 << 11;
-        QTest::newRow("last grab served early") << steps(100, even + QList<int>{1}) << 11 << 11;
-        QTest::newRow("grabs at the picture's change") << steps(100, {3, 1, 3, 1, 3, 1, 3}) << 8 << 8;
-        QTest::newRow("an early first grab and a slot without a frame") << steps(100, {3, 2, 4, 2}) << 6 << 5;
-        QTest::newRow("late grabs that catch up") << steps(100, {2, 3, 1, 3, 1, 2, 2}) << 8 << 8;
-        QTest::newRow("a slot without a frame") << steps(100, {2, 2, 4, 2, 2}) << 7 << 6;
-        QTest::newRow("a reading taken twice") << steps(100, {2, 2, 0, 4, 2}) << 6 << 5;
-        QTest::newRow("a slot lost at the start") << steps(100, QList<int>{5} + even) << 12 << 11;
-        QTest::newRow("one frame") << QList<int>{100} << 1 << 1;
+        QTest::newRow("every slot on time") << steps(100, even) << 10 << 10 << QString();
+        QTest::newRow("first grab served at once, the rest later") << steps(100, QList<int>{3} + even) << 11 << 11 << QString();
+        QTest::newRow("first grab served late") << steps(100, QList<int>{1} + even) << 11 << 11 << QString();
+        QTest::newRow("last grab served late") << steps(100, even + QList<int>{3}) << 11 << 11 << QString();
+        QTest::newRow("last grab served early") << steps(100, even + QList<int>{1}) << 11 << 11 << QString();
+        QTest::newRow("grabs at the picture's change") << steps(100, {3, 1, 3, 1, 3, 1, 3}) << 8 << 8 << QString();
+        QTest::newRow("an early first grab and a slot without a frame") << steps(100, {3, 2, 4, 2}) << 6 << 5 << QStringLiteral("1 after 2");
+        QTest::newRow("late grabs that catch up") << steps(100, {2, 3, 1, 3, 1, 2, 2}) << 8 << 8 << QString();
+        QTest::newRow("a slot without a frame") << steps(100, {2, 2, 4, 2, 2}) << 7 << 6 << QStringLiteral("1 after 2");
+        QTest::newRow("a reading taken twice") << steps(100, {2, 2, 0, 4, 2}) << 6 << 5 << QStringLiteral("1 after 2");
+        QTest::newRow("a slot lost at the start") << steps(100, QList<int>{5} + even) << 12 << 11 << QStringLiteral("1 after 0");
+        QTest::newRow("two slots lost midway") << steps(100, {2, 6, 2, 2}) << 7 << 5 << QStringLiteral("2 after 1");
+        QTest::newRow("one frame") << QList<int>{100} << 1 << 1 << QString();
     }
 
     void readingsGiveTheFramesMissing()
@@ -150,7 +152,12 @@ private Q_SLOTS:
         QFETCH(QList<int>, readings);
         QFETCH(int, expected);
         QFETCH(int, distinct);
+        QFETCH(QString, gaps);
         const CountedFrames counted = countReadings(readings, 30);
+        QStringList where;
+        for (const auto& [slot, count] : counted.gaps)
+            where << QStringLiteral("%1 after %2").arg(count).arg(slot);
+        QCOMPARE(where.join(QStringLiteral(", ")), gaps);
         QCOMPARE(counted.frames, int(readings.size()));
         QCOMPARE(counted.expected, expected);
         QCOMPARE(counted.distinct, distinct);
