@@ -22,6 +22,11 @@
 // the picture (a process of its own) draws a clock as a bar code 60 times a
 // second, ffmpeg decodes every movie, and a frame that shows no reading of
 // its own (dropped, repeated, or taken twice in one reading) is missing.
+// Beside that count, the slots in which a movie held its last picture (its
+// next frame's reading two slots or more on) are told, where they lie and as
+// a share: a recorder that catches up after a late grab with two frames in
+// one slot keeps a reading for every slot, and misses none by the count,
+// while its movie stood still meanwhile.
 // CPU counts every process of a side: this process for the writers (it
 // does nothing else meanwhile), the program's process, ffmpeg's process,
 // and for each the X server's share while it records (the server serves
@@ -579,7 +584,7 @@ int main(int argc, char** argv)
             serverIdleRate = (processCpu(server) - before) / 5;
             std::printf("the X server spends %.3f CPU s per s on the picture alone; that is taken off its share\n", serverIdleRate);
         }
-        std::vector<double> missing[sides], perKept[sides], rate[sides], undrawn[sides];
+        std::vector<double> missing[sides], perKept[sides], rate[sides], undrawn[sides], held[sides];
         for (int round = 1; round <= rounds; ++round) {
             Run runs[sides];
             for (int i = 0; i < sides; ++i) {
@@ -617,6 +622,7 @@ int main(int argc, char** argv)
             for (int i = 0; i < sides; ++i) {
                 if (runs[i].ok) {
                     missing[i].push_back(runs[i].counted.missing());
+                    held[i].push_back(runs[i].counted.held());
                     perKept[i].push_back(runs[i].perKept());
                     rate[i].push_back(runs[i].total() / seconds);
                     undrawn[i].push_back(runs[i].undrawn);
@@ -635,10 +641,10 @@ int main(int argc, char** argv)
         for (int i = 0; i < sides; ++i) {
             if (missing[i].empty())
                 continue;
-            const QString line = QString::asprintf("  %-26s %5.2f %% missing (%5.2f %% never drawn), %.3f CPU s per recorded s, "
-                                                   "%.2f CPU ms per kept frame",
-                                                   names[i], 100 * median(missing[i]), 100 * median(undrawn[i]), median(rate[i]),
-                                                   1000 * median(perKept[i]));
+            const QString line = QString::asprintf("  %-26s %5.2f %% missing (%5.2f %% never drawn, %5.2f %% held), %.3f CPU s per "
+                                                   "recorded s, %.2f CPU ms per kept frame",
+                                                   names[i], 100 * median(missing[i]), 100 * median(undrawn[i]), 100 * median(held[i]),
+                                                   median(rate[i]), 1000 * median(perKept[i]));
             std::printf("%s\n", qPrintable(line));
             summary.push_back(QStringLiteral("%1 job(s)/core ").arg(load) + line.trimmed());
         }
@@ -658,6 +664,9 @@ int main(int argc, char** argv)
                         mode == ffmpegRaised ? "" : " (goal <= 0 points)", 100 * (median(missing[writer]) - median(missing[mode])),
                         100 * (median(missing[multiTrack]) - median(missing[mode])),
                         100 * (median(missing[ours]) - median(missing[mode])));
+            std::printf("slots held, ours less %s: writer %+.2f, multi-track %+.2f, program %+.2f\n", names[mode],
+                        100 * (median(held[writer]) - median(held[mode])), 100 * (median(held[multiTrack]) - median(held[mode])),
+                        100 * (median(held[ours]) - median(held[mode])));
         }
         std::fflush(stdout);
     }

@@ -96,6 +96,17 @@ struct CountedFrames {
     QList<std::pair<int, int>> gaps;
     /// The share of the expected frames that shows no reading of its own.
     double missing() const { return expected > 0 ? qMax(0.0, double(expected - distinct) / expected) : 1.0; }
+    /// The share of the expected frames in the gaps: slots in which the
+    /// movie held its last picture. A recorder that grabs late and then
+    /// twice within one slot keeps as many readings as slots, so missing()
+    /// does not see what it held meanwhile; this does.
+    double held() const
+    {
+        int count = 0;
+        for (const auto& gap : gaps)
+            count += gap.second;
+        return expected > 0 ? double(count) / expected : 1.0;
+    }
 };
 
 /// What a movie's clock readings, in the movie's order, say of its frames.
