@@ -805,6 +805,11 @@ void Defaults::set(const QString& key, const QVariant& value)
         return;
     }
     QMutexLocker guard(&m_state->lock);
+    // A key set to what it holds changes nothing: the file is not written
+    // again (the settings are set anew at every start, and each write is
+    // synced to the disk on the main thread).
+    if (const auto found = m_state->values.constFind(key); found != m_state->values.cend() && *found == value)
+        return;
     m_state->values.insert(key, value);
     m_state->changed.insert(key);
     postWrite(m_state, filePath());

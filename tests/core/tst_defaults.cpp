@@ -67,6 +67,7 @@ private Q_SLOTS:
     void typedReads();
     void typesSurviveAReload();
     void invalidValueRemovesKey();
+    void unchangedValueWritesNothing();
     void suitesAreSeparate();
     void persistentDomain();
     void unreadableFileMovedAside();
@@ -362,7 +363,8 @@ void TestDefaults::staleLockIsTakenOver()
     QFETCH(QByteArray, lock);
     Defaults d(QStringLiteral("stale"));
     QVERIFY(writeAll(d.filePath() + QStringLiteral(".lock"), lock));
-    d.set(QStringLiteral("k"), 1);
+    // A value of its own in each row: one the suite holds already is no change to write.
+    d.set(QStringLiteral("k"), QString::fromLatin1(QTest::currentDataTag()));
     QElapsedTimer clock;
     clock.start();
     QVERIFY(d.sync());
@@ -386,6 +388,30 @@ void TestDefaults::filesArePrivate()
     fresh.set(QStringLiteral("k"), true);
     QVERIFY(fresh.sync());
     QCOMPARE(modeOf(fresh.filePath()), mode_t(0600));
+}
+
+void TestDefaults::unchangedValueWritesNothing()
+{
+    // What every start sets again (the modules, the migrations' flags) and
+    // holds already is not written and synced again; a change is.
+    Defaults d(QStringLiteral("unchanged"));
+    d.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("agent")});
+    d.set(QStringLiteral("flag"), true);
+    QVERIFY(d.sync());
+    const auto inode = [&d] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(d.filePath()).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t written = inode();
+    QVERIFY(written != 0);
+    d.set(QStringLiteral("modules"), QStringList{QStringLiteral("island"), QStringLiteral("agent")});
+    d.set(QStringLiteral("flag"), true);
+    QVERIFY(d.sync());
+    QCOMPARE(inode(), written);
+    d.set(QStringLiteral("flag"), false);
+    QVERIFY(d.sync());
+    QVERIFY(inode() != written);
+    QCOMPARE(Defaults(QStringLiteral("unchanged")).boolValue(QStringLiteral("flag")), false);
 }
 
 void TestDefaults::changesMadeWithoutEventLoopReachTheFile()
