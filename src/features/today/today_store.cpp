@@ -90,10 +90,13 @@ void TodayStore::load()
         }
     }
     TodayData data = loaded.value_or(TodayData());
+    const qsizetype tasksRead = data.tasks.size();
+    const qint64 minutesRead = data.focusMinutes;
     // A hand-edited length of 0 would end every session at once, a huge one
     // overflow the seconds.
     data.focusMinutes = boundedMinutes(data.focusMinutes);
     data.pruneOldDone(now());
+    m_unsaved = loaded && (data.tasks.size() != tasksRead || data.focusMinutes != minutesRead);
     m_data = std::move(data);
     m_focusLength = double(m_data.focusMinutes) * 60;
 
@@ -328,6 +331,7 @@ void TodayStore::changed()
 
 void TodayStore::save()
 {
+    m_unsaved = true;
     // The timer writes the state as it is when it fires: the last of a burst.
     m_saveTimer->start();
 }
@@ -337,6 +341,10 @@ bool TodayStore::savePending() const { return m_saveTimer->isActive(); }
 bool TodayStore::saveNow(QString* error)
 {
     m_saveTimer->stop();
+    // The save at the end of every run wrote and synced the same bytes again
+    // when nothing had changed.
+    if (!m_unsaved && !Backup::restoreCompleted())
+        return true;
     return write(error);
 }
 
@@ -358,8 +366,10 @@ bool TodayStore::write(QString* error)
             *error = *why;
         return saved;
     });
-    if (ok)
+    if (ok) {
+        m_unsaved = false;
         Q_EMIT saved();
+    }
     return ok;
 }
 

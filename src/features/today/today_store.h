@@ -119,7 +119,8 @@ public:
     void setNote(const QString& note);
     /// Stores the order and the hidden set as given.
     void setCards(const QList<Card>& cards, const TodayData::CardSet& hidden);
-    /// Writes the file at once; a pending write is cancelled. False with the
+    /// Writes the file at once; a pending write is cancelled. True without
+    /// writing when the file holds every change already; false with the
     /// German reason when it was not written (also after a restored backup).
     bool saveNow(QString* error = nullptr);
 
@@ -210,6 +211,9 @@ private:
     WallClockTimer* m_tick = nullptr;
     bool m_started = false;
     QTimer* m_saveTimer = nullptr;
+    /// A change the file does not hold yet: made since the last write that
+    /// succeeded, or made while loading (old done tasks dropped).
+    bool m_unsaved = false;
 };
 
 QUELLIX_EXPORT_END

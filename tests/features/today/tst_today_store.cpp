@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -244,6 +246,47 @@ private Q_SLOTS:
         QVERIFY(!s->savePending());
         QVERIFY(timersDueWithin(TodayStore::saveDelayMs));
         QCOMPARE(saved.size(), 2);
+    }
+
+    void anUnchangedStoreIsNotWrittenAgain()
+    {
+        // The save at the end of a run writes only what the file lacks: an
+        // unchanged store leaves the file as it is, a change and the old
+        // done tasks the load dropped are written.
+        const auto inode = [this] {
+            struct stat st {};
+            return ::stat(QFile::encodeName(m_path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        {
+            auto s = store();
+            s->addTask(QStringLiteral("alt"));
+            s->addTask(QStringLiteral("bleibt"));
+            s->toggle(s->data().tasks.at(0));
+            QVERIFY(s->saveNow());
+        }
+        const ino_t written = inode();
+        QVERIFY(written != 0);
+        {
+            auto s = store();
+            QSignalSpy saved(s.get(), &TodayStore::saved);
+            QVERIFY(s->saveNow());
+            QCOMPARE(inode(), written);
+            QCOMPARE(saved.size(), 0);
+            s->setNote(QStringLiteral("neu"));
+            QVERIFY(s->saveNow());
+            QVERIFY(inode() != written);
+            QCOMPARE(onDisk().value(QStringLiteral("note")).toString(), QStringLiteral("neu"));
+        }
+        // A week and more later the done task goes at the load, and that is written.
+        m_now = m_now.addDays(8);
+        const ino_t before = inode();
+        {
+            auto s = store();
+            QCOMPARE(s->data().tasks.size(), 1);
+            QVERIFY(s->saveNow());
+        }
+        QVERIFY(inode() != before);
+        QCOMPARE(onDisk().value(QStringLiteral("tasks")).toArray().size(), 1);
     }
 
     void loading_data()
