@@ -342,8 +342,9 @@ bool TodayStore::saveNow(QString* error)
 {
     m_saveTimer->stop();
     // The save at the end of every run wrote and synced the same bytes again
-    // when nothing had changed.
-    if (!m_unsaved && !Backup::restoreCompleted())
+    // when nothing had changed. A store never written yet still makes its
+    // file (a backup made now holds it).
+    if (!m_unsaved && !Backup::restoreCompleted() && QFileInfo::exists(m_path))
         return true;
     return write(error);
 }

@@ -120,7 +120,7 @@ public:
     /// Stores the order and the hidden set as given.
     void setCards(const QList<Card>& cards, const TodayData::CardSet& hidden);
     /// Writes the file at once; a pending write is cancelled. True without
-    /// writing when the file holds every change already; false with the
+    /// writing when the file is there and holds every change; false with the
     /// German reason when it was not written (also after a restored backup).
     bool saveNow(QString* error = nullptr);
 

@@ -258,6 +258,11 @@ private Q_SLOTS:
             return ::stat(QFile::encodeName(m_path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
         };
         {
+            // A store with nothing in it still makes its file.
+            QVERIFY(store()->saveNow());
+            QVERIFY(inode() != 0);
+        }
+        {
             auto s = store();
             s->addTask(QStringLiteral("alt"));
             s->addTask(QStringLiteral("bleibt"));
