@@ -217,7 +217,13 @@ private Q_SLOTS:
         const QString log = m_data.filePath(QStringLiteral("program.log"));
         launch(false, log);
         FrameCounter counter;
-        counter.setGeometry(m_screen);
+        const QString drawn = m_data.filePath(QStringLiteral("drawn.txt"));
+        QVERIFY(counter.logDrawnTo(drawn));
+        // One window of moving picture in the screen's bottom-left corner, the
+        // rest still, as a user records a video playing: a whole screen
+        // redrawn sixty times a second by this process took the crowded
+        // cores' time from the X server that serves the grabs.
+        counter.setGeometry(QRect(m_screen.left(), m_screen.bottom() + 1 - 450, 800, 450));
         counter.show();
         QVERIFY(QTest::qWaitForWindowExposed(&counter, patience));
         X11Tools::pointTo(m_screen.center());
@@ -255,10 +261,15 @@ private Q_SLOTS:
                 movie = QDir(saveFolder()).filePath(m);
         }
         const CountedFrames counted = countFrames(movie);
-        const QString figures = QStringLiteral("%1 of %2 frames show a reading of their own (%3 in the movie)")
+        // The slots in which this process drew no new reading (held up on
+        // the crowded cores): frames no recorder could keep.
+        const double undrawn = undrawnShare(drawn, counted);
+        const QString figures = QStringLiteral("%1 of %2 frames show a reading of their own (%3 in the movie); "
+                                               "the clock drew nothing new in %4 % of the slots")
                                     .arg(counted.distinct)
                                     .arg(counted.expected)
-                                    .arg(counted.frames);
+                                    .arg(counted.frames)
+                                    .arg(100 * undrawn, 0, 'f', 1);
         qInfo().noquote() << figures;
         QVERIFY2(counted.expected >= 9 * 30, qPrintable(figures));
         // The program's log counts what the movie lacks: the frames it wrote
@@ -287,9 +298,12 @@ private Q_SLOTS:
         // clock drawn by this process on the same cores and no ffmpeg beside
         // it to tell the machine's share from the program's. It catches a
         // recorder that loses frames wholesale (one that threw frames away at
-        // a full queue lost a quarter here); whether the program keeps up as
-        // well as ffmpeg on crowded cores is the benchmark's to measure.
-        QVERIFY2(counted.missing() <= 0.10, qPrintable(both));
+        // a full queue lost a quarter of a whole moving screen); whether the
+        // program keeps up as well as ffmpeg on crowded cores, with the whole
+        // screen moving as well, is the benchmark's to measure.
+        // Slots the clock never drew are this process's loss, not the
+        // recorder's.
+        QVERIFY2(counted.missing() - undrawn <= 0.10, qPrintable(both));
         X11Tools::endAll({&m_app});
     }
 };
