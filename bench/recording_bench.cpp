@@ -441,12 +441,8 @@ void print(const char* name, int round, const Run& r, int seconds, const QString
                     r.total() / seconds, 1000 * r.perKept());
         if (r.skipped)
             std::printf(", %llu skipped by the writer", static_cast<unsigned long long>(r.skipped));
-        if (!r.counted.gaps.isEmpty()) {
-            QStringList where;
-            for (const auto& [slot, count] : r.counted.gaps)
-                where << QStringLiteral("%1 after slot %2").arg(count).arg(slot);
-            std::printf(" (missing: %s)", qPrintable(where.join(QStringLiteral(", "))));
-        }
+        if (!r.counted.gaps.isEmpty())
+            std::printf(" (missing: %s)", qPrintable(r.counted.gapsText()));
         std::printf("; the picture drew nothing new in %.2f %% of the slots\n", 100 * r.undrawn);
         if (!logged.isEmpty())
             std::printf("         its log: %s\n", qPrintable(logged));
@@ -483,10 +479,8 @@ int main(int argc, char** argv)
         FrameCounter picture;
         if (!picture.logDrawnTo(QString::fromLocal8Bit(argv[2])))
             return 1;
-        // The clock sits in the window's bottom-left corner, and so in the
-        // screen's, where the movies are read.
         if (qstrcmp(argv[3], "window") == 0)
-            picture.setGeometry(0, 1080 - 450, 800, 450);
+            picture.setGeometry(FrameCounter::cornerWindow(QRect(0, 0, 1920, 1080)));
         else
             picture.setGeometry(0, 0, 1920, 1080);
         picture.show();

@@ -12,8 +12,10 @@
 #include <QList>
 #include <QPainter>
 #include <QProcess>
+#include <QRect>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -46,6 +48,11 @@ public:
 
     /// The reading at this moment.
     int reading() const { return int(m_clock.elapsed() * rate / 1000); }
+
+    /// One window of moving picture in the screen's bottom-left corner, the
+    /// rest of the screen still, as a user records a video playing; the
+    /// clock sits in its corner, and so in the screen's, where movies are read.
+    static QRect cornerWindow(const QRect& screen) { return QRect(screen.left(), screen.bottom() + 1 - 450, 800, 450); }
 
     /// Writes each reading it draws to `path`, a line each: what the picture
     /// itself showed, for telling its own delays (a process held up on busy
@@ -106,6 +113,14 @@ struct CountedFrames {
         for (const auto& gap : gaps)
             count += gap.second;
         return expected > 0 ? double(count) / expected : 1.0;
+    }
+    /// The gaps as a line: "2 after slot 40, 1 after slot 97".
+    QString gapsText() const
+    {
+        QStringList where;
+        for (const auto& [slot, count] : gaps)
+            where << QStringLiteral("%1 after slot %2").arg(count).arg(slot);
+        return where.join(QStringLiteral(", "));
     }
 };
 

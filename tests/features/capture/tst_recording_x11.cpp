@@ -138,12 +138,12 @@ private Q_SLOTS:
         QTest::newRow("last grab served late") << steps(100, even + QList<int>{3}) << 11 << 11 << QString();
         QTest::newRow("last grab served early") << steps(100, even + QList<int>{1}) << 11 << 11 << QString();
         QTest::newRow("grabs at the picture's change") << steps(100, {3, 1, 3, 1, 3, 1, 3}) << 8 << 8 << QString();
-        QTest::newRow("an early first grab and a slot without a frame") << steps(100, {3, 2, 4, 2}) << 6 << 5 << QStringLiteral("1 after 2");
+        QTest::newRow("an early first grab and a slot without a frame") << steps(100, {3, 2, 4, 2}) << 6 << 5 << QStringLiteral("1 after slot 2");
         QTest::newRow("late grabs that catch up") << steps(100, {2, 3, 1, 3, 1, 2, 2}) << 8 << 8 << QString();
-        QTest::newRow("a slot without a frame") << steps(100, {2, 2, 4, 2, 2}) << 7 << 6 << QStringLiteral("1 after 2");
-        QTest::newRow("a reading taken twice") << steps(100, {2, 2, 0, 4, 2}) << 6 << 5 << QStringLiteral("1 after 2");
-        QTest::newRow("a slot lost at the start") << steps(100, QList<int>{5} + even) << 12 << 11 << QStringLiteral("1 after 0");
-        QTest::newRow("two slots lost midway") << steps(100, {2, 6, 2, 2}) << 7 << 5 << QStringLiteral("2 after 1");
+        QTest::newRow("a slot without a frame") << steps(100, {2, 2, 4, 2, 2}) << 7 << 6 << QStringLiteral("1 after slot 2");
+        QTest::newRow("a reading taken twice") << steps(100, {2, 2, 0, 4, 2}) << 6 << 5 << QStringLiteral("1 after slot 2");
+        QTest::newRow("a slot lost at the start") << steps(100, QList<int>{5} + even) << 12 << 11 << QStringLiteral("1 after slot 0");
+        QTest::newRow("two slots lost midway") << steps(100, {2, 6, 2, 2}) << 7 << 5 << QStringLiteral("2 after slot 1");
         QTest::newRow("one frame") << QList<int>{100} << 1 << 1 << QString();
     }
 
@@ -154,10 +154,7 @@ private Q_SLOTS:
         QFETCH(int, distinct);
         QFETCH(QString, gaps);
         const CountedFrames counted = countReadings(readings, 30);
-        QStringList where;
-        for (const auto& [slot, count] : counted.gaps)
-            where << QStringLiteral("%1 after %2").arg(count).arg(slot);
-        QCOMPARE(where.join(QStringLiteral(", ")), gaps);
+        QCOMPARE(counted.gapsText(), gaps);
         QCOMPARE(counted.frames, int(readings.size()));
         QCOMPARE(counted.expected, expected);
         QCOMPARE(counted.distinct, distinct);
@@ -219,11 +216,10 @@ private Q_SLOTS:
         FrameCounter counter;
         const QString drawn = m_data.filePath(QStringLiteral("drawn.txt"));
         QVERIFY(counter.logDrawnTo(drawn));
-        // One window of moving picture in the screen's bottom-left corner, the
-        // rest still, as a user records a video playing: a whole screen
-        // redrawn sixty times a second by this process took the crowded
-        // cores' time from the X server that serves the grabs.
-        counter.setGeometry(QRect(m_screen.left(), m_screen.bottom() + 1 - 450, 800, 450));
+        // One window of moving picture: a whole screen redrawn sixty times a
+        // second by this process took the crowded cores' time from the X
+        // server that serves the grabs.
+        counter.setGeometry(FrameCounter::cornerWindow(m_screen));
         counter.show();
         QVERIFY(QTest::qWaitForWindowExposed(&counter, patience));
         X11Tools::pointTo(m_screen.center());
