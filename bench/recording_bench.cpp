@@ -6,8 +6,8 @@
 // recording threads do, passthrough runs once more at the level of our
 // writer and encoders (where nearly all of a recording's CPU goes; our grab
 // runs lower still): the two pipelines side by side apart from the
-// scheduling; the goals are
-// taken against ffmpeg as a user starts it. The same 1920 × 1080 screen
+// scheduling and the encoder's tuning (below); the goals are taken against
+// ffmpeg as a user starts it. The same 1920 × 1080 screen
 // with the same moving picture (see `picture` below), recorded at 30 frames
 // a second for the same time, in interleaved rounds whose order turns. Three of
 // ours beside it: the simple recorder's writer and the multi-track writer
@@ -38,7 +38,10 @@
 // more missing than ffmpeg with `-fps_mode passthrough` beside it, and under
 // 1 % on idle cores and with one job per core, at no more CPU per kept
 // frame. The program's own log line (its count of the slots it got no
-// frame for) is printed under its figures.
+// frame for) is printed under its figures, and each movie's size beside:
+// ours encode every frame as it comes (x264's "zerolatency" tuning), ffmpeg
+// as started keeps its look-ahead; both write H.264 at the same preset and
+// quality setting.
 //
 // Everything runs on the first `cores` cores this process may use (pin the
 // X server alike):
@@ -179,8 +182,16 @@ struct Run {
     quint64 skipped = 0;
     /// The share of the movie's slots in which the picture drew nothing new.
     double undrawn = 0;
+    /// The movie file's size: the sides' output compared, not only their work.
+    qint64 bytes = 0;
     double total() const { return cpu + qMax(0.0, server); }
     double perKept() const { return counted.distinct > 0 ? total() / counted.distinct : 0; }
+    /// Counts the movie's frames and takes its size.
+    void read(const QString& movie)
+    {
+        counted = countFrames(movie, fps);
+        bytes = QFileInfo(movie).size();
+    }
 };
 
 /// The grab and a writer in this process, as both recorders run them.
@@ -208,7 +219,7 @@ Run inProcess(qint64 server, int seconds, Open open, Push push, Finish finish)
     r.server = processCpu(server) - serverBefore - serverIdleRate * double(serverWindow.elapsed()) / 1000;
     if (!movie)
         return r;
-    r.counted = countFrames(*movie, fps);
+    r.read(*movie);
     r.ok = true;
     return r;
 }
@@ -381,7 +392,7 @@ Run program(const QString& folder, qint64 server, int seconds, int round, QStrin
     }
     if (!done)
         return r;
-    r.counted = countFrames(QDir(saved).filePath(moviesIn(saved).constFirst()), fps);
+    r.read(QDir(saved).filePath(moviesIn(saved).constFirst()));
     r.ok = true;
     return r;
 }
@@ -417,7 +428,7 @@ Run ffmpeg(const QString& out, qint64 server, int seconds, bool passthrough, int
     r.server = processCpu(server) - serverBefore - serverIdleRate * double(serverWindow.elapsed()) / 1000;
     if (p.exitCode() != 0)
         return r;
-    r.counted = countFrames(out, fps);
+    r.read(out);
     r.ok = true;
     return r;
 }
@@ -436,9 +447,9 @@ void print(const char* name, int round, const Run& r, int seconds, const QString
         std::printf("round %d  %-26s failed\n", round, name);
     } else {
         std::printf("round %d  %-26s %4d of %4d frames kept (%5.2f %% missing), %6.2f CPU s (%5.2f of them the X server), "
-                    "%.3f CPU s per recorded s, %.2f CPU ms per kept frame",
+                    "%.3f CPU s per recorded s, %.2f CPU ms per kept frame, movie %.1f MB",
                     round, name, r.counted.distinct, r.counted.expected, 100 * r.counted.missing(), r.total(), r.server,
-                    r.total() / seconds, 1000 * r.perKept());
+                    r.total() / seconds, 1000 * r.perKept(), double(r.bytes) / 1e6);
         if (r.skipped)
             std::printf(", %llu skipped by the writer", static_cast<unsigned long long>(r.skipped));
         if (!r.counted.gaps.isEmpty())
@@ -578,7 +589,7 @@ int main(int argc, char** argv)
             serverIdleRate = (processCpu(server) - before) / 5;
             std::printf("the X server spends %.3f CPU s per s on the picture alone; that is taken off its share\n", serverIdleRate);
         }
-        std::vector<double> missing[sides], perKept[sides], rate[sides], undrawn[sides], held[sides];
+        std::vector<double> missing[sides], perKept[sides], rate[sides], undrawn[sides], held[sides], megabytes[sides];
         for (int round = 1; round <= rounds; ++round) {
             Run runs[sides];
             for (int i = 0; i < sides; ++i) {
@@ -620,6 +631,7 @@ int main(int argc, char** argv)
                     perKept[i].push_back(runs[i].perKept());
                     rate[i].push_back(runs[i].total() / seconds);
                     undrawn[i].push_back(runs[i].undrawn);
+                    megabytes[i].push_back(double(runs[i].bytes) / 1e6);
                 }
             }
             for (const char* movie : {"simple.mov", "tracks.mov"})
@@ -636,9 +648,9 @@ int main(int argc, char** argv)
             if (missing[i].empty())
                 continue;
             const QString line = QString::asprintf("  %-26s %5.2f %% missing (%5.2f %% never drawn, %5.2f %% held), %.3f CPU s per "
-                                                   "recorded s, %.2f CPU ms per kept frame",
+                                                   "recorded s, %.2f CPU ms per kept frame, movie %.1f MB",
                                                    names[i], 100 * median(missing[i]), 100 * median(undrawn[i]), 100 * median(held[i]),
-                                                   median(rate[i]), 1000 * median(perKept[i]));
+                                                   median(rate[i]), 1000 * median(perKept[i]), median(megabytes[i]));
             std::printf("%s\n", qPrintable(line));
             summary.push_back(QStringLiteral("%1 job(s)/core ").arg(load) + line.trimmed());
         }

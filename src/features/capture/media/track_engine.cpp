@@ -601,6 +601,7 @@ void warmUp()
             c->pix_fmt = AV_PIX_FMT_YUV420P;
             c->thread_count = 1;
             av_opt_set(c->priv_data, "preset", "veryfast", 0);
+            av_opt_set(c->priv_data, "tune", "zerolatency", 0);
             frame->format = AV_PIX_FMT_YUV420P;
             frame->width = side;
             frame->height = side;
@@ -664,6 +665,14 @@ bool addVideo(State& s)
         s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(s.video->priv_data, "preset", "veryfast", 0);
     av_opt_set(s.video->priv_data, "crf", "23", 0);
+    // Each frame is encoded as it comes, spread over the threads in slices,
+    // with no look-ahead: the encoder's work stays even from the first frame
+    // on. With the look-ahead and a frame a thread, the first second's frames
+    // were worked off in bursts, and on crowded cores the grab (which waits
+    // for the X server beside them) missed frames there. A desktop recording
+    // keeps about its size and fidelity (smaller with two threads, a little
+    // larger with twelve).
+    av_opt_set(s.video->priv_data, "tune", "zerolatency", 0);
     // As many encoder threads as the cores allow: the library's default is
     // one, which cannot keep up with a full screen at 30 frames a second.
     s.video->thread_count = 0;
