@@ -347,7 +347,8 @@ void TestEntry::startLoadsNoNetworkNorArchiveLibrary()
     QVERIFY(loaded.contains("libquellix_gui"));
     for (const char* library : {"libQt6Network", "libquellix_net", "libzip", "libquellix_zip", "libkrb5", "libproxy", "libcrypto",
                                 "libssl", "libsodium", "libquellix_sign", "libquellix_recording", "libavcodec", "libquellix_eds", "libecal",
-                                "libquellix_vosk", "libQt6WebSockets", "libquellix_pipewire", "libpipewire"})
+                                "libquellix_vosk", "libQt6WebSockets", "libquellix_pipewire", "libpipewire", "libQt6Sql",
+                                "libquellix_sqlite"})
         QVERIFY2(!loaded.contains(library), library);
 }
 

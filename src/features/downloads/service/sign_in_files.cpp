@@ -2,12 +2,11 @@
 
 #include "core/paths.h"
 #include "core/single_instance.h"
+#include "core/sqlite_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QUuid>
 
 #include <fcntl.h>
@@ -46,33 +45,27 @@ QList<DownloadPlan::Cookie> storedCookies(const QString& profileFolder)
     const QString file = QDir(profileFolder).filePath(QStringLiteral("Cookies"));
     if (!QFileInfo(file).isFile())
         return cookies;
-    const QString connection = QStringLiteral("signin-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(file);
-        // Read only, and never waiting long on the web engine's own writes.
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec(QStringLiteral("SELECT host_key, path, is_secure, expires_utc, name, value FROM cookies"))) {
-                while (query.next()) {
-                    DownloadPlan::Cookie c;
-                    c.domain = query.value(0).toString();
-                    if (!DownloadPlan::isInstagramCookieDomain(c.domain))
-                        continue;
-                    c.path = query.value(1).toString();
-                    c.secure = query.value(2).toInt() != 0;
-                    if (const qint64 micro = query.value(3).toLongLong(); micro > 0)
-                        c.expires = QDateTime::fromSecsSinceEpoch(micro / 1000000 - chromiumEpochOffsetSeconds, Qt::UTC);
-                    c.name = query.value(4).toString();
-                    c.value = query.value(5).toString();
-                    cookies << c;
-                }
-            }
-        }
-        db.close();
+    // Read only, and never waiting long on the web engine's own writes.
+    const std::optional<QList<QList<QVariantList>>> rows = SqliteFile::read(
+        file, 2000, QStringLiteral("cookies"),
+        {QStringLiteral("SELECT host_key, path, is_secure, expires_utc, name, value FROM cookies")});
+    if (!rows || rows->isEmpty())
+        return cookies;
+    for (const QVariantList& row : rows->first()) {
+        if (row.size() < 6)
+            continue;
+        DownloadPlan::Cookie c;
+        c.domain = row[0].toString();
+        if (!DownloadPlan::isInstagramCookieDomain(c.domain))
+            continue;
+        c.path = row[1].toString();
+        c.secure = row[2].toInt() != 0;
+        if (const qint64 micro = row[3].toLongLong(); micro > 0)
+            c.expires = QDateTime::fromSecsSinceEpoch(micro / 1000000 - chromiumEpochOffsetSeconds, Qt::UTC);
+        c.name = row[4].toString();
+        c.value = row[5].toString();
+        cookies << c;
     }
-    QSqlDatabase::removeDatabase(connection);
     return cookies;
 }
 
