@@ -1,10 +1,10 @@
 #include "platform/input_tap.h"
 
+#include "core/module_library.h"
+#include "platform/evdev/evdev_module_api.h"
+
 #include <QDir>
 #include <QMetaObject>
-
-#include <libevdev/libevdev-uinput.h>
-#include <libevdev/libevdev.h>
 
 #include <fcntl.h>
 #include <linux/input.h>
@@ -24,6 +24,17 @@
 namespace {
 
 const char* const deviceName = "Quellix input";
+
+const char* const evdevModule = "libquellix_evdev.so";
+
+/// libevdev's functions, from their module: nullptr where it is missing.
+const EvdevModuleApi* evdevApi()
+{
+    return ModuleLibrary::openedApi<EvdevModuleApi>(evdevModule, evdevModuleEntry, evdevModuleVersion, nullptr);
+}
+
+/// The same once a tap exists, which it only does with the module.
+const EvdevModuleApi& evdev() { return *evdevApi(); }
 
 const char* const inputFolder = "/dev/input";
 
@@ -46,10 +57,10 @@ qint64 nowMs()
 /// program's own virtual device).
 bool isPointerOrKeyboard(libevdev* dev)
 {
-    if (qstrcmp(libevdev_get_name(dev), deviceName) == 0)
+    if (qstrcmp(evdev().libevdev_get_name(dev), deviceName) == 0)
         return false;
-    const bool mouse = libevdev_has_event_code(dev, EV_REL, REL_X) && libevdev_has_event_code(dev, EV_KEY, BTN_LEFT);
-    const bool keyboard = libevdev_has_event_code(dev, EV_KEY, KEY_A) && libevdev_has_event_code(dev, EV_KEY, KEY_SPACE);
+    const bool mouse = evdev().libevdev_has_event_code(dev, EV_REL, REL_X) && evdev().libevdev_has_event_code(dev, EV_KEY, BTN_LEFT);
+    const bool keyboard = evdev().libevdev_has_event_code(dev, EV_KEY, KEY_A) && evdev().libevdev_has_event_code(dev, EV_KEY, KEY_SPACE);
     return mouse || keyboard;
 }
 
@@ -76,7 +87,7 @@ public:
             return false;
         }
         for (auto it = m_devices.begin(); it != m_devices.end();) {
-            if (libevdev_grab(it->dev, LIBEVDEV_GRAB) < 0) {
+            if (evdev().libevdev_grab(it->dev, LIBEVDEV_GRAB) < 0) {
                 closeDevice(*it);
                 it = m_devices.erase(it);
             } else {
@@ -124,7 +135,7 @@ public:
         if (!m_uinput)
             return;
         for (const Raw& raw : frame) {
-            libevdev_uinput_write_event(m_uinput, raw.type, raw.code, raw.value);
+            evdev().libevdev_uinput_write_event(m_uinput, raw.type, raw.code, raw.value);
             if (raw.type == EV_KEY) {
                 if (raw.value)
                     m_down.insert(raw.code);
@@ -154,9 +165,9 @@ private:
         if (fd < 0)
             return std::nullopt;
         libevdev* dev = nullptr;
-        if (libevdev_new_from_fd(fd, &dev) < 0 || !isPointerOrKeyboard(dev)) {
+        if (evdev().libevdev_new_from_fd(fd, &dev) < 0 || !isPointerOrKeyboard(dev)) {
             if (dev)
-                libevdev_free(dev);
+                evdev().libevdev_free(dev);
             ::close(fd);
             return std::nullopt;
         }
@@ -165,20 +176,20 @@ private:
 
     static void closeDevice(const Device& d)
     {
-        libevdev_grab(d.dev, LIBEVDEV_UNGRAB);
-        libevdev_free(d.dev);
+        evdev().libevdev_grab(d.dev, LIBEVDEV_UNGRAB);
+        evdev().libevdev_free(d.dev);
         ::close(d.fd);
     }
 
     bool makeVirtualDevice()
     {
-        libevdev* proto = libevdev_new();
-        libevdev_set_name(proto, deviceName);
-        libevdev_enable_event_type(proto, EV_KEY);
+        libevdev* proto = evdev().libevdev_new();
+        evdev().libevdev_set_name(proto, deviceName);
+        evdev().libevdev_enable_event_type(proto, EV_KEY);
         for (unsigned code = KEY_ESC; code < KEY_MAX; ++code) {
             for (const Device& d : m_devices) {
-                if (libevdev_has_event_code(d.dev, EV_KEY, code)) {
-                    libevdev_enable_event_code(proto, EV_KEY, code, nullptr);
+                if (evdev().libevdev_has_event_code(d.dev, EV_KEY, code)) {
+                    evdev().libevdev_enable_event_code(proto, EV_KEY, code, nullptr);
                     break;
                 }
             }
@@ -187,18 +198,18 @@ private:
         // (the joystick and tablet button ranges stay out, or the desktop
         // would take the device for one).
         for (unsigned code = KEY_ESC; code <= KEY_MICMUTE; ++code)
-            libevdev_enable_event_code(proto, EV_KEY, code, nullptr);
+            evdev().libevdev_enable_event_code(proto, EV_KEY, code, nullptr);
         for (unsigned code = BTN_LEFT; code <= BTN_TASK; ++code)
-            libevdev_enable_event_code(proto, EV_KEY, code, nullptr);
+            evdev().libevdev_enable_event_code(proto, EV_KEY, code, nullptr);
         // The keys the tweaks send, whatever the devices have.
         for (unsigned code : {KEY_ESC, KEY_LEFTCTRL, KEY_LEFTALT, KEY_LEFTMETA, KEY_LEFTSHIFT, KEY_LEFT, KEY_RIGHT, KEY_A,
                               KEY_D, KEY_V, KEY_Q, KEY_W, BTN_LEFT, BTN_RIGHT, BTN_MIDDLE})
-            libevdev_enable_event_code(proto, EV_KEY, code, nullptr);
-        libevdev_enable_event_type(proto, EV_REL);
+            evdev().libevdev_enable_event_code(proto, EV_KEY, code, nullptr);
+        evdev().libevdev_enable_event_type(proto, EV_REL);
         for (unsigned code : {REL_X, REL_Y, REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES})
-            libevdev_enable_event_code(proto, EV_REL, code, nullptr);
-        const int rc = libevdev_uinput_create_from_device(proto, LIBEVDEV_UINPUT_OPEN_MANAGED, &m_uinput);
-        libevdev_free(proto);
+            evdev().libevdev_enable_event_code(proto, EV_REL, code, nullptr);
+        const int rc = evdev().libevdev_uinput_create_from_device(proto, LIBEVDEV_UINPUT_OPEN_MANAGED, &m_uinput);
+        evdev().libevdev_free(proto);
         if (rc < 0)
             m_uinput = nullptr;
         return m_uinput != nullptr;
@@ -215,7 +226,7 @@ private:
         {
             std::lock_guard guard(m_writeLock);
             if (m_uinput)
-                libevdev_uinput_destroy(m_uinput);
+                evdev().libevdev_uinput_destroy(m_uinput);
             m_uinput = nullptr;
             m_down.clear();
         }
@@ -242,7 +253,7 @@ private:
             return;
         // Taken only while the devices are the tap's; after a stall the
         // session keeps them.
-        if (m_stalled || libevdev_grab(d->dev, LIBEVDEV_GRAB) < 0) {
+        if (m_stalled || evdev().libevdev_grab(d->dev, LIBEVDEV_GRAB) < 0) {
             closeDevice(*d);
             return;
         }
@@ -264,15 +275,15 @@ private:
         frames.erase(frames.begin() + qsizetype(index));
         Frame up;
         for (unsigned code = 1; code <= KEY_MAX; ++code) {
-            if (!libevdev_get_event_value(gone.dev, EV_KEY, code))
+            if (!evdev().libevdev_get_event_value(gone.dev, EV_KEY, code))
                 continue;
             bool heldElsewhere = false;
             for (const Device& d : m_devices)
-                heldElsewhere = heldElsewhere || libevdev_get_event_value(d.dev, EV_KEY, code);
+                heldElsewhere = heldElsewhere || evdev().libevdev_get_event_value(d.dev, EV_KEY, code);
             if (!heldElsewhere)
                 up.append({EV_KEY, quint16(code), 0});
         }
-        libevdev_free(gone.dev);
+        evdev().libevdev_free(gone.dev);
         ::close(gone.fd);
         if (up.isEmpty())
             return;
@@ -332,10 +343,10 @@ private:
                     continue;
                 input_event ev;
                 int rc;
-                while ((rc = libevdev_next_event(m_devices[i].dev, LIBEVDEV_READ_FLAG_NORMAL, &ev)) >= 0) {
+                while ((rc = evdev().libevdev_next_event(m_devices[i].dev, LIBEVDEV_READ_FLAG_NORMAL, &ev)) >= 0) {
                     if (rc == LIBEVDEV_READ_STATUS_SYNC) {
                         // Events were lost: the state catches up, nothing is replayed.
-                        while (libevdev_next_event(m_devices[i].dev, LIBEVDEV_READ_FLAG_SYNC, &ev) == LIBEVDEV_READ_STATUS_SYNC) {
+                        while (evdev().libevdev_next_event(m_devices[i].dev, LIBEVDEV_READ_FLAG_SYNC, &ev) == LIBEVDEV_READ_STATUS_SYNC) {
                         }
                         frames[i].clear();
                         continue;
@@ -419,6 +430,8 @@ QString InputTap::missingAccess()
         missing << QStringLiteral("Lesezugriff auf /dev/input/event*");
     if (::access("/dev/uinput", W_OK) != 0)
         missing << QStringLiteral("Schreibzugriff auf /dev/uinput");
+    if (!ModuleLibrary::installed(evdevModule))
+        missing << QStringLiteral("die Programmbibliothek %1").arg(QLatin1String(evdevModule));
     if (missing.isEmpty())
         return QString();
     return QStringLiteral("Es fehlt: %1.").arg(missing.join(QStringLiteral(" und ")));
@@ -426,7 +439,7 @@ QString InputTap::missingAccess()
 
 std::unique_ptr<InputTap> InputTap::create()
 {
-    if (!missingAccess().isEmpty())
+    if (!missingAccess().isEmpty() || !evdevApi())
         return nullptr;
     return std::make_unique<EvdevInputTap>();
 }

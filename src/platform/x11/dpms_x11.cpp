@@ -1,8 +1,9 @@
 #include "platform/x11/dpms_x11.h"
 
+#include "platform/x11/xcb_extensions.h"
+
 #include <QGuiApplication>
 
-#include <xcb/dpms.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -22,12 +23,13 @@ xcb_connection_t* connection()
 bool X11Dpms::available()
 {
     xcb_connection_t* c = connection();
-    if (!c)
+    const XcbExtApi* x = c ? XcbExtensions::get() : nullptr;
+    if (!x)
         return false;
-    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_dpms_id);
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, x->dpms);
     if (!ext || !ext->present)
         return false;
-    xcb_dpms_capable_reply_t* reply = xcb_dpms_capable_reply(c, xcb_dpms_capable(c), nullptr);
+    xcb_dpms_capable_reply_t* reply = x->xcb_dpms_capable_reply(c, x->xcb_dpms_capable(c), nullptr);
     const bool capable = reply && reply->capable;
     std::free(reply);
     return capable;
@@ -38,13 +40,15 @@ bool X11Dpms::forceOff()
     xcb_connection_t* c = connection();
     if (!c || !available())
         return false;
+    // Available: the extensions' module is there.
+    const XcbExtApi* x = XcbExtensions::get();
     // Force-level needs DPMS enabled; enabling it keeps the user's timeouts.
-    xcb_generic_error_t* error = xcb_request_check(c, xcb_dpms_enable_checked(c));
+    xcb_generic_error_t* error = xcb_request_check(c, x->xcb_dpms_enable_checked(c));
     if (error) {
         std::free(error);
         return false;
     }
-    error = xcb_request_check(c, xcb_dpms_force_level_checked(c, XCB_DPMS_DPMS_MODE_OFF));
+    error = xcb_request_check(c, x->xcb_dpms_force_level_checked(c, XCB_DPMS_DPMS_MODE_OFF));
     const bool ok = !error;
     std::free(error);
     return ok;

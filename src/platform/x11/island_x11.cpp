@@ -1,6 +1,7 @@
 #include "platform/x11/island_x11.h"
 
 #include "platform/fake/island_platform_fake.h"
+#include "platform/x11/xcb_extensions.h"
 #include "platform/x11/xcb_util.h"
 
 #include <QCursor>
@@ -16,7 +17,6 @@
 
 #include <xcb/shape.h>
 #include <xcb/xfixes.h>
-#include <xcb/xinput.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -421,11 +421,12 @@ X11PointerWatch::X11PointerWatch()
     if (!m_c)
         return;
     m_root = rootOf(m_c);
-    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(m_c, &xcb_input_id);
+    m_x = XcbExtensions::get();
+    const xcb_query_extension_reply_t* ext = m_x ? xcb_get_extension_data(m_c, m_x->input) : nullptr;
     if (!ext || !ext->present)
         return;
     Reply<xcb_input_xi_query_version_reply_t> v(
-        xcb_input_xi_query_version_reply(m_c, xcb_input_xi_query_version(m_c, 2, 2), nullptr));
+        m_x->xcb_input_xi_query_version_reply(m_c, m_x->xcb_input_xi_query_version(m_c, 2, 2), nullptr));
     if (!v || v->major_version < 2)
         return;
     m_opcode = ext->major_opcode;
@@ -487,7 +488,7 @@ void X11PointerWatch::select()
         if (m_arrows)
             m.mask |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
     }
-    xcb_input_xi_select_events(m_c, m_root, 1, &m.head);
+    m_x->xcb_input_xi_select_events(m_c, m_root, 1, &m.head);
     xcb_flush(m_c);
 }
 

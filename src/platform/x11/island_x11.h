@@ -20,6 +20,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+struct XcbExtApi;
+
 QUELLIX_EXPORT_BEGIN
 
 class QTimer;
@@ -107,6 +109,8 @@ private:
     void drain();
     quint16 pointerMask() const;
     xcb_connection_t* m_c = nullptr;
+    /// XInput 2's functions; set where the watch is available.
+    const XcbExtApi* m_x = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
     quint8 m_opcode = 0;
     xcb_key_symbols_t* m_syms = nullptr;

@@ -1,12 +1,12 @@
 #include "platform/fake/key_intercept_fake.h"
 #include "platform/x11/hot_key_grabber_x11.h"
+#include "platform/x11/xcb_extensions.h"
 #include "platform/x11/xcb_util.h"
 
 #include <QHash>
 #include <QTimer>
 
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <array>
 #include <cstdlib>
@@ -45,7 +45,8 @@ public:
         m_c = Xcb::ownConnection();
         if (!m_c)
             return;
-        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(m_c, &xcb_test_id);
+        m_x = XcbExtensions::get();
+        const xcb_query_extension_reply_t* ext = m_x ? xcb_get_extension_data(m_c, m_x->test) : nullptr;
         if (!ext || !ext->present) {
             xcb_disconnect(m_c);
             m_c = nullptr;
@@ -149,7 +150,7 @@ private:
 
     void fake(quint8 type, quint8 code)
     {
-        xcb_test_fake_input(m_c, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        m_x->xcb_test_fake_input(m_c, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
 
     bool grab(const Shortcut& s)
@@ -212,6 +213,8 @@ private:
     }
 
     xcb_connection_t* m_c = nullptr;
+    /// XTEST's functions; set whenever m_c is.
+    const XcbExtApi* m_x = nullptr;
     xcb_window_t m_root = 0;
     Xcb::EventReader* m_events = nullptr;
     QList<Shortcut> m_taken;

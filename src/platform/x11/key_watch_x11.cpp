@@ -2,10 +2,10 @@
 #include "platform/fake/key_watch_fake.h"
 #include "platform/hot_key_grabber.h"
 #include "platform/own_key_events.h"
+#include "platform/x11/xcb_extensions.h"
 #include "platform/x11/xcb_util.h"
 
 #include <xcb/xcb_keysyms.h>
-#include <xcb/xinput.h>
 // xkb.h names a member "explicit"; renamed while it is read.
 #if defined(__clang__)
 #pragma clang diagnostic push
@@ -40,9 +40,10 @@ public:
         xcb_connection_t* c = Xcb::ownConnection();
         if (!c)
             return false;
-        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_input_id);
+        const XcbExtApi* x = XcbExtensions::get();
+        const xcb_query_extension_reply_t* ext = x ? xcb_get_extension_data(c, x->input) : nullptr;
         Xcb::Reply<xcb_input_xi_query_version_reply_t> version(
-            ext && ext->present ? xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr) : nullptr);
+            ext && ext->present ? x->xcb_input_xi_query_version_reply(c, x->xcb_input_xi_query_version(c, 2, 2), nullptr) : nullptr);
         if (!version || version->major_version < 2) {
             xcb_disconnect(c);
             return false;
@@ -53,8 +54,8 @@ public:
         } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
                XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE
                    | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
-        xcb_input_xi_select_events(c, Xcb::rootOf(c), 1, &mask.head);
-        m_synthetic = syntheticKeyboards(c);
+        x->xcb_input_xi_select_events(c, Xcb::rootOf(c), 1, &mask.head);
+        m_synthetic = syntheticKeyboards(c, *x);
         xcb_flush(c);
         m_c = c;
         m_opcode = ext->major_opcode;
@@ -90,16 +91,16 @@ public:
 private:
     /// The server's XTest keyboards: the only source of the program's own
     /// key events (and of other programs' synthetic ones).
-    static QSet<quint16> syntheticKeyboards(xcb_connection_t* c)
+    static QSet<quint16> syntheticKeyboards(xcb_connection_t* c, const XcbExtApi& x)
     {
         QSet<quint16> ids;
         Xcb::Reply<xcb_input_xi_query_device_reply_t> devices(
-            xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
+            x.xcb_input_xi_query_device_reply(c, x.xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
         if (!devices)
             return ids;
-        for (auto it = xcb_input_xi_query_device_infos_iterator(devices.p); it.rem > 0; xcb_input_xi_device_info_next(&it)) {
-            const char* name = xcb_input_xi_device_info_name(it.data);
-            const int length = xcb_input_xi_device_info_name_length(it.data);
+        for (auto it = x.xcb_input_xi_query_device_infos_iterator(devices.p); it.rem > 0; x.xcb_input_xi_device_info_next(&it)) {
+            const char* name = x.xcb_input_xi_device_info_name(it.data);
+            const int length = x.xcb_input_xi_device_info_name_length(it.data);
             if (it.data->type == XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD
                 && QByteArray::fromRawData(name, length).contains("XTEST"))
                 ids.insert(it.data->deviceid);

@@ -1,11 +1,11 @@
 #include "platform/fake/synthetic_keys_fake.h"
 #include "platform/own_key_events.h"
+#include "platform/x11/xcb_extensions.h"
 
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
 
 #include <cstdlib>
 #include <vector>
@@ -49,7 +49,8 @@ public:
             m_c = nullptr;
             return;
         }
-        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(m_c, &xcb_test_id);
+        m_x = XcbExtensions::get();
+        const xcb_query_extension_reply_t* ext = m_x ? xcb_get_extension_data(m_c, m_x->test) : nullptr;
         if (ext && ext->present)
             m_syms = xcb_key_symbols_alloc(m_c);
     }
@@ -114,10 +115,12 @@ private:
     }
     void fake(quint8 type, xcb_keycode_t code)
     {
-        xcb_test_fake_input(m_c, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        m_x->xcb_test_fake_input(m_c, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
 
     xcb_connection_t* m_c = nullptr;
+    /// XTEST's functions; set where the server has XTEST.
+    const XcbExtApi* m_x = nullptr;
     xcb_key_symbols_t* m_syms = nullptr;
 };
 

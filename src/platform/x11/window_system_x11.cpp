@@ -3,13 +3,12 @@
 #include "kit/net_wm_icon.h"
 #include "kit/plain_text.h"
 #include "platform/x11/island_x11.h"
+#include "platform/x11/xcb_extensions.h"
 #include "platform/x11/xcb_util.h"
 
 #include <QLoggingCategory>
 
-#include <xcb/composite.h>
 #include <xcb/randr.h>
-#include <xcb/res.h>
 #include <xcb/xcb_icccm.h>
 
 #include <algorithm>
@@ -145,8 +144,9 @@ X11WindowSystem::X11WindowSystem()
     if (!m_c)
         return;
     m_root = Xcb::rootOf(m_c);
-    xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(m_c, &m_ewmh);
-    m_ewmhReady = cookies && xcb_ewmh_init_atoms_replies(&m_ewmh, cookies, nullptr);
+    m_x = XcbExtensions::get();
+    xcb_intern_atom_cookie_t* cookies = m_x ? m_x->xcb_ewmh_init_atoms(m_c, &m_ewmh) : nullptr;
+    m_ewmhReady = cookies && m_x->xcb_ewmh_init_atoms_replies(&m_ewmh, cookies, nullptr);
     if (!m_ewmhReady) {
         xcb_disconnect(m_c);
         m_c = nullptr;
@@ -156,10 +156,10 @@ X11WindowSystem::X11WindowSystem()
     Xcb::internAtoms(m_c, names);
     for (const char* name : names)
         m_atoms.insert(name, Xcb::atom(m_c, name));
-    const xcb_query_extension_reply_t* composite = xcb_get_extension_data(m_c, &xcb_composite_id);
+    const xcb_query_extension_reply_t* composite = xcb_get_extension_data(m_c, m_x->composite);
     if (composite && composite->present) {
         Reply<xcb_composite_query_version_reply_t> v(
-            xcb_composite_query_version_reply(m_c, xcb_composite_query_version(m_c, 0, 4), nullptr));
+            m_x->xcb_composite_query_version_reply(m_c, m_x->xcb_composite_query_version(m_c, 0, 4), nullptr));
         m_composite = v && (v->major_version > 0 || v->minor_version >= 2);
     }
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -353,21 +353,21 @@ QList<ClientWindow> X11WindowSystem::read(const QList<quint32>& ids)
         out.append(w);
     }
     // Windows that do not name their process: ask the server who made them.
-    const xcb_query_extension_reply_t* res = xcb_get_extension_data(m_c, &xcb_res_id);
+    const xcb_query_extension_reply_t* res = xcb_get_extension_data(m_c, m_x->res);
     if (!withoutPid.isEmpty() && res && res->present) {
         std::vector<xcb_res_query_client_ids_cookie_t> resCookies;
         for (int index : std::as_const(withoutPid)) {
             xcb_res_client_id_spec_t spec{out.at(index).id, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            resCookies.push_back(xcb_res_query_client_ids(m_c, 1, &spec));
+            resCookies.push_back(m_x->xcb_res_query_client_ids(m_c, 1, &spec));
         }
         for (size_t n = 0; n < resCookies.size(); ++n) {
-            Reply<xcb_res_query_client_ids_reply_t> r(xcb_res_query_client_ids_reply(m_c, resCookies[n], nullptr));
+            Reply<xcb_res_query_client_ids_reply_t> r(m_x->xcb_res_query_client_ids_reply(m_c, resCookies[n], nullptr));
             if (!r)
                 continue;
-            for (auto it = xcb_res_query_client_ids_ids_iterator(r.p); it.rem; xcb_res_client_id_value_next(&it)) {
+            for (auto it = m_x->xcb_res_query_client_ids_ids_iterator(r.p); it.rem; m_x->xcb_res_client_id_value_next(&it)) {
                 if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
-                    && xcb_res_client_id_value_value_length(it.data) >= 1) {
-                    out[withoutPid.at(int(n))].pid = *xcb_res_client_id_value_value(it.data);
+                    && m_x->xcb_res_client_id_value_value_length(it.data) >= 1) {
+                    out[withoutPid.at(int(n))].pid = *m_x->xcb_res_client_id_value_value(it.data);
                     break;
                 }
             }
@@ -449,7 +449,7 @@ void X11WindowSystem::activate(quint32 id)
 {
     if (!m_c)
         return;
-    xcb_ewmh_request_change_active_window(&m_ewmh, 0, id, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME,
+    m_x->xcb_ewmh_request_change_active_window(&m_ewmh, 0, id, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME,
                                           activeWindow());
     xcb_flush(m_c);
 }
@@ -466,7 +466,7 @@ void X11WindowSystem::close(quint32 id)
 {
     if (!m_c)
         return;
-    xcb_ewmh_request_close_window(&m_ewmh, 0, id, XCB_CURRENT_TIME, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+    m_x->xcb_ewmh_request_close_window(&m_ewmh, 0, id, XCB_CURRENT_TIME, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
     xcb_flush(m_c);
 }
 
@@ -479,9 +479,9 @@ void X11WindowSystem::move(quint32 id, const QRect& frame)
         return;
     // Window managers ignore moves of maximised and full-screen windows.
     if (now->maximized || now->fullscreen) {
-        xcb_ewmh_request_change_wm_state(&m_ewmh, 0, id, XCB_EWMH_WM_STATE_REMOVE, m_ewmh._NET_WM_STATE_MAXIMIZED_VERT,
+        m_x->xcb_ewmh_request_change_wm_state(&m_ewmh, 0, id, XCB_EWMH_WM_STATE_REMOVE, m_ewmh._NET_WM_STATE_MAXIMIZED_VERT,
                                          m_ewmh._NET_WM_STATE_MAXIMIZED_HORZ, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
-        xcb_ewmh_request_change_wm_state(&m_ewmh, 0, id, XCB_EWMH_WM_STATE_REMOVE, m_ewmh._NET_WM_STATE_FULLSCREEN,
+        m_x->xcb_ewmh_request_change_wm_state(&m_ewmh, 0, id, XCB_EWMH_WM_STATE_REMOVE, m_ewmh._NET_WM_STATE_FULLSCREEN,
                                          XCB_ATOM_NONE, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
     }
     const QMargins e = now->extents;
@@ -491,7 +491,7 @@ void X11WindowSystem::move(quint32 id, const QRect& frame)
     const auto flags = xcb_ewmh_moveresize_window_opt_flags_t(XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y
                                                               | XCB_EWMH_MOVERESIZE_WINDOW_WIDTH
                                                               | XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT);
-    xcb_ewmh_request_moveresize_window(&m_ewmh, 0, id, XCB_GRAVITY_NORTH_WEST, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, flags,
+    m_x->xcb_ewmh_request_moveresize_window(&m_ewmh, 0, id, XCB_GRAVITY_NORTH_WEST, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, flags,
                                        uint32_t(int32_t(frame.x())), uint32_t(int32_t(frame.y())), uint32_t(width),
                                        uint32_t(height));
     xcb_flush(m_c);
@@ -535,7 +535,7 @@ QImage X11WindowSystem::picture(quint32 id, const QSize& max)
     if (frame == XCB_WINDOW_NONE)
         return {};
     const xcb_pixmap_t pixmap = xcb_generate_id(m_c);
-    xcb_void_cookie_t named = xcb_composite_name_window_pixmap_checked(m_c, frame, pixmap);
+    xcb_void_cookie_t named = m_x->xcb_composite_name_window_pixmap_checked(m_c, frame, pixmap);
     if (xcb_generic_error_t* error = xcb_request_check(m_c, named)) {
         std::free(error);
         return {};
@@ -570,9 +570,9 @@ bool X11WindowSystem::redirectPictures(bool on)
     // screen; an automatic redirect does so without changing what shows,
     // at the cost of a pixmap per window, so it lasts only while asked for.
     if (on)
-        xcb_composite_redirect_subwindows(m_c, m_root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        m_x->xcb_composite_redirect_subwindows(m_c, m_root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
     else
-        xcb_composite_unredirect_subwindows(m_c, m_root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        m_x->xcb_composite_unredirect_subwindows(m_c, m_root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
     // A round trip: the change holds once this returns, for this connection
     // and every other.
     std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include <xcb/xcb.h>
-#include <xcb/xcb_ewmh.h>
+#include "platform/x11/xcb_ext_api.h"
 
 QUELLIX_EXPORT_BEGIN
 
@@ -65,6 +65,8 @@ private:
     void tell(const EventBurst& burst);
 
     xcb_connection_t* m_c = nullptr;
+    /// The extensions' functions; set whenever m_c is.
+    const XcbExtApi* m_x = nullptr;
     xcb_ewmh_connection_t m_ewmh{};
     bool m_ewmhReady = false;
     bool m_wmPresent = false;

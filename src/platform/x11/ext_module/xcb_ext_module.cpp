@@ -1,0 +1,14 @@
+#include "platform/x11/xcb_ext_api.h"
+
+namespace {
+
+const XcbExtApi api = {
+    xcbExtModuleVersion, &xcb_composite_id, &xcb_dpms_id, &xcb_res_id, &xcb_input_id, &xcb_test_id,
+#define QUELLIX_XCB_EXT_ENTRY(name) &::name,
+    QUELLIX_XCB_EXT_FUNCTIONS(QUELLIX_XCB_EXT_ENTRY)
+#undef QUELLIX_XCB_EXT_ENTRY
+};
+
+} // namespace
+
+extern "C" QUELLIX_EXPORT const XcbExtApi* quellix_xcbext_module() { return &api; }
