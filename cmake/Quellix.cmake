@@ -35,6 +35,17 @@ function(quellix_module_names_libc target)
   target_link_options(${target} PRIVATE "LINKER:--push-state,--no-as-needed,-lc,--pop-state")
 endfunction()
 
+# A module that hands the platform library another library's functions as a
+# table (kit/function_table.h): built with the program, opened on first use.
+function(quellix_function_module target source header)
+  add_library(${target} MODULE ${source} ${header})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${ARGN})
+  quellix_module_names_libc(${target})
+  quellix_warnings(${target})
+  add_dependencies(quellix_platform ${target})
+endfunction()
+
 # The program's own shared libraries bind their references to their own
 # functions and data at link time: fewer symbol look-ups when the GUI library
 # is opened at start. What must stay one object for every library (a static

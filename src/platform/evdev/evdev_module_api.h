@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/export.h"
+#include "kit/function_table.h"
 
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
@@ -27,12 +28,7 @@ QUELLIX_EXPORT_BEGIN
     X(libevdev_uinput_destroy)                                                                                        \
     X(libevdev_uinput_write_event)
 
-struct EvdevModuleApi {
-    int version;
-#define QUELLIX_EVDEV_MEMBER(name) decltype(&::name) name;
-    QUELLIX_EVDEV_FUNCTIONS(QUELLIX_EVDEV_MEMBER)
-#undef QUELLIX_EVDEV_MEMBER
-};
+QUELLIX_FUNCTION_TABLE(EvdevModuleApi, QUELLIX_EVDEV_FUNCTIONS)
 
 inline constexpr int evdevModuleVersion = 1;
 inline constexpr const char* evdevModuleEntry = "quellix_evdev_module";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/export.h"
+#include "kit/function_table.h"
 
 #include <QString>
 
@@ -58,12 +59,7 @@ QUELLIX_EXPORT_BEGIN
     X(g_settings_set_boolean)                                                                                         \
     X(g_settings_get_user_value)
 
-struct GioModuleApi {
-    int version;
-#define QUELLIX_GIO_MEMBER(name) decltype(&::name) name;
-    QUELLIX_GIO_FUNCTIONS(QUELLIX_GIO_MEMBER)
-#undef QUELLIX_GIO_MEMBER
-};
+QUELLIX_FUNCTION_TABLE(GioModuleApi, QUELLIX_GIO_FUNCTIONS)
 
 inline constexpr int gioModuleVersion = 1;
 inline constexpr const char* gioModuleEntry = "quellix_gio_module";

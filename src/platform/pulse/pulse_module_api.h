@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/export.h"
+#include "kit/function_table.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -69,12 +70,7 @@ QUELLIX_EXPORT_BEGIN
     X(pa_stream_cork)                                                                                                 \
     X(pa_stream_get_latency)
 
-struct PulseModuleApi {
-    int version;
-#define QUELLIX_PULSE_MEMBER(name) decltype(&::name) name;
-    QUELLIX_PULSE_FUNCTIONS(QUELLIX_PULSE_MEMBER)
-#undef QUELLIX_PULSE_MEMBER
-};
+QUELLIX_FUNCTION_TABLE(PulseModuleApi, QUELLIX_PULSE_FUNCTIONS)
 
 inline constexpr int pulseModuleVersion = 1;
 inline constexpr const char* pulseModuleEntry = "quellix_pulse_module";

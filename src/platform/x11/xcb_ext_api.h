@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/export.h"
+#include "kit/function_table.h"
 
 #include <xcb/composite.h>
 #include <xcb/dpms.h>
@@ -61,9 +62,7 @@ struct XcbExtApi {
     xcb_extension_t* res;
     xcb_extension_t* input;
     xcb_extension_t* test;
-#define QUELLIX_XCB_EXT_MEMBER(name) decltype(&::name) name;
-    QUELLIX_XCB_EXT_FUNCTIONS(QUELLIX_XCB_EXT_MEMBER)
-#undef QUELLIX_XCB_EXT_MEMBER
+    QUELLIX_XCB_EXT_FUNCTIONS(QUELLIX_TABLE_MEMBER)
 };
 
 inline constexpr int xcbExtModuleVersion = 1;

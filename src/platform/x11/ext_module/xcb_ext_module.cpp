@@ -4,9 +4,7 @@ namespace {
 
 const XcbExtApi api = {
     xcbExtModuleVersion, &xcb_composite_id, &xcb_dpms_id, &xcb_res_id, &xcb_input_id, &xcb_test_id,
-#define QUELLIX_XCB_EXT_ENTRY(name) &::name,
-    QUELLIX_XCB_EXT_FUNCTIONS(QUELLIX_XCB_EXT_ENTRY)
-#undef QUELLIX_XCB_EXT_ENTRY
+    QUELLIX_XCB_EXT_FUNCTIONS(QUELLIX_TABLE_ENTRY)
 };
 
 } // namespace
