@@ -11,7 +11,9 @@
 #include <optional>
 
 #include <xcb/xcb.h>
-#include "platform/x11/xcb_ext_api.h"
+#include <xcb/xcb_ewmh.h>
+
+struct XcbExtApi;
 
 QUELLIX_EXPORT_BEGIN
 
