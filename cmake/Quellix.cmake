@@ -168,3 +168,14 @@ function(quellix_check_exports)
     endif()
   endforeach()
 endfunction()
+
+# Names Qt's libraries first among a library's dependencies. The loader looks
+# a symbol up in the dependencies of the library opened in the order they are
+# named, and a start binds some thousands, most of them Qt's own libraries
+# binding each other's: named after the program's libraries and the dozen
+# they link, each of those lookups would first pass all of these.
+function(quellix_search_first target)
+  foreach(library IN LISTS ARGN)
+    target_link_options(${target} PRIVATE $<TARGET_LINKER_FILE:${library}>)
+  endforeach()
+endfunction()

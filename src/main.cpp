@@ -22,6 +22,10 @@ bool set(const char* name)
 }
 
 /// Opened lazily: symbols are bound when first called, not all at start.
+/// Opened locally, too: the loader then looks each symbol up in the libraries
+/// the opened one links, Qt's among the first, instead of first passing every
+/// library opened before, as it would for globally opened ones. Nothing looks
+/// the program's symbols up by name but through the handle.
 /// Next to the executable in the build tree, in ../lib/quellix when
 /// installed; full paths, since some loaders (sanitizer runtimes) ignore the
 /// executable's run path for dlopen.
@@ -34,11 +38,11 @@ void* openLibrary(const std::string& name)
         std::string dir(self);
         dir.resize(dir.rfind('/') + 1);
         for (const std::string& candidate : {name, "../lib/quellix/" + name}) {
-            if (void* library = ::dlopen((dir + candidate).c_str(), RTLD_LAZY | RTLD_GLOBAL))
+            if (void* library = ::dlopen((dir + candidate).c_str(), RTLD_LAZY | RTLD_LOCAL))
                 return library;
         }
     }
-    return ::dlopen(name.c_str(), RTLD_LAZY | RTLD_GLOBAL);
+    return ::dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
 }
 
 /// An entry of the core library; nullptr (and a line on standard error
