@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 
 QStringList dirs(const char* variable, const QString& fallback)
@@ -14,35 +16,46 @@ QStringList dirs(const char* variable, const QString& fallback)
     return out;
 }
 
-QString readSmall(const QString& path)
+QByteArray readSmall(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly) || f.size() > 1024 * 1024)
         return {};
-    return QString::fromUtf8(f.readAll());
+    return f.readAll();
 }
 
 } // namespace
 
 namespace XdgMimeDefaults {
 
-std::optional<QString> firstIn(const QString& fileText, const QString& section, const QString& mimeType)
+std::optional<QString> firstIn(QByteArrayView fileText, QByteArrayView section, QByteArrayView mimeType)
 {
+    // Read in place, line by line: a desktop's mimeinfo.cache holds some
+    // thousand lines, and this runs while the program starts.
     bool inSection = false;
-    for (const QString& raw : fileText.split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inSection = line == QLatin1Char('[') + section + QLatin1Char(']');
+    for (qsizetype start = 0; start < fileText.size();) {
+        qsizetype end = fileText.indexOf('\n', start);
+        if (end < 0)
+            end = fileText.size();
+        const QByteArrayView line = fileText.sliced(start, end - start).trimmed();
+        start = end + 1;
+        if (line.startsWith('[')) {
+            inSection = line.size() == section.size() + 2 && line.endsWith(']') && line.sliced(1, section.size()) == section;
             continue;
         }
         if (!inSection)
             continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0 || line.left(eq).trimmed() != mimeType)
+        const qsizetype eq = line.indexOf('=');
+        if (eq <= 0 || line.first(eq).trimmed() != mimeType)
             continue;
-        for (const QString& id : line.mid(eq + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            if (!id.trimmed().isEmpty())
-                return id.trimmed();
+        for (QByteArrayView rest = line.sliced(eq + 1); !rest.isEmpty();) {
+            qsizetype semicolon = rest.indexOf(';');
+            if (semicolon < 0)
+                semicolon = rest.size();
+            const QByteArrayView id = rest.first(semicolon).trimmed();
+            if (!id.isEmpty())
+                return QString::fromUtf8(id);
+            rest = rest.sliced(std::min(semicolon + 1, rest.size()));
         }
     }
     return std::nullopt;
@@ -63,18 +76,19 @@ std::optional<QString> defaultApplication(const QString& mimeType)
     for (const QString& d : dirs("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")))
         dataFolders << d + QStringLiteral("/applications");
     folders << dataFolders;
+    const QByteArray type = mimeType.toUtf8();
     for (const QString& folder : std::as_const(folders)) {
         QStringList names;
         for (const QString& desktop : std::as_const(desktops))
             names << desktop + QStringLiteral("-mimeapps.list");
         names << QStringLiteral("mimeapps.list");
         for (const QString& name : std::as_const(names)) {
-            if (auto id = firstIn(readSmall(folder + QLatin1Char('/') + name), QStringLiteral("Default Applications"), mimeType))
+            if (auto id = firstIn(readSmall(folder + QLatin1Char('/') + name), "Default Applications", type))
                 return id;
         }
     }
     for (const QString& folder : std::as_const(dataFolders)) {
-        if (auto id = firstIn(readSmall(folder + QStringLiteral("/mimeinfo.cache")), QStringLiteral("MIME Cache"), mimeType))
+        if (auto id = firstIn(readSmall(folder + QStringLiteral("/mimeinfo.cache")), "MIME Cache", type))
             return id;
     }
     return std::nullopt;

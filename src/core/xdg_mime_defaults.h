@@ -2,6 +2,7 @@
 
 #include "kit/export.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -20,7 +21,7 @@ std::optional<QString> defaultApplication(const QString& mimeType);
 
 /// The first id given for the type by the [Default Applications] section of a
 /// mimeapps.list text (or the [MIME Cache] section of mimeinfo.cache).
-std::optional<QString> firstIn(const QString& fileText, const QString& section, const QString& mimeType);
+std::optional<QString> firstIn(QByteArrayView fileText, QByteArrayView section, QByteArrayView mimeType);
 
 /// The file manager, as the list Linara leaves out by default.
 QStringList fileManagerList();
