@@ -7,12 +7,12 @@
 #include "core/prefs.h"
 #include "features/today/today_store.h"
 #include "settings/backup_readers.h"
+#include "ui/confirm_dialog.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPushButton>
 
 namespace {
 
@@ -39,19 +39,11 @@ public:
 
     bool confirmImport(QWidget* parent) override
     {
-        QMessageBox box(parent);
-        box.setIcon(QMessageBox::Question);
-        box.setWindowTitle(QStringLiteral("Sicherung importieren?"));
-        box.setText(QStringLiteral("Sicherung importieren?"));
-        box.setInformativeText(QStringLiteral(
-            "Die aktuellen Daten und Einstellungen werden ersetzt. Der alte Stand bleibt in «Quellix-vor-Import» "
-            "erhalten. Quellix startet danach neu."));
-        box.setTextFormat(Qt::PlainText);
-        QPushButton* import = box.addButton(QStringLiteral("Importieren"), QMessageBox::AcceptRole);
-        box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
-        box.setDefaultButton(import);
-        box.exec();
-        return box.clickedButton() == import;
+        return ConfirmDialog::askDestructive(
+            parent, QStringLiteral("Sicherung importieren?"), QStringLiteral("Sicherung importieren?"),
+            QStringLiteral("Die aktuellen Daten und Einstellungen werden ersetzt. Der alte Stand bleibt in "
+                           "«Quellix-vor-Import» erhalten. Quellix startet danach neu."),
+            QStringLiteral("Importieren"), QMessageBox::Question);
     }
 };
 

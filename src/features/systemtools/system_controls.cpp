@@ -2,28 +2,19 @@
 
 #include "platform/desktop_settings.h"
 #include "platform/idle_inhibitor.h"
+#include "ui/confirm_dialog.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 
 namespace {
 
 bool confirmEmptyTrash()
 {
-    QMessageBox box;
-    box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(QStringLiteral("Quellix"));
-    box.setText(QStringLiteral("Papierkorb leeren?"));
-    box.setInformativeText(
-        QStringLiteral("Die Objekte im Papierkorb werden endgültig gelöscht. Das lässt sich nicht widerrufen."));
-    QPushButton* empty = box.addButton(QStringLiteral("Papierkorb leeren"), QMessageBox::DestructiveRole);
-    box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
-    box.setDefaultButton(qobject_cast<QPushButton*>(box.buttons().constLast()));
-    box.activateWindow();
-    box.exec();
-    return box.clickedButton() == empty;
+    return ConfirmDialog::askDestructive(
+        nullptr, QStringLiteral("Quellix"), QStringLiteral("Papierkorb leeren?"),
+        QStringLiteral("Die Objekte im Papierkorb werden endgültig gelöscht. Das lässt sich nicht widerrufen."),
+        QStringLiteral("Papierkorb leeren"));
 }
 
 } // namespace

@@ -1,23 +1,14 @@
 #include "features/utilities/confirm_alert.h"
 
-#include <QMessageBox>
-#include <QPushButton>
+#include "ui/confirm_dialog.h"
 
 namespace ConfirmAlert {
 
 bool ask(const QString& title, const QString& text, const QString& accept)
 {
-    QMessageBox box;
-    box.setWindowTitle(QStringLiteral("Quellix"));
-    box.setTextFormat(Qt::PlainText);
-    box.setText(title);
-    box.setInformativeText(text);
-    QPushButton* act = box.addButton(accept, QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
-    box.setDefaultButton(act);
-    box.activateWindow();
-    box.exec();
-    return box.clickedButton() == act;
+    // Every question asked here is before something that cannot be taken
+    // back (quitting a program, ending a server, deleting a note).
+    return ConfirmDialog::askDestructive(nullptr, QStringLiteral("Quellix"), title, text, accept, QMessageBox::NoIcon);
 }
 
 } // namespace ConfirmAlert

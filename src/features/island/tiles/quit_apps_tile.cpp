@@ -7,6 +7,7 @@
 #include "platform/process_handle.h"
 #include "platform/window_system.h"
 #include "ui/card_header.h"
+#include "ui/confirm_dialog.h"
 #include "ui/control_action.h"
 #include "ui/island_icon_button.h"
 #include "ui/type_style.h"
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
@@ -67,19 +67,10 @@ QuitAppsTile::~QuitAppsTile() = default;
 
 bool QuitAppsTile::askForceQuit(QWidget* parent, const QString& name)
 {
-    QMessageBox box(parent ? parent->window() : nullptr);
-    box.setWindowTitle(name + QStringLiteral(" sofort beenden?"));
-    box.setText(name + QStringLiteral(" sofort beenden?"));
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(QStringLiteral("Nicht gesicherte Änderungen gehen verloren."));
-    box.setIcon(QMessageBox::Warning);
-    QPushButton* force = box.addButton(QStringLiteral("Sofort beenden"), QMessageBox::DestructiveRole);
-    box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
-    box.setDefaultButton(force);
-    box.raise();
-    box.activateWindow();
-    box.exec();
-    return box.clickedButton() == force;
+    const QString question = name + QStringLiteral(" sofort beenden?");
+    return ConfirmDialog::askDestructive(parent, question, question,
+                                         QStringLiteral("Nicht gesicherte Änderungen gehen verloren."),
+                                         QStringLiteral("Sofort beenden"));
 }
 
 void QuitAppsTile::showEvent(QShowEvent* event)

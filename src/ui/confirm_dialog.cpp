@@ -1,0 +1,27 @@
+#include "ui/confirm_dialog.h"
+
+#include <QPushButton>
+#include <QWidget>
+
+namespace ConfirmDialog {
+
+bool askDestructive(QWidget* parent, const QString& title, const QString& text, const QString& informative,
+                    const QString& accept, QMessageBox::Icon icon)
+{
+    QMessageBox box(parent ? parent->window() : nullptr);
+    box.setWindowTitle(title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setInformativeText(informative);
+    box.setIcon(icon);
+    QPushButton* act = box.addButton(accept, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.raise();
+    box.activateWindow();
+    box.exec();
+    return box.clickedButton() == act;
+}
+
+} // namespace ConfirmDialog
