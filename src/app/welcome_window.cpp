@@ -1,5 +1,6 @@
 #include "app/welcome_window.h"
 
+#include "kit/count_text.h"
 #include "app/coordinator.h"
 #include "app/tray_icon.h"
 #include "app/windows.h"
@@ -345,7 +346,7 @@ QWidget* WelcomeView::readyStep()
     layout->setSpacing(16);
     const QColor accent = accentText(this);
     layout->addWidget(row(symbol(QStringLiteral("checkmark.circle"), accent),
-                          FormText::weighted(QString::number(m_prefs.setupSelection().size()) + QStringLiteral(" Werkzeuge ausgewählt"),
+                          FormText::weighted(CountText::of(m_prefs.setupSelection().size(), QStringLiteral("Werkzeug"), QStringLiteral("Werkzeuge")) + QStringLiteral(" ausgewählt"),
                                    QFont::DemiBold)));
     const bool tray = TrayIcon::available();
     layout->addWidget(FormText::plain((tray ? QStringLiteral("Du findest deine Werkzeuge im Infobereich der Leiste. ")

@@ -1,5 +1,6 @@
 #include "features/clipboard/clipboard_view.h"
 
+#include "kit/count_text.h"
 #include "core/prefs.h"
 #include "features/clipboard/clipboard_history.h"
 #include "features/clipboard/rules/relative_date.h"
@@ -299,6 +300,6 @@ void ClipboardView::refresh()
     m_empty->setText(query.isEmpty() ? QStringLiteral("Kopiere etwas, es erscheint hier. Angeheftetes bleibt gespeichert.")
                                          : QStringLiteral("Andere Suchbegriffe probieren."));
     const QList<ClipItem>& all = m_history.list().items;
-    m_count->setText(QString::number(all.size()) + QStringLiteral(" Einträge"));
+    m_count->setText(CountText::of(all.size(), QStringLiteral("Eintrag"), QStringLiteral("Einträge")));
     m_clear->setEnabled(std::any_of(all.begin(), all.end(), [](const ClipItem& i) { return !i.pinned; }));
 }

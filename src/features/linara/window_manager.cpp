@@ -367,9 +367,9 @@ void WindowManager::load()
     const QString where = aside ? QFileInfo(*aside).fileName() : QFileInfo(m_path).fileName();
     const QString text = decoded.unreadable
         ? QStringLiteral("Gesicherte Anordnungen waren unlesbar. Die Datei liegt jetzt als «%1» daneben.").arg(where)
-        : QStringLiteral("%1 gesicherte Anordnung(en) waren unlesbar und fehlen. Die ganze Datei liegt als «%2» daneben.")
-              .arg(decoded.skipped)
-              .arg(where);
+        : (decoded.skipped == 1 ? QStringLiteral("1 gesicherte Anordnung war unlesbar und fehlt.")
+                                : QStringLiteral("%1 gesicherte Anordnungen waren unlesbar und fehlen.").arg(decoded.skipped))
+            + QStringLiteral(" Die ganze Datei liegt als «%1» daneben.").arg(where);
     qCWarning(lcLinara) << "layouts file partly unreadable:" << decoded.skipped << "layouts skipped";
     setLastMessage(text);
     // Asked for at start, the island shows it once its window is there.

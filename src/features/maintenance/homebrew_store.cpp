@@ -1,5 +1,6 @@
 #include "features/maintenance/homebrew_store.h"
 
+#include "kit/count_text.h"
 #include "features/maintenance/rules/maintenance_rules.h"
 #include "features/maintenance/service/maintenance_files.h"
 
@@ -161,7 +162,7 @@ void HomebrewStore::checkUpdates()
             m_outdated = BrewParsing::parseOutdated(r.output);
             finish(r);
             if (r.status == 0) {
-                m_message = QString::number(m_outdated.size()) + QStringLiteral(" Homebrew-Updates verfügbar.");
+                m_message = CountText::of(m_outdated.size(), QStringLiteral("Homebrew-Update"), QStringLiteral("Homebrew-Updates")) + QStringLiteral(" verfügbar.");
                 Q_EMIT changed();
             }
         });
@@ -247,7 +248,7 @@ void HomebrewStore::upgradeListed()
     QStringList tokens;
     for (const BrewPackage& p : list)
         tokens.append(p.token);
-    if (!m_confirm(QString::number(list.size()) + QStringLiteral(" angezeigte Homebrew-Pakete aktualisieren?"),
+    if (!m_confirm(CountText::of(list.size(), QStringLiteral("angezeigtes Homebrew-Paket"), QStringLiteral("angezeigte Homebrew-Pakete")) + QStringLiteral(" aktualisieren?"),
                    tokens.join(QLatin1Char('\n'))
                        + QStringLiteral("\n\nPaket-Skripte können ausgeführt werden. Die Updates laufen nacheinander."),
                    QStringLiteral("Alle angezeigten aktualisieren")))

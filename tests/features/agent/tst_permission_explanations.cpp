@@ -134,7 +134,7 @@ private Q_SLOTS:
                      .body,
                  lines(40, false));
         const QString cut = PermissionDetail::preview(lines(40, true));
-        QVERIFY(cut.endsWith(QStringLiteral("z40\n… 1 weitere Zeilen")));
+        QVERIFY(cut.endsWith(QStringLiteral("z40\n… 1 weitere Zeile")));
         QVERIFY(PermissionDetail::preview(lines(45, false)).endsWith(QStringLiteral("\n… 5 weitere Zeilen")));
     }
 

@@ -108,7 +108,7 @@ private Q_SLOTS:
         settle();
         QCOMPARE(v->rows().size(), 1);
         QVERIFY(!v->clearButton()->isEnabled());
-        QCOMPARE(v->countLabel()->text(), QStringLiteral("1 Einträge"));
+        QCOMPARE(v->countLabel()->text(), QStringLiteral("1 Eintrag"));
     }
 
     void choosingAnEntry_data()

@@ -1,4 +1,5 @@
 #include "features/agent/rules/agent_card_rules.h"
+#include "kit/token_usage.h"
 #include "features/island/rules/island_content.h"
 #include "features/island/rules/tile_arrange.h"
 #include "features/island/rules/wing_rules.h"
@@ -388,6 +389,7 @@ void TestContentRules::cardTexts()
     QVERIFY(!AgentCard::badgeText(1));
     QCOMPARE(AgentCard::badgeText(3), std::optional<QString>("1 von 3"));
     QCOMPARE(AgentCard::badgeAccessibility(3), QString("2 weitere Anfragen warten"));
+    QCOMPARE(AgentCard::badgeAccessibility(2), QString("1 weitere Anfrage wartet"));
     const QDateTime now(QDate(2026, 1, 1), QTime(12, 0), QTimeZone::utc());
     QCOMPARE(AgentCard::countdown(now, now.addSecs(50)), QString("0:50"));
     QCOMPARE(AgentCard::countdown(now, now.addSecs(-3)), QString("0:00"));
@@ -430,7 +432,7 @@ void TestContentRules::agentPage()
     QCOMPARE(AgentPage::more(4), 1);
     QCOMPARE(AgentPage::more(3), 0);
     QCOMPARE(AgentPage::linkTitle(1), QString("+1 weitere · Panel"));
-    QCOMPARE(AgentPage::linkHelp(1), QString("1 weitere Sitzungen im Claude-Code-Panel"));
+    QCOMPARE(AgentPage::linkHelp(1), QString("1 weitere Sitzung im Claude-Code-Panel"));
     QCOMPARE(AgentPage::linkTitle(0), QString("Panel"));
     QCOMPARE(AgentPage::statusWord(Status::needsPermission), QString("wartet auf dich"));
     QVERIFY(AgentPage::statusWarm(Status::needsPermission));
@@ -446,6 +448,25 @@ void TestContentRules::agentPage()
     old.tokens = 10000;
     QCOMPARE(AgentPage::summary({e1, old, e2}, today), QString("Heute: 2 Antworten, 500 Token"));
     QCOMPARE(AgentPage::summary({old}, today), QString("Heute noch keine Antworten."));
+    QCOMPARE(AgentPage::summary({e1}, today), QString("Heute: 1 Antwort, 300 Token"));
+
+    // Entries carry their session's running total: a session counts once a
+    // day, with what it added that day.
+    AgentHistoryEntry first, second, yesterday, other;
+    first.sessionID = second.sessionID = yesterday.sessionID = QStringLiteral("s1");
+    other.sessionID = QStringLiteral("s2");
+    yesterday.date = QDateTime(today.addDays(-1), QTime(22, 0));
+    yesterday.tokens = 100000;
+    first.date = QDateTime(today, QTime(8, 0));
+    first.tokens = 162000;
+    second.date = QDateTime(today, QTime(9, 0));
+    second.tokens = 200000;
+    other.date = QDateTime(today, QTime(10, 0));
+    other.tokens = 1000;
+    QCOMPARE(AgentPage::summary({second, first}, today), AgentPage::summary({first, second}, today));
+    QCOMPARE(AgentPage::summary({first, second}, today), QString("Heute: 2 Antworten, ") + TokenUsage::format(200000) + " Token");
+    QCOMPARE(AgentPage::summary({yesterday, first, second, other}, today),
+             QString("Heute: 3 Antworten, ") + TokenUsage::format(101000) + " Token");
 
     QList<AgentStep> steps;
     for (int i = 0; i < 5; ++i)

@@ -1,8 +1,11 @@
 #include "features/agent/rules/agent_card_rules.h"
 
+#include "kit/count_text.h"
 #include "kit/clock_format.h"
 #include "kit/plain_text.h"
 #include "kit/token_usage.h"
+
+#include <QHash>
 
 namespace AgentCard {
 
@@ -30,7 +33,8 @@ std::optional<QString> badgeText(qsizetype waiting)
 
 QString badgeAccessibility(qsizetype waiting)
 {
-    return QStringLiteral("%1 weitere Anfragen warten").arg(std::max<qsizetype>(waiting - 1, 0));
+    const qsizetype more = std::max<qsizetype>(waiting - 1, 0);
+    return more == 1 ? QStringLiteral("1 weitere Anfrage wartet") : QStringLiteral("%1 weitere Anfragen warten").arg(more);
 }
 
 QString countdown(const QDateTime& now, const QDateTime& expires)
@@ -67,7 +71,7 @@ QString bodyText(const QString& body)
     if (lineEnd >= 0 && body.count(QLatin1Char('\n')) >= previewLines) {
         const qsizetype lines = body.count(QLatin1Char('\n')) + 1;
         shown = shown.left(lineEnd);
-        rest = QStringLiteral("\n… ") + QString::number(lines - previewLines) + QStringLiteral(" weitere Zeilen");
+        rest = QStringLiteral("\n… ") + CountText::of(lines - previewLines, QStringLiteral("weitere Zeile"), QStringLiteral("weitere Zeilen"));
     } else if (shown.size() < body.size()) {
         rest = QStringLiteral("… ") + QString::number(body.size() - shown.size()) + QStringLiteral(" weitere Zeichen");
         rest.prepend(QLatin1Char('\n'));
@@ -197,22 +201,50 @@ QString linkHelp(qsizetype moreSessions)
 {
     if (moreSessions <= 0)
         return QStringLiteral("Claude-Code-Panel öffnen");
-    return QStringLiteral("%1 weitere Sitzungen im Claude-Code-Panel").arg(moreSessions);
+    return CountText::of(moreSessions, QStringLiteral("weitere Sitzung"), QStringLiteral("weitere Sitzungen")) + QStringLiteral(" im Claude-Code-Panel");
 }
 
 QString summary(const QList<AgentHistoryEntry>& history, const QDate& today)
 {
+    // Each entry holds its session's running total, not the turn's own
+    // tokens: the day's share of a session is its last total of the day less
+    // its last total before the day. An entry without a session stands alone.
+    struct Last {
+        QDateTime at;
+        qint64 tokens = 0;
+        void take(const AgentHistoryEntry& e)
+        {
+            if (!at.isValid() || e.date >= at) {
+                at = e.date;
+                tokens = e.tokens;
+            }
+        }
+    };
+    QHash<QString, Last> ofToday;
+    QHash<QString, Last> before;
     qsizetype count = 0;
-    qint64 tokens = 0;
     for (const AgentHistoryEntry& e : history) {
-        if (e.date.isValid() && e.date.toLocalTime().date() == today) {
+        if (!e.date.isValid())
+            continue;
+        const QDate day = e.date.toLocalTime().date();
+        const QString session = e.sessionID.isEmpty() ? e.id.toString() : e.sessionID;
+        if (day == today) {
             ++count;
-            tokens += e.tokens;
+            ofToday[session].take(e);
+        } else if (day < today) {
+            before[session].take(e);
         }
     }
     if (count == 0)
         return QStringLiteral("Heute noch keine Antworten.");
-    return QStringLiteral("Heute: %1 Antworten, ").arg(count) + TokenUsage::format(tokens) + QStringLiteral(" Token");
+    qint64 tokens = 0;
+    for (auto it = ofToday.cbegin(); it != ofToday.cend(); ++it) {
+        const qint64 earlier = before.value(it.key()).tokens;
+        // A total below the day's start is a session that began anew.
+        tokens += it->tokens >= earlier ? it->tokens - earlier : it->tokens;
+    }
+    return CountText::of(count, QStringLiteral("Antwort"), QStringLiteral("Antworten")).prepend(QStringLiteral("Heute: "))
+        + QStringLiteral(", ") + TokenUsage::format(tokens) + QStringLiteral(" Token");
 }
 
 QList<AgentStep> lastSteps(const QList<AgentStep>& steps)

@@ -1,5 +1,6 @@
 #include "features/agent/rules/permission_explanations.h"
 
+#include "kit/count_text.h"
 #include "kit/plain_text.h"
 
 #include <QJsonArray>
@@ -154,7 +155,7 @@ QString PermissionDetail::preview(const QString& text)
     if (pieces.size() <= maxContentLines)
         return text;
     return pieces.mid(0, maxContentLines).join(QLatin1Char('\n')) + QStringLiteral("\n… ")
-        + QString::number(pieces.size() - maxContentLines) + QStringLiteral(" weitere Zeilen");
+        + CountText::of(pieces.size() - maxContentLines, QStringLiteral("weitere Zeile"), QStringLiteral("weitere Zeilen"));
 }
 
 QString PermissionDetail::pretty(const std::optional<JSONValue>& input)
