@@ -55,7 +55,9 @@ struct Request {
 enum class Error {
     None,
     Unavailable, ///< the network module could not be opened
-    Network,     ///< no connection, refused, TLS, reset
+    Offline,     ///< no network, or the host's name is not known
+    Refused,     ///< the server took no connection
+    Network,     ///< broken off, reset, TLS
     Timeout,
     TooLarge,
     Redirect, ///< a redirect the request's policy does not allow

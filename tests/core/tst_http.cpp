@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -84,6 +85,7 @@ private slots:
             QTest::addRow("streamed too large%s", road) << -1 << 10 << int(Http::Error::TooLarge) << toFile;
             // The server closes after fewer bytes than it announced.
             QTest::addRow("cut short%s", road) << -2 << 1000 << int(Http::Error::Network) << toFile;
+            QTest::addRow("refused%s", road) << -3 << 1000 << int(Http::Error::Refused) << toFile;
         }
     }
     void failuresAreNamed()
@@ -104,6 +106,13 @@ private slots:
         server.set(QStringLiteral("/a"), answer);
         Http::Request request;
         request.url = server.url(QStringLiteral("/a"));
+        if (kind == -3) {
+            // A port that was just free: nothing listens there.
+            QTcpServer gone;
+            QVERIFY(gone.listen(QHostAddress::LocalHost));
+            request.url.setPort(gone.serverPort());
+            gone.close();
+        }
         request.timeoutMs = 300;
         request.maxBytes = maxBytes;
         if (toFile)

@@ -251,6 +251,14 @@ Http::Error errorOf(const Job& job, CURLcode code)
     case CURLE_OPERATION_TIMEDOUT: return Http::Error::Timeout;
     case CURLE_FILESIZE_EXCEEDED: return Http::Error::TooLarge;
     case CURLE_TOO_MANY_REDIRECTS: return Http::Error::Redirect;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return Http::Error::Offline;
+    case CURLE_COULDNT_CONNECT: {
+        long os = 0;
+        curl_easy_getinfo(job.curl, CURLINFO_OS_ERRNO, &os);
+        return os == ENETUNREACH || os == ENETDOWN || os == EHOSTUNREACH ? Http::Error::Offline
+                                                                         : Http::Error::Refused;
+    }
     default: return Http::Error::Network;
     }
 }

@@ -234,6 +234,12 @@ private:
                 case QNetworkReply::TimeoutError:
                     m_failure = Http::Error::Timeout;
                     break;
+                case QNetworkReply::HostNotFoundError:
+                    m_failure = Http::Error::Offline;
+                    break;
+                case QNetworkReply::ConnectionRefusedError:
+                    m_failure = Http::Error::Refused;
+                    break;
                 case QNetworkReply::InsecureRedirectError:
                 case QNetworkReply::TooManyRedirectsError:
                     m_failure = Http::Error::Redirect;

@@ -173,6 +173,38 @@ private slots:
         QCOMPARE(entries().size(), 1);
     }
 
+    /// A refused connection and one broken off are not a missing internet.
+    void failedConnectionsSayWhatHappened_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused") << true << "Der Server nimmt keine Verbindung an";
+        QTest::newRow("broken off") << false << "Die Verbindung ist abgebrochen";
+    }
+    void failedConnectionsSayWhatHappened()
+    {
+        QFETCH(bool, refused);
+        QFETCH(QString, message);
+        QUrl url = server.url(QStringLiteral("/kurz.mp4"));
+        if (refused) {
+            // A port that was just free: nothing listens there.
+            QTcpServer gone;
+            QVERIFY(gone.listen(QHostAddress::LocalHost));
+            url.setPort(gone.serverPort());
+            gone.close();
+        } else {
+            Answer cut = media("video/mp4");
+            cut.pieces = {QByteArray(8, 'x')};
+            cut.headers << std::pair<QByteArray, QByteArray>{"Content-Length", "3000"};
+            server.set(url.path(), cut);
+        }
+        DownloadItem* item = store->start(url, DownloadFormat::video);
+        QVERIFY(item);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(item), 10000);
+        QCOMPARE(item->state(), DownloadItem::State::failed(message));
+        QCOMPARE(entries(), QStringList());
+    }
+
     void takenNamesGetANumber()
     {
         server.set("/media/clip.mp4", media("video/mp4"));

@@ -23,6 +23,8 @@ QString transportText(Http::Error error)
     case Http::Error::Timeout: return QStringLiteral("Das Sprachmodell hat 60 Sekunden lang nichts geschickt.");
     case Http::Error::TooLarge: return QStringLiteral("Die Antwort des Sprachmodells ist zu gross.");
     case Http::Error::Unavailable: return QStringLiteral("Die Netzwerkfunktion fehlt.");
+    case Http::Error::Offline:
+    case Http::Error::Refused: return QStringLiteral("Das Sprachmodell nimmt unter der eingestellten Adresse keine Verbindung an.");
     default: break;
     }
     return QStringLiteral("Die Verbindung zum Sprachmodell ist abgebrochen.");

@@ -149,7 +149,11 @@ void DirectTransfer::done(const Http::Reply& reply)
         QFile::remove(m_temp);
         qCInfo(lcDirect) << "transfer failed:" << reply.detail;
         switch (reply.error) {
-        case Http::Error::Network: end({Outcome::Kind::failed, QStringLiteral("Keine Internetverbindung")}); return;
+        case Http::Error::Offline: end({Outcome::Kind::failed, QStringLiteral("Keine Internetverbindung")}); return;
+        case Http::Error::Refused:
+            end({Outcome::Kind::failed, QStringLiteral("Der Server nimmt keine Verbindung an")});
+            return;
+        case Http::Error::Network: end({Outcome::Kind::failed, QStringLiteral("Die Verbindung ist abgebrochen")}); return;
         case Http::Error::File: end({Outcome::Kind::failed, folderFailure(m_folder)}); return;
         case Http::Error::Aborted: return;
         default: end({Outcome::Kind::failed, QStringLiteral("Laden fehlgeschlagen")}); return;
