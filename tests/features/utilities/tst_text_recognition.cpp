@@ -1,5 +1,5 @@
 // The recognition library itself, loaded as the program loads it: rendered
-// German text with umlauts, QR codes (one, two equal, a link), an oversize
+// German text with umlauts, a terminal's small screen lines, QR codes (one, two equal, a link), an oversize
 // image refused before it is decoded.
 
 #include "features/utilities/service/ocr_backend.h"
@@ -32,6 +32,26 @@ QImage renderText()
     painter.setPen(Qt::black);
     for (int i = 0; i < germanLines.size(); ++i)
         painter.drawText(QPoint(30, 60 + i * 70), germanLines.at(i));
+    return image;
+}
+
+const QStringList terminalLines{QStringLiteral("user@host:/srv/quellix$ git log --since 2026-12-24"),
+                                QStringLiteral("commit 7d3e2c86 Thu Dec 24 20:25:40 2026 +0100"),
+                                QStringLiteral("-rw-r--r-- 1 user user 4096 Dez 24 19:08 README.md")};
+
+/// A terminal's lines as the screen shows them at 96 dpi: 13 px DejaVu Sans
+/// Mono, light grey on a dark background, tightly spaced.
+QImage renderTerminal()
+{
+    QImage image(560, 70, QImage::Format_RGB32);
+    image.fill(QColor(30, 30, 30));
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.setPen(QColor(220, 220, 220));
+    for (int i = 0; i < terminalLines.size(); ++i)
+        painter.drawText(QPoint(4, 17 + i * 18), terminalLines.at(i));
     return image;
 }
 
@@ -121,6 +141,16 @@ private Q_SLOTS:
         QCOMPARE(threads(), threadsBefore);
         // And nothing set for it that a program started later would inherit.
         QCOMPARE(qEnvironmentVariableIsSet("OMP_THREAD_LIMIT"), m_limitAtStart);
+    }
+
+    /// Screen text is small: a terminal's 13 px lines are read as they stand.
+    void readsSmallScreenText()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("terminal.png"));
+        QVERIFY(renderTerminal().save(path));
+        const OcrReading reading = read(path);
+        QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
+        QCOMPARE(reading.text, terminalLines.join(u'\n'));
     }
 
     void readsQrCodesInOrderWithDuplicates()

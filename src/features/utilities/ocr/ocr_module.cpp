@@ -9,6 +9,7 @@
 #include <QImageReader>
 
 #include <ZXing/ReadBarcode.h>
+#include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
@@ -148,6 +149,32 @@ OcrReading readCodes(const QString& path, qint64 maxPixels)
     return reading;
 }
 
+/// The grey picture as the recogniser's own image, `scale` times as large
+/// (linear interpolation). Scaled here, in the reading's thread, so that the
+/// reading starts no threads of its own; null without memory.
+Pix* scaledUp(const QImage& grey, int scale)
+{
+    Pix* pix = pixCreate(grey.width(), grey.height(), 8);
+    if (!pix)
+        return nullptr;
+    l_uint32* data = pixGetData(pix);
+    const int wpl = pixGetWpl(pix);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* from = grey.constScanLine(y);
+        l_uint32* line = data + qsizetype(y) * wpl;
+        for (int x = 0; x < grey.width(); ++x)
+            SET_DATA_BYTE(line, x, from[x]);
+    }
+    if (scale == 1)
+        return pix;
+    Pix* large = pixScaleGrayLI(pix, float(scale), float(scale));
+    pixDestroy(&pix);
+    return large;
+}
+
+/// The most pixels a picture is scaled up to before it is read.
+constexpr qint64 upscaledPixels = 12'000'000;
+
 OcrReading read(const QString& path, qint64 maxPixels, int deadlineMs)
 {
     OcrReading reading;
@@ -162,8 +189,20 @@ OcrReading read(const QString& path, qint64 maxPixels, int deadlineMs)
         reading.error = engine().error;
         return reading;
     }
-    api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-    api->SetSourceResolution(96);
+    // Screen text is drawn for the eye at 96 dpi, a few pixels high; the
+    // recogniser is made for print, a letter some thirty pixels high. A
+    // small picture is read three times as large (smoothly scaled), a larger
+    // one twice, within a bound that keeps the reading's time and memory.
+    const qint64 pixels = qint64(grey.width()) * grey.height();
+    const int scale = pixels * 9 <= upscaledPixels ? 3 : pixels * 4 <= upscaledPixels ? 2 : 1;
+    Pix* seen = scaledUp(grey, scale);
+    if (!seen) {
+        reading.error = QStringLiteral("Für die Texterkennung reicht der Speicher nicht.");
+        return reading;
+    }
+    api->SetImage(seen);
+    pixDestroy(&seen);
+    api->SetSourceResolution(96 * scale);
     tesseract::ETEXT_DESC monitor;
     monitor.set_deadline_msecs(deadlineMs);
     const bool finished = api->Recognize(&monitor) == 0;
