@@ -309,6 +309,10 @@ private Q_SLOTS:
         QVERIFY(p);
         const QDateTime got = p->date(from, QTimeZone(zone.toLatin1()));
         QCOMPARE(got.toUTC(), expected.toUTC());
+        // A menu offers a preset only where its title holds: the evening's
+        // reads 18 Uhr, so past it the menu leaves it out.
+        const bool evening = *p == ReminderPreset::thisEvening;
+        QCOMPARE(p->offeredAt(from, QTimeZone(zone.toLatin1())), !evening || got.toTimeZone(QTimeZone(zone.toLatin1())).time() == QTime(18, 0));
     }
 
     void presetCatalogue()

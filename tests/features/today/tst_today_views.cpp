@@ -45,8 +45,10 @@ QDateTime at(int day, int hour, int minute, int second = 0)
 QStringList menuTexts(QMenu* menu)
 {
     QStringList out;
-    for (QAction* action : menu->actions())
-        out << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    for (QAction* action : menu->actions()) {
+        if (action->isVisible())
+            out << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    }
     return out;
 }
 
@@ -218,6 +220,20 @@ private Q_SLOTS:
         QVERIFY(!task(QStringLiteral("Offerte"))->remindAt);
         TasksCard::reminderMenu(card.rows().constFirst())->actions().constLast()->trigger();
         QVERIFY(m_store->data().tasks.isEmpty());
+    }
+
+    /// Past 18:00 the menu does not offer "Heute Abend (18 Uhr)", which would
+    /// set an hour later; a menu made earlier checks again when it opens.
+    void eveningIsOfferedOnlyBeforeIt()
+    {
+        m_store->addTask(QStringLiteral("Offerte"));
+        TasksCard card(*m_store);
+        QMenu* menu = TasksCard::reminderMenu(card.rows().constFirst());
+        QVERIFY(menuTexts(menu).contains(QStringLiteral("Heute Abend (18 Uhr)")));
+        m_now = at(12, 19, 8);
+        Q_EMIT menu->aboutToShow();
+        QCOMPARE(menuTexts(menu).mid(0, 3), (QStringList{QStringLiteral("In 15 Minuten"), QStringLiteral("In einer Stunde"),
+                                                          QStringLiteral("Morgen früh (9 Uhr)")}));
     }
 
     void focusCardShowsTheSession()

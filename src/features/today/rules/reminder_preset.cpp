@@ -41,6 +41,11 @@ QDateTime ReminderPreset::date(const QDateTime& from, const QTimeZone& zone) con
     return from;
 }
 
+bool ReminderPreset::offeredAt(const QDateTime& from, const QTimeZone& zone) const
+{
+    return m_value != thisEvening || WallClock::at(from.toTimeZone(zone).date(), QTime(18, 0), zone) > from;
+}
+
 namespace WallClock {
 
 QDateTime at(const QDate& date, const QTime& time, const QTimeZone& zone)

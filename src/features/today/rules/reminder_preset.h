@@ -35,6 +35,10 @@ public:
     /// hour later; 09:00 of the next calendar day. A wall time the zone skips
     /// becomes the end of the gap.
     QDateTime date(const QDateTime& from, const QTimeZone& zone) const;
+    /// Whether a menu offers the preset at `from`: "Heute Abend (18 Uhr)"
+    /// only while 18:00 is still ahead (later it would mean an hour later,
+    /// which "In einer Stunde" says); the others always.
+    bool offeredAt(const QDateTime& from, const QTimeZone& zone) const;
 
 private:
     Value m_value;

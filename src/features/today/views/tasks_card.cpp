@@ -157,8 +157,17 @@ QWidget* TasksCard::row(const TaskItem& task)
     bell->setObjectName(QStringLiteral("bell"));
     bell->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(bell);
+    QList<std::pair<QAction*, ReminderPreset>> presets;
     for (ReminderPreset preset : ReminderPreset::allCases())
-        menu->addAction(preset.title(), this, [this, copy, preset] { m_store.remind(copy, preset); });
+        presets.append({menu->addAction(preset.title(), this, [this, copy, preset] { m_store.remind(copy, preset); }),
+                        preset});
+    // The menu may open long after the row was made: it offers what holds then.
+    const auto offer = [this, presets] {
+        for (const auto& [action, preset] : presets)
+            action->setVisible(preset.offeredAt(m_store.now(), m_store.timeZone()));
+    };
+    offer();
+    connect(menu, &QMenu::aboutToShow, menu, offer);
     if (reminding)
         menu->addAction(QStringLiteral("Erinnerung entfernen"), this, [this, copy] { m_store.remind(copy, std::nullopt); });
     menu->addSeparator();
