@@ -65,6 +65,7 @@
 #include "features/today/views/shelf_tile.h"
 #include "features/today/views/timer_tile.h"
 #include "features/today/views/todo_tile.h"
+#include "features/usage/agent_liveness.h"
 #include "features/usage/service/usage_store.h"
 #include "features/usage/views/usage_tile.h"
 #include "features/voice/voice_controller.h"
@@ -81,6 +82,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -149,6 +152,33 @@ public:
     }
 };
 
+/// The agent monitor's sessions as the usage tile asks for them.
+class AgentStoreLiveness final : public AgentLiveness {
+public:
+    explicit AgentStoreLiveness(AgentStore& store) : m_store(store)
+    {
+        connect(&store, &AgentStore::sessionsChanged, this, &AgentLiveness::changed);
+    }
+
+    std::optional<bool> claudeWorking() const override
+    {
+        const AgentSessions& sessions = m_store.sessions();
+        if (sessions.isEmpty())
+            return std::nullopt;
+        return std::any_of(sessions.cbegin(), sessions.cend(),
+                           [](const AgentSession& s) { return s.status == AgentStatus::working; });
+    }
+
+private:
+    AgentStore& m_store;
+};
+
+AgentLiveness& agentLiveness()
+{
+    static AgentStoreLiveness* liveness = new AgentStoreLiveness(AgentStore::shared());
+    return *liveness;
+}
+
 /// Every tile of the program, each on the shared objects it shows.
 class ProductTiles final : public TileFactory {
 public:
@@ -168,7 +198,7 @@ public:
         case TileKind::weather:
             return new WeatherTile(WeatherService::shared(), [] { AppActions::openSettings(SettingsPage::island); },
                                    parent);
-        case TileKind::usage: return new UsageTile(UsageStore::shared(), parent);
+        case TileKind::usage: return new UsageTile(UsageStore::shared(), agentLiveness(), parent);
         case TileKind::converter:
             return new ConverterTile(CurrencyRates::shared(), Prefs::shared(), IslandModel::shared(), localNow, parent);
         case TileKind::colorPicker: return new ColorPickerTile(ColorSamples::shared(), Prefs::shared(), parent);

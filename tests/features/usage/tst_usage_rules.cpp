@@ -479,7 +479,13 @@ private slots:
         QCOMPARE(UsageTileRules::footer(r, time).text, text);
         r.quotas.clear();
         QCOMPARE(UsageTileRules::footer(r, time).text, QString("Codex arbeitet gerade"));
+        // The agent monitor's word beats a transcript's age, either way.
         r.activity[1].live = false;
+        r.activity[0].live = true;
+        QCOMPARE(UsageTileRules::footer(r, time, false).text, QString("Claude Code: zuletzt 12:00"));
+        QCOMPARE(UsageTileRules::footer(r, time).text, QString("Claude Code arbeitet gerade"));
+        r.activity[0].live = false;
+        QCOMPARE(UsageTileRules::footer(r, time, true).text, QString("Claude Code arbeitet gerade"));
         QCOMPARE(UsageTileRules::footer(r, time).text, QString("Claude Code: zuletzt 12:00"));
         QCOMPARE(UsageTileRules::footer(UsageReport(), time).kind, UsageTileRules::Footer::Kind::none);
     }

@@ -2,6 +2,7 @@
 #include "features/usage/service/agent_usage_extras_preferences.h"
 #include "features/usage/service/usage_store.h"
 #include "features/usage/views/usage_ring.h"
+#include "features/usage/agent_liveness.h"
 #include "features/usage/views/usage_tile.h"
 #include "support/patience.h"
 
@@ -46,6 +47,18 @@ QStringList texts(const QWidget& w, const QString& name)
 
 } // namespace
 
+/// The agent monitor as a test sets it.
+class SetLiveness final : public AgentLiveness {
+public:
+    std::optional<bool> working;
+    std::optional<bool> claudeWorking() const override { return working; }
+    void set(std::optional<bool> w)
+    {
+        working = w;
+        Q_EMIT changed();
+    }
+};
+
 class TestUsageViews : public QObject {
     Q_OBJECT
 private:
@@ -57,7 +70,8 @@ private slots:
     void tileStates()
     {
         FakeStore fake;
-        UsageTile tile(fake.store);
+        SetLiveness agents;
+        UsageTile tile(fake.store, agents);
         tile.show();
         QLabel* empty = tile.findChild<QLabel*>("emptyText");
         QCOMPARE(empty->text(), QString("Noch keine Daten. Claude Code, Codex oder OpenCode starten."));
@@ -80,6 +94,16 @@ private slots:
         r.quotas.clear();
         fake.publish(r);
         QCOMPARE(texts(tile, "footer"), QStringList{"Codex arbeitet gerade"});
+
+        // A transcript written a moment ago, while the agent waits for the
+        // next message: the footer follows the agent as it changes.
+        r.activity = {{AIProvider::claude, "/w", now, true}};
+        fake.publish(r);
+        QCOMPARE(texts(tile, "footer"), QStringList{"Claude Code arbeitet gerade"});
+        agents.set(false);
+        QVERIFY(texts(tile, "footer").constFirst().startsWith("Claude Code: zuletzt "));
+        agents.set(true);
+        QCOMPARE(texts(tile, "footer"), QStringList{"Claude Code arbeitet gerade"});
     }
 
     void paneRefusesAndAdds()

@@ -68,7 +68,8 @@ std::optional<qint64> wholePercent(double percent)
     return qint64(rounded);
 }
 
-Footer footer(const UsageReport& report, const std::function<QString(const QDateTime&)>& timeText)
+Footer footer(const UsageReport& report, const std::function<QString(const QDateTime&)>& timeText,
+              std::optional<bool> claudeWorking)
 {
     if (!report.quotas.isEmpty()) {
         const UsageQuota& quota = report.quotas.first();
@@ -82,7 +83,7 @@ Footer footer(const UsageReport& report, const std::function<QString(const QDate
         return f;
     }
     for (const ProviderActivity& a : report.activity) {
-        if (a.live)
+        if (a.provider == AIProvider::claude && claudeWorking ? *claudeWorking : a.live)
             return {Footer::Kind::live, AIProviders::title(a.provider) + QStringLiteral(" arbeitet gerade"), {}};
     }
     if (!report.activity.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "features/usage/rules/usage_report.h"
 
 #include <functional>
+#include <optional>
 
 QUELLIX_EXPORT_BEGIN
 
@@ -42,8 +43,10 @@ struct Footer {
     QString text;
     QString toolTip;
 };
-/// timeText formats a time as the short time style.
-Footer footer(const UsageReport& report, const std::function<QString(const QDateTime&)>& timeText);
+/// timeText formats a time as the short time style. claudeWorking, where
+/// the agent monitor knows it, decides whether Claude Code's activity is live.
+Footer footer(const UsageReport& report, const std::function<QString(const QDateTime&)>& timeText,
+              std::optional<bool> claudeWorking = std::nullopt);
 
 /// The ring's accessible value.
 QString accessibleValue(const UsageReport& report);

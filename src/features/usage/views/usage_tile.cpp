@@ -1,5 +1,7 @@
 #include "features/usage/views/usage_tile.h"
 
+#include "features/usage/agent_liveness.h"
+
 #include "features/island/tiles/tile_card.h"
 #include "features/usage/rules/usage_tile_rules.h"
 #include "features/usage/service/usage_store.h"
@@ -48,7 +50,8 @@ QString shortTime(const QDateTime& time)
 
 } // namespace
 
-UsageTile::UsageTile(UsageStore& store, QWidget* parent) : QWidget(parent), m_store(store)
+UsageTile::UsageTile(UsageStore& store, AgentLiveness& agents, QWidget* parent)
+    : QWidget(parent), m_store(store), m_agents(agents)
 {
     setObjectName(QStringLiteral("usageTile"));
     QVBoxLayout* column = TileCard::make(this, width, 4);
@@ -98,6 +101,7 @@ UsageTile::UsageTile(UsageStore& store, QWidget* parent) : QWidget(parent), m_st
 
     connect(&m_store, &UsageStore::reportChanged, this, &UsageTile::refresh);
     connect(&m_store, &UsageStore::scanningChanged, this, &UsageTile::refresh);
+    connect(&m_agents, &AgentLiveness::changed, this, &UsageTile::refresh);
     ContentStyle::onPaletteChange(this, [this] { refresh(); });
     refresh();
 }
@@ -140,7 +144,7 @@ void UsageTile::refresh()
         line->addWidget(tokens);
         m_rows->addWidget(row);
     }
-    const Footer f = footer(report, shortTime);
+    const Footer f = footer(report, shortTime, m_agents.claudeWorking());
     m_footer->setVisible(f.kind != Footer::Kind::none);
     m_footerSymbol->setVisible(f.kind == Footer::Kind::live);
     m_footer->setText(PlainText::visible(f.text));

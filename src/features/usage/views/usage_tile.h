@@ -9,6 +9,7 @@ QUELLIX_EXPORT_BEGIN
 class QLabel;
 class QVBoxLayout;
 class QWidget;
+class AgentLiveness;
 class UsageRing;
 class UsageStore;
 
@@ -21,7 +22,7 @@ class UsageTile final : public QWidget {
 public:
     static constexpr int width = 312;
 
-    explicit UsageTile(UsageStore& store, QWidget* parent = nullptr);
+    UsageTile(UsageStore& store, AgentLiveness& agents, QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -30,6 +31,7 @@ private:
     void refresh();
 
     UsageStore& m_store;
+    AgentLiveness& m_agents;
     QWidget* m_data;
     UsageRing* m_ring;
     QVBoxLayout* m_rows;
