@@ -144,6 +144,12 @@ void ScreenshotShelf::stop()
 
 void ScreenshotShelf::check(const QStringList& paths)
 {
+    // A picture on the card written once more: some writers save in two
+    // passes, the first of which may not be a picture yet.
+    if (!m_latest.isEmpty() && paths.contains(m_latest)) {
+        m_thumbnail = loadImage(m_latest);
+        Q_EMIT thumbnailChanged();
+    }
     QList<ShelfWatch::Candidate> files;
     for (const QString& path : paths) {
         const QFileInfo info(path);

@@ -97,6 +97,43 @@ class TstScreenshotShelf final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    /// The desktop's tool makes its folder at its first picture: a folder
+    /// made after the start is watched once it appears, with the picture
+    /// written into it at once.
+    void aFolderMadeLaterIsWatched()
+    {
+        World w;
+        ScreenshotShelf shelf(w.environment());
+        QVERIFY(QDir(w.shots()).removeRecursively());
+        shelf.start();
+        QVERIFY(QDir().mkpath(w.shots()));
+        const QString path = writeImage(QDir(w.shots()).filePath(QStringLiteral("Bildschirmfoto.png")));
+        QTRY_COMPARE_WITH_TIMEOUT(shelf.latest(), path, patience);
+        // Removed and made again: still watched.
+        shelf.dismiss();
+        QVERIFY(QDir(w.shots()).removeRecursively());
+        QVERIFY(QDir().mkpath(w.shots()));
+        const QString again = writeImage(QDir(w.shots()).filePath(QStringLiteral("Zweites.png")), Qt::blue);
+        QTRY_COMPARE_WITH_TIMEOUT(shelf.latest(), again, patience);
+    }
+
+    /// A picture saved in two passes gets its thumbnail from the second.
+    void aPictureWrittenTwiceShowsTheLastPass()
+    {
+        World w;
+        ScreenshotShelf shelf(w.environment());
+        shelf.start();
+        const QString path = QDir(w.shots()).filePath(QStringLiteral("zweimal.png"));
+        {
+            QFile first(path);
+            QVERIFY(first.open(QIODevice::WriteOnly));
+            first.write("\x89PNG");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(shelf.latest(), path, patience);
+        QVERIFY(writeImage(path) == path);
+        QTRY_VERIFY_WITH_TIMEOUT(!shelf.thumbnail().isNull(), patience);
+    }
+
     void startedMarginCounts_data()
     {
         QTest::addColumn<int>("startedAfterFileMs");
