@@ -159,12 +159,45 @@ QColor color(Role role)
     return p.primaryText;
 }
 
-void tint(QLabel* label, Role role)
+namespace {
+
+const char* const kRoleProperty = "quellixContentRole";
+const char* const kSymbolProperty = "quellixContentSymbol";
+
+void applyTint(QLabel* label, Role role)
 {
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color(role));
     pal.setColor(QPalette::Text, color(role));
     label->setPalette(pal);
+}
+
+/// A tinted label or symbol follows the island's palette for its life (a
+/// switch to "Glas" at run time turns near-white text dark): one connection
+/// a label, which reads the role and symbol it holds at the time.
+void followPalette(QLabel* label)
+{
+    if (label->property(kRoleProperty).isValid())
+        return;
+    QObject::connect(&IslandTheme::shared(), &IslandTheme::paletteChanged, label, [label] {
+        const Role role = Role(label->property(kRoleProperty).toInt());
+        const QVariantList symbol = label->property(kSymbolProperty).toList();
+        if (symbol.size() == 2)
+            label->setPixmap(Symbols::pixmap(symbol.at(0).toString(), symbol.at(1).toInt(), color(role),
+                                             label->devicePixelRatioF()));
+        else
+            applyTint(label, role);
+    });
+}
+
+} // namespace
+
+void tint(QLabel* label, Role role)
+{
+    followPalette(label);
+    label->setProperty(kRoleProperty, int(role));
+    label->setProperty(kSymbolProperty, QVariant());
+    applyTint(label, role);
 }
 
 QLabel* text(const QString& value, const QFont& font, Role role, QWidget* parent)
@@ -179,6 +212,9 @@ QLabel* text(const QString& value, const QFont& font, Role role, QWidget* parent
 
 void setSymbol(QLabel* label, const QString& name, int size, Role role)
 {
+    followPalette(label);
+    label->setProperty(kRoleProperty, int(role));
+    label->setProperty(kSymbolProperty, QVariantList{name, size});
     label->setPixmap(Symbols::pixmap(name, size, color(role), label->devicePixelRatioF()));
     label->setFixedSize(size, size);
 }

@@ -1,5 +1,6 @@
 #include "fake_desktop.h"
 
+#include "ui/content_style.h"
 #include "ui/island_bar.h"
 #include "ui/island_card.h"
 #include "ui/island_icon_button.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QLabel>
 #include <QTest>
 
 /// Geometry and colours of the island components.
@@ -35,12 +37,36 @@ private Q_SLOTS:
     void markOutlineAndMenuBarImage();
     void wordmarkFits_data();
     void wordmarkFits();
+    void labelsFollowAStyleChange();
 };
 
 void TstComponents::initTestCase()
 {
     fakeDesktop();
     IslandTheme::shared().setStyle(IslandStyle::notch);
+}
+
+/// Texts and symbols made for one island style take the other's colours
+/// when the user switches at run time, without the view being made again.
+void TstComponents::labelsFollowAStyleChange()
+{
+    QLabel* label = ContentStyle::text(QStringLiteral("Zürich 4°"), QFont(), ContentStyle::Role::primary);
+    QLabel* symbol = ContentStyle::symbol(QStringLiteral("bell"), 16, ContentStyle::Role::secondary);
+    ContentStyle::tint(label, ContentStyle::Role::tertiary);
+    const QColor notchText = ContentStyle::color(ContentStyle::Role::tertiary);
+    const QImage notchSymbol = symbol->pixmap().toImage();
+    QCOMPARE(label->palette().color(QPalette::WindowText), notchText);
+
+    IslandTheme::shared().setStyle(IslandStyle::glass);
+    QVERIFY(ContentStyle::color(ContentStyle::Role::tertiary) != notchText);
+    QCOMPARE(label->palette().color(QPalette::WindowText), ContentStyle::color(ContentStyle::Role::tertiary));
+    QVERIFY(symbol->pixmap().toImage() != notchSymbol);
+
+    IslandTheme::shared().setStyle(IslandStyle::notch);
+    QCOMPARE(label->palette().color(QPalette::WindowText), notchText);
+    QCOMPARE(symbol->pixmap().toImage(), notchSymbol);
+    delete label;
+    delete symbol;
 }
 
 void TstComponents::barFill_data()
