@@ -1,5 +1,7 @@
 #include "ui/text_fit.h"
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -16,6 +18,63 @@ constexpr const char* linesProperty = "quellixWrappedLines";
 } // namespace
 
 namespace TextFit {
+
+namespace {
+
+/// Keeps a button's face shortened to its width.
+class ButtonFit final : public QObject {
+public:
+    static constexpr const char* name = "quellixButtonFit";
+
+    ButtonFit(QAbstractButton* button, int reserve) : QObject(button), m_button(button), m_reserve(reserve)
+    {
+        setObjectName(QLatin1String(name));
+        button->installEventFilter(this);
+    }
+    void set(const QString& text, int reserve)
+    {
+        m_text = text;
+        m_reserve = reserve;
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_button && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        const int width = std::max(0, m_button->width() - m_reserve);
+        const QString face = elided(m_button, m_text, m_button->fontMetrics(), width);
+        if (m_button->text() != face)
+            m_button->setText(face);
+    }
+
+    QAbstractButton* m_button;
+    QString m_text;
+    int m_reserve;
+};
+
+} // namespace
+
+void fitButton(QAbstractButton* button, const QString& text, int reserve)
+{
+    auto* fit = static_cast<ButtonFit*>(
+        button->findChild<QObject*>(QLatin1String(ButtonFit::name), Qt::FindDirectChildrenOnly));
+    if (!fit) {
+        fit = new ButtonFit(button, reserve);
+        // Its face follows its width, never the other way round.
+        QSizePolicy policy = button->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        button->setSizePolicy(policy);
+    }
+    fit->set(text, reserve);
+}
 
 void note(QWidget* owner, const QString& text, bool isShortened)
 {

@@ -13,6 +13,7 @@
 
 QUELLIX_EXPORT_BEGIN
 
+class QAbstractButton;
 class QPainter;
 class QWidget;
 
@@ -29,6 +30,11 @@ QString elided(QWidget* owner, const QString& text, const QFontMetricsF& metrics
                Qt::TextElideMode mode = Qt::ElideRight);
 QString elided(QWidget* owner, const QString& text, const QFontMetrics& metrics, int width,
                Qt::TextElideMode mode = Qt::ElideRight);
+/// Shows `text` on a standard button (a push or tool button, whose face Qt
+/// draws) ended with "…" where the button is narrower, again whenever it is
+/// resized; `reserve` is what of its width is not for the text (an icon, a
+/// padding). The button takes the width its layout gives it.
+void fitButton(QAbstractButton* button, const QString& text, int reserve = 0);
 /// Notes that the owner shows `text` shortened (or whole again); for views
 /// that shorten by lines rather than by width.
 void note(QWidget* owner, const QString& text, bool shortened);

@@ -1,6 +1,7 @@
 #include "fake_desktop.h"
 
 #include "ui/content_style.h"
+#include "ui/text_fit.h"
 #include "ui/island_bar.h"
 #include "ui/island_card.h"
 #include "ui/island_icon_button.h"
@@ -14,7 +15,9 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 /// Geometry and colours of the island components.
@@ -38,6 +41,7 @@ private Q_SLOTS:
     void wordmarkFits_data();
     void wordmarkFits();
     void labelsFollowAStyleChange();
+    void buttonsShortenLongTexts();
 };
 
 void TstComponents::initTestCase()
@@ -67,6 +71,27 @@ void TstComponents::labelsFollowAStyleChange()
     QCOMPARE(symbol->pixmap().toImage(), notchSymbol);
     delete label;
     delete symbol;
+}
+
+/// A standard button with a long text shows as much as fits and "…", and
+/// the whole text again once it is wide enough.
+void TstComponents::buttonsShortenLongTexts()
+{
+    const QString text = QStringLiteral("Ein sehr langer kopierter Text, der nicht in die Zeile passt");
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* button = new QPushButton(&row);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
+    TextFit::fitButton(button, text);
+    layout->addWidget(button, 1);
+    row.resize(120, 30);
+    row.show();
+    QTRY_COMPARE(button->width(), 120);
+    QVERIFY(button->text().endsWith(QStringLiteral("…")));
+    QVERIFY(button->fontMetrics().horizontalAdvance(button->text()) <= 120);
+    row.resize(2000, 30);
+    QTRY_COMPARE(button->text(), text);
 }
 
 void TstComponents::barFill_data()

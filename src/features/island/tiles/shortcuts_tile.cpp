@@ -7,6 +7,7 @@
 #include "ui/control_action.h"
 #include "ui/island_theme.h"
 #include "ui/symbols.h"
+#include "ui/text_fit.h"
 #include "ui/type_style.h"
 
 #include <QGridLayout>
@@ -59,10 +60,13 @@ void ShortcutsTile::refresh()
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setIcon(Symbols::icon(button.symbol, p.primaryText));
         b->setIconSize(QSize(12, 12));
-        b->setText(ContentStyle::plainButtonText(button.name));
         b->setFont(ContentStyle::weighted(TypeStyle::islandCaption(), QFont::Medium));
+        // A long name ends with "…": the icon, the gap beside it and the
+        // padding of 8 px each side are not for the text.
+        TextFit::fitButton(b, ContentStyle::plainButtonText(button.name), 12 + 4 + 16);
+        b->setToolTip(ContentStyle::plainToolTip(button.name));
         b->setAccessibleName(QStringLiteral("Kurzbefehl ") + button.name + QStringLiteral(" ausführen"));
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         b->setMinimumWidth(10);
         b->setStyleSheet(style);
         b->setCursor(Qt::PointingHandCursor);

@@ -10,6 +10,7 @@
 #include "ui/island_pill_button.h"
 #include "ui/island_theme.h"
 #include "ui/symbols.h"
+#include "ui/text_fit.h"
 #include "ui/type_style.h"
 
 #include <QHBoxLayout>
@@ -200,7 +201,8 @@ void FilesPage::refreshClips()
                                                                             : QStringLiteral("text.alignleft");
         row->addWidget(ContentStyle::symbol(symbol, 11, Role::secondary, rowWidget));
         const QString preview = PlainText::visible(clip.preview).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        auto* copy = plainButton(ContentStyle::plainButtonText(preview), TypeStyle::islandBody(), Role::primary, rowWidget);
+        auto* copy = plainButton(QString(), TypeStyle::islandBody(), Role::primary, rowWidget);
+        TextFit::fitButton(copy, ContentStyle::plainButtonText(preview));
         copy->setObjectName(QStringLiteral("copy"));
         copy->setToolTip(ContentStyle::plainToolTip(preview));
         const QString id = clip.id;
