@@ -36,7 +36,7 @@ const std::array<ModuleInfo, Module::count> catalogue{{
     {"clipboard", "Zwischenablage", "Verlauf suchen und Texte anheften, auch ohne Insel", "doc.on.clipboard", G::mac, false},
     {"links", "Links bereinigen", "Tracking-Parameter aus Weblinks entfernen, ohne sie aufzurufen", "link", G::mac, false},
     {"mouse", "Maus und Eingabe", "Scrollrichtung, Geschwindigkeit, Seitentasten und Entprellen", "computermouse", G::mac, false},
-    {"finder", "Dateimanager und Einfügen", "Reinen Text einfügen, ohne Schrift und Farben", "folder", G::mac, false},
+    {"finder", "Einfügen als reiner Text", "Reinen Text einfügen, ohne Schrift und Farben", "folder", G::mac, false},
     {"quitProtection", "Schutz vor versehentlichem Beenden", "Strg+Q oder Strg+W erst nach einem zweiten Tastendruck ausführen", "hand.raised", G::mac, false},
     {"autoQuit", "Nach letztem Fenster beenden", "Ausgewählte Apps nach dem letzten geschlossenen Fenster beenden", "xmark.app", G::mac, false},
     {"audioDevices", "Audiogeräte", "Ausgang und Mikrofon wählen, Eingangspegel und Stummschaltung", "hifispeaker", G::mac, false},

@@ -26,7 +26,7 @@ const std::array<PageInfo, SettingsPage::count> pages{{
     {"quickTools", "Schnellwerkzeuge", "command", true, G::tools},
     {"cleaning", "Reinigungsmodus", "keyboard", true, G::tools},
     {"mouse", "Maus und Eingabe", "computermouse", true, G::tools},
-    {"finder", "Dateimanager und Einfügen", "folder", true, G::tools},
+    {"finder", "Einfügen als reiner Text", "folder", true, G::tools},
     {"quitProtection", "Schutz vor versehentlichem Beenden", "hand.raised", true, G::tools},
     {"autoQuit", "Nach letztem Fenster beenden", "xmark.app", true, G::tools},
     {"audioDevices", "Audiogeräte", "hifispeaker", true, G::tools},

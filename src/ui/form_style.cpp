@@ -40,5 +40,16 @@ void FormStyle::drawControl(ControlElement element, const QStyleOption* option, 
             painter->restore();
         }
     }
+    if (element == CE_PushButtonLabel) {
+        // At rest a flat button's words are in the link colour, so that they
+        // read as something to press and not as a line of the form.
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (button && (button->features & QStyleOptionButton::Flat) && (button->state & State_Enabled)) {
+            QStyleOptionButton linked(*button);
+            linked.palette.setColor(QPalette::ButtonText, option->palette.color(QPalette::Link));
+            QProxyStyle::drawControl(element, &linked, painter, widget);
+            return;
+        }
+    }
     QProxyStyle::drawControl(element, option, painter, widget);
 }

@@ -7,8 +7,9 @@
 QUELLIX_EXPORT_BEGIN
 
 /// The program's style over the desktop's: a flat button ("… konfigurieren…",
-/// "Position zurücksetzen") shows a tinted, framed face under the pointer,
-/// so that it reads as a button and not as a line of text. Views that draw
+/// "Position zurücksetzen") shows its words in the link colour and a tinted,
+/// framed face under the pointer, so that it reads as a button and not as a
+/// line of text. Views that draw
 /// their own buttons (style sheets, the island's) are left as they are.
 /// Main thread only.
 class FormStyle final : public QProxyStyle {

@@ -1,6 +1,7 @@
 #include "fake_desktop.h"
 
 #include "ui/content_style.h"
+#include "ui/form_style.h"
 #include "ui/text_fit.h"
 #include "ui/island_bar.h"
 #include "ui/island_card.h"
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void wordmarkFits();
     void labelsFollowAStyleChange();
     void buttonsShortenLongTexts();
+    void flatButtonsReadAsLinks();
 };
 
 void TstComponents::initTestCase()
@@ -92,6 +94,28 @@ void TstComponents::buttonsShortenLongTexts()
     QVERIFY(button->fontMetrics().horizontalAdvance(button->text()) <= 120);
     row.resize(2000, 30);
     QTRY_COMPARE(button->text(), text);
+}
+
+/// A flat form button's words are drawn in the link colour, not as text.
+void TstComponents::flatButtonsReadAsLinks()
+{
+    FormStyle style;
+    QPushButton button(QStringLiteral("Insel konfigurieren…"));
+    button.setFlat(true);
+    button.setStyle(&style);
+    QPalette palette = button.palette();
+    palette.setColor(QPalette::Link, QColor(0, 0, 255));
+    palette.setColor(QPalette::ButtonText, QColor(0, 0, 0));
+    button.setPalette(palette);
+    button.resize(button.sizeHint());
+    const QImage face = button.grab().toImage();
+    int blue = 0;
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x) {
+            const QColor c = face.pixelColor(x, y);
+            blue += c.blue() > 150 && c.red() < 100 && c.green() < 100;
+        }
+    QVERIFY2(blue > 20, "the words are not in the link colour");
 }
 
 void TstComponents::barFill_data()

@@ -81,7 +81,7 @@ AboutSettings::AboutSettings(Prefs& prefs, AppUpdater& updater, QWidget* parent)
     auto* left = new QGroupBox(QStringLiteral("Was Quellix bewusst nicht tut"));
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->addWidget(FormText::note(QStringLiteral(
-        "Keine Helligkeitsregler, kein Trackpad-Rand und kein Bluetooth-Schalter: dafür gibt es unter Linux keine "
+        "Keine Helligkeitsregler und kein Bluetooth-Schalter: dafür gibt es unter Linux keine "
         "gemeinsame Schnittstelle. Keine Konten, keine Analyse.")));
     outer->addWidget(left);
     outer->addStretch(1);

@@ -62,7 +62,9 @@ QString InstagramLogin::unavailable() const
         return m_unavailable;
     if (!ModuleLibrary::installed(moduleFile))
         return QStringLiteral("Die Anmeldung bei Instagram ist nicht verfügbar: ihr Modul mit Qt WebEngine ist nicht "
-                              "installiert. Im Terminal «sudo apt install quellix-signin»");
+                              "installiert. Es liegt als Paket «quellix-signin_….deb» neben dem Quellix-Paket "
+                              "(«sudo apt install ./quellix-signin_….deb»); ein selbst gebautes Quellix bringt es mit, "
+                              "wenn beim Bauen Qt WebEngine (qt6-webengine-dev) installiert ist.");
     return {};
 }
 

@@ -56,8 +56,7 @@ AppUpdateSettings::AppUpdateSettings(Prefs& prefs, HomebrewStore& store, std::op
     updates->addWidget(m_missing);
     updates->addWidget(FormText::caption(QStringLiteral(
         "Homebrew-Pakete lassen sich hier aktualisieren. Updates der Pakete deines Systems führt die Softwareverwaltung "
-        "aus. Für andere Apps den integrierten Hersteller-Updater verwenden; Quellix führt keine unbekannten "
-        "Feed-Skripte aus.")));
+        "aus. Andere Apps bringen ihre eigene Aktualisierung mit.")));
     m_progress = MaintenanceRows::progress(QStringLiteral("Homebrew arbeitet…"));
     updates->addWidget(m_progress);
     m_message = FormText::caption({});

@@ -56,8 +56,8 @@ QString DialSettings::footer()
 {
     return QStringLiteral(
         "Führe die Maus an den Rand, auf Höhe der Lasche. Lautstärke und Ausgang pro App brauchen einen laufenden "
-        "Tondienst (PulseAudio oder PipeWire); es wird nichts aufgenommen. Bildschirm- und Tastaturhelligkeit sowie der "
-        "Trackpad-Rand fehlen bewusst: Der Desktop bietet dafür keine gemeinsame Schnittstelle.");
+        "Tondienst (PulseAudio oder PipeWire); es wird nichts aufgenommen. Bildschirm- und "
+        "Tastaturhelligkeit regelt er nicht: Der Desktop bietet dafür keine gemeinsame Schnittstelle.");
 }
 
 QString DialSettings::appName(const QString& bundleID)

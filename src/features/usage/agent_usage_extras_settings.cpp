@@ -99,8 +99,8 @@ AgentUsageExtrasSettings::AgentUsageExtrasSettings(AgentUsageExtrasPreferences& 
     outer->addWidget(homes);
     outer->addWidget(FormText::caption(QStringLiteral(
         "Wähle den gewünschten CODEX_HOME-Ordner oder direkt dessen sessions-Ordner. Nur die Sitzungsdateien werden "
-        "gelesen, keine auth.json. Ein Ordner, der auf zwei Wegen gewählt ist (etwa über einen Link), zählt nur einmal. Ein gesetztes CODEX_HOME der "
-        "App wird ebenfalls berücksichtigt.")));
+        "gelesen, keine auth.json. Ein Ordner, der auf zwei Wegen gewählt ist (etwa über einen Link), zählt nur einmal. Ist die "
+        "Umgebungsvariable CODEX_HOME gesetzt, zählt auch ihr Ordner.")));
 
     m_quotaBox = new QGroupBox(QStringLiteral("Lokal gemeldete Codex-Limits"));
     m_quotaBox->setObjectName(QStringLiteral("quotas"));

@@ -203,7 +203,7 @@ ImageEditorView::ImageEditorView(Dialogs& dialogs, QWidget* parent) : QWidget(pa
     m_messageLabel = FormText::caption(QString());
     column->addWidget(m_messageLabel);
     column->addWidget(FormText::caption(
-        QStringLiteral("Schwärzen exportiert schwarze Pixel. Das Original bleibt bestehen. Prüfe die Vorschau vor dem Teilen.")));
+        QStringLiteral("Schwärzen exportiert schwarze Pixel. Das Original bleibt bestehen. Prüfe die Vorschau, bevor du das Bild weitergibst.")));
 
     connect(openButton, &QPushButton::clicked, this, &ImageEditorView::choose);
     connect(m_undo, &QPushButton::clicked, this, &ImageEditorView::undo);
