@@ -134,8 +134,12 @@ void CommandSearch::startFiles(const QString& text)
     const QString fragment = plainPart(text);
     if (fragment.size() < minQuery)
         return;
+    // Told once an opening: the next query would only say it again.
+    if (m_filesUnavailable)
+        return;
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("plocate"));
     if (tool.isEmpty()) {
+        m_filesUnavailable = true;
         setMessage(QStringLiteral("Die lokale Dateisuche konnte nicht gestartet werden (plocate fehlt)."));
         return;
     }
@@ -155,6 +159,7 @@ void CommandSearch::startFiles(const QString& text)
             m_process = nullptr;
             process->deleteLater();
             m_working = false;
+            m_filesUnavailable = true;
             setMessage(QStringLiteral("Die lokale Dateisuche konnte nicht gestartet werden."));
             Q_EMIT changed();
         }
@@ -175,6 +180,7 @@ void CommandSearch::readFiles(QProcess* process)
     const QByteArray errors = process->readAllStandardError();
     // No match ends with 1 and says nothing; a missing database says why.
     if (process->exitStatus() != QProcess::NormalExit || (process->exitCode() != 0 && !errors.trimmed().isEmpty())) {
+        m_filesUnavailable = true;
         setMessage(QStringLiteral("Die lokale Dateisuche ist nicht bereit: es gibt noch keine Dateiliste "
                                   "(«sudo updatedb» legt sie an)."));
         Q_EMIT changed();
@@ -266,6 +272,7 @@ void CommandSearch::setSource(const std::optional<CommandAppIdentity>& source)
 {
     m_opening->fetchAndAddOrdered(1);
     m_indexRunning.reset();
+    m_filesUnavailable = false;
     m_source = source;
     m_menuItems.reset();
     m_reading = false;

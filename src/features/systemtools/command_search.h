@@ -140,6 +140,8 @@ private:
     std::optional<QList<AppMenus::Item>> m_menuItems;
     /// Whether the desktop's file index runs, once asked in this opening.
     std::optional<bool> m_indexRunning;
+    /// The daily file list cannot be read in this opening; said once.
+    bool m_filesUnavailable = false;
     /// The walk that reads them, running.
     bool m_reading = false;
     /// Drawn anew by every setSource(): a walk may fill only its own opening.

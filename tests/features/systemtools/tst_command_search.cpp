@@ -160,6 +160,12 @@ private Q_SLOTS:
         searchFor(search, QStringLiteral("rechnung"));
         QVERIFY(search.files().isEmpty());
         QVERIFY2(search.message().contains(QStringLiteral("updatedb")), qPrintable(search.message()));
+        // Said once an opening, not under every query; a new opening says it again.
+        searchFor(search, QStringLiteral("rechnungen"));
+        QVERIFY2(search.message().isEmpty(), qPrintable(search.message()));
+        search.setSource(std::nullopt);
+        searchFor(search, QStringLiteral("rechnung"));
+        QVERIFY2(search.message().contains(QStringLiteral("updatedb")), qPrintable(search.message()));
     }
 
     void windowsByApplicationAndTitle()

@@ -104,6 +104,11 @@ private Q_SLOTS:
         const auto* description = view.findChild<QLabel*>(QStringLiteral("emptyText"));
         QVERIFY(description);
         QCOMPARE(description->text(), QStringLiteral("Der Rechner kennt keine Funktionen wie «sqrt»: nur Zahlen, + − × ÷ %, ^ und Klammern."));
+        // Under a heading of the calculator's, not "no matching tools".
+        const QList<QLabel*> labels = view.findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [](const QLabel* l) { return l->text() == QLatin1String("Nicht zu rechnen"); }));
+        QVERIFY(std::none_of(labels.cbegin(), labels.cend(),
+                             [](const QLabel* l) { return l->text() == QLatin1String("Keine passenden Werkzeuge"); }));
         view.query()->setText(QStringLiteral("2^10+4"));
         QCOMPARE(view.rowTexts(), QStringList{"1028 kopieren"});
     }

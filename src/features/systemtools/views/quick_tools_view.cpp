@@ -276,8 +276,10 @@ void QuickToolsView::rebuild()
         // A calculation with a function finds nothing: the user reads why,
         // not only that nothing matched.
         const QString function = m_query ? SafeCalculator::calledFunction(m_query->text()) : QString();
+        // The calculator's own answer stands under a heading of its own.
         auto* empty = new EmptyState(
-            QStringLiteral("magnifyingglass"), QStringLiteral("Keine passenden Werkzeuge"),
+            QStringLiteral("magnifyingglass"),
+            function.isEmpty() ? QStringLiteral("Keine passenden Werkzeuge") : QStringLiteral("Nicht zu rechnen"),
             function.isEmpty()
                 ? QStringLiteral("Favoriten unter Einstellungen hinzufügen oder nach einer App, Datei oder Rechnung suchen.")
                 : QStringLiteral("Der Rechner kennt keine Funktionen wie «%1»: nur Zahlen, + − × ÷ %, ^ und Klammern.")
