@@ -145,6 +145,17 @@ QString WindowToolsSettings::delayText(double seconds)
     return QString::number(seconds, 'f', 1) + QStringLiteral(" Sekunden");
 }
 
+QString WindowToolsSettings::paneMessage() const
+{
+    const QString message = m_controller.messageText();
+    if (message != WindowTools::switcherOffText())
+        return message;
+    // The sentence that sends the user to this page, said on the page itself.
+    if (!m_tools.switcherEnabled())
+        return QStringLiteral("Der App- und Fensterwechsler ist ausgeschaltet: oben einschalten.");
+    return QStringLiteral("Die Fensterwerkzeuge laufen nicht: unter Einstellungen › Funktionen einschalten.");
+}
+
 void WindowToolsSettings::refresh()
 {
     const bool on = m_prefs.modules().contains(Module::windowTools);
@@ -179,6 +190,6 @@ void WindowToolsSettings::refresh()
     m_access->setText(available ? QStringLiteral("Fenster anderer Programme: lesbar und steuerbar")
                                 : QStringLiteral("Fensterwerkzeuge brauchen eine X11-Sitzung."));
     m_taskbarNote->setVisible(available && !m_controller.taskbarFound());
-    m_message->setText(m_controller.messageText());
+    m_message->setText(paneMessage());
     m_message->setVisible(m_controller.message().has_value());
 }

@@ -44,6 +44,7 @@ public:
 
 private:
     void refresh();
+    QString paneMessage() const;
 
     Prefs& m_prefs;
     WindowToolPreferences& m_tools;

@@ -397,9 +397,15 @@ private Q_SLOTS:
         Toasts::setPresenter([&toasts](const Toast& toast, double) { toasts << toast; });
         tools.openSwitcher();
         Toasts::setPresenter({});
-        QCOMPARE(pane.messageLabel()->text(), WindowTools::switcherOffText());
+        // The toast sends the user to this page; the page itself says what
+        // to switch on here, not to go where the user already is.
         QCOMPARE(toasts.size(), 1);
-        QCOMPARE(toasts.first().text, pane.messageLabel()->text());
+        QCOMPARE(toasts.first().text, WindowTools::switcherOffText());
+        QCOMPARE(pane.messageLabel()->text(),
+                 QStringLiteral("Die Fensterwerkzeuge laufen nicht: unter Einstellungen › Funktionen einschalten."));
+        m_tools->setSwitcherEnabled(false);
+        QCOMPARE(pane.messageLabel()->text(), QStringLiteral("Der App- und Fensterwechsler ist ausgeschaltet: oben einschalten."));
+        m_tools->setSwitcherEnabled(true);
         // Once the tools run with the switcher on, the sentence does not
         // stay behind as a stray line of the pane.
         tools.start();
