@@ -113,6 +113,10 @@ AppearanceSettings::AppearanceSettings(Prefs& prefs, ImageChooser choose, QWidge
     m_desktopMessage->setObjectName(QStringLiteral("desktopMessage"));
     themeForm->addRow(m_desktopMessage);
     connect(&desktop, &DesktopSettings::messageChanged, this, &AppearanceSettings::refresh);
+    // The pictures and the theme may change from elsewhere (a backup, the tray).
+    connect(&m_prefs, &Prefs::nightWallpaperChanged, this, &AppearanceSettings::refresh);
+    connect(&m_prefs, &Prefs::paperWallpaperChanged, this, &AppearanceSettings::refresh);
+    connect(&m_prefs, &Prefs::themeChanged, this, &AppearanceSettings::refresh);
     outer->addWidget(theme);
     outer->addWidget(FormText::caption(QStringLiteral(
         "Gilt für die Fenster von Quellix. Die Insel hat ihren eigenen Stil (unten); geschlossen bleibt sie schwarz. "
@@ -203,7 +207,10 @@ void AppearanceSettings::refresh()
         picture->name->setText(pictureName(get()));
         picture->remove->setVisible(get().has_value());
     }
-    m_layNow->setEnabled(canSwitch && m_prefs.theme() != AppTheme::system);
+    // Only a picture chosen for the theme in force can be laid.
+    const bool chosen = (m_prefs.theme() == AppTheme::night && m_prefs.nightWallpaper())
+        || (m_prefs.theme() == AppTheme::paper && m_prefs.paperWallpaper());
+    m_layNow->setEnabled(canSwitch && chosen);
     const QString message = DesktopSettings::shared().message();
     m_desktopMessage->setText(message);
     m_desktopMessage->setVisible(!message.isEmpty());

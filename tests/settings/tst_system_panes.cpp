@@ -518,7 +518,12 @@ private Q_SLOTS:
             pane.themeButton(AppTheme::night)->click();
             QCOMPARE(shared.theme(), AppTheme::night);
             QVERIFY(desktop.calls.isEmpty());
+            // Nothing to lay until a picture is chosen for the theme.
+            shared.setNightWallpaper(std::nullopt);
+            QVERIFY(!pane.layNow()->isEnabled());
+            shared.setNightWallpaper(QStringLiteral("/usr/share/backgrounds/nacht.png"));
             QVERIFY(pane.layNow()->isEnabled());
+            shared.setNightWallpaper(std::nullopt);
 
             pane.switchDesktop()->click();
             QVERIFY(shared.themeSwitchesMac());
