@@ -18,7 +18,7 @@ if [ ${#missing[@]} -eq 0 ]; then exit 0; fi
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null; then
-    echo "$me: ${#missing[@]} packages are missing and sudo is not installed: run the same command once as root (su -c '…'). Missing: ${missing[*]}" >&2
+    echo "$me: packages are missing and sudo is not installed: run scripts/install-deps.sh once as root (su -, with --test for the test tools too). Missing: ${missing[*]}" >&2
     exit 1
   fi
   sudo=(sudo)
