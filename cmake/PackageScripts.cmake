@@ -3,6 +3,24 @@
 # below /usr/lib. They call ldconfig, and the program's libraries lie in
 # /usr/lib/quellix, a folder the loader's cache never reads: the packages
 # need no scripts at all.
+#
+# The packages are packed again with SOURCE_DATE_EPOCH, which dpkg-deb takes
+# for the archive's dates and as the latest date of any file in it: the
+# files' own dates are those of the build, so two builds of one tree would
+# differ in them alone. Unless the builder sets it, it is the release date
+# of the changelog's newest entry, or without one the last commit's.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  execute_process(COMMAND dpkg-parsechangelog -l "${CPACK_QUELLIX_CHANGELOG}" -STimestamp
+                  OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
+  if(failed OR NOT epoch MATCHES "^[0-9]+$")
+    execute_process(COMMAND git -C "${CPACK_QUELLIX_SOURCE_DIR}" log -1 --format=%ct
+                    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
+  endif()
+  if(failed OR NOT epoch MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "neither ${CPACK_QUELLIX_CHANGELOG} nor git gives the release date; set SOURCE_DATE_EPOCH")
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
+endif()
 foreach(deb IN LISTS CPACK_PACKAGE_FILES)
   if(NOT deb MATCHES "\\.deb$")
     continue()

@@ -23,7 +23,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 
 # CPack has every package with a library below /usr/lib call ldconfig; ours
 # lie in a folder the loader's cache never reads, so the scripts go again.
+# The same step dates every file by the tree's release (the changelog's
+# newest entry, else the last commit), so that two builds of one tree give
+# the same bytes.
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackageScripts.cmake)
+set(CPACK_QUELLIX_CHANGELOG ${PROJECT_SOURCE_DIR}/assets/debian/changelog)
+set(CPACK_QUELLIX_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 
 set(CPACK_COMPONENTS_ALL quellix)
 set(CPACK_DEBIAN_QUELLIX_PACKAGE_NAME quellix)
@@ -51,8 +56,10 @@ set(CPACK_DEBIAN_QUELLIX_PACKAGE_DEPENDS
 # What a default install runs when it is there and says it misses when not:
 # the sounds (paplay or canberra-gtk-play with the freedesktop theme), ffmpeg
 # for cameras and downloads, espeak-ng for spoken answers, rtkit for the
-# priority of a recording's threads on busy cores.
-set(recommends "hicolor-icon-theme, adwaita-icon-theme, pulseaudio-utils | gnome-session-canberra, sound-theme-freedesktop, ffmpeg, espeak-ng, rtkit")
+# priority of a recording's threads on busy cores, lsof for the dev bar's
+# list of servers, Qt's Wayland platform for a Wayland session without
+# XWayland. scripts/install-deps.sh installs the same.
+set(recommends "hicolor-icon-theme, adwaita-icon-theme, pulseaudio-utils | gnome-session-canberra, sound-theme-freedesktop, ffmpeg, espeak-ng, rtkit, lsof, qt6-wayland")
 if(TARGET quellix_signin)
   string(APPEND recommends ", quellix-signin (= ${PROJECT_VERSION})")
 endif()

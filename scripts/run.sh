@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds Quellix and starts it, as the user who
-# runs it: a tray program started as root would keep root's desktop
-# session, settings and files. Packages are installed through sudo, which
-# asks for the password only when some are missing.
+# Installs what building and running need (not the test tools), builds
+# Quellix and starts it, as the user who runs it: a tray program started as
+# root would keep root's desktop session, settings and files. Packages are
+# installed through sudo, which asks for the password only when some are
+# missing; where apt would remove a package for them, nothing is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "$(id -u)" -eq 0 ] && [ "${QUELLIX_RUN_AS_ROOT:-}" != 1 ]; then

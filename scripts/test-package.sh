@@ -10,8 +10,8 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$(dirname "$0")/.." && pwd)
-for tool in lintian appstreamcli desktop-file-validate man; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh)"; exit 1; }
+for tool in lintian appstreamcli desktop-file-validate man dpkg-parsechangelog; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh --test)"; exit 1; }
 done
 work=$(mktemp -d /tmp/quellix-package.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -51,7 +51,7 @@ grep -q "libqt6widgets6" <<<"$depends" || { echo "no dependency on the Qt librar
 if grep -Eq "webengine|libqt6quick" <<<"$depends"; then
   echo "the web engine is a dependency: $depends"; status=1
 fi
-for tool in sound-theme-freedesktop ffmpeg espeak-ng speech-dispatcher plocate kdeconnect; do
+for tool in sound-theme-freedesktop ffmpeg espeak-ng rtkit lsof qt6-wayland speech-dispatcher plocate kdeconnect; do
   grep -q "$tool" <<<"$info" || { echo "not declared: $tool"; status=1; }
 done
 if [ -n "$signin" ]; then
@@ -62,6 +62,20 @@ fi
 # An English description, and a German one beside it.
 grep -q "tray utility suite" <<<"$info" && grep -q "Werkzeugsammlung" <<<"$info" \
   || { echo "the description is not in English and German"; status=1; }
+
+# Two builds of one tree give the same bytes: no file or control entry is
+# dated after the release (the builder's SOURCE_DATE_EPOCH, else the
+# changelog's newest entry), whenever the build ran.
+epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$source/assets/debian/changelog" -STimestamp)}
+release=$(TZ=UTC date -d "@$epoch" '+%F %T')
+for pkg in "$deb" $signin; do
+  for part in --fsys-tarfile --ctrl-tarfile; do
+    later=$(dpkg-deb "$part" "$pkg" | TZ=UTC tar -tv --full-time | awk -v t="$release" '$4 " " $5 > t')
+    if [ -n "$later" ]; then
+      echo "$(basename "$pkg") holds entries dated after $release:"; head -5 <<<"$later"; status=1
+    fi
+  done
+done
 
 # The program's libraries lie in a folder of its own: the loader's cache
 # is not asked for them, so no maintainer script calls ldconfig.

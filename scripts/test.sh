@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds with warnings as errors and runs every test
-# (unit tests and the self test).
+# Installs what building and the tests need, builds with warnings as errors
+# and runs every test (unit tests and the self test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --test
 # A fresh checkout has nothing to reuse, and the compiler cache cannot keep
 # files that read precompiled headers: compile without it.
 export CCACHE_DISABLE=1
