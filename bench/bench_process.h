@@ -63,6 +63,22 @@ inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::
     return rc == 0 ? pid : -1;
 }
 
+/// The whole number argument `index` (from 1), `fallback` when it is not
+/// given; a text that is not a whole number of at least `least` ends the
+/// bench with its usage, so that a mistyped argument never runs another bench.
+inline int numberArgument(int argc, char** argv, int index, int fallback, int least, const char* usage)
+{
+    if (argc <= index)
+        return fallback;
+    char* end = nullptr;
+    const long value = std::strtol(argv[index], &end, 10);
+    if (end == argv[index] || *end != '\0' || value < least || value > 1'000'000) {
+        std::fprintf(stderr, "not a whole number of at least %d: %s\nusage: %s\n", least, argv[index], usage);
+        std::exit(2);
+    }
+    return int(value);
+}
+
 /// Asks the process to end, and forces it after three seconds.
 inline void end(pid_t pid)
 {
@@ -241,9 +257,10 @@ inline bool accepting(const std::string& path)
 /// the bus when the bench ends. No address when dbus-daemon is missing.
 class SessionBus {
 public:
-    explicit SessionBus(const std::string& folder)
+    explicit SessionBus(const std::string& folder) : m_folder(folder)
     {
         const std::string run = folder + "/bus-run";
+        m_run = run;
         ::mkdir(run.c_str(), 0700);
         const std::string socket = run + "/bus";
         std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + folder, "XDG_RUNTIME_DIR=" + run};
@@ -268,8 +285,15 @@ public:
     /// Puts the bus into this process's environment, so that everything it
     /// starts afterwards (the program, its actions, the tool it is compared
     /// with) finds it; says so on standard output when it did not come up.
+    /// The runtime folder too, unless the bench chose one of its own below
+    /// its folder: the program's single-instance lock and activation socket
+    /// live there, and in the caller's a bench's toggles would reach the
+    /// user's running copy.
     void share() const
     {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || std::string(runtime).rfind(m_folder + "/", 0) != 0)
+            ::setenv("XDG_RUNTIME_DIR", m_run.c_str(), 1);
         if (m_address.empty()) {
             std::printf("no session bus of the bench's own (dbus-daemon missing or not answering): the programs run without one\n");
             ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -279,6 +303,8 @@ public:
     }
 
 private:
+    std::string m_folder;
+    std::string m_run;
     pid_t m_pid = -1;
     std::string m_address;
 };

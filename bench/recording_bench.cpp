@@ -485,7 +485,11 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc > 3 && qstrcmp(argv[1], "--picture") == 0) {
+    if (argc > 1 && qstrcmp(argv[1], "--picture") == 0) {
+        if (argc != 4 || (qstrcmp(argv[3], "window") != 0 && qstrcmp(argv[3], "screen") != 0)) {
+            std::fprintf(stderr, "usage: recording_bench --picture <file for the drawn slots> screen|window\n");
+            return 2;
+        }
         QApplication app(argc, argv);
         FrameCounter picture;
         if (!picture.logDrawnTo(QString::fromLocal8Bit(argv[2])))
@@ -505,9 +509,10 @@ int main(int argc, char** argv)
         for (;;)
             n = n + 1;
     }
-    const int seconds = argc > 1 ? qMax(5, atoi(argv[1])) : 20;
-    const int cores = argc > 2 ? qMax(1, atoi(argv[2])) : 2;
-    const int rounds = argc > 3 ? qMax(1, atoi(argv[3])) : 3;
+    const char* usage = "recording_bench [seconds ≥ 5] [cores] [rounds] [busy jobs per core, e.g. 0,1,2] [screen|window]";
+    const int seconds = Bench::numberArgument(argc, argv, 1, 20, 5, usage);
+    const int cores = Bench::numberArgument(argc, argv, 2, 2, 1, usage);
+    const int rounds = Bench::numberArgument(argc, argv, 3, 3, 1, usage);
     std::vector<int> loads;
     for (const QByteArray& n : QByteArray(argc > 4 ? argv[4] : "0,1,2").split(','))
         loads.push_back(qMax(0, n.toInt()));
