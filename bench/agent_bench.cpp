@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 namespace {
@@ -203,9 +204,11 @@ struct Series {
             sum += x;
         return v.empty() ? 0 : sum / double(v.size());
     }
-    double work() const { return std::max(1e-3, Bench::median(ms) - Bench::median(startMs)); }
-    double workCpu() const { return std::max(1e-3, mean(cpu) - mean(startCpu)); }
-    double workUser() const { return std::max(1e-3, mean(user) - mean(startUser)); }
+    /// What the work took beyond the start; 0 or less where the start's
+    /// spread outweighs the work, which then has no ratio.
+    double work() const { return Bench::median(ms) - Bench::median(startMs); }
+    double workCpu() const { return mean(cpu) - mean(startCpu); }
+    double workUser() const { return mean(user) - mean(startUser); }
 };
 
 void diffPair(const QTemporaryDir& dir, const std::vector<std::string>& sources, int count, int rounds)
@@ -244,16 +247,24 @@ void diffPair(const QTemporaryDir& dir, const std::vector<std::string>& sources,
                 count, a.removed, a.added, Bench::median(ours.ms), Bench::median(ours.startMs), Bench::median(theirs.ms),
                 Bench::median(theirs.startMs), a == b ? "same edit counts" : "EDIT COUNTS DIFFER",
                 ourListing == gnuListing ? ", same listing" : "");
-    std::printf("  quellix / GNU diff, less start: time %.2fx, CPU %.2fx (%.1f ms against %.1f ms), user CPU %.2fx "
+    const auto ratio = [](double a, double b) {
+        return a > 0 && b > 0 ? QString::asprintf("%.2fx", a / b) : QStringLiteral("n/a (a start outlasts the work)");
+    };
+    std::printf("  quellix / GNU diff, less start: time %s, CPU %s (%.1f ms against %.1f ms), user CPU %s "
                 "(goal at 20,000 lines: <= 1.0x); whole runs %.2fx\n",
-                ours.work() / theirs.work(), ours.workCpu() / theirs.workCpu(), ours.workCpu(), theirs.workCpu(),
-                ours.workUser() / theirs.workUser(), Bench::median(ours.ms) / Bench::median(theirs.ms));
+                qPrintable(ratio(ours.work(), theirs.work())), qPrintable(ratio(ours.workCpu(), theirs.workCpu())),
+                ours.workCpu(), theirs.workCpu(), qPrintable(ratio(ours.workUser(), theirs.workUser())),
+                Bench::median(ours.ms) / Bench::median(theirs.ms));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Both sides as a plain shell starts them: a caller's stdbuf (a preload
+    // and its settings) would make GNU diff flush every line.
+    for (const char* name : {"LD_PRELOAD", "_STDBUF_I", "_STDBUF_O", "_STDBUF_E"})
+        ::unsetenv(name);
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 31;
     QTemporaryDir dir;
@@ -302,7 +313,7 @@ int main(int argc, char** argv)
         std::printf("  jq %.1f ms less its start %.1f ms = %.1f ms (%s tokens, %s); quellix / jq = %.3fx\n",
                     Bench::median(jqRuns.ms), Bench::median(jqRuns.startMs), jqRuns.work(), jqTotal.c_str(),
                     jqTotal == std::to_string(ours.total()) ? "same total" : "TOTALS DIFFER",
-                    Bench::median(oursMs) / jqRuns.work());
+                    jqRuns.work() > 0 ? Bench::median(oursMs) / jqRuns.work() : 0.0);
     }
 
     for (int lines : {2000, 20000})

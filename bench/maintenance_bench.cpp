@@ -6,8 +6,9 @@
 //    folder, both warm; the bytes must agree. du's start, measured on an
 //    empty folder, is subtracted.
 // 2. Reading `brew info --json=v2 --installed` of 3,000 formulae and 500
-//    casks into packages against `jq .` reading and printing the same
-//    document; jq's start, measured on "{}", is subtracted.
+//    casks into packages against `jq empty` reading the same document (it
+//    parses all of it and prints nothing, as the program only reads); jq's
+//    start, measured on "{}", is subtracted.
 // Prints medians and ratios (ours / theirs: below 1 is faster).
 
 #include "bench_process.h"
@@ -106,11 +107,11 @@ void brewJson()
         const auto start = Bench::Clock::now();
         packages = BrewParsing::parseInfo(text).size();
         ours.push_back(Bench::msSince(start));
-        jq.push_back(timed(QStringLiteral("jq"), {QStringLiteral(".")}, json).second);
-        jqStart.push_back(timed(QStringLiteral("jq"), {QStringLiteral(".")}, "{}").second);
+        jq.push_back(timed(QStringLiteral("jq"), {QStringLiteral("empty")}, json).second);
+        jqStart.push_back(timed(QStringLiteral("jq"), {QStringLiteral("empty")}, "{}").second);
     }
     const double theirs = Bench::median(jq) - Bench::median(jqStart);
-    std::printf("brew info JSON, %.1f MB, %lld packages: ours %.1f ms, jq . %.1f ms (its start, %.1f ms, subtracted)\n",
+    std::printf("brew info JSON, %.1f MB, %lld packages: ours %.1f ms, jq empty %.1f ms (its start, %.1f ms, subtracted)\n",
                 double(json.size()) / 1e6, static_cast<long long>(packages), Bench::median(ours), theirs, Bench::median(jqStart));
     std::printf("  ratio ours / jq: %.2f (goal <= 1)\n", Bench::median(ours) / theirs);
 }
