@@ -49,6 +49,16 @@ inline bool fill(const QString& at)
 
 using Outcome = Unprivileged::Outcome;
 
+/// Why a case that needs the session bus inside the rerun cannot have it
+/// here; null as root. A normal user's rerun runs in a user namespace, where
+/// it is root, and the bus, which checks who connects, no longer lets it in.
+inline const char* sessionBusRefused()
+{
+    return ::geteuid() == 0 ? nullptr
+                            : "a normal user's small file system lies in a user namespace, where the session bus "
+                              "refuses the connection (run the case as root)";
+}
+
 /// Inside the rerun, nothing happens: the caller runs the case. Outside,
 /// the current test function (with its data row) runs again on a tmpfs of
 /// `kib` KiB at folder().

@@ -49,7 +49,7 @@ void say(const QString& text, bool urgent)
     const QString tool = Run::which(QStringLiteral("spd-say"));
     if (tool.isEmpty())
         return;
-    Run::async(tool, speechArguments(text, urgent), 10);
+    Run::async(tool, speechArguments(text, urgent), 10, Run::Locale::user);
 }
 
 } // namespace Announce

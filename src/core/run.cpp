@@ -166,9 +166,11 @@ void endGroup(pid_t pid)
     endChildGroup(pid);
 }
 
-Result program(const QString& path, const QStringList& arguments, double timeout)
+Result program(const QString& path, const QStringList& arguments, double timeout, Locale locale)
 {
-    const std::optional<Child> child = spawn(path, arguments, std::nullopt, false);
+    const std::optional<QStringList> env =
+        locale == Locale::user ? std::nullopt : std::optional<QStringList>(environment(locale).toStringList());
+    const std::optional<Child> child = spawn(path, arguments, env, false);
     if (!child)
         return {-1, {}};
     const pid_t pid = child->pid;
@@ -206,17 +208,17 @@ Result program(const QString& path, const QStringList& arguments, double timeout
     return {status, utf8.decode(collected)};
 }
 
-QFuture<Result> async(const QString& path, const QStringList& arguments, double timeout)
+QFuture<Result> async(const QString& path, const QStringList& arguments, double timeout, Locale locale)
 {
-    return QtConcurrent::run([path, arguments, timeout] { return program(path, arguments, timeout); });
+    return QtConcurrent::run([path, arguments, timeout, locale] { return program(path, arguments, timeout, locale); });
 }
 
-void async(const QString& path, const QStringList& arguments, double timeout, QObject* context,
+void async(const QString& path, const QStringList& arguments, double timeout, Locale locale, QObject* context,
            std::function<void(const Result&)> done)
 {
     QPointer<QObject> guard(context);
     QThreadPool::globalInstance()->start([=] {
-        const Result result = program(path, arguments, timeout);
+        const Result result = program(path, arguments, timeout, locale);
         if (!guard)
             return;
         QMetaObject::invokeMethod(

@@ -4,6 +4,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -29,16 +30,35 @@ struct Result {
     QString output;
 };
 
+/// The locale a child runs in. A child whose output is read runs in the C
+/// locale: its messages, numbers and dates then come in the one form the
+/// reader knows, whatever language the user's desktop speaks. A child that
+/// speaks to the user (a voice, a script of the user's) keeps the user's.
+enum class Locale { user, c };
+
+/// Our environment as a child in that locale gets it. Header-only, so that
+/// any process start (QProcess included) can take it.
+inline QProcessEnvironment environment(Locale locale)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (locale == Locale::c) {
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        // A language list of its own would still translate some messages.
+        env.remove(QStringLiteral("LANGUAGE"));
+    }
+    return env;
+}
+
 /// Blocks the calling thread until the program has ended or the limit ran out.
 /// Never call it on the main thread for a slow tool; use async().
-Result program(const QString& path, const QStringList& arguments, double timeout);
+Result program(const QString& path, const QStringList& arguments, double timeout, Locale locale);
 
 /// The same on a worker thread.
-QFuture<Result> async(const QString& path, const QStringList& arguments, double timeout);
+QFuture<Result> async(const QString& path, const QStringList& arguments, double timeout, Locale locale);
 
 /// The same, handing the result to done on context's thread (dropped when the
 /// context is gone by then).
-void async(const QString& path, const QStringList& arguments, double timeout, QObject* context,
+void async(const QString& path, const QStringList& arguments, double timeout, Locale locale, QObject* context,
            std::function<void(const Result&)> done);
 
 /// A started child, leader of its own process group, with the reading ends

@@ -41,13 +41,13 @@ void play(const QString& name)
         return;
     const QString player = Run::which(QStringLiteral("canberra-gtk-play"));
     if (!player.isEmpty()) {
-        Run::async(player, {QStringLiteral("--id=") + id}, 5.0);
+        Run::async(player, {QStringLiteral("--id=") + id}, 5.0, Run::Locale::user);
         return;
     }
     const QString file = QStringLiteral("/usr/share/sounds/freedesktop/stereo/") + id + QStringLiteral(".oga");
     const QString paplay = Run::which(QStringLiteral("paplay"));
     if (!paplay.isEmpty() && QFileInfo::exists(file))
-        Run::async(paplay, {file}, 5.0);
+        Run::async(paplay, {file}, 5.0, Run::Locale::user);
 }
 
 } // namespace SystemSound

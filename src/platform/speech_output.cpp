@@ -221,7 +221,7 @@ QList<SpeechVoice> SpeechOutput::voices() const
 {
     if (m_engines.espeak.isEmpty())
         return {};
-    return parseVoices(Run::program(m_engines.espeak, voicesArguments, 3).output);
+    return parseVoices(Run::program(m_engines.espeak, voicesArguments, 3, Run::Locale::c).output);
 }
 
 void SpeechOutput::listVoices()
@@ -231,6 +231,7 @@ void SpeechOutput::listVoices()
     m_lister = new QProcess(this);
     m_lister->setProcessChannelMode(QProcess::SeparateChannels);
     m_lister->setStandardErrorFile(QProcess::nullDevice());
+    m_lister->setProcessEnvironment(Run::environment(Run::Locale::c));
     // A listing that hangs is given up like the waiting one above.
     QTimer::singleShot(3000, m_lister, &QProcess::kill);
     connect(m_lister, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {

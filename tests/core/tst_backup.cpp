@@ -7,13 +7,13 @@
 #include "kit/json_codec.h"
 #include "kit/plist.h"
 #include "settings/backup_readers.h"
+#include "full_disk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -816,29 +816,9 @@ private Q_SLOTS:
     void anImportOnAFullDiskPutsEverythingBack()
     {
         // A real full file system: a small tmpfs in a mount namespace of this
-        // test's own, where the test runs itself again.
-        const QByteArray inside = qgetenv("TST_BACKUP_FULL_DISK");
-        if (inside.isEmpty()) {
-            QTemporaryDir mountPoint;
-            QVERIFY(mountPoint.isValid());
-            QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("TST_BACKUP_FULL_DISK"), mountPoint.path());
-            child.setProcessEnvironment(env);
-            child.setProcessChannelMode(QProcess::MergedChannels);
-            child.start(QStringLiteral("unshare"),
-                        {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
-                         QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$1\" || exit 77; exec \"$2\" anImportOnAFullDiskPutsEverythingBack"),
-                         QStringLiteral("sh"), mountPoint.path(), QCoreApplication::applicationFilePath()});
-            QVERIFY(child.waitForFinished(60'000));
-            const QByteArray output = child.readAll();
-            if (child.exitCode() == 77)
-                QSKIP("no mount namespace with a tmpfs of its own here");
-            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-            return;
-        }
-
-        const QString disk = QString::fromLocal8Bit(inside);
+        // test's own, where the case runs again.
+        QUELLIX_RUN_ON_FULL_DISK(256);
+        const QString disk = FullDisk::folder();
         const QString data = disk + QStringLiteral("/data");
         QVERIFY(QDir().mkpath(data));
         QVERIFY(writeFile(data + QStringLiteral("/today.json"), today("mine")));

@@ -1,6 +1,7 @@
 #include "core/defaults.h"
 
 #include "core/notices.h"
+#include "core/save_report.h"
 #include "core/toasts.h"
 #include "full_disk.h"
 #include "unprivileged.h"
@@ -62,7 +63,13 @@ bool helperRan()
 class TestDefaults final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { Notices::resetForTesting(); }
+    // A failed save's toast is held back for a minute per label; each case
+    // starts without one shown.
+    void init()
+    {
+        Notices::resetForTesting();
+        SaveReport::resetForTesting();
+    }
     void typedReads_data();
     void typedReads();
     void typesSurviveAReload();

@@ -23,6 +23,8 @@ class TestRun final : public QObject {
 private Q_SLOTS:
     void results_data();
     void results();
+    void locale_data();
+    void locale();
     void timeoutEndsTheWholeGroup();
     void noDescriptorLeaks();
     void asyncMatchesSync();
@@ -55,9 +57,32 @@ void TestRun::results()
     QFETCH(QStringList, args);
     QFETCH(int, status);
     QFETCH(QString, output);
-    const Run::Result r = Run::program(path, args, 5);
+    const Run::Result r = Run::program(path, args, 5, Run::Locale::user);
     QCOMPARE(r.status, status);
     QCOMPARE(r.output, output);
+}
+
+void TestRun::locale_data()
+{
+    QTest::addColumn<Run::Locale>("locale");
+    QTest::addColumn<QString>("seen");
+    // LC_ALL, LANGUAGE, LANG and one other variable, as the child sees them.
+    QTest::newRow("a child whose output is read") << Run::Locale::c << "C||de_CH.UTF-8|bleibt";
+    QTest::newRow("a child that speaks to the user") << Run::Locale::user << "|de_CH:de|de_CH.UTF-8|bleibt";
+}
+
+void TestRun::locale()
+{
+    QFETCH(Run::Locale, locale);
+    QFETCH(QString, seen);
+    qunsetenv("LC_ALL");
+    qputenv("LANGUAGE", "de_CH:de");
+    qputenv("LANG", "de_CH.UTF-8");
+    qputenv("QUELLIX_RUN_PROBE", "bleibt");
+    const Run::Result r = Run::program(
+        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s|%s|%s|%s' \"$LC_ALL\" \"$LANGUAGE\" \"$LANG\" \"$QUELLIX_RUN_PROBE\"")},
+        5, locale);
+    QCOMPARE(r.output, seen);
 }
 
 void TestRun::timeoutEndsTheWholeGroup()
@@ -70,7 +95,7 @@ void TestRun::timeoutEndsTheWholeGroup()
     const Run::Result r = Run::program(
         QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 30 & echo $! > \"$1\"; wait"),
                                     QStringLiteral("sh"), pidFile},
-        0.5);
+        0.5, Run::Locale::user);
     QCOMPARE(r.status, -2);
     QVERIFY(r.output.isEmpty());
     QVERIFY(clock.elapsed() < 5000);
@@ -88,27 +113,31 @@ void TestRun::noDescriptorLeaks()
     QVERIFY(fd >= 0);
     const int before = openDescriptors();
     const Run::Result r = Run::program(QStringLiteral("/bin/sh"),
-                                       {QStringLiteral("-c"), QStringLiteral("ls /proc/self/fd | wc -l")}, 5);
+                                       {QStringLiteral("-c"), QStringLiteral("ls /proc/self/fd | wc -l")}, 5,
+                                       Run::Locale::user);
     QCOMPARE(r.status, 0);
     // 0, 1, 2 and the descriptor ls uses to read the folder.
     QVERIFY2(r.output.trimmed().toInt() <= 4, qPrintable(r.output));
     QCOMPARE(openDescriptors(), before);
     ::close(fd);
     for (int i = 0; i < 20; ++i)
-        Run::program(QStringLiteral("/bin/sleep"), {QStringLiteral("5")}, 0.05);
+        Run::program(QStringLiteral("/bin/sleep"), {QStringLiteral("5")}, 0.05, Run::Locale::user);
     QCOMPARE(openDescriptors(), before - 1);
 }
 
 void TestRun::asyncMatchesSync()
 {
-    auto future = Run::async(QStringLiteral("/bin/echo"), {QStringLiteral("x")}, 5);
+    // The locale is passed on, too.
+    const QStringList printLocale{QStringLiteral("-c"), QStringLiteral("echo \"$1 $LC_ALL\""), QStringLiteral("sh")};
+    auto future = Run::async(QStringLiteral("/bin/sh"), printLocale + QStringList{QStringLiteral("x")}, 5, Run::Locale::c);
     future.waitForFinished();
-    QCOMPARE(future.result().output, QStringLiteral("x\n"));
+    QCOMPARE(future.result().output, QStringLiteral("x C\n"));
 
     bool called = false;
     QObject context;
-    Run::async(QStringLiteral("/bin/echo"), {QStringLiteral("y")}, 5, &context, [&](const Run::Result& r) {
-        QCOMPARE(r.output, QStringLiteral("y\n"));
+    Run::async(QStringLiteral("/bin/sh"), printLocale + QStringList{QStringLiteral("y")}, 5, Run::Locale::c, &context,
+               [&](const Run::Result& r) {
+        QCOMPARE(r.output, QStringLiteral("y C\n"));
         called = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(called, patience);

@@ -609,6 +609,8 @@ private Q_SLOTS:
 
     void backupImportOnAFullDiskChangesNothing()
     {
+        if (const char* why = FullDisk::sessionBusRefused())
+            QSKIP(why);
         // Runs last: the copies started so far give the tray to the one on
         // the small file system.
         if (FullDisk::folder().isEmpty()) {

@@ -2,7 +2,6 @@
 
 #include "core/prefs.h"
 #include "core/repeating_timer.h"
-#include "core/run.h"
 #include "features/agent/agent_store.h"
 #include "features/devbar/service/git_files.h"
 #include "features/utilities/service/proc_reader.h"
@@ -10,7 +9,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QTimer>
+#include <QtConcurrent>
 
 DevStatus& DevStatus::shared()
 {
@@ -22,7 +23,6 @@ DevStatus& DevStatus::shared()
                 return std::nullopt;
             return sessions.constFirst().cwd;
         },
-        QFileInfo::exists(QStringLiteral("/usr/bin/lsof")) ? QStringLiteral("/usr/bin/lsof") : Run::which(QStringLiteral("lsof")),
         [](const QUrl& url) { DesktopOpen::open(url); },
         QStringLiteral("/proc"),
     });
@@ -33,21 +33,10 @@ DevStatus::DevStatus(Sources sources, QObject* parent) : QObject(parent), m_sour
 
 DevStatus::~DevStatus() = default;
 
-QStringList DevStatus::lsofArguments()
+QList<DevStatus::Server> DevStatus::serversAbove1023(const QString& proc)
 {
-    return {QStringLiteral("-nP"), QStringLiteral("-iTCP"), QStringLiteral("-sTCP:LISTEN"), QStringLiteral("-Fpcn")};
-}
-
-QList<DevStatus::Server> DevStatus::serversAbove1023(const QString& lsofOutput, const QString& proc)
-{
-    QList<Server> out;
-    for (Server server : ListeningPorts::parse(lsofOutput)) {
-        if (server.port <= 1023)
-            continue;
-        if (QString name = ProcReader::commandName(server.pid, proc); !name.isEmpty())
-            server.command = std::move(name);
-        out << server;
-    }
+    QList<Server> out = ProcReader::servers(proc).servers;
+    out.removeIf([](const Server& server) { return server.port <= 1023; });
     return out;
 }
 
@@ -62,7 +51,7 @@ void DevStatus::start()
 void DevStatus::stop()
 {
     delete m_timer;
-    // lsof runs still under way belong to the stopped service.
+    // Reads still under way belong to the stopped service.
     m_acceptFrom = m_refreshes + 1;
     setServers({});
     if (m_branch) {
@@ -96,18 +85,16 @@ void DevStatus::refresh()
     }
 
     const quint64 id = ++m_refreshes;
-    if (m_sources.lsof.isEmpty()) {
-        setServers({});
-        m_lastAssigned = id;
-        return;
-    }
-    Run::async(m_sources.lsof, lsofArguments(), lsofTimeout, this, [this, id](const Run::Result& result) {
+    auto* watcher = new QFutureWatcher<QList<Server>>(this);
+    connect(watcher, &QFutureWatcher<QList<Server>>::finished, this, [this, watcher, id] {
+        watcher->deleteLater();
         // Dropped: started before a stop(), or older than one already shown.
         if (id < m_acceptFrom || id < m_lastAssigned)
             return;
         m_lastAssigned = id;
-        setServers(serversAbove1023(result.status == 0 ? result.output : QString(), m_sources.proc));
+        setServers(watcher->result());
     });
+    watcher->setFuture(QtConcurrent::run([proc = m_sources.proc] { return serversAbove1023(proc); }));
 }
 
 void DevStatus::setServers(const QList<Server>& servers)

@@ -24,25 +24,23 @@ class QTimer;
 /// every 15 s while the devBar module runs. The project folder is the
 /// setting "dev.project", else the folder of the newest coding-agent
 /// session. The branch is read from the repository's files; the servers
-/// come from lsof, off the main thread, and an answer that arrives after
-/// stop() or after a newer one is dropped. Main thread only.
+/// from the kernel's socket tables, as the port tools read them, off the
+/// main thread, and an answer that arrives after stop() or after a newer
+/// one is dropped. Main thread only.
 class DevStatus final : public QObject {
     Q_OBJECT
 public:
     using Server = ListeningPorts::Server;
 
     static constexpr int intervalSeconds = 15;
-    static constexpr double lsofTimeout = 5.0;
 
     struct Sources {
         Prefs& prefs;
         /// The working folder of the newest running agent session, if any.
         std::function<std::optional<QString>()> agentFolder;
-        /// lsof's path; empty when it is not installed.
-        QString lsof;
         std::function<void(const QUrl&)> openUrl;
-        /// Where the processes' names are read: "/proc", or a tree laid
-        /// out like it.
+        /// Where the sockets and processes are read: "/proc", or a tree
+        /// laid out like it.
         QString proc = QStringLiteral("/proc");
     };
     static DevStatus& shared();
@@ -52,7 +50,7 @@ public:
     void start();
     void stop();
     bool running() const { return m_timer != nullptr; }
-    /// Project and branch now; the servers once lsof has answered.
+    /// Project and branch now; the servers once they have been read.
     void refresh();
 
     std::optional<QString> project() const { return m_project; }
@@ -61,12 +59,9 @@ public:
     /// Opens http://localhost:<port> in the browser.
     void open(const Server& server);
 
-    /// The listening servers of lsof's field output above port 1023.
-    /// lsof's servers above port 1023, each named as the processes pane
-    /// names it (lsof gives the kernel's name, cut to 15 characters).
-    static QList<Server> serversAbove1023(const QString& lsofOutput, const QString& proc = QStringLiteral("/proc"));
-    /// lsof's arguments: numeric, TCP, listening, fields p, c and n.
-    static QStringList lsofArguments();
+    /// The listening servers above port 1023 of the tree, each named as the
+    /// processes pane names it. Blocking file reads: any thread but the main.
+    static QList<Server> serversAbove1023(const QString& proc);
 
 Q_SIGNALS:
     void projectChanged();

@@ -1,6 +1,5 @@
 #include "core/self_test.h"
 
-#include "core/run.h"
 #include "features/devbar/dev_status.h"
 #include "features/devbar/service/git_files.h"
 #include "features/utilities/rules/listening_ports.h"
@@ -12,16 +11,10 @@ namespace SelfTest {
 
 void listeningServers()
 {
-    const QString lsof = QFileInfo::exists(QStringLiteral("/usr/bin/lsof")) ? QStringLiteral("/usr/bin/lsof")
-                                                                            : Run::which(QStringLiteral("lsof"));
-    if (lsof.isEmpty()) {
-        skip(QStringLiteral("Server-Liste lesbar: lsof ist nicht installiert"));
-    } else {
-        const Run::Result result = Run::program(lsof, DevStatus::lsofArguments(), 5);
-        const QList<ListeningPorts::Server> servers = ListeningPorts::parse(result.output);
-        check(QStringLiteral("Server-Liste lesbar"), result.status == 0 || result.status == 1,
-              QStringLiteral("Status %1, %2 Ports").arg(result.status).arg(servers.size()));
-    }
+    // The kernel's table of TCP sockets is what the list is read from.
+    const QList<ListeningPorts::Server> servers = DevStatus::serversAbove1023(QStringLiteral("/proc"));
+    check(QStringLiteral("Server-Liste lesbar"), QFileInfo(QStringLiteral("/proc/net/tcp")).isReadable(),
+          QStringLiteral("%1 Ports").arg(servers.size()));
 }
 
 void projectGitBranch()

@@ -230,7 +230,7 @@ void DownloadSettings::readVersion()
         return;
     }
     QPointer<DownloadSettings> self(this);
-    Run::async(*tool, {QStringLiteral("--version")}, 15, this, [self](const Run::Result& result) {
+    Run::async(*tool, {QStringLiteral("--version")}, 15, Run::Locale::c, this, [self](const Run::Result& result) {
         if (!self)
             return;
         const QString text = result.output.trimmed();

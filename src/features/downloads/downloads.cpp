@@ -458,7 +458,8 @@ void Downloads::run(const QString& tool, DownloadItem* item, DownloadFormat form
         cookieFolder ? std::optional<QString>(SignInFiles::cookieFile(*cookieFolder)) : std::nullopt;
     const QStringList arguments = DownloadPlan::ytDlpArguments(item->link(), format, audio, *runFolder, m_ffmpeg,
                                                                cookies, Prefs::shared().downloadQuality());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Its progress lines are read.
+    QProcessEnvironment environment = Run::environment(Run::Locale::c);
     environment.insert(QStringLiteral("PATH"),
                        DownloadPlan::toolPath(QDir::homePath(), environment.value(QStringLiteral("PATH"))));
     const auto process = LineProcess::create(tool, arguments, environment.toStringList());
@@ -618,7 +619,7 @@ void Downloads::makePlayable(DownloadItem* item, const QString& file)
     item->setState(DownloadItem::State::loading());
     const QString ffmpeg = *m_ffmpeg;
     QPointer<DownloadItem> weak(item);
-    Run::async(*probe, DownloadPlan::probeArguments(file), 30, this,
+    Run::async(*probe, DownloadPlan::probeArguments(file), 30, Run::Locale::c, this,
                [this, weak, file, ffmpeg, probe](const Run::Result& probed) {
                    if (!weak || weak->state().kind == DownloadItem::State::Kind::cancelled)
                        return;
@@ -632,14 +633,14 @@ void Downloads::makePlayable(DownloadItem* item, const QString& file)
                        QStringLiteral(".quellix-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
                        + QStringLiteral(".mp4"));
                    const bool copyAudio = codecs.audio == QLatin1String("mp4a") || codecs.audio == QLatin1String("aac");
-                   Run::async(ffmpeg, DownloadPlan::quickTimeArguments(file, temp, copyAudio), 1800, this,
+                   Run::async(ffmpeg, DownloadPlan::quickTimeArguments(file, temp, copyAudio), 1800, Run::Locale::user, this,
                               [this, weak, file, temp, probe](const Run::Result& result) {
                                   if (result.status != 0 || !QFileInfo(temp).isFile()) {
                                       converted(weak, file, temp, false);
                                       return;
                                   }
                                   // The result counts only when it holds a video stream.
-                                  Run::async(*probe, DownloadPlan::probeArguments(temp), 30, this,
+                                  Run::async(*probe, DownloadPlan::probeArguments(temp), 30, Run::Locale::c, this,
                                              [this, weak, file, temp](const Run::Result& check) {
                                                  const auto out = DownloadPlan::codecs(check.output);
                                                  converted(weak, file, temp,

@@ -95,7 +95,7 @@ void downloads()
     }
     QObject context;
     std::optional<int> status;
-    Run::async(*tool, {QStringLiteral("--version")}, 20, &context, [&status](const Run::Result& r) { status = r.status; });
+    Run::async(*tool, {QStringLiteral("--version")}, 20, Run::Locale::c, &context, [&status](const Run::Result& r) { status = r.status; });
     waitUntil([&] { return status.has_value(); }, 500, 50);
     check(QStringLiteral("Laden: yt-dlp gefunden und startet (") + *tool + QLatin1Char(')'), status == 0);
 }

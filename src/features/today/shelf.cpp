@@ -34,7 +34,8 @@ void shareNext(const QString& tool, const QString& device, QStringList files, QP
         return;
     }
     const QString file = files.takeFirst();
-    Run::async(tool, {QStringLiteral("--device"), device, QStringLiteral("--share"), file}, kShareSeconds, context,
+    Run::async(tool, {QStringLiteral("--device"), device, QStringLiteral("--share"), file}, kShareSeconds,
+               Run::Locale::user, context,
                [tool, device, files, context, done](const Run::Result& result) {
                    if (result.status != 0) {
                        done(false);
@@ -114,7 +115,7 @@ void Shelf::airDrop(const QList<QUrl>& urls, QObject* context, std::function<voi
     QStringList files;
     for (const QUrl& url : urls)
         files << QFileInfo(url.toLocalFile()).absoluteFilePath();
-    Run::async(tool, {QStringLiteral("--list-available"), QStringLiteral("--id-only")}, kListSeconds, context,
+    Run::async(tool, {QStringLiteral("--list-available"), QStringLiteral("--id-only")}, kListSeconds, Run::Locale::c, context,
                [tool, files, guard, finish](const Run::Result& result) {
                    const QStringList devices = result.status == 0 ? deviceIDs(result.output) : QStringList();
                    if (devices.isEmpty()) {
@@ -134,7 +135,7 @@ void Shelf::airDropReachable(QObject* context, std::function<void(bool)> done)
             QMetaObject::invokeMethod(context, [guard, done] { if (guard && done) done(false); }, Qt::QueuedConnection);
         return;
     }
-    Run::async(tool, {QStringLiteral("--list-available"), QStringLiteral("--id-only")}, kListSeconds, context,
+    Run::async(tool, {QStringLiteral("--list-available"), QStringLiteral("--id-only")}, kListSeconds, Run::Locale::c, context,
                [done](const Run::Result& result) {
                    if (done)
                        done(result.status == 0 && !deviceIDs(result.output).isEmpty());

@@ -158,7 +158,7 @@ void PortalDesktopSettings::runGsettings(const QString& key)
     const QString gsettings = Run::which(QStringLiteral("gsettings"));
     if (gsettings.isEmpty())
         return;
-    Run::async(gsettings, {QStringLiteral("get"), gnomeInterface, key}, 3.0, this, [this, key](const Run::Result& result) {
+    Run::async(gsettings, {QStringLiteral("get"), gnomeInterface, key}, 3.0, Run::Locale::c, this, [this, key](const Run::Result& result) {
         if (result.status != 0)
             return;
         // gsettings prints GVariant text: 'prefer-dark', true.
@@ -314,7 +314,7 @@ void PortalDesktopSettings::runSteps(QList<QStringList> steps, QString failure, 
             done(notAvailableText());
         return;
     }
-    Run::async(program, argv, 3.0, this,
+    Run::async(program, argv, 3.0, Run::Locale::user, this,
                [this, steps = std::move(steps), failure, done = std::move(done), clears](const Run::Result& result) mutable {
                    if (result.status != 0) {
                        qCWarning(lcDesktop) << "desktop switch failed with status" << result.status;

@@ -217,7 +217,7 @@ void FreedesktopSystemSwitches::tool(const QStringList& argv, std::function<void
         done(-1, QString());
         return;
     }
-    Run::async(path, argv.mid(1), toolTimeout, this,
+    Run::async(path, argv.mid(1), toolTimeout, Run::Locale::c, this,
                [done = std::move(done)](const Run::Result& result) { done(result.status, result.output); });
 }
 

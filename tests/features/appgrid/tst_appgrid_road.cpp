@@ -53,6 +53,8 @@ class TstAppGridRoad final : public QObject {
     QProcess app;
     QTemporaryDir data;
     QRect screen;
+    /// The accessibility switch is on.
+    bool atspi = false;
 
     QString marker(const QString& which) const { return data.filePath(QStringLiteral("marker-") + which); }
 
@@ -114,6 +116,9 @@ private Q_SLOTS:
         install(QStringLiteral("ch.test.alpha"), QStringLiteral("Markierer Alpha"), QStringLiteral("alpha"));
         install(QStringLiteral("ch.test.beta"), QStringLiteral("Markierer Beta"), QStringLiteral("beta"));
 
+        // Accessibility switched on, as a user does for menu search, before
+        // the program starts: it joins the accessibility bus only at start.
+        atspi = QDBusConnection::sessionBus().isConnected() && AccessibilityBus::switchOn();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), data.filePath(QStringLiteral("appdata")));
         app.setProcessEnvironment(env);
@@ -213,11 +218,8 @@ private Q_SLOTS:
 
     void commandBarPressesAMenuCommand()
     {
-        if (!QDBusConnection::sessionBus().isConnected())
-            QSKIP("needs a session bus");
-        // Accessibility switched on, as a user does for menu search.
-        if (!AccessibilityBus::switchOn())
-            QSKIP("needs at-spi2-core (scripts/install-deps.sh)");
+        if (!atspi)
+            QSKIP("needs a session bus and at-spi2-core (scripts/install-deps.sh)");
         QProcess menus;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));

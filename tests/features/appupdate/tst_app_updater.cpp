@@ -4,6 +4,7 @@
 
 #include "core/defaults.h"
 #include "core/prefs.h"
+#include "core/run.h"
 #include "features/appupdate/about_settings.h"
 #include "features/appupdate/app_updater.h"
 #include "features/appupdate/update_fixture.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -421,6 +423,29 @@ private Q_SLOTS:
             QSKIP("needs dpkg");
         QCOMPARE(AppInstall::dpkgOwner(QStringLiteral("/usr/bin/dpkg-query")), QStringLiteral("dpkg"));
         QCOMPARE(AppInstall::dpkgOwner(QStringLiteral("/usr/bin/no-such-program-here")), QString());
+    }
+
+    void dpkgOwnerOfADivertedFileInGerman()
+    {
+        // dpkg names a diversion before the owner, in the user's language;
+        // such a line is never taken for a package.
+        if (QStandardPaths::findExecutable(QStringLiteral("dpkg-divert")).isEmpty())
+            QSKIP("needs dpkg");
+        QProcess list;
+        list.setProcessEnvironment(Run::environment(Run::Locale::c));
+        list.start(QStringLiteral("dpkg-divert"), {QStringLiteral("--list")});
+        QVERIFY(list.waitForFinished(10'000));
+        static const QRegularExpression diversion(QStringLiteral("^diversion of (\\S+) to \\S+ by \\S+$"),
+                                                  QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch diverted = diversion.match(QString::fromUtf8(list.readAllStandardOutput()));
+        if (!diverted.hasMatch())
+            QSKIP("no file of a package is diverted here");
+        qunsetenv("LC_ALL");
+        qputenv("LANG", "de_CH.UTF-8");
+        qputenv("LANGUAGE", "de_CH:de");
+        const QString owner = AppInstall::dpkgOwner(diverted.captured(1));
+        static const QRegularExpression package(QStringLiteral("^[a-z0-9][a-z0-9+.-]+(:[a-z0-9]+)?$"));
+        QVERIFY2(owner.isEmpty() || package.match(owner).hasMatch(), qPrintable(owner));
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "features/capture/service/movie_writer.h"
 #include "movie_probe.h"
+#include "full_disk.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -10,12 +11,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/mount.h>
 
 #include <mutex>
 
@@ -185,11 +184,9 @@ private Q_SLOTS:
 
     void fullDiskFailsWithoutABrokenFile()
     {
-        const QString folder = m_dir.filePath(QStringLiteral("klein"));
-        QVERIFY(QDir().mkpath(folder));
-        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=192k") != 0)
-            QSKIP("cannot mount a small tmpfs here");
-        auto unmount = qScopeGuard([&] { ::umount(QFile::encodeName(folder).constData()); });
+        // A small file system of the case's own, for a normal user too.
+        QUELLIX_RUN_ON_FULL_DISK(192);
+        const QString folder = FullDisk::folder();
         Report report;
         QString error;
         std::unique_ptr<MovieWriter> w =

@@ -4,18 +4,17 @@
 
 #include "features/capture/service/track_recording_sink.h"
 #include "movie_probe.h"
+#include "full_disk.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/mount.h>
 
 #include <cmath>
 #include <mutex>
@@ -291,11 +290,9 @@ private Q_SLOTS:
 
     void fullDiskFailsOnceWithoutABrokenFile()
     {
-        const QString folder = m_dir.filePath(QStringLiteral("klein"));
-        QVERIFY(QDir().mkpath(folder));
-        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=192k") != 0)
-            QSKIP("cannot mount a small tmpfs here");
-        auto unmount = qScopeGuard([&] { ::umount(QFile::encodeName(folder).constData()); });
+        // A small file system of the case's own, for a normal user too.
+        QUELLIX_RUN_ON_FULL_DISK(192);
+        const QString folder = FullDisk::folder();
         Report report;
         QString error;
         TrackRecordingSink::Config config{QDir(folder).filePath(QStringLiteral("voll.mov")), QSize(640, 480), true, true, 30};

@@ -2,6 +2,7 @@
 // never followed, the entry limit, unreadable parts, and telling a replaced
 // item from the measured one.
 
+#include "core/run.h"
 #include "features/maintenance/service/maintenance_files.h"
 #include "maintenance_tree.h"
 
@@ -18,6 +19,7 @@ namespace {
 qint64 duBytes(const QString& path)
 {
     QProcess du;
+    du.setProcessEnvironment(Run::environment(Run::Locale::c));
     du.start(QStringLiteral("du"), {QStringLiteral("-s"), QStringLiteral("-l"), QStringLiteral("--block-size=1"), path});
     du.waitForFinished();
     return QString::fromUtf8(du.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0).toLongLong();

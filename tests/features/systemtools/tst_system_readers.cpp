@@ -1,3 +1,4 @@
+#include "core/run.h"
 #include "features/devbar/service/git_files.h"
 #include "features/systemtools/service/system_readers.h"
 #include "features/systemtools/rules/system_tool_rules.h"
@@ -134,6 +135,7 @@ void TstSystemReaders::realMemoryMatchesFree()
     if (QStandardPaths::findExecutable(QStringLiteral("free")).isEmpty())
         QSKIP("free (procps) is not installed");
     QProcess free;
+    free.setProcessEnvironment(Run::environment(Run::Locale::c));
     free.start(QStringLiteral("free"), {QStringLiteral("-b")});
     QVERIFY(free.waitForFinished(10000));
     const QList<QByteArray> lines = free.readAllStandardOutput().split('\n');

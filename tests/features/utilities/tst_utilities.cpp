@@ -2,6 +2,7 @@
 
 #include "../clipboard/clipboard_fixture.h"
 
+#include "core/prefs.h"
 #include "features/devbar/dev_status.h"
 #include "features/utilities/link_actions.h"
 #include "features/utilities/link_cleaner_service.h"
@@ -109,6 +110,37 @@ struct PadFixture {
     {
         QFile f(file());
         return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).array() : QJsonArray();
+    }
+};
+
+/// A tree laid out like /proc: socket tables and processes with their
+/// descriptors.
+struct FakeProc {
+    QTemporaryDir root;
+
+    QString path() const { return root.path(); }
+    bool write(const QString& name, const QByteArray& text) const
+    {
+        QFile f(QDir(path()).filePath(name));
+        return QDir(path()).mkpath(QFileInfo(f).path()) && f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+    }
+    /// A table of /proc/net with its header line.
+    bool table(const char* name, const QByteArray& rows) const
+    {
+        return write(QString::fromLatin1(name),
+                     "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n" + rows);
+    }
+    /// A process started at pid × 10 ticks, its descriptors linked to `links`.
+    bool process(int pid, const QByteArray& comm, const QList<QByteArray>& links, const QByteArray& cmdline = {}) const
+    {
+        const QString base = QString::number(pid);
+        bool ok = QDir(path()).mkpath(base + QStringLiteral("/fd")) && write(base + QStringLiteral("/comm"), comm + '\n')
+            && write(base + QStringLiteral("/stat"), QByteArray::number(pid) + " (" + comm + ") S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 "
+                                                       + QByteArray::number(pid * 10) + " 0 0\n")
+            && (cmdline.isEmpty() || write(base + QStringLiteral("/cmdline"), cmdline));
+        for (qsizetype i = 0; i < links.size(); ++i)
+            ok = ok && QFile::link(QString::fromLatin1(links.at(i)), QDir(path()).filePath(base + QStringLiteral("/fd/") + QString::number(i)));
+        return ok;
     }
 };
 
@@ -242,63 +274,47 @@ private Q_SLOTS:
         // its text tables do, and its fd folders are listed. 4711 holds 3,000
         // descriptors with its listener last; 4712 holds no socket; 4713 a
         // connected socket and the IPv6 listener.
-        QTemporaryDir root;
-        QDir dir(root.path());
-        QVERIFY(dir.mkpath(QStringLiteral("net")));
-        const QByteArray head = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
-        auto write = [&](const QString& name, const QByteArray& text) {
-            QFile f(dir.filePath(name));
-            return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
-        };
-        QVERIFY(write(QStringLiteral("net/tcp"),
-                      head + "   0: 0100007F:1F40 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 900001 1 0\n"
-                             "   1: 0100007F:1F40 0100007F:D2F0 01 00000000:00000000 00:00000000 00000000  1000        0 900003 1 0\n"));
-        QVERIFY(write(QStringLiteral("net/tcp6"),
-                      head + "   0: 00000000000000000000000000000000:01BB 00000000000000000000000000000000:0000 0A "
-                             "00000000:00000000 00:00000000 00000000     0        0 900002 1\n"));
-        auto process = [&](int pid, const QByteArray& comm, const QList<QByteArray>& links) {
-            const QString base = QString::number(pid);
-            bool ok = dir.mkpath(base + QStringLiteral("/fd"))
-                && write(base + QStringLiteral("/comm"), comm + '\n')
-                && write(base + QStringLiteral("/stat"), QByteArray::number(pid) + " (" + comm
-                                                            + ") S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 "
-                                                            + QByteArray::number(pid * 10) + " 0 0\n");
-            for (qsizetype i = 0; i < links.size(); ++i)
-                ok = ok && QFile::link(QString::fromLatin1(links.at(i)), dir.filePath(base + QStringLiteral("/fd/") + QString::number(i)));
-            return ok;
-        };
+        FakeProc proc;
+        QVERIFY(proc.table("net/tcp", "   0: 0100007F:1F40 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 900001 1 0\n"
+                                      "   1: 0100007F:1F40 0100007F:D2F0 01 00000000:00000000 00:00000000 00000000  1000        0 900003 1 0\n"));
+        QVERIFY(proc.table("net/tcp6", "   0: 00000000000000000000000000000000:01BB 00000000000000000000000000000000:0000 0A "
+                                       "00000000:00000000 00:00000000 00000000     0        0 900002 1\n"));
         QList<QByteArray> many(2999, QByteArrayLiteral("/dev/null"));
         many.append("socket:[900001]");
-        QVERIFY(process(4711, "my srv", many));
-        QVERIFY(process(4712, "bash", {"/dev/pts/0", "pipe:[12]"}));
-        QVERIFY(process(4713, "curl", {"socket:[900003]", "socket:[900002]"}));
-        QVERIFY(dir.mkpath(QStringLiteral("self")));
+        QVERIFY(proc.process(4711, "my srv", many));
+        QVERIFY(proc.process(4712, "bash", {"/dev/pts/0", "pipe:[12]"}));
+        QVERIFY(proc.process(4713, "curl", {"socket:[900003]", "socket:[900002]"}));
+        QVERIFY(QDir(proc.path()).mkpath(QStringLiteral("self")));
 
-        const ProcReader::Listing listing = ProcReader::servers(root.path());
+        const ProcReader::Listing listing = ProcReader::servers(proc.path());
         const QList<ListeningPorts::Server> expected{{4713, QStringLiteral("curl"), 443}, {4711, QStringLiteral("my srv"), 8000}};
         QCOMPARE(listing.servers, expected);
         QCOMPARE(listing.startTimes, (QHash<qint32, quint64>{{4711, 47110}, {4713, 47130}}));
     }
 
-    void trayAndPaneNameAServerAlike()
+    void trayListsServersWithoutOutsideTools()
     {
-        // lsof tells the kernel's name, cut to 15 characters; the tray's
-        // server list names the process as the processes pane does.
-        QTemporaryDir root;
-        QDir dir(root.path());
-        QVERIFY(dir.mkpath(QStringLiteral("4714")));
-        const auto write = [&](const QString& name, const QByteArray& text) {
-            QFile f(dir.filePath(name));
-            return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
-        };
-        QVERIFY(write(QStringLiteral("4714/comm"), "sehr-langer-pro\n"));
-        QVERIFY(write(QStringLiteral("4714/cmdline"), QByteArray("/opt/bin/sehr-langer-programmname\0--port\0008080\0", 46)));
-        const QString lsof = QStringLiteral("p4714\ncsehr-langer-pro\nn*:8080\np4715\ncvosk_script_ser\nn127.0.0.1:2700\n");
-        const QList<ListeningPorts::Server> servers = DevStatus::serversAbove1023(lsof, root.path());
-        QCOMPARE(servers.size(), 2);
-        QCOMPARE(servers.at(0).command, QStringLiteral("vosk_script_ser")); // gone from the tree: lsof's name stays
-        QCOMPARE(servers.at(1).command, QStringLiteral("sehr-langer-programmname"));
-        QCOMPARE(ProcReader::commandName(4714, root.path()), servers.at(1).command);
+        // The tray's server list is read from the kernel's tables, as the
+        // port tools read them: no outside tool needed. It names a server as
+        // the processes pane does (the kernel cuts comm to 15 characters)
+        // and leaves out ports up to 1023.
+        FakeProc proc;
+        QVERIFY(proc.table("net/tcp", "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 900010 1 0\n"
+                                      "   1: 00000000:01BB 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 900011 1 0\n"));
+        QVERIFY(proc.table("net/tcp6", {}));
+        QVERIFY(proc.process(4714, "sehr-langer-pro", {"socket:[900010]"},
+                             QByteArray("/opt/bin/sehr-langer-programmname\0--port\0008080\0", 46)));
+        QVERIFY(proc.process(4715, "nginx", {"socket:[900011]"}));
+        const QList<ListeningPorts::Server> expected{{4714, QStringLiteral("sehr-langer-programmname"), 8080}};
+
+        DevStatus status(DevStatus::Sources{Prefs::shared(), {}, {}, proc.path()});
+        QSignalSpy changed(&status, &DevStatus::serversChanged);
+        status.start();
+        QVERIFY(changed.wait(patience));
+        QCOMPARE(status.servers(), expected);
+        QCOMPARE(ProcReader::commandName(4714, proc.path()), expected.constFirst().command);
+        status.stop();
+        QVERIFY(status.servers().isEmpty());
     }
 
     void neverSignalsInitOrItself_data()

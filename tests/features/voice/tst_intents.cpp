@@ -138,6 +138,8 @@ private Q_SLOTS:
     {
         // The data folder on a small file system of its own, full after
         // five tasks.
+        if (const char* why = FullDisk::sessionBusRefused())
+            QSKIP(why);
         QUELLIX_RUN_ON_FULL_DISK(4096);
         const QString data = FullDisk::folder() + QStringLiteral("/data");
         QVERIFY(QDir().mkpath(data));

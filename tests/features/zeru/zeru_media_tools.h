@@ -1,7 +1,10 @@
 #pragma once
 
 // Outside tools that make and measure the converter's test media: ffmpeg,
-// ffprobe, exiv2, qpdf, gifsicle and vips, all run with an argument list.
+// ffprobe, exiv2, qpdf, gifsicle and vips, all run with an argument list
+// and in the C locale: their output is read.
+
+#include "core/run.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +27,7 @@ inline Ran run(const QString& program, const QStringList& args, int timeoutMs = 
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setProcessEnvironment(Run::environment(Run::Locale::c));
     p.start(program, args);
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();

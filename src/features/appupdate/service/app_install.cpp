@@ -1,6 +1,7 @@
 #include "features/appupdate/service/app_install.h"
 
 #include "core/paths.h"
+#include "core/run.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,6 +61,8 @@ QString AppInstall::dpkgOwner(const QString& file)
         return {};
     QProcess query;
     query.setProcessChannelMode(QProcess::SeparateChannels);
+    // Its diversion lines are told apart by their words.
+    query.setProcessEnvironment(Run::environment(Run::Locale::c));
     query.start(QStringLiteral("dpkg-query"), {QStringLiteral("-S"), QStringLiteral("--"), file});
     if (!query.waitForFinished(5000)) {
         query.kill();

@@ -25,7 +25,7 @@ void shortcutsList()
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     const QStringList names = ShortcutRunner::available(folder);
-    const Run::Result listing = Run::program(QStringLiteral("/bin/ls"), {QStringLiteral("-1"), folder}, 15);
+    const Run::Result listing = Run::program(QStringLiteral("/bin/ls"), {QStringLiteral("-1"), folder}, 15, Run::Locale::c);
     const QStringList listed = ShortcutsCLI::parseList(listing.output);
     check(QStringLiteral("Kurzbefehle: Liste aus dem Ordner «Kurzbefehle» gelesen"), names.size() == 2 && names == listed,
           QString::number(names.size()) + QStringLiteral(" Kurzbefehle"));

@@ -53,7 +53,7 @@ void run(const ShortcutButton& button, const QString& folder, QObject* context,
         report(false);
         return;
     }
-    Run::async(script, {}, runSeconds, context, [report](const Run::Result& result) { report(result.status == 0); });
+    Run::async(script, {}, runSeconds, Run::Locale::user, context, [report](const Run::Result& result) { report(result.status == 0); });
 }
 
 void run(const ShortcutButton& button)

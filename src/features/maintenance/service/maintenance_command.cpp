@@ -1,5 +1,7 @@
 #include "features/maintenance/service/maintenance_command.h"
 
+#include "core/run.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
@@ -77,7 +79,8 @@ Result runBlocking(const QString& path, const QStringList& arguments, const QHas
         return {-1, QStringLiteral("Es konnte keine Verbindung zum Programm angelegt werden.")};
     }
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Its output is read: the JSON answers and the log.
+    QProcessEnvironment env = Run::environment(Run::Locale::c);
     for (auto it = environment.cbegin(); it != environment.cend(); ++it)
         env.insert(it.key(), it.value());
     std::vector<QByteArray> envBytes;
