@@ -56,10 +56,10 @@ set(CPACK_DEBIAN_QUELLIX_PACKAGE_DEPENDS
 # What a default install runs when it is there and says it misses when not:
 # the sounds (paplay or canberra-gtk-play with the freedesktop theme), ffmpeg
 # for cameras and downloads, espeak-ng for spoken answers, rtkit for the
-# priority of a recording's threads on busy cores, lsof for the dev bar's
-# list of servers, Qt's Wayland platform for a Wayland session without
-# XWayland. scripts/install-deps.sh installs the same.
-set(recommends "hicolor-icon-theme, adwaita-icon-theme, pulseaudio-utils | gnome-session-canberra, sound-theme-freedesktop, ffmpeg, espeak-ng, rtkit, lsof, qt6-wayland")
+# priority of a recording's threads on busy cores, Qt's Wayland platform
+# for a Wayland session without XWayland. scripts/install-deps.sh installs
+# the same.
+set(recommends "hicolor-icon-theme, adwaita-icon-theme, pulseaudio-utils | gnome-session-canberra, sound-theme-freedesktop, ffmpeg, espeak-ng, rtkit, qt6-wayland")
 if(TARGET quellix_signin)
   string(APPEND recommends ", quellix-signin (= ${PROJECT_VERSION})")
 endif()

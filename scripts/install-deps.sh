@@ -34,10 +34,10 @@ run_packages=(
   libqt6sql6-sqlite qt6-translations-l10n tesseract-ocr-deu tesseract-ocr-eng fonts-dejavu-core
   # What the optional features run where it is installed: icons, the sounds
   # (paplay, which plays through pipewire-pulse as well), cameras and
-  # downloads, spoken answers, a recording's thread priorities, the dev
-  # bar's server list, a Wayland session without XWayland.
+  # downloads, spoken answers, a recording's thread priorities, a Wayland
+  # session without XWayland.
   hicolor-icon-theme adwaita-icon-theme pulseaudio-utils sound-theme-freedesktop
-  ffmpeg espeak-ng rtkit lsof qt6-wayland
+  ffmpeg espeak-ng rtkit qt6-wayland
 )
 
 test_packages=(
@@ -49,7 +49,7 @@ test_packages=(
   gnome-settings-daemon-common libglib2.0-bin gsettings-desktop-schemas
   lintian appstream desktop-file-utils man-db
   sox xinput
-  jq diffutils tzdata git procps bc locales
+  jq diffutils tzdata lsof git procps bc locales
   tesseract-ocr zbar-tools
   gnome-keyring
   minisign zip curl
