@@ -33,7 +33,8 @@ inline constexpr Option options[] = {
     {"--action", "<Name>", Mode::action,
      "führt eine Aktion in der laufenden Kopie aus (für Tastenkürzel des Desktops); ohne Namen die Liste"},
     {"--intent", "<Name>", Mode::intent, "ruft einen Intent der laufenden Kopie auf (Timer, Aufgabe …) und zeigt die Antwort; ohne Namen die Liste"},
-    {"--selftest", nullptr, Mode::selfTest, "eingebaute Prüfungen gegen einen Datenordner unter /tmp (APP_DATA)"},
+    {"--selftest", nullptr, Mode::selfTest,
+     "eingebaute Prüfungen in einem Wegwerf-Ordner unter /tmp (mit APP_DATA: in diesem Ordner, der unter /tmp liegen muss)"},
     {"--gallery", nullptr, Mode::gallery, "zeigt alle Bausteine der Oberfläche (für Entwickler)"},
 };
 
@@ -77,6 +78,8 @@ struct Variable {
 inline constexpr Variable environment[] = {
     {"APP_DATA", "Datenordner (sonst ~/.local/share/Quellix)"},
     {"APP_CLAUDE_SETTINGS", "Einstellungsdatei des Coding-Agents (sonst ~/.claude/settings.json)"},
+    {"APP_MODEL_URL", "Adresse des Sprachmodell-Servers anstelle der Einstellung (für Tests und den Selbsttest)"},
+    {"APP_RELEASES", "lokaler Ordner mit signierten Versionen, den die Update-Prüfung neben den Versionen des Projekts liest"},
 };
 
 /// The text of "--help"; the manual page is made from the same pieces.

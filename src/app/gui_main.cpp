@@ -124,8 +124,10 @@ extern "C" QUELLIX_EXPORT int quellix_gui_main(int argc, char** argv)
     if (selfTest && !hasDisplay())
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Before anything reads or writes the desktop's folders.
-    if (selfTest)
+    if (selfTest) {
+        SelfTest::useOwnFolderUnlessGiven();
         SelfTest::isolate();
+    }
 
     // Routine lines (modules starting, settings the desktop does not offer)
     // are debug output: off unless QT_LOGGING_RULES turns them on.

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -68,6 +69,18 @@ bool guardAllows(const QString& dataDirectory, bool overridden)
     const QString target = resolved(dataDirectory);
     const QString base = resolved(QStringLiteral("/tmp"));
     return target.startsWith(base + QLatin1Char('/')) && target.size() > base.size() + 1;
+}
+
+void useOwnFolderUnlessGiven()
+{
+    if (!qEnvironmentVariableIsEmpty("APP_DATA"))
+        return;
+    QByteArray folder("/tmp/quellix-selftest.XXXXXX");
+    if (!::mkdtemp(folder.data()))
+        return; // refused below, with the line that says what to set
+    ::setenv("APP_DATA", QByteArray(folder + "/data").constData(), 1);
+    if (qEnvironmentVariableIsEmpty("APP_CLAUDE_SETTINGS"))
+        ::setenv("APP_CLAUDE_SETTINGS", QByteArray(folder + "/agent/settings.json").constData(), 1);
 }
 
 void isolate()

@@ -42,6 +42,12 @@ bool guardAllows(const QString& dataDirectory, bool overridden);
 /// starts; nothing for a refused run.
 void isolate();
 
+/// A run without APP_DATA gets a throw-away folder of its own below /tmp
+/// (quellix-selftest.XXXXXX) for its data and, unless APP_CLAUDE_SETTINGS is
+/// set, the agent's settings file, so that "quellix --selftest" works as it
+/// stands; a run with APP_DATA keeps it. Before isolate().
+void useOwnFolderUnlessGiven();
+
 /// The one line of a refused run.
 inline constexpr const char* refusal = "SELFTEST refused: set APP_DATA to a folder in /tmp";
 

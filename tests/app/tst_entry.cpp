@@ -86,6 +86,7 @@ private Q_SLOTS:
     void selfTestGuard();
     void refusedRunDeletesNothing_data();
     void refusedRunDeletesNothing();
+    void selfTestWithoutAFolderMakesItsOwn();
     void selfTestRunsAndReports();
     void selfTestWithoutSoundServer();
     void printsWithoutStartingAnything_data();
@@ -161,7 +162,6 @@ void TestEntry::selfTestGuard()
 void TestEntry::refusedRunDeletesNothing_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("unset") << "unset";
     QTest::newRow("outside /tmp through ..") << "dotdot";
     QTest::newRow("symlink from /tmp to outside") << "symlink";
 }
@@ -180,9 +180,7 @@ void TestEntry::refusedRunDeletesNothing()
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     QTemporaryDir link(QStringLiteral("/tmp/quellix-link-XXXXXX"));
-    if (kind == QLatin1String("unset")) {
-        env.remove(QStringLiteral("APP_DATA"));
-    } else if (kind == QLatin1String("dotdot")) {
+    if (kind == QLatin1String("dotdot")) {
         env.insert(QStringLiteral("APP_DATA"), QStringLiteral("/tmp/..") + home.path());
     } else {
         const QString l = link.filePath(QStringLiteral("data"));
@@ -193,6 +191,30 @@ void TestEntry::refusedRunDeletesNothing()
     QCOMPARE(o.status, 1);
     QCOMPARE(o.out, QByteArray(SelfTest::refusal) + '\n');
     QVERIFY(QFile::exists(keep));
+}
+
+void TestEntry::selfTestWithoutAFolderMakesItsOwn()
+{
+    // "quellix --selftest" as it stands: a throw-away folder below /tmp for
+    // the data and the agent's settings, never the user's.
+    const QByteArray data = qgetenv("APP_DATA");
+    const QByteArray agent = qgetenv("APP_CLAUDE_SETTINGS");
+    qunsetenv("APP_DATA");
+    qunsetenv("APP_CLAUDE_SETTINGS");
+    SelfTest::useOwnFolderUnlessGiven();
+    const QString made = qEnvironmentVariable("APP_DATA");
+    const QString settings = qEnvironmentVariable("APP_CLAUDE_SETTINGS");
+    qputenv("APP_DATA", data);
+    qputenv("APP_CLAUDE_SETTINGS", agent);
+    QVERIFY2(SelfTest::guardAllows(made, true), qPrintable(made));
+    QVERIFY(made.startsWith(QStringLiteral("/tmp/quellix-selftest.")));
+    QCOMPARE(QFileInfo(settings).path(), QFileInfo(made).path() + QStringLiteral("/agent"));
+    QVERIFY(QDir(QFileInfo(made).path()).removeRecursively());
+    // A folder given is the run's, refused or not.
+    qputenv("APP_DATA", "/var/tmp/given");
+    SelfTest::useOwnFolderUnlessGiven();
+    QCOMPARE(qEnvironmentVariable("APP_DATA"), QStringLiteral("/var/tmp/given"));
+    qputenv("APP_DATA", data);
 }
 
 void TestEntry::selfTestRunsAndReports()
