@@ -97,11 +97,25 @@ QDateTime localNow()
     return QDateTime::currentDateTime();
 }
 
+/// A window asked for from the island: the island closes first, so that the
+/// window does not open under its backdrop, dimmed until a click ends it.
+void showFromIsland(Windows::Kind kind)
+{
+    IslandController::shared().close();
+    Windows::show(kind);
+}
+
+void openSettingsFromIsland(std::optional<SettingsPage> page)
+{
+    IslandController::shared().close();
+    AppActions::openSettings(page);
+}
+
 /// The settings window, and what opening and closing the island set off in
 /// the features around it.
 class ProductShell final : public IslandShell {
 public:
-    void openSettings(std::optional<SettingsPage> page) override { AppActions::openSettings(page); }
+    void openSettings(std::optional<SettingsPage> page) override { openSettingsFromIsland(page); }
 
     void opened() override
     {
@@ -189,14 +203,14 @@ public:
         switch (kind) {
         case TileKind::clipboard:
             return new ClipboardTile(ClipboardHistory::shared(), IslandModel::shared(),
-                                     [] { Windows::show(Windows::Kind::clipboard); }, parent);
+                                     [] { showFromIsland(Windows::Kind::clipboard); }, parent);
         case TileKind::recentApps: return new RecentAppsTile(RecentApps::shared(), parent);
         case TileKind::system: return new SystemTile(SystemStats::shared(), parent);
         case TileKind::controls: return new ControlsTile(SystemControls::shared(), &ScreenRecorder::shared(), parent);
         case TileKind::nowPlaying: return new NowPlayingTile(NowPlaying::shared(), parent);
         case TileKind::clock: return new ClockTile(Prefs::shared(), localNow, parent);
         case TileKind::weather:
-            return new WeatherTile(WeatherService::shared(), [] { AppActions::openSettings(SettingsPage::island); },
+            return new WeatherTile(WeatherService::shared(), [] { openSettingsFromIsland(SettingsPage::island); },
                                    parent);
         case TileKind::usage: return new UsageTile(UsageStore::shared(), agentLiveness(), parent);
         case TileKind::converter:
@@ -213,7 +227,7 @@ public:
         case TileKind::mirror: return new MirrorTile(MirrorCamera::shared(), parent);
         case TileKind::meeting: return new MeetingTile(MeetingService::shared(), FileManager::showItems, parent);
         case TileKind::agent:
-            return new AgentTile(AgentStore::shared(), [] { Windows::show(Windows::Kind::agent); }, parent);
+            return new AgentTile(AgentStore::shared(), [] { showFromIsland(Windows::Kind::agent); }, parent);
         case TileKind::nextEvent: return new NextEventTile(CalendarService::shared(), openUrl, localNow, parent);
         }
         return nullptr;
@@ -282,9 +296,9 @@ public:
 void openAgentPanel()
 {
     if (Windows::hasContent(Windows::Kind::agent))
-        Windows::show(Windows::Kind::agent);
+        showFromIsland(Windows::Kind::agent);
     else
-        AppActions::openSettings(SettingsPage::agent);
+        openSettingsFromIsland(SettingsPage::agent);
 }
 
 } // namespace
@@ -305,7 +319,7 @@ IslandParts& IslandWiring::parts()
     static TodayCountdowns countdowns(&TodayStore::shared, &QuickTimer::shared);
     static DownloadsIsland downloads(&Downloads::shared, &Prefs::shared);
     static TodayShelf shelf(&Shelf::shared, openUrl, FileManager::showItems);
-    static ClipboardIsland clipboard(&ClipboardHistory::shared, [] { Windows::show(Windows::Kind::clipboard); });
+    static ClipboardIsland clipboard(&ClipboardHistory::shared, [] { showFromIsland(Windows::Kind::clipboard); });
     static CaptureIsland capture(&ScreenCapture::shared, &ScreenRecorder::shared, &HotKeys::shared);
     static TodayPage today(&TodayStore::shared, &CalendarService::shared, openUrl);
     static ProductTiles tiles;

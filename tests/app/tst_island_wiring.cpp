@@ -363,6 +363,20 @@ private Q_SLOTS:
         QVERIFY(!stats.live());
         stats.stopSlow();
     }
+
+    /// The island's gear closes the island before the settings window
+    /// opens: left open, its backdrop lay over the new window, dimmed.
+    void aWindowAskedForFromTheIslandClosesIt()
+    {
+        IslandController::shared().start();
+        IslandController::shared().open(std::nullopt, true, false);
+        QTRY_VERIFY_WITH_TIMEOUT(IslandModel::shared().isOpen(), 5000);
+        parts().shell.openSettings(std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(!IslandModel::shared().isOpen(), 5000);
+        if (QWidget* settings = Windows::window(Windows::Kind::settings))
+            settings->close();
+        IslandController::shared().stop();
+    }
 };
 
 QTEST_MAIN(TestIslandWiring)
