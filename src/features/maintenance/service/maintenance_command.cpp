@@ -1,5 +1,7 @@
 #include "features/maintenance/service/maintenance_command.h"
 
+#include "core/run.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
@@ -198,7 +200,8 @@ void run(const QString& path, const QStringList& arguments, const QHash<QString,
          QObject* context, std::function<void(const Result&)> done, const Limits& limits, const Cancel& cancel)
 {
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([=] {
+    // A tool may run for many minutes: on a waiter, not on the global pool.
+    Run::waiters().start([=] {
         const Result result = runBlocking(path, arguments, environment, limits, cancel);
         if (!guard)
             return;
