@@ -9,24 +9,25 @@
 
 namespace {
 
-/// Kept alive by every helper: one that starts after the caller has gone
-/// finds no piece left and touches nothing of the caller's.
+/// Kept alive by every helper: one that starts after the caller has
+/// returned finds no piece left and touches nothing of the caller's.
 struct Pieces {
-    Pieces(int n, const std::function<void(int)>& w) : count(n), work(w) {}
-    const int count;
-    const std::function<void(int)>& work;
-    std::atomic<int> next{0};
-    int done = 0;
+    Pieces(size_t n, const std::function<void(size_t)>& w) : count(n), work(w) {}
+    const size_t count;
+    const std::function<void(size_t)>& work;
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> finished{0};
     std::mutex lock;
     std::condition_variable allDone;
 
     void drain()
     {
-        for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+        size_t did = 0;
+        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count; ++did)
             work(i);
+        if (did > 0 && finished.fetch_add(did, std::memory_order_acq_rel) + did == count) {
             const std::lock_guard<std::mutex> hold(lock);
-            if (++done == count)
-                allDone.notify_all();
+            allDone.notify_all();
         }
     }
 };
@@ -35,22 +36,24 @@ struct Pieces {
 
 namespace SpareThreads {
 
-void each(int count, const std::function<void(int)>& work)
+void each(size_t count, const std::function<void(size_t)>& work, QThreadPool* pool)
 {
-    if (count <= 0)
+    if (count == 0)
         return;
+    if (!pool)
+        pool = QThreadPool::globalInstance();
     const auto pieces = std::make_shared<Pieces>(count, work);
-    QThreadPool* pool = QThreadPool::globalInstance();
-    // tryStart takes a thread only when one is free at once, never a place in
-    // the queue.
-    for (int helper = 1; helper < count; ++helper) {
+    // tryStart takes a thread only when one is free at once, never a place
+    // in the queue.
+    const size_t helpers = std::min(count, size_t(std::max(1, pool->maxThreadCount()))) - 1;
+    for (size_t i = 0; i < helpers; ++i) {
         if (!pool->tryStart([pieces] { pieces->drain(); }))
             break;
     }
     pieces->drain();
-    // What is left is being worked on, by helpers that are running.
+    // What is left is in the hands of helpers that are running.
     std::unique_lock<std::mutex> hold(pieces->lock);
-    pieces->allDone.wait(hold, [&] { return pieces->done == count; });
+    pieces->allDone.wait(hold, [&] { return pieces->finished.load(std::memory_order_acquire) == count; });
 }
 
 } // namespace SpareThreads

@@ -111,7 +111,7 @@ QByteArray PngWriter::encode(const QImage& source, int bands)
     }
     // Called on pool threads: the calling thread deflates too and only idle
     // threads join, so neither one processor nor a busy pool can stall it.
-    SpareThreads::each(bands, [&](int i) { deflateBand(image, bytesPerRow, pieces[size_t(i)]); });
+    SpareThreads::each(pieces.size(), [&](size_t i) { deflateBand(image, bytesPerRow, pieces[i]); });
 
     QByteArray stream;
     stream.append("\x78\x9c", 2);
