@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QThreadPool>
 
+#include <algorithm>
+
 namespace BackgroundWork {
 
 bool settle(int patienceMs)
