@@ -3,6 +3,7 @@
 #include "app/app_delegate.h"
 #include "app/command_line.h"
 #include "core/action_cli.h"
+#include "core/background_work.h"
 #include "core/memory_return.h"
 #include "diagnostics/self_test.h"
 #include "ui/form_style.h"
@@ -26,7 +27,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+Q_LOGGING_CATEGORY(lcMain, "ch.tarnwick.quellix.app.main")
+
 namespace {
+
+/// What the workers get at quit to finish what they do (a save, a read).
+constexpr int quitPatienceMs = 3000;
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -167,18 +173,31 @@ extern "C" QUELLIX_EXPORT int quellix_gui_main(int argc, char** argv)
         return Gallery::run();
     }
 
-    AppDelegate delegate(QCoreApplication::arguments());
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
-    // The island is the first picture: it is made and mapped before the
-    // event loop starts, whose first turn connects to the session bus for
-    // the accessibility bridge and waits for it. The self test runs inside
-    // the loop.
+    int status = 0;
+    {
+        AppDelegate delegate(QCoreApplication::arguments());
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
+        // The island is the first picture: it is made and mapped before the
+        // event loop starts, whose first turn connects to the session bus for
+        // the accessibility bridge and waits for it. The self test runs inside
+        // the loop.
+        if (selfTest)
+            QTimer::singleShot(0, &delegate, &AppDelegate::didFinishLaunching);
+        else
+            delegate.didFinishLaunching();
+        QTimer::singleShot(0, &app, setIcon);
+        status = QApplication::exec();
+        delegate.willTerminate();
+    }
     if (selfTest)
-        QTimer::singleShot(0, &delegate, &AppDelegate::didFinishLaunching);
-    else
-        delegate.didFinishLaunching();
-    QTimer::singleShot(0, &app, setIcon);
-    const int status = QApplication::exec();
-    delegate.willTerminate();
-    return selfTest ? SelfTest::exitCode() : status;
+        status = SelfTest::exitCode();
+    // The application object waits for the global pool without end as it
+    // goes: a session that ends the program gets its end promptly, also
+    // when a worker is stuck or slow.
+    if (!BackgroundWork::settle(quitPatienceMs)) {
+        qCWarning(lcMain) << "background work still running at quit, not waited for";
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    return status;
 }

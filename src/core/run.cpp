@@ -8,10 +8,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <set>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,39 +40,134 @@ int statusOf(int waitStatus)
     return -1;
 }
 
-/// Waits for the child until the deadline; true with its status when it ended.
-bool waitUntil(pid_t pid, Clock::time_point deadline, int* status)
+/// One look at the child: true with its status once it has ended (it is
+/// reaped then).
+bool reaped(pid_t pid, int* status)
+{
+    int ws = 0;
+    pid_t r = 0;
+    do {
+        r = ::waitpid(pid, &ws, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0)
+        return false;
+    *status = r == pid ? statusOf(ws) : -1;
+    return true;
+}
+
+/// Asks `reap` until the child has ended or the deadline has passed; true
+/// when it ended.
+template<typename Reap>
+bool waitUntil(Clock::time_point deadline, Reap reap)
 {
     for (;;) {
-        int ws = 0;
-        const pid_t r = ::waitpid(pid, &ws, WNOHANG);
-        if (r == pid) {
-            *status = statusOf(ws);
+        if (reap())
             return true;
-        }
-        if (r < 0 && errno != EINTR) {
-            *status = -1;
-            return true;
-        }
         if (Clock::now() >= deadline)
             return false;
         ::usleep(2000);
     }
 }
 
-/// Ends the child's whole process group and reaps the child.
-void endChildGroup(pid_t pid)
+/// SIGTERM to the child's whole group, SIGKILL half a second later or once
+/// the leader is gone (for what it left behind), and the child reaped.
+template<typename Signal, typename Reap>
+void endChildGroup(pid_t pid, Signal signal, Reap reap)
 {
-    ::kill(-pid, SIGTERM);
-    int ignored = 0;
-    if (!waitUntil(pid, Clock::now() + std::chrono::milliseconds(500), &ignored)) {
+    signal(SIGTERM);
+    if (waitUntil(Clock::now() + std::chrono::milliseconds(500), reap)) {
         ::kill(-pid, SIGKILL);
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    } else {
-        // The leader is gone; make sure nothing it started stays behind.
-        ::kill(-pid, SIGKILL);
+        return;
     }
+    signal(SIGKILL);
+    while (!reap())
+        ::usleep(2000);
+}
+
+/// The children program() waits for. A child is signalled and reaped under
+/// the lock, so its group is signalled only while the leader is ours, never
+/// once its number may have gone to a stranger.
+class Children {
+public:
+    Children() : m_closingFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    static Children& shared();
+
+    /// Started and recorded; nothing once the program is ending.
+    std::optional<Run::Child> start(const QString& path, const QStringList& arguments,
+                                    const std::optional<QStringList>& environment)
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        if (m_closing)
+            return std::nullopt;
+        std::optional<Run::Child> child = Run::spawn(path, arguments, environment, false);
+        if (child)
+            m_live.insert(child->pid);
+        return child;
+    }
+
+    /// Waits for the child until the deadline; true with its status when it
+    /// ended.
+    bool waitFor(pid_t pid, Clock::time_point deadline, int* status)
+    {
+        return waitUntil(deadline, [&] { return reap(pid, status); });
+    }
+
+    void end(pid_t pid)
+    {
+        int ignored = 0;
+        endChildGroup(
+            pid,
+            [&](int number) {
+                const std::lock_guard<std::mutex> hold(m_lock);
+                if (m_live.count(pid))
+                    ::kill(-pid, number);
+            },
+            [&] { return reap(pid, &ignored); });
+    }
+
+    /// Readable from the first call of endAll() on: wakes every waiter.
+    int closingFd() const { return m_closingFd; }
+
+    void endAll()
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_closing = true;
+        const eventfd_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_closingFd, &one, sizeof one);
+        for (const pid_t pid : m_live)
+            ::kill(-pid, SIGTERM);
+        // Their waiters reap them; what has not ended by then is killed.
+        m_changed.wait_for(hold, std::chrono::milliseconds(500), [this] { return m_live.empty(); });
+        for (const pid_t pid : m_live)
+            ::kill(-pid, SIGKILL);
+    }
+
+private:
+    bool reap(pid_t pid, int* status)
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        if (!reaped(pid, status))
+            return false;
+        m_live.erase(pid);
+        m_changed.notify_all();
+        return true;
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::set<pid_t> m_live;
+    bool m_closing = false;
+    const int m_closingFd;
+};
+
+// Made as the library loads, with its descriptor: never in the middle of a
+// caller's count of open files; never destroyed, as a waiter may outlive
+// main().
+Children* const g_children = new Children;
+
+Children& Children::shared()
+{
+    return *g_children;
 }
 
 } // namespace
@@ -163,14 +262,17 @@ int exitStatus(int waitStatus)
 
 void endGroup(pid_t pid)
 {
-    endChildGroup(pid);
+    int ignored = 0;
+    endChildGroup(
+        pid, [pid](int number) { ::kill(-pid, number); }, [&] { return reaped(pid, &ignored); });
 }
 
 Result program(const QString& path, const QStringList& arguments, double timeout, Locale locale)
 {
     const std::optional<QStringList> env =
         locale == Locale::user ? std::nullopt : std::optional<QStringList>(environment(locale).toStringList());
-    const std::optional<Child> child = spawn(path, arguments, env, false);
+    Children& children = Children::shared();
+    const std::optional<Child> child = children.start(path, arguments, env);
     if (!child)
         return {-1, {}};
     const pid_t pid = child->pid;
@@ -179,16 +281,20 @@ Result program(const QString& path, const QStringList& arguments, double timeout
         + std::chrono::microseconds(static_cast<long long>(std::max(0.0, timeout) * 1e6));
     QByteArray collected;
     bool open = true;
+    bool closing = false;
     char buffer[65536];
-    while (open) {
-        pollfd p{outFd, POLLIN, 0};
+    while (open && !closing) {
+        pollfd p[2] = {{outFd, POLLIN, 0}, {children.closingFd(), POLLIN, 0}};
         const int wait = remainingMs(deadline);
-        const int r = ::poll(&p, 1, wait);
+        const int r = ::poll(p, 2, wait);
         if (r < 0 && errno == EINTR)
             continue;
         if (r == 0 && Clock::now() >= deadline)
             break;
-        if (r > 0) {
+        // The program is ending and ends the child's group: what is still
+        // on the way is not waited for.
+        closing = p[1].revents != 0;
+        if (r > 0 && !closing) {
             const ssize_t n = ::read(outFd, buffer, sizeof buffer);
             if (n > 0)
                 collected.append(buffer, n);
@@ -200,24 +306,44 @@ Result program(const QString& path, const QStringList& arguments, double timeout
 
     int status = -1;
     // The limit also bounds the wait for a tool that closed its output early.
-    if (open || !waitUntil(pid, deadline, &status)) {
-        endChildGroup(pid);
+    if ((open && !closing) || !children.waitFor(pid, deadline, &status)) {
+        children.end(pid);
         return {-2, {}};
     }
+    if (closing)
+        return {status, {}};
     QStringDecoder utf8(QStringDecoder::Utf8);
     return {status, utf8.decode(collected)};
 }
 
+QThreadPool& waiters()
+{
+    static QThreadPool* pool = [] {
+        auto* threads = new QThreadPool;
+        // A child mostly sleeps in poll(): many may wait side by side, and a
+        // shortcut or a conversion queued behind others would start late.
+        threads->setMaxThreadCount(64);
+        return threads;
+    }();
+    return *pool;
+}
+
+void endAll()
+{
+    Children::shared().endAll();
+}
+
 QFuture<Result> async(const QString& path, const QStringList& arguments, double timeout, Locale locale)
 {
-    return QtConcurrent::run([path, arguments, timeout, locale] { return program(path, arguments, timeout, locale); });
+    return QtConcurrent::run(&waiters(),
+                             [path, arguments, timeout, locale] { return program(path, arguments, timeout, locale); });
 }
 
 void async(const QString& path, const QStringList& arguments, double timeout, Locale locale, QObject* context,
            std::function<void(const Result&)> done)
 {
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([=] {
+    waiters().start([=] {
         const Result result = program(path, arguments, timeout, locale);
         if (!guard)
             return;

@@ -13,6 +13,8 @@
 
 #include <sys/types.h>
 
+class QThreadPool;
+
 QUELLIX_EXPORT_BEGIN
 
 /// Runs an outside program with a time limit. No shell is involved: the path
@@ -53,13 +55,24 @@ inline QProcessEnvironment environment(Locale locale)
 /// Never call it on the main thread for a slow tool; use async().
 Result program(const QString& path, const QStringList& arguments, double timeout, Locale locale);
 
-/// The same on a worker thread.
+/// The same on a thread of waiters().
 QFuture<Result> async(const QString& path, const QStringList& arguments, double timeout, Locale locale);
 
 /// The same, handing the result to done on context's thread (dropped when the
 /// context is gone by then).
 void async(const QString& path, const QStringList& arguments, double timeout, Locale locale, QObject* context,
            std::function<void(const Result&)> done);
+
+/// The threads that wait for outside programs, apart from the global pool:
+/// that one has a thread per processor (one on a single core), and a child
+/// that runs for minutes must not hold one that a screenshot or the agent's
+/// turn needs. Anything that blocks on a child runs here.
+QThreadPool& waiters();
+
+/// At quit: program() starts nothing from now on, and the groups of the
+/// children it waits for are ended (SIGTERM, SIGKILL half a second later), so
+/// their waiters return. Main thread; returns within about half a second.
+void endAll();
 
 /// A started child, leader of its own process group, with the reading ends
 /// of its standard output and (when asked for) standard error; -1 otherwise.

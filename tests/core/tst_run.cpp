@@ -1,11 +1,17 @@
+#include "core/background_work.h"
 #include "core/run.h"
 #include "support/patience.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <csignal>
 #include <fcntl.h>
@@ -28,7 +34,10 @@ private Q_SLOTS:
     void timeoutEndsTheWholeGroup();
     void noDescriptorLeaks();
     void asyncMatchesSync();
+    void longChildrenLeaveTheGlobalPoolFree();
     void scriptIsNotAvailable();
+    // Last: the program is ending from here on.
+    void quitEndsChildrenAndBoundsTheWait();
 };
 
 void TestRun::results_data()
@@ -141,6 +150,55 @@ void TestRun::asyncMatchesSync()
         called = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(called, patience);
+}
+
+void TestRun::longChildrenLeaveTheGlobalPoolFree()
+{
+    // One processor: the global pool has one thread.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int before = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(before); });
+    QObject context;
+    std::optional<Run::Result> first;
+    Run::async(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, 60, Run::Locale::user, &context,
+               [&](const Run::Result& r) { first = r; });
+    QFuture<Run::Result> second = Run::async(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, 60, Run::Locale::user);
+    QFuture<int> work = QtConcurrent::run([] { return 7; });
+    QTRY_VERIFY_WITH_TIMEOUT(work.isFinished(), patience);
+    QCOMPARE(work.result(), 7);
+    QVERIFY(!first && !second.isFinished());
+    // Both still sleep; the last test ends them.
+}
+
+void TestRun::quitEndsChildrenAndBoundsTheWait()
+{
+    QTemporaryDir tmp;
+    const QString deafStarted = tmp.filePath(QStringLiteral("deaf"));
+    const QString poolStarted = tmp.filePath(QStringLiteral("pool"));
+    // Children waited for on Run's threads and on a worker of the global
+    // pool; one ignores SIGTERM, as its sleep does.
+    QFuture<Run::Result> deaf = Run::async(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("trap '' TERM; touch \"$1\"; sleep 30"), QStringLiteral("sh"), deafStarted}, 60,
+        Run::Locale::user);
+    QFuture<Run::Result> onPool = QtConcurrent::run([poolStarted] {
+        return Run::program(QStringLiteral("/bin/sh"),
+                            {QStringLiteral("-c"), QStringLiteral("touch \"$1\"; exec sleep 30"), QStringLiteral("sh"), poolStarted}, 60,
+                            Run::Locale::user);
+    });
+    QSemaphore stuck;
+    QThreadPool::globalInstance()->start([&stuck] { stuck.acquire(); });
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(deafStarted) && QFileInfo::exists(poolStarted), patience);
+
+    // A worker that does not end is not waited for without end.
+    QVERIFY(!BackgroundWork::settle(300));
+    QCOMPARE(deaf.result().status, 128 + SIGKILL);
+    QCOMPARE(onPool.result().status, 128 + SIGTERM);
+    stuck.release();
+    QVERIFY(BackgroundWork::settle(patience));
+    // From now on nothing starts.
+    QCOMPARE(Run::program(QStringLiteral("/bin/echo"), {QStringLiteral("x")}, 5, Run::Locale::user).status, -1);
 }
 
 void TestRun::scriptIsNotAvailable()

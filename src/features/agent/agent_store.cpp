@@ -20,7 +20,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -56,6 +55,8 @@ AgentStore::AgentStore(Reactions& reactions)
 {
     connect(this, &AgentStore::pendingChanged, this, &AgentStore::updateExpiryTimer);
     connect(this, &AgentStore::sessionsChanged, this, &AgentStore::updateExpiryTimer);
+    // One at a time: turns are recorded in the order they ended.
+    m_usageReads.setMaxThreadCount(1);
 }
 
 AgentStore::~AgentStore() = default;
@@ -406,7 +407,7 @@ void AgentStore::finishTurn(const QString& sessionID)
     }
     const QString transcript = session.transcriptPath.value_or(QString());
     QPointer<AgentStore> self(this);
-    QThreadPool::globalInstance()->start([self, sessionID, transcript] {
+    m_usageReads.start([self, sessionID, transcript] {
         const TokenUsage usage = transcript.isEmpty() ? TokenUsage() : readUsage(transcript);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <functional>
@@ -190,6 +191,10 @@ private:
     /// Sessions whose question the user sent to the terminal, and when.
     QHash<QString, QDateTime> m_terminalQuestions;
     QTimer* m_expiryTimer = nullptr;
+    /// Where a finished turn's usage is read: a thread of the store's own,
+    /// so that a turn is recorded even while long work (a conversion, a
+    /// scan) holds the global pool, of one thread on a single processor.
+    QThreadPool m_usageReads;
     Reactions& m_reactions;
     std::function<QDateTime()> m_clock;
 };

@@ -2,6 +2,7 @@
 
 #include "core/json_file.h"
 #include "core/paths.h"
+#include "core/run.h"
 #include "features/agent/agent_store.h"
 #include "features/agent/rules/agent_history.h"
 
@@ -30,7 +31,7 @@ struct HookRun {
 /// socket while the hook waits for an answer.
 HookRun runHook(const QByteArray& event)
 {
-    QFuture<HookRun> future = QtConcurrent::run([event] {
+    QFuture<HookRun> future = QtConcurrent::run(&Run::waiters(), [event] {
         QElapsedTimer timer;
         timer.start();
         QProcess process;

@@ -1,6 +1,6 @@
 #include "features/capture/png_writer.h"
+#include "core/spare_threads.h"
 #include <QThread>
-#include <QtConcurrent>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -109,9 +109,9 @@ QByteArray PngWriter::encode(const QImage& source, int bands)
         band.rows = int(qint64(height) * (i + 1) / bands) - band.first;
         band.last = i == bands - 1;
     }
-    // Called from pool threads too: the blocking map works in the calling
-    // thread as well, so a full pool cannot stall it.
-    QtConcurrent::blockingMap(pieces, [&image, bytesPerRow](Band& band) { deflateBand(image, bytesPerRow, band); });
+    // Called on pool threads: the calling thread deflates too and only idle
+    // threads join, so neither one processor nor a busy pool can stall it.
+    SpareThreads::each(pieces.size(), [&](size_t i) { deflateBand(image, bytesPerRow, pieces[i]); });
 
     QByteArray stream;
     stream.append("\x78\x9c", 2);

@@ -15,8 +15,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimeZone>
 
 #include <sys/stat.h>
@@ -485,6 +488,33 @@ private Q_SLOTS:
         store.clearHistory();
         QVERIFY(store.history().isEmpty());
         QVERIFY(!QFile::exists(Paths::dataFile("agent-history.json")));
+    }
+
+    // One processor gives the global pool one thread; a conversion may hold
+    // it for minutes.
+    void turnsAreRecordedWhileTheGlobalPoolIsHeld()
+    {
+        auto& store = m_store;
+        store.clearHistory();
+        store.start();
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int before = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore held;
+        const auto release = qScopeGuard([&] {
+            held.release();
+            pool->waitForDone();
+            pool->setMaxThreadCount(before);
+        });
+        pool->start([&held] { held.acquire(); });
+
+        Recorder rec;
+        store.receive(request(fixtureEvent("user_prompt_submit", "held"), true), rec.respond());
+        QSignalSpy recorded(&store, &AgentStore::turnRecorded);
+        store.receive(request(fixtureEvent("stop", "held"), false), rec.respond(false));
+        QVERIFY(recorded.wait(5000));
+        QCOMPARE(store.history().size(), 1);
+        store.clearHistory();
     }
 
     void transcriptTail()

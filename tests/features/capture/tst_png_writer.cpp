@@ -2,6 +2,10 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QtConcurrent>
 #include <QtTest>
 #include <zlib.h>
 
@@ -67,6 +71,44 @@ private Q_SLOTS:
     }
 
     void nullImageGivesNothing() { QVERIFY(PngWriter::encode(QImage()).isEmpty()); }
+
+    // A screenshot is encoded on a pool thread; one processor gives the pool
+    // that one thread, and other work may hold every other.
+    void encodesOnAPoolWithNoThreadToSpare_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("bands");
+        QTest::newRow("one processor, bands per core") << 1 << 0;
+        QTest::newRow("one processor, several bands") << 1 << 6;
+        QTest::newRow("every other thread busy") << 3 << 6;
+    }
+
+    void encodesOnAPoolWithNoThreadToSpare()
+    {
+        QFETCH(int, threads);
+        QFETCH(int, bands);
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int before = pool->maxThreadCount();
+        pool->setMaxThreadCount(threads);
+        QSemaphore busy;
+        QSemaphore release;
+        const auto restore = qScopeGuard([&] {
+            release.release(threads - 1);
+            pool->waitForDone();
+            pool->setMaxThreadCount(before);
+        });
+        for (int i = 1; i < threads; ++i)
+            pool->start([&] {
+                busy.release();
+                release.acquire();
+            });
+        QTRY_COMPARE(busy.available(), threads - 1);
+
+        const QImage image = pattern(97, 300, QImage::Format_RGB32);
+        QFuture<QByteArray> png = QtConcurrent::run([image, bands] { return PngWriter::encode(image, bands); });
+        QTRY_VERIFY_WITH_TIMEOUT(png.isFinished(), 20000);
+        QCOMPARE(QImage::fromData(png.result(), "PNG").convertToFormat(QImage::Format_RGB32), image);
+    }
 
 private:
     // libpng tolerates some damage (a wrong Adler-32 among it) that other

@@ -201,7 +201,8 @@ void run(const QString& path, const QStringList& arguments, const QHash<QString,
          QObject* context, std::function<void(const Result&)> done, const Limits& limits, const Cancel& cancel)
 {
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([=] {
+    // A tool may run for many minutes: on a waiter, not on the global pool.
+    Run::waiters().start([=] {
         const Result result = runBlocking(path, arguments, environment, limits, cancel);
         if (!guard)
             return;

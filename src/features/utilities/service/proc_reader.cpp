@@ -1,5 +1,7 @@
 #include "features/utilities/service/proc_reader.h"
 
+#include "core/spare_threads.h"
+
 #include <QFile>
 #include <QThreadPool>
 
@@ -208,57 +210,23 @@ QThreadPool& readers()
     return pool;
 }
 
-/// Runs `work(i)` once for every i below `count`, on the reading threads
-/// and the caller's, each taking the next index as it gets free. Returns
-/// when all are done; a thread that starts only after that finds nothing to
-/// do and touches nothing of the caller's. Called from a reading thread
-/// (a large process found while processes are read), its indices are taken
-/// by the threads that run out of processes, and by the caller alone when
-/// none do.
-void inParallel(size_t count, std::function<void(size_t)> work)
-{
-    struct Run {
-        std::function<void(size_t)> work;
-        size_t count = 0;
-        std::atomic<size_t> next{0};
-        std::atomic<size_t> finished{0};
-        std::mutex lock;
-        std::condition_variable allDone;
-        void drain()
-        {
-            size_t did = 0;
-            for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count; ++did)
-                work(i);
-            if (did > 0 && finished.fetch_add(did, std::memory_order_acq_rel) + did == count) {
-                const std::lock_guard<std::mutex> hold(lock);
-                allDone.notify_all();
-            }
-        }
-    };
-    if (count == 0)
-        return;
-    auto run = std::make_shared<Run>();
-    run->work = std::move(work);
-    run->count = count;
-    const size_t helpers = std::min<size_t>(size_t(std::max(1, readers().maxThreadCount())), count) - 1;
-    for (size_t i = 0; i < helpers; ++i)
-        readers().start([run] { run->drain(); });
-    run->drain();
-    std::unique_lock<std::mutex> hold(run->lock);
-    run->allDone.wait(hold, [&] { return run->finished.load(std::memory_order_acquire) == count; });
-}
-
 /// Reads `end` descriptors of the open fd folder `dir` in shares over the
 /// threads: those `listed`, or else the numbers below `end`.
 void readShares(int dir, int end, const std::vector<int>* listed, const Wanted& wanted, std::vector<quint64>& found)
 {
     std::vector<std::vector<quint64>> parts(size_t((end + shareSize - 1) / shareSize));
-    inParallel(parts.size(), [&](size_t k) {
-        const int from = int(k) * shareSize;
-        const int to = std::min(end, from + shareSize);
-        for (int i = from; i < to; ++i)
-            readLink(dir, listed ? (*listed)[size_t(i)] : i, wanted, parts[k]);
-    });
+    // Also called on a reading thread (a large process found while
+    // processes are read): the shares then go to the threads that run out of
+    // processes, or to the caller alone.
+    SpareThreads::each(
+        parts.size(),
+        [&](size_t k) {
+            const int from = int(k) * shareSize;
+            const int to = std::min(end, from + shareSize);
+            for (int i = from; i < to; ++i)
+                readLink(dir, listed ? (*listed)[size_t(i)] : i, wanted, parts[k]);
+        },
+        &readers());
     for (const auto& part : parts)
         found.insert(found.end(), part.begin(), part.end());
 }
@@ -318,7 +286,9 @@ std::vector<std::pair<qint32, std::vector<quint64>>> walk(int rootDir, bool proc
         if (pid > 0)
             processes.push_back({pid, {}});
     }
-    inParallel(processes.size(), [&](size_t i) { processes[i].second = socketsOf(processes[i].first, rootDir, wanted, procfs); });
+    SpareThreads::each(
+        processes.size(), [&](size_t i) { processes[i].second = socketsOf(processes[i].first, rootDir, wanted, procfs); },
+        &readers());
     return processes;
 }
 
