@@ -69,9 +69,12 @@ QString folderNotSynced(int error)
 /// the descriptor, with no buffer of Qt's in between: a buffer flushed only
 /// at the end would let a full disk go unnoticed and rename a short file
 /// over the user's. Whatever fails, the temporary goes and `dest` is as it was.
+/// `stillCurrent` is asked last, right before the rename; when it says no,
+/// `changedMeanwhile` is set and nothing changes.
 template <class Fail>
 bool writeBeside(const QString& dest, const char* suffix, const QByteArray& bytes, mode_t mode,
-                 const struct stat* owner, const Fail& fail)
+                 const struct stat* owner, const Fail& fail, const SafeFile::StillCurrent& stillCurrent,
+                 bool& changedMeanwhile)
 {
     QByteArray temp = QFile::encodeName(dest) + suffix + "XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -103,6 +106,13 @@ bool writeBeside(const QString& dest, const char* suffix, const QByteArray& byte
         const int saved = errno;
         ::unlink(temp.constData());
         return fail(folderNotSynced(saved));
+    }
+    // The syncs took their time: another writer may have saved meanwhile.
+    if (!stillCurrent()) {
+        ::close(dir);
+        ::unlink(temp.constData());
+        changedMeanwhile = true;
+        return fail(QStringLiteral("sie wurde inzwischen anderswo geändert"));
     }
     const QByteArray native = QFile::encodeName(dest);
     if (::rename(temp.constData(), native.constData()) != 0) {
@@ -211,7 +221,10 @@ bool isProtected(const QString& path)
     return protectedPaths().contains(key(path));
 }
 
-bool write(const QString& path, const QByteArray& bytes, QString* error, Links links, NewFile newFile)
+namespace {
+
+bool writeNow(const QString& path, const QByteArray& bytes, QString* error, Links links, NewFile newFile,
+              const StillCurrent& stillCurrent, bool& changedMeanwhile)
 {
     auto fail = [error, &path](const QString& why) {
         if (error)
@@ -226,12 +239,28 @@ bool write(const QString& path, const QByteArray& bytes, QString* error, Links l
     const QByteArray native = QFile::encodeName(path);
     struct stat link {};
     if (links == Links::replaceLink && ::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode))
-        return writeBeside(path, linkTemporaryMark, bytes, fresh, nullptr, fail);
+        return writeBeside(path, linkTemporaryMark, bytes, fresh, nullptr, fail, stillCurrent, changedMeanwhile);
     const QString target = finalTarget(path);
     struct stat old {};
     const bool existed = ::stat(QFile::encodeName(target).constData(), &old) == 0;
     // An existing file keeps its mode; a new one gets its own, not the umask's.
-    return writeBeside(target, temporaryMark, bytes, existed ? (old.st_mode & 07777) : fresh, existed ? &old : nullptr, fail);
+    return writeBeside(target, temporaryMark, bytes, existed ? (old.st_mode & 07777) : fresh, existed ? &old : nullptr, fail,
+                       stillCurrent, changedMeanwhile);
+}
+
+} // namespace
+
+bool write(const QString& path, const QByteArray& bytes, QString* error, Links links, NewFile newFile)
+{
+    return writeIf(path, bytes, [] { return true; }, error, links, newFile) == Replaced::written;
+}
+
+Replaced writeIf(const QString& path, const QByteArray& bytes, const StillCurrent& stillCurrent, QString* error,
+                 Links links, NewFile newFile)
+{
+    bool changedMeanwhile = false;
+    const bool written = writeNow(path, bytes, error, links, newFile, stillCurrent, changedMeanwhile);
+    return written ? Replaced::written : changedMeanwhile ? Replaced::changedMeanwhile : Replaced::failed;
 }
 
 bool copyNew(const QString& from, const QString& to, int mode, QString* error)

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 QUELLIX_EXPORT_BEGIN
@@ -56,6 +57,25 @@ enum class NewFile {
 /// holds a German sentence: "«<path>» lässt sich nicht schreiben: <reason>".
 bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr,
            Links links = Links::followTarget, NewFile newFile = NewFile::privateFile);
+
+/// Whether the file is still what the caller made its new bytes from.
+using StillCurrent = std::function<bool()>;
+
+/// What came of writeIf().
+enum class Replaced {
+    written,
+    /// `stillCurrent` said no: nothing changed, error says so.
+    changedMeanwhile,
+    /// As a failed write(), the old file intact.
+    failed,
+};
+
+/// write() for a file other programs save as well: `stillCurrent` is asked
+/// once every byte of the new file is synced, right before it takes the old
+/// one's place, so that a change saved meanwhile (the syncs may take
+/// seconds) is never replaced by bytes made from what was there before it.
+Replaced writeIf(const QString& path, const QByteArray& bytes, const StillCurrent& stillCurrent, QString* error = nullptr,
+                 Links links = Links::followTarget, NewFile newFile = NewFile::privateFile);
 
 /// The cause of a failed file operation in German words ("kein Platz auf dem
 /// Datenträger", "Kontingent erschöpft", "keine Berechtigung" …).
