@@ -28,7 +28,8 @@ Status open(const QString& path, QFile& file, qint64 maxBytes, Links links, stru
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         switch (errno) {
-        case ENOENT: return Status::missing;
+        case ENOENT:
+        case ENOTDIR: return Status::missing;
         case ELOOP: return links == Links::refuse ? Status::notRegular : failed(ELOOP);
         case ENXIO: // a socket, or a device with nothing behind it
         case EISDIR: return Status::notRegular;

@@ -21,7 +21,8 @@ namespace RegularFile {
 enum class Status {
     /// A regular file within the size limit, opened (and read, for read()).
     file,
-    /// Nothing there (a link to nothing included).
+    /// Nothing there (a link to nothing, or a file where a folder of the
+    /// path should be, included).
     missing,
     /// A folder, FIFO, device or socket, or a link where links are refused.
     notRegular,
