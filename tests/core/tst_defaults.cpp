@@ -414,9 +414,15 @@ void TestDefaults::unchangedValueWritesNothing()
     d.set(QStringLiteral("flag"), true);
     QVERIFY(d.sync());
     QCOMPARE(inode(), written);
+    // Nor does another process's start that sets what the file holds.
+    d.set(QStringLiteral("city"), QStringLiteral("Bern"));
+    QVERIFY(d.sync());
+    const ino_t withCity = inode();
+    QVERIFY(helperRan(QStringLiteral("unchanged"), QStringLiteral("city"), QStringLiteral("Bern")));
+    QCOMPARE(inode(), withCity);
     d.set(QStringLiteral("flag"), false);
     QVERIFY(d.sync());
-    QVERIFY(inode() != written);
+    QVERIFY(inode() != withCity);
     QCOMPARE(Defaults(QStringLiteral("unchanged")).boolValue(QStringLiteral("flag")), false);
 }
 
