@@ -492,6 +492,13 @@ struct Defaults::State {
         writePosted = false;
         if (changed.isEmpty() && !replaced)
             return std::nullopt;
+        // The file as this process last read or wrote it, untouched since,
+        // already holds every value set: nothing to write, and no lock to
+        // take (a settings folder that may not be written stays quiet).
+        if (!replaced && values == onDisk && currentId(path) == seen) {
+            changed.clear();
+            return std::nullopt;
+        }
         takeOverStaleLock(path);
         WriterLock writers(path);
         if (const auto busy = writers.take(5000))

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <fcntl.h>
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void aFullDiskKeepsTheSettings();
     void anotherWritersChangesAreKept();
     void aValueSetBackAfterAnotherWriterIsKept();
+    void settingWhatTheFileHoldsNeedsNoWritableFolder();
     void helperLeavesStoreOpen();
 };
 
@@ -530,6 +532,28 @@ void TestDefaults::aValueSetBackAfterAnotherWriterIsKept()
     QCOMPARE(d.string(key), std::optional<QString>(QStringLiteral("eins")));
     const QByteArray file = readAll(d.filePath());
     QVERIFY2(file.contains("eins") && !file.contains("zwei"), file.constData());
+}
+
+void TestDefaults::settingWhatTheFileHoldsNeedsNoWritableFolder()
+{
+    // A start sets what the file holds: nothing to write, so a settings
+    // folder that may not be written (not even the writers' lock beside the
+    // file) tells of no failed save.
+    QUELLIX_RUN_UNPRIVILEGED();
+    Defaults d(QStringLiteral("readonly.folder"));
+    d.set(QStringLiteral("modules"), QStringList{QStringLiteral("island")});
+    QVERIFY(d.sync());
+    const QByteArray folder = QFile::encodeName(Defaults::directory());
+    QVERIFY(::chmod(folder.constData(), 0500) == 0);
+    const auto restore = qScopeGuard([&folder] { ::chmod(folder.constData(), 0700); });
+    QStringList toasts;
+    Toasts::setPresenter([&](const Toast& toast, double) { toasts << toast.text; });
+    d.set(QStringLiteral("modules"), QStringList{QStringLiteral("island")});
+    const bool synced = d.sync();
+    QCoreApplication::processEvents();
+    Toasts::setPresenter({});
+    QVERIFY(synced);
+    QCOMPARE(toasts, QStringList());
 }
 
 void TestDefaults::helperLeavesStoreOpen()
