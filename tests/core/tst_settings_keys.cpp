@@ -3,6 +3,7 @@
 
 #include "core/backup.h"
 #include "core/defaults.h"
+#include "core/hot_keys.h"
 #include "core/prefs.h"
 #include "features/systemtools/system_tool_preferences.h"
 #include "features/windowtools/window_tool_preferences.h"
@@ -46,6 +47,8 @@ void runTheStores(Defaults& store)
     QUELLIX_SYSTEM_TOOL_FLAGS(QUELLIX_TEST_STP_SET)
 #undef QUELLIX_TEST_STP_SET
     system.setAwakeApps({QStringLiteral("org.example.Player")});
+    HotKeys keys(store);
+    keys.reset();
 }
 
 } // namespace
