@@ -168,6 +168,8 @@ void AppDelegate::willTerminate()
     if (m_terminated)
         return;
     m_terminated = true;
+    // The last settings are written after this object is gone.
+    m_instance->holdUntilExit();
     Notices::setPresenter({});
     AgentServer::releaseEarly();
     Coordinator::shared().stopAll();

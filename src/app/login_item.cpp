@@ -1,6 +1,7 @@
 #include "app/login_item.h"
 
 #include "core/paths.h"
+#include "core/regular_file.h"
 #include "core/safe_file.h"
 
 #include <QDir>
@@ -22,10 +23,10 @@ QString LoginItem::path()
 
 bool LoginItem::enabled()
 {
-    QFile file(path());
-    if (!file.open(QIODevice::ReadOnly))
+    const RegularFile::Contents contents = RegularFile::read(path(), 1024 * 1024);
+    if (!contents.ok())
         return false;
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = contents.bytes.split('\n');
     for (const QByteArray& raw : lines) {
         const QByteArray line = raw.trimmed();
         if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false")

@@ -138,6 +138,7 @@ struct KnownKey {
 #define QUELLIX_BACKUP_KEY(key, restore) KnownKey{key, KeyRestore::restore},
 constexpr KnownKey knownKeyTable[] = {QUELLIX_PREFS(QUELLIX_BACKUP_PREF) QUELLIX_PREFS_MIGRATION_FLAGS(QUELLIX_BACKUP_KEY)
                                           QUELLIX_SHARED_DOMAIN_KEYS(QUELLIX_BACKUP_KEY)};
+constexpr KnownKey knownPrefixTable[] = {QUELLIX_SHARED_DOMAIN_PREFIXES(QUELLIX_BACKUP_KEY)};
 #undef QUELLIX_BACKUP_KEY
 #undef QUELLIX_BACKUP_PREF
 
@@ -240,9 +241,20 @@ const QStringList& dataFiles()
 std::optional<KeyRestore> restoreClass(const QString& key)
 {
     const auto it = knownKeyClasses().constFind(key);
-    if (it == knownKeyClasses().cend())
-        return std::nullopt;
-    return *it;
+    if (it != knownKeyClasses().cend())
+        return *it;
+    // A key kept once per account: a declared prefix and the account's name,
+    // one word of ASCII letters and digits.
+    for (const KnownKey& k : knownPrefixTable) {
+        const QLatin1String prefix(k.key);
+        const QStringView account = QStringView(key).mid(std::min(key.size(), prefix.size()));
+        if (key.startsWith(prefix) && !account.isEmpty()
+            && std::all_of(account.begin(), account.end(), [](QChar c) {
+                   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+               }))
+            return k.restore;
+    }
+    return std::nullopt;
 }
 
 QString storedKey(const QString& spelling)

@@ -60,8 +60,9 @@ public:
 };
 
 /// The restore class of a settings key of the program's key list
-/// (prefs_keys.h), spelled exactly as the program writes it; nothing for
-/// any other key or spelling. An import takes nothing else.
+/// (prefs_keys.h), spelled exactly as the program writes it (a key kept per
+/// account: its declared prefix and the account's name); nothing for any
+/// other key or spelling. An import takes nothing else.
 std::optional<KeyRestore> restoreClass(const QString& key);
 /// The key the settings store reads for a spelling: as the store itself
 /// does, without leading and trailing '/' and with doubled '/' made one.

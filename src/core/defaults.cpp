@@ -284,7 +284,7 @@ std::optional<QString> keepCopy(const QString& path, const QByteArray& bytes)
     if (fd < 0)
         return std::nullopt;
     const bool written = UnixSocket::writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written) {
+    if (::close(fd) != 0 || !written || !SafeFile::syncFolder(QFileInfo(copy).absolutePath())) {
         ::unlink(native.constData());
         return std::nullopt;
     }
@@ -459,8 +459,9 @@ struct Defaults::State {
     QSet<QString> changed;
     /// The whole suite replaced here: what only the file holds goes.
     bool replaced = false;
-    /// The file as last read or written here.
+    /// The file as last read or written here, and what it held then.
     FileId seen;
+    QVariantMap onDisk;
     bool writePosted = false;
 
     /// Takes up the file's values (read from `id`), the changes made here
@@ -468,6 +469,7 @@ struct Defaults::State {
     void absorb(const QVariantMap& fromFile, const FileId& id)
     {
         seen = id;
+        onDisk = fromFile;
         if (replaced)
             return;
         QVariantMap merged = fromFile;
@@ -490,6 +492,13 @@ struct Defaults::State {
         writePosted = false;
         if (changed.isEmpty() && !replaced)
             return std::nullopt;
+        // The file as this process last read or wrote it, untouched since,
+        // already holds every value set: nothing to write, and no lock to
+        // take (a settings folder that may not be written stays quiet).
+        if (!replaced && values == onDisk && currentId(path) == seen) {
+            changed.clear();
+            return std::nullopt;
+        }
         takeOverStaleLock(path);
         WriterLock writers(path);
         if (const auto busy = writers.take(5000))
@@ -513,6 +522,14 @@ struct Defaults::State {
             }
             absorb(fromFile, id);
         }
+        // A value set to what the file holds now is no change to write (the
+        // settings are set anew at every start, and each write is synced to
+        // the disk on the main thread). Compared with the file, never with
+        // this process's copy, which knows nothing of another's writes.
+        if (!replaced && values == onDisk) {
+            changed.clear();
+            return std::nullopt;
+        }
         const auto bytes = TypedJson::encodeMap(values);
         QString error;
         if (!bytes || !SafeFile::write(path, *bytes, &error))
@@ -520,6 +537,7 @@ struct Defaults::State {
         changed.clear();
         replaced = false;
         seen = currentId(path);
+        onDisk = values;
         return std::nullopt;
     }
 };
@@ -584,8 +602,10 @@ Defaults::Defaults(const QString& suiteName)
     : m_suite(suiteName)
 {
     const QString folder = directory();
-    QDir().mkpath(QFileInfo(folder).absolutePath());
-    ::mkdir(QFile::encodeName(folder).constData(), privateFolder);
+    // A folder made here is synced into the one above it: the first save
+    // into it is not lost with it. Whatever fails shows at that save.
+    if (SafeFile::makeFolders(QFileInfo(folder).absolutePath()) && ::mkdir(QFile::encodeName(folder).constData(), privateFolder) == 0)
+        SafeFile::syncFolder(QFileInfo(folder).absolutePath());
     narrow(folder, privateFolder);
 
     // What could not be read is never written over: a damaged file is moved
@@ -805,11 +825,8 @@ void Defaults::set(const QString& key, const QVariant& value)
         return;
     }
     QMutexLocker guard(&m_state->lock);
-    // A key set to what it holds changes nothing: the file is not written
-    // again (the settings are set anew at every start, and each write is
-    // synced to the disk on the main thread).
-    if (const auto found = m_state->values.constFind(key); found != m_state->values.cend() && *found == value)
-        return;
+    // Set, even to what this process last saw: another may have changed it
+    // since. Whether the file needs writing is known only under its lock.
     m_state->values.insert(key, value);
     m_state->changed.insert(key);
     postWrite(m_state, filePath());
@@ -871,4 +888,5 @@ void Defaults::removePersistentDomain()
     m_state->replaced = false;
     QFile::remove(filePath());
     m_state->seen = FileId();
+    m_state->onDisk.clear();
 }

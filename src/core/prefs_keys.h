@@ -154,12 +154,17 @@ enum class KeyRestore {
     X("tiles.added35Migrated", fromBackup) X("tiles.added38Migrated", fromBackup)
 
 // Settings other stores keep in the same settings domain. A key the domain
-// holds that is in neither list is never taken from an archive.
+// holds that is in none of these lists is never taken from an archive.
 // X("key", KeyRestore)
 #define QUELLIX_SHARED_DOMAIN_KEYS(X) \
     /* Look of the island and the program */ \
     X("island.style", fromBackup) X("appearance.accent", fromBackup) X("appearance.accentCustom", fromBackup) \
     X("colors.recent", fromBackup) X("hotkeys", fromBackup) \
+    /* The multi-track recorder's tracks */ \
+    X("capture.tracks.systemAudio", fromBackup) X("capture.tracks.microphone", fromBackup) \
+    X("capture.tracks.cursor", fromBackup) \
+    /* Usage: Copilot's session events, extra Codex data folders (read only) */ \
+    X("usage.copilot", fromBackup) X("usage.codexHomes", fromBackup) \
     /* Window tools */ \
     X("windowTools.greenButton", fromBackup) X("windowTools.fixedSpaces", fromBackup) \
     X("windowTools.switcher", fromBackup) X("windowTools.dockPreview", fromBackup) \
@@ -181,5 +186,11 @@ enum class KeyRestore {
     X("mouse.accelerationHadValue", thisComputer) X("windowTools.spacesBackup", thisComputer) \
     X("windowTools.spacesHadValue", thisComputer) X("windowTools.spacesValue", thisComputer) \
     X("rates.eur", thisComputer) X("rates.day", thisComputer) X("rates.fetched", thisComputer)
+
+// Settings other stores keep once per account: the prefix, followed by the
+// account's name (one word of ASCII letters and digits). X("prefix", KeyRestore)
+#define QUELLIX_SHARED_DOMAIN_PREFIXES(X) \
+    /* The Notion databases chosen for tasks and for events */ \
+    X("notion.tasks.", fromBackup) X("notion.events.", fromBackup)
 
 QUELLIX_EXPORT_END

@@ -38,6 +38,10 @@ int openLock(const QString& dir)
 /// takes it over.
 int g_claimedLock = -1;
 
+/// The lock of a copy that is quitting: never closed, the kernel lets go of
+/// it as the process ends.
+int g_heldToExit = -1;
+
 } // namespace
 
 SingleInstance::SingleInstance(QStringList servedSockets, QObject* parent)
@@ -141,6 +145,13 @@ bool SingleInstance::tryAcquire()
     m_fd = fd;
     listen();
     return true;
+}
+
+void SingleInstance::holdUntilExit()
+{
+    if (m_fd < 0 || g_heldToExit >= 0)
+        return;
+    g_heldToExit = std::exchange(m_fd, -1);
 }
 
 bool SingleInstance::otherCopyIsRunning()

@@ -43,6 +43,12 @@ public:
     /// tryAcquire(); true when this process now holds it.
     static bool claimEarly(const QStringList& servedSockets);
     bool holds() const { return m_fd >= 0; }
+    /// The lock stays with this process until it ends, whatever becomes of
+    /// this object: a quitting copy still writes its last settings as the
+    /// application object goes and at exit, and a second start must not
+    /// begin reading them before that. Nothing when this object holds no
+    /// lock.
+    void holdUntilExit();
     /// True while another process holds the lock or serves one of the sockets.
     bool otherCopyIsRunning();
     /// What came of handing a line to the holder.

@@ -1,5 +1,7 @@
 #include "core/xdg_mime_defaults.h"
 
+#include "core/regular_file.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -18,10 +20,7 @@ QStringList dirs(const char* variable, const QString& fallback)
 
 QByteArray readSmall(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > 1024 * 1024)
-        return {};
-    return f.readAll();
+    return RegularFile::read(path, 1024 * 1024).bytes;
 }
 
 } // namespace

@@ -21,7 +21,10 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,6 +100,7 @@ private Q_SLOTS:
     void platformForTheSession_data();
     void platformForTheSession();
     void staleSettingsLockDoesNotHoldUpTheStart();
+    void aQuittingCopyHoldsItsLockUntilTheLastSave();
     void settingsThatAreNoFileAreLeftAlone_data();
     void settingsThatAreNoFileAreLeftAlone();
 };
@@ -396,6 +400,36 @@ void TestEntry::staleSettingsLockDoesNotHoldUpTheStart()
     QCOMPARE(hook.status, 0);
     QVERIFY2(waited < 1500, qPrintable(QStringLiteral("the hook waited %1 ms").arg(waited)));
     QVERIFY(!lock.exists());
+}
+
+void TestEntry::aQuittingCopyHoldsItsLockUntilTheLastSave()
+{
+    setUpUser({QStringLiteral("agent")});
+    // Another writer holds the settings from before the start: every save of
+    // the copy waits for it and gives up, so what the copy set is still to be
+    // written as it quits, at its very end.
+    const QByteArray settingsLock = QFile::encodeName(Defaults(Prefs::suiteName()).filePath() + QStringLiteral(".lock"));
+    const int held = ::open(settingsLock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(held >= 0);
+    const auto release = qScopeGuard([&] {
+        ::unlink(settingsLock.constData());
+        ::close(held);
+    });
+    QVERIFY(::flock(held, LOCK_EX) == 0);
+    QProcess* app = startApplication(this);
+    QVERIFY(app->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(started(), patience);
+    app->terminate();
+    // Until the copy has ended, its last save still to come, a second start
+    // finds it running.
+    SingleInstance probe;
+    QElapsedTimer clock;
+    clock.start();
+    while (!app->waitForFinished(20)) {
+        QVERIFY2(probe.otherCopyIsRunning(), "the lock went before the last save");
+        QVERIFY(clock.elapsed() < patience);
+    }
+    QCOMPARE(app->exitStatus(), QProcess::NormalExit);
 }
 
 void TestEntry::settingsThatAreNoFileAreLeftAlone_data()

@@ -78,6 +78,7 @@ private Q_SLOTS:
     void earlyClaimKeepsTheSocketFromASecondCopy();
     void sentenceSaysWhyItDidNotArrive_data();
     void sentenceSaysWhyItDidNotArrive();
+    void aQuittingCopyHoldsTheLockToTheEnd();
 
 private:
     QByteArray m_runtime = qgetenv("XDG_RUNTIME_DIR");
@@ -392,6 +393,24 @@ void TestSingleInstance::sentenceSaysWhyItDidNotArrive()
     lines.removeIf([](const QString& line) { return line.startsWith(QLatin1String("ch.tarnwick.")); });
     QCOMPARE(lines.join(QLatin1Char('\n')).trimmed(), said.trimmed());
     QCOMPARE(action.exitCode(), status);
+}
+
+void TestSingleInstance::aQuittingCopyHoldsTheLockToTheEnd()
+{
+    // A runtime folder of its own: the lock stays taken for the rest of this
+    // process, as it does for a quitting copy until it has written its last.
+    QTemporaryDir runtime;
+    QVERIFY(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const auto restore = qScopeGuard([this] { restoreEnvironment(); });
+    {
+        SingleInstance quitting;
+        QVERIFY(quitting.tryAcquire());
+        quitting.holdUntilExit();
+    }
+    SingleInstance second;
+    QVERIFY(second.otherCopyIsRunning());
+    QVERIFY(!second.tryAcquire());
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

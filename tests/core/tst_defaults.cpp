@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <fcntl.h>
@@ -47,12 +48,17 @@ bool noticeMentions(const QString& text)
     return false;
 }
 
-/// Runs helperLeavesStoreOpen in a process of its own; true once it ended well.
-bool helperRan()
+/// Runs helperLeavesStoreOpen in a process of its own, which also sets
+/// `key` to `value` in `suite`; true once it ended well.
+bool helperRan(const QString& suite = QStringLiteral("shared.suite"), const QString& key = QStringLiteral("theirs"),
+               const QString& value = QStringLiteral("geschrieben"))
 {
     QProcess helper;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUELLIX_HELPER"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QUELLIX_HELPER_SUITE"), suite);
+    env.insert(QStringLiteral("QUELLIX_HELPER_KEY"), key);
+    env.insert(QStringLiteral("QUELLIX_HELPER_VALUE"), value);
     helper.setProcessEnvironment(env);
     helper.start(QCoreApplication::applicationFilePath(), {QStringLiteral("helperLeavesStoreOpen")});
     return helper.waitForFinished(30'000) && helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0;
@@ -91,6 +97,8 @@ private Q_SLOTS:
     void aFifoSwappedInBlocksNothing();
     void aFullDiskKeepsTheSettings();
     void anotherWritersChangesAreKept();
+    void aValueSetBackAfterAnotherWriterIsKept();
+    void settingWhatTheFileHoldsNeedsNoWritableFolder();
     void helperLeavesStoreOpen();
 };
 
@@ -415,9 +423,15 @@ void TestDefaults::unchangedValueWritesNothing()
     d.set(QStringLiteral("flag"), true);
     QVERIFY(d.sync());
     QCOMPARE(inode(), written);
+    // Nor does another process's start that sets what the file holds.
+    d.set(QStringLiteral("city"), QStringLiteral("Bern"));
+    QVERIFY(d.sync());
+    const ino_t withCity = inode();
+    QVERIFY(helperRan(QStringLiteral("unchanged"), QStringLiteral("city"), QStringLiteral("Bern")));
+    QCOMPARE(inode(), withCity);
     d.set(QStringLiteral("flag"), false);
     QVERIFY(d.sync());
-    QVERIFY(inode() != written);
+    QVERIFY(inode() != withCity);
     QCOMPARE(Defaults(QStringLiteral("unchanged")).boolValue(QStringLiteral("flag")), false);
 }
 
@@ -495,16 +509,58 @@ void TestDefaults::aFullDiskKeepsTheSettings()
 void TestDefaults::anotherWritersChangesAreKept()
 {
     // Another process (a helper run of this test) writes the same suite
-    // between two writes of ours: both keys end in the file.
-    Defaults d(QStringLiteral("shared.suite"));
+    // between two writes of ours: both keys end in the file. A suite no
+    // other case writes, so that only the merge can put "theirs" there.
+    const QString suite = QStringLiteral("shared.kept");
+    Defaults d(suite);
     d.set(QStringLiteral("ours"), 1);
     QVERIFY(d.sync());
-    QVERIFY(helperRan());
+    QVERIFY(helperRan(suite));
     d.set(QStringLiteral("ours"), 2);
     QVERIFY(d.sync());
-    Defaults again(QStringLiteral("shared.suite"));
-    QCOMPARE(again.integer(QStringLiteral("ours")), 2);
-    QCOMPARE(again.string(QStringLiteral("theirs")), std::optional<QString>(QStringLiteral("geschrieben")));
+    QCOMPARE(d.string(QStringLiteral("theirs")), std::optional<QString>(QStringLiteral("geschrieben")));
+    const QByteArray file = readAll(d.filePath());
+    QVERIFY2(file.contains("\"theirs\"") && file.contains("geschrieben"), file.constData());
+}
+
+void TestDefaults::aValueSetBackAfterAnotherWriterIsKept()
+{
+    // We read "eins", another process sets "zwei" and saves, we set "eins"
+    // again: that is a change of the file, written and shown, not one
+    // skipped because this process's copy already held it.
+    const QString suite = QStringLiteral("shared.setback");
+    const QString key = QStringLiteral("city");
+    Defaults d(suite);
+    d.set(key, QStringLiteral("eins"));
+    QVERIFY(d.sync());
+    QVERIFY(helperRan(suite, key, QStringLiteral("zwei")));
+    d.set(key, QStringLiteral("eins"));
+    QVERIFY(d.sync());
+    QCOMPARE(d.string(key), std::optional<QString>(QStringLiteral("eins")));
+    const QByteArray file = readAll(d.filePath());
+    QVERIFY2(file.contains("eins") && !file.contains("zwei"), file.constData());
+}
+
+void TestDefaults::settingWhatTheFileHoldsNeedsNoWritableFolder()
+{
+    // A start sets what the file holds: nothing to write, so a settings
+    // folder that may not be written (not even the writers' lock beside the
+    // file) tells of no failed save.
+    QUELLIX_RUN_UNPRIVILEGED();
+    Defaults d(QStringLiteral("readonly.folder"));
+    d.set(QStringLiteral("modules"), QStringList{QStringLiteral("island")});
+    QVERIFY(d.sync());
+    const QByteArray folder = QFile::encodeName(Defaults::directory());
+    QVERIFY(::chmod(folder.constData(), 0500) == 0);
+    const auto restore = qScopeGuard([&folder] { ::chmod(folder.constData(), 0700); });
+    QStringList toasts;
+    Toasts::setPresenter([&](const Toast& toast, double) { toasts << toast.text; });
+    d.set(QStringLiteral("modules"), QStringList{QStringLiteral("island")});
+    const bool synced = d.sync();
+    QCoreApplication::processEvents();
+    Toasts::setPresenter({});
+    QVERIFY(synced);
+    QCOMPARE(toasts, QStringList());
 }
 
 void TestDefaults::helperLeavesStoreOpen()
@@ -514,9 +570,9 @@ void TestDefaults::helperLeavesStoreOpen()
     // Never destroyed; held by a static so the leak checker sees it is kept on purpose.
     static Defaults* store = new Defaults(QStringLiteral("left.open"));
     store->set(QStringLiteral("k"), QStringLiteral("geschrieben"));
-    // The suite another test writes too.
-    Defaults shared(QStringLiteral("shared.suite"));
-    shared.set(QStringLiteral("theirs"), QStringLiteral("geschrieben"));
+    // The other writer of a suite a case writes too.
+    Defaults shared(qEnvironmentVariable("QUELLIX_HELPER_SUITE"));
+    shared.set(qEnvironmentVariable("QUELLIX_HELPER_KEY"), qEnvironmentVariable("QUELLIX_HELPER_VALUE"));
 }
 
 QTEST_GUILESS_MAIN(TestDefaults)

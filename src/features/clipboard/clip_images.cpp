@@ -1,6 +1,7 @@
 #include "features/clipboard/clip_images.h"
 
 #include "core/paths.h"
+#include "core/regular_file.h"
 #include "core/safe_file.h"
 #include "kit/clipboard_formats.h"
 
@@ -166,8 +167,11 @@ std::optional<QString> ClipImageFolder::write(const QUuid& id, const QByteArray&
 
 std::optional<QByteArray> ClipImageFolder::read(const QString& file)
 {
-    QFile in(file);
-    if (file.isEmpty() || !in.open(QIODevice::ReadOnly))
+    if (file.isEmpty())
         return std::nullopt;
-    return in.readAll();
+    // Stored as PNG: never larger than the pixels it may decode to.
+    RegularFile::Contents contents = RegularFile::read(file, qint64(ClipImages::allocationLimitMiB) * 1024 * 1024);
+    if (!contents.ok())
+        return std::nullopt;
+    return std::move(contents.bytes);
 }

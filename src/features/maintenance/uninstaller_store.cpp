@@ -1,5 +1,6 @@
 #include "features/maintenance/uninstaller_store.h"
 
+#include "core/regular_file.h"
 #include "features/maintenance/maintenance_rows.h"
 #include "features/maintenance/rules/maintenance_rules.h"
 #include "features/maintenance/trash_moves.h"
@@ -81,11 +82,11 @@ std::optional<QString> UninstallerStore::desktopIdOf(const QString& appPath)
     const QString app = QDir::cleanPath(appPath);
     const QStringList files = QDir(folder).entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name);
     for (const QString& name : files) {
-        QFile file(folder + QLatin1Char('/') + name);
-        if (file.size() > 256 * 1024 || !file.open(QIODevice::ReadOnly))
+        const RegularFile::Contents contents = RegularFile::read(folder + QLatin1Char('/') + name, 256 * 1024);
+        if (!contents.ok())
             continue;
         bool inMain = false;
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        const QStringList lines = QString::fromUtf8(contents.bytes).split(QLatin1Char('\n'));
         for (const QString& raw : lines) {
             const QString line = raw.trimmed();
             if (line.startsWith(QLatin1Char('['))) {

@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 #include "core/prefs.h"
+#include "core/regular_file.h"
 #include "core/safe_file.h"
 #include "core/sound_gate.h"
 #include "core/unix_socket.h"
@@ -27,6 +28,9 @@
 Q_LOGGING_CATEGORY(lcMeeting, "ch.tarnwick.quellix.meeting")
 
 namespace {
+
+/// Far above a day-long transcript: a larger file is no recovery of ours.
+constexpr qint64 recoveryMaxBytes = 64 * 1024 * 1024;
 
 const QString cannotRecord = QStringLiteral("Aufnahme nicht möglich: ");
 const QString noMicrophone = cannotRecord + QStringLiteral("Kein Mikrofon gefunden.");
@@ -479,10 +483,10 @@ void MeetingService::recover()
     const QStringList files = dir.entryList({QStringLiteral("meeting-*.jsonl")}, QDir::Files, QDir::Name);
     for (const QString& name : files) {
         QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
+        const RegularFile::Contents contents = RegularFile::read(file.fileName(), recoveryMaxBytes);
+        if (!contents.ok())
             continue;
-        const auto recovered = MeetingNote::parseRecovery(file.readAll());
-        file.close();
+        const auto recovered = MeetingNote::parseRecovery(contents.bytes);
         if (!recovered || recovered->lines.isEmpty()) {
             file.remove();
             continue;

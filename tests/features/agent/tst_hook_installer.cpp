@@ -587,6 +587,69 @@ private Q_SLOTS:
         QCOMPARE(now.value("theme").toString(), QStringLiteral("dark"));
         QVERIFY(ClaudeHooks::isInstalled(now, kExe));
     }
+
+    void aSaveDuringTheSyncsIsNotUndone_data()
+    {
+        QTest::addColumn<int>("savesMeanwhile");
+        QTest::addColumn<bool>("written");
+        // The agent saves once while the backup and the new file are synced:
+        // the change is made again from its text.
+        QTest::newRow("once") << 1 << true;
+        // It saves in every round: nothing of ours replaces its text.
+        QTest::newRow("every time") << 3 << false;
+    }
+    void aSaveDuringTheSyncsIsNotUndone()
+    {
+        QFETCH(int, savesMeanwhile);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.json");
+        QVERIFY(writeFile(path, R"({"model":"opus"})", 0600));
+        // Saves as the agent would, after every byte of ours is synced and
+        // before it replaces the file; then the product's save goes on.
+        class AgentSavesMeanwhile final : public ClaudeHooks::Saver {
+        public:
+            AgentSavesMeanwhile(QString path, int times) : m_path(std::move(path)), m_times(times) {}
+            SafeFile::Replaced save(const QString& target, const QByteArray& bytes, const SafeFile::StillCurrent& stillCurrent,
+                                    QString* error) const override
+            {
+                const SafeFile::StillCurrent agentFirst = [this, &stillCurrent] {
+                    if (calls < m_times) {
+                        const QByteArray theirs = QByteArray(R"({"model":"opus","theme":")") + QByteArray::number(calls) + "\"}";
+                        writeFile(m_path, theirs, 0600);
+                    }
+                    ++calls;
+                    return stillCurrent();
+                };
+                return SafeFile::writeIf(target, bytes, agentFirst, error);
+            }
+            mutable int calls = 0;
+
+        private:
+            QString m_path;
+            int m_times;
+        } agent(path, savesMeanwhile);
+        QString error;
+        ClaudeHooks::Failure failure = ClaudeHooks::Failure::unparsable;
+        const bool ok = ClaudeHooks::change(
+            path, [](const QJsonObject& settings, ClaudeHooks::Failure* why) { return ClaudeHooks::install(settings, kExe, why); },
+            agent, &error, &failure);
+        QCOMPARE(ok, written);
+        const QJsonObject now = *ClaudeHooks::read(path);
+        QCOMPARE(now.value("theme").toString(), QString::number(savesMeanwhile - 1));
+        if (written) {
+            QCOMPARE(agent.calls, 2);
+            QVERIFY(ClaudeHooks::isInstalled(now, kExe));
+        } else {
+            QCOMPARE(agent.calls, 3);
+            QCOMPARE(failure, ClaudeHooks::Failure::writeFailed);
+            QCOMPARE(error, QStringLiteral("die Datei ändert sich gerade laufend"));
+            QVERIFY(!ClaudeHooks::isInstalled(now, kExe));
+        }
+        // Nothing of a save given up stays beside the file.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral("settings.json"), QStringLiteral("settings.json.quellix-backup")}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHookInstaller)

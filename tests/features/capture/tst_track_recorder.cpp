@@ -7,6 +7,7 @@
 #include "features/capture/track_recorder.h"
 #include "features/capture/track_recorder_settings.h"
 #include "queued_before.h"
+#include "support/declared_keys.h"
 #include "support/patience.h"
 
 #include <QCheckBox>
@@ -119,6 +120,10 @@ private Q_SLOTS:
             r.setSystemAudio(true);
             QCOMPARE(m_defaults->object(QStringLiteral("capture.tracks.systemAudio")), QVariant(true));
             r.setMicrophone(true);
+            r.setShowsCursor(false);
+            // Each a key a backup brings back.
+            QCOMPARE(m_defaults->dictionaryRepresentation().size(), 3);
+            QCOMPARE(DeclaredKeys::undeclared(*m_defaults), QStringList());
         }
         m_defaults->set(QStringLiteral("capture.tracks.cursor"), QStringLiteral("nein"));
         TrackRecorder again(*m_defaults, environment());

@@ -11,6 +11,7 @@
 #include "features/notion/service/notion_service.h"
 #include "features/today/today_store.h"
 #include "platform/fake/fake_keychain.h"
+#include "support/declared_keys.h"
 #include "support/patience.h"
 
 #include <QTemporaryDir>
@@ -234,6 +235,7 @@ private Q_SLOTS:
         await([&](auto done) { m_notion->choose(NotionKit::Database{"tasks-db", "Aufgaben"}, NotionService::Kind::tasks, done); });
         QVERIFY(m_notion->pulling() && !m_notion->message());
         QVERIFY(m_store->contains("notion.tasks.default") && m_store->contains("notion.events.default"));
+        QCOMPARE(DeclaredKeys::undeclared(*m_store), QStringList());
 
         // A new service restores both from the settings store.
         make();

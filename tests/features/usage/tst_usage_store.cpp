@@ -2,6 +2,7 @@
 #include "features/usage/service/usage_files.h"
 #include "features/usage/service/usage_scan.h"
 #include "features/usage/service/usage_store.h"
+#include "support/declared_keys.h"
 #include "support/patience.h"
 
 #include <QCoreApplication>
@@ -458,6 +459,10 @@ private slots:
         AgentUsageExtrasPreferences again;
         QVERIFY(again.copilotEnabled());
         QCOMPARE(again.codexHomes(), homes);
+        // Both are keys a backup brings back.
+        const Defaults written(AgentUsageExtrasPreferences::suiteName());
+        QCOMPARE(written.dictionaryRepresentation().size(), 2);
+        QCOMPARE(DeclaredKeys::undeclared(written), QStringList());
         qunsetenv("APP_DATA");
     }
 };

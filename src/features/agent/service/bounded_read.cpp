@@ -1,10 +1,12 @@
 #include "features/agent/service/bounded_read.h"
 
+#include "core/regular_file.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,18 +17,14 @@ namespace {
 Result read(const QString& path, qint64 limit, bool wholeOnly)
 {
     Result r;
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        r.status = errno == ENOENT || errno == ENOTDIR ? Status::missing : Status::unreadable;
+    QFile file;
+    struct stat info {};
+    const RegularFile::Status opened = RegularFile::open(path, file, wholeOnly ? limit : std::numeric_limits<qint64>::max(),
+                                                         RegularFile::Links::follow, &info);
+    r.status = opened == RegularFile::Status::missing ? Status::missing : Status::unreadable;
+    if (opened != RegularFile::Status::file)
         return r;
-    }
-    r.status = Status::unreadable;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (wholeOnly && info.st_size > limit)) {
-        ::close(fd);
-        return r;
-    }
+    const int fd = file.handle();
     r.size = info.st_size;
     const qint64 start = r.size > limit ? r.size - limit : 0;
     const qint64 want = std::min<qint64>(r.size - start, limit);
@@ -45,7 +43,6 @@ Result read(const QString& path, qint64 limit, bool wholeOnly)
             break; // the file shrank meanwhile
         done += n;
     }
-    ::close(fd);
     if (failed)
         return r;
     bytes.truncate(done);

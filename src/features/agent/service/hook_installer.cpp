@@ -115,8 +115,16 @@ bool writeBackup(const QString& backupPath, const QByteArray& content, mode_t mo
         if (error)
             *error = systemError();
         ::unlink(native.constData());
+        return false;
     }
-    return ok;
+    // A backup is there once its name is on the disk too.
+    if (QString why; !SafeFile::syncFolder(QFileInfo(backupPath).absolutePath(), &why)) {
+        if (error)
+            *error = why;
+        ::unlink(native.constData());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -433,7 +441,27 @@ std::optional<Plan> plan(const QString& target, const Edit& edit, QString* error
 
 } // namespace
 
+namespace {
+
+/// The product's save: atomic, the file compared once more right before the
+/// rename.
+class AtomicSave final : public Saver {
+public:
+    SafeFile::Replaced save(const QString& target, const QByteArray& bytes, const SafeFile::StillCurrent& stillCurrent,
+                            QString* error) const override
+    {
+        return SafeFile::writeIf(target, bytes, stillCurrent, error);
+    }
+};
+
+} // namespace
+
 bool change(const QString& path, const Edit& edit, QString* error, Failure* failure)
+{
+    return change(path, edit, AtomicSave(), error, failure);
+}
+
+bool change(const QString& path, const Edit& edit, const Saver& saver, QString* error, Failure* failure)
 {
     const auto fail = [failure](Failure why) {
         if (failure)
@@ -442,53 +470,64 @@ bool change(const QString& path, const Edit& edit, QString* error, Failure* fail
     };
     const QString target = SafeFile::finalTarget(path);
     // The change is made from, and edited into, the very bytes the new file
-    // replaces: when the agent or the user saved the file meanwhile, it is
-    // made anew from what the file holds then, never from an older copy. A
-    // file that keeps changing through three rounds is left alone.
-    std::optional<Plan> chosen;
-    for (int round = 0; round < 3 && !chosen; ++round) {
+    // replaces: when the agent or the user saved the file meanwhile (while
+    // it was read, edited, or while the backup and the new file were
+    // synced), it is made anew from what the file holds then, never from an
+    // older copy. A file that keeps changing through three rounds is left
+    // alone.
+    bool foldersMade = false;
+    for (int round = 0; round < 3; ++round) {
         Failure why = Failure::unreadable;
-        auto next = plan(target, edit, error, &why);
+        const auto next = plan(target, edit, error, &why);
         if (!next)
             return fail(why);
         if (next->unchanged)
             return true;
-        bool stillThere = false;
-        const auto now = readBytes(target, &stillThere, &why);
-        if (now && *now == next->current && stillThere == next->exists)
-            chosen = std::move(next);
-    }
-    if (!chosen) {
-        if (error)
-            *error = QStringLiteral("die Datei ändert sich gerade laufend");
-        return fail(Failure::writeFailed);
-    }
+        const auto stillCurrent = [&target, &next] {
+            bool stillThere = false;
+            Failure ignored = Failure::unreadable;
+            const auto now = readBytes(target, &stillThere, &ignored);
+            return now && *now == next->current && stillThere == next->exists;
+        };
+        if (!stillCurrent())
+            continue;
 
-    for (const QString& folder : {QFileInfo(target).absolutePath(), QFileInfo(path).absolutePath()}) {
-        if (!QDir().mkpath(folder)) {
-            if (error)
-                *error = QStringLiteral("der Ordner «") + folder + QStringLiteral("» lässt sich nicht anlegen");
-            return fail(Failure::writeFailed);
+        for (const QString& folder : {QFileInfo(target).absolutePath(), QFileInfo(path).absolutePath()}) {
+            if (!foldersMade && !SafeFile::makeFolders(folder)) {
+                if (error)
+                    *error = QStringLiteral("der Ordner «") + folder + QStringLiteral("» lässt sich nicht anlegen");
+                return fail(Failure::writeFailed);
+            }
         }
-    }
+        foldersMade = true;
 
-    if (chosen->exists) {
-        const QString backup = QDir(QFileInfo(path).absolutePath()).filePath(QString::fromLatin1(backupName));
-        struct stat st {};
-        const bool backupExists = ::lstat(QFile::encodeName(backup).constData(), &st) == 0;
-        if (!backupExists && !writeBackup(backup, chosen->current, modeOf(QFile::encodeName(target)), error))
-            return fail(Failure::backupFailed);
-    }
+        if (next->exists) {
+            const QString backup = QDir(QFileInfo(path).absolutePath()).filePath(QString::fromLatin1(backupName));
+            struct stat st {};
+            const bool backupExists = ::lstat(QFile::encodeName(backup).constData(), &st) == 0;
+            if (!backupExists && !writeBackup(backup, next->current, modeOf(QFile::encodeName(target)), error))
+                return fail(Failure::backupFailed);
+        }
 
-    QString saveError;
-    if (!SafeFile::write(target, chosen->next, &saveError)) {
+        QString saveError;
+        switch (saver.save(target, next->next, stillCurrent, &saveError)) {
+        case SafeFile::Replaced::written:
+            return true;
+        case SafeFile::Replaced::changedMeanwhile:
+            qCInfo(lcHooks) << "agent settings saved by another writer meanwhile, the change is made again";
+            continue;
+        case SafeFile::Replaced::failed:
+            break;
+        }
         qCWarning(lcHooks) << "agent settings not written:" << saveError;
         // The file's name is the user's already; the reason alone completes the sentence.
         if (error)
             *error = SafeFile::reasonIn(saveError);
         return fail(Failure::writeFailed);
     }
-    return true;
+    if (error)
+        *error = QStringLiteral("die Datei ändert sich gerade laufend");
+    return fail(Failure::writeFailed);
 }
 
 bool write(const QJsonObject& settings, const QString& path, QString* error, Failure* failure)

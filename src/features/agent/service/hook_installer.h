@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/safe_file.h"
 #include "kit/export.h"
 
 #include <QJsonObject>
@@ -125,6 +126,20 @@ using Edit = std::function<std::optional<QJsonObject>(const QJsonObject& current
 /// read or is not a JSON object at that moment; false with the failure (and
 /// a write's reason in `error`), the file then unchanged.
 bool change(const QString& path, const Edit& edit, QString* error = nullptr, Failure* failure = nullptr);
+
+/// Puts the new text of the settings file in place of the old one.
+class Saver {
+public:
+    virtual ~Saver() = default;
+    /// Writes `bytes` as the file at `target` unless `stillCurrent`, asked
+    /// once they are synced and right before they replace the old text,
+    /// says the file changed meanwhile.
+    virtual SafeFile::Replaced save(const QString& target, const QByteArray& bytes,
+                                    const SafeFile::StillCurrent& stillCurrent, QString* error) const = 0;
+};
+
+/// change() with the given saver; the one above uses SafeFile::writeIf.
+bool change(const QString& path, const Edit& edit, const Saver& saver, QString* error = nullptr, Failure* failure = nullptr);
 
 } // namespace ClaudeHooks
 

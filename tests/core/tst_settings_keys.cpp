@@ -1,0 +1,177 @@
+// Every key the program's stores write into the settings, and what a backup
+// does with it: the stores themselves write, the key table answers.
+
+#include "core/backup.h"
+#include "core/defaults.h"
+#include "core/hot_keys.h"
+#include "core/prefs.h"
+#include "features/systemtools/system_tool_preferences.h"
+#include "features/windowtools/window_tool_preferences.h"
+#include "settings/backup_readers.h"
+#include "support/declared_keys.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <type_traits>
+
+namespace {
+
+/// A setting whose value is, or holds, text the user or an archive chose:
+/// a name, a path, an address, a list of those.
+template <class Type>
+constexpr bool carriesText = !std::is_arithmetic_v<Type> && !std::is_enum_v<Type> && !std::is_same_v<Type, ModuleSet>
+    && !std::is_same_v<Type, TileList> && !std::is_same_v<Type, TileSet> && !std::is_same_v<Type, OptionalDate>;
+
+/// A suite of its own, empty.
+std::unique_ptr<Defaults> emptySuite(const QString& name)
+{
+    auto store = std::make_unique<Defaults>(name);
+    store->removePersistentDomain();
+    return store;
+}
+
+/// Has the stores that take their settings from outside write every key
+/// they keep into `store`, each its own way.
+void runTheStores(Defaults& store)
+{
+    auto prefs = Prefs::makeForTesting(store);
+    prefs->setWeatherCity(QStringLiteral("Luzern"));
+    WindowToolPreferences tools(store);
+#define QUELLIX_TEST_WTP_SET(Type, name, Name, key) tools.set##Name(tools.name());
+    QUELLIX_WINDOW_TOOL_PREFS(QUELLIX_TEST_WTP_SET)
+#undef QUELLIX_TEST_WTP_SET
+    SystemToolPreferences system(store);
+#define QUELLIX_TEST_STP_SET(name, Name, suffix, fallback) system.set##Name(!system.name());
+    QUELLIX_SYSTEM_TOOL_FLAGS(QUELLIX_TEST_STP_SET)
+#undef QUELLIX_TEST_STP_SET
+    system.setAwakeApps({QStringLiteral("org.example.Player")});
+    HotKeys keys(store);
+    keys.reset();
+}
+
+} // namespace
+
+class TestSettingsKeys final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void everyKeyTheStoresWriteIsDeclared();
+    void aRoundTripBringsBackEveryRestorableKey();
+    void perAccountKeysNeedAPlainAccountName_data();
+    void perAccountKeysNeedAPlainAccountName();
+    void restorableTextIsADecision();
+};
+
+void TestSettingsKeys::everyKeyTheStoresWriteIsDeclared()
+{
+    // The other stores (the multi-track recorder, Notion, the usage extras)
+    // are checked where their own cases run them.
+    auto store = emptySuite(QStringLiteral("tst.keys.stores"));
+    runTheStores(*store);
+    QVERIFY(store->dictionaryRepresentation().size() > 20);
+    QCOMPARE(DeclaredKeys::undeclared(*store), QStringList());
+}
+
+void TestSettingsKeys::aRoundTripBringsBackEveryRestorableKey()
+{
+    // What the stores wrote, and a value for every other key the table lets
+    // an archive bring, the recorder's tracks and Notion's databases of an
+    // account among them: exported from one home and imported into a fresh
+    // one, each comes back as it was.
+    Backup::resetRestoreLatchForTesting();
+    QTemporaryDir root;
+    const QString oldData = root.filePath(QStringLiteral("old"));
+    const QString newData = root.filePath(QStringLiteral("new"));
+    QVERIFY(QDir().mkpath(oldData) && QDir().mkpath(newData));
+    const QString oldDomain = QStringLiteral("tst.keys.old");
+    const QString newDomain = QStringLiteral("tst.keys.new");
+    auto old = emptySuite(oldDomain);
+    runTheStores(*old);
+    for (const QString& key : Backup::knownKeys()) {
+        if (Backup::restoreClass(key) == KeyRestore::fromBackup && !old->contains(key))
+            old->set(key, true);
+    }
+    const QString target = QStringLiteral(R"({"database":{"id":"tasks-db","title":"Aufgaben"}})");
+    old->set(QStringLiteral("notion.tasks.default"), target);
+    old->set(QStringLiteral("notion.events.default"), target);
+    QVERIFY(old->sync());
+    const QVariantMap before = old->dictionaryRepresentation();
+
+    const QString archive = root.filePath(QStringLiteral("home.quellixbackup"));
+    QCOMPARE(Backup::exportBackup(archive, oldData, *old, oldDomain), std::nullopt);
+    auto fresh = emptySuite(newDomain);
+    const StoreReaders readers;
+    const Backup::ImportResult result = Backup::importBackup(archive, newData, *fresh, newDomain, readers);
+    QVERIFY2(result.ok(), qPrintable(result.failure ? result.failure->description() : QString()));
+    const QVariantMap after = fresh->dictionaryRepresentation();
+    QStringList missing;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (Backup::restoreClass(it.key()) == KeyRestore::fromBackup && after.value(it.key()) != it.value())
+            missing << it.key();
+    }
+    QCOMPARE(missing, QStringList());
+    for (const char* key : {"capture.tracks.systemAudio", "capture.tracks.microphone", "capture.tracks.cursor", "usage.copilot",
+                            "usage.codexHomes", "notion.tasks.default", "notion.events.default"})
+        QVERIFY2(after.contains(QLatin1String(key)), key);
+}
+
+void TestSettingsKeys::perAccountKeysNeedAPlainAccountName_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("declared");
+    QTest::newRow("the account") << "notion.tasks.default" << true;
+    QTest::newRow("the self test's") << "notion.events.selftest" << true;
+    QTest::newRow("no account") << "notion.tasks." << false;
+    QTest::newRow("a path for an account") << "notion.tasks.a/b" << false;
+    QTest::newRow("a dot in it") << "notion.tasks.a.b" << false;
+    QTest::newRow("another prefix") << "notion.pages.default" << false;
+}
+
+void TestSettingsKeys::perAccountKeysNeedAPlainAccountName()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, declared);
+    QCOMPARE(Backup::restoreClass(key) == KeyRestore::fromBackup, declared);
+}
+
+void TestSettingsKeys::restorableTextIsADecision()
+{
+    // Text an archive sets as it is (a name, a path, an address) may decide
+    // what the program opens or where it sends something: a new key of that
+    // kind declared restorable is a decision this list asks for. Folders
+    // and addresses have classes of their own (their lists are pinned with
+    // the backup's cases).
+    QStringList text;
+#define QUELLIX_TEST_TEXT(Type, name, Name, key, Codec, fallback, restore) \
+    if (KeyRestore::restore == KeyRestore::fromBackup && carriesText<Type>) \
+        text << QStringLiteral(key);
+    QUELLIX_PREFS(QUELLIX_TEST_TEXT)
+#undef QUELLIX_TEST_TEXT
+    QCOMPARE(text, (QStringList{"island.navigation", "island.calendars", "island.noteDraft", "island.converterDraft",
+                                "tiles.shortcuts", "weather.city", "input.rules", "apps.autoQuit", "assistant.voice",
+                                "assistant.model", "agent.soundName", "linara.excluded", "mixer.memory", "focus.rules"}));
+    // The other stores' keys have no declared type: every one that an
+    // archive may set is listed.
+    QStringList shared;
+#define QUELLIX_TEST_SHARED(key, restore) \
+    if (KeyRestore::restore == KeyRestore::fromBackup) \
+        shared << QStringLiteral(key);
+    QUELLIX_SHARED_DOMAIN_KEYS(QUELLIX_TEST_SHARED)
+    QUELLIX_SHARED_DOMAIN_PREFIXES(QUELLIX_TEST_SHARED)
+#undef QUELLIX_TEST_SHARED
+    QCOMPARE(shared,
+             (QStringList{"island.style", "appearance.accent", "appearance.accentCustom", "colors.recent", "hotkeys",
+                          "capture.tracks.systemAudio", "capture.tracks.microphone", "capture.tracks.cursor", "usage.copilot",
+                          "usage.codexHomes", "windowTools.greenButton", "windowTools.fixedSpaces", "windowTools.switcher",
+                          "windowTools.dockPreview", "windowTools.previewImages", "windowTools.dockClick",
+                          "windowTools.focusMouse", "windowTools.edgeSnap", "windowTools.modifierDrag", "windowTools.excluded",
+                          "windowTools.hoverDelay", "systemtools.cpu", "systemtools.memory", "systemtools.disk",
+                          "systemtools.network", "systemtools.devices", "systemtools.power", "systemtools.notify",
+                          "systemtools.alertCPU", "systemtools.alertMemory", "systemtools.alertDisk", "systemtools.alertBattery",
+                          "systemtools.awakePower", "systemtools.awakeDisplay", "systemtools.awakeDisplaySleep",
+                          "systemtools.awakeApps", "notion.tasks.", "notion.events."}));
+}
+
+QTEST_GUILESS_MAIN(TestSettingsKeys)
+#include "tst_settings_keys.moc"
