@@ -11,6 +11,8 @@
 
 QUELLIX_EXPORT_BEGIN
 
+class TodayStore;
+
 /// The desktop intents on the session bus (`ch.tarnwick.quellix`, one method
 /// per intent, each answering with the sentence to show): what
 /// `quellix --intent …` and desktop shortcuts call. Checks every argument
@@ -47,6 +49,11 @@ private:
     static QString taskNotSaved(const QString& title, const QString& error);
     /// Answers the call with the refusal; the return value is then ignored.
     QString refuse(const QString& reason);
+    /// Answers the call with the reason nothing was done, the same way.
+    QString failWith(const QString& reason);
+    static bool containsTask(const TodayStore& today, const QUuid& id);
+    /// Takes the task off the list unless a failed save already did.
+    static void dropTask(const TaskItem& task);
 
     bool m_registered = false;
 };
