@@ -2,6 +2,7 @@
 
 #include "core/hot_keys.h"
 #include "core/single_instance.h"
+#include "kit/plain_text.h"
 
 #include <cstdio>
 
@@ -43,7 +44,7 @@ int ActionCLI::run(const char* name)
     const std::optional<HotKeyAction> action = byName(wanted);
     if (!action) {
         QString text = wanted.isEmpty() ? QStringLiteral("Aufruf: quellix --action <Name>\n")
-                                        : QStringLiteral("Unbekannte Aktion «%1».\n").arg(wanted);
+                                        : QStringLiteral("Unbekannte Aktion «%1».\n").arg(PlainText::visible(wanted));
         text += QStringLiteral("Aktionen:\n  island (wie toggleIsland)\n  %1  Bildschirmaufnahme starten oder beenden\n")
                     .arg(QLatin1String(toggleRecording), -20);
         for (HotKeyAction a : HotKeyActions::allCases())
