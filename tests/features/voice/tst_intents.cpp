@@ -135,6 +135,19 @@ private Q_SLOTS:
         QCOMPARE(r.status, 1);
         QCOMPARE(r.err, QStringLiteral("Keine Fenster in der Reihe.\n"));
         QVERIFY(r.out.isEmpty());
+        // A screenshot the user cancels (Escape in the area's overlay) saves
+        // nothing, and the caller hears so.
+        QProcess shot;
+        shot.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"),
+                   {QStringLiteral("--intent"), QStringLiteral("screenshot"), QStringLiteral("--mode"), QStringLiteral("area")});
+        QVERIFY(shot.waitForStarted());
+        QVERIFY(X11Tools::waitFor([&shot] {
+            X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            return shot.state() == QProcess::NotRunning || shot.waitForFinished(100);
+        }));
+        QCOMPARE(shot.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(shot.readAllStandardError()), QStringLiteral("Abgebrochen, kein Bildschirmfoto.\n"));
+        QVERIFY(shot.readAllStandardOutput().isEmpty());
 
         // The client loads no GUI library.
         QProcessEnvironment debug = QProcessEnvironment::systemEnvironment();
