@@ -28,6 +28,27 @@
 
 namespace {
 
+/// One name per entry, in list order.
+template <class List, class Name>
+QStringList namesOf(const List& list, Name name)
+{
+    QStringList out;
+    for (const auto& entry : list)
+        out << name(entry);
+    return out;
+}
+
+/// Settings of a test's own, empty at the start.
+struct OwnPrefs {
+    explicit OwnPrefs(const QString& name) : defaults(std::make_unique<Defaults>(name))
+    {
+        defaults->removePersistentDomain();
+        prefs = Prefs::makeForTesting(*defaults);
+    }
+    std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<Prefs> prefs;
+};
+
 /// One store through its own interface: opened on a file in `folder` (again:
 /// a restart), one entry added, the last one edited or removed, and what its
 /// views list.
@@ -61,10 +82,7 @@ public:
     void changeLast() override { m_service->remove(m_service->snippets().constLast().id); }
     QStringList shown() const override
     {
-        QStringList out;
-        for (const Snippet& s : m_service->snippets())
-            out << s.trigger.mid(1);
-        return out;
+        return namesOf(m_service->snippets(), [](const Snippet& s) { return s.trigger.mid(1); });
     }
     std::unique_ptr<QSignalSpy> watch() override
     {
@@ -94,10 +112,7 @@ public:
     }
     QStringList shown() const override
     {
-        QStringList out;
-        for (const TaskItem& t : m_store->data().tasks)
-            out << t.title;
-        return out;
+        return namesOf(m_store->data().tasks, [](const TaskItem& t) { return t.title; });
     }
     std::unique_ptr<QSignalSpy> watch() override { return std::make_unique<QSignalSpy>(m_store.get(), &TodayStore::dataChanged); }
 
@@ -128,9 +143,7 @@ public:
     }
     QStringList shown() const override
     {
-        QStringList out;
-        for (const ScratchNote& n : m_pad->notes())
-            out << n.title + QLatin1Char('/') + n.text;
+        QStringList out = namesOf(m_pad->notes(), [](const ScratchNote& n) -> QString { return n.title + QLatin1Char('/') + n.text; });
         // The note in the editor is one that is there.
         if (m_pad->current() == nullptr && !m_pad->notes().isEmpty())
             out << QStringLiteral("(nichts gewählt)");
@@ -144,18 +157,12 @@ private:
 
 class PinnedClips final : public StoreCase {
 public:
-    PinnedClips()
-    {
-        m_defaults = std::make_unique<Defaults>(QStringLiteral("failed-saves-clipboard"));
-        m_defaults->removePersistentDomain();
-        m_prefs = Prefs::makeForTesting(*m_defaults);
-    }
     void open(const QString& folder) override
     {
         m_history.reset();
         auto watch = std::make_unique<FakeClipboardWatch>();
         m_watch = watch.get();
-        m_history = std::make_unique<ClipboardHistory>(*m_prefs, std::move(watch), std::make_unique<FakeSleepWatch>(),
+        m_history = std::make_unique<ClipboardHistory>(*m_prefs.prefs, std::move(watch), std::make_unique<FakeSleepWatch>(),
                                                        QDir(folder).filePath(QStringLiteral("pinned-clips.json")),
                                                        [this] { return m_now = m_now.addSecs(1); });
         m_history->start();
@@ -172,10 +179,7 @@ public:
     void changeLast() override { m_history->togglePin(m_history->list().pinned().constFirst()); }
     QStringList shown() const override
     {
-        QStringList out;
-        for (const ClipItem& item : m_history->list().pinned())
-            out << item.text;
-        return out;
+        return namesOf(m_history->list().pinned(), [](const ClipItem& item) { return item.text; });
     }
     std::unique_ptr<QSignalSpy> watch() override
     {
@@ -183,8 +187,7 @@ public:
     }
 
 private:
-    std::unique_ptr<Defaults> m_defaults;
-    std::unique_ptr<Prefs> m_prefs;
+    OwnPrefs m_prefs{QStringLiteral("failed-saves-clipboard")};
     FakeClipboardWatch* m_watch = nullptr;
     QDateTime m_now = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
     std::unique_ptr<ClipboardHistory> m_history;
@@ -200,10 +203,7 @@ public:
     void changeLast() override { m_store->remove(m_store->favorites().constLast()); }
     QStringList shown() const override
     {
-        QStringList out;
-        for (const FavoriteToolAction& f : m_store->favorites())
-            out << f.title;
-        return out;
+        return namesOf(m_store->favorites(), [](const FavoriteToolAction& f) { return f.title; });
     }
     std::unique_ptr<QSignalSpy> watch() override
     {
@@ -222,9 +222,6 @@ class Layouts final : public StoreCase {
 public:
     Layouts()
     {
-        m_defaults = std::make_unique<Defaults>(QStringLiteral("failed-saves-layouts"));
-        m_defaults->removePersistentDomain();
-        m_prefs = Prefs::makeForTesting(*m_defaults);
         m_ws.screenList = {{QStringLiteral("a"), QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900), true}};
         m_entries.add(QStringLiteral("Editor"), QStringLiteral("Editor"));
         m_ws.add(QStringLiteral("Editor"), QStringLiteral("a"), QRect(0, 0, 100, 100));
@@ -232,16 +229,13 @@ public:
     void open(const QString& folder) override
     {
         m_wm.reset();
-        m_wm = std::make_unique<WindowManager>(m_ws, m_entries, *m_prefs, QDir(folder).filePath(QStringLiteral("layouts.json")));
+        m_wm = std::make_unique<WindowManager>(m_ws, m_entries, *m_prefs.prefs, QDir(folder).filePath(QStringLiteral("layouts.json")));
     }
     void add(const QString& name) override { m_wm->saveLayout(name); }
     void changeLast() override { m_wm->deleteLayout(m_wm->layouts().constLast()); }
     QStringList shown() const override
     {
-        QStringList out;
-        for (const WindowLayout& l : m_wm->layouts())
-            out << l.name;
-        return out;
+        return namesOf(m_wm->layouts(), [](const WindowLayout& l) { return l.name; });
     }
     std::unique_ptr<QSignalSpy> watch() override
     {
@@ -250,8 +244,7 @@ public:
     QString message() const { return m_wm->lastMessageText(); }
 
 private:
-    std::unique_ptr<Defaults> m_defaults;
-    std::unique_ptr<Prefs> m_prefs;
+    OwnPrefs m_prefs{QStringLiteral("failed-saves-layouts")};
     FakeWindowSystem m_ws{true};
     FakeDesktopEntries m_entries;
     std::unique_ptr<WindowManager> m_wm;
