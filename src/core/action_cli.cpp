@@ -19,9 +19,14 @@ std::optional<HotKeyAction> byName(const QString& name)
 /// Hands the action over; says why in German when it did not arrive.
 int handOver(const QString& name)
 {
-    switch (SingleInstance::sendAction(name)) {
+    QString why;
+    switch (SingleInstance::sendAction(name, SingleInstance::handOverMs, &why)) {
     case SingleInstance::Handed::taken:
         return 0;
+    case SingleInstance::Handed::declined:
+        // The running copy's words.
+        std::fputs((PlainText::visible(why) + QLatin1Char('\n')).toUtf8().constData(), stderr);
+        return 1;
     case SingleInstance::Handed::busy:
         std::fputs("Quellix antwortet gerade nicht: die Aktion kam nicht an. Bitte gleich noch einmal versuchen.\n",
                    stderr);
