@@ -2,7 +2,7 @@
 // disk that fills up: what a view shows after a save that failed is what a
 // restart finds, and the view hears of it.
 
-#include "../full_disk.h"
+#include "full_disk.h"
 
 #include "core/defaults.h"
 #include "core/prefs.h"
