@@ -16,7 +16,8 @@ class TodayStore;
 /// The desktop intents on the session bus (`ch.tarnwick.quellix`, one method
 /// per intent, each answering with the sentence to show): what
 /// `quellix --intent …` and desktop shortcuts call. Checks every argument
-/// itself. Main thread only.
+/// itself; an intent that did nothing (a cancelled screenshot, windows it
+/// could not arrange) answers with an error and the reason. Main thread only.
 class IntentService final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "ch.tarnwick.quellix.Intents")
