@@ -102,23 +102,31 @@ void AppDelegate::startNormally()
         else if (!Prefs::shared().onboarded())
             Windows::show(Windows::Kind::welcome);
     });
-    connect(m_instance, &SingleInstance::actionRequested, this, [](const QString& name) {
+    connect(m_instance, &SingleInstance::actionRequested, this, [this](const QString& name, SingleInstance::ActionVerdict* verdict) {
+        const QString off = QStringLiteral("Aktion «%1» gehört zu einer ausgeschalteten Funktion.").arg(name);
+        // The caller hears the verdict once this returns: what the action
+        // opens (a dialog with an event loop of its own) runs after that.
         if (name == QLatin1String(ActionCLI::toggleRecording)) {
             if (Prefs::shared().modules().contains(Module::screenshots))
-                ScreenRecorder::shared().toggle();
+                QTimer::singleShot(0, this, [] { ScreenRecorder::shared().toggle(); });
+            else
+                verdict->declined = off;
             return;
         }
         // `quellix --action`: the same as the action's shortcut, under the same rule.
         const std::optional<HotKeyAction> action = HotKeyActions::fromRawValue(name);
-        if (!action)
+        if (!action) {
+            verdict->declined = QStringLiteral("Diese Quellix-Version kennt die Aktion «%1» nicht.").arg(name);
             return;
+        }
         // The switcher asked for while the window tools are off says itself
         // where it is switched on; dropped, the command would do nothing.
         if (!HotKeyActions::isEnabled(*action, Prefs::shared()) && *action != HotKeyAction::windowSwitcher) {
-            qCInfo(lcApp).noquote() << QStringLiteral("Aktion «%1» gehört zu einer ausgeschalteten Funktion.").arg(name);
+            qCInfo(lcApp).noquote() << off;
+            verdict->declined = off;
             return;
         }
-        HotKeys::shared().fire(int(*action));
+        QTimer::singleShot(0, this, [id = int(*action)] { HotKeys::shared().fire(id); });
     });
     // The island is what the user waits for: it is made and on the screen
     // before the rest of the program is wired and the other modules start.

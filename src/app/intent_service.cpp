@@ -17,6 +17,8 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <algorithm>
+
 IntentService& IntentService::shared()
 {
     static auto* instance = new IntentService;
@@ -57,6 +59,13 @@ QString IntentService::refuse(const QString& reason)
     return reason;
 }
 
+QString IntentService::failWith(const QString& reason)
+{
+    if (calledFromDBus())
+        sendErrorReply(QLatin1String(IntentRules::failedName), reason);
+    return reason;
+}
+
 QString IntentService::AskAssistant(const QString& question)
 {
     if (question.trimmed().isEmpty())
@@ -89,18 +98,21 @@ QString IntentService::AddTask(const QString& title, qlonglong remindInMinutes)
     const TaskItem task = open.constLast();
     if (remindInMinutes >= 1)
         today.remindAt(task, QDateTime::currentDateTime().addSecs(remindInMinutes * 60));
+    // As it stands now, with its reminder: what a retry puts back.
+    const TaskItem added = *std::find_if(today.data().tasks.cbegin(), today.data().tasks.cend(),
+                                         [&task](const TaskItem& t) { return t.id == task.id; });
     QString error;
     if (today.saveNow(&error))
         return IntentRules::taskDialog(title, remindInMinutes);
     if (!calledFromDBus()) {
-        today.remove(task);
+        dropTask(added);
         return taskNotSaved(title, error);
     }
     // A save that failed is never confirmed. What failed it may pass (the
     // program short of descriptors for a moment): a few more tries, without
     // holding up the main thread, and the caller hears the outcome.
     setDelayedReply(true);
-    retryTaskSave(message(), task, title, remindInMinutes, saveRetries);
+    retryTaskSave(message(), added, title, remindInMinutes, saveRetries);
     return {};
 }
 
@@ -109,6 +121,9 @@ void IntentService::retryTaskSave(const QDBusMessage& call, const TaskItem& task
 {
     QTimer::singleShot(saveRetryMs, this, [this, call, task, title, remindInMinutes, left] {
         TodayStore& today = TodayStore::shared();
+        // A save that failed took the task back off the list.
+        if (!containsTask(today, task.id))
+            today.replaceTasks(today.data().tasks + QList<TaskItem>{task});
         QString error;
         if (today.saveNow(&error)) {
             QDBusConnection::sessionBus().send(call.createReply(IntentRules::taskDialog(title, remindInMinutes)));
@@ -120,10 +135,22 @@ void IntentService::retryTaskSave(const QDBusMessage& call, const TaskItem& task
         }
         // Not on the list either: the answer and the list agree, and calling
         // again adds it once.
-        today.remove(task);
+        dropTask(task);
         QDBusConnection::sessionBus().send(
             call.createErrorReply(QLatin1String(IntentRules::invalidArgs), taskNotSaved(title, error)));
     });
+}
+
+bool IntentService::containsTask(const TodayStore& today, const QUuid& id)
+{
+    return std::any_of(today.data().tasks.cbegin(), today.data().tasks.cend(), [&id](const TaskItem& t) { return t.id == id; });
+}
+
+void IntentService::dropTask(const TaskItem& task)
+{
+    TodayStore& today = TodayStore::shared();
+    if (containsTask(today, task.id))
+        today.remove(task);
 }
 
 QString IntentService::taskNotSaved(const QString& title, const QString& error)
@@ -152,10 +179,11 @@ QString IntentService::AddEvent(const QString& title, const QString& start, qlon
     const QDBusMessage call = message();
     const QString when = QLocale().toString(*at, QStringLiteral("ddd d. MMM, HH:mm"));
     Appointments::add(NotionService::shared(), CalendarAppointments::saver(), title, *at, minutes, false, [call, title, when](const Appointments::Result& result) {
-        const QString dialog = result.kind == Appointments::Result::Kind::failed
-                                   ? result.text
-                                   : IntentRules::eventDialog(title, when, result.kind == Appointments::Result::Kind::notion);
-        QDBusConnection::sessionBus().send(call.createReply(dialog));
+        // An appointment that was not made is never answered as done.
+        QDBusConnection::sessionBus().send(
+            result.kind == Appointments::Result::Kind::failed
+                ? call.createErrorReply(QLatin1String(IntentRules::failedName), result.text)
+                : call.createReply(IntentRules::eventDialog(title, when, result.kind == Appointments::Result::Kind::notion)));
     });
     return {};
 }
@@ -183,7 +211,8 @@ QString IntentService::OpenIsland()
 
 QString IntentService::ArrangeWindows()
 {
-    WindowManager::shared().arrangeRow();
+    if (const std::optional<QString> why = WindowManager::shared().arrangeRow())
+        return failWith(*why + QLatin1Char('.'));
     return {};
 }
 
@@ -206,7 +235,11 @@ QString IntentService::TakeScreenshot(const QString& mode, QString& path)
                          : outcome.result == ScreenCapture::Result::cancelled  ? R::cancelled
                          : outcome.result == ScreenCapture::Result::notAllowed ? R::notAllowed
                                                                                : R::failed;
-        QDBusConnection::sessionBus().send(call.createReply(QVariantList{IntentRules::screenshotDialog(result), outcome.path}));
+        // Cancelled, refused or failed: nothing was saved, and the caller's
+        // exit status says so.
+        QDBusConnection::sessionBus().send(
+            result == R::saved ? call.createReply(QVariantList{IntentRules::screenshotDialog(result), outcome.path})
+                               : call.createErrorReply(QLatin1String(IntentRules::failedName), IntentRules::screenshotDialog(result)));
     });
     path.clear();
     return {};

@@ -11,10 +11,13 @@
 
 QUELLIX_EXPORT_BEGIN
 
+class TodayStore;
+
 /// The desktop intents on the session bus (`ch.tarnwick.quellix`, one method
 /// per intent, each answering with the sentence to show): what
 /// `quellix --intent …` and desktop shortcuts call. Checks every argument
-/// itself. Main thread only.
+/// itself; an intent that did nothing (a cancelled screenshot, windows it
+/// could not arrange) answers with an error and the reason. Main thread only.
 class IntentService final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "ch.tarnwick.quellix.Intents")
@@ -47,6 +50,11 @@ private:
     static QString taskNotSaved(const QString& title, const QString& error);
     /// Answers the call with the refusal; the return value is then ignored.
     QString refuse(const QString& reason);
+    /// Answers the call with the reason nothing was done, the same way.
+    QString failWith(const QString& reason);
+    static bool containsTask(const TodayStore& today, const QUuid& id);
+    /// Takes the task off the list unless a failed save already did.
+    static void dropTask(const TaskItem& task);
 
     bool m_registered = false;
 };

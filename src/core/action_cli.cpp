@@ -2,6 +2,7 @@
 
 #include "core/hot_keys.h"
 #include "core/single_instance.h"
+#include "kit/plain_text.h"
 
 #include <cstdio>
 
@@ -18,9 +19,14 @@ std::optional<HotKeyAction> byName(const QString& name)
 /// Hands the action over; says why in German when it did not arrive.
 int handOver(const QString& name)
 {
-    switch (SingleInstance::sendAction(name)) {
+    QString why;
+    switch (SingleInstance::sendAction(name, SingleInstance::handOverMs, &why)) {
     case SingleInstance::Handed::taken:
         return 0;
+    case SingleInstance::Handed::declined:
+        // The running copy's words.
+        std::fputs((PlainText::visible(why) + QLatin1Char('\n')).toUtf8().constData(), stderr);
+        return 1;
     case SingleInstance::Handed::busy:
         std::fputs("Quellix antwortet gerade nicht: die Aktion kam nicht an. Bitte gleich noch einmal versuchen.\n",
                    stderr);
@@ -43,7 +49,7 @@ int ActionCLI::run(const char* name)
     const std::optional<HotKeyAction> action = byName(wanted);
     if (!action) {
         QString text = wanted.isEmpty() ? QStringLiteral("Aufruf: quellix --action <Name>\n")
-                                        : QStringLiteral("Unbekannte Aktion «%1».\n").arg(wanted);
+                                        : QStringLiteral("Unbekannte Aktion «%1».\n").arg(PlainText::visible(wanted));
         text += QStringLiteral("Aktionen:\n  island (wie toggleIsland)\n  %1  Bildschirmaufnahme starten oder beenden\n")
                     .arg(QLatin1String(toggleRecording), -20);
         for (HotKeyAction a : HotKeyActions::allCases())

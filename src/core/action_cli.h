@@ -14,8 +14,8 @@ namespace ActionCLI {
 inline constexpr const char toggleRecording[] = "toggleRecording";
 
 /// 0 when the running copy took it; 2 with the list of names for an unknown
-/// or missing name; 1 when no copy runs or the running one did not take it
-/// in time (each said in its own sentence).
+/// or missing name; 1 when no copy runs, the running one did not take it in
+/// time or answered that it does nothing (each said in its own sentence).
 int run(const char* name);
 
 } // namespace ActionCLI

@@ -1,5 +1,7 @@
 #include "core/self_test.h"
 
+#include "kit/plain_text.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -17,7 +19,8 @@ namespace SelfTest {
 
 void printLine(const QString& line)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
+    // Details quote what files, servers and other programs said.
+    const QByteArray bytes = PlainText::visible(line).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fflush(stdout);
 }

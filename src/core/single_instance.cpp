@@ -183,16 +183,16 @@ bool plainName(const QByteArray& name)
 
 } // namespace
 
-SingleInstance::Handed SingleInstance::sendAction(const QString& name, int timeoutMs)
+SingleInstance::Handed SingleInstance::sendAction(const QString& name, int timeoutMs, QString* why)
 {
     const QByteArray raw = name.toUtf8();
     if (!plainName(raw))
         return Handed::refused;
     const QByteArray line = QByteArray("action ") + raw;
-    return sendLine(line.constData(), timeoutMs);
+    return sendLine(line.constData(), timeoutMs, why);
 }
 
-SingleInstance::Handed SingleInstance::sendLine(const char* line, int timeoutMs)
+SingleInstance::Handed SingleInstance::sendLine(const char* line, int timeoutMs, QString* why)
 {
     const QString dir = runtimeDirectory();
     if (dir.isEmpty())
@@ -203,8 +203,17 @@ SingleInstance::Handed SingleInstance::sendLine(const char* line, int timeoutMs)
     // Written into the connection while it still waits in the holder's
     // queue; a holder that closes it unread has not taken the line.
     const bool written = UnixSocket::writeLine(fd, line);
+    // The verdict: "ok", or "no" and the reason. End of file or nothing in
+    // time is a holder that took the line and says no more.
+    const std::optional<QByteArray> verdict = written && why ? UnixSocket::readLine(fd, verdictLimit) : std::nullopt;
     UnixSocket::close(fd);
-    return written ? Handed::taken : Handed::busy;
+    if (!written)
+        return Handed::busy;
+    if (verdict && verdict->startsWith("no ")) {
+        *why = QString::fromUtf8(verdict->mid(3).trimmed());
+        return Handed::declined;
+    }
+    return Handed::taken;
 }
 
 void SingleInstance::listen()
@@ -296,20 +305,36 @@ void SingleInstance::dropping(int fd) { forget(fd); }
 void SingleInstance::lineRead(int fd, QByteArray line)
 {
     forget(fd);
-    UnixSocket::close(fd);
+    // An action's caller may wait for the verdict; any other line is done
+    // with once read.
+    int replyTo = fd;
+    if (!line.trimmed().startsWith("action ")) {
+        UnixSocket::close(fd);
+        replyTo = -1;
+    }
     // Handled once the intake is done: a receiver of the signals may well
     // run an event loop of its own.
-    QMetaObject::invokeMethod(this, [this, line = std::move(line)] { handle(line); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, replyTo, line = std::move(line)] { handle(line, replyTo); }, Qt::QueuedConnection);
 }
 
-void SingleInstance::handle(const QByteArray& raw)
+void SingleInstance::handle(const QByteArray& raw, int replyTo)
 {
     const QByteArray line = raw.trimmed();
+    ActionVerdict verdict;
     if (line == "activate") {
         Q_EMIT activationRequested();
     } else if (line.startsWith("action ")) {
         const QByteArray name = line.mid(7);
         if (plainName(name))
-            Q_EMIT actionRequested(QString::fromLatin1(name));
+            Q_EMIT actionRequested(QString::fromLatin1(name), &verdict);
     }
+    if (replyTo < 0)
+        return;
+    // One line in one short write; a caller that stopped waiting just does
+    // not read it.
+    const QByteArray answer = verdict.declined.isEmpty()
+        ? QByteArray("ok")
+        : QByteArray(QByteArray("no ") + verdict.declined.simplified().toUtf8().left(verdictLimit - 8));
+    UnixSocket::writeLine(replyTo, answer);
+    UnixSocket::close(replyTo);
 }

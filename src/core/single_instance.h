@@ -62,6 +62,15 @@ public:
         busy,
         /// An action name that is not one plain word; nothing was sent.
         refused,
+        /// The holder took the action and answered that it does nothing
+        /// (a switched-off function); its German reason comes with it.
+        declined,
+    };
+    /// The holder's answer to an action, filled in by the receiver of
+    /// actionRequested while the signal runs: empty when the action runs,
+    /// else why it does nothing.
+    struct ActionVerdict {
+        QString declined;
     };
     /// How long a second start or `--action` waits for the holder to take
     /// its line: as long as a hook waits, so a busy computer (or a holder
@@ -70,10 +79,14 @@ public:
     /// Asks the holder to come forward.
     Handed activateOther(int timeoutMs = handOverMs);
     /// Asks the holder to run one action by its name ("toggleIsland"). The
-    /// holder checks the name.
-    static Handed sendAction(const QString& name, int timeoutMs = handOverMs);
+    /// holder checks the name. With `why`, waits as long for the holder's
+    /// verdict: declined with the reason there when it does nothing. A
+    /// holder that says nothing in time (or an older one) counts as taken.
+    static Handed sendAction(const QString& name, int timeoutMs = handOverMs, QString* why = nullptr);
     /// The longest action name the channel carries.
     static constexpr int maxActionName = 48;
+    /// The longest verdict line, in bytes.
+    static constexpr int verdictLimit = 512;
     /// Activation connections read at once, and how long each may take.
     static constexpr int mostReading = 128;
     static constexpr double readTimeout = 2.0;
@@ -94,10 +107,12 @@ Q_SIGNALS:
     /// Another copy asked this one to come forward.
     void activationRequested();
     /// Another process of this user asked for an action (`quellix --action`).
-    void actionRequested(const QString& name);
+    /// Connected directly: a receiver that does nothing says why in the
+    /// verdict, which the caller is told once the signal has run.
+    void actionRequested(const QString& name, SingleInstance::ActionVerdict* verdict);
 
 private:
-    static Handed sendLine(const char* line, int timeoutMs);
+    static Handed sendLine(const char* line, int timeoutMs, QString* why = nullptr);
     static int takeLock(const QStringList& served);
     static bool anotherServes(const QStringList& served);
     void listen();
@@ -109,7 +124,9 @@ private:
     void lineRead(int fd, QByteArray line) override;
     void dropping(int fd) override;
     void forget(int fd);
-    void handle(const QByteArray& line);
+    /// `replyTo`: the action caller's connection, answered and closed here;
+    /// -1 for none.
+    void handle(const QByteArray& line, int replyTo);
     QStringList m_served;
     int m_fd = -1;
     int m_listenFd = -1;

@@ -79,6 +79,8 @@ private Q_SLOTS:
     void sentenceSaysWhyItDidNotArrive_data();
     void sentenceSaysWhyItDidNotArrive();
     void aQuittingCopyHoldsTheLockToTheEnd();
+    void theHoldersVerdictEndsTheCommand_data();
+    void theHoldersVerdictEndsTheCommand();
 
 private:
     QByteArray m_runtime = qgetenv("XDG_RUNTIME_DIR");
@@ -411,6 +413,45 @@ void TestSingleInstance::aQuittingCopyHoldsTheLockToTheEnd()
     SingleInstance second;
     QVERIFY(second.otherCopyIsRunning());
     QVERIFY(!second.tryAcquire());
+}
+
+void TestSingleInstance::theHoldersVerdictEndsTheCommand_data()
+{
+    QTest::addColumn<QString>("declined");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("runs") << QString() << 0 << QString();
+    QTest::newRow("does nothing") << QStringLiteral("Aktion «grid» gehört zu einer ausgeschalteten Funktion.") << 1
+                                  << QStringLiteral("Aktion «grid» gehört zu einer ausgeschalteten Funktion.");
+    // The holder's words reach the terminal as text only.
+    QTest::newRow("reason with an escape sequence") << QStringLiteral("Aus\x1b]0;Titel\x07") << 1 << QStringLiteral("Aus␛]0;Titel␇");
+}
+
+void TestSingleInstance::theHoldersVerdictEndsTheCommand()
+{
+    QFETCH(QString, declined);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    SingleInstance holder;
+    QVERIFY(holder.tryAcquire());
+    QStringList asked;
+    connect(&holder, &SingleInstance::actionRequested, this, [&](const QString& name, SingleInstance::ActionVerdict* verdict) {
+        asked << name;
+        verdict->declined = declined;
+    });
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess action;
+    action.setProcessEnvironment(env);
+    action.start(binary, {QStringLiteral("--action"), QStringLiteral("grid")});
+    // This process is the holder: its event loop runs while the command waits.
+    QTRY_COMPARE_WITH_TIMEOUT(action.state(), QProcess::NotRunning, patience);
+    QCOMPARE(asked, QStringList{QStringLiteral("grid")});
+    QCOMPARE(action.exitStatus(), QProcess::NormalExit);
+    QStringList lines = QString::fromUtf8(action.readAllStandardError()).split(QLatin1Char('\n'));
+    lines.removeIf([](const QString& line) { return line.startsWith(QLatin1String("ch.tarnwick.")); });
+    QCOMPARE(lines.join(QLatin1Char('\n')).trimmed(), said);
+    QCOMPARE(action.exitCode(), status);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

@@ -75,10 +75,13 @@ private Q_SLOTS:
         QVERIFY2(QTest::qWaitFor([&] { return onAgent >= writers && onActivate >= writers; }, 60'000),
                  qPrintable(QStringLiteral("%1 and %2 connections").arg(int(onAgent)).arg(int(onActivate))));
 
-        // Every action reaches the running copy, and the command says so.
+        // Every action reaches the running copy, and the command says what it
+        // answered: Linara is off here, and only the running copy
+        // tells so.
         for (int i = 0; i < 20; ++i) {
             const Finished action = runQuellix(program.env, {QStringLiteral("--action"), QStringLiteral("grid")});
-            QVERIFY2(action.status == 0, qPrintable(QStringLiteral("call %1: %2").arg(i + 1).arg(action.err)));
+            QVERIFY2(action.status == 1 && action.err.contains(QStringLiteral("Aktion «grid» gehört zu einer ausgeschalteten Funktion.")),
+                     qPrintable(QStringLiteral("call %1: %2").arg(i + 1).arg(action.err)));
         }
 
         // Turns of twenty sessions, each recorded when it ends.

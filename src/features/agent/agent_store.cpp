@@ -6,7 +6,7 @@
 #include "core/prefs.h"
 #include "core/repeating_timer.h"
 #include "core/run.h"
-#include "core/save_report.h"
+#include "core/safe_file.h"
 #include "core/system_sound.h"
 #include "core/toasts.h"
 #include "features/agent/rules/agent_reducer.h"
@@ -23,7 +23,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <type_traits>
+#include <unistd.h>
 
 namespace {
 Q_LOGGING_CATEGORY(lcAgent, "ch.tarnwick.quellix.agent")
@@ -69,6 +71,7 @@ void AgentStore::start()
         return;
     Paths::ensureDataDirectory();
     setHistory(JSONFile<QList<AgentHistoryEntry>>(historyPath()).load().value_or(QList<AgentHistoryEntry>()));
+    m_savedHistory.settle(m_history);
 
     QPointer<AgentStore> self(this);
     auto server = std::make_unique<AgentServer>(
@@ -329,7 +332,25 @@ void AgentStore::clearEnded()
 void AgentStore::clearHistory()
 {
     setHistory({});
-    QFile::remove(historyPath());
+    persistHistory([](const QList<AgentHistoryEntry>&, const QString& path, QString* error) {
+        if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
+            return true;
+        *error = SafeFile::reason(errno);
+        return false;
+    });
+}
+
+void AgentStore::persistHistory(bool (*write)(const QList<AgentHistoryEntry>&, const QString&, QString*))
+{
+    const QString path = historyPath();
+    if (!m_savedHistory.save(QStringLiteral("Claude-Verlauf"), m_history,
+                             [write, &path](const QList<AgentHistoryEntry>& history, QString* error) {
+                                 const bool ok = write(history, path, error);
+                                 if (!ok)
+                                     qCWarning(lcAgent) << "history not saved:" << *error;
+                                 return ok;
+                             }))
+        setHistory(m_savedHistory.onDisk()); // what a restart would show
 }
 
 void AgentStore::refreshHookStatus()
@@ -446,13 +467,8 @@ void AgentStore::record(const QString& sessionID, const TokenUsage& usage)
         Q_EMIT sessionsChanged();
     }
     setHistory(AgentHistory::adding(AgentHistoryEntry(*it, now()), m_history));
-    const QList<AgentHistoryEntry> snapshot = m_history;
-    const QString path = historyPath();
-    SaveReport::attemptSaying(QStringLiteral("Claude-Verlauf"), [snapshot, path](QString* error) {
-        const bool ok = JSONFile<QList<AgentHistoryEntry>>(path).save(snapshot, error);
-        if (!ok)
-            qCWarning(lcAgent) << "history not saved:" << *error;
-        return ok;
+    persistHistory([](const QList<AgentHistoryEntry>& history, const QString& path, QString* error) {
+        return JSONFile<QList<AgentHistoryEntry>>(path).save(history, error);
     });
     Q_EMIT turnRecorded(sessionID);
 }

@@ -2,6 +2,7 @@
 
 #include "kit/export.h"
 
+#include "core/saved_state.h"
 #include "features/agent/rules/agent_history.h"
 #include "features/agent/rules/agent_model.h"
 #include "features/agent/rules/hook_protocol.h"
@@ -178,11 +179,15 @@ private:
     void setFilesForClaude(const QList<QUrl>& files);
     void setHistory(const QList<AgentHistoryEntry>& history);
     QString historyPath() const;
+    /// Writes the history through `write`; when that fails it goes back to
+    /// what the file holds.
+    void persistHistory(bool (*write)(const QList<AgentHistoryEntry>& history, const QString& path, QString* error));
 
     AgentSessions m_sessions;
     QList<Pending> m_pending;
     QList<QUrl> m_filesForClaude;
     QList<AgentHistoryEntry> m_history;
+    SavedState<QList<AgentHistoryEntry>> m_savedHistory;
     bool m_serverRunning = false;
     bool m_hooksInstalled = false;
     bool m_hooksOutdated = false;

@@ -432,6 +432,7 @@ void ClipboardHistory::clearIfDue()
 void ClipboardHistory::loadPinned()
 {
     const QFileInfo info(m_file);
+    m_savedPins.settle({});
     if (!info.exists())
         return;
     PinnedClips::Decoded decoded;
@@ -444,6 +445,7 @@ void ClipboardHistory::loadPinned()
     ClipList list;
     list.items = decoded.items;
     setList(list);
+    m_savedPins.settle(m_list.pinned());
     if (!decoded.damaged)
         return;
     // What could not be read is kept for the user before any pin replaces
@@ -459,12 +461,17 @@ void ClipboardHistory::loadPinned()
 
 void ClipboardHistory::persistPinned()
 {
-    const QList<ClipItem> pinned = m_list.pinned();
-    SaveReport::attemptSaying(saveLabel(), [this, &pinned](QString* error) {
+    const bool saved = m_savedPins.save(saveLabel(), m_list.pinned(), [this](const QList<ClipItem>& pinned, QString* error) {
         if (!JSONFile<QList<ClipItem>>(m_file).save(pinned, error))
             return false;
         // Pinned texts are often secrets (IBANs, passwords): owner only,
         // also for a file that came with other rights from a backup.
         return QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     });
+    if (saved)
+        return;
+    // The pins go back to what the file holds: what a restart would show.
+    ClipList list = m_list;
+    list.setPinned(m_savedPins.onDisk());
+    setList(list);
 }

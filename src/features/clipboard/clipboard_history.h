@@ -2,6 +2,7 @@
 
 #include "kit/export.h"
 
+#include "core/saved_state.h"
 #include "features/clipboard/clip_images.h"
 #include "features/clipboard/rules/clip_list.h"
 
@@ -128,6 +129,8 @@ private:
     QString m_file;
     Clock m_now;
     ClipList m_list;
+    /// The pinned texts as their file holds them.
+    SavedState<QList<ClipItem>> m_savedPins;
     QHash<QUuid, ClipImage> m_images;
     /// Made with the first picture; goes with stop() (or after the write in
     /// flight, which shares it).

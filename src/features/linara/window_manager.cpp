@@ -4,7 +4,6 @@
 #include "core/paths.h"
 #include "core/prefs.h"
 #include "core/safe_file.h"
-#include "core/save_report.h"
 #include "core/toasts.h"
 #include "features/windowtools/rules/window_tool_rules.h"
 #include "platform/desktop_entries.h"
@@ -208,19 +207,21 @@ void WindowManager::layoutRow(const QList<Win>& row, const ScreenArea& screen)
         set(row.at(i), frames.at(i));
 }
 
-void WindowManager::arrangeRow()
+std::optional<QString> WindowManager::arrangeRow()
 {
     if (!gate())
-        return;
+        return kNoX11;
     const RowSetup s = rowSetup();
     if (s.row.isEmpty() || !s.screen) {
-        toast("rectangle.split.3x1", QStringLiteral("Keine Fenster in der Reihe"), false, 4);
-        return;
+        const QString none = QStringLiteral("Keine Fenster in der Reihe");
+        toast("rectangle.split.3x1", none, false, 4);
+        return none;
     }
     m_rowOrder.clear();
     for (const Win& w : s.row)
         m_rowOrder << w.window;
     layoutRow(s.row, *s.screen);
+    return std::nullopt;
 }
 
 void WindowManager::focusNeighbour(int step)
@@ -359,6 +360,7 @@ void WindowManager::load()
     const auto json = JsonFileIO::parse(*bytes);
     WindowLayouts::Decoded decoded = json ? WindowLayouts::decode(*json) : WindowLayouts::Decoded{{}, 0, true};
     m_layouts = std::move(decoded.layouts);
+    m_saved.settle(m_layouts);
     if (!decoded.unreadable && decoded.skipped == 0)
         return;
     // What could not be read stays in a copy beside it; the next save writes
@@ -376,11 +378,14 @@ void WindowManager::load()
     toast("exclamationmark.triangle", text, true, 8);
 }
 
-void WindowManager::persist()
+bool WindowManager::persist()
 {
     const JSONFile<QList<WindowLayout>> file(m_path);
-    const QList<WindowLayout> now = m_layouts;
-    SaveReport::attemptSaying(QStringLiteral("Fensteranordnungen"), [&file, &now](QString* error) { return file.save(now, error); });
+    if (m_saved.save(QStringLiteral("Fensteranordnungen"), m_layouts,
+                     [&file](const QList<WindowLayout>& list, QString* error) { return file.save(list, error); }))
+        return true;
+    setLayouts(m_saved.onDisk()); // what a restart would show
+    return false;
 }
 
 void WindowManager::setLayouts(const QList<WindowLayout>& layouts)
@@ -409,8 +414,10 @@ void WindowManager::saveLayout(const QString& typed)
     const QString name = WindowLayouts::savedName(typed, int(next.size()));
     next.append(WindowLayout(name, entries));
     setLayouts(next);
-    persist();
-    setLastMessage(QStringLiteral("«%1» gesichert (%2 Fenster)").arg(name).arg(entries.size()));
+    if (persist())
+        setLastMessage(QStringLiteral("«%1» gesichert (%2 Fenster)").arg(name).arg(entries.size()));
+    else
+        setLastMessage(QStringLiteral("«%1» wurde nicht gesichert").arg(name));
 }
 
 namespace {
@@ -545,5 +552,5 @@ void WindowManager::deleteLayout(const WindowLayout& layout)
     QList<WindowLayout> next = m_layouts;
     next.removeIf([&layout](const WindowLayout& l) { return l.id == layout.id; });
     setLayouts(next);
-    persist();
+    (void)persist();
 }

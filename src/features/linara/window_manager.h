@@ -2,6 +2,7 @@
 
 #include "kit/export.h"
 
+#include "core/saved_state.h"
 #include "features/linara/rules/window_layout.h"
 #include "kit/linara_math.h"
 #include "platform/window_system.h"
@@ -66,7 +67,8 @@ public:
     Win describe(const ClientWindow& client);
 
     // The row and its commands (hot keys and the menu).
-    void arrangeRow();
+    /// Nothing when the row was laid out, else why not (also shown).
+    std::optional<QString> arrangeRow();
     void focusNeighbour(int step);
     void cycleWidth();
     void snapFocused(Snap snap);
@@ -112,7 +114,9 @@ private:
         QList<Win> row;
     };
     RowSetup rowSetup();
-    void persist();
+    /// False when the file could not be written: the layouts are then back
+    /// to what it holds.
+    bool persist();
     void load();
     /// Places the entries' windows as the launched applications show them:
     /// windows other than those there `before` the launch.
@@ -123,6 +127,7 @@ private:
     Prefs& m_prefs;
     QString m_path;
     QList<WindowLayout> m_layouts;
+    SavedState<QList<WindowLayout>> m_saved;
     std::optional<QString> m_lastMessage;
     double m_rowOffset = 0;
     QHash<quint32, LinaraMath::Width> m_widths;

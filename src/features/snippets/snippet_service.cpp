@@ -3,7 +3,7 @@
 #include "core/json_file.h"
 #include "core/notices.h"
 #include "core/paths.h"
-#include "core/save_report.h"
+#include "core/saved_state.h"
 #include "core/hot_keys.h"
 #include "features/voice/text_insertion.h"
 #include "platform/key_watch.h"
@@ -98,22 +98,31 @@ void SnippetService::load()
     const QList<Snippet> stored = file.load().value_or(QList<Snippet>());
     QStringList dropped;
     m_snippets = SnippetRules::usable(stored, &dropped);
+    // Only the usable ones are ever shown, and the file holds just those
+    // once it is rewritten below.
+    m_saved.settle(m_snippets);
     if (dropped.isEmpty())
         return;
     // The stored list stays as it was under another name; the file holds what is used.
     const std::optional<QString> aside = SafeFile::setAside(m_parts.file);
     if (aside)
-        save();
+        (void)save();
     const QString what = dropped.size() == 1 ? tr("1 Textbaustein mit ungültigem oder kollidierendem Kürzel wurde nicht geladen.")
                                              : tr("%1 Textbausteine mit ungültigem oder kollidierendem Kürzel wurden nicht geladen.").arg(dropped.size());
     Notices::post(what
                   + (aside ? tr(" Die ursprüngliche Datei liegt unter «%1».").arg(*aside) : QString()));
 }
 
-void SnippetService::save()
+bool SnippetService::save()
 {
     const JSONFile<QList<Snippet>> file(m_parts.file);
-    SaveReport::attemptSaying(QStringLiteral("Textbausteine"), [&](QString* error) { return file.save(m_snippets, error); });
+    if (m_saved.save(QStringLiteral("Textbausteine"), m_snippets,
+                     [&file](const QList<Snippet>& list, QString* error) { return file.save(list, error); }))
+        return true;
+    // The list goes back to what the file holds: what a restart would show.
+    m_snippets = m_saved.onDisk();
+    m_matcher.snippets = m_snippets;
+    return false;
 }
 
 std::optional<QString> SnippetService::add(const QString& trigger, const QString& text)
@@ -132,8 +141,10 @@ std::optional<QString> SnippetService::add(const QString& trigger, const QString
         return tr("Der Text ist leer.");
     m_snippets.append(Snippet{QUuid::createUuid(), cleaned, text});
     m_matcher.snippets = m_snippets;
-    save();
+    const bool saved = save();
     Q_EMIT snippetsChanged();
+    if (!saved)
+        return tr("Der Textbaustein wurde nicht gespeichert.");
     return std::nullopt;
 }
 
@@ -141,7 +152,7 @@ void SnippetService::remove(const QUuid& id)
 {
     m_snippets.removeIf([&](const Snippet& s) { return s.id == id; });
     m_matcher.snippets = m_snippets;
-    save();
+    (void)save();
     Q_EMIT snippetsChanged();
 }
 

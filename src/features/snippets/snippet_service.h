@@ -2,6 +2,7 @@
 
 #include "kit/export.h"
 
+#include "core/saved_state.h"
 #include "features/snippets/rules/snippet_matcher.h"
 
 #include <QDateTime>
@@ -51,7 +52,8 @@ public:
     QString notice() const;
 
     /// Adds a snippet (the trigger trimmed and lowered); nothing on success,
-    /// else the German reason, and nothing changes.
+    /// else the German reason, and nothing changes (also when it could not
+    /// be saved: the list stays as the file holds it).
     std::optional<QString> add(const QString& trigger, const QString& text);
     void remove(const QUuid& id);
     const QList<Snippet>& snippets() const { return m_snippets; }
@@ -67,12 +69,15 @@ Q_SIGNALS:
 
 private:
     void load();
-    void save();
+    /// False when the file could not be written: the list is then back to
+    /// what the file holds.
+    bool save();
     void onKey(quint32 keyCode, quint32 modifiers, const QString& characters);
     void expand(const Snippet& snippet);
 
     Parts m_parts;
     QList<Snippet> m_snippets;
+    SavedState<QList<Snippet>> m_saved;
     SnippetMatcher m_matcher;
     QDateTime m_busyUntil;
     bool m_loaded = false;

@@ -1,7 +1,6 @@
 #include "features/systemtools/quick_tools_store.h"
 
 #include "core/paths.h"
-#include "core/save_report.h"
 #include "features/island/tiles/shortcut_runner.h"
 #include "features/systemtools/quick_tools_controller.h"
 #include "platform/desktop_entries.h"
@@ -68,6 +67,7 @@ QuickToolsStore::QuickToolsStore(QString file, Surroundings& surroundings)
     // A file that fails to decode as a whole is set aside and reported by
     // the loader, so the first save cannot overwrite what the user had.
     m_favorites = m_file.load().value_or(QList<FavoriteToolAction>());
+    m_saved.settle(m_favorites);
 }
 
 void QuickToolsStore::add(Kind kind)
@@ -179,5 +179,7 @@ void QuickToolsStore::setMessage(const QString& message)
 
 void QuickToolsStore::save()
 {
-    SaveReport::attemptSaying(saveLabel(), [this](QString* error) { return m_file.save(m_favorites, error); });
+    if (!m_saved.save(saveLabel(), m_favorites,
+                      [this](const QList<FavoriteToolAction>& list, QString* error) { return m_file.save(list, error); }))
+        setFavorites(m_saved.onDisk()); // what a restart would show
 }

@@ -3,6 +3,7 @@
 #include "kit/export.h"
 
 #include "core/json_file.h"
+#include "core/saved_state.h"
 #include "features/systemtools/rules/favorite_tool_action.h"
 #include "kit/shortcut_button.h"
 
@@ -15,7 +16,8 @@ QUELLIX_EXPORT_BEGIN
 
 /// The user's quick-tool favourites in "quick-tools.json": loads them once,
 /// edits and saves them, and carries one out. A file that cannot be read is
-/// set aside with a notice before anything is saved over it. Main thread only.
+/// set aside with a notice before anything is saved over it; a change that
+/// cannot be saved is taken back. Main thread only.
 class QuickToolsStore final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<FavoriteToolAction> favorites READ favorites NOTIFY favoritesChanged)
@@ -83,6 +85,7 @@ private:
     JSONFile<QList<FavoriteToolAction>> m_file;
     Surroundings& m_surroundings;
     QList<FavoriteToolAction> m_favorites;
+    SavedState<QList<FavoriteToolAction>> m_saved;
     QString m_message;
 };
 

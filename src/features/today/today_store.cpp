@@ -4,7 +4,6 @@
 #include "core/json_file.h"
 #include "core/paths.h"
 #include "core/safe_file.h"
-#include "core/save_report.h"
 #include "core/system_sound.h"
 #include "core/toasts.h"
 #include "platform/wall_clock_timer.h"
@@ -98,6 +97,7 @@ void TodayStore::load()
     data.pruneOldDone(now());
     m_unsaved = loaded && (data.tasks.size() != tasksRead || data.focusMinutes != minutesRead);
     m_data = std::move(data);
+    m_saved.settle(m_data);
     m_focusLength = double(m_data.focusMinutes) * 60;
 
     if (!unreadable)
@@ -359,19 +359,40 @@ bool TodayStore::write(QString* error)
             *error = QStringLiteral("eine Sicherung wurde eben zurückgeladen");
         return false;
     }
-    const bool ok = SaveReport::attemptSaying(kSaveLabel, [this, error](QString* why) {
-        const bool saved = JSONFile<TodayData>(m_path).save(m_data, why);
-        if (!saved)
-            qCWarning(lcToday) << "today.json not saved:" << *why;
-        if (error)
-            *error = *why;
-        return saved;
-    });
+    const bool ok = m_saved.save(
+        kSaveLabel, m_data,
+        [this](const TodayData& data, QString* why) {
+            const bool saved = JSONFile<TodayData>(m_path).save(data, why);
+            if (!saved)
+                qCWarning(lcToday) << "today.json not saved:" << *why;
+            return saved;
+        },
+        error);
     if (ok) {
         m_unsaved = false;
         Q_EMIT saved();
+    } else {
+        takeBack();
     }
     return ok;
+}
+
+void TodayStore::takeBack()
+{
+    if (m_data == m_saved.onDisk())
+        return;
+    // What a restart would show: the views must not list what is not there.
+    m_data = m_saved.onDisk();
+    QSet<QUuid> open;
+    for (const TaskItem& t : std::as_const(m_data.tasks)) {
+        if (!t.done)
+            open.insert(t.id);
+    }
+    if (m_due.removeIf([&](const TaskItem& t) { return !open.contains(t.id); }) > 0)
+        Q_EMIT dueChanged();
+    changed();
+    if (!focusActive())
+        setFocusState(std::nullopt, std::nullopt, double(m_data.focusMinutes) * 60);
 }
 
 // ---- Focus --------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "kit/export.h"
 
+#include "core/saved_state.h"
 #include "features/today/rules/reminder_preset.h"
 #include "features/today/rules/today_data.h"
 
@@ -192,6 +193,8 @@ private:
     void changed();
     void save();
     bool write(QString* error = nullptr);
+    /// After a failed write: back to what the file holds, the views told.
+    void takeBack();
     void onTick();
     /// Runs the timer exactly while started and something lies ahead.
     void updateTick();
@@ -203,6 +206,7 @@ private:
     Clock m_clock;
     Zone m_zone;
     TodayData m_data;
+    SavedState<TodayData> m_saved;
     QList<TaskItem> m_due;
     std::optional<QDateTime> m_focusEnd;
     std::optional<double> m_focusPausedRemaining;

@@ -39,6 +39,7 @@ Scratchpad::Scratchpad(Parts parts, QObject* parent)
     connect(&m_debounce, &QTimer::timeout, this, &Scratchpad::save);
     // An undecodable file is set aside and reported by the file layer.
     m_notes = m_file.load().value_or(QList<ScratchNote>());
+    m_saved.settle(m_notes);
     if (!m_notes.isEmpty())
         m_selected = m_notes.constFirst().id;
 }
@@ -99,7 +100,13 @@ void Scratchpad::update(const std::optional<QString>& title, const std::optional
 void Scratchpad::save()
 {
     m_debounce.stop();
-    SaveReport::attemptSaying(QStringLiteral("Notizblock"), [this](QString* error) { return m_file.save(m_notes, error); });
+    if (m_saved.save(QStringLiteral("Notizblock"), m_notes,
+                     [this](const QList<ScratchNote>& notes, QString* error) { return m_file.save(notes, error); }))
+        return;
+    // The notes go back to what the file holds: what a restart would show.
+    setNotes(m_saved.onDisk());
+    if (!current())
+        setSelected(m_notes.isEmpty() ? std::nullopt : std::optional<QUuid>(m_notes.constFirst().id));
 }
 
 void Scratchpad::removeCurrent()

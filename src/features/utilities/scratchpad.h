@@ -3,6 +3,7 @@
 #include "kit/export.h"
 
 #include "core/json_file.h"
+#include "core/saved_state.h"
 #include "features/utilities/confirm_alert.h"
 #include "features/utilities/rules/scratch_note.h"
 
@@ -55,7 +56,8 @@ public:
     /// "Notiz-<ID>.md", then the note leaves the list.
     void removeCurrent();
     void exportCurrent();
-    /// Writes the notes at once.
+    /// Writes the notes at once. When that fails, the notes go back to what
+    /// the file holds (the user reads that they were not saved).
     void save();
     /// A debounced save is waiting.
     bool savePending() const { return m_debounce.isActive(); }
@@ -72,6 +74,7 @@ private:
     Parts m_parts;
     JSONFile<QList<ScratchNote>> m_file;
     QList<ScratchNote> m_notes;
+    SavedState<QList<ScratchNote>> m_saved;
     std::optional<QUuid> m_selected;
     QTimer m_debounce;
 };

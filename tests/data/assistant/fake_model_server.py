@@ -62,6 +62,11 @@ def script(messages):
         found = re.search(r"[Aa]ufgabe\s+(.+?)(\s+hinzu.*)?[.!?]?$", question)
         title = found.group(1) if found else question
         return tool_call("addTask", {"title": title, "remindInMinutes": 0})
+    if "steuerzeichen" in lower:
+        # What a hostile or broken endpoint may send: a window title, a
+        # cleared screen, a link with a hidden address, C1 and DEL.
+        return answer("Titel\x1b]0;gekapert\x07 Bild\x1b[2J Link\x1b]8;;https://example.invalid/\x1b\\hier\x1b]8;;\x1b\\"
+                      " C1\u009b31m DEL\x7f Ende")
     return answer("Eine Woche hat 7 Tage.")
 
 

@@ -388,6 +388,10 @@ private Q_SLOTS:
         QTest::newRow("zero width and bom") << QStringLiteral("cu\u200Brl\uFEFF") << QStringLiteral("cu⟨U+200B⟩rl⟨U+FEFF⟩");
         QTest::newRow("line separator") << QStringLiteral("a\u2028b") << QStringLiteral("a⟨U+2028⟩b");
         QTest::newRow("c1 control") << QStringLiteral("a\u009Bb") << QStringLiteral("a⟨U+009B⟩b");
+        // Bytes are decoded before they are shown: an escape or a C1 control
+        // in an overlong or broken encoding is no character at all.
+        QTest::newRow("overlong escape") << QString::fromUtf8("a\xC0\x9B[2J") << QStringLiteral("a\uFFFD\uFFFD[2J");
+        QTest::newRow("c1 control without its lead byte") << QString::fromUtf8("a\x9B" "31m") << QStringLiteral("a\uFFFD31m");
         QTest::newRow("tag character") << QString::fromUcs4(U"x\U000E0041y") << QStringLiteral("x⟨U+E0041⟩y");
     }
     void visibleText()

@@ -1,9 +1,13 @@
 // The agent store: held requests, expiry, files for the next prompt, the
 // history, hook status, and the whole road through the real "quellix --hook".
 
+#include "full_disk.h"
+
 #include "core/json_file.h"
 
 #include "core/paths.h"
+#include "core/save_report.h"
+#include "core/toasts.h"
 #include "features/agent/agent_store.h"
 #include "features/agent/rules/agent_reducer.h"
 #include "features/agent/service/hook_installer.h"
@@ -515,6 +519,40 @@ private Q_SLOTS:
         QVERIFY(recorded.wait(5000));
         QCOMPARE(store.history().size(), 1);
         store.clearHistory();
+    }
+
+    void aFullDiskListsNoTurnItCannotSave()
+    {
+        QUELLIX_RUN_ON_FULL_DISK(256);
+        qputenv("APP_DATA", QFile::encodeName(FullDisk::folder()));
+        SaveReport::resetForTesting();
+        QList<Toast> toasts;
+        Toasts::setPresenter([&toasts](const Toast& t, double) { toasts << t; });
+        const auto quiet = qScopeGuard([] { Toasts::setPresenter({}); });
+        auto& store = m_store;
+        store.start();
+        Recorder rec;
+        QSignalSpy recorded(&store, &AgentStore::turnRecorded);
+        const auto turn = [&] {
+            store.receive(request(fixtureEvent("user_prompt_submit", "voll"), true), rec.respond());
+            store.receive(request(fixtureEvent("stop", "voll"), false), rec.respond(false));
+        };
+        turn();
+        QTRY_COMPARE_WITH_TIMEOUT(recorded.size(), 1, patience);
+        QCOMPARE(store.history().size(), 1);
+
+        QVERIFY(FullDisk::fill(FullDisk::folder()));
+        QSignalSpy changed(&store, &AgentStore::historyChanged);
+        turn();
+        QTRY_COMPARE_WITH_TIMEOUT(recorded.size(), 2, patience);
+        // The history shows what the file holds, and the user reads why.
+        QCOMPARE(store.history().size(), 1);
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.constLast().text, QStringLiteral("Claude-Verlauf konnte nicht gespeichert werden: kein Platz auf dem Datenträger"));
+        const auto loaded = JSONFile<QList<AgentHistoryEntry>>(Paths::dataFile(QStringLiteral("agent-history.json"))).load();
+        QVERIFY(loaded);
+        QCOMPARE(*loaded, store.history());
     }
 
     void transcriptTail()

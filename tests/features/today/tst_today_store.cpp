@@ -375,7 +375,7 @@ private Q_SLOTS:
         QCOMPARE(s->data().tasks.at(0).title, QStringLiteral("604800"));
     }
 
-    void anUnwritableFolderKeepsTheTasks()
+    void anUnwritableFolderListsNoTaskItCannotKeep()
     {
         // A file where the folder should be: no one, not even root, writes there.
         const QString blocker = m_dir.filePath(QStringLiteral("blocker"));
@@ -389,12 +389,14 @@ private Q_SLOTS:
         QCOMPARE(m_toasts.at(0).text, QStringLiteral("Heute konnte nicht gespeichert werden: der Ordner lässt sich nicht "
                                                      "anlegen, an seiner Stelle liegt eine Datei"));
         QVERIFY(m_toasts.at(0).warm);
-        QCOMPARE(s->data().tasks.size(), 1);
+        // The list shows what a restart would find.
+        QVERIFY(s->data().tasks.isEmpty());
         // The next change tries again; the toast comes once a minute at most.
         s->addTask(QStringLiteral("noch eine"));
-        s->saveNow();
+        QCOMPARE(s->openTasks().size(), 1);
+        QVERIFY(!s->saveNow());
         QCOMPARE(m_toasts.size(), 1);
-        QCOMPARE(s->openTasks().size(), 2);
+        QVERIFY(s->openTasks().isEmpty());
     }
 
     void nothingIsWrittenAfterARestore()

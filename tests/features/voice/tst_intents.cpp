@@ -123,6 +123,31 @@ private Q_SLOTS:
                                                                      "/ch/tarnwick/quellix", "--method", "ch.tarnwick.quellix.Intents.AskAssistant",
                                                                      "Wie viele Tage hat eine Woche?"});
         QVERIFY2(asked.contains(QStringLiteral("Eine Woche hat 7 Tage.")), qPrintable(asked));
+        // What the endpoint says reaches the terminal as text only: no
+        // escape sequence or control character of its own gets through.
+        r = intent({QStringLiteral("ask"), QStringLiteral("Antworte mit Steuerzeichen")});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, QStringLiteral("Titel␛]0;gekapert␇ Bild␛[2J Link␛]8;;https://example.invalid/␛\\hier␛]8;;␛\\ C1⟨U+009B⟩31m DEL␡ Ende\n"));
+
+        // An intent that did nothing ends with an error and the reason: no
+        // window to arrange on this desktop.
+        r = intent({QStringLiteral("windows")});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, QStringLiteral("Keine Fenster in der Reihe.\n"));
+        QVERIFY(r.out.isEmpty());
+        // A screenshot the user cancels (Escape in the area's overlay) saves
+        // nothing, and the caller hears so.
+        QProcess shot;
+        shot.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"),
+                   {QStringLiteral("--intent"), QStringLiteral("screenshot"), QStringLiteral("--mode"), QStringLiteral("area")});
+        QVERIFY(shot.waitForStarted());
+        QVERIFY(X11Tools::waitFor([&shot] {
+            X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            return shot.state() == QProcess::NotRunning || shot.waitForFinished(100);
+        }));
+        QCOMPARE(shot.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(shot.readAllStandardError()), QStringLiteral("Abgebrochen, kein Bildschirmfoto.\n"));
+        QVERIFY(shot.readAllStandardOutput().isEmpty());
 
         // The client loads no GUI library.
         QProcessEnvironment debug = QProcessEnvironment::systemEnvironment();

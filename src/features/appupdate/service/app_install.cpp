@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 #include "core/run.h"
+#include "kit/plain_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,6 +120,7 @@ int quellix_print_version(const char* compiledVersion)
     // The version alone is printed: no need to ask the package manager.
     const AppInstall install = AppInstall::around(Paths::executable(), QString::fromUtf8(compiledVersion),
                                                   [](const QString&) { return QString(); });
-    std::printf("Quellix %s\n", install.version.toUtf8().constData());
+    // The version an install folder names is the folder's word.
+    std::printf("Quellix %s\n", PlainText::visible(install.version).toUtf8().constData());
     return 0;
 }

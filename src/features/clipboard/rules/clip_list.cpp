@@ -2,6 +2,8 @@
 
 #include "kit/plain_text.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isHorizontalBlank(QChar c)
@@ -119,6 +121,20 @@ void ClipList::remove(const QUuid& id)
 void ClipList::clearUnpinned()
 {
     items.removeIf([](const ClipItem& item) { return !item.pinned; });
+}
+
+void ClipList::setPinned(const QList<ClipItem>& pinned)
+{
+    for (ClipItem& item : items) {
+        if (item.pinned && item.kind == ClipItem::Kind::text)
+            item.pinned = false;
+    }
+    for (const ClipItem& kept : pinned) {
+        items.removeIf([&kept](const ClipItem& item) { return item.id == kept.id; });
+        const auto at = std::find_if(items.begin(), items.end(), [&kept](const ClipItem& item) { return item.date < kept.date; });
+        items.insert(at, kept);
+    }
+    prune();
 }
 
 QList<ClipItem> ClipList::visible(const QString& query) const

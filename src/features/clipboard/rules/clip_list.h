@@ -36,6 +36,11 @@ public:
     void togglePin(const QUuid& id);
     void remove(const QUuid& id);
     void clearUnpinned();
+    /// The pinned texts become exactly these (what the pinned-texts file
+    /// holds): one pinned now but not among them stays as an unpinned entry,
+    /// one among them takes their version, pinned, and one that is gone
+    /// comes back at its place by date.
+    void setPinned(const QList<ClipItem>& pinned);
 
     /// The entries whose text contains the query (blanks and tabs around it
     /// ignored; case, accents and locale ignored), pinned ones first, each

@@ -1,6 +1,7 @@
 #include "features/voice/service/intent_cli.h"
 
 #include "features/voice/rules/intent_rules.h"
+#include "kit/plain_text.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -48,9 +49,12 @@ const QList<Intent>& intents()
     return table;
 }
 
+/// Every line goes out as the user will read it: an answer, a title or a
+/// reason from the running copy may hold what a model or a file put there,
+/// and a terminal must not take its escape sequences as orders.
 void say(FILE* to, const QString& text)
 {
-    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), to);
+    std::fputs((PlainText::visible(text) + QLatin1Char('\n')).toUtf8().constData(), to);
 }
 
 int fail(const QString& text)
