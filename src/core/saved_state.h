@@ -32,7 +32,7 @@ public:
     /// True once it is on disk, and onDisk() is that value. False when it is
     /// not: onDisk() is unchanged and the caller shows it again. The reason
     /// goes to `error` too when asked for.
-    [[nodiscard]] bool save(const QString& label, const T& value, const Write& write, QString* error = nullptr)
+    [[nodiscard]] bool save(const SaveReport::Label& label, const T& value, const Write& write, QString* error = nullptr)
     {
         const bool ok = SaveReport::attemptSaying(label, [&](QString* why) {
             const bool written = write(value, why);

@@ -286,12 +286,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("adding");
         QTest::addColumn<QString>("label");
+        // The sentence agrees with its name: "Textbausteine konnten …".
         const struct {
             const char* kind;
             const char* label;
-        } stores[] = {{"snippets", "Textbausteine"},      {"tasks", "Heute"},
-                      {"notes", "Notizblock"},            {"pinned clips", "Angeheftete Texte"},
-                      {"quick tools", "Werkzeugfavoriten"}, {"layouts", "Fensteranordnungen"}};
+        } stores[] = {{"snippets", "Textbausteine konnten"},      {"tasks", "Heute konnte"},
+                      {"notes", "Notizblock konnte"},            {"pinned clips", "Angeheftete Texte konnten"},
+                      {"quick tools", "Werkzeugfavoriten konnten"}, {"layouts", "Fensteranordnungen konnten"}};
         for (const auto& store : stores) {
             QTest::addRow("%s add", store.kind) << QString::fromLatin1(store.kind) << true << QString::fromUtf8(store.label);
             QTest::addRow("%s change", store.kind) << QString::fromLatin1(store.kind) << false << QString::fromUtf8(store.label);
@@ -321,7 +322,7 @@ private Q_SLOTS:
         // The user reads that it was not saved, and every view shows again
         // what is on the disk.
         QCOMPARE(m_toasts.size(), 1);
-        QCOMPARE(m_toasts.constLast().text, label + QStringLiteral(" konnte nicht gespeichert werden: kein Platz auf dem Datenträger"));
+        QCOMPARE(m_toasts.constLast().text, label + QStringLiteral(" nicht gespeichert werden: kein Platz auf dem Datenträger"));
         QCOMPARE(store->shown(), onDisk);
         QVERIFY(!repaint->isEmpty());
         if (auto* snippets = dynamic_cast<Snippets*>(store.get()); snippets && adding)

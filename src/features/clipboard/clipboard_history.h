@@ -93,7 +93,7 @@ public:
     QDateTime changedAt() const { return m_changedAt; }
 
     /// The label of the pinned-texts save reports.
-    static QString saveLabel() { return QStringLiteral("Angeheftete Texte"); }
+    static SaveReport::Label saveLabel() { return SaveReport::Label::plural(QStringLiteral("Angeheftete Texte")); }
     /// The label of a copied picture's failed write.
     static QString imageSaveLabel() { return QStringLiteral("Kopiertes Bild"); }
     QString pinnedFile() const { return m_file; }

@@ -381,7 +381,7 @@ void WindowManager::load()
 bool WindowManager::persist()
 {
     const JSONFile<QList<WindowLayout>> file(m_path);
-    if (m_saved.save(QStringLiteral("Fensteranordnungen"), m_layouts,
+    if (m_saved.save(SaveReport::Label::plural(QStringLiteral("Fensteranordnungen")), m_layouts,
                      [&file](const QList<WindowLayout>& list, QString* error) { return file.save(list, error); }))
         return true;
     setLayouts(m_saved.onDisk()); // what a restart would show

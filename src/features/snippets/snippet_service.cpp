@@ -116,7 +116,7 @@ void SnippetService::load()
 bool SnippetService::save()
 {
     const JSONFile<QList<Snippet>> file(m_parts.file);
-    if (m_saved.save(QStringLiteral("Textbausteine"), m_snippets,
+    if (m_saved.save(SaveReport::Label::plural(QStringLiteral("Textbausteine")), m_snippets,
                      [&file](const QList<Snippet>& list, QString* error) { return file.save(list, error); }))
         return true;
     // The list goes back to what the file holds: what a restart would show.

@@ -70,7 +70,7 @@ public:
     /// else the file's name.
     static QString displayName(const QString& path);
     /// The label of the save reports.
-    static QString saveLabel() { return QStringLiteral("Werkzeugfavoriten"); }
+    static SaveReport::Label saveLabel() { return SaveReport::Label::plural(QStringLiteral("Werkzeugfavoriten")); }
 
 Q_SIGNALS:
     void favoritesChanged();
