@@ -7,12 +7,15 @@
 # Usage: readme-selftest.sh <folder of the quellix executable>
 set -euo pipefail
 readme="$(dirname "$0")/../README.md"
-command=$(grep -m1 -E '^ +.*APP_DATA=.* quellix --selftest$' "$readme" | sed -E 's/^ +//')
+command=$(grep -m1 -E '^ +(.* )?quellix --selftest$' "$readme" | sed -E 's/^ +//')
 [ -n "$command" ] || { echo "README has no self-test command"; exit 1; }
 PATH="$1:$PATH"
 # As in a user's session: no XDG_*_HOME of a test runner, so that the
 # defaults below $HOME are what the checks would write into.
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
+# Nor the runner's data folder and agent settings: the command as a user
+# types it.
+unset APP_DATA APP_CLAUDE_SETTINGS
 # A home that has lived a little: settings, a trashed file, a cache.
 mkdir -p "$HOME/.config/quellix" "$HOME/.local/share/Trash/files" "$HOME/.local/share/Trash/info" "$HOME/.cache"
 echo '{"kept": true}' >"$HOME/.config/quellix/own.json"
@@ -23,10 +26,16 @@ state() {
   (cd "$HOME" && find . -printf '%y %m %s %T@ %p\n' | LC_ALL=C sort && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum)
 }
 before=$(state)
+made_before=$(ls -d /tmp/quellix-selftest.* 2>/dev/null || true)
 echo "+ $command"
 status=0
 eval "$command" || status=$?
 after=$(state)
+# The throw-away folder the run made for itself goes with the test.
+for folder in /tmp/quellix-selftest.*; do
+  [ -d "$folder" ] || continue
+  grep -qxF "$folder" <<<"$made_before" || rm -rf "$folder"
+done
 if [ "$before" != "$after" ]; then
   echo "FAIL the self test changed the home folder:"
   diff <(echo "$before") <(echo "$after") || true
