@@ -1,5 +1,6 @@
 #include "settings/backup_readers.h"
 
+#include "kit/count_text.h"
 #include "core/json_file.h"
 #include "features/agent/rules/agent_history.h"
 #include "features/clipboard/rules/pinned_clips.h"
@@ -62,7 +63,7 @@ QString StoreReaders::unreadableReason(const QString& file, const QByteArray& by
         const WindowLayouts::Decoded decoded = WindowLayouts::decode(*json);
         if (decoded.unreadable)
             return notTheFormat;
-        return decoded.skipped == 0 ? QString() : QStringLiteral("%1 Anordnung(en) unlesbar").arg(decoded.skipped);
+        return decoded.skipped == 0 ? QString() : CountText::of(decoded.skipped, QStringLiteral("Anordnung"), QStringLiteral("Anordnungen")) + QStringLiteral(" unlesbar");
     }
     if (file == QLatin1String(PinnedClips::fileName))
         return PinnedClips::decode(bytes).damaged ? notTheFormat : QString();

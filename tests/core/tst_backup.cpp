@@ -678,7 +678,7 @@ private Q_SLOTS:
             << "1 mit ungültigem oder kollidierendem Kürzel";
         QTest::newRow("today: no note") << "today.json" << QByteArray(R"({"tasks":[]})") << false << "nicht im Format, das Quellix liest";
         QTest::newRow("today: empty") << "today.json" << QByteArray() << false << "leer";
-        QTest::newRow("layouts: one unreadable") << "layouts.json" << QByteArray(R"([{"name":1}])") << false << "1 Anordnung(en) unlesbar";
+        QTest::newRow("layouts: one unreadable") << "layouts.json" << QByteArray(R"([{"name":1}])") << false << "1 Anordnung unlesbar";
         QTest::newRow("pinned: not a list") << "pinned-clips.json" << QByteArray(R"({"a":1})") << false << "nicht im Format, das Quellix liest";
         QTest::newRow("scratchpad: junk") << "scratchpad.json" << QByteArray("[{") << false << "kein lesbares JSON";
         QTest::newRow("quick tools: no list") << "quick-tools.json" << QByteArray("{}") << false << "nicht im Format, das Quellix liest";

@@ -272,7 +272,7 @@ private Q_SLOTS:
         WindowManager& wm = fresh();
         QCOMPARE(wm.layouts().size(), 1);
         QCOMPARE(wm.layouts().first().name, QStringLiteral("Gut"));
-        QVERIFY2(wm.lastMessageText().startsWith(QStringLiteral("1 gesicherte Anordnung(en) waren unlesbar")),
+        QVERIFY2(wm.lastMessageText().startsWith(QStringLiteral("1 gesicherte Anordnung war unlesbar und fehlt.")),
                  qPrintable(wm.lastMessageText()));
         const QStringList aside = QDir(m_dir.path()).entryList({QStringLiteral("layouts.json.unreadable-*")});
         QCOMPARE(aside.size(), 1);
