@@ -87,7 +87,9 @@ quint64 CommandSearch::startTimeOf(qint64 pid)
 void CommandSearch::search(const QString& text)
 {
     stop();
-    setMessage({});
+    // The file list's absence stands for the rest of the opening, once, in
+    // the line below the list; other notes belong to the query before.
+    setMessage(m_filesUnavailable);
     const QString query = text.trimmed();
     if (query.size() < minQuery || query.size() > maxQuery) {
         Q_EMIT changed();
@@ -134,13 +136,13 @@ void CommandSearch::startFiles(const QString& text)
     const QString fragment = plainPart(text);
     if (fragment.size() < minQuery)
         return;
-    // Told once an opening: the next query would only say it again.
-    if (m_filesUnavailable)
+    // Known for this opening: the note stands, nothing is started again.
+    if (!m_filesUnavailable.isEmpty())
         return;
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("plocate"));
     if (tool.isEmpty()) {
-        m_filesUnavailable = true;
-        setMessage(QStringLiteral("Die lokale Dateisuche konnte nicht gestartet werden (plocate fehlt)."));
+        m_filesUnavailable = QStringLiteral("Die lokale Dateisuche konnte nicht gestartet werden (plocate fehlt).");
+        setMessage(m_filesUnavailable);
         return;
     }
     auto* process = new QProcess(this);
@@ -159,8 +161,8 @@ void CommandSearch::startFiles(const QString& text)
             m_process = nullptr;
             process->deleteLater();
             m_working = false;
-            m_filesUnavailable = true;
-            setMessage(QStringLiteral("Die lokale Dateisuche konnte nicht gestartet werden."));
+            m_filesUnavailable = QStringLiteral("Die lokale Dateisuche konnte nicht gestartet werden.");
+            setMessage(m_filesUnavailable);
             Q_EMIT changed();
         }
     });
@@ -180,9 +182,9 @@ void CommandSearch::readFiles(QProcess* process)
     const QByteArray errors = process->readAllStandardError();
     // No match ends with 1 and says nothing; a missing database says why.
     if (process->exitStatus() != QProcess::NormalExit || (process->exitCode() != 0 && !errors.trimmed().isEmpty())) {
-        m_filesUnavailable = true;
-        setMessage(QStringLiteral("Die lokale Dateisuche ist nicht bereit: es gibt noch keine Dateiliste "
-                                  "(«sudo updatedb» legt sie an)."));
+        m_filesUnavailable = QStringLiteral("Die lokale Dateisuche ist nicht bereit: es gibt noch keine Dateiliste "
+                                            "(«sudo updatedb» legt sie an).");
+        setMessage(m_filesUnavailable);
         Q_EMIT changed();
         return;
     }
@@ -272,7 +274,7 @@ void CommandSearch::setSource(const std::optional<CommandAppIdentity>& source)
 {
     m_opening->fetchAndAddOrdered(1);
     m_indexRunning.reset();
-    m_filesUnavailable = false;
+    m_filesUnavailable.clear();
     m_source = source;
     m_menuItems.reset();
     m_reading = false;

@@ -140,8 +140,9 @@ private:
     std::optional<QList<AppMenus::Item>> m_menuItems;
     /// Whether the desktop's file index runs, once asked in this opening.
     std::optional<bool> m_indexRunning;
-    /// The daily file list cannot be read in this opening; said once.
-    bool m_filesUnavailable = false;
+    /// Why the daily file list cannot be read in this opening: the note
+    /// stands below the list, and the tool is not started again.
+    QString m_filesUnavailable;
     /// The walk that reads them, running.
     bool m_reading = false;
     /// Drawn anew by every setSource(): a walk may fill only its own opening.

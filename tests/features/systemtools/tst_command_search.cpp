@@ -160,9 +160,12 @@ private Q_SLOTS:
         searchFor(search, QStringLiteral("rechnung"));
         QVERIFY(search.files().isEmpty());
         QVERIFY2(search.message().contains(QStringLiteral("updatedb")), qPrintable(search.message()));
-        // Said once an opening, not under every query; a new opening says it again.
+        // The note stands for the opening, as it was, and the tool is not
+        // asked again; a new opening asks again.
+        const QString note = search.message();
         searchFor(search, QStringLiteral("rechnungen"));
-        QVERIFY2(search.message().isEmpty(), qPrintable(search.message()));
+        QCOMPARE(search.message(), note);
+        QVERIFY(!search.working());
         search.setSource(std::nullopt);
         searchFor(search, QStringLiteral("rechnung"));
         QVERIFY2(search.message().contains(QStringLiteral("updatedb")), qPrintable(search.message()));

@@ -89,8 +89,10 @@ QuickToolsView::QuickToolsView(Mode mode, QuickToolsStore& store, Prefs& prefs, 
         scroll->setWidget(m_content);
         layout->addWidget(scroll, 1);
         connect(m_query, &QLineEdit::textChanged, this, [this](const QString& text) {
+            // A calculation with a function is the calculator's: no file,
+            // window or menu search answers it.
             if (m_search)
-                m_search->search(text);
+                m_search->search(SafeCalculator::calledFunction(text).isEmpty() ? text : QString());
             rebuild();
         });
         connect(m_query, &QLineEdit::returnPressed, this, &QuickToolsView::submit);
