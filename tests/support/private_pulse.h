@@ -125,7 +125,13 @@ public:
             return {};
         return QJsonDocument::fromJson(p.readAllStandardOutput());
     }
-    static bool pactl(const QStringList& args) { return QProcess::execute(QStringLiteral("pactl"), args) == 0; }
+    /// `pactl <args>` until the server takes it: a device that a module has
+    /// just made reaches the server's lists a moment after the load is
+    /// answered, and a command that names it is refused until then.
+    static bool pactl(const QStringList& args)
+    {
+        return QTest::qWaitFor([&args] { return QProcess::execute(QStringLiteral("pactl"), args) == 0; }, patience);
+    }
 
     /// The sink input of that application.name, from pactl.
     static QJsonObject sinkInput(const QString& appName)
