@@ -22,7 +22,7 @@ packages=(
   xclip python3-dbusmock xterm less python3-gi gir1.2-gtk-4.0
   gnome-settings-daemon-common libglib2.0-bin gsettings-desktop-schemas
   dpkg-dev lintian appstream desktop-file-utils
-  pulseaudio pulseaudio-utils sox xinput
+  pulseaudio-utils sox xinput
   jq diffutils tzdata lsof git procps bc
   libtesseract-dev tesseract-ocr-deu tesseract-ocr-eng libzxing-dev tesseract-ocr zbar-tools
   espeak-ng
