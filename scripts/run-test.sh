@@ -208,7 +208,7 @@ start_x11() {
   fi
 }
 
-# A PulseAudio server of the run's own.
+# A sound server of the run's own, spoken to over the PulseAudio protocol.
 source "$(dirname "$0")/with-pulse.sh"
 
 # A session bus of the run's own, in its runtime folder; the services it
@@ -251,7 +251,7 @@ attempt() {
   local rc test
   if [ "${QUELLIX_NEEDS_X11:-0}" = 1 ]; then start_x11 || return 1; fi
   if [ "${QUELLIX_NEEDS_PULSE:-0}" = 1 ]; then
-    start_pulse "$scratch/pulse" "$logs/pulseaudio.log" || return 1
+    start_pulse "$scratch/pulse" "$logs/sound-server.log" || return 1
     sessions+=" $(identity "$pulse_pid")"
   fi
   # A desktop session has its bus, and so does a run with an X server: without

@@ -120,6 +120,9 @@ private Q_SLOTS:
         const QJsonArray outputs = PrivatePulse::json({QStringLiteral("list"), QStringLiteral("source-outputs")}).array();
         QCOMPARE(outputs.size(), 1);
         QCOMPARE(outputs.at(0)[QStringLiteral("sample_specification")].toString(), QStringLiteral("s16le 1ch 16000Hz"));
+        // The default sink's monitor, not the default source, which sounds too.
+        QCOMPARE(outputs.at(0)[QStringLiteral("source")].toInt(-1),
+                 PrivatePulse::device(QStringLiteral("sources"), QStringLiteral("quellix_a.monitor"))[QStringLiteral("index")].toInt(-2));
         rec.capture->stop();
         player.kill();
         player.waitForFinished(2000);

@@ -3,7 +3,9 @@
 
 #include "platform/pulse/pulse_connection.h"
 #include "support/patience.h"
+#include "support/private_pulse.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QProcess>
@@ -20,14 +22,18 @@ class TstPulseConnection final : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
-            QSKIP("needs pulseaudio (scripts/install-deps.sh)");
+        for (const char* tool : {"pipewire", "wireplumber"})
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP("needs pipewire and wireplumber (scripts/install-deps.sh)");
         QVERIFY(m_dir.isValid());
-        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        // The session's own place for the server, nothing pointing elsewhere.
+        // The session's own place for the server, nothing pointing elsewhere
+        // (the server makes its runtime folder "run" in its folder).
+        const QString runtime = m_dir.filePath(QStringLiteral("run"));
+        QVERIFY(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qunsetenv("PULSE_SERVER");
         qunsetenv("PULSE_RUNTIME_PATH");
-        qputenv("XDG_RUNTIME_DIR", m_dir.path().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     }
     void cleanupTestCase()
     {
@@ -45,15 +51,8 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(connection.findChild<QFileSystemWatcher*>(), "the first try never ended", patience);
         QVERIFY(!connection.ready());
 
-        QFile script(m_dir.filePath(QStringLiteral("test.pa")));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("load-module module-native-protocol-unix auth-anonymous=1\n"
-                     "load-module module-null-sink sink_name=quellix_a\n");
-        script.close();
         m_daemon.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_daemon.start(QStringLiteral("pulseaudio"),
-                       {QStringLiteral("-n"), QStringLiteral("-F"), script.fileName(), QStringLiteral("--daemonize=no"),
-                        QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no")});
+        m_daemon.start(QStringLiteral("bash"), {PrivatePulse::serverScript(), m_dir.path()});
         QVERIFY(m_daemon.waitForStarted(5000));
         // Well inside the minute until the next timed try.
         QTRY_VERIFY_WITH_TIMEOUT(connection.ready(), patience);

@@ -1,10 +1,11 @@
 #pragma once
 
-// A private PulseAudio server for tests: its own runtime folder, two null
-// sinks ("quellix_a", the default, and "quellix_b"), a null source
-// ("quellix_mic"), stream restore as on a desktop. Start it before anything
-// in the process talks to the sound server: it points PULSE_SERVER at
-// itself, for this process and every child. pactl's JSON is the oracle.
+// A private sound server for tests (scripts/sound-server.sh), spoken to over
+// the PulseAudio protocol: its own runtime folder, two null sinks
+// ("quellix_a", the default, and "quellix_b"), a null source ("quellix_mic"),
+// stream restore as on a desktop. Start it before anything in the process
+// talks to the sound server: it points PULSE_SERVER at itself, for this
+// process and every child. pactl's JSON is the oracle.
 
 #include "support/patience.h"
 
@@ -24,52 +25,37 @@ public:
     /// Empty when it runs; else why not (for QSKIP).
     QString start()
     {
-        for (const char* tool : {"pulseaudio", "pactl", "paplay", "sox"})
+        for (const char* tool : {"pipewire", "wireplumber", "pactl", "paplay", "sox"})
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 return QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool));
         if (!m_dir.isValid())
             return QStringLiteral("no temporary folder");
-        QFile script(m_dir.filePath(QStringLiteral("test.pa")));
-        if (!script.open(QIODevice::WriteOnly))
-            return QStringLiteral("cannot write test.pa");
-        script.write("load-module module-native-protocol-unix auth-anonymous=1\n"
-                     "load-module module-null-sink sink_name=quellix_a sink_properties=device.description=Lautsprecher_A\n"
-                     "load-module module-null-sink sink_name=quellix_b sink_properties=device.description=Lautsprecher_B\n"
-                     "load-module module-null-source source_name=quellix_mic\n"
-                     "load-module module-stream-restore\n"
-                     "set-default-sink quellix_a\n"
-                     "set-default-source quellix_mic\n");
-        script.close();
-        QDir().mkpath(m_dir.filePath(QStringLiteral("run")));
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PULSE_SERVER", server().toUtf8());
         return launch();
     }
 
-    /// Starts the daemon again after kill() (same socket).
+    /// Starts the server again after kill() (same socket, what it stored kept).
     QString launch()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("run")));
-        m_daemon.setProcessEnvironment(env);
         m_daemon.setProcessChannelMode(QProcess::MergedChannels);
-        m_daemon.start(QStringLiteral("pulseaudio"),
-                       {QStringLiteral("-n"), QStringLiteral("-F"), m_dir.filePath(QStringLiteral("test.pa")),
-                        QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                        QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr")});
+        m_daemon.start(QStringLiteral("bash"), {serverScript(), m_dir.path()});
         if (!m_daemon.waitForStarted(patience))
-            return QStringLiteral("pulseaudio does not start");
+            return QStringLiteral("the sound server does not start");
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < patience) {
             if (m_daemon.state() != QProcess::Running)
-                return QStringLiteral("pulseaudio ended: ") + QString::fromUtf8(m_daemon.readAll()).left(300);
-            if (!json({QStringLiteral("info")}).isEmpty())
+                return QStringLiteral("the sound server ended: ") + QString::fromUtf8(m_daemon.readAll()).left(300);
+            // Ready once its session manager has chosen the defaults.
+            if (json({QStringLiteral("info")})[QStringLiteral("default_sink_name")].toString().startsWith(u"quellix_"))
                 return {};
             QTest::qWait(50);
         }
-        return QStringLiteral("pulseaudio does not answer within %1 s").arg(patience / 1000);
+        return QStringLiteral("the sound server does not answer within %1 s").arg(patience / 1000);
     }
+
+    /// The private server of the tests (its usage is in the script).
+    static QString serverScript() { return QStringLiteral(QUELLIX_TEST_DATA "/../../scripts/sound-server.sh"); }
 
     void kill()
     {
@@ -139,7 +125,13 @@ public:
             return {};
         return QJsonDocument::fromJson(p.readAllStandardOutput());
     }
-    static bool pactl(const QStringList& args) { return QProcess::execute(QStringLiteral("pactl"), args) == 0; }
+    /// `pactl <args>` until the server takes it: a device that a module has
+    /// just made reaches the server's lists a moment after the load is
+    /// answered, and a command that names it is refused until then.
+    static bool pactl(const QStringList& args)
+    {
+        return QTest::qWaitFor([&args] { return QProcess::execute(QStringLiteral("pactl"), args) == 0; }, patience);
+    }
 
     /// The sink input of that application.name, from pactl.
     static QJsonObject sinkInput(const QString& appName)

@@ -9,7 +9,7 @@
 # Usage: run_test_ends_everything.sh <scripts/run-test.sh>
 set -u
 runner=$1
-for tool in Xvfb openbox pulseaudio pactl dbus-daemon dbus-send; do
+for tool in Xvfb openbox pipewire wireplumber pactl dbus-daemon dbus-send; do
   command -v "$tool" >/dev/null || { echo "SKIP: needs $tool (scripts/install-deps.sh)"; exit 77; }
 done
 /usr/bin/python3 -c 'import dbus' 2>/dev/null || { echo "SKIP: needs python3-dbus (scripts/install-deps.sh)"; exit 77; }

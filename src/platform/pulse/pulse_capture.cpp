@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <pulse/introspect.h>
 #include <pulse/stream.h>
 
 #include <time.h>
@@ -159,6 +160,43 @@ void PulseCapture::open()
         if (!PulseConnection::shared().ready())
             lost();
     });
+    if (m_source == Source::microphone) {
+        record("@DEFAULT_SOURCE@");
+        return;
+    }
+    // The default sink's monitor by its name: a server that speaks the
+    // protocol on PipeWire's behalf takes "@DEFAULT_MONITOR@" for the default
+    // source, and the computer's sound would be the microphone's.
+    struct Asked {
+        QPointer<PulseCapture> owner;
+        quint64 take;
+        quint64 generation;
+    };
+    auto* asked = new Asked{this, m_take, connection.generation()};
+    bool sent = false;
+    connection.withContext([&](pa_context* context) {
+        auto answer = [](pa_context*, const pa_server_info* info, void* data) {
+            const std::unique_ptr<Asked> a(static_cast<Asked*>(data));
+            const QByteArray sink = info && info->default_sink_name ? QByteArray(info->default_sink_name) : QByteArray();
+            PulseConnection::shared().post(a->generation, [owner = a->owner, take = a->take, sink] {
+                if (owner && owner->m_take == take && owner->m_running && !owner->m_stream)
+                    owner->record(sink.isEmpty() ? QByteArray("@DEFAULT_MONITOR@") : sink + ".monitor");
+            });
+        };
+        if (pa_operation* op = pulse().pa_context_get_server_info(context, answer, asked)) {
+            pulse().pa_operation_unref(op);
+            sent = true;
+        }
+    });
+    if (!sent) {
+        delete asked;
+        failSoon();
+    }
+}
+
+void PulseCapture::record(const QByteArray& device)
+{
+    PulseConnection& connection = PulseConnection::shared();
     const quint64 take = m_take;
     bool made = false;
     connection.withContext([&](pa_context* context) {
@@ -182,10 +220,9 @@ void PulseCapture::open()
         pa_buffer_attr attr{};
         attr.maxlength = quint32(-1);
         attr.fragsize = quint32(pulse().pa_usec_to_bytes((m_stamped ? 20 : 100) * 1000, &spec));
-        const char* device = m_source == Source::microphone ? "@DEFAULT_SOURCE@" : "@DEFAULT_MONITOR@";
         const auto flags = pa_stream_flags_t(
             PA_STREAM_ADJUST_LATENCY | (m_stamped ? PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE : 0));
-        if (pulse().pa_stream_connect_record(stream, device, &attr, flags) < 0) {
+        if (pulse().pa_stream_connect_record(stream, device.constData(), &attr, flags) < 0) {
             pulse().pa_stream_set_read_callback(stream, nullptr, nullptr);
             pulse().pa_stream_set_state_callback(stream, nullptr, nullptr);
             pulse().pa_stream_unref(stream);
@@ -196,14 +233,18 @@ void PulseCapture::open()
         m_tap = tap;
         made = true;
     });
-    if (!made) {
-        qCDebug(lcCapture) << "record stream did not open";
-        // Report after start() returns, as a server answer would come.
-        QTimer::singleShot(0, this, [this, take] {
-            if (m_take == take && m_running)
-                lost();
-        });
-    }
+    if (!made)
+        failSoon();
+}
+
+void PulseCapture::failSoon()
+{
+    qCDebug(lcCapture) << "record stream did not open";
+    // Reported after start() returns, as a server answer would come.
+    QTimer::singleShot(0, this, [this, take = m_take] {
+        if (m_take == take && m_running)
+            lost();
+    });
 }
 
 void PulseCapture::lost()

@@ -13,8 +13,9 @@ QUELLIX_EXPORT_BEGIN
 struct pa_stream;
 
 /// A record stream on the program's sound server connection: the default
-/// source ("@DEFAULT_SOURCE@") for the microphone, the default sink's
-/// monitor ("@DEFAULT_MONITOR@") for what the computer plays. The server
+/// source ("@DEFAULT_SOURCE@") for the microphone, the monitor of the sink
+/// that is the default when the take starts for what the computer plays
+/// (asked of the server first). The server
 /// converts to the asked format. A lost server or a failing stream ends the
 /// take with failed(). Main thread only; the sound is copied on the loop
 /// thread and handed over in pieces of about 100 ms, or, for a recorder that
@@ -40,6 +41,8 @@ public:
 private:
     struct Tap;
     void open();
+    void record(const QByteArray& device);
+    void failSoon();
     void lost();
     void release();
 

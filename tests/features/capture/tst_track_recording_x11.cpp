@@ -28,6 +28,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -62,6 +63,23 @@ class TstTrackRecordingX11 final : public QObject {
     QSize m_window;
     QPoint m_start;
     QPoint m_microphone;
+    // Tones played into the outputs for the whole run: sox's sine, as it
+    // comes, into a stream of pacat's (source first, player second).
+    std::array<QProcess, 4> m_tones;
+
+    bool playTone(QProcess& source, QProcess& player, const QString& sink, int hertz)
+    {
+        source.setStandardOutputProcess(&player);
+        player.start(QStringLiteral("pacat"), {QStringLiteral("--raw"), QStringLiteral("--device=") + sink,
+                                                QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
+                                                QStringLiteral("--channels=1")});
+        source.start(QStringLiteral("sox"), {QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("-t"), QStringLiteral("raw"),
+                                              QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-e"), QStringLiteral("signed"),
+                                              QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-c"), QStringLiteral("1"),
+                                              QStringLiteral("-"), QStringLiteral("synth"), QStringLiteral("3600"), QStringLiteral("sine"),
+                                              QString::number(hertz), QStringLiteral("vol"), QStringLiteral("0.5")});
+        return player.waitForStarted() && source.waitForStarted();
+    }
 
     QString saveFolder() const { return m_data.filePath(QStringLiteral("Ablage")); }
     QStringList movies() const { return QDir(saveFolder()).entryList({QStringLiteral("Mehrspur-*.mov")}, QDir::Files); }
@@ -104,7 +122,7 @@ private Q_SLOTS:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X11 server");
-        for (const char* tool : {"xdotool", "xwininfo", "trayer", "ffprobe", "ffmpeg", "pactl"}) {
+        for (const char* tool : {"xdotool", "xwininfo", "trayer", "ffprobe", "ffmpeg", "pactl", "pacat", "sox"}) {
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(tool))));
         }
@@ -113,16 +131,23 @@ private Q_SLOTS:
         // What the computer plays: 440 Hz into the default output. The
         // microphone: 1 kHz played into the other output, whose sound a
         // source of its own makes the default input, as a real microphone
-        // delivers it, in small pieces as it comes (the server's sine source
-        // hands out two seconds at a time).
+        // delivers it.
         const auto load = [](const QStringList& args) {
             return X11Tools::run(QStringLiteral("pactl"), QStringList{QStringLiteral("load-module")} + args).trimmed().toInt() > 0;
         };
-        QVERIFY(load({QStringLiteral("module-sine"), QStringLiteral("sink=quellix_a"), QStringLiteral("frequency=440")}));
-        QVERIFY(load({QStringLiteral("module-sine"), QStringLiteral("sink=quellix_b"), QStringLiteral("frequency=1000")}));
+        QVERIFY(playTone(m_tones[0], m_tones[1], QStringLiteral("quellix_a"), 440));
+        QVERIFY(playTone(m_tones[2], m_tones[3], QStringLiteral("quellix_b"), 1000));
+        QTRY_COMPARE_WITH_TIMEOUT(X11Tools::run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"),
+                                                                          QStringLiteral("sink-inputs")})
+                                      .split(u'\n', Qt::SkipEmptyParts)
+                                      .size(),
+                                  2, patience);
         QVERIFY(load({QStringLiteral("module-remap-source"), QStringLiteral("master=quellix_b.monitor"),
                       QStringLiteral("source_name=quellix_voice"), QStringLiteral("channels=1")}));
-        QCOMPARE(QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("quellix_voice")}), 0);
+        // Refused until the new source has reached the server's lists.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("quellix_voice")}), 0,
+            patience);
         QVERIFY(QDir().mkpath(saveFolder()));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         m_window = QSize(760, screen.height() - 60);
