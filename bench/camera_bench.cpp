@@ -183,7 +183,7 @@ Measured gst(const QString& tool, const QByteArray& pipeline, int seconds)
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
+        [[maybe_unused]] FILE* quiet = std::freopen("/dev/null", "w", stdout);
         QList<QByteArray> words = pipeline.split(' ');
         std::vector<char*> args{const_cast<char*>("gst-launch-1.0"), const_cast<char*>("-q")};
         for (QByteArray& w : words)

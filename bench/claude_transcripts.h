@@ -182,7 +182,8 @@ private:
         const std::time_t t = m_clock;
         std::tm tm{};
         ::gmtime_r(&t, &tm);
-        char b[40];
+        // Room for any int the fields may hold, as the checked snprintf counts.
+        char b[80];
         std::snprintf(b, sizeof b, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                       tm.tm_hour, tm.tm_min, tm.tm_sec, int(uniform(0, 999)));
         return b;

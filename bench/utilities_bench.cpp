@@ -131,7 +131,7 @@ Floor kernelFloor()
     char target[64];
     for (const Folder& f : folders) {
         for (const std::string& name : f.names) {
-            ::readlinkat(f.dir, name.c_str(), target, sizeof target);
+            [[maybe_unused]] const ssize_t n = ::readlinkat(f.dir, name.c_str(), target, sizeof target);
             ++floor.descriptors;
         }
     }
@@ -150,7 +150,7 @@ Floor kernelFloor()
         for (size_t i; (i = next.fetch_add(1)) < shares.size();) {
             const auto [f, from] = shares[i];
             for (size_t k = from; k < std::min(f->names.size(), from + 512); ++k)
-                ::readlinkat(f->dir, f->names[k].c_str(), link, sizeof link);
+                [[maybe_unused]] const ssize_t n = ::readlinkat(f->dir, f->names[k].c_str(), link, sizeof link);
         }
     };
     t.restart();

@@ -4,7 +4,7 @@
 // written and read again, and that every accepted path is absolute and goes
 // back to the same path through both file-list formats.
 
-#include "features/clipboard/rules/clipboard_formats.h"
+#include "kit/clipboard_formats.h"
 #include "features/clipboard/rules/clip_list.h"
 #include "features/clipboard/rules/pinned_clips.h"
 #include "kit/json_codec.h"

@@ -9,10 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using FuzzInput::require;
     const auto [first, rest] = FuzzInput::split(FuzzInput::bytes(data, size));
-    const QString type = QString::fromUtf8(first);
-    const QString file = QString::fromUtf8(rest);
-    for (const QString& section : {QStringLiteral("Default Applications"), QStringLiteral("MIME Cache")}) {
-        if (const auto id = XdgMimeDefaults::firstIn(file, section, type))
+    for (const QByteArrayView section : {QByteArrayView("Default Applications"), QByteArrayView("MIME Cache")}) {
+        if (const auto id = XdgMimeDefaults::firstIn(rest, section, first))
             require(!id->isEmpty() && !id->contains(QLatin1Char('\n')) && !id->contains(QLatin1Char(';')));
     }
     return 0;

@@ -3,7 +3,7 @@
 // or an odd kernel may hand over anything. Every reader takes the bytes as
 // they are, and what it returns stays within its own promises.
 
-#include "features/systemtools/rules/power_rules.h"
+#include "kit/power_supply_rules.h"
 #include "features/systemtools/rules/proc_parsers.h"
 
 #include <cstdint>

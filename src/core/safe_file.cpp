@@ -86,8 +86,9 @@ bool writeBeside(const QString& dest, const char* suffix, const QByteArray& byte
         return fail(SafeFile::reason(error));
     };
     // Run as root (sudo), a user's file stays the user's.
-    if (owner && ::geteuid() == 0)
-        (void)::fchown(fd, owner->st_uid, owner->st_gid);
+    if (owner && ::geteuid() == 0) {
+        [[maybe_unused]] const int owned = ::fchown(fd, owner->st_uid, owner->st_gid);
+    }
     if (::fchmod(fd, mode) != 0)
         return abandon(errno);
     if (!UnixSocket::writeAll(fd, bytes.constData(), bytes.size()))
