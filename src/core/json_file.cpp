@@ -1,6 +1,7 @@
 #include "core/json_file.h"
 
 #include "core/notices.h"
+#include "core/regular_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,14 +12,10 @@ namespace JsonFileIO {
 std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
 {
     SafeFile::removeLeftovers(path);
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > maxBytes)
+    RegularFile::Contents contents = RegularFile::read(path, maxBytes);
+    if (!contents.ok())
         return std::nullopt;
-    QByteArray bytes = file.readAll();
-    // A file that grew past the limit while it was read counts as too large.
-    if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+    return std::move(contents.bytes);
 }
 
 bool tooLarge(const QString& path, qint64 maxBytes)

@@ -1,11 +1,14 @@
 #include "core/json_file.h"
 
 #include "core/notices.h"
+#include "core/regular_file.h"
 #include "unprivileged.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -62,6 +65,8 @@ private Q_SLOTS:
     void unreadableFileIsNeverEmpty();
     void oversizedFileIsNotRead();
     void leftoversOfAnUnfinishedWrite();
+    void whatStandsAtThePath_data();
+    void whatStandsAtThePath();
 };
 
 void TestJsonFile::roundTripAndFormat()
@@ -246,6 +251,60 @@ void TestJsonFile::leftoversOfAnUnfinishedWrite()
         QVERIFY2(!QFile::exists(tmp.filePath(name)), qPrintable(name));
     for (const QString& name : kept)
         QVERIFY2(QFile::exists(tmp.filePath(name)), qPrintable(name));
+}
+
+void TestJsonFile::whatStandsAtThePath_data()
+{
+    // What a reader finds at a data file's name, and what it makes of it
+    // without ever waiting: a FIFO with no writer would hold up a blocking
+    // open (and every store behind it) for good.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("refuseLinks");
+    QTest::addColumn<int>("status");
+    const int file = int(RegularFile::Status::file);
+    const int missing = int(RegularFile::Status::missing);
+    const int other = int(RegularFile::Status::notRegular);
+    QTest::newRow("file") << "file" << false << file;
+    QTest::newRow("link to a file") << "link" << false << file;
+    QTest::newRow("link to a file, links refused") << "link" << true << other;
+    QTest::newRow("nothing") << "none" << false << missing;
+    QTest::newRow("link to nothing") << "dangling" << false << missing;
+    QTest::newRow("folder") << "folder" << false << other;
+    QTest::newRow("fifo") << "fifo" << false << other;
+    QTest::newRow("link to a fifo") << "fifolink" << false << other;
+    QTest::newRow("larger than the limit") << "large" << false << int(RegularFile::Status::tooLarge);
+}
+
+void TestJsonFile::whatStandsAtThePath()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, refuseLinks);
+    QFETCH(int, status);
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("notes.json"));
+    const QString real = tmp.filePath(QStringLiteral("real.json"));
+    const QString fifo = tmp.filePath(QStringLiteral("fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    writeAll(real, "[]");
+    if (kind == QLatin1String("file"))
+        writeAll(path, "[]");
+    else if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(real, path));
+    else if (kind == QLatin1String("dangling"))
+        QVERIFY(QFile::link(tmp.filePath(QStringLiteral("gone.json")), path));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else if (kind == QLatin1String("fifo"))
+        QVERIFY(QFile::rename(fifo, path));
+    else if (kind == QLatin1String("fifolink"))
+        QVERIFY(QFile::link(fifo, path));
+    else if (kind == QLatin1String("large"))
+        writeAll(path, QByteArray(65, '['));
+    const RegularFile::Contents read = RegularFile::read(path, 64, refuseLinks ? RegularFile::Links::refuse : RegularFile::Links::follow);
+    QCOMPARE(int(read.status), status);
+    QCOMPARE(read.bytes, read.ok() ? QByteArray("[]") : QByteArray());
+    // The stores' own reader takes the same road (a user's link followed).
+    QCOMPARE(JsonFileIO::read(path, 64).has_value(), read.ok() || refuseLinks);
 }
 
 QTEST_GUILESS_MAIN(TestJsonFile)
