@@ -284,7 +284,7 @@ std::optional<QString> keepCopy(const QString& path, const QByteArray& bytes)
     if (fd < 0)
         return std::nullopt;
     const bool written = UnixSocket::writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written) {
+    if (::close(fd) != 0 || !written || !SafeFile::syncFolder(QFileInfo(copy).absolutePath())) {
         ::unlink(native.constData());
         return std::nullopt;
     }
@@ -584,8 +584,10 @@ Defaults::Defaults(const QString& suiteName)
     : m_suite(suiteName)
 {
     const QString folder = directory();
-    QDir().mkpath(QFileInfo(folder).absolutePath());
-    ::mkdir(QFile::encodeName(folder).constData(), privateFolder);
+    // A folder made here is synced into the one above it: the first save
+    // into it is not lost with it. Whatever fails shows at that save.
+    if (SafeFile::makeFolders(QFileInfo(folder).absolutePath()) && ::mkdir(QFile::encodeName(folder).constData(), privateFolder) == 0)
+        SafeFile::syncFolder(QFileInfo(folder).absolutePath());
     narrow(folder, privateFolder);
 
     // What could not be read is never written over: a damaged file is moved

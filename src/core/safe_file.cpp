@@ -39,6 +39,30 @@ QString key(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
 constexpr char temporaryMark[] = ".quellix-";
 constexpr char linkTemporaryMark[] = ".quellix-new-";
 
+/// A folder opened to be synced; -1 with errno when it cannot be.
+int openFolder(const QString& folder)
+{
+    return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+/// Syncs and closes the folder; 0 or the errno of the failed sync. A file
+/// system that cannot sync a folder at all (EINVAL) has nothing to wait for.
+int syncOpenFolder(int dir)
+{
+    int error = 0;
+    if (::fsync(dir) != 0 && errno != EINVAL)
+        error = errno;
+    ::close(dir);
+    if (error != 0)
+        qCWarning(lcSafeFile) << "folder not synced:" << std::strerror(error);
+    return error;
+}
+
+QString folderNotSynced(int error)
+{
+    return QStringLiteral("der Ordner lässt sich nicht auf den Datenträger bringen, ") + SafeFile::reason(error);
+}
+
 /// Writes the bytes to a new file beside `dest` (named `dest` + `suffix` +
 /// six letters, which removeLeftovers() knows), syncs it and renames it over
 /// `dest`; rename() replaces a link itself and never follows it. Straight to
@@ -72,20 +96,25 @@ bool writeBeside(const QString& dest, const char* suffix, const QByteArray& byte
         ::unlink(temp.constData());
         return fail(SafeFile::reason(saved));
     }
+    // The new name is on the disk once the folder is: a folder that cannot
+    // even be opened for that fails the save before the old file goes.
+    const int dir = openFolder(QFileInfo(dest).absolutePath());
+    if (dir < 0) {
+        const int saved = errno;
+        ::unlink(temp.constData());
+        return fail(folderNotSynced(saved));
+    }
     const QByteArray native = QFile::encodeName(dest);
     if (::rename(temp.constData(), native.constData()) != 0) {
         const int saved = errno;
+        ::close(dir);
         ::unlink(temp.constData());
         return fail(SafeFile::reason(saved));
     }
-    // The new name is on the disk once the folder is.
-    const QByteArray folder = QFile::encodeName(QFileInfo(dest).absolutePath());
-    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        if (::fsync(dir) != 0 && errno != EINVAL)
-            qCWarning(lcSafeFile) << "folder not synced after a save:" << folder << std::strerror(errno);
-        ::close(dir);
-    }
+    // The new bytes are in place now, but not confirmed: the caller keeps
+    // them as unsaved and tries again.
+    if (const int error = syncOpenFolder(dir); error != 0)
+        return fail(folderNotSynced(error));
     return true;
 }
 
@@ -191,12 +220,8 @@ bool write(const QString& path, const QByteArray& bytes, QString* error, Links l
     };
     if (isProtected(path))
         return fail(QStringLiteral("sie liess sich nicht lesen und wird nicht überschrieben"));
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        const int saved = errno;
-        return fail(QStringLiteral("der Ordner lässt sich nicht anlegen, ")
-                    + (saved == EEXIST ? QStringLiteral("an seiner Stelle liegt eine Datei") : reason(saved)));
-    }
+    if (QString why; !makeFolders(QFileInfo(path).absolutePath(), &why))
+        return fail(why);
     const mode_t fresh = newFile == NewFile::document ? 0644 : 0600;
     const QByteArray native = QFile::encodeName(path);
     struct stat link {};
@@ -258,6 +283,68 @@ bool copyNew(const QString& from, const QString& to, int mode, QString* error)
         const int saved = errno;
         ::unlink(target.constData());
         return fail(to, "schreiben", saved);
+    }
+    // The copy is there once its name is on the disk too.
+    const int dir = openFolder(QFileInfo(to).absolutePath());
+    if (const int saved = dir < 0 ? errno : syncOpenFolder(dir); saved != 0) {
+        ::unlink(target.constData());
+        return fail(to, "schreiben", saved);
+    }
+    return true;
+}
+
+bool syncFolder(const QString& folder, QString* why)
+{
+    const int dir = openFolder(folder);
+    if (const int error = dir < 0 ? errno : syncOpenFolder(dir); error != 0) {
+        if (why)
+            *why = folderNotSynced(error);
+        return false;
+    }
+    return true;
+}
+
+bool makeFolders(const QString& folder, QString* why)
+{
+    auto fail = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    auto cannotMake = [&fail](int error) {
+        return fail(QStringLiteral("der Ordner lässt sich nicht anlegen, ")
+                    + (error == EEXIST ? QStringLiteral("an seiner Stelle liegt eine Datei") : reason(error)));
+    };
+    // The levels missing, from the top down.
+    QStringList missing;
+    QString at = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    struct stat found {};
+    while (::stat(QFile::encodeName(at).constData(), &found) != 0) {
+        if (errno != ENOENT)
+            return cannotMake(errno);
+        missing.prepend(at);
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at)
+            break;
+        at = up;
+    }
+    // What stands at the folder, or at the last level above it that exists.
+    if (!S_ISDIR(found.st_mode))
+        return cannotMake(missing.isEmpty() ? EEXIST : ENOTDIR);
+    for (const QString& level : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(level).constData(), 0777) != 0) {
+            const int saved = errno;
+            struct stat now {};
+            // Another writer made it meanwhile: as good as made here.
+            if (saved != EEXIST || ::stat(QFile::encodeName(level).constData(), &now) != 0 || !S_ISDIR(now.st_mode))
+                return cannotMake(saved);
+        }
+    }
+    // A new folder is there once its name is on the disk: each new level's
+    // entry in the folder above it.
+    for (const QString& level : std::as_const(missing)) {
+        if (!syncFolder(QFileInfo(level).absolutePath(), why))
+            return false;
     }
     return true;
 }

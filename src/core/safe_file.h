@@ -48,8 +48,9 @@ enum class NewFile {
 
 /// Writes the bytes as the whole file, atomically (a temporary in the same
 /// folder, every byte written, synced, then renamed over the old file; a
-/// short write, a full disk, a failed sync or rename fails the save).
-/// Creates the parent folder. An existing file keeps its mode (and owner, where allowed); a new
+/// short write, a full disk, a failed sync or rename fails the save, and so
+/// does a folder that cannot be synced after it). Creates the parent folder
+/// (makeFolders()). An existing file keeps its mode (and owner, where allowed); a new
 /// one gets 0600, as the program's files hold private data, and so does a
 /// file that replaces a link. On failure the old file is intact and error
 /// holds a German sentence: "«<path>» lässt sich nicht schreiben: <reason>".
@@ -70,10 +71,22 @@ QString finalTarget(const QString& path);
 
 /// Copies the regular file `from` to the new file `to` with the permission
 /// bits `mode`, never over anything at `to` (a link there included), every
-/// byte written and synced; on failure nothing stays at `to` and error holds
+/// byte written and synced, and its folder; on failure nothing stays at `to` and error holds
 /// a German sentence ("«<to>» lässt sich nicht schreiben: <reason>", or
 /// "… lesen" for the source).
 bool copyNew(const QString& from, const QString& to, int mode, QString* error = nullptr);
+
+/// Syncs the folder, so that the names made, renamed or removed in it are on
+/// the disk (a file system that cannot sync a folder has nothing to wait
+/// for). False with the reason, in German, when it cannot be opened or
+/// synced.
+bool syncFolder(const QString& folder, QString* why = nullptr);
+
+/// Makes the folder and every missing level above it, and syncs each new
+/// level's entry into the folder above it: a save into a folder made here is
+/// not lost with the folder. False with the reason, in German ("der Ordner
+/// lässt sich nicht anlegen, …").
+bool makeFolders(const QString& folder, QString* why = nullptr);
 
 /// A write never finished (the program killed during it) leaves its temporary
 /// beside the file: "<name>.quellix-XXXXXX" of an atomic save, or

@@ -64,6 +64,8 @@ private Q_SLOTS:
     void fullDiskKeepsTheOldFile_data();
     void fullDiskKeepsTheOldFile();
     void copyNewLeavesNothingCut();
+    void anUnsyncedFolderFailsTheSave_data();
+    void anUnsyncedFolderFailsTheSave();
 };
 
 void TestSafeFile::setAsideMovesOnce()
@@ -236,6 +238,54 @@ void TestSafeFile::copyNewLeavesNothingCut()
     QVERIFY2(SafeFile::copyNew(app, copy, 0700, &error), qPrintable(error));
     QCOMPARE(readAll(copy), QByteArray(96 * 1024, 'a'));
     QCOMPARE(modeOf(copy), 0700);
+}
+
+void TestSafeFile::anUnsyncedFolderFailsTheSave_data()
+{
+    // A folder that may be written but not read (mode 0300) takes a new name
+    // but cannot be opened to put that name on the disk: no save into it,
+    // nor of a folder made in it, is confirmed.
+    QTest::addColumn<QString>("how");
+    QTest::newRow("save over a file in it") << "write";
+    QTest::newRow("save into new folders below it") << "folders";
+    QTest::newRow("copy into it") << "copy";
+}
+
+void TestSafeFile::anUnsyncedFolderFailsTheSave()
+{
+    QUELLIX_RUN_UNPRIVILEGED();
+    QFETCH(QString, how);
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath(QStringLiteral("locked"));
+    const QString file = folder + QStringLiteral("/today.json");
+    const QByteArray old = R"({"tasks":["eins"]})";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeAll(file, old));
+    QVERIFY(writeAll(tmp.filePath(QStringLiteral("source")), "neu"));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0300) == 0);
+
+    QString error;
+    bool saved = false;
+    QString target = file;
+    if (how == QLatin1String("write")) {
+        saved = SafeFile::write(file, "neu", &error);
+    } else if (how == QLatin1String("folders")) {
+        target = folder + QStringLiteral("/neu/tief/today.json");
+        saved = SafeFile::write(target, "neu", &error);
+    } else {
+        target = folder + QStringLiteral("/copy");
+        saved = SafeFile::copyNew(tmp.filePath(QStringLiteral("source")), target, 0600, &error);
+    }
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
+    QVERIFY(!saved);
+    QVERIFY2(error.startsWith(QStringLiteral("«") + target + QStringLiteral("» lässt sich nicht schreiben: ")), qPrintable(error));
+    QVERIFY2(error.endsWith(QStringLiteral("keine Berechtigung")), qPrintable(error));
+    // The old file is as it was, and no copy stands there to be taken for a
+    // finished one.
+    QCOMPARE(readAll(file), old);
+    if (how == QLatin1String("copy"))
+        QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("today.json")});
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)
