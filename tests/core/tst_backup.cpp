@@ -384,14 +384,14 @@ private Q_SLOTS:
     {
         // A name that fits the file system but leaves no room for the
         // temporary archive beside it: the archive cannot be built.
-        const QString archive = m_root.path() + QLatin1Char('/') + QString(240, QLatin1Char('b'));
+        const QString archive = m_root.path() + QLatin1Char('/') + QString(245, QLatin1Char('b'));
         QVERIFY(writeFile(archive, "older backup"));
         QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), "{}"));
         const auto failure = Backup::exportBackup(archive, m_data, *m_store, domain);
         QVERIFY(failure);
-        QCOMPARE(failure->description(), QStringLiteral("Das hat nicht geklappt: ZIP konnte nicht erstellt werden"));
+        QCOMPARE(failure->description(), QStringLiteral("Das hat nicht geklappt: ZIP konnte nicht erstellt werden: der Name ist zu lang"));
         QCOMPARE(readFile(archive), QByteArray("older backup"));
-        QCOMPARE(QDir(m_root.path()).entryList(QDir::Files), QStringList{QString(240, QLatin1Char('b'))});
+        QCOMPARE(QDir(m_root.path()).entryList(QDir::Files), QStringList{QString(245, QLatin1Char('b'))});
     }
 
     void refusedArchives_data()
@@ -742,8 +742,8 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
         QCOMPARE(m_store->string(QStringLiteral("weather.city")), QStringLiteral("Chur"));
         QCOMPARE(result.summary(),
-                 QStringLiteral("Das hat nicht geklappt: «snippets.json» liess sich nicht in «Quellix-vor-Import» sichern: sie "
-                                "liess sich nicht lesen\nEs gilt weiter der bisherige Stand."));
+                 QStringLiteral("Das hat nicht geklappt: «snippets.json» liess sich nicht in «Quellix-vor-Import» sichern: an "
+                                "ihrer Stelle liegt keine gewöhnliche Datei\nEs gilt weiter der bisherige Stand."));
         QVERIFY(!QFile::exists(Backup::keepFolder(m_data)));
     }
 
