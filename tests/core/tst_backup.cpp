@@ -813,6 +813,103 @@ private Q_SLOTS:
         }
     }
 
+    void aKillAtAnyStepEndsAllOldOrAllNew()
+    {
+        // The real importer in a process of its own, killed at each of its
+        // renames and removals in turn; then what the next start does, in a
+        // process of its own too. Every part is then as before the import or
+        // every part as in the archive, never a mix, and nothing of the
+        // import's folders is left over.
+        const QString helper = QStringLiteral(QUELLIX_BIN_DIR "/interrupted_import");
+        const QString root = m_root.path() + QStringLiteral("/killed");
+        const QString data = root + QStringLiteral("/data");
+        const QString keep = Backup::keepFolder(data);
+        const QString suite = QStringLiteral("tst.backup.killed");
+        Defaults settings(suite);
+        const auto plist = Plist::write(QVariantMap{{QStringLiteral("weather.city"), QStringLiteral("Bern")},
+                                                    {QStringLiteral("linara.gap"), qint64(42)}});
+        QVERIFY(plist);
+        const QString archive = m_root.path() + QStringLiteral("/killed.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"today.json", "snippets.json", "scratchpad.json", "settings.plist"})},
+                                  {QStringLiteral("today.json"), today("theirs")},
+                                  {QStringLiteral("snippets.json"), "[ ]"},
+                                  {QStringLiteral("scratchpad.json"), "[]"},
+                                  {QStringLiteral("settings.plist"), *plist}}));
+
+        // Each part as it is: the data files (what a cut-short save left
+        // beside them is no part) and the two settings, as the file holds them.
+        const auto state = [&] {
+            QStringList parts;
+            for (const QString& name : QDir(data).entryList(QDir::Files | QDir::Hidden)) {
+                if (!name.contains(QLatin1String(".quellix-")))
+                    parts << name + QLatin1Char('=') + QString::fromUtf8(readFile(data + QLatin1Char('/') + name));
+            }
+            const QVariantMap values = TypedJson::decodeMap(readFile(settings.filePath())).value_or(QVariantMap());
+            parts << QStringLiteral("city=") + values.value(QStringLiteral("weather.city")).toString()
+                  << QStringLiteral("gap=") + values.value(QStringLiteral("linara.gap")).toString();
+            return parts;
+        };
+        const QStringList before{QStringLiteral("snippets.json=[]"), QStringLiteral("today.json=") + QString::fromUtf8(today("mine")),
+                                 QStringLiteral("city=Chur"), QStringLiteral("gap=")};
+        const QStringList after{QStringLiteral("scratchpad.json=[]"), QStringLiteral("snippets.json=[ ]"),
+                                QStringLiteral("today.json=") + QString::fromUtf8(today("theirs")), QStringLiteral("city=Bern"),
+                                QStringLiteral("gap=42")};
+
+        bool undone = false;
+        for (int step = 1;; ++step) {
+            QVERIFY(QDir(root).removeRecursively());
+            QVERIFY(QDir().mkpath(data));
+            // An earlier import's keep folder: the only copy of what stood before it.
+            QVERIFY(QDir().mkpath(keep));
+            QVERIFY(writeFile(keep + QStringLiteral("/today.json"), "before the last import"));
+            QVERIFY(writeFile(data + QStringLiteral("/today.json"), today("mine")));
+            QVERIFY(writeFile(data + QStringLiteral("/snippets.json"), "[]"));
+            settings.setPersistentDomain({{QStringLiteral("weather.city"), QStringLiteral("Chur")}});
+            QVERIFY(settings.sync());
+            QCOMPARE(state(), before);
+
+            QProcess import;
+            import.start(helper, {QStringLiteral("import"), archive, data, suite, QString::number(step)});
+            QVERIFY2(import.waitForStarted(), qPrintable(import.errorString()));
+            QByteArray said;
+            while (!said.contains('\n') && import.state() == QProcess::Running) {
+                import.waitForReadyRead(60'000);
+                said += import.readAllStandardOutput();
+            }
+            said += import.readAllStandardOutput();
+            const bool stopped = said.startsWith("stopped");
+            if (stopped)
+                import.kill();
+            QVERIFY(import.waitForFinished(60'000));
+            if (!stopped)
+                QVERIFY2(import.exitStatus() == QProcess::NormalExit && import.exitCode() == 0, said.constData());
+
+            QProcess start;
+            start.start(helper, {QStringLiteral("finish"), data, suite});
+            QVERIFY(start.waitForFinished(60'000));
+            QCOMPARE(start.exitCode(), 0);
+            const QString told = QString::fromUtf8(start.readAllStandardOutput()).trimmed();
+
+            const QStringList now = state();
+            const QByteArray where = "killed at step " + QByteArray::number(step) + ": " + now.join(QLatin1String(", ")).toUtf8();
+            QVERIFY2(now == before || now == after, where.constData());
+            // The import's keep folder when it was done, the earlier one again when not.
+            QCOMPARE(readFile(keep + QStringLiteral("/today.json")), now == after ? today("mine") : QByteArray("before the last import"));
+            QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     (QStringList{QStringLiteral("data"), QStringLiteral("Quellix-vor-Import")}));
+            QVERIFY2(told.isEmpty() || told == QStringLiteral("Ein Import einer Sicherung wurde unterbrochen. Es gilt wieder der Stand vor dem Import."),
+                     qPrintable(told));
+            undone = undone || !told.isEmpty();
+            if (!stopped) {
+                QCOMPARE(now, after);
+                break;
+            }
+        }
+        // The steps reached the files: some import was undone at its next start.
+        QVERIFY(undone);
+        settings.removePersistentDomain();
+    }
+
     void anImportOnAFullDiskPutsEverythingBack()
     {
         // A real full file system: a small tmpfs in a mount namespace of this
