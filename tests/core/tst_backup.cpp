@@ -3,6 +3,7 @@
 #include "core/paths.h"
 #include "core/prefs.h"
 #include "core/safe_file.h"
+#include "full_disk.h"
 #include "features/today/rules/today_data.h"
 #include "kit/json_codec.h"
 #include "kit/plist.h"
@@ -392,6 +393,121 @@ private Q_SLOTS:
         QCOMPARE(failure->description(), QStringLiteral("Das hat nicht geklappt: ZIP konnte nicht erstellt werden: der Name ist zu lang"));
         QCOMPARE(readFile(archive), QByteArray("older backup"));
         QCOMPARE(QDir(m_root.path()).entryList(QDir::Files), QStringList{QString(245, QLatin1Char('b'))});
+    }
+
+    void anExportIsPrivateAndWhatOneCutShortLeftGoes()
+    {
+        // Every piece of an archive holds all of the user's private data:
+        // only the user may read it, from its first byte on, whatever the umask.
+        const mode_t umask = ::umask(022);
+        const QString folder = m_root.path() + QStringLiteral("/exports");
+        QVERIFY(QDir().mkpath(folder));
+        const QString archive = folder + QStringLiteral("/Quellix Sicherung 2026-12-24.quellixbackup");
+        // What exports cut short left, of this version and of earlier ones,
+        // beside this destination and another one.
+        const QStringList leftovers{
+            QStringLiteral("Quellix Sicherung 2026-12-24.quellixbackup.part-1b4e28ba-2fa1-11d2-883f-0016d3cca427"),
+            QStringLiteral("Quellix Sicherung 2026-12-20.quellixbackup.part-0b4e28ba-2fa1-11d2-883f-0016d3cca427.Ab12Cd"),
+            QStringLiteral("Quellix Sicherung 2026-12-20.quellixbackup.quellix-Xy34Zw")};
+        const QStringList others{QStringLiteral("Ferien.part-2"), QStringLiteral("Quellix Sicherung 2026-12-20.quellixbackup")};
+        for (const QString& name : leftovers + others) {
+            QVERIFY(writeFile(folder + QLatin1Char('/') + name, "PK"));
+            QFile file(folder + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-120), QFileDevice::FileModificationTime));
+        }
+        // One an export under way is writing right now.
+        const QString underWay = folder + QStringLiteral("/Quellix Sicherung 2026-12-24.quellixbackup.quellix-Ab12Cd");
+        QVERIFY(writeFile(underWay, "PK"));
+        QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), today("mine")));
+
+        const auto failure = Backup::exportBackup(archive, m_data, *m_store, domain);
+        ::umask(umask);
+        QVERIFY2(!failure, failure ? qPrintable(failure->description()) : "");
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(archive).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        QStringList expected = others;
+        expected << QFileInfo(archive).fileName() << QFileInfo(underWay).fileName();
+        expected.sort();
+        QStringList found = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        found.sort();
+        QCOMPARE(found, expected);
+    }
+
+    void failuresNameTheReasonTheDiskGave_data()
+    {
+        QTest::addColumn<bool>("exporting"); // else the settings of an import cannot be saved
+        QTest::newRow("export") << true;
+        QTest::newRow("import") << false;
+    }
+
+    void failuresNameTheReasonTheDiskGave()
+    {
+        QUELLIX_RUN_ON_FULL_DISK(256);
+        QFETCH(bool, exporting);
+        const QString disk = FullDisk::folder();
+        QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), today("mine")));
+        if (exporting) {
+            QVERIFY(FullDisk::fill(disk));
+            const auto failure = Backup::exportBackup(disk + QStringLiteral("/b.quellixbackup"), m_data, *m_store, domain);
+            QVERIFY(failure);
+            QCOMPARE(failure->description(),
+                     QStringLiteral("Das hat nicht geklappt: ZIP konnte nicht erstellt werden: kein Platz auf dem Datenträger"));
+            QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("fill")});
+            return;
+        }
+        // The settings live on the full disk, the data folder does not.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk + QStringLiteral("/config")));
+        Defaults store(QStringLiteral("tst.backup.full"));
+        store.set(QStringLiteral("weather.city"), QStringLiteral("Chur"));
+        QVERIFY(store.sync());
+        const auto plist = Plist::write(QVariantMap{{QStringLiteral("weather.city"), QStringLiteral("Bern")}});
+        QVERIFY(plist);
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"today.json", "settings.plist"})},
+                                  {QStringLiteral("today.json"), today("theirs")},
+                                  {QStringLiteral("settings.plist"), *plist}}));
+        QVERIFY(FullDisk::fill(disk));
+        const auto result = Backup::importBackup(archive, m_data, store, store.suiteName(), m_readers);
+        QCOMPARE(result.summary(), QStringLiteral("Das hat nicht geklappt: Die Einstellungen liessen sich nicht speichern: kein "
+                                                  "Platz auf dem Datenträger\nEs gilt weiter der bisherige Stand."));
+        QCOMPARE(store.string(QStringLiteral("weather.city")), QStringLiteral("Chur"));
+        QCOMPARE(readFile(m_data + QStringLiteral("/today.json")), today("mine"));
+    }
+
+    void aPartIsNeverUnpackedPastItsStoresLimit()
+    {
+        // What the store of each part reads at most, small here; the reader
+        // notes every part it is handed.
+        class Small final : public Backup::PartReader {
+        public:
+            mutable QStringList handed;
+            QString unreadableReason(const QString& file, const QByteArray& bytes) const override
+            {
+                handed << file + QLatin1Char(':') + QString::number(bytes.size());
+                return {};
+            }
+            qint64 readLimit(const QString&) const override { return 1024; }
+        } small;
+        const QByteArray atLimit = '[' + QByteArray(1022, ' ') + ']';
+        const QByteArray pastLimit = '[' + QByteArray(1023, ' ') + ']';
+        // The settings are read up to the limit of the settings store.
+        const QByteArray largeSettings = "<plist>" + QByteArray(Defaults::maxFileBytes, ' ') + "</plist>";
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"layouts.json", "snippets.json", "settings.plist"})},
+                                  {QStringLiteral("layouts.json"), atLimit},
+                                  {QStringLiteral("snippets.json"), pastLimit},
+                                  {QStringLiteral("settings.plist"), largeSettings}}));
+        const auto result = Backup::importBackup(archive, m_data, *m_store, domain, small);
+        QVERIFY(result.ok());
+        QCOMPARE(small.handed, QStringList{QStringLiteral("layouts.json:1024")});
+        QCOMPARE(readFile(m_data + QStringLiteral("/layouts.json")), atLimit);
+        QVERIFY(!QFile::exists(m_data + QStringLiteral("/snippets.json")));
+        QCOMPARE(result.notRestored.size(), 2);
+        QCOMPARE(result.notRestored.at(0).file, QStringLiteral("snippets.json"));
+        QCOMPARE(result.notRestored.at(1).file, QStringLiteral("settings.plist"));
+        QCOMPARE(result.notRestored.at(1).reason, QStringLiteral("zu gross"));
     }
 
     void refusedArchives_data()
