@@ -5,14 +5,13 @@
 #include "app/app_delegate.h"
 #include "app/welcome_window.h"
 #include "app/windows.h"
+#include "backup_fixture.h"
 #include "core/backup.h"
 #include "core/defaults.h"
 #include "core/notices.h"
 #include "core/paths.h"
 #include "core/prefs.h"
 #include "core/zip_archive.h"
-#include "features/today/rules/today_data.h"
-#include "kit/json_codec.h"
 #include "kit/plist.h"
 
 #include <QApplication>
@@ -23,28 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
 
-QByteArray today(const QString& note)
-{
-    TodayData data;
-    data.note = note;
-    return jsonFileBytes(JsonCodec<TodayData>::encode(data));
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-} // namespace
+using namespace BackupFixture;
 
 class TestInterruptedImport final : public QObject {
     Q_OBJECT

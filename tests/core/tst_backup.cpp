@@ -1,3 +1,4 @@
+#include "backup_fixture.h"
 #include "core/backup.h"
 #include "core/defaults.h"
 #include "core/paths.h"
@@ -28,25 +29,7 @@ namespace {
 
 const QString domain = QStringLiteral("tst.backup.domain");
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-// A today.json its store reads, with this note.
-QByteArray today(const QString& note)
-{
-    TodayData data;
-    data.note = note;
-    return jsonFileBytes(JsonCodec<TodayData>::encode(data));
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using namespace BackupFixture;
 
 // An archive with exactly these entries, written by libzip directly.
 bool makeZip(const QString& path, const QList<QPair<QString, QByteArray>>& entries)
