@@ -722,27 +722,31 @@ std::optional<Failure> keepCurrent(const Decoded& decoded, const SettingsPlan& p
 
     // The checked copies become the keep folder, the record in it; an older
     // one waits aside until this import is done.
-    const QByteArray parent = QFile::encodeName(QFileInfo(copy.keep).absolutePath());
+    const QString parent = QFileInfo(copy.keep).absolutePath();
     const QByteArray keep = QFile::encodeName(copy.keep);
     struct stat earlier {};
     if (::lstat(keep.constData(), &earlier) == 0) {
         copy.older = ImportJournal::olderFolder(copy.keep);
         copy.record.older = QFileInfo(copy.older).fileName();
     }
+    const auto folderFailed = [&staging, &notMade](const QString& why) {
+        QDir(staging).removeRecursively();
+        return failed(notMade + why);
+    };
     if (const QString why = keepAt(QFileInfo(ImportJournal::path(staging)).fileName(), copy.record.encode()); !why.isEmpty())
-        return keepFailed(QStringLiteral("Quellix-vor-Import"), why);
+        return folderFailed(why);
     if (!copy.older.isEmpty() && std::rename(keep.constData(), QFile::encodeName(copy.older).constData()) != 0)
-        return keepFailed(QStringLiteral("Quellix-vor-Import"), SafeFile::reason(errno));
+        return folderFailed(SafeFile::reason(errno));
     if (std::rename(QFile::encodeName(staging).constData(), keep.constData()) != 0) {
         const int saved = errno;
         if (!copy.older.isEmpty())
             std::rename(QFile::encodeName(copy.older).constData(), keep.constData());
-        return keepFailed(QStringLiteral("Quellix-vor-Import"), SafeFile::reason(saved));
+        return folderFailed(SafeFile::reason(saved));
     }
     // Nothing is replaced before the record is on the disk.
-    if (QString why; !SafeFile::syncFolder(QFile::decodeName(parent), &why)) {
+    if (QString why; !SafeFile::syncFolder(parent, &why)) {
         ImportJournal::discard(copy.record, copy.keep);
-        return failed(QStringLiteral("«Quellix-vor-Import» liess sich nicht sichern: ") + why);
+        return failed(notMade + why);
     }
     return std::nullopt;
 }

@@ -21,7 +21,10 @@ class Defaults;
 ///
 /// Both operations run synchronously on the caller's thread (the settings
 /// window's); they only touch the given data folder, its sibling
-/// "Quellix-vor-Import" and the given settings store.
+/// "Quellix-vor-Import" (and the folders an import fills, sets aside or
+/// throws away beside it, "Quellix-vor-Import.neu-…", ".alt-…", ".weg-…"),
+/// the given settings store and, for an export, the destination and what
+/// earlier exports cut short left beside it.
 namespace Backup {
 
 struct Failure {
