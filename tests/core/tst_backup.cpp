@@ -529,6 +529,24 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(Backup::keepFolder(m_data)));
     }
 
+    void aFifoIsNeverWaitedOn()
+    {
+        // Nothing writes into these pipes: opening one to read would wait
+        // for good. Chosen as the archive, it is no backup; at a data file's
+        // place, it is no data file and stays out of the export.
+        const QString pipe = m_root.path() + QStringLiteral("/pipe.quellixbackup");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const auto result = import(pipe);
+        QVERIFY(result.failure);
+        QCOMPARE(result.failure->description(), QStringLiteral("Das ist keine Quellix-Sicherung."));
+
+        QCOMPARE(::mkfifo(QFile::encodeName(m_data + QStringLiteral("/snippets.json")).constData(), 0600), 0);
+        QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), today("mine")));
+        const QString archive = m_root.path() + QStringLiteral("/b.quellixbackup");
+        QCOMPARE(Backup::exportBackup(archive, m_data, *m_store, domain), std::nullopt);
+        QCOMPARE(zipNames(archive), (QStringList{"today.json", "settings.plist", "manifest.json"}));
+    }
+
     void onlyListedSafeNamesRestore()
     {
         const QString archive = m_root.path() + QStringLiteral("/x.zip");
