@@ -129,7 +129,7 @@ QString putBackSettings(const ImportJournal::Record& record, const QString& keep
 {
     QVariantMap before;
     if (record.settingsKept) {
-        const RegularFile::Contents copy = RegularFile::read(QDir(keep).filePath(settingsName), Defaults::maxFileBytes,
+        const RegularFile::Contents copy = RegularFile::read(QDir(keep).filePath(settingsName), ImportJournal::copyLimit,
                                                              RegularFile::Links::refuse);
         if (!copy.ok())
             return unreadable(copy);
