@@ -98,7 +98,8 @@ QString keepFolder(const QString& dataDirectory);
 
 /// Writes the archive. It is built in memory, written to a private (0600)
 /// temporary file beside the destination, synced and moved into place only
-/// when complete (the folder synced after), so an older backup at the
+/// when complete (the folder synced after; it stays 0600 where it replaces
+/// an older archive others could read), so an older backup at the
 /// destination survives any failure; what an earlier export cut short left
 /// beside the destination goes. nullopt on success; a failure names the
 /// reason the disk gave.

@@ -80,7 +80,7 @@ bool write(const QString& path, const QList<Entry>& entries, const QDateTime& mo
     if (!archive)
         return false;
     QString error;
-    if (SafeFile::write(path, *archive, &error))
+    if (SafeFile::write(path, *archive, &error, SafeFile::Links::followTarget, SafeFile::NewFile::alwaysPrivate))
         return true;
     qCWarning(lcZip) << "archive not written:" << error;
     if (why)

@@ -30,8 +30,9 @@ bool available();
 std::optional<QByteArray> pack(const QList<Entry>& entries, const QDateTime& modified, QString* why = nullptr);
 
 /// Writes such an archive at `path` through SafeFile: complete, synced and
-/// then moved into place, or not at all (what was there stays). A new file
-/// is private (0600) from its first byte. False with the reason alone, in
+/// then moved into place, or not at all (what was there stays). The archive
+/// is private (0600) from its first byte, also where it replaces a file
+/// others could read. False with the reason alone, in
 /// German ("kein Platz auf dem Datenträger"), in `why`.
 bool write(const QString& path, const QList<Entry>& entries, const QDateTime& modified, QString* why = nullptr);
 

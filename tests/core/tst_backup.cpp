@@ -410,6 +410,11 @@ private Q_SLOTS:
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(archive).constData(), &info), 0);
         QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        // Also over an archive others could read, as earlier versions made it.
+        QVERIFY(QFile::setPermissions(archive, QFile::permissions(archive) | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+        QCOMPARE(Backup::exportBackup(archive, m_data, *m_store, domain), std::nullopt);
+        QCOMPARE(::stat(QFile::encodeName(archive).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
         QStringList expected = others;
         expected << QFileInfo(archive).fileName() << QFileInfo(underWay).fileName();
         expected.sort();
