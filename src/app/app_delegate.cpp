@@ -6,6 +6,8 @@
 #include "app/windows.h"
 #include "app/wiring.h"
 #include "core/action_cli.h"
+#include "core/backup.h"
+#include "core/defaults.h"
 #include "core/hot_keys.h"
 #include "core/notices.h"
 #include "core/paths.h"
@@ -128,6 +130,12 @@ void AppDelegate::startNormally()
         }
         QTimer::singleShot(0, this, [id = int(*action)] { HotKeys::shared().fire(id); });
     });
+    // An import of a backup cut short in an earlier run (the program killed,
+    // the computer off) is undone before the settings or any store read
+    // their files: they read all of the state before it, never a mix. The
+    // user reads of it with the other notices about their files.
+    if (const QString told = Backup::finishInterruptedImport(Paths::dataDirectory(), Defaults::standard()); !told.isEmpty())
+        Notices::post(told);
     // The island is what the user waits for: it is made and on the screen
     // before the rest of the program is wired and the other modules start.
     const Prefs& prefs = Prefs::shared();

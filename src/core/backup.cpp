@@ -2,7 +2,9 @@
 
 #include "core/defaults.h"
 #include "core/paths.h"
+#include "core/import_journal.h"
 #include "core/prefs.h"
+#include "core/regular_file.h"
 #include "core/safe_file.h"
 #include "core/zip_archive.h"
 #include "kit/count_text.h"
@@ -16,22 +18,21 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QStandardPaths>
-#include <QUuid>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcBackup, "ch.tarnwick.quellix.backup")
 
 namespace {
 
 constexpr qint64 manifestLimit = 64 * 1024;
-constexpr qint64 settingsLimit = 16 * 1024 * 1024;
-constexpr qint64 dataFileLimit = 128 * 1024 * 1024;
 constexpr qint64 totalLimit = 512 * 1024 * 1024;
 
 const QString manifestName = QStringLiteral("manifest.json");
@@ -196,6 +197,45 @@ QString canonical(const QString& path)
     return resolved.isEmpty() ? QDir::cleanPath(path) : resolved;
 }
 
+// Why what stands at a data file's place could not be read, in German.
+QString unreadable(const RegularFile::Contents& contents)
+{
+    switch (contents.status) {
+    case RegularFile::Status::file:
+    case RegularFile::Status::missing: return {};
+    case RegularFile::Status::notRegular: return QStringLiteral("an ihrer Stelle liegt keine gewöhnliche Datei");
+    case RegularFile::Status::tooLarge: return QStringLiteral("sie ist zu gross");
+    case RegularFile::Status::failed: return SafeFile::reason(contents.error);
+    }
+    return {};
+}
+
+// What exports cut short left beside an archive's destination: the pieces
+// of earlier versions ("<name>.part-<uuid>", and the archive library's
+// temporary "<name>.part-<uuid>.XXXXXX") and the save's own temporary
+// ("<name>.quellix-XXXXXX") of any archive. Only regular files of this user
+// that no export under way is writing (a minute unchanged).
+void removeExportLeftovers(const QString& to)
+{
+    SafeFile::removeLeftovers(to);
+    static const QRegularExpression pieces(QStringLiteral(
+        "^.+(\\.part-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}(\\.[A-Za-z0-9]{6})?"
+        "|\\.(quellixbackup|zip)\\.quellix-[A-Za-z0-9]{6})$"));
+    const QString folder = QFileInfo(to).absolutePath();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!pieces.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+            || now - qint64(info.st_mtim.tv_sec) < 60)
+            continue;
+        if (::unlink(path.constData()) == 0)
+            qCInfo(lcBackup) << "removed what an unfinished export left:" << QFile::decodeName(path);
+    }
+}
+
 } // namespace
 
 namespace Backup {
@@ -341,6 +381,8 @@ QString unrestorableFolderReason(const QString& path, const QString& dataDirecto
 QString ImportResult::summary() const
 {
     QStringList lines;
+    if (!earlier.isEmpty())
+        lines << earlier;
     if (failure) {
         lines << failure->description();
         if (!failureNote.isEmpty())
@@ -392,15 +434,14 @@ std::optional<Failure> exportBackup(const QString& to, const QString& dataDirect
     QList<ZipArchive::Entry> entries;
     QStringList names;
     for (const QString& name : dataFiles()) {
-        const QString path = data.filePath(name);
-        if (!QFileInfo(path).isFile())
+        // Opened once, without waiting: only a regular file is backed up,
+        // and a FIFO at its place never holds up the export.
+        const RegularFile::Contents file = RegularFile::read(data.filePath(name), ImportJournal::copyLimit);
+        if (file.status == RegularFile::Status::missing || file.status == RegularFile::Status::notRegular)
             continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return failed(quoted(name) + QStringLiteral(" liess sich nicht lesen"));
-        entries.append({name, file.readAll()});
-        if (file.error() != QFileDevice::NoError)
-            return failed(quoted(name) + QStringLiteral(" liess sich nicht lesen"));
+        if (!file.ok())
+            return failed(quoted(name) + QStringLiteral(" liess sich nicht lesen: ") + unreadable(file));
+        entries.append({name, file.bytes});
         names << name;
     }
 
@@ -409,7 +450,8 @@ std::optional<Failure> exportBackup(const QString& to, const QString& dataDirect
         settings.remove(key);
     const auto plist = Plist::write(settings);
     if (!plist)
-        return failed(QStringLiteral("Die Einstellungen liessen sich nicht schreiben"));
+        return failed(QStringLiteral("Die Einstellungen liessen sich nicht schreiben: ein Wert hat eine Form, die eine "
+                                     "Sicherung nicht kennt"));
     entries.append({settingsName, *plist});
     names << settingsName;
 
@@ -417,17 +459,13 @@ std::optional<Failure> exportBackup(const QString& to, const QString& dataDirect
     const Manifest manifest{QStringLiteral("Quellix"), 1, now, names};
     entries.append({manifestName, QJsonDocument(manifest.toJson().toObject()).toJson(QJsonDocument::Compact)});
 
-    // The archive grows in a file of its own beside the destination and takes
-    // the destination's place only when it is complete.
-    const QString part = to + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const Failure zipFailed = failed(QStringLiteral("ZIP konnte nicht erstellt werden"));
-    if (!ZipArchive::write(part, entries, now)) {
-        qCWarning(lcBackup) << "cannot write archive" << part;
-        return zipFailed;
-    }
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(to).constData()) != 0) {
-        QFile::remove(part);
-        return zipFailed;
+    // The archive takes the destination's place only once it is complete and
+    // on the disk; what an earlier export cut short left beside it goes.
+    removeExportLeftovers(to);
+    QString why;
+    if (!ZipArchive::write(to, entries, now, &why)) {
+        qCWarning(lcBackup) << "cannot write archive" << to << why;
+        return failed(QStringLiteral("ZIP konnte nicht erstellt werden: ") + why);
     }
     return std::nullopt;
 }
@@ -496,39 +534,6 @@ QString leftReason(const QString& spelling, const QString& stored, const QVarian
     return QStringLiteral("Quellix kennt sie nicht als Einstellung, die eine Sicherung mitbringen darf");
 }
 
-// What stood at a data file's place before the import, to put back.
-struct Previous {
-    QString name;
-    bool existed = false;
-    std::optional<QByteArray> bytes;  // the file's content, or a link target's
-    QString linkTarget;               // when a link stood there
-};
-
-// Puts one file back as it was; the reason in German when that failed.
-QString putBack(const QString& target, const Previous& previous)
-{
-    if (!previous.linkTarget.isEmpty()) {
-        QFile::remove(target);
-        return QFile::link(previous.linkTarget, target) ? QString() : QStringLiteral("der Verweis liess sich nicht wiederherstellen");
-    }
-    if (!previous.existed) {
-        return !QFileInfo::exists(target) || QFile::remove(target) ? QString()
-                                                                   : QStringLiteral("die neue Datei liess sich nicht entfernen");
-    }
-    QString why;
-    return SafeFile::write(target, previous.bytes.value_or(QByteArray()), &why, SafeFile::Links::replaceLink) ? QString() : why;
-}
-
-void removeFolderOrLink(const QString& path)
-{
-    // A link standing there goes itself; its target is not ours to empty.
-    const QFileInfo info(path);
-    if (info.isSymLink() || info.isFile())
-        QFile::remove(path);
-    else if (info.isDir())
-        QDir(path).removeRecursively();
-}
-
 // The archive's manifest, when it names a Quellix backup of the one format
 // this program reads.
 std::optional<Manifest> readManifest(const ZipArchive::Reader& zip)
@@ -575,11 +580,15 @@ std::optional<Failure> decodeArchive(const ZipArchive::Reader& zip, const Manife
         if (!isSafeEntryName(name) || seen.contains(name))
             continue;
         seen << name;
-        const qint64 limit = name == settingsName ? settingsLimit : dataFileLimit;
+        // Never unpacked past what its store reads at start: more would be
+        // set aside there, and a small archive may unpack to gigabytes.
+        const qint64 limit = name == settingsName ? Defaults::maxFileBytes : reader.readLimit(name);
         QByteArray bytes;
         const auto status = zip.read(name, limit, &bytes);
-        if (status == ZipArchive::Reader::Status::tooLarge)
-            return failed(quoted(name) + QStringLiteral(" ist zu gross"));
+        if (status == ZipArchive::Reader::Status::tooLarge) {
+            notRestored.append({name, QStringLiteral("zu gross")});
+            continue;
+        }
         if (status == ZipArchive::Reader::Status::missing)
             continue; // listed but not in the archive: nothing to restore
         if (status != ZipArchive::Reader::Status::ok) {
@@ -650,85 +659,117 @@ SettingsPlan judgeSettings(const QVariantMap& settings, Defaults& defaults, cons
     return plan;
 }
 
-// The state before an import: what stood at each data file's place, the
-// settings as they were, and where the checked copies of both are kept.
+// The state before an import: the keep folder with the checked copies and
+// the import's record in it, the settings as they were.
 struct KeepCopy {
     QString keep;
-    QString older; // the keep folder of an earlier import, aside until this one succeeded
-    QList<Previous> previous;
+    QString older; // the keep folder of an earlier import, aside until this one is done
+    ImportJournal::Record record;
     QVariantMap settings;
 };
 
 // Copies what the import replaces into a fresh folder, each copy checked,
-// and makes that folder the keep folder. On failure nothing has changed.
-std::optional<Failure> keepCurrent(const Decoded& decoded, const QString& dataDirectory, Defaults& defaults,
-                                   const QString& domain, KeepCopy& copy)
+// with the import's record, and makes that folder the keep folder. On
+// failure nothing has changed.
+std::optional<Failure> keepCurrent(const Decoded& decoded, const SettingsPlan& plan, const QString& dataDirectory,
+                                   Defaults& defaults, const QString& domain, KeepCopy& copy)
 {
     copy.keep = keepFolder(dataDirectory);
-    const QString staging = copy.keep + QStringLiteral(".neu-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QDir().mkpath(QFileInfo(copy.keep).absolutePath());
+    const QString staging = ImportJournal::stagingFolder(copy.keep);
+    const QString notMade = QStringLiteral("Der Ordner «Quellix-vor-Import» liess sich nicht anlegen: ");
+    if (QString why; !SafeFile::makeFolders(QFileInfo(copy.keep).absolutePath(), &why))
+        return failed(notMade + why);
     if (::mkdir(QFile::encodeName(staging).constData(), 0700) != 0)
-        return failed(QStringLiteral("Der Ordner «Quellix-vor-Import» liess sich nicht anlegen"));
+        return failed(notMade + SafeFile::reason(errno));
     const auto keepFailed = [&staging](const QString& name, const QString& why) {
         QDir(staging).removeRecursively();
-        return failed(quoted(name) + QStringLiteral(" liess sich nicht in «Quellix-vor-Import» sichern")
-                      + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+        return failed(quoted(name) + QStringLiteral(" liess sich nicht in «Quellix-vor-Import» sichern: ") + why);
+    };
+    const auto keepAt = [&staging](const QString& name, const QByteArray& bytes) {
+        QString why;
+        return SafeFile::write(staging + QLatin1Char('/') + name, bytes, &why, SafeFile::Links::replaceLink)
+            ? QString()
+            : SafeFile::reasonIn(why);
     };
     const QDir data(dataDirectory);
     for (const Decoded::Part& part : decoded.parts) {
         const QString target = data.filePath(part.name);
-        const QFileInfo current(target);
-        Previous before{part.name, current.exists() || current.isSymLink(), std::nullopt, {}};
-        if (current.isSymLink())
-            before.linkTarget = current.symLinkTarget();
-        if (current.exists()) {
-            QFile file(target);
-            const bool read = current.isFile() && file.open(QIODevice::ReadOnly);
-            const QByteArray bytes = read ? file.readAll() : QByteArray();
-            if (!read || file.error() != QFileDevice::NoError)
-                return keepFailed(part.name, QStringLiteral("sie liess sich nicht lesen"));
-            QString why;
-            if (!SafeFile::write(staging + QLatin1Char('/') + part.name, bytes, &why, SafeFile::Links::replaceLink))
-                return keepFailed(part.name, why);
-            before.bytes = bytes;
+        ImportJournal::Part before{part.name, false, {}};
+        struct stat found {};
+        if (::lstat(QFile::encodeName(target).constData(), &found) != 0) {
+            if (errno != ENOENT)
+                return keepFailed(part.name, SafeFile::reason(errno));
+            copy.record.parts.append(before);
+            continue;
         }
-        copy.previous.append(before);
+        before.existed = true;
+        if (S_ISLNK(found.st_mode))
+            before.link = ImportJournal::linkTarget(target);
+        // Opened once, without waiting: a FIFO there is never read.
+        const RegularFile::Contents current = RegularFile::read(target, ImportJournal::copyLimit);
+        // A link to nothing has nothing to copy; its name goes back.
+        if (!current.ok() && !(S_ISLNK(found.st_mode) && current.status == RegularFile::Status::missing)) {
+            const QString why = unreadable(current);
+            return keepFailed(part.name, why.isEmpty() ? QStringLiteral("sie ist verschwunden") : why);
+        }
+        if (current.ok()) {
+            if (const QString why = keepAt(part.name, current.bytes); !why.isEmpty())
+                return keepFailed(part.name, why);
+        }
+        copy.record.parts.append(before);
     }
     if (decoded.settings) {
+        copy.record.settings = true;
+        copy.record.keys = plan.toSet.keys();
         copy.settings = readDomain(defaults, domain);
         if (domainExists(defaults, domain)) {
             const auto plist = Plist::write(copy.settings);
-            QString why;
             if (!plist)
                 return keepFailed(settingsName, QStringLiteral("sie lassen sich nicht als Liste schreiben"));
-            if (!SafeFile::write(staging + QLatin1Char('/') + settingsName, *plist, &why, SafeFile::Links::replaceLink))
+            if (const QString why = keepAt(settingsName, *plist); !why.isEmpty())
                 return keepFailed(settingsName, why);
+            copy.record.settingsKept = true;
         }
     }
 
-    // The checked copies become the keep folder; an older one waits aside
-    // until this import has succeeded.
-    if (QFileInfo(copy.keep).exists() || QFileInfo(copy.keep).isSymLink()) {
-        copy.older = copy.keep + QStringLiteral(".alt-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        if (std::rename(QFile::encodeName(copy.keep).constData(), QFile::encodeName(copy.older).constData()) != 0)
-            return keepFailed(QStringLiteral("Quellix-vor-Import"), QStringLiteral("der Ordner liess sich nicht ersetzen"));
+    // The checked copies become the keep folder, the record in it; an older
+    // one waits aside until this import is done.
+    const QString parent = QFileInfo(copy.keep).absolutePath();
+    const QByteArray keep = QFile::encodeName(copy.keep);
+    struct stat earlier {};
+    if (::lstat(keep.constData(), &earlier) == 0) {
+        copy.older = ImportJournal::olderFolder(copy.keep);
+        copy.record.older = QFileInfo(copy.older).fileName();
     }
-    if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(copy.keep).constData()) != 0) {
+    const auto folderFailed = [&staging, &notMade](const QString& why) {
+        QDir(staging).removeRecursively();
+        return failed(notMade + why);
+    };
+    if (const QString why = keepAt(QFileInfo(ImportJournal::path(staging)).fileName(), copy.record.encode()); !why.isEmpty())
+        return folderFailed(why);
+    if (!copy.older.isEmpty() && std::rename(keep.constData(), QFile::encodeName(copy.older).constData()) != 0)
+        return folderFailed(SafeFile::reason(errno));
+    if (std::rename(QFile::encodeName(staging).constData(), keep.constData()) != 0) {
+        const int saved = errno;
         if (!copy.older.isEmpty())
-            std::rename(QFile::encodeName(copy.older).constData(), QFile::encodeName(copy.keep).constData());
-        return keepFailed(QStringLiteral("Quellix-vor-Import"), QStringLiteral("der Ordner liess sich nicht anlegen"));
+            std::rename(QFile::encodeName(copy.older).constData(), keep.constData());
+        return folderFailed(SafeFile::reason(saved));
+    }
+    // Nothing is replaced before the record is on the disk.
+    if (QString why; !SafeFile::syncFolder(parent, &why)) {
+        ImportJournal::discard(copy.record, copy.keep);
+        return failed(notMade + why);
     }
     return std::nullopt;
 }
 
-// Writes the archive's data files in order. `written` counts those replaced:
-// a failed write leaves its file as it was, so only those go back.
-std::optional<QString> writeDataFiles(const QList<Decoded::Part>& parts, const QString& dataDirectory, int& written)
+// Writes the archive's data files in order.
+std::optional<QString> writeDataFiles(const QList<Decoded::Part>& parts, const QString& dataDirectory)
 {
     const QDir data(dataDirectory);
     if (!parts.isEmpty() && !data.exists()) {
-        if (!QDir().mkpath(dataDirectory))
-            return QStringLiteral("Der Datenordner liess sich nicht anlegen");
+        if (QString why; !SafeFile::makeFolders(dataDirectory, &why))
+            return QStringLiteral("Der Datenordner liess sich nicht anlegen: ") + why;
         QFile::setPermissions(dataDirectory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     for (const Decoded::Part& part : parts) {
@@ -736,20 +777,18 @@ std::optional<QString> writeDataFiles(const QList<Decoded::Part>& parts, const Q
         // bytes never reach wherever it points.
         QString why;
         if (!SafeFile::write(data.filePath(part.name), part.bytes, &why, SafeFile::Links::replaceLink))
-            return quoted(part.name) + QStringLiteral(" liess sich nicht wiederherstellen")
-                + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
-        ++written;
+            return quoted(part.name) + QStringLiteral(" liess sich nicht wiederherstellen: ") + SafeFile::reasonIn(why);
     }
     return std::nullopt;
 }
 
 // Applies the judged settings and saves them at once; when the save fails
-// the values from before are set and saved again.
-bool applySettings(const QVariantMap& toSet, const QVariantMap& before, Defaults& defaults)
+// the values from before are set and saved again, and `why` tells why.
+bool applySettings(const QVariantMap& toSet, const QVariantMap& before, Defaults& defaults, QString* why)
 {
     for (auto it = toSet.cbegin(); it != toSet.cend(); ++it)
         defaults.set(it.key(), it.value());
-    if (defaults.sync())
+    if (defaults.sync(why))
         return true;
     for (auto it = toSet.cbegin(); it != toSet.cend(); ++it)
         defaults.set(it.key(), before.value(it.key()));
@@ -757,41 +796,50 @@ bool applySettings(const QVariantMap& toSet, const QVariantMap& before, Defaults
     return false;
 }
 
-// Puts back the first `written` data files and reports the failure. When all
-// went back, the keep folder of an earlier import is in its place again;
-// otherwise this import's keep folder stays and the user reads where.
-ImportResult rollBack(const KeepCopy& copy, int written, const QString& dataDirectory, const QString& failure,
+// Puts back every data file that differs from its copy and reports the
+// failure. When all went back, the keep folder goes, with the record, and
+// that of an earlier import is in its place again; otherwise both stay, and
+// the next start tries again.
+// `settings` is the store whose settings go back too; none when they are
+// back already (applySettings put them back itself) or were not touched.
+ImportResult rollBack(const KeepCopy& copy, const QString& dataDirectory, Defaults* settings, const QString& failure,
                       ImportResult result)
 {
-    const QDir data(dataDirectory);
-    QStringList notBack;
-    for (int i = 0; i < written; ++i) {
-        if (!putBack(data.filePath(copy.previous.at(i).name), copy.previous.at(i)).isEmpty())
-            notBack << quoted(copy.previous.at(i).name);
-    }
+    const QStringList notBack = ImportJournal::putBack(copy.record, copy.keep, dataDirectory, settings);
     result.failure = failed(failure);
     result.restored = 0;
     result.parts.clear();
     if (notBack.isEmpty()) {
-        removeFolderOrLink(copy.keep);
-        if (!copy.older.isEmpty())
-            std::rename(QFile::encodeName(copy.older).constData(), QFile::encodeName(copy.keep).constData());
+        ImportJournal::discard(copy.record, copy.keep);
         result.failureNote = QStringLiteral("Es gilt weiter der bisherige Stand.");
     } else {
-        if (!copy.older.isEmpty())
-            removeFolderOrLink(copy.older);
         result.failureNote = notBack.join(QStringLiteral(", "))
-            + QStringLiteral(" liess sich nicht zurücklegen; der bisherige Stand liegt in «Quellix-vor-Import».");
+            + QStringLiteral(" liess sich nicht zurücklegen; der bisherige Stand liegt in «Quellix-vor-Import». "
+                             "Quellix versucht es beim nächsten Start wieder.");
     }
     return result;
 }
 
 } // namespace
 
+QString finishInterruptedImport(const QString& dataDirectory, Defaults& defaults)
+{
+    return ImportJournal::finishInterrupted(dataDirectory, defaults).told;
+}
+
 ImportResult importBackup(const QString& from, const QString& dataDirectory, Defaults& defaults,
                           const QString& domain, const PartReader& reader)
 {
     ImportResult result;
+    // An import cut short before this one is undone first: its keep folder
+    // holds the only copy of what stood before it.
+    const ImportJournal::Finished earlier = ImportJournal::finishInterrupted(dataDirectory, defaults);
+    result.earlier = earlier.told;
+    if (!earlier.settled) {
+        result.failure = failed(QStringLiteral("Ein früherer Import ist nicht abgeschlossen"));
+        return result;
+    }
+
     const ZipArchive::Reader zip(from);
     const std::optional<Manifest> manifest = zip.isOpen() ? readManifest(zip) : std::nullopt;
     if (!manifest) {
@@ -810,10 +858,10 @@ ImportResult importBackup(const QString& from, const QString& dataDirectory, Def
         return result;
     const SettingsPlan plan = decoded.settings ? judgeSettings(*decoded.settings, defaults, dataDirectory) : SettingsPlan{};
 
-    // 1. What this import replaces is copied and checked before anything is
-    // replaced.
+    // 1. What this import replaces is copied and checked, and the import
+    // recorded, before anything is replaced.
     KeepCopy copy;
-    if (const auto failure = keepCurrent(decoded, dataDirectory, defaults, domain, copy)) {
+    if (const auto failure = keepCurrent(decoded, plan, dataDirectory, defaults, domain, copy)) {
         result.failure = failure;
         result.failureNote = QStringLiteral("Es gilt weiter der bisherige Stand.");
         return result;
@@ -821,25 +869,33 @@ ImportResult importBackup(const QString& from, const QString& dataDirectory, Def
 
     // Any failure from here puts back what was there.
     // 2. The data files.
-    int written = 0;
-    if (const auto failure = writeDataFiles(decoded.parts, dataDirectory, written))
-        return rollBack(copy, written, dataDirectory, *failure, std::move(result));
+    if (const auto failure = writeDataFiles(decoded.parts, dataDirectory))
+        return rollBack(copy, dataDirectory, nullptr, *failure, std::move(result));
     result.restored = int(decoded.parts.size());
     for (const Decoded::Part& part : std::as_const(decoded.parts))
         result.parts << partName(part.name);
 
     // 3. Only now the settings, saved at once.
     if (decoded.settings) {
-        if (!applySettings(plan.toSet, copy.settings, defaults))
-            return rollBack(copy, written, dataDirectory, QStringLiteral("Die Einstellungen liessen sich nicht speichern"),
+        if (QString why; !applySettings(plan.toSet, copy.settings, defaults, &why))
+            return rollBack(copy, dataDirectory, nullptr,
+                            QStringLiteral("Die Einstellungen liessen sich nicht speichern: ") + SafeFile::reasonIn(why),
                             std::move(result));
         ++result.restored;
         result.parts << partName(settingsName);
         result.left = plan.left;
     }
 
+    // 4. Done once the record is gone.
+    if (::unlink(QFile::encodeName(ImportJournal::path(copy.keep)).constData()) != 0) {
+        const QString why = SafeFile::reason(errno);
+        return rollBack(copy, dataDirectory, &defaults, QStringLiteral("Der Import liess sich nicht abschliessen: ") + why,
+                        std::move(result));
+    }
+    if (QString why; !SafeFile::syncFolder(copy.keep, &why))
+        qCWarning(lcBackup) << "keep folder not synced after the import:" << why;
     if (!copy.older.isEmpty())
-        removeFolderOrLink(copy.older);
+        ImportJournal::removeFolder(copy.older);
     if (isProgramsOwn(dataDirectory, domain) && result.restored > 0)
         markRestoreCompleted();
     return result;

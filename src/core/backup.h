@@ -21,7 +21,10 @@ class Defaults;
 ///
 /// Both operations run synchronously on the caller's thread (the settings
 /// window's); they only touch the given data folder, its sibling
-/// "Quellix-vor-Import" and the given settings store.
+/// "Quellix-vor-Import" (and the folders an import fills, sets aside or
+/// throws away beside it, "Quellix-vor-Import.neu-…", ".alt-…", ".weg-…"),
+/// the given settings store and, for an export, the destination and what
+/// earlier exports cut short left beside it.
 namespace Backup {
 
 struct Failure {
@@ -57,6 +60,9 @@ public:
     /// Why the store of `file` (one of dataFiles()) could not use `bytes`
     /// at its next start, in German; empty when it can.
     virtual QString unreadableReason(const QString& file, const QByteArray& bytes) const = 0;
+    /// The most the store of `file` reads of it at start: the archive's copy
+    /// is never unpacked past it (more is "zu gross" and not restored).
+    virtual qint64 readLimit(const QString& file) const = 0;
 };
 
 /// The restore class of a settings key of the program's key list
@@ -91,9 +97,13 @@ QString unrestorableFolderReason(const QString& path, const QString& dataDirecto
 /// The folder beside the data folder that keeps what an import replaced.
 QString keepFolder(const QString& dataDirectory);
 
-/// Writes the archive. It is built in a temporary file beside the
-/// destination and moved into place only when complete, so an older backup
-/// at the destination survives any failure. nullopt on success.
+/// Writes the archive. It is built in memory, written to a private (0600)
+/// temporary file beside the destination, synced and moved into place only
+/// when complete (the folder synced after; it stays 0600 where it replaces
+/// an older archive others could read), so an older backup at the
+/// destination survives any failure; what an earlier export cut short left
+/// beside the destination goes. nullopt on success; a failure names the
+/// reason the disk gave.
 std::optional<Failure> exportBackup(const QString& to, const QString& dataDirectory, Defaults& defaults,
                                     const QString& domain);
 
@@ -119,6 +129,9 @@ struct ImportResult {
     /// Parts of the archive that their store could not read, in archive order.
     QList<NotRestored> notRestored;
     std::optional<Failure> failure;
+    /// What became of an earlier import that had been cut short (it is
+    /// undone before this one starts); empty when there was none.
+    QString earlier;
     /// After a failure: whether what was there is back ("Es gilt weiter der
     /// bisherige Stand.") or where it is kept.
     QString failureNote;
@@ -129,18 +142,29 @@ struct ImportResult {
     QString summary() const;
 };
 
-/// Restores the listed data files and settings. Every entry is read (with
-/// size limits) and decoded by its store's reader before anything is
-/// replaced; a part that does not decode is not restored and is named. Then,
-/// in this order: what will be replaced is copied into the keep folder and
-/// checked, the data files are written, and only then the settings are
-/// applied and saved. Any failure on the way puts back what was there and
-/// is returned as the failure. Only keys of the program's key list, spelled
+/// Restores the listed data files and settings. Every entry is read (never
+/// past its store's own limit) and decoded by its store's reader before
+/// anything is replaced; a part that does not decode is not restored and is
+/// named. Then, in this order: what will be replaced is copied into the keep
+/// folder and checked, with a record of the import (ImportJournal) that is
+/// on the disk before the first file is replaced; the data files are
+/// written; the settings are applied and saved; the record goes. Any failure
+/// on the way puts back what was there and is returned as the failure, with
+/// the reason the store or the disk gave; an import cut short (the program
+/// killed) is put back by finishInterruptedImport() at the next start, so
+/// the data and the settings are either all as before or all restored. Only keys of the program's key list, spelled
 /// exactly, are taken, each as its class allows. Names other than the
 /// backed-up files and "settings.plist" are ignored, a name listed twice
 /// counts once.
 ImportResult importBackup(const QString& from, const QString& dataDirectory, Defaults& defaults,
                           const QString& domain, const PartReader& reader);
+
+/// Undoes an import that was cut short, from the keep folder of
+/// `dataDirectory` (its settings in `defaults`), and removes what cut-short
+/// imports left beside it. The start calls it before any store reads its
+/// file. The sentence the user reads about it, in German; empty when there
+/// was nothing to undo. Main thread.
+[[nodiscard]] QString finishInterruptedImport(const QString& dataDirectory, Defaults& defaults);
 
 /// The settings domain of this run: the test suite while APP_DATA is set.
 QString defaultDomain();

@@ -546,13 +546,15 @@ namespace {
 
 /// Writes the suite and reports a failure; the changes then wait for the
 /// next write.
-bool writeAndReport(Defaults::State& state, const QString& path)
+bool writeAndReport(Defaults::State& state, const QString& path, QString* why = nullptr)
 {
     const auto failed = state.write(path);
     if (!failed)
         return true;
     qCWarning(lcDefaults) << "settings not written:" << path << *failed;
     reportWriteFailure(*failed);
+    if (why)
+        *why = *failed;
     return false;
 }
 
@@ -705,9 +707,18 @@ Defaults::~Defaults()
 
 bool Defaults::sync()
 {
-    if (m_memoryOnly)
+    return sync(nullptr);
+}
+
+bool Defaults::sync(QString* why)
+{
+    if (m_memoryOnly) {
+        if (why)
+            *why = QStringLiteral("«") + filePath()
+                + QStringLiteral("» lässt sich nicht schreiben: sie liess sich beim Start nicht lesen und wird nicht überschrieben");
         return false;
-    return writeAndReport(*m_state, filePath());
+    }
+    return writeAndReport(*m_state, filePath(), why);
 }
 
 QString Defaults::filePath() const

@@ -86,6 +86,9 @@ public:
     /// by a writer that is gone is taken over at once. False when the write
     /// failed (that is reported) or the suite lives in memory only.
     bool sync();
+    /// The same, with the reason of a failure in `why`, in German (SafeFile's
+    /// words: "«<file>» lässt sich nicht schreiben: <reason>").
+    bool sync(QString* why);
 
     /// True when the suite's file could not be read and is left alone: values
     /// live in memory for this run.

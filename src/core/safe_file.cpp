@@ -245,8 +245,8 @@ bool writeNow(const QString& path, const QByteArray& bytes, QString* error, Link
     struct stat old {};
     const bool existed = ::stat(QFile::encodeName(target).constData(), &old) == 0;
     // An existing file keeps its mode; a new one gets its own, not the umask's.
-    return writeBeside(target, temporaryMark, bytes, existed ? (old.st_mode & 07777) : fresh, existed ? &old : nullptr, fail,
-                       stillCurrent, changedMeanwhile);
+    const mode_t kept = existed && newFile != NewFile::alwaysPrivate ? (old.st_mode & 07777) : fresh;
+    return writeBeside(target, temporaryMark, bytes, kept, existed ? &old : nullptr, fail, stillCurrent, changedMeanwhile);
 }
 
 } // namespace

@@ -45,6 +45,10 @@ enum class NewFile {
     privateFile,
     /// 0644: a document the user saved, readable as their others are.
     document,
+    /// 0600, and so for a file it replaces, whatever that one's mode: all of
+    /// the user's private data in one file (a backup) is never left readable
+    /// by others because an older copy was.
+    alwaysPrivate,
 };
 
 /// Writes the bytes as the whole file, atomically (a temporary in the same

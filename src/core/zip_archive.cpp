@@ -1,12 +1,18 @@
 #include "core/zip_archive.h"
 
 #include "core/module_library.h"
+#include "core/regular_file.h"
+#include "core/safe_file.h"
 #include "core/zip/zip_module_api.h"
 
 #include <QFile>
 #include <QLoggingCategory>
 
+#include <limits>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcZip, "ch.tarnwick.quellix.zip")
 
@@ -41,11 +47,16 @@ namespace ZipArchive {
 
 bool available() { return module() != nullptr; }
 
-bool write(const QString& path, const QList<Entry>& entries, const QDateTime& modified)
+std::optional<QByteArray> pack(const QList<Entry>& entries, const QDateTime& modified, QString* why)
 {
+    const auto fail = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return std::nullopt;
+    };
     const ZipModuleApi* api = module();
     if (!api)
-        return false;
+        return fail(QStringLiteral("die ZIP-Bibliothek fehlt"));
     QList<QByteArray> names;
     QList<QByteArray> contents;
     std::vector<const char*> namePointers;
@@ -55,14 +66,41 @@ bool write(const QString& path, const QList<Entry>& entries, const QDateTime& mo
     }
     for (const QByteArray& name : std::as_const(names))
         namePointers.push_back(name.constData());
-    return api->write(QFile::encodeName(path).constData(), namePointers.data(), contents.constData(),
-                      static_cast<std::size_t>(contents.size()), modified.toSecsSinceEpoch());
+    QByteArray archive;
+    int systemError = 0;
+    if (!api->pack(namePointers.data(), contents.constData(), static_cast<std::size_t>(contents.size()),
+                   modified.toSecsSinceEpoch(), &archive, &systemError))
+        return fail(systemError != 0 ? SafeFile::reason(systemError) : QStringLiteral("Fehler der ZIP-Bibliothek"));
+    return archive;
+}
+
+bool write(const QString& path, const QList<Entry>& entries, const QDateTime& modified, QString* why)
+{
+    const std::optional<QByteArray> archive = pack(entries, modified, why);
+    if (!archive)
+        return false;
+    QString error;
+    if (SafeFile::write(path, *archive, &error, SafeFile::Links::followTarget, SafeFile::NewFile::alwaysPrivate))
+        return true;
+    qCWarning(lcZip) << "archive not written:" << error;
+    if (why)
+        *why = SafeFile::reasonIn(error);
+    return false;
 }
 
 Reader::Reader(const QString& path)
 {
-    if (const ZipModuleApi* api = module())
-        m_handle = api->open(QFile::encodeName(path).constData());
+    const ZipModuleApi* api = module();
+    QFile file;
+    if (!api || RegularFile::open(path, file, std::numeric_limits<qint64>::max()) != RegularFile::Status::file)
+        return;
+    // The library takes a descriptor of its own; this one closes with `file`.
+    const int fd = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    m_handle = api->open(fd);
+    if (!m_handle)
+        ::close(fd);
 }
 
 Reader::~Reader()

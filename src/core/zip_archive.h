@@ -24,10 +24,17 @@ struct Entry {
 /// True when the archive library could be loaded (it is loaded now).
 bool available();
 
-/// Creates a new archive at `path` with the entries at its top level, in
-/// order, each dated `modified`. Fails when anything is at the path already
-/// or the library is missing; a half-written file is removed again.
-bool write(const QString& path, const QList<Entry>& entries, const QDateTime& modified);
+/// The bytes of an archive with the entries at its top level, in order, each
+/// dated `modified`; nothing when the library is missing or failed, and then
+/// `why` tells why in German ("zu wenig Arbeitsspeicher", …).
+std::optional<QByteArray> pack(const QList<Entry>& entries, const QDateTime& modified, QString* why = nullptr);
+
+/// Writes such an archive at `path` through SafeFile: complete, synced and
+/// then moved into place, or not at all (what was there stays). The archive
+/// is private (0600) from its first byte, also where it replaces a file
+/// others could read. False with the reason alone, in
+/// German ("kein Platz auf dem Datenträger"), in `why`.
+bool write(const QString& path, const QList<Entry>& entries, const QDateTime& modified, QString* why = nullptr);
 
 /// An archive opened for reading; closed when it goes.
 class Reader final {
@@ -39,6 +46,8 @@ public:
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
+    /// Opened once, without waiting (a FIFO at the path is never read), and
+    /// only when a regular file stands there.
     /// False for a file that is no ZIP archive (or when the library is missing).
     bool isOpen() const { return m_handle != nullptr; }
     /// Reads one entry into `out`, never more than `limit` bytes: the size an

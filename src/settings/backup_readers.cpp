@@ -28,14 +28,19 @@ QString wholeDocument(const QByteArray& bytes)
 
 } // namespace
 
+qint64 StoreReaders::readLimit(const QString& file) const
+{
+    // The pinned texts' store reads its file through JsonFileIO::read's own limit.
+    return file == QLatin1String("today.json") ? TodayStore::maxFileBytes : JsonFileIO::defaultMaxBytes;
+}
+
 QString StoreReaders::unreadableReason(const QString& file, const QByteArray& bytes) const
 {
     // An empty file makes every store start empty: restoring it would
     // replace the user's data with nothing.
     if (bytes.isEmpty())
         return QStringLiteral("leer");
-    const qint64 limit = file == QLatin1String("today.json") ? TodayStore::maxFileBytes : JsonFileIO::defaultMaxBytes;
-    if (bytes.size() > limit)
+    if (bytes.size() > readLimit(file))
         return QStringLiteral("zu gross");
 
     if (file == QLatin1String("today.json"))

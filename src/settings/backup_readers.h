@@ -13,6 +13,7 @@ QUELLIX_EXPORT_BEGIN
 class StoreReaders final : public Backup::PartReader {
 public:
     QString unreadableReason(const QString& file, const QByteArray& bytes) const override;
+    qint64 readLimit(const QString& file) const override;
 };
 
 QUELLIX_EXPORT_END

@@ -1,8 +1,10 @@
+#include "backup_fixture.h"
 #include "core/backup.h"
 #include "core/defaults.h"
 #include "core/paths.h"
 #include "core/prefs.h"
 #include "core/safe_file.h"
+#include "full_disk.h"
 #include "features/today/rules/today_data.h"
 #include "kit/json_codec.h"
 #include "kit/plist.h"
@@ -27,25 +29,7 @@ namespace {
 
 const QString domain = QStringLiteral("tst.backup.domain");
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-// A today.json its store reads, with this note.
-QByteArray today(const QString& note)
-{
-    TodayData data;
-    data.note = note;
-    return jsonFileBytes(JsonCodec<TodayData>::encode(data));
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using namespace BackupFixture;
 
 // An archive with exactly these entries, written by libzip directly.
 bool makeZip(const QString& path, const QList<QPair<QString, QByteArray>>& entries)
@@ -384,14 +368,134 @@ private Q_SLOTS:
     {
         // A name that fits the file system but leaves no room for the
         // temporary archive beside it: the archive cannot be built.
-        const QString archive = m_root.path() + QLatin1Char('/') + QString(240, QLatin1Char('b'));
+        const QString archive = m_root.path() + QLatin1Char('/') + QString(245, QLatin1Char('b'));
         QVERIFY(writeFile(archive, "older backup"));
         QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), "{}"));
         const auto failure = Backup::exportBackup(archive, m_data, *m_store, domain);
         QVERIFY(failure);
-        QCOMPARE(failure->description(), QStringLiteral("Das hat nicht geklappt: ZIP konnte nicht erstellt werden"));
+        QCOMPARE(failure->description(), QStringLiteral("Das hat nicht geklappt: ZIP konnte nicht erstellt werden: der Name ist zu lang"));
         QCOMPARE(readFile(archive), QByteArray("older backup"));
-        QCOMPARE(QDir(m_root.path()).entryList(QDir::Files), QStringList{QString(240, QLatin1Char('b'))});
+        QCOMPARE(QDir(m_root.path()).entryList(QDir::Files), QStringList{QString(245, QLatin1Char('b'))});
+    }
+
+    void anExportIsPrivateAndWhatOneCutShortLeftGoes()
+    {
+        // Every piece of an archive holds all of the user's private data:
+        // only the user may read it, from its first byte on, whatever the umask.
+        const mode_t umask = ::umask(022);
+        const QString folder = m_root.path() + QStringLiteral("/exports");
+        QVERIFY(QDir().mkpath(folder));
+        const QString archive = folder + QStringLiteral("/Quellix Sicherung 2026-12-24.quellixbackup");
+        // What exports cut short left, of this version and of earlier ones,
+        // beside this destination and another one.
+        const QStringList leftovers{
+            QStringLiteral("Quellix Sicherung 2026-12-24.quellixbackup.part-1b4e28ba-2fa1-11d2-883f-0016d3cca427"),
+            QStringLiteral("Quellix Sicherung 2026-12-20.quellixbackup.part-0b4e28ba-2fa1-11d2-883f-0016d3cca427.Ab12Cd"),
+            QStringLiteral("Quellix Sicherung 2026-12-20.quellixbackup.quellix-Xy34Zw")};
+        const QStringList others{QStringLiteral("Ferien.part-2"), QStringLiteral("Quellix Sicherung 2026-12-20.quellixbackup")};
+        for (const QString& name : leftovers + others) {
+            QVERIFY(writeFile(folder + QLatin1Char('/') + name, "PK"));
+            QFile file(folder + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-120), QFileDevice::FileModificationTime));
+        }
+        // One an export under way is writing right now.
+        const QString underWay = folder + QStringLiteral("/Quellix Sicherung 2026-12-24.quellixbackup.quellix-Ab12Cd");
+        QVERIFY(writeFile(underWay, "PK"));
+        QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), today("mine")));
+
+        const auto failure = Backup::exportBackup(archive, m_data, *m_store, domain);
+        ::umask(umask);
+        QVERIFY2(!failure, failure ? qPrintable(failure->description()) : "");
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(archive).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        // Also over an archive others could read, as earlier versions made it.
+        QVERIFY(QFile::setPermissions(archive, QFile::permissions(archive) | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+        QCOMPARE(Backup::exportBackup(archive, m_data, *m_store, domain), std::nullopt);
+        QCOMPARE(::stat(QFile::encodeName(archive).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        QStringList expected = others;
+        expected << QFileInfo(archive).fileName() << QFileInfo(underWay).fileName();
+        expected.sort();
+        QStringList found = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        found.sort();
+        QCOMPARE(found, expected);
+    }
+
+    void failuresNameTheReasonTheDiskGave_data()
+    {
+        QTest::addColumn<bool>("exporting"); // else the settings of an import cannot be saved
+        QTest::newRow("export") << true;
+        QTest::newRow("import") << false;
+    }
+
+    void failuresNameTheReasonTheDiskGave()
+    {
+        QUELLIX_RUN_ON_FULL_DISK(256);
+        QFETCH(bool, exporting);
+        const QString disk = FullDisk::folder();
+        QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), today("mine")));
+        if (exporting) {
+            QVERIFY(FullDisk::fill(disk));
+            const auto failure = Backup::exportBackup(disk + QStringLiteral("/b.quellixbackup"), m_data, *m_store, domain);
+            QVERIFY(failure);
+            QCOMPARE(failure->description(),
+                     QStringLiteral("Das hat nicht geklappt: ZIP konnte nicht erstellt werden: kein Platz auf dem Datenträger"));
+            QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("fill")});
+            return;
+        }
+        // The settings live on the full disk, the data folder does not.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk + QStringLiteral("/config")));
+        Defaults store(QStringLiteral("tst.backup.full"));
+        store.set(QStringLiteral("weather.city"), QStringLiteral("Chur"));
+        QVERIFY(store.sync());
+        const auto plist = Plist::write(QVariantMap{{QStringLiteral("weather.city"), QStringLiteral("Bern")}});
+        QVERIFY(plist);
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"today.json", "settings.plist"})},
+                                  {QStringLiteral("today.json"), today("theirs")},
+                                  {QStringLiteral("settings.plist"), *plist}}));
+        QVERIFY(FullDisk::fill(disk));
+        const auto result = Backup::importBackup(archive, m_data, store, store.suiteName(), m_readers);
+        QCOMPARE(result.summary(), QStringLiteral("Das hat nicht geklappt: Die Einstellungen liessen sich nicht speichern: kein "
+                                                  "Platz auf dem Datenträger\nEs gilt weiter der bisherige Stand."));
+        QCOMPARE(store.string(QStringLiteral("weather.city")), QStringLiteral("Chur"));
+        QCOMPARE(readFile(m_data + QStringLiteral("/today.json")), today("mine"));
+    }
+
+    void aPartIsNeverUnpackedPastItsStoresLimit()
+    {
+        // What the store of each part reads at most, small here; the reader
+        // notes every part it is handed.
+        class Small final : public Backup::PartReader {
+        public:
+            mutable QStringList handed;
+            QString unreadableReason(const QString& file, const QByteArray& bytes) const override
+            {
+                handed << file + QLatin1Char(':') + QString::number(bytes.size());
+                return {};
+            }
+            qint64 readLimit(const QString&) const override { return 1024; }
+        } small;
+        const QByteArray atLimit = '[' + QByteArray(1022, ' ') + ']';
+        const QByteArray pastLimit = '[' + QByteArray(1023, ' ') + ']';
+        // The settings are read up to the limit of the settings store.
+        const QByteArray largeSettings = "<plist>" + QByteArray(Defaults::maxFileBytes, ' ') + "</plist>";
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"layouts.json", "snippets.json", "settings.plist"})},
+                                  {QStringLiteral("layouts.json"), atLimit},
+                                  {QStringLiteral("snippets.json"), pastLimit},
+                                  {QStringLiteral("settings.plist"), largeSettings}}));
+        const auto result = Backup::importBackup(archive, m_data, *m_store, domain, small);
+        QVERIFY(result.ok());
+        QCOMPARE(small.handed, QStringList{QStringLiteral("layouts.json:1024")});
+        QCOMPARE(readFile(m_data + QStringLiteral("/layouts.json")), atLimit);
+        QVERIFY(!QFile::exists(m_data + QStringLiteral("/snippets.json")));
+        QCOMPARE(result.notRestored.size(), 2);
+        QCOMPARE(result.notRestored.at(0).file, QStringLiteral("snippets.json"));
+        QCOMPARE(result.notRestored.at(1).file, QStringLiteral("settings.plist"));
+        QCOMPARE(result.notRestored.at(1).reason, QStringLiteral("zu gross"));
     }
 
     void refusedArchives_data()
@@ -428,6 +532,24 @@ private Q_SLOTS:
         QCOMPARE(result.failure->description(), QStringLiteral("Das ist keine Quellix-Sicherung."));
         QCOMPARE(readFile(m_data + QStringLiteral("/today.json")), QByteArray("mine"));
         QVERIFY(!QFile::exists(Backup::keepFolder(m_data)));
+    }
+
+    void aFifoIsNeverWaitedOn()
+    {
+        // Nothing writes into these pipes: opening one to read would wait
+        // for good. Chosen as the archive, it is no backup; at a data file's
+        // place, it is no data file and stays out of the export.
+        const QString pipe = m_root.path() + QStringLiteral("/pipe.quellixbackup");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const auto result = import(pipe);
+        QVERIFY(result.failure);
+        QCOMPARE(result.failure->description(), QStringLiteral("Das ist keine Quellix-Sicherung."));
+
+        QCOMPARE(::mkfifo(QFile::encodeName(m_data + QStringLiteral("/snippets.json")).constData(), 0600), 0);
+        QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), today("mine")));
+        const QString archive = m_root.path() + QStringLiteral("/b.quellixbackup");
+        QCOMPARE(Backup::exportBackup(archive, m_data, *m_store, domain), std::nullopt);
+        QCOMPARE(zipNames(archive), (QStringList{"today.json", "settings.plist", "manifest.json"}));
     }
 
     void onlyListedSafeNamesRestore()
@@ -742,8 +864,8 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
         QCOMPARE(m_store->string(QStringLiteral("weather.city")), QStringLiteral("Chur"));
         QCOMPARE(result.summary(),
-                 QStringLiteral("Das hat nicht geklappt: «snippets.json» liess sich nicht in «Quellix-vor-Import» sichern: sie "
-                                "liess sich nicht lesen\nEs gilt weiter der bisherige Stand."));
+                 QStringLiteral("Das hat nicht geklappt: «snippets.json» liess sich nicht in «Quellix-vor-Import» sichern: an "
+                                "ihrer Stelle liegt keine gewöhnliche Datei\nEs gilt weiter der bisherige Stand."));
         QVERIFY(!QFile::exists(Backup::keepFolder(m_data)));
     }
 
@@ -811,6 +933,103 @@ private Q_SLOTS:
             memoryOnly.reset();
             QDir(Defaults::directory() + QStringLiteral("/tst.backup.memory.json")).removeRecursively();
         }
+    }
+
+    void aKillAtAnyStepEndsAllOldOrAllNew()
+    {
+        // The real importer in a process of its own, killed at each of its
+        // renames and removals in turn; then what the next start does, in a
+        // process of its own too. Every part is then as before the import or
+        // every part as in the archive, never a mix, and nothing of the
+        // import's folders is left over.
+        const QString helper = QStringLiteral(QUELLIX_BIN_DIR "/interrupted_import");
+        const QString root = m_root.path() + QStringLiteral("/killed");
+        const QString data = root + QStringLiteral("/data");
+        const QString keep = Backup::keepFolder(data);
+        const QString suite = QStringLiteral("tst.backup.killed");
+        Defaults settings(suite);
+        const auto plist = Plist::write(QVariantMap{{QStringLiteral("weather.city"), QStringLiteral("Bern")},
+                                                    {QStringLiteral("linara.gap"), qint64(42)}});
+        QVERIFY(plist);
+        const QString archive = m_root.path() + QStringLiteral("/killed.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"today.json", "snippets.json", "scratchpad.json", "settings.plist"})},
+                                  {QStringLiteral("today.json"), today("theirs")},
+                                  {QStringLiteral("snippets.json"), "[ ]"},
+                                  {QStringLiteral("scratchpad.json"), "[]"},
+                                  {QStringLiteral("settings.plist"), *plist}}));
+
+        // Each part as it is: the data files (what a cut-short save left
+        // beside them is no part) and the two settings, as the file holds them.
+        const auto state = [&] {
+            QStringList parts;
+            for (const QString& name : QDir(data).entryList(QDir::Files | QDir::Hidden)) {
+                if (!name.contains(QLatin1String(".quellix-")))
+                    parts << name + QLatin1Char('=') + QString::fromUtf8(readFile(data + QLatin1Char('/') + name));
+            }
+            const QVariantMap values = TypedJson::decodeMap(readFile(settings.filePath())).value_or(QVariantMap());
+            parts << QStringLiteral("city=") + values.value(QStringLiteral("weather.city")).toString()
+                  << QStringLiteral("gap=") + values.value(QStringLiteral("linara.gap")).toString();
+            return parts;
+        };
+        const QStringList before{QStringLiteral("snippets.json=[]"), QStringLiteral("today.json=") + QString::fromUtf8(today("mine")),
+                                 QStringLiteral("city=Chur"), QStringLiteral("gap=")};
+        const QStringList after{QStringLiteral("scratchpad.json=[]"), QStringLiteral("snippets.json=[ ]"),
+                                QStringLiteral("today.json=") + QString::fromUtf8(today("theirs")), QStringLiteral("city=Bern"),
+                                QStringLiteral("gap=42")};
+
+        bool undone = false;
+        for (int step = 1;; ++step) {
+            QVERIFY(QDir(root).removeRecursively());
+            QVERIFY(QDir().mkpath(data));
+            // An earlier import's keep folder: the only copy of what stood before it.
+            QVERIFY(QDir().mkpath(keep));
+            QVERIFY(writeFile(keep + QStringLiteral("/today.json"), "before the last import"));
+            QVERIFY(writeFile(data + QStringLiteral("/today.json"), today("mine")));
+            QVERIFY(writeFile(data + QStringLiteral("/snippets.json"), "[]"));
+            settings.setPersistentDomain({{QStringLiteral("weather.city"), QStringLiteral("Chur")}});
+            QVERIFY(settings.sync());
+            QCOMPARE(state(), before);
+
+            QProcess import;
+            import.start(helper, {QStringLiteral("import"), archive, data, suite, QString::number(step)});
+            QVERIFY2(import.waitForStarted(), qPrintable(import.errorString()));
+            QByteArray said;
+            while (!said.contains('\n') && import.state() == QProcess::Running) {
+                import.waitForReadyRead(60'000);
+                said += import.readAllStandardOutput();
+            }
+            said += import.readAllStandardOutput();
+            const bool stopped = said.startsWith("stopped");
+            if (stopped)
+                import.kill();
+            QVERIFY(import.waitForFinished(60'000));
+            if (!stopped)
+                QVERIFY2(import.exitStatus() == QProcess::NormalExit && import.exitCode() == 0, said.constData());
+
+            QProcess start;
+            start.start(helper, {QStringLiteral("finish"), data, suite});
+            QVERIFY(start.waitForFinished(60'000));
+            QCOMPARE(start.exitCode(), 0);
+            const QString told = QString::fromUtf8(start.readAllStandardOutput()).trimmed();
+
+            const QStringList now = state();
+            const QByteArray where = "killed at step " + QByteArray::number(step) + ": " + now.join(QLatin1String(", ")).toUtf8();
+            QVERIFY2(now == before || now == after, where.constData());
+            // The import's keep folder when it was done, the earlier one again when not.
+            QCOMPARE(readFile(keep + QStringLiteral("/today.json")), now == after ? today("mine") : QByteArray("before the last import"));
+            QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     (QStringList{QStringLiteral("data"), QStringLiteral("Quellix-vor-Import")}));
+            QVERIFY2(told.isEmpty() || told == QStringLiteral("Ein Import einer Sicherung wurde unterbrochen. Es gilt wieder der Stand vor dem Import."),
+                     qPrintable(told));
+            undone = undone || !told.isEmpty();
+            if (!stopped) {
+                QCOMPARE(now, after);
+                break;
+            }
+        }
+        // The steps reached the files: some import was undone at its next start.
+        QVERIFY(undone);
+        settings.removePersistentDomain();
     }
 
     void anImportOnAFullDiskPutsEverythingBack()

@@ -6,20 +6,47 @@
 
 #include <zip.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
 #include <ctime>
 
 namespace {
 
 using Status = ZipArchive::Reader::Status;
 
-bool writeArchive(const char* path, const char* const* names, const QByteArray* contents, std::size_t count,
-                  long long modified)
+// The errno behind a failure of the library, or 0 when it gave none.
+int systemErrorOf(const zip_error_t* error)
 {
-    int error = 0;
-    zip_t* archive = zip_open(path, ZIP_CREATE | ZIP_EXCL, &error);
-    if (!archive)
+    if (zip_error_code_zip(error) == ZIP_ER_MEMORY)
+        return ENOMEM;
+    return zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
+}
+
+bool packArchive(const char* const* names, const QByteArray* contents, std::size_t count, long long modified,
+                 QByteArray* out, int* systemError)
+{
+    out->clear();
+    *systemError = 0;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* archive = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
+    if (!archive) {
+        *systemError = systemErrorOf(&error);
+        zip_error_fini(&error);
+        if (buffer)
+            zip_source_free(buffer);
         return false;
+    }
+    zip_error_fini(&error);
+    // The archive's bytes stay in the buffer after the archive is closed.
+    zip_source_keep(buffer);
+    const auto abandon = [&] {
+        *systemError = systemErrorOf(zip_get_error(archive));
+        zip_discard(archive);
+        zip_source_free(buffer);
+        return false;
+    };
     for (std::size_t i = 0; i < count; ++i) {
         // The buffers are read at zip_close; the caller keeps them alive.
         zip_source_t* source = zip_source_buffer(archive, contents[i].constData(),
@@ -28,24 +55,32 @@ bool writeArchive(const char* path, const char* const* names, const QByteArray* 
         if (index < 0) {
             if (source)
                 zip_source_free(source);
-            zip_discard(archive);
-            std::remove(path);
-            return false;
+            return abandon();
         }
         zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), static_cast<time_t>(modified), 0);
     }
-    if (zip_close(archive) != 0) {
-        zip_discard(archive);
-        std::remove(path);
-        return false;
+    if (zip_close(archive) != 0)
+        return abandon();
+    zip_stat_t st;
+    zip_stat_init(&st);
+    bool read = zip_source_stat(buffer, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && zip_source_open(buffer) == 0;
+    if (read) {
+        out->resize(static_cast<qsizetype>(st.size));
+        read = zip_source_read(buffer, out->data(), st.size) == static_cast<zip_int64_t>(st.size);
+        zip_source_close(buffer);
     }
-    return true;
+    if (!read) {
+        *systemError = systemErrorOf(zip_source_error(buffer));
+        out->clear();
+    }
+    zip_source_free(buffer);
+    return read;
 }
 
-void* openArchive(const char* path)
+void* openArchive(int fd)
 {
     int error = 0;
-    return zip_open(path, ZIP_RDONLY, &error);
+    return zip_fdopen(fd, 0, &error);
 }
 
 int readEntry(void* handle, const char* name, long long limit, QByteArray* out)
@@ -64,21 +99,32 @@ int readEntry(void* handle, const char* name, long long limit, QByteArray* out)
     zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
     if (!file)
         return int(Status::damaged);
+    // The size in the directory may lie: the limit holds for what is
+    // unpacked, and no more than the limit is ever held, however much the
+    // entry would unpack to.
+    const auto limitBytes = static_cast<qsizetype>(limit);
+    if (st.valid & ZIP_STAT_SIZE)
+        out->reserve(static_cast<qsizetype>(std::min<zip_uint64_t>(st.size, static_cast<zip_uint64_t>(limit))));
     char buffer[64 * 1024];
     for (;;) {
-        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        // One byte past the limit is enough to know the entry is too large.
+        const auto wanted = std::min<qint64>(qint64(sizeof buffer), qint64(limitBytes - out->size()) + 1);
+        const zip_int64_t n = zip_fread(file, buffer, static_cast<zip_uint64_t>(wanted));
         if (n < 0) {
             zip_fclose(file);
+            out->clear();
             return int(Status::damaged);
         }
         if (n == 0)
             break;
-        // The size in the directory may lie; the limit holds for what is read.
-        if (out->size() + n > limit) {
+        if (out->size() + n > limitBytes) {
             zip_fclose(file);
             out->clear();
             return int(Status::tooLarge);
         }
+        // Grown as a list grows, but never past the limit.
+        if (out->capacity() < out->size() + n)
+            out->reserve(std::min(std::max(out->capacity() * 2, out->size() + qsizetype(n)), limitBytes));
         out->append(buffer, static_cast<qsizetype>(n));
     }
     // A checksum error shows only at the end.
@@ -116,7 +162,7 @@ bool describeEntry(void* handle, long long index, QByteArray* name, long long* s
     return true;
 }
 
-const ZipModuleApi api{zipModuleVersion, writeArchive, openArchive, readEntry, closeArchive, countEntries, describeEntry};
+const ZipModuleApi api{zipModuleVersion, packArchive, openArchive, readEntry, closeArchive, countEntries, describeEntry};
 
 } // namespace
 
