@@ -110,6 +110,11 @@ void ScreenCapture::setRunning(bool running)
     Q_EMIT runningChanged(running);
 }
 
+QString ScreenCapture::unavailableText()
+{
+    return QStringLiteral("Bildschirmfotos brauchen eine X11-Sitzung oder das Bildschirmfoto-Portal des Desktops.");
+}
+
 void ScreenCapture::capture(Mode mode, std::function<void(Outcome)> done)
 {
     start(mode, true, std::move(done));
@@ -128,7 +133,7 @@ void ScreenCapture::start(Mode mode, bool keep, std::function<void(Outcome)> don
         return;
     }
     if (!m_env.tool().available()) {
-        m_env.toast(Toast(QStringLiteral("lock.shield"), QStringLiteral("Bildschirmfotos brauchen eine X11-Sitzung oder das Bildschirmfoto-Portal des Desktops."), true), 8);
+        m_env.toast(Toast(QStringLiteral("lock.shield"), unavailableText(), true), 8);
         if (done)
             done(Outcome{Result::notAllowed, {}});
         return;
@@ -168,8 +173,11 @@ void ScreenCapture::grabNow(Mode mode)
             return;
         }
         if (answer.status != ScreenshotTool::Answer::Status::taken || answer.frozen.image.isNull()) {
-            fail(m_env.tool().asksFirst() ? QStringLiteral("Das Bildschirmfoto-Portal des Desktops lieferte kein Bild.")
-                                          : QStringLiteral("Der Bildschirm liess sich nicht lesen."));
+            // The tool may have learnt only now that no portal is there (the
+            // first picture after a start, before its probe had answered).
+            fail(!m_env.tool().available() ? unavailableText()
+                 : m_env.tool().asksFirst() ? QStringLiteral("Das Bildschirmfoto-Portal des Desktops lieferte kein Bild.")
+                                            : QStringLiteral("Der Bildschirm liess sich nicht lesen."));
             return;
         }
         if (mode == Mode::screen || answer.chosen) {

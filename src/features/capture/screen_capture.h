@@ -32,6 +32,9 @@ public:
     /// The menu and the island list the capture entries.
     static constexpr bool built = true;
     static QList<Mode> allModes() { return CaptureModes::allCases(); }
+    /// What a session with neither an X11 screen nor the desktop's
+    /// screenshot portal is told.
+    static QString unavailableText();
 
     /// `taken`: the picture of take(), which writes no file.
     enum class Result { saved, cancelled, notAllowed, failed, taken };

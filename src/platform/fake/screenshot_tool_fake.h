@@ -13,6 +13,8 @@ class FakeScreenshotTool final : public ScreenshotTool {
 public:
     explicit FakeScreenshotTool(bool available = true) : m_available(available) {}
     bool available() const override { return m_available; }
+    /// A portal found absent only once it was asked.
+    void setAvailable(bool available) { m_available = available; }
     QPoint pointer() const override { return at; }
     std::optional<int> displayUnderPointer() const override { return display; }
     std::optional<Frozen> grab(const CapturePlan::ScreenshotRequest& request) override

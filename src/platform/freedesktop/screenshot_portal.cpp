@@ -57,6 +57,7 @@ void PortalScreenshotTool::probe(std::function<void(bool)> then)
         if (!error.isEmpty() && !m_missing)
             qCInfo(lcPortalShot).noquote() << "no screenshot portal:" << error;
         m_missing = !error.isEmpty();
+        m_known = true;
         if (then)
             then(!m_missing);
     });
@@ -79,8 +80,9 @@ void PortalScreenshotTool::take(const CapturePlan::ScreenshotRequest& request, s
         done(Answer{});
         return;
     }
-    if (m_missing) {
-        // Missing before is no answer for now: a portal may have come since.
+    if (m_missing || !m_known) {
+        // Missing before is no answer for now: a portal may have come since;
+        // one not asked yet is asked first.
         probe([this, request, done = std::move(done)](bool present) mutable {
             if (present)
                 take(request, std::move(done));
@@ -102,7 +104,7 @@ void PortalScreenshotTool::pickColor(std::function<void(ColorPick)> done)
         done(ColorPick{});
         return;
     }
-    if (m_missing) {
+    if (m_missing || !m_known) {
         probe([this, done = std::move(done)](bool present) mutable {
             if (present)
                 pickColor(std::move(done));

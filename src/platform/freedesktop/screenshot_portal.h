@@ -61,6 +61,10 @@ private:
 
     PortalCalls* m_calls;
     bool m_missing = false;
+    /// Whether the portal has answered a probe yet: until then a shot or a
+    /// colour waits for the probe's word, so that an absent portal is told
+    /// as absent and not as one that refused.
+    bool m_known = false;
 };
 
 QUELLIX_EXPORT_END

@@ -327,6 +327,27 @@ private Q_SLOTS:
         QCOMPARE(w.toasts.constLast().text, QStringLiteral("Bildschirmfotos brauchen eine X11-Sitzung oder das Bildschirmfoto-Portal des Desktops."));
         QVERIFY(!capture.running());
     }
+
+    /// The first picture after a start, asked before the portal's probe had
+    /// answered: a portal found absent is told as absent, not as one that
+    /// delivered nothing.
+    void aPortalFoundAbsentOnlyNowIsToldAsAbsent()
+    {
+        World w;
+        FakeScreenshotTool portal;
+        portal.later = true;
+        w.otherTool = &portal;
+        ScreenCapture capture(w.environment());
+        std::optional<Outcome> got;
+        capture.capture(CaptureMode::screen, [&](Outcome o) { got = o; });
+        QTRY_VERIFY_WITH_TIMEOUT(bool(portal.waiting), patience);
+        portal.setAvailable(false);
+        portal.waiting(ScreenshotTool::Answer{});
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), patience);
+        QCOMPARE(got->result, Result::failed);
+        QVERIFY(!w.toasts.isEmpty());
+        QVERIFY2(w.toasts.constLast().text.endsWith(ScreenCapture::unavailableText()), qPrintable(w.toasts.constLast().text));
+    }
 };
 
 QTEST_MAIN(TstScreenCapture)
