@@ -2,6 +2,7 @@
 
 #include "core/run.h"
 #include "platform/hot_key_session.h"
+#include "platform/screen_source.h"
 #include "ui/control_action.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
@@ -41,7 +42,8 @@ PermissionRow::PermissionRow(Permission permission, QWidget* parent) : QWidget(p
     m_mark = new QLabel;
     m_mark->setObjectName(QStringLiteral("mark"));
     m_none = FormText::caption(QStringLiteral("Hier ohne Freigabe"));
-    m_none->setWordWrap(false);
+    // A reason may be a whole sentence: it wraps rather than leave the row.
+    m_none->setWordWrap(true);
     m_open = new QPushButton(QStringLiteral("Öffnen…"));
     // The desktop's settings stay open as long as the user wants: started detached.
     ControlAction::onClick(m_open, [this] {
@@ -65,8 +67,11 @@ QString PermissionRow::withoutGrant(Permission permission, bool wayland)
 {
     if (wayland && permission == Permission::accessibility)
         return QStringLiteral("Braucht eine X11-Sitzung");
-    if (wayland && permission == Permission::screenRecording)
-        return QStringLiteral("Der Desktop fragt beim ersten Mal");
+    if (wayland && permission == Permission::screenRecording) {
+        // Only where the desktop's portal is there to ask.
+        const std::unique_ptr<ScreenSource> source = ScreenSource::create();
+        return source->available() ? QStringLiteral("Der Desktop fragt beim ersten Mal") : source->unavailableReason();
+    }
     return {};
 }
 

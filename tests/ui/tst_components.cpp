@@ -1,6 +1,7 @@
 #include "fake_desktop.h"
 
 #include "ui/content_style.h"
+#include "ui/permission_row.h"
 #include "ui/form_style.h"
 #include "ui/text_fit.h"
 #include "ui/island_bar.h"
@@ -16,7 +17,9 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QFile>
 #include <QHBoxLayout>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -44,6 +47,7 @@ private Q_SLOTS:
     void labelsFollowAStyleChange();
     void buttonsShortenLongTexts();
     void flatButtonsReadAsLinks();
+    void recordingPermissionSaysWhatTheSessionLacks();
 };
 
 void TstComponents::initTestCase()
@@ -116,6 +120,25 @@ void TstComponents::flatButtonsReadAsLinks()
             blue += c.blue() > 150 && c.red() < 100 && c.green() < 100;
         }
     QVERIFY2(blue > 20, "the words are not in the link colour");
+}
+
+/// Under Wayland the desktop asks before a recording only where its portal
+/// is there; without one the row says what is missing, not that it will ask.
+void TstComponents::recordingPermissionSaysWhatTheSessionLacks()
+{
+    const QByteArray session = qgetenv("XDG_SESSION_TYPE");
+    const QByteArray data = qgetenv("XDG_DATA_DIRS");
+    const QByteArray home = qgetenv("XDG_DATA_HOME");
+    QTemporaryDir empty;
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(empty.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(empty.path()));
+    const QString said = PermissionRow::withoutGrant(Permission::screenRecording, true);
+    qputenv("XDG_SESSION_TYPE", session);
+    qputenv("XDG_DATA_DIRS", data);
+    qputenv("XDG_DATA_HOME", home);
+    QVERIFY2(said.contains(QStringLiteral("Desktop-Portal")), qPrintable(said));
+    QVERIFY(said != QStringLiteral("Der Desktop fragt beim ersten Mal"));
 }
 
 void TstComponents::barFill_data()

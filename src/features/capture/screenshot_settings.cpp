@@ -216,7 +216,7 @@ void ScreenshotSettings::refresh()
     m_status->setPixmap(Symbols::pixmap(allowed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle"), 16,
                                         colour, devicePixelRatioF()));
     m_status->setAccessibleName(allowed ? QStringLiteral("Erlaubt") : QStringLiteral("Nicht erlaubt"));
-    m_status->setToolTip(allowed ? QStringLiteral("Erlaubt") : QStringLiteral("Nicht erlaubt: Bildschirmfotos brauchen eine X11-Sitzung."));
+    m_status->setToolTip(allowed ? QStringLiteral("Erlaubt") : QStringLiteral("Nicht erlaubt: ") + ScreenCapture::unavailableText());
     m_footer->setText(QStringLiteral("«Fenster»: das gewünschte Fenster anklicken. «Ausschnitt»: einen Rahmen aufziehen, die "
                                      "Leertaste wechselt zum Fenster. Esc bricht ab. Das Bild landet im Download-Ordner (")
                       + QFileInfo(QDir::cleanPath(CaptureServices::shared().saveFolder())).fileName()
