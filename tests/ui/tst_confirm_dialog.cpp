@@ -39,7 +39,7 @@ private slots:
         QTest::addColumn<Ask>("ask");
         QTest::addColumn<QString>("accept");
         QTest::newRow("force quit") << Ask([] { return QuitAppsTile::askForceQuit(nullptr, QStringLiteral("Xephyr")); })
-                                    << QStringLiteral("Sofort beenden");
+                                    << QStringLiteral("&Sofort beenden");
         QTest::newRow("alert") << Ask([] {
             return ConfirmAlert::ask(QStringLiteral("Server auf Port 8000 beenden?"), QString(),
                                      QStringLiteral("Beenden"));

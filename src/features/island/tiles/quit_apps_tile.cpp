@@ -70,7 +70,7 @@ bool QuitAppsTile::askForceQuit(QWidget* parent, const QString& name)
     const QString question = name + QStringLiteral(" sofort beenden?");
     return ConfirmDialog::askDestructive(parent, question, question,
                                          QStringLiteral("Nicht gesicherte Änderungen gehen verloren."),
-                                         QStringLiteral("Sofort beenden"));
+                                         QStringLiteral("&Sofort beenden"));
 }
 
 void QuitAppsTile::showEvent(QShowEvent* event)

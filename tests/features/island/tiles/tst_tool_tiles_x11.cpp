@@ -156,10 +156,20 @@ private Q_SLOTS:
         clickAt(onScreen(QPoint(quit.right() - 12 - 11, firstRow)));
         QString ask;
         QVERIFY(waitFor([&] { return !(ask = X11Tools::windowNamed(QStringLiteral("Xmessage sofort beenden?"))).isEmpty(); }, patience));
-        // Return answers once the question has the keyboard.
+        // Keys answer once the question has the keyboard. Return is
+        // «Abbrechen»: it never quits a program at once.
         QVERIFY2(waitFor([&] { return X11Tools::focusWindow() == ask; }),
                  qPrintable(QStringLiteral("the keyboard is with window %1").arg(X11Tools::focusWindow())));
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY(waitFor([] { return X11Tools::windowNamed(QStringLiteral("Xmessage sofort beenden?")).isEmpty(); }, patience));
+        QVERIFY(message.state() == QProcess::Running);
+        // Asked again, its own key (Alt+S, «Sofort beenden») quits it.
+        settled([this] { return grab(); });
+        clickAt(onScreen(QPoint(quit.right() - 12 - 11, firstRow)));
+        QVERIFY(waitFor([&] { return !(ask = X11Tools::windowNamed(QStringLiteral("Xmessage sofort beenden?"))).isEmpty(); }, patience));
+        QVERIFY2(waitFor([&] { return X11Tools::focusWindow() == ask; }),
+                 qPrintable(QStringLiteral("the keyboard is with window %1").arg(X11Tools::focusWindow())));
+        xdotool({QStringLiteral("key"), QStringLiteral("alt+s")});
         QVERIFY(message.waitForFinished(5000));
         QCOMPARE(message.exitStatus(), QProcess::CrashExit);
         QVERIFY(program.app.state() == QProcess::Running);
