@@ -14,7 +14,10 @@ bool askDestructive(QWidget* parent, const QString& title, const QString& text, 
     box.setText(text);
     box.setInformativeText(informative);
     box.setIcon(icon);
-    QPushButton* act = box.addButton(accept, QMessageBox::DestructiveRole);
+    // Return is «Abbrechen»; the act has a key of its own (Alt and its first
+    // letter, unless the label names another).
+    QPushButton* act = box.addButton(accept.contains(QLatin1Char('&')) ? accept : QLatin1Char('&') + accept,
+                                     QMessageBox::DestructiveRole);
     QPushButton* cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);

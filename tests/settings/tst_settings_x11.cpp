@@ -579,10 +579,11 @@ private Q_SLOTS:
         openPage(window, QStringLiteral("Allgemein"), QStringLiteral("Allgemein"));
         answerFileDialog(frame.topLeft() + importButton.center(), archive);
         QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Sicherung importieren?")).isEmpty(), patience);
-        // Return answers the question once it holds the keyboard.
+        // «Importieren» answers the question by its key (Return would be
+        // «Abbrechen») once it holds the keyboard.
         QVERIFY2(ready(windowNamed(QStringLiteral("Sicherung importieren?"))), "the question never took the keyboard");
         keepShot(QRect(560, 240, 800, 600), "settings-import-question.png");
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        xdotool({QStringLiteral("key"), QStringLiteral("alt+i")});
 
         // What the import did stays on screen, and the program waits for the
         // user to close it before it starts anew.
@@ -647,7 +648,7 @@ private Q_SLOTS:
         answerFileDialog(frame.topLeft() + importButton.center(), archive);
         QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Sicherung importieren?")).isEmpty(), patience);
         QVERIFY2(ready(windowNamed(QStringLiteral("Sicherung importieren?"))), "the question never took the keyboard");
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        xdotool({QStringLiteral("key"), QStringLiteral("alt+i")});
 
         // The summary says it failed and, first, why.
         const auto summaryIs = [](const char* title) { return !windowNamed(QString::fromUtf8(title)).isEmpty(); };

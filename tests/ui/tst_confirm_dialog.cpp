@@ -69,8 +69,10 @@ private slots:
         QVERIFY(!ask());
 
         whenAsked([accept](QMessageBox& box) {
+            // The acting button carries its key ("&Löschen").
             for (QAbstractButton* button : box.buttons())
-                if (button->text() == accept)
+                if (QString(button->text()).remove(QLatin1Char('&')) == QString(accept).remove(QLatin1Char('&'))
+                    && button->text().contains(QLatin1Char('&')))
                     button->click();
         });
         QVERIFY(ask());

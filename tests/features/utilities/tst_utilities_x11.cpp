@@ -131,7 +131,8 @@ class TstUtilitiesX11 final : public QObject {
         clickWhenDrawn(window, inside, background);
         QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Quellix")).size(), before + 1, patience);
         QTest::qWait(150);
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        // «Server beenden» by its key: Return would be «Abbrechen».
+        xdotool({QStringLiteral("key"), QStringLiteral("alt+s")});
         QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Quellix")).size(), before, patience);
     }
 
