@@ -848,6 +848,85 @@ private Q_SLOTS:
         keep(grab(), "files_page_empty.png");
         QVERIFY(files.app.state() == QProcess::Running);
     }
+    // A video dragged from another program onto Zeru's zone: the island
+    // never had the keyboard, yet Alt held over the panel shows the tools
+    // (trimming), and letting go hides them. (It runs a program of its own.)
+    void zeruToolsComeWithAltAfterADrop()
+    {
+        program.stop();
+        Program zeru;
+        zeru.modules = {QStringLiteral("island"), QStringLiteral("zeru")}; // Zeru's zone, then the shelf's
+        QVERIFY(zeru.start());
+        Backdrop backdrop;
+        QVERIFY(showBackdrop(backdrop));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ferien.mp4"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("kein echtes Video");
+        }
+        Backdrop source;
+        source.setGeometry(screen.x(), screen.y() + 300, 400, 300);
+        source.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&source, patience));
+        source.activateWindow();
+        pointTo(screen.x() + 200, screen.y() + 450);
+        QTest::qWait(200);
+        // To the notch, then down and left onto the first zone, Zeru's; let
+        // go once it shows it has the file.
+        const QString opened = dir.filePath(QStringLiteral("opened"));
+        const QString lit = dir.filePath(QStringLiteral("lit"));
+        const QString script = QStringLiteral("sleep 0.4; ") + glide(screen.center().x() - 200, 10 - 450)
+                               + hoverUntilFile(opened) + glide(-160, 80, 8) + hoverUntilFile(lit)
+                               + QStringLiteral("xdotool mouseup 1");
+        QImage last;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            const QImage now = grab();
+            const bool settled = std::exchange(last, now) == now;
+            if (openIslandAt(now))
+                QFile(opened).open(QIODevice::WriteOnly);
+            if (settled && dropTargetLit(now) && QCursor::pos().y() >= 85)
+                QFile(lit).open(QIODevice::WriteOnly);
+        });
+        bool finished = false;
+        Qt::DropAction result = Qt::IgnoreAction;
+        QTimer::singleShot(100, this, [&] {
+            QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+            auto* drag = new QDrag(&source);
+            auto* data = new QMimeData;
+            data->setUrls({QUrl::fromLocalFile(path)});
+            drag->setMimeData(data);
+            probe.start(100);
+            result = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+            probe.stop();
+            finished = true;
+        });
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        QTRY_VERIFY_WITH_TIMEOUT(finished, patience);
+        QVERIFY2(QFile::exists(lit), "Zeru's zone did not light up under the file");
+        QCOMPARE(result, Qt::CopyAction);
+
+        // The panel shows the video's targets; the keyboard stays with the
+        // window it was with.
+        const QRect island(screen.center().x() - 372, 0, 744, 260);
+        const auto reads = [&](const QString& text) {
+            return X11Tools::bare(X11Tools::readScreen(island)).contains(X11Tools::bare(text));
+        };
+        const QString targets = QStringLiteral("Für das Web");
+        const QString trim = QStringLiteral("Sekunden");
+        QVERIFY2(waitFor([&] { return reads(targets); }), qPrintable(X11Tools::readScreen(island)));
+        keep(grab(), "zeru_after_drop.png");
+        QVERIFY(!reads(trim));
+        xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+        const bool tools = waitFor([&] { return reads(trim); });
+        keep(grab(), "zeru_tools.png");
+        xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
+        QVERIFY2(tools, qPrintable(X11Tools::readScreen(island)));
+        QVERIFY2(waitFor([&] { return reads(targets) && !reads(trim); }), qPrintable(X11Tools::readScreen(island)));
+        QVERIFY(zeru.app.state() == QProcess::Running);
+    }
 };
 
 QTEST_MAIN(TstIslandX11)
