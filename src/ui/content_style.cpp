@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QSlider>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTextDocument>
@@ -365,6 +366,43 @@ QToolButton* symbolButton(const QString& symbol, const QColor& color, const QStr
                                          "QToolButton::menu-indicator { image: none; width: 0; }"));
     setSymbol(button, symbol, color, label);
     return button;
+}
+
+namespace {
+
+void styleButton(QAbstractButton* button)
+{
+    const IslandPalette p = islandPalette();
+    const QString cls = QString::fromLatin1(button->metaObject()->className());
+    button->setStyleSheet(cls + QStringLiteral(" { background: %1; color: %2; border: none; border-radius: 6px; padding: 4px 10px; }")
+                                    .arg(rgba(p.field), rgba(p.primaryText))
+                          + cls + QStringLiteral(":hover { background: %1; }").arg(rgba(p.cardHover))
+                          + cls + QStringLiteral(":focus { border: 1px solid %1; }").arg(rgba(p.accent)));
+}
+
+void styleSlider(QSlider* slider)
+{
+    const IslandPalette p = islandPalette();
+    slider->setStyleSheet(QStringLiteral("QSlider { background: transparent; min-height: 16px; }"
+                                         "QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: %1; }"
+                                         "QSlider::sub-page:horizontal { height: 4px; border-radius: 2px; background: %2; }"
+                                         "QSlider::handle:horizontal { width: 12px; height: 12px; margin: -4px 0;"
+                                         " border-radius: 6px; background: %3; }")
+                              .arg(rgba(p.cardHover), rgba(p.accent), rgba(p.primaryText)));
+}
+
+} // namespace
+
+void button(QAbstractButton* button)
+{
+    styleButton(button);
+    ContentStyle::onPaletteChange(button, [button] { styleButton(button); });
+}
+
+void slider(QSlider* slider)
+{
+    styleSlider(slider);
+    ContentStyle::onPaletteChange(slider, [slider] { styleSlider(slider); });
 }
 
 void textButton(QWidget* button, const QColor& color)
