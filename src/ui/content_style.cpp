@@ -7,6 +7,7 @@
 #include "ui/type_style.h"
 
 #include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QSlider>
@@ -391,7 +392,39 @@ void styleSlider(QSlider* slider)
                               .arg(rgba(p.cardHover), rgba(p.accent), rgba(p.primaryText)));
 }
 
+void styleChoice(QComboBox* box)
+{
+    // By its palette, not a style sheet: the style keeps drawing its own
+    // arrow, and the text keeps its place beside it.
+    const IslandPalette p = islandPalette();
+    QPalette palette = box->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Button, p.field);
+        palette.setColor(group, QPalette::Base, p.card);
+        palette.setColor(group, QPalette::Window, p.card);
+        palette.setColor(group, QPalette::ButtonText, p.primaryText);
+        palette.setColor(group, QPalette::Text, p.primaryText);
+        palette.setColor(group, QPalette::WindowText, p.primaryText);
+        palette.setColor(group, QPalette::Highlight, p.accent);
+        palette.setColor(group, QPalette::HighlightedText, p.onAccent);
+        palette.setColor(group, QPalette::Light, p.cardHover);
+        palette.setColor(group, QPalette::Midlight, p.cardHover);
+        palette.setColor(group, QPalette::Mid, p.separator);
+        palette.setColor(group, QPalette::Dark, p.separator);
+        palette.setColor(group, QPalette::Shadow, p.background);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, p.tertiaryText);
+    palette.setColor(QPalette::Disabled, QPalette::Text, p.tertiaryText);
+    box->setPalette(palette);
+}
+
 } // namespace
+
+void choice(QComboBox* box)
+{
+    styleChoice(box);
+    ContentStyle::onPaletteChange(box, [box] { styleChoice(box); });
+}
 
 void button(QAbstractButton* button)
 {

@@ -13,6 +13,7 @@ QUELLIX_EXPORT_BEGIN
 
 class QAbstractButton;
 class QAbstractScrollArea;
+class QComboBox;
 class QSlider;
 class QToolButton;
 class QWidget;
@@ -86,6 +87,11 @@ void textButton(QWidget* button, const QColor& color);
 /// under the pointer; never the desktop's light button on black. Kept so
 /// when the palette changes.
 void button(QAbstractButton* button);
+
+/// A drop-down choice on an island surface: the field colour with the
+/// main text colour, its arrow and list in the same colours, the chosen
+/// row in the accent; kept so when the palette changes.
+void choice(QComboBox* box);
 
 /// A slider on an island surface: a thin track in the palette's track
 /// colour, the part up to the value in the accent, a round knob in the main
