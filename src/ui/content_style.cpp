@@ -15,6 +15,8 @@
 #include <QToolTip>
 #include <QTextDocument>
 
+#include <utility>
+
 namespace {
 
 /// A label that shortens its text to its width and line count.
@@ -398,20 +400,15 @@ void styleChoice(QComboBox* box)
     // arrow, and the text keeps its place beside it.
     const IslandPalette p = islandPalette();
     QPalette palette = box->palette();
+    const std::pair<QPalette::ColorRole, QColor> roles[] = {
+        {QPalette::Button, p.field},          {QPalette::Base, p.card},           {QPalette::Window, p.card},
+        {QPalette::ButtonText, p.primaryText}, {QPalette::Text, p.primaryText},    {QPalette::WindowText, p.primaryText},
+        {QPalette::Highlight, p.accent},      {QPalette::HighlightedText, p.onAccent}, {QPalette::Light, p.cardHover},
+        {QPalette::Midlight, p.cardHover},    {QPalette::Mid, p.separator},       {QPalette::Dark, p.separator},
+        {QPalette::Shadow, p.background}};
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Button, p.field);
-        palette.setColor(group, QPalette::Base, p.card);
-        palette.setColor(group, QPalette::Window, p.card);
-        palette.setColor(group, QPalette::ButtonText, p.primaryText);
-        palette.setColor(group, QPalette::Text, p.primaryText);
-        palette.setColor(group, QPalette::WindowText, p.primaryText);
-        palette.setColor(group, QPalette::Highlight, p.accent);
-        palette.setColor(group, QPalette::HighlightedText, p.onAccent);
-        palette.setColor(group, QPalette::Light, p.cardHover);
-        palette.setColor(group, QPalette::Midlight, p.cardHover);
-        palette.setColor(group, QPalette::Mid, p.separator);
-        palette.setColor(group, QPalette::Dark, p.separator);
-        palette.setColor(group, QPalette::Shadow, p.background);
+        for (const auto& [role, colour] : roles)
+            palette.setColor(group, role, colour);
     }
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, p.tertiaryText);
     palette.setColor(QPalette::Disabled, QPalette::Text, p.tertiaryText);
