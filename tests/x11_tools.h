@@ -186,6 +186,17 @@ inline bool panelCovers(const QImage& image, QPoint at)
 }
 #endif
 
+/// Letters and digits alone, lower case: what OCR reads the same of a text
+/// however it spaces and breaks it.
+inline QString bare(const QString& text)
+{
+    QString out;
+    for (const QChar c : text)
+        if (c.isLetterOrNumber())
+            out += c.toLower();
+    return out;
+}
+
 /// The tool's output, without the line end.
 inline QString xdotool(const QStringList& args)
 {

@@ -7,11 +7,15 @@
 #include "ui/type_style.h"
 
 #include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QSlider>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTextDocument>
+
+#include <utility>
 
 namespace {
 
@@ -365,6 +369,70 @@ QToolButton* symbolButton(const QString& symbol, const QColor& color, const QStr
                                          "QToolButton::menu-indicator { image: none; width: 0; }"));
     setSymbol(button, symbol, color, label);
     return button;
+}
+
+namespace {
+
+void styleButton(QAbstractButton* button)
+{
+    const IslandPalette p = islandPalette();
+    const QString cls = QString::fromLatin1(button->metaObject()->className());
+    button->setStyleSheet(cls + QStringLiteral(" { background: %1; color: %2; border: none; border-radius: 6px; padding: 4px 10px; }")
+                                    .arg(rgba(p.field), rgba(p.primaryText))
+                          + cls + QStringLiteral(":hover { background: %1; }").arg(rgba(p.cardHover))
+                          + cls + QStringLiteral(":focus { border: 1px solid %1; }").arg(rgba(p.accent)));
+}
+
+void styleSlider(QSlider* slider)
+{
+    const IslandPalette p = islandPalette();
+    slider->setStyleSheet(QStringLiteral("QSlider { background: transparent; min-height: 16px; }"
+                                         "QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: %1; }"
+                                         "QSlider::sub-page:horizontal { height: 4px; border-radius: 2px; background: %2; }"
+                                         "QSlider::handle:horizontal { width: 12px; height: 12px; margin: -4px 0;"
+                                         " border-radius: 6px; background: %3; }")
+                              .arg(rgba(p.cardHover), rgba(p.accent), rgba(p.primaryText)));
+}
+
+void styleChoice(QComboBox* box)
+{
+    // By its palette, not a style sheet: the style keeps drawing its own
+    // arrow, and the text keeps its place beside it.
+    const IslandPalette p = islandPalette();
+    QPalette palette = box->palette();
+    const std::pair<QPalette::ColorRole, QColor> roles[] = {
+        {QPalette::Button, p.field},          {QPalette::Base, p.card},           {QPalette::Window, p.card},
+        {QPalette::ButtonText, p.primaryText}, {QPalette::Text, p.primaryText},    {QPalette::WindowText, p.primaryText},
+        {QPalette::Highlight, p.accent},      {QPalette::HighlightedText, p.onAccent}, {QPalette::Light, p.cardHover},
+        {QPalette::Midlight, p.cardHover},    {QPalette::Mid, p.separator},       {QPalette::Dark, p.separator},
+        {QPalette::Shadow, p.background}};
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        for (const auto& [role, colour] : roles)
+            palette.setColor(group, role, colour);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, p.tertiaryText);
+    palette.setColor(QPalette::Disabled, QPalette::Text, p.tertiaryText);
+    box->setPalette(palette);
+}
+
+} // namespace
+
+void choice(QComboBox* box)
+{
+    styleChoice(box);
+    ContentStyle::onPaletteChange(box, [box] { styleChoice(box); });
+}
+
+void button(QAbstractButton* button)
+{
+    styleButton(button);
+    ContentStyle::onPaletteChange(button, [button] { styleButton(button); });
+}
+
+void slider(QSlider* slider)
+{
+    styleSlider(slider);
+    ContentStyle::onPaletteChange(slider, [slider] { styleSlider(slider); });
 }
 
 void textButton(QWidget* button, const QColor& color)

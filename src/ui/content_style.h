@@ -11,7 +11,10 @@
 
 QUELLIX_EXPORT_BEGIN
 
+class QAbstractButton;
 class QAbstractScrollArea;
+class QComboBox;
+class QSlider;
 class QToolButton;
 class QWidget;
 
@@ -78,6 +81,22 @@ void setSymbol(QToolButton* button, const QString& symbol, const QColor& color, 
 
 /// A borderless text button in the given colour and the label font.
 void textButton(QWidget* button, const QColor& color);
+
+/// A push button on an island surface: the palette's field colour in a
+/// rounded rectangle, its text and icon in the main text colour, lighter
+/// under the pointer; never the desktop's light button on black. Kept so
+/// when the palette changes.
+void button(QAbstractButton* button);
+
+/// A drop-down choice on an island surface: the field colour with the
+/// main text colour, its arrow and list in the same colours, the chosen
+/// row in the accent; kept so when the palette changes.
+void choice(QComboBox* box);
+
+/// A slider on an island surface: a thin track in the palette's track
+/// colour, the part up to the value in the accent, a round knob in the main
+/// text colour; kept so when the palette changes.
+void slider(QSlider* slider);
 
 } // namespace ContentStyle
 

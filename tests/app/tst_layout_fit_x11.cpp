@@ -19,6 +19,7 @@
 #include <algorithm>
 
 using namespace IslandOnScreen;
+using X11Tools::bare;
 using X11Tools::keepShot;
 using X11Tools::readScreen;
 using X11Tools::screenRect;
@@ -28,17 +29,6 @@ namespace {
 
 const QString program = QStringLiteral("Quellix");
 const QString longTitle = QStringLiteral("Quartalsplanung mit dem Team Nord und Gästen aus Bern");
-
-/// Letters and digits alone, lower case: what OCR reads the same of a text
-/// however it spaces and breaks it.
-QString bare(const QString& text)
-{
-    QString out;
-    for (const QChar c : text)
-        if (c.isLetterOrNumber())
-            out += c.toLower();
-    return out;
-}
 
 /// Whether what OCR read holds the text. Small digits are now and then
 /// taken one for another (a 1 for a 7): a text of six or more letters may

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,6 +57,31 @@ class TstImageEditorView final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A screenshot opened in the editor's window as it first comes (laid out
+    // for its empty page) is shown big: the window gives it room.
+    void screenshotGetsTheRoom()
+    {
+        QTemporaryDir dir;
+        Answers answers;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* view = new ImageEditorView(answers.dialogs());
+        layout->addWidget(view);
+        window.adjustSize();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(view->open(picture(dir, QStringLiteral("bildschirm.png"), QSize(1920, 1080))));
+        auto* canvas = view->findChild<QWidget*>(QStringLiteral("imageCanvas"));
+        QVERIFY(canvas);
+        const auto shownWidth = [canvas] { return int(std::min(canvas->width() / 1920.0, canvas->height() / 1080.0) * 1920); };
+        const int room = std::min(window.screen()->availableGeometry().width() - 40, 640);
+        QTRY_VERIFY2_WITH_TIMEOUT(shownWidth() >= room, qPrintable(QStringLiteral("shown %1 px wide in a window of %2×%3")
+                                                                     .arg(shownWidth()).arg(window.width()).arg(window.height())),
+                                  patience);
+        keep(window, "screenshot_in_editor.png");
+    }
+
     void emptyUntilAnImageOpens()
     {
         QTemporaryDir dir;

@@ -101,44 +101,62 @@ private Q_SLOTS:
 
     // A pager in a terminal: text lines with blank rows between them, under
     // them its prompt line (inked edge to edge: reverse video, the cursor),
-    // one on the first page, another between, a third on the last, and a
-    // last step shorter than a page. Every line of the text stands once and
-    // in order, no prompt between the pages, the last prompt at the end; a
+    // one on the first page (the file's name), another between (":", whose
+    // rows above the colon show the cursor alone), a
+    // third on the last ("(END)"). Every line of the text stands once and in
+    // order, no prompt between the pages, the last prompt at the end; a
     // terminal's inner border (blank rows above and below) once at the top
-    // and once at the bottom.
+    // and once at the bottom. The last step may be shorter than a page, the
+    // text may end on a whole page, or the capture may stop at its limit
+    // before the end: then no seam shows a row twice.
     void pagerEndsOnce_data()
     {
         QTest::addColumn<int>("viewport");
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("border");
-        QTest::newRow("a page at a time") << 40 << 40 << 0;
-        QTest::newRow("pages that overlap") << 40 << 34 << 0;
-        QTest::newRow("a page at a time, inner border") << 40 << 40 << 2;
-        QTest::newRow("pages that overlap, inner border") << 40 << 34 << 2;
-        QTest::newRow("a page at a time, wide border") << 40 << 40 << 5;
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("a page at a time") << 40 << 40 << 0 << 201 << 8;
+        QTest::newRow("pages that overlap") << 40 << 34 << 0 << 201 << 8;
+        QTest::newRow("a page at a time, inner border") << 40 << 40 << 2 << 201 << 8;
+        QTest::newRow("pages that overlap, inner border") << 40 << 34 << 2 << 201 << 8;
+        QTest::newRow("a page at a time, wide border") << 40 << 40 << 5 << 201 << 8;
+        QTest::newRow("ends on a whole page") << 40 << 40 << 0 << 200 << 8;
+        QTest::newRow("ends on a whole page, inner border") << 40 << 40 << 2 << 160 << 8;
+        QTest::newRow("stopped before the end") << 40 << 40 << 0 << 481 << 8;
+        QTest::newRow("stopped before the end, inner border") << 40 << 40 << 2 << 481 << 8;
+        QTest::newRow("stopped before the end, pages that overlap") << 40 << 34 << 0 << 481 << 8;
     }
     void pagerEndsOnce()
     {
         QFETCH(int, viewport);
         QFETCH(int, step);
         QFETCH(int, border);
+        QFETCH(int, rows);
+        QFETCH(int, limit);
         constexpr quint64 blank = 7;
         QList<quint64> page{blank};
-        for (int line = 0; line < 50; ++line)
+        for (int line = 0; line < 120; ++line)
             page += {quint64(1000 + 3 * line), quint64(1001 + 3 * line), quint64(1002 + 3 * line), blank};
-        const QList<quint64> first{400, 401, 402, 403};
-        const QList<quint64> more{500, 501, 502, 503};
+        page = page.mid(0, rows);
+        const QList<quint64> name{400, 401, 402, 403};
+        // The cursor's block beside the colon: rows alike.
+        const QList<quint64> more{500, 500, 500, 501};
         const QList<quint64> end{600, 601, 602, 603};
         QList<QList<quint64>> strips;
-        for (int top = 0;; top += step) {
+        int shown = 0;
+        for (int top = 0; int(strips.size()) < limit; top += step) {
             const int clamped = qMin(top, int(page.size()) - viewport);
             const bool last = clamped == page.size() - viewport;
-            strips.append(QList<quint64>(border, blank) + page.mid(clamped, viewport) + (last ? end : top == 0 ? first : more)
+            strips.append(QList<quint64>(border, blank) + page.mid(clamped, viewport) + (last ? end : top == 0 ? name : more)
                           + QList<quint64>(border, blank));
+            shown = clamped + viewport;
             if (last)
                 break;
         }
-        QCOMPARE(assemble(strips, ScrollCapture::stitch(strips)), QList<quint64>(border, blank) + page + end + QList<quint64>(border, blank));
+        const bool ended = shown == page.size();
+        QCOMPARE(assemble(strips, ScrollCapture::stitch(strips)),
+                 QList<quint64>(border, blank) + page.mid(0, shown) + (ended ? end : more) + QList<quint64>(border, blank));
     }
 
     void seamWithoutMatchIsStackedEdgeToEdge()

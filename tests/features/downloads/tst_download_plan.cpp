@@ -71,6 +71,30 @@ private slots:
         QCOMPARE(DownloadPlan::format(std::nullopt), std::nullopt);
     }
 
+    // The row's symbol stands for the file that came, then for the link's
+    // file, and only then for the format chosen (video by default).
+    void shownFormats_data()
+    {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("shown");
+        const int video = int(DownloadFormat::video), image = int(DownloadFormat::image), audio = int(DownloadFormat::audio);
+        QTest::newRow("a picture came") << video << "https://example.org/get?id=7" << "/home/u/Downloads/bild.png" << image;
+        QTest::newRow("the file before the link") << video << "https://example.org/a.mp4" << "/tmp/lied.MP3" << audio;
+        QTest::newRow("a picture's link") << video << "https://example.org/fotos/Berg.JPG" << "" << image;
+        QTest::newRow("a name that tells nothing") << audio << "https://example.org/x" << "/tmp/daten.bin" << audio;
+        QTest::newRow("no name at all") << video << "https://example.org/" << "" << video;
+    }
+    void shownFormats()
+    {
+        QFETCH(int, chosen);
+        QFETCH(QString, link);
+        QFETCH(QString, file);
+        QFETCH(int, shown);
+        QCOMPARE(int(DownloadPlan::shownFormat(DownloadFormat(chosen), QUrl(link), file)), shown);
+    }
+
     void fileNames_data()
     {
         QTest::addColumn<std::optional<QString>>("suggested");

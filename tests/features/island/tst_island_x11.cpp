@@ -225,6 +225,63 @@ private:
         return s->grabWindow(0, screen.center().x() - 372, 0, 744, 260).toImage();
     }
 
+    /// A file dragged from a window of the test to the notch, then down
+    /// (and `across`) onto a drop zone, let go there once the zone shows it
+    /// has the file: whether a zone lit under it, and how the drop ended.
+    /// The source window stays the caller's: the island reads what it took
+    /// after the drop.
+    struct Dropped {
+        bool lit = false;
+        Qt::DropAction action = Qt::IgnoreAction;
+    };
+    Dropped dropOnZone(Backdrop& source, const QUrl& url, int across)
+    {
+        source.setGeometry(screen.x(), screen.y() + 300, 400, 300);
+        source.show();
+        if (!QTest::qWaitForWindowExposed(&source, patience))
+            return {};
+        pointTo(screen.x() + 200, screen.y() + 450);
+        QTest::qWait(200);
+        // The hand goes on to the zone once the island has opened under it
+        // (a loaded machine may take its time); there it lets go once the
+        // zone shows it has the file.
+        QTemporaryDir dir;
+        const QString opened = dir.filePath(QStringLiteral("opened"));
+        const QString lit = dir.filePath(QStringLiteral("lit"));
+        const QPoint over(screen.x() + 200 + (screen.center().x() - 200) / 20 * 20 + across / 8 * 8, 90); // where the glides end
+        const QString script = QStringLiteral("sleep 0.4; ") + glide(screen.center().x() - 200, 10 - 450)
+                               + hoverUntilFile(opened) + glide(across, 80, 8) + hoverUntilFile(lit)
+                               + QStringLiteral("xdotool mouseup 1");
+        QImage last;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            const QImage now = grab();
+            const bool settled = std::exchange(last, now) == now;
+            if (openIslandAt(now))
+                QFile(opened).open(QIODevice::WriteOnly);
+            if (settled && dropTargetLit(now) && (QCursor::pos() - over).manhattanLength() <= 1)
+                QFile(lit).open(QIODevice::WriteOnly);
+        });
+        bool finished = false;
+        Dropped dropped;
+        QTimer::singleShot(100, this, [&] {
+            QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+            auto* drag = new QDrag(&source);
+            auto* data = new QMimeData;
+            data->setUrls({url});
+            drag->setMimeData(data);
+            probe.start(100);
+            dropped.action = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+            probe.stop();
+            finished = true;
+        });
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        if (!QTest::qWaitFor([&] { return finished; }, patience))
+            return {};
+        dropped.lit = QFile::exists(lit);
+        return dropped;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -697,47 +754,9 @@ private Q_SLOTS:
 
         // A file dragged to the notch and let go on the shelf zone.
         Backdrop source;
-        source.setGeometry(screen.x(), screen.y() + 300, 400, 300);
-        source.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&source, patience));
-        pointTo(screen.x() + 200, screen.y() + 450);
-        QTest::qWait(200);
-        // The hand goes on to the shelf zone once the island has opened
-        // under it (a loaded machine may take its time).
-        // There it lets go once the zone shows it has the file.
-        const QString opened = dir.filePath(QStringLiteral("opened"));
-        const QString lit = dir.filePath(QStringLiteral("lit"));
-        const QPoint over(screen.x() + 200 + (screen.center().x() - 200) / 20 * 20, 90); // where the glides end
-        const QString script = QStringLiteral("sleep 0.4; ") + glide(screen.center().x() - 200, 10 - 450)
-                               + hoverUntilFile(opened) + glide(0, 80, 8) + hoverUntilFile(lit)
-                               + QStringLiteral("xdotool mouseup 1");
-        QImage last;
-        QTimer probe;
-        connect(&probe, &QTimer::timeout, this, [&] {
-            const QImage now = grab();
-            const bool settled = std::exchange(last, now) == now;
-            if (openIslandAt(now))
-                QFile(opened).open(QIODevice::WriteOnly);
-            if (settled && dropTargetLit(now) && (QCursor::pos() - over).manhattanLength() <= 1)
-                QFile(lit).open(QIODevice::WriteOnly);
-        });
-        bool finished = false;
-        Qt::DropAction result = Qt::IgnoreAction;
-        QTimer::singleShot(100, this, [&] {
-            QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), script});
-            auto* drag = new QDrag(&source);
-            auto* data = new QMimeData;
-            data->setUrls({url});
-            drag->setMimeData(data);
-            probe.start(100);
-            result = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
-            probe.stop();
-            finished = true;
-        });
-        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        QTRY_VERIFY_WITH_TIMEOUT(finished, patience);
-        QVERIFY2(QFile::exists(lit), "the shelf zone did not light up under the file");
-        QCOMPARE(result, Qt::CopyAction);
+        const Dropped dropped = dropOnZone(source, url, 0);
+        QVERIFY2(dropped.lit, "the shelf zone did not light up under the file");
+        QCOMPARE(dropped.action, Qt::CopyAction);
         source.hide();
 
         // The files page: its tab is the first.
@@ -847,6 +866,50 @@ private Q_SLOTS:
                  "the file stays on the files page's shelf");
         keep(grab(), "files_page_empty.png");
         QVERIFY(files.app.state() == QProcess::Running);
+    }
+    // A video dragged from another program onto Zeru's zone: the island
+    // never had the keyboard, yet Alt held over the panel shows the tools
+    // (trimming), and letting go hides them. (It runs a program of its own.)
+    void zeruToolsComeWithAltAfterADrop()
+    {
+        program.stop();
+        Program zeru;
+        zeru.modules = {QStringLiteral("island"), QStringLiteral("zeru")}; // Zeru's zone, then the shelf's
+        QVERIFY(zeru.start());
+        Backdrop backdrop;
+        QVERIFY(showBackdrop(backdrop));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ferien.mp4"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("kein echtes Video");
+        }
+        // Onto the first zone, Zeru's, left of the shelf's.
+        Backdrop source;
+        const Dropped dropped = dropOnZone(source, QUrl::fromLocalFile(path), -160);
+        QVERIFY2(dropped.lit, "Zeru's zone did not light up under the file");
+        QCOMPARE(dropped.action, Qt::CopyAction);
+
+        // The panel shows the video's targets; the keyboard stays with the
+        // window it was with.
+        const QRect island(screen.center().x() - 372, 0, 744, 260);
+        const auto reads = [&](const QString& text) {
+            return X11Tools::bare(X11Tools::readScreen(island)).contains(X11Tools::bare(text));
+        };
+        const QString targets = QStringLiteral("Für das Web");
+        const QString trim = QStringLiteral("Sekunden");
+        const bool shown = waitFor([&] { return reads(targets); });
+        keep(grab(), "zeru_after_drop.png");
+        QVERIFY2(shown, qPrintable(X11Tools::readScreen(island)));
+        QVERIFY(!reads(trim));
+        xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+        const bool tools = waitFor([&] { return reads(trim); });
+        keep(grab(), "zeru_tools.png");
+        xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
+        QVERIFY2(tools, qPrintable(X11Tools::readScreen(island)));
+        QVERIFY2(waitFor([&] { return reads(targets) && !reads(trim); }), qPrintable(X11Tools::readScreen(island)));
+        QVERIFY(zeru.app.state() == QProcess::Running);
     }
 };
 

@@ -428,6 +428,36 @@ private Q_SLOTS:
         QCOMPARE(pane.calendarRow()->text(), QStringLiteral("✓ Kalenderzugriff erlaubt"));
     }
 
+    // The value axis fits the week: a round top just above the highest bar,
+    // and room above each day's point for its count (one task a day on a
+    // small scale, not on the top line).
+    void chartAxisFitsTheData_data()
+    {
+        QTest::addColumn<qint64>("focusMinutes");
+        QTest::addColumn<qint64>("done");
+        QTest::addColumn<qint64>("top");
+        QTest::newRow("an empty week") << qint64(0) << qint64(0) << qint64(10);
+        QTest::newRow("one task") << qint64(0) << qint64(1) << qint64(40);
+        QTest::newRow("focus alone") << qint64(25) << qint64(0) << qint64(40);
+        QTest::newRow("focus to the round hundred") << qint64(100) << qint64(0) << qint64(100);
+        QTest::newRow("four tasks") << qint64(30) << qint64(4) << qint64(200);
+        QTest::newRow("a long day of focus") << qint64(610) << qint64(2) << qint64(1000);
+    }
+    void chartAxisFitsTheData()
+    {
+        QFETCH(qint64, focusMinutes);
+        QFETCH(qint64, done);
+        QFETCH(qint64, top);
+        constexpr double room = 0.3;
+        QList<DayInsight> week(7);
+        week[2].focusMinutes = focusMinutes;
+        week[5].done = done;
+        const qint64 axis = InsightsChart::axisTop(week, room);
+        QCOMPARE(axis, top);
+        QVERIFY(axis >= focusMinutes);
+        QVERIFY(double(done * 25) <= axis * (1 - room));
+    }
+
     void pictures()
     {
         sampleWeek();

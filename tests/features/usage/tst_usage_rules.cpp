@@ -39,6 +39,25 @@ ModelUsage model(AIProvider p, const QString& name, qint64 tokens)
 class TestUsageRules : public QObject {
     Q_OBJECT
 private slots:
+    // What the ring may write of a model, longest first: no release date,
+    // the version in dots, then the family alone.
+    void ringNames_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("dated") << "claude-sonnet-4-5-20250929" << QStringList{"sonnet-4.5", "sonnet"};
+        QTest::newRow("version first") << "claude-3-5-haiku-20241022" << QStringList{"3.5-haiku", "haiku"};
+        QTest::newRow("plain version") << "claude-opus-4" << QStringList{"opus-4", "opus"};
+        QTest::newRow("another provider's") << "gpt-5-codex" << QStringList{"gpt-5-codex", "gpt"};
+        QTest::newRow("a bare name") << "qwen" << QStringList{"qwen"};
+    }
+    void ringNames()
+    {
+        QFETCH(QString, model);
+        QFETCH(QStringList, names);
+        QCOMPARE(UsageTileRules::ringNames(model), names);
+    }
+
     void iso_data()
     {
         QTest::addColumn<QString>("text");

@@ -90,6 +90,15 @@ private slots:
         QCOMPARE(texts(tile, "tokens"), (QStringList{"6.0 Tsd.", "3.0 Tsd.", "500"}));
         QCOMPARE(texts(tile, "footer"), QStringList{"Codex 43 % · 5-Stunden-Fenster"});
         QCOMPARE(tile.findChild<UsageRing*>()->centreText(), QString("60 %"));
+        // A dated model's name is written whole inside the ring, in its short form.
+        {
+            UsageReport dated = r;
+            dated.models.first().model = "claude-sonnet-4-5-20250929";
+            UsageRing ring;
+            ring.setReport(dated);
+            QVERIFY2(!ring.modelText().contains(QChar(0x2026)), qPrintable(ring.modelText()));
+            QVERIFY(ring.modelText().startsWith("sonnet"));
+        }
 
         r.quotas.clear();
         fake.publish(r);

@@ -1,7 +1,10 @@
 #include "features/appgrid/views/app_grid_view.h"
 
 #include "features/nowplaying/now_playing.h"
+#include "ui/content_style.h"
+#include "ui/island_theme.h"
 #include "ui/symbols.h"
+#include "ui/text_fit.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -20,20 +23,33 @@ namespace {
 constexpr int cellWidth = 112;
 constexpr int spacing = 20;
 constexpr int iconSize = 72;
+// Two lines of the names' 13 px font.
+constexpr int nameHeight = 40;
 
 QIcon appIcon(const QString& name)
 {
     // The theme's generic program icon, else the program's own symbol.
-    static const QIcon fallback = QIcon::fromTheme(QStringLiteral("application-x-executable"),
-                                                   Symbols::icon(QStringLiteral("app"), QColor(230, 230, 235)));
+    static const QIcon fallback = AppGridView::gridIcon(QIcon::fromTheme(
+        QStringLiteral("application-x-executable"), Symbols::icon(QStringLiteral("app"), QColor(230, 230, 235))));
     if (name.isEmpty())
         return fallback;
     if (QFileInfo(name).isAbsolute())
-        return QFileInfo::exists(name) ? QIcon(name) : fallback;
-    return QIcon::fromTheme(name, fallback);
+        return QFileInfo::exists(name) ? AppGridView::gridIcon(QIcon(name)) : fallback;
+    return AppGridView::gridIcon(QIcon::fromTheme(name, fallback));
 }
 
 } // namespace
+
+QIcon AppGridView::gridIcon(const QIcon& icon)
+{
+    const QSize cell(iconSize, iconSize);
+    const QSize have = icon.actualSize(cell);
+    if (have.isEmpty() || (have.width() >= iconSize || have.height() >= iconSize))
+        return icon;
+    // A theme with only small sizes of an icon: drawn as small, it would
+    // stand in the corner of its cell, apart from its neighbours' line.
+    return QIcon(icon.pixmap(have).scaled(cell, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
 
 AppGridView::AppGridView(QList<AppEntry> apps, NowPlaying& music, std::function<void()> dismiss,
                          std::function<void(const AppEntry&)> start, QWidget* parent)
@@ -52,12 +68,14 @@ AppGridView::AppGridView(QList<AppEntry> apps, NowPlaying& music, std::function<
     m_search->setPlaceholderText(QStringLiteral("Apps suchen"));
     m_search->setFixedWidth(320);
     m_search->setClearButtonEnabled(true);
+    ContentStyle::field(m_search);
     auto* top = new QHBoxLayout;
     top->setSpacing(12);
     top->addStretch(1);
     top->addWidget(m_search);
     m_playing = new QPushButton;
-    m_playing->setIcon(Symbols::icon(QStringLiteral("music.note"), m_playing->palette().color(QPalette::ButtonText)));
+    ContentStyle::button(m_playing);
+    m_playing->setIcon(Symbols::icon(QStringLiteral("music.note"), islandPalette().primaryText));
     m_playing->setAutoDefault(false);
     // Tab from the search field reaches it; the grid takes no focus.
     m_playing->setFocusPolicy(Qt::TabFocus);
@@ -72,10 +90,11 @@ AppGridView::AppGridView(QList<AppEntry> apps, NowPlaying& music, std::function<
     m_grid->setFlow(QListView::LeftToRight);
     m_grid->setWrapping(true);
     m_grid->setUniformItemSizes(true);
-    m_grid->setWordWrap(false);
+    // Names of two lines: "mpv Media Player" whole, a longer one cut on its second.
+    m_grid->setWordWrap(true);
     m_grid->setTextElideMode(Qt::ElideRight);
     m_grid->setIconSize(QSize(iconSize, iconSize));
-    m_grid->setGridSize(QSize(cellWidth + spacing, iconSize + 8 + 24 + spacing));
+    m_grid->setGridSize(QSize(cellWidth + spacing, iconSize + 8 + nameHeight + spacing));
     m_grid->setSelectionMode(QAbstractItemView::NoSelection);
     m_grid->setFocusPolicy(Qt::NoFocus);
     m_grid->setFrameShape(QFrame::NoFrame);
@@ -111,13 +130,27 @@ void AppGridView::fill()
         auto icon = m_icons.constFind(app.iconName);
         if (icon == m_icons.constEnd())
             icon = m_icons.insert(app.iconName, appIcon(app.iconName));
-        auto* item = new QListWidgetItem(*icon, app.name);
+        auto* item = new QListWidgetItem(*icon, shownName(app.name));
         item->setToolTip(app.name);
         item->setData(Qt::AccessibleTextRole, app.name);
         item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        item->setSizeHint(QSize(cellWidth, iconSize + 8 + 24));
+        item->setSizeHint(QSize(cellWidth, iconSize + 8 + nameHeight));
         m_grid->addItem(item);
     }
+}
+
+QString AppGridView::shownName(const QString& name)
+{
+    // Two lines of the cell: a longer name is cut on its second.
+    QFont font = m_grid->font();
+    font.setPixelSize(13);
+    const int width = cellWidth - 8;
+    const auto lines = TextFit::wrap(name, font, width);
+    if (lines.size() <= 2)
+        return name;
+    const QString first = name.mid(lines.at(0).first, lines.at(0).second).trimmed();
+    const QString rest = name.mid(lines.at(1).first).trimmed();
+    return first + QLatin1Char('\n') + TextFit::elided(m_grid, rest, QFontMetrics(font), width);
 }
 
 void AppGridView::setApps(QList<AppEntry> apps)

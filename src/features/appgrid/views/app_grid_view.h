@@ -41,6 +41,9 @@ public:
     QListWidget* grid() const { return m_grid; }
     /// "Läuft gerade: " and the title; hidden while nothing plays.
     QPushButton* nowPlayingButton() const { return m_playing; }
+    /// The icon as the grid draws it: one the theme has only in small sizes
+    /// is scaled up to the grid's size, so that it stands in its cell's line.
+    static QIcon gridIcon(const QIcon& icon);
     static QString nowPlayingText(const QString& title) { return QStringLiteral("Läuft gerade: ") + title; }
     /// The entries shown for the current query, in order.
     QList<AppEntry> filtered() const;
@@ -52,6 +55,8 @@ protected:
 
 private:
     void fill();
+    /// The name as its cell shows it: two lines at most.
+    QString shownName(const QString& name);
     void applyQuery(const QString& query);
     void submit();
     void refreshMusic();

@@ -171,6 +171,31 @@ QList<ScrollCapture::Piece> ScrollCapture::stitch(const QList<QList<quint64>>& s
         if (!laterAgrees && below < upper.size() / 4)
             status = qMin(status.value_or(below), below);
     }
+    // A pager paged a whole screen at a time, to its end or to the capture's
+    // limit, gives no seam that content matches. Its prompt is then the
+    // band's last rows that are the same in each strip between the first
+    // (the file's name there) and the last (its end there, or the limit):
+    // two such strips tell. Rows above them that the page shows too (blank
+    // ones) are page; a run as long as a quarter of the band is the page's
+    // own.
+    if (!status && strips.size() >= 4) {
+        const QList<quint64>& model = bands[1];
+        const qsizetype most = model.size() / 4;
+        const auto sameFromBottom = [&](qsizetype k) {
+            return std::all_of(bands.begin() + 2, bands.end() - 1, [&](const QList<quint64>& b) {
+                return b.size() > k && b[b.size() - 1 - k] == model[model.size() - 1 - k];
+            });
+        };
+        qsizetype run = 0;
+        while (run < most && sameFromBottom(run))
+            ++run;
+        if (run == most)
+            run = 0;
+        while (run > 0 && std::find(model.begin(), model.end() - run, model[model.size() - run]) != model.end() - run)
+            --run;
+        if (run > 0)
+            status = int(run);
+    }
     for (int i = 1; i < strips.size(); ++i) {
         const QList<quint64>& previous = bands[i - 1];
         const QList<quint64>& current = bands[i];

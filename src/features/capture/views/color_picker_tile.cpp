@@ -75,6 +75,7 @@ ColorPickerTile::ColorPickerTile(ColorSamples& colors, Prefs& prefs, QWidget* pa
     m_format->setObjectName(QStringLiteral("colorFormat"));
     m_format->setAccessibleName(QStringLiteral("Format"));
     m_format->setFont(TypeStyle::islandCaption());
+    ContentStyle::choice(m_format);
     for (ColorHex::CopyFormat f : RawEnum::allCases<ColorHex::CopyFormat>())
         m_format->addItem(ColorHex::title(f), RawEnum::rawValue(f));
     connect(m_format, &QComboBox::activated, this, [this](int index) {

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -34,6 +35,15 @@ public:
         setObjectName(QStringLiteral("imageCanvas"));
         setMinimumSize(200, 150);
         setCursor(Qt::CrossCursor);
+    }
+
+    /// Room for a picture: the image at most this big, shrunk to its shape.
+    QSize sizeHint() const override
+    {
+        const QSize room(720, 480);
+        if (image.isNull())
+            return room;
+        return image.size().scaled(room, Qt::KeepAspectRatio).expandedTo(minimumSize());
     }
 
     /// Where the image shows: its size times the smaller of the two factors
@@ -251,6 +261,17 @@ bool ImageEditorView::open(const QString& path)
     m_message.clear();
     ++m_generation;
     refresh();
+    m_canvas->updateGeometry();
+    // A window laid out before there was a picture is as small as its empty
+    // page: it grows, within its screen, so that the picture has its room.
+    QWidget* top = window();
+    if (top->layout())
+        top->layout()->activate();
+    QSize want = top->size().expandedTo(top->sizeHint());
+    if (const QScreen* screen = top->screen())
+        want = want.boundedTo(screen->availableGeometry().size());
+    if (want != top->size())
+        top->resize(want);
     return true;
 }
 

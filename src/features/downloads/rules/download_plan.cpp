@@ -186,6 +186,16 @@ const QHash<QString, DownloadFormat>& extensions()
     return table;
 }
 
+DownloadFormat shownFormat(DownloadFormat chosen, const QUrl& link, const QString& file)
+{
+    for (const QString& path : {file, link.path()}) {
+        const auto it = extensions().constFind(pathExtension(path).toLower());
+        if (it != extensions().constEnd())
+            return *it;
+    }
+    return chosen;
+}
+
 QString mimeExtension(const QString& mime)
 {
     static const QHash<QString, QString> table{

@@ -78,6 +78,10 @@ std::optional<DownloadFormat> format(const std::optional<QString>& mime);
 const QHash<QString, DownloadFormat>& extensions();
 /// The usual file extension of a MIME type, or empty when there is none.
 QString mimeExtension(const QString& mime);
+/// The kind of file a download's row stands for: the file's own by its
+/// name once there is one (empty before), else that of the link's file
+/// name, else the format the user chose.
+DownloadFormat shownFormat(DownloadFormat chosen, const QUrl& link, const QString& file);
 /// A safe file name (one component, no "/", no control characters, no
 /// leading ".", at most 255 bytes), never empty.
 QString fileName(const std::optional<QString>& suggested, const std::optional<QUrl>& url,

@@ -1,6 +1,7 @@
 #include "features/downloads/views/download_row.h"
 
 #include "features/downloads/download_item.h"
+#include "features/downloads/rules/download_plan.h"
 #include "ui/content_style.h"
 #include "ui/control_action.h"
 #include "ui/island_icon_button.h"
@@ -40,9 +41,9 @@ DownloadRow::DownloadRow(DownloadItem* item, Actions actions, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    auto* symbol = ContentStyle::symbol(kindSymbol(item->format()), 11, Role::secondary, this);
-    symbol->setFixedWidth(16);
-    row->addWidget(symbol);
+    m_symbol = ContentStyle::symbol(QString(), 11, Role::secondary, this);
+    m_symbol->setObjectName(QStringLiteral("kind"));
+    row->addWidget(m_symbol);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     m_title = ContentStyle::text(QString(), ContentStyle::weighted(TypeStyle::islandCaption(), QFont::Medium),
@@ -98,6 +99,14 @@ void DownloadRow::refresh()
         return;
     DownloadItem* item = m_item;
     const auto state = item->state();
+    // A picture fetched with the video format chosen shows as a picture.
+    const QString kind = kindSymbol(
+        DownloadPlan::shownFormat(item->format(), item->link(), state.kind == Kind::done ? state.text : QString()));
+    if (m_symbol->property("shownKind").toString() != kind) {
+        m_symbol->setProperty("shownKind", kind);
+        ContentStyle::setSymbol(m_symbol, kind, 11, Role::secondary);
+        m_symbol->setFixedWidth(16);
+    }
     const QFontMetrics metrics(m_title->font());
     m_title->setText(TextFit::elided(m_title, item->title(), metrics, std::max(40, m_title->width()), Qt::ElideMiddle));
     m_title->setToolTip(ContentStyle::plainToolTip(item->title()));

@@ -38,6 +38,7 @@ private:
 
     QPointer<DownloadItem> m_item;
     Actions m_actions;
+    QLabel* m_symbol = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_status = nullptr;
     QProgressBar* m_bar = nullptr;

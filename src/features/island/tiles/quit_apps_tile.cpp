@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QEvent>
+#include <QScrollBar>
 #include <QSet>
 #include <QSysInfo>
 #include <QVBoxLayout>
@@ -49,12 +51,16 @@ QuitAppsTile::QuitAppsTile(WindowSystem& windows, DesktopEntries& entries, Front
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ContentStyle::scrollArea(scroll);
+    m_scroll = scroll;
+    scroll->viewport()->installEventFilter(this);
     auto* list = new QWidget;
     m_rows = new QVBoxLayout(list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(4);
+    // The list is as tall as its rows: more than fit scroll.
+    m_rows->setSizeConstraint(QLayout::SetMinimumSize);
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
 
@@ -155,9 +161,39 @@ void QuitAppsTile::rebuild()
             ControlAction::onClick(force, [this, app] { forceQuit(app); });
             line->addWidget(force);
         }
+        // Each row at its height: a long list scrolls rather than squeezing them.
+        row->setFixedHeight(row->sizeHint().height());
         m_rows->addWidget(row);
     }
     m_rows->addStretch(1);
+    fitRows();
+}
+
+bool QuitAppsTile::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        fitRows();
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuitAppsTile::fitRows()
+{
+    QWidget* viewport = m_scroll->viewport();
+    QWidget* first = m_apps.isEmpty() || m_rows->count() == 0 ? nullptr : m_rows->itemAt(0)->widget();
+    if (!first) {
+        viewport->clearMask();
+        return;
+    }
+    // A row cut at the list's foot reads as a broken one: the foot of the
+    // list ends below the last whole row, and the scroll goes by rows.
+    const int pitch = first->sizeHint().height() + m_rows->spacing();
+    const int whole = std::max(1, (viewport->height() + m_rows->spacing()) / pitch);
+    const int shown = whole * pitch - m_rows->spacing();
+    if (shown >= viewport->height())
+        viewport->clearMask();
+    else
+        viewport->setMask(QRect(0, 0, viewport->width(), shown));
+    m_scroll->verticalScrollBar()->setSingleStep(pitch);
 }
 
 void QuitAppsTile::quit(const App& app)

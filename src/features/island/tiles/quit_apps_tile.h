@@ -14,6 +14,7 @@ QUELLIX_EXPORT_BEGIN
 
 class DesktopEntries;
 class ProcessHandle;
+class QScrollArea;
 class QVBoxLayout;
 class WindowSystem;
 class TileTextButton;
@@ -42,10 +43,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void reload();
     void rebuild();
+    /// The list shows whole rows only; the rest scroll into view.
+    void fitRows();
     void quit(const QuitAppsRules::App& app);
     void forceQuit(const QuitAppsRules::App& app);
 
@@ -57,6 +61,7 @@ private:
     /// Taken when a process is first listed; a kill goes through it only.
     QHash<qint64, std::shared_ptr<ProcessHandle>> m_handles;
     TileTextButton* m_others;
+    QScrollArea* m_scroll;
     QVBoxLayout* m_rows;
 };
 

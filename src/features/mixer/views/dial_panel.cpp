@@ -10,6 +10,7 @@
 #include "features/mixer/views/dial_knob.h"
 #include "features/utilities/audio_devices.h"
 #include "kit/clock_format.h"
+#include "ui/content_style.h"
 #include "ui/island_theme.h"
 #include "ui/symbols.h"
 #include "ui/text_fit.h"
@@ -77,6 +78,7 @@ public:
         m_slider->setRange(0, DialKnobMath::maxMixerPercent);
         m_slider->setAccessibleName(QStringLiteral("Lautstärke ") + app.name);
         m_slider->setFocusPolicy(Qt::NoFocus);
+        ContentStyle::slider(m_slider);
         row->addWidget(m_slider, 1);
         m_figure = text({}, TypeStyle::islandMicro(), pal.secondaryText, this);
         m_figure->setFixedWidth(36);

@@ -9,9 +9,12 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace {
 constexpr int kMargin = 8;
 constexpr qint64 kDoneScale = 25;
+constexpr qint64 kSmallestTop = 10;
 } // namespace
 
 InsightsChart::InsightsChart(TodayStore& store, QWidget* parent) : QWidget(parent), m_store(store)
@@ -29,16 +32,30 @@ QList<DayInsight> InsightsChart::rows() const
     return Insights::lastSevenDays(m_store.data(), m_store.now(), m_store.timeZone());
 }
 
-qint64 InsightsChart::axisTop(const QList<DayInsight>& rows)
+qint64 InsightsChart::axisTop(const QList<DayInsight>& rows, double roomAbove)
 {
-    qint64 top = 0;
-    for (const DayInsight& row : rows)
-        top = std::max({top, row.focusMinutes, row.done * kDoneScale});
-    // Steps of 25 up to 100, then of 50, 100 …
-    qint64 step = 25;
-    while (top > step * 4)
-        step *= 2;
-    return std::max<qint64>(kDoneScale, (top + step - 1) / step * step);
+    // A point's count is written above it: the point stays that far below
+    // the top.
+    const double below = 1.0 - std::clamp(roomAbove, 0.0, 0.9);
+    double need = 0;
+    for (const DayInsight& row : rows) {
+        need = std::max(need, double(row.focusMinutes));
+        if (row.done > 0)
+            need = std::max(need, double(row.done * kDoneScale) / below);
+    }
+    // Two or four steps of 5, 10 or 25 times a power of ten: the middle
+    // mark is a round number too.
+    qint64 best = 0;
+    for (qint64 power = 1; best == 0 || power * 10 <= best; power *= 10) {
+        for (qint64 step : {5 * power, 10 * power, 25 * power}) {
+            for (qint64 count : {2, 4}) {
+                const qint64 top = step * count;
+                if (double(top) >= need && top >= kSmallestTop && (best == 0 || top < best))
+                    best = top;
+            }
+        }
+    }
+    return best;
 }
 
 void InsightsChart::paintEvent(QPaintEvent*)
@@ -57,14 +74,14 @@ void InsightsChart::paintEvent(QPaintEvent*)
     const int line = metrics.height();
     const QRectF inner = QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
     const QList<DayInsight> days = rows();
-    const qint64 top = axisTop(days);
-
     // Legend at the bottom, the weekday labels above it, the plot above those.
+    const double plotHeight = inner.height() - 2 * line - 4 - line / 2.0;
+    const qint64 top = axisTop(days, plotHeight > 0 ? (line + 4) / plotHeight : 0.9);
+
     const QRectF legend(inner.left(), inner.bottom() - line, inner.width(), line);
     const QString axisLabel = QString::number(top);
     const double axisWidth = metrics.horizontalAdvance(axisLabel) + 4;
-    const QRectF plot(inner.left(), inner.top() + line / 2.0, inner.width() - axisWidth,
-                      inner.height() - 2 * line - 4 - line / 2.0);
+    const QRectF plot(inner.left(), inner.top() + line / 2.0, inner.width() - axisWidth, plotHeight);
     const QRectF labels(plot.left(), plot.bottom() + 2, plot.width(), line);
 
     // Value axis: 0, the middle and the top, on the trailing side.

@@ -22,9 +22,11 @@ public:
 
     /// The rows drawn now.
     QList<DayInsight> rows() const;
-    /// The top of the value axis for the rows: a round number at or above
-    /// the largest bar or point, at least 25.
-    static qint64 axisTop(const QList<DayInsight>& rows);
+    /// The top of the value axis for the rows: the smallest round number
+    /// (two or four steps of 5, 10 or 25 times a power of ten, at least 10)
+    /// at or above the largest bar, and with every point at least
+    /// `roomAbove` (a share of the axis) below it, where its count is written.
+    static qint64 axisTop(const QList<DayInsight>& rows, double roomAbove);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,7 @@
 #include "features/usage/rules/usage_tile_rules.h"
 
+#include <QRegularExpression>
+
 #include "kit/token_usage.h"
 
 #include <QLocale>
@@ -49,6 +51,21 @@ QString shortModel(const QString& model)
 {
     QString out = model;
     return out.remove(QStringLiteral("claude-"));
+}
+
+QStringList ringNames(const QString& model)
+{
+    QString name = shortModel(model);
+    static const QRegularExpression date(QStringLiteral("-\\d{8}$"));
+    static const QRegularExpression version(QStringLiteral("(\\d)-(?=\\d)"));
+    name.remove(date);
+    name.replace(version, QStringLiteral("\\1."));
+    QStringList out{name};
+    static const QRegularExpression family(QStringLiteral("[A-Za-z]{3,}"));
+    const QString word = family.match(name).captured();
+    if (!word.isEmpty() && word != name)
+        out << word;
+    return out;
 }
 
 QString rowLabel(const ModelUsage& model)

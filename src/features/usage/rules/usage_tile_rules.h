@@ -29,6 +29,10 @@ double visibleEnd(const Segment& segment);
 double rankOpacity(int rank);
 /// The model name without "claude-".
 QString shortModel(const QString& model);
+/// What the ring may write of a model under its share, longest first: the
+/// short name without its release date and with its version in dots
+/// ("sonnet-4.5"), then its family alone ("sonnet").
+QStringList ringNames(const QString& model);
 /// A list row's label: the short name, preceded by the title for every
 /// provider but Claude Code.
 QString rowLabel(const ModelUsage& model);

@@ -8,6 +8,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 using namespace UsageTileRules;
 
 namespace {
@@ -89,6 +91,23 @@ void UsageRing::paintEvent(QPaintEvent*)
     p.setFont(micro);
     p.setPen(palette.tertiaryText);
     const QFontMetrics microMetrics(micro);
-    const QString name = TextFit::elided(this, shortModel(m_report.models.first().model), microMetrics, 48);
-    p.drawText(QRect(0, height() / 2 + 2, width(), microMetrics.height()), Qt::AlignHCenter | Qt::AlignTop, name);
+    p.drawText(QRect(0, height() / 2 + 2, width(), microMetrics.height()), Qt::AlignHCenter | Qt::AlignTop, modelText());
+}
+
+QString UsageRing::modelText()
+{
+    if (m_report.models.isEmpty())
+        return {};
+    const QFontMetrics metrics(TypeStyle::islandMicroNumber());
+    // The name stands below the middle, inside the ring: as wide as the
+    // ring's inside is where the name's line ends.
+    const double inside = width() / 2.0 - lineWidth;
+    const double below = 2 + metrics.height();
+    const int room = below < inside ? int(2 * std::sqrt(inside * inside - below * below)) : 0;
+    const QStringList names = ringNames(m_report.models.first().model);
+    for (const QString& name : names) {
+        if (metrics.horizontalAdvance(name) <= room)
+            return name;
+    }
+    return TextFit::elided(this, names.constLast(), metrics, room);
 }

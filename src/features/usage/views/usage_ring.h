@@ -18,6 +18,8 @@ public:
     void setReport(const UsageReport& report);
     /// The centre text ("63 %"), empty without data.
     QString centreText() const;
+    /// The first model's name under it, as it fits inside the ring.
+    QString modelText();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

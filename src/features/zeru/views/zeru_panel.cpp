@@ -16,6 +16,8 @@
 #include "ui/type_style.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QSet>
@@ -24,6 +26,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using ContentStyle::Role;
 using namespace ZeruPanelRules;
@@ -69,6 +73,8 @@ ZeruPanel::ZeruPanel(ZeruModel& model, QWidget* parent) : QWidget(parent), m_mod
     // island's rounded outline cuts off.
     m_body->setContentsMargins(sideInset, 0, sideInset, 0);
     m_body->setSpacing(8);
+    m_altWatch.setInterval(80);
+    connect(&m_altWatch, &QTimer::timeout, this, &ZeruPanel::followAlt);
     // Asked now, so that the answer is usually there when the row is built.
     ZeruEngine::writableLater();
 
@@ -112,6 +118,8 @@ void ZeruPanel::showEvent(QShowEvent* event)
         qApp->installEventFilter(this);
         m_watchingKeys = true;
     }
+    m_altHeld = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    m_altWatch.start();
     // A phone may have come in reach since the results were made.
     askAirDropReach();
     QWidget::showEvent(event);
@@ -123,6 +131,7 @@ void ZeruPanel::hideEvent(QHideEvent* event)
         qApp->removeEventFilter(this);
         m_watchingKeys = false;
     }
+    m_altWatch.stop();
     QWidget::hideEvent(event);
 }
 
@@ -136,6 +145,22 @@ bool ZeruPanel::eventFilter(QObject* watched, QEvent* event)
         m_model.setShowTools(alt);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ZeruPanel::followAlt()
+{
+    // The island mostly has no keyboard (after a drop from a file manager it
+    // never had it), so no key event tells of Alt: the window system's own
+    // state of the keys does. Only a change counts, so that the key events
+    // the panel does get keep their say.
+    const bool alt = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    if (alt == std::exchange(m_altHeld, alt))
+        return;
+    // Alt pressed for another window (a window switcher) leaves the panel
+    // as it is; let go, it always ends the tools.
+    if (alt && !rect().contains(mapFromGlobal(QCursor::pos())))
+        return;
+    m_model.setShowTools(alt);
 }
 
 void ZeruPanel::refresh()

@@ -5,6 +5,7 @@
 #include "features/zeru/rules/zeru_panel_rules.h"
 
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 QUELLIX_EXPORT_BEGIN
@@ -38,6 +39,8 @@ protected:
 private:
     void refresh();
     void rebuild();
+    /// Shows the tools while Alt is held over the panel, also without the keyboard.
+    void followAlt();
     /// Asks KDE Connect whether a paired device is in reach for the results.
     void askAirDropReach();
     int wrapWidth() const;
@@ -54,6 +57,8 @@ private:
     QString m_trimStart;
     QString m_trimEnd;
     bool m_watchingKeys = false;
+    QTimer m_altWatch;
+    bool m_altHeld = false;
     bool m_airDropReachable = false;
     QString m_askedReachFor;
 

@@ -30,6 +30,8 @@
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimeZone>
 
@@ -334,6 +336,41 @@ private Q_SLOTS:
         QVERIFY(tile.apps().isEmpty());
         QVERIFY(tile.findChild<QLabel*>(QStringLiteral("noApps")));
         QVERIFY(tile.findChild<QAbstractButton*>(QStringLiteral("quitOthers"))->isHidden());
+    }
+
+    // More apps than the tile has room for: the rows it shows are whole
+    // (none cut at its foot), and the rest scroll into view.
+    void quitAppsShowsWholeRows()
+    {
+        FakeWindowSystem windows;
+        for (quint32 i = 1; i <= 9; ++i) {
+            ClientWindow w;
+            w.id = i;
+            w.pid = 3'000'000 + i;
+            w.wmClass = QStringLiteral("Programm%1").arg(i);
+            windows.windows.append(w);
+        }
+        FakeDesktopEntries entries;
+        QuitAppsTile tile(windows, entries, [] { return qint64(0); }, [](QWidget*, const QString&) { return false; });
+        tile.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tile));
+        QCOMPARE(tile.apps().size(), 9);
+        auto* scroll = tile.findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QWidget* viewport = scroll->viewport();
+        const QRect shown = viewport->mask().isEmpty() ? viewport->rect() : viewport->mask().boundingRect();
+        int whole = 0;
+        for (const QuitAppsRules::App& app : tile.apps()) {
+            auto* row = tile.findChild<QWidget*>(QStringLiteral("app:%1").arg(app.pid));
+            QVERIFY(row);
+            const QRect at(row->mapTo(viewport, QPoint(0, 0)), row->size());
+            QVERIFY2(shown.contains(at) || !shown.intersects(at),
+                     qPrintable(QStringLiteral("%1 cut: %2,%3 %4×%5 in %6 px").arg(app.name).arg(at.x()).arg(at.y())
+                                    .arg(at.width()).arg(at.height()).arg(shown.height())));
+            whole += shown.contains(at) ? 1 : 0;
+        }
+        QVERIFY(whole >= 2 && whole < 9);
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
     }
 
     void shortcutsRunTheirScriptOnly()
