@@ -203,6 +203,9 @@ private Q_SLOTS:
                                    << QStringList{QStringLiteral("Zwischenablage öffnen…")};
         QTest::newRow("edge dial") << SettingsPage(SettingsPage::dial) << QStringLiteral("Der Rand-Regler braucht eine X11-Sitzung.")
                                    << QStringList{};
+        QTest::newRow("key sounds and label")
+            << SettingsPage(SettingsPage::keys) << QStringLiteral("Tastengeräusche und Tastenanzeige brauchen eine X11-Sitzung.")
+            << QStringList{QStringLiteral("Öffnen…")}; // the permission row's way to the desktop's settings
     }
 
     void panesSayWhatTheSessionCannot()
@@ -223,6 +226,7 @@ private Q_SLOTS:
         MixerMemory memory;
         memory.favorites = {QStringLiteral("org.gnome.Rhythmbox3.desktop")};
         prefs.setMixerMemory(memory);
+        prefs.setShowKeys(true); // else "all keys" is off for a reason of its own
         PaneContext context{prefs, m_shell};
 
         for (const bool wayland : {true, false}) {
