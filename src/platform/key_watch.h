@@ -3,6 +3,7 @@
 #include "kit/export.h"
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 

@@ -206,6 +206,9 @@ private Q_SLOTS:
         QTest::newRow("key sounds and label")
             << SettingsPage(SettingsPage::keys) << QStringLiteral("Tastengeräusche und Tastenanzeige brauchen eine X11-Sitzung.")
             << QStringList{QStringLiteral("Öffnen…")}; // the permission row's way to the desktop's settings
+        QTest::newRow("keyboard cleaning") << SettingsPage(SettingsPage::cleaning)
+                                           << QStringLiteral("Das Sperren der Tastatur braucht eine X11-Sitzung.")
+                                           << QStringList{QStringLiteral("Öffnen…")};
     }
 
     void panesSayWhatTheSessionCannot()
@@ -222,7 +225,7 @@ private Q_SLOTS:
             else
                 qputenv("WAYLAND_DISPLAY", display);
         });
-        Prefs& prefs = fresh({Module::clipboard, Module::dial});
+        Prefs& prefs = fresh({Module::clipboard, Module::dial, Module::cleaning});
         MixerMemory memory;
         memory.favorites = {QStringLiteral("org.gnome.Rhythmbox3.desktop")};
         prefs.setMixerMemory(memory);
