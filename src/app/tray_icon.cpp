@@ -5,6 +5,7 @@
 #include "features/island/island_controller.h"
 #include "platform/desktop_settings.h"
 #include "platform/hot_key_session.h"
+#include "platform/status_notifier_point.h"
 #include "ui/quellix_mark.h"
 
 #include <QApplication>
@@ -94,7 +95,9 @@ void TrayIcon::show()
     // The desktop's scheme arrives a moment after the start and may change.
     if (!m_namedIconHost)
         connect(&DesktopSettings::shared(), &DesktopSettings::lightSchemeChanged, this, &TrayIcon::refreshIcon);
-    if (!m_statusNotifier) {
+    if (m_statusNotifier) {
+        StatusNotifierPoint::watch();
+    } else {
         // The panel embeds the icon as a window of ours: its press comes as
         // an event, whose time tells it from the presses the island saw.
         qApp->installEventFilter(this);
@@ -104,11 +107,16 @@ void TrayIcon::show()
     // A left click opens the island, or closes it again, as tray users
     // expect; where the island is not running it opens the menu.
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // A status-notifier host says where it was clicked, and under
+        // XWayland the X pointer may stand anywhere else; an XEmbed panel's
+        // click moved the pointer there.
+        const std::optional<QPoint> hostPoint = StatusNotifierPoint::take();
+        const QPoint at = hostPoint ? StatusNotifierPoint::onScreen(*hostPoint) : QCursor::pos();
         // A host without menus of its own (swaybar) asks the item to show
         // its menu; an XEmbed tray has Qt open it already.
         if (reason == QSystemTrayIcon::Context && m_statusNotifier) {
             m_content->build(m_menu.get());
-            m_menu->popup(QCursor::pos());
+            m_menu->popup(at);
             return;
         }
         if (reason != QSystemTrayIcon::Trigger)
@@ -118,7 +126,7 @@ void TrayIcon::show()
             IslandController::shared().toggleByPress(m_pressTime);
             return;
         }
-        m_menu->popup(QCursor::pos());
+        m_menu->popup(at);
     });
     m_icon->show();
 }

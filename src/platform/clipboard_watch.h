@@ -44,6 +44,9 @@ public:
     /// and thread of its own; elsewhere one that watches nothing (and says
     /// why under Wayland) but still writes through the toolkit.
     static std::unique_ptr<ClipboardWatch> create();
+    /// Why this session lets no program watch the clipboard (the German
+    /// notice); empty where create() can watch it.
+    static QString sessionNotice();
 
     /// Changes are reported at all.
     virtual bool available() const = 0;

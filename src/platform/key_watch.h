@@ -3,6 +3,7 @@
 #include "kit/export.h"
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -18,6 +19,9 @@ public:
     /// XInput 2 raw key events in an X11 session; elsewhere (Wayland, also
     /// with XWayland) one that never starts.
     static std::unique_ptr<KeyWatch> create();
+    /// Why this session shows no program the keys typed in others (the
+    /// German notice, under Wayland); empty otherwise.
+    static QString sessionNotice();
 
     /// Starts watching; false where keys cannot be watched.
     virtual bool start() = 0;

@@ -3,6 +3,7 @@
 #include "kit/export.h"
 
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 #include <memory>
@@ -18,6 +19,9 @@ public:
     /// The backend for this session: an X keyboard grab in an X11 session;
     /// elsewhere (Wayland, also with XWayland) one whose grab() always fails.
     static std::unique_ptr<KeyboardLock> create();
+    /// Why this session lets no program lock the keyboard (the German notice,
+    /// under Wayland); empty otherwise.
+    static QString sessionNotice();
 
     /// Grabs the keyboard; false when another program holds it or there is
     /// no way to. Should the program stall, the backend lets go by itself

@@ -79,6 +79,29 @@ int contrastingPixels(const QImage& strip, bool lightPanel)
     return n;
 }
 
+/// The first of `now` that `before` lacks; empty when none.
+QString newWindow(const QStringList& now, const QStringList& before)
+{
+    for (const QString& w : now) {
+        if (!before.contains(w))
+            return w;
+    }
+    return {};
+}
+
+/// Where an X window stands on the screen, as xdotool reads it.
+QRect windowGeometry(const QString& window)
+{
+    const QString out = X11Tools::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Position: (-?\\d+),(-?\\d+).*Geometry: (\\d+)x(\\d+)"),
+                           QRegularExpression::DotMatchesEverythingOption)
+            .match(out);
+    if (!m.hasMatch())
+        return {};
+    return {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt()};
+}
+
 } // namespace
 
 class TestTrayIcon final : public QObject {
@@ -177,11 +200,10 @@ private Q_SLOTS:
                                    QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
         QVERIFY(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
         const auto unregister = qScopeGuard([&bus] { bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")); });
-        const auto menus = [] {
+        const auto windows = [] {
             return X11Tools::run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                             QStringLiteral("--classname"), QStringLiteral("quellix")})
-                .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                .size();
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         };
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("sway"));
@@ -222,12 +244,24 @@ private Q_SLOTS:
         collect(qvariant_cast<QDBusArgument>(reply.arguments().value(1)));
         QVERIFY2(labels.contains(QStringLiteral("Insel öffnen")), qPrintable(labels.join(QLatin1Char('|'))));
 
-        const int before = menus();
+        // The menu opens where the host was clicked, though the X pointer
+        // stands elsewhere (under XWayland it is wherever X last saw it).
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        X11Tools::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(screen.right() - 5),
+                                                  QString::number(screen.bottom() - 5)});
+        const QPoint click(screen.left() + 40, screen.top() + 60);
+        const QStringList before = windows();
         QDBusMessage context = QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
                                                               QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("ContextMenu"));
-        context << 10 << 10;
+        context << click.x() << click.y();
         QCOMPARE(bus.call(context, QDBus::Block, 10'000).type(), QDBusMessage::ReplyMessage);
-        QTRY_VERIFY_WITH_TIMEOUT(menus() > before, patience);
+        QString menu;
+        QTRY_VERIFY_WITH_TIMEOUT(!(menu = newWindow(windows(), before)).isEmpty(), patience);
+        const QRect opened = windowGeometry(menu);
+        QVERIFY2(opened.adjusted(-2, -2, 2, 2).contains(click),
+                 qPrintable(QStringLiteral("asked at %1,%2, the menu opened at %3,%4 %5x%6")
+                                .arg(click.x()).arg(click.y()).arg(opened.x()).arg(opened.y())
+                                .arg(opened.width()).arg(opened.height())));
         setUpUser({});
     }
 

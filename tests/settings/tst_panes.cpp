@@ -5,7 +5,9 @@
 #include "features/clipboard/clipboard_settings.h"
 #include "features/devbar/dev_bar_settings.h"
 #include "settings/feature_settings.h"
+#include "settings/settings_panes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +15,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSlider>
 #include <QTest>
+
+Q_DECLARE_METATYPE(SettingsPage)
 
 class TestPanes final : public QObject {
     Q_OBJECT
@@ -181,6 +187,75 @@ private Q_SLOTS:
         pane.clearAfter()->setCurrentIndex(3);
         Q_EMIT pane.clearAfter()->activated(3);
         QCOMPARE(prefs.clipboardClearAfter(), 300.0);
+    }
+
+    // A pane promises only what the session can do: under Wayland the
+    // features that need X11 say so, and their controls stay off; under X11
+    // the same pane offers them.
+    void panesSayWhatTheSessionCannot_data()
+    {
+        QTest::addColumn<SettingsPage>("page");
+        QTest::addColumn<QString>("notice");
+        // Controls that keep working without X11, by their text.
+        QTest::addColumn<QStringList>("stillWorking");
+        QTest::newRow("clipboard") << SettingsPage(SettingsPage::clipboard)
+                                   << QStringLiteral("Der Verlauf der Zwischenablage braucht eine X11-Sitzung.")
+                                   << QStringList{QStringLiteral("Zwischenablage öffnen…")};
+        QTest::newRow("edge dial") << SettingsPage(SettingsPage::dial) << QStringLiteral("Der Rand-Regler braucht eine X11-Sitzung.")
+                                   << QStringList{};
+        QTest::newRow("key sounds and label")
+            << SettingsPage(SettingsPage::keys) << QStringLiteral("Tastengeräusche und Tastenanzeige brauchen eine X11-Sitzung.")
+            << QStringList{QStringLiteral("Öffnen…")}; // the permission row's way to the desktop's settings
+        QTest::newRow("keyboard cleaning") << SettingsPage(SettingsPage::cleaning)
+                                           << QStringLiteral("Das Sperren der Tastatur braucht eine X11-Sitzung.")
+                                           << QStringList{QStringLiteral("Öffnen…")};
+    }
+
+    void panesSayWhatTheSessionCannot()
+    {
+        QFETCH(SettingsPage, page);
+        QFETCH(QString, notice);
+        QFETCH(QStringList, stillWorking);
+        const QByteArray session = qgetenv("XDG_SESSION_TYPE");
+        const QByteArray display = qgetenv("WAYLAND_DISPLAY");
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_SESSION_TYPE", session);
+            if (display.isNull())
+                qunsetenv("WAYLAND_DISPLAY");
+            else
+                qputenv("WAYLAND_DISPLAY", display);
+        });
+        Prefs& prefs = fresh({Module::clipboard, Module::dial, Module::cleaning});
+        MixerMemory memory;
+        memory.favorites = {QStringLiteral("org.gnome.Rhythmbox3.desktop")};
+        prefs.setMixerMemory(memory);
+        prefs.setShowKeys(true); // else "all keys" is off for a reason of its own
+        PaneContext context{prefs, m_shell};
+
+        for (const bool wayland : {true, false}) {
+            qunsetenv("WAYLAND_DISPLAY");
+            qputenv("XDG_SESSION_TYPE", wayland ? "wayland" : "x11");
+            std::unique_ptr<QWidget> pane(paneFactories().value(page)(context));
+            const QList<QLabel*> labels = pane->findChildren<QLabel*>();
+            const bool says = std::any_of(labels.begin(), labels.end(), [&](QLabel* l) {
+                return l->text() == notice && !l->isHidden();
+            });
+            QCOMPARE(says, wayland);
+            QStringList controls;
+            const auto seen = [&](QWidget* w, const QString& text) {
+                if (!stillWorking.contains(text) && w->isEnabled() == wayland)
+                    controls << text;
+            };
+            for (QAbstractButton* b : pane->findChildren<QAbstractButton*>())
+                seen(b, b->text());
+            for (QComboBox* c : pane->findChildren<QComboBox*>())
+                seen(c, c->accessibleName());
+            for (QSlider* sl : pane->findChildren<QSlider*>())
+                seen(sl, sl->accessibleName());
+            QVERIFY2(controls.isEmpty(), qPrintable((wayland ? QStringLiteral("on under Wayland: ")
+                                                             : QStringLiteral("off under X11: "))
+                                                    + controls.join(QStringLiteral(", "))));
+        }
     }
 
     void appGridButtonFollowsModule()

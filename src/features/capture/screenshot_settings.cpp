@@ -196,10 +196,13 @@ void ScreenshotSettings::refresh()
         m_shortcuts.at(i)->setText(s ? s->display() : QStringLiteral("–"));
     }
     const ScrollingCapture& scroll = ScrollingCapture::shared();
-    m_scroll->setEnabled(!ScreenCapture::shared().running() && !scroll.running());
+    // Where it cannot run the pane says so before anyone tries.
+    const bool scrollable = scroll.available();
+    m_scroll->setEnabled(scrollable && !ScreenCapture::shared().running() && !scroll.running());
     m_scrollBusy->setVisible(scroll.running());
-    m_scrollMessage->setText(scroll.message());
-    m_scrollMessage->setVisible(!scroll.message().isEmpty());
+    const QString scrollMessage = scrollable ? scroll.message() : ScrollingCapture::unavailableText();
+    m_scrollMessage->setText(scrollMessage);
+    m_scrollMessage->setVisible(!scrollMessage.isEmpty());
     const ScreenRecorder& recorder = m_recorder;
     const bool recorded = !recorder.lastURL().isEmpty();
     m_noRecording->setVisible(!recorded);

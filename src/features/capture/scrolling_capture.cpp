@@ -144,6 +144,8 @@ void ScrollingCapture::setMessage(const QString& message)
     Q_EMIT messageChanged();
 }
 
+QString ScrollingCapture::unavailableText() { return QStringLiteral("Scrollaufnahme braucht eine X11-Sitzung."); }
+
 void ScrollingCapture::capture()
 {
     if (m_running || m_env.screenshotRunning()) {
@@ -151,7 +153,7 @@ void ScrollingCapture::capture()
         return;
     }
     if (!m_env.available()) {
-        setMessage(QStringLiteral("Scrollaufnahme braucht eine X11-Sitzung."));
+        setMessage(unavailableText());
         return;
     }
     m_running = true;

@@ -63,6 +63,11 @@ public:
     explicit ScrollingCapture(Environment& environment, QObject* parent = nullptr);
 
     bool running() const { return m_running; }
+    /// The front window can be scrolled and taken here (X11 windows and
+    /// synthetic keys).
+    bool available() const { return m_env.available(); }
+    /// Why it cannot, in German.
+    static QString unavailableText();
     QString message() const { return m_message; }
     /// Starts a capture; the outcome lands in `message`.
     void capture();

@@ -1,6 +1,7 @@
 #include "features/clipboard/clipboard_settings.h"
 
 #include "core/prefs.h"
+#include "platform/clipboard_watch.h"
 #include "ui/form_text.h"
 
 #include <QCheckBox>
@@ -26,7 +27,14 @@ ClipboardSettings::ClipboardSettings(Prefs& prefs, std::function<void()> openHis
     : QWidget(parent), m_prefs(prefs)
 {
     auto* layout = new QVBoxLayout(this);
+    // Without a watched clipboard nothing is recorded, no copy starts the
+    // timer, and the clipboard of the other programs is not this one's to
+    // empty; Ctrl+V reaches no window of theirs either.
+    const QString notice = ClipboardWatch::sessionNotice();
+    if (!notice.isEmpty())
+        layout->addWidget(FormText::failure(notice));
     auto* rules = new QGroupBox(QStringLiteral("Systemzwischenablage automatisch leeren"));
+    rules->setEnabled(notice.isEmpty());
     auto* form = new QFormLayout(rules);
     m_clearAfter = new QComboBox;
     for (const auto& [text, seconds] : clearChoices())

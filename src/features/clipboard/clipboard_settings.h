@@ -15,7 +15,8 @@ class QLabel;
 class QPushButton;
 
 /// The clipboard page: when the system clipboard is emptied, direct paste,
-/// and the button that opens the history. Main thread only.
+/// and the button that opens the history. Where the session lets no program
+/// watch the clipboard, it says so and its rules stay off. Main thread only.
 class ClipboardSettings final : public QWidget {
     Q_OBJECT
 public:

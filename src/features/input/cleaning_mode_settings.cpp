@@ -3,6 +3,7 @@
 #include "core/prefs.h"
 #include "features/input/cleaning_mode.h"
 #include "ui/permission_row.h"
+#include "platform/keyboard_lock.h"
 #include "ui/form_text.h"
 
 #include <QGroupBox>
@@ -21,6 +22,11 @@ CleaningModeSettings::CleaningModeSettings(Prefs& prefs, CleaningMode& lock, QWi
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new PermissionRow(Permission::accessibility));
 
+    // Under XWayland a grab would lock out X clients only.
+    if (const QString notice = KeyboardLock::sessionNotice(); !notice.isEmpty()) {
+        layout->addWidget(FormText::failure(notice));
+        m_session = false;
+    }
     auto* section = new QGroupBox(QStringLiteral("Tastatur reinigen"));
     auto* inner = new QVBoxLayout(section);
     m_start = new QPushButton(QStringLiteral("Für 60 Sekunden starten"));
@@ -42,7 +48,7 @@ CleaningModeSettings::CleaningModeSettings(Prefs& prefs, CleaningMode& lock, QWi
 
 void CleaningModeSettings::refresh()
 {
-    m_start->setEnabled(m_prefs.modules().contains(Module::cleaning));
+    m_start->setEnabled(m_session && m_prefs.modules().contains(Module::cleaning));
     m_message->setText(m_lock.message());
     m_message->setVisible(!m_lock.message().isEmpty());
 }

@@ -29,6 +29,8 @@ private:
     Prefs& m_prefs;
     CleaningMode& m_lock;
     QPushButton* m_start = nullptr;
+    /// The session lets a program lock the keyboard.
+    bool m_session = true;
     QLabel* m_message = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "features/input/keys_settings.h"
 
 #include "core/prefs.h"
+#include "platform/key_watch.h"
 #include "ui/permission_row.h"
 #include "ui/form_text.h"
 
@@ -21,8 +22,14 @@ KeysSettings::KeysSettings(Prefs& prefs, QWidget* parent) : QWidget(parent), m_p
     auto* permission = new QGroupBox(QStringLiteral("Berechtigung"));
     (new QVBoxLayout(permission))->addWidget(new PermissionRow(Permission::accessibility));
     layout->addWidget(permission);
+    // Both follow the keys typed in every program, which a Wayland session
+    // shows no program.
+    const QString notice = KeyWatch::sessionNotice();
+    if (!notice.isEmpty())
+        layout->addWidget(FormText::failure(notice));
 
     auto* sounds = new QGroupBox(QStringLiteral("Tastengeräusche"));
+    sounds->setEnabled(notice.isEmpty());
     auto* soundLayout = new QFormLayout(sounds);
     m_sounds = new QCheckBox(QStringLiteral("Geräusch bei jedem Tastendruck"));
     soundLayout->addRow(m_sounds);
@@ -37,6 +44,7 @@ KeysSettings::KeysSettings(Prefs& prefs, QWidget* parent) : QWidget(parent), m_p
     layout->addWidget(sounds);
 
     auto* show = new QGroupBox(QStringLiteral("Tasten anzeigen"));
+    show->setEnabled(notice.isEmpty());
     auto* inner = new QVBoxLayout(show);
     m_show = new QCheckBox(QStringLiteral("Gedrückte Tasten anzeigen"));
     m_showAll = new QCheckBox(QStringLiteral("Auch normale Tasten (nicht nur Kurzbefehle)"));

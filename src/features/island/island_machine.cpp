@@ -193,6 +193,10 @@ void IslandMachine::layout()
         m_host.placePanel(frame);
     }
     updateMouseThrough();
+    // The open island's backdrop covers its screen, also once the screen's
+    // scale or resolution has changed.
+    if (m_model.isOpen())
+        m_host.showScrim(s->frame);
     Q_EMIT geometryChanged();
 }
 

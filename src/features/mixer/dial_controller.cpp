@@ -72,6 +72,14 @@ QString DialController::x11Notice()
     return QStringLiteral("Der Rand-Regler braucht eine X11-Sitzung.");
 }
 
+QString DialController::sessionNotice()
+{
+    // In a Wayland session the pointer at the edge lies over the desktop's
+    // own windows, of which XWayland's XInput2 tells nothing: a tab there
+    // would open nothing. The session decides, not whether XInput2 answers.
+    return HotKeySession::current().wayland ? x11Notice() : QString();
+}
+
 QPointF DialController::pointer() const
 {
     return QPointF(m_pointer ? m_pointer->position() : QPoint());
@@ -132,10 +140,7 @@ void DialController::start()
         return;
     if (!m_pointer)
         m_pointer = PointerWatch::create();
-    // In a Wayland session the pointer at the edge lies over the desktop's
-    // own windows, of which XWayland's XInput2 tells nothing: a tab there
-    // would open nothing. The session decides, not whether XInput2 answers.
-    if (HotKeySession::current().wayland || !m_pointer->available()) {
+    if (!sessionNotice().isEmpty() || !m_pointer->available()) {
         if (!m_noticeShown) {
             m_noticeShown = true;
             // A warning: a notice that follows at the start (no global

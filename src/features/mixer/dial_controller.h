@@ -49,6 +49,9 @@ public:
 
     /// The Wayland notice.
     static QString x11Notice();
+    /// The notice where the session hides the pointer at the edge (Wayland),
+    /// else empty.
+    static QString sessionNotice();
 
 private:
     /// `timer` must outlive the controller.

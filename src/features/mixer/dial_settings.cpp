@@ -4,6 +4,7 @@
 #include "features/mixer/rules/mixer_plan.h"
 #include "features/utilities/audio_devices.h"
 #include "features/mixer/app_mixer.h"
+#include "features/mixer/dial_controller.h"
 #include "ui/form_text.h"
 
 #include <QButtonGroup>
@@ -20,7 +21,14 @@ DialSettings::DialSettings(Prefs& prefs, AudioDevices& devices, QWidget* parent)
     : QWidget(parent), m_prefs(prefs), m_devices(devices)
 {
     auto* page = new QVBoxLayout(this);
+    // Without the pointer at the edge the dial never opens: its edge and the
+    // favourites' outputs, which only the running dial applies, would
+    // change nothing.
+    const QString notice = DialController::sessionNotice();
+    if (!notice.isEmpty())
+        page->addWidget(FormText::failure(notice));
     auto* edgeBox = new QGroupBox(this);
+    edgeBox->setEnabled(notice.isEmpty());
     auto* edgeLayout = new QVBoxLayout(edgeBox);
     auto* row = new QHBoxLayout;
     row->addWidget(FormText::plain(QStringLiteral("Bildschirmrand")));
@@ -40,9 +48,11 @@ DialSettings::DialSettings(Prefs& prefs, AudioDevices& devices, QWidget* parent)
     });
     edgeLayout->addLayout(row);
     page->addWidget(edgeBox);
-    page->addWidget(FormText::caption(footer()));
+    if (notice.isEmpty())
+        page->addWidget(FormText::caption(footer()));
 
     auto* favBox = new QGroupBox(QStringLiteral("Favoriten und Ausgang"), this);
+    favBox->setEnabled(notice.isEmpty());
     m_favourites = new QVBoxLayout(favBox);
     page->addWidget(favBox);
     page->addStretch(1);

@@ -428,10 +428,15 @@ std::optional<QByteArray> X11ClipboardWatch::readIncremental(qint64 cap, bool tr
     }
 }
 
+QString ClipboardWatch::sessionNotice()
+{
+    return waylandSession() ? QStringLiteral("Der Verlauf der Zwischenablage braucht eine X11-Sitzung.") : QString();
+}
+
 std::unique_ptr<ClipboardWatch> ClipboardWatch::create()
 {
-    if (waylandSession())
-        return std::make_unique<FakeClipboardWatch>(false, QStringLiteral("Der Verlauf der Zwischenablage braucht eine X11-Sitzung."), true);
+    if (const QString notice = sessionNotice(); !notice.isEmpty())
+        return std::make_unique<FakeClipboardWatch>(false, notice, true);
     if (QGuiApplication::platformName() == QLatin1String("xcb") && IslandX11::qtConnection()) {
         auto watch = std::make_unique<X11ClipboardWatch>();
         if (watch->available())

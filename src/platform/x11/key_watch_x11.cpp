@@ -246,6 +246,12 @@ private:
 
 } // namespace
 
+QString KeyWatch::sessionNotice()
+{
+    return Xcb::isWaylandSession() ? QStringLiteral("Tastengeräusche und Tastenanzeige brauchen eine X11-Sitzung.")
+                                   : QString();
+}
+
 std::unique_ptr<KeyWatch> KeyWatch::create()
 {
     // Under XWayland a grab would lock out X clients only.

@@ -150,6 +150,11 @@ private:
 
 } // namespace
 
+QString KeyboardLock::sessionNotice()
+{
+    return Xcb::isWaylandSession() ? QStringLiteral("Das Sperren der Tastatur braucht eine X11-Sitzung.") : QString();
+}
+
 std::unique_ptr<KeyboardLock> KeyboardLock::create()
 {
     // Under XWayland a grab would lock out X clients only.

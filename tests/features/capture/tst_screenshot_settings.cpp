@@ -53,6 +53,21 @@ private Q_SLOTS:
             pane.grab().save(QDir(shots).filePath(QStringLiteral("screenshots_pane.png")));
     }
 
+    // Without an X11 session (here: none at all) the pane says so before
+    // anyone presses the button that could only say it afterwards.
+    void scrollingCaptureSaysWhereItCannotRun()
+    {
+        ScreenshotSettings pane(Prefs::shared());
+        QPushButton* scroll = nullptr;
+        for (QPushButton* b : pane.findChildren<QPushButton*>()) {
+            if (b->text() == u"Aktives Fenster scrollend aufnehmen")
+                scroll = b;
+        }
+        QVERIFY(scroll);
+        QVERIFY(!scroll->isEnabled());
+        QVERIFY(shows(pane, QStringLiteral("Scrollaufnahme braucht eine X11-Sitzung.")));
+    }
+
     void lastRecordingAndZoom()
     {
         struct Idle final : ScreenRecorder::Stream {

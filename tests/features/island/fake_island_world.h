@@ -70,6 +70,8 @@ public:
     QList<IslandScreen> screens{{QStringLiteral("primary"), QRectF(0, 0, 1440, 900), QRectF(0, 0, 1440, 876), 0}};
     QRectF panelFrame;
     QRectF inputRegion;
+    /// The screen the dimmed backdrop was last asked to cover.
+    QRectF scrimFrame;
     QMap<QString, int> calls;
     QMap<QString, bool> flags;
     /// Raw status of the headline session ("working", "asking" …); empty without one.
@@ -97,7 +99,7 @@ public:
         pointer = {100, 100};
         button = menu = popup = key = textField = false;
         screens = {{QStringLiteral("primary"), QRectF(0, 0, 1440, 900), QRectF(0, 0, 1440, 876), 0}};
-        panelFrame = inputRegion = QRectF();
+        panelFrame = inputRegion = scrimFrame = QRectF();
         calls.clear();
         flags.clear();
         headline.clear();
@@ -149,7 +151,11 @@ private:
         double toastTextWidth(const QString& t) const override { return 6.0 * t.size(); }
         double toastTextHeight(const QString& t, double width) const override { return 14.0 * std::ceil(6.0 * t.size() / width); }
         QDateTime now() const override { return w.now; }
-        void showScrim(const QRectF&) override { w.count(QStringLiteral("showScrim")); }
+        void showScrim(const QRectF& frame) override
+        {
+            w.scrimFrame = frame;
+            w.count(QStringLiteral("showScrim"));
+        }
         void hideScrim() override { w.count(QStringLiteral("hideScrim")); }
         bool openOnHover() const override { return !w.flag("hoverOff"); }
         bool meetingCountdownOn() const override { return !w.flag("meetingOff"); }

@@ -120,6 +120,23 @@ private Q_SLOTS:
         QVERIFY(model->isOpen());
     }
 
+    // A new scale or resolution changes the screen under the open island:
+    // the backdrop follows at once, and a closed island shows none.
+    void backdropFollowsTheScreen()
+    {
+        machine->layout();
+        QCOMPARE(world.calls.value(QStringLiteral("showScrim")), 0);
+        machine->open(std::nullopt, false, false);
+        QCOMPARE(world.scrimFrame, QRectF(0, 0, 1440, 900));
+        world.screens = {{QStringLiteral("primary"), QRectF(0, 0, 720, 450), QRectF(0, 0, 720, 438), 0}};
+        machine->layout();
+        QCOMPARE(world.scrimFrame, QRectF(0, 0, 720, 450));
+        machine->close();
+        const int shown = world.calls.value(QStringLiteral("showScrim"));
+        machine->layout();
+        QCOMPARE(world.calls.value(QStringLiteral("showScrim")), shown);
+    }
+
     void openingEffects()
     {
         QVERIFY(!model->growing());
