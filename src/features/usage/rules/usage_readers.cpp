@@ -202,6 +202,9 @@ FileScan ClaudeUsageReader::finish()
         }
         m_scan.messages.append({id, message.counts, day, place->second});
     }
+    // Held for the life of the program: no room to spare.
+    m_scan.bare.squeeze();
+    m_scan.messages.squeeze();
     std::sort(m_scan.bare.begin(), m_scan.bare.end());
     std::sort(m_scan.messages.begin(), m_scan.messages.end(),
               [](const FileScan::Message& a, const FileScan::Message& b) { return a.id < b.id; });
