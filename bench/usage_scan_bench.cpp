@@ -153,6 +153,7 @@ struct MemoryPoint {
     int messages = 0;
     double peakMB = 0, residentMB = 0, trimmedMB = 0, ms = 0, ccusageMs = 0;
     bool same = true;
+    std::string differences; // per day, where a side is not the manifest
 };
 
 MemoryPoint memoryPoint(int files, int megabytes, const std::string& probe, const std::string& ccusage)
@@ -173,11 +174,16 @@ MemoryPoint memoryPoint(int files, int megabytes, const std::string& probe, cons
     for (int run = 0; run < 3; ++run) {
         const Bench::Measured m = Bench::measure({probe, "memory", homePath}, &env);
         const size_t last = m.output.rfind("resident ");
-        long before = 0, after = 0, trim = 0;
+        long before = 0, after = 0, trim = 0, high = 0;
         const bool parsed = last != std::string::npos
-            && std::sscanf(m.output.c_str() + last, "resident %ld %ld %ld", &before, &after, &trim) == 3;
-        point.same = point.same && m.status == 0 && parsed && m.output.substr(0, last) == expected;
-        peak.push_back(m.peakMB);
+            && std::sscanf(m.output.c_str() + last, "resident %ld %ld %ld %ld", &before, &after, &trim, &high) == 4;
+        const std::string ours = parsed ? m.output.substr(0, last) : m.output;
+        if (ours != expected && point.differences.empty())
+            point.differences = "    quellix against the manifest:\n" + dayDifferences(ours, expected);
+        point.same = point.same && m.status == 0 && parsed && ours == expected;
+        // The probe's own peak: the rusage of a spawned child also counts
+        // this process's memory, the generator's, at the spawn.
+        peak.push_back(double(high) / 1024);
         resident.push_back(double(after - before) / 1024);
         trimmed.push_back(double(trim - before) / 1024);
         ms.push_back(m.ms);
@@ -189,7 +195,10 @@ MemoryPoint memoryPoint(int files, int megabytes, const std::string& probe, cons
     if (!ccusage.empty()) {
         const Bench::Measured theirs = Bench::measure({ccusage, "claude", "daily", "--json", "--offline", "-z", "UTC"}, &env);
         point.ccusageMs = theirs.ms;
-        point.same = point.same && theirs.status == 0 && ccusageText(theirs.output) == expected;
+        const std::string text = ccusageText(theirs.output);
+        if (text != expected)
+            point.differences += "    ccusage against the manifest:\n" + dayDifferences(text, expected);
+        point.same = point.same && theirs.status == 0 && text == expected;
     }
     return point;
 }
@@ -321,6 +330,7 @@ int main(int argc, char** argv)
             std::printf("  %9d %9d %8.1f %12.1f %12.1f %9.1f %11.1f %7.2fx  %s\n", p.megabytes, p.messages, p.peakMB,
                         p.residentMB, p.trimmedMB, p.ms, p.ccusageMs, p.ccusageMs > 0 ? p.ms / p.ccusageMs : 0.0,
                         p.same ? "same" : "DIFFERENT");
+            std::printf("%s", p.differences.c_str());
             std::fflush(stdout);
             allSame = allSame && p.same;
         }

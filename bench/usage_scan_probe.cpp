@@ -6,10 +6,11 @@
 //                                     "<day> <input> <output> <cache creation>
 //                                     <cache read>" per day, then the total
 //     usage_scan_probe memory <home>  the same scan, then a last line
-//                                     "resident <before> <after> <trimmed>": the
-//                                     resident kB before the scan, after it (its
-//                                     cache held, as the program holds it) and
-//                                     after the allocator gave back what it could
+//                                     "resident <before> <after> <trimmed> <peak>":
+//                                     the resident kB before the scan, after it (its
+//                                     cache held, as the program holds it), after
+//                                     the allocator gave back what it could, and
+//                                     the process's peak
 //     usage_scan_probe read <folder>  reads every ".jsonl" file below the
 //                                     folder on one thread; prints the bytes
 
@@ -24,7 +25,8 @@
 
 namespace {
 
-long residentKB()
+/// A "Vm…" figure of /proc/self/status in kB, e.g. "VmRSS: %ld kB".
+long statusKB(const char* format)
 {
     FILE* status = std::fopen("/proc/self/status", "r");
     if (!status)
@@ -32,10 +34,15 @@ long residentKB()
     char line[256];
     long kb = -1;
     while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1)
+        if (std::sscanf(line, format, &kb) == 1)
             break;
     std::fclose(status);
     return kb;
+}
+
+long residentKB()
+{
+    return statusKB("VmRSS: %ld kB");
 }
 
 int scan(const char* home, bool memory)
@@ -58,7 +65,10 @@ int scan(const char* home, bool memory)
     if (memory) {
         const long after = residentKB();
         MemoryReturn::trimNow();
-        std::printf("resident %ld %ld %ld\n", before, after, residentKB());
+        // The process's own high-water mark: the rusage a spawning parent
+        // reads also counts the parent's memory at the spawn.
+        const long peak = statusKB("VmHWM: %ld kB");
+        std::printf("resident %ld %ld %ld %ld\n", before, after, residentKB(), peak);
     }
     return 0;
 }

@@ -105,7 +105,7 @@ struct FileScan {
 
     /// Messages with an identity. A resumed or forked session repeats
     /// earlier messages in a new file; the merge counts each identity once
-    /// across files. An identity is held as a 64-bit hash of its bytes, and
+    /// across files. An identity is held as a 64-bit hash of its text, and
     /// a file keeps the figures only of those messages that may be repeated
     /// elsewhere: what a tray program carries then does not grow with the
     /// messages of the history.
