@@ -79,7 +79,8 @@ std::string ccusageText(const std::string& json)
 
 /// The days on which two per-day texts differ ("<day> <in> <out> <cc> <cr>"
 /// lines and a total), each with both readings; empty when they agree.
-std::string dayDifferences(const std::string& ours, const std::string& theirs)
+std::string dayDifferences(const std::string& ours, const std::string& theirs, const std::string& leftName = "quellix",
+                           const std::string& rightName = "ccusage")
 {
     const auto lines = [](const std::string& text) {
         std::map<std::string, std::string> out;
@@ -110,7 +111,7 @@ std::string dayDifferences(const std::string& ours, const std::string& theirs)
         const std::string left = x == a.end() ? "-" : x->second;
         const std::string right = y == b.end() ? "-" : y->second;
         if (left != right)
-            out += "    " + k + ": quellix " + left + ", ccusage " + right + '\n';
+            out += "    " + k + ": " + leftName + ' ' + left + ", " + rightName + ' ' + right + '\n';
     }
     return out;
 }
@@ -179,7 +180,7 @@ MemoryPoint memoryPoint(int files, int megabytes, const std::string& probe, cons
             && std::sscanf(m.output.c_str() + last, "resident %ld %ld %ld %ld", &before, &after, &trim, &high) == 4;
         const std::string ours = parsed ? m.output.substr(0, last) : m.output;
         if (ours != expected && point.differences.empty())
-            point.differences = "    quellix against the manifest:\n" + dayDifferences(ours, expected);
+            point.differences = "    quellix against the manifest:\n" + dayDifferences(ours, expected, "quellix", "manifest");
         point.same = point.same && m.status == 0 && parsed && ours == expected;
         // The probe's own peak: the rusage of a spawned child also counts
         // this process's memory, the generator's, at the spawn.
@@ -197,7 +198,7 @@ MemoryPoint memoryPoint(int files, int megabytes, const std::string& probe, cons
         point.ccusageMs = theirs.ms;
         const std::string text = ccusageText(theirs.output);
         if (text != expected)
-            point.differences += "    ccusage against the manifest:\n" + dayDifferences(text, expected);
+            point.differences += "    ccusage against the manifest:\n" + dayDifferences(text, expected, "ccusage", "manifest");
         point.same = point.same && theirs.status == 0 && text == expected;
     }
     return point;
