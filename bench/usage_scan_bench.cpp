@@ -11,7 +11,16 @@
 // Process start is measured on an empty home for both tools and shown
 // alongside; the ratios are of whole runs.
 //
-//     usage_scan_bench [files] [megabytes] [rounds]   (default 2000, 1024, 7)
+//     usage_scan_bench [files] [megabytes] [rounds] [series]
+//                      (default 2000, 1024, 7, 256,1024,4096)
+//
+// Then the memory series: for each size in megabytes (the same number of
+// files, so more history means more messages per file), a tree of its own,
+// the scan's peak and resident memory after it (its cache held, as the
+// program holds it between scans; and after the allocator gave back what it
+// could), and its time next to ccusage's. The memory must not grow with the
+// history: every size within 10 MB of the smallest. Each tree is removed
+// before the next is written; 4 GB take a few minutes to write.
 //
 // ccusage comes from PATH or from bench/install-tools.sh (build/bench/tools).
 
@@ -70,7 +79,8 @@ std::string ccusageText(const std::string& json)
 
 /// The days on which two per-day texts differ ("<day> <in> <out> <cc> <cr>"
 /// lines and a total), each with both readings; empty when they agree.
-std::string dayDifferences(const std::string& ours, const std::string& theirs)
+std::string dayDifferences(const std::string& ours, const std::string& theirs, const std::string& leftName = "quellix",
+                           const std::string& rightName = "ccusage")
 {
     const auto lines = [](const std::string& text) {
         std::map<std::string, std::string> out;
@@ -101,7 +111,7 @@ std::string dayDifferences(const std::string& ours, const std::string& theirs)
         const std::string left = x == a.end() ? "-" : x->second;
         const std::string right = y == b.end() ? "-" : y->second;
         if (left != right)
-            out += "    " + k + ": quellix " + left + ", ccusage " + right + '\n';
+            out += "    " + k + ": " + leftName + ' ' + left + ", " + rightName + ' ' + right + '\n';
     }
     return out;
 }
@@ -137,6 +147,62 @@ struct Side {
     bool same = true;
     std::string digest;
 };
+
+/// One size of the memory series.
+struct MemoryPoint {
+    int megabytes = 0;
+    int messages = 0;
+    double peakMB = 0, residentMB = 0, trimmedMB = 0, ms = 0, ccusageMs = 0;
+    bool same = true;
+    std::string differences; // per day, where a side is not the manifest
+};
+
+MemoryPoint memoryPoint(int files, int megabytes, const std::string& probe, const std::string& ccusage)
+{
+    MemoryPoint point;
+    point.megabytes = megabytes;
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qx-usage-series-XXXXXX"));
+    const std::string homePath = home.path().toStdString();
+    Transcripts::Generator generator(53, Transcripts::readSources(QUELLIX_SOURCE_DIR "/src"), std::time(nullptr));
+    const Transcripts::Manifest manifest =
+        generator.write(homePath + "/.claude/projects", files, std::int64_t(megabytes) << 20);
+    point.messages = manifest.messages;
+    const std::string expected = expectedText(manifest);
+    const auto env =
+        Bench::environmentWith({"HOME=" + homePath, "TZ=UTC", "CLAUDE_CONFIG_DIR=" + homePath + "/.claude", "NO_COLOR=1"});
+    std::vector<double> peak, resident, trimmed, ms;
+    Bench::measure({probe, "scan", homePath}, &env); // the page cache warm
+    for (int run = 0; run < 3; ++run) {
+        const Bench::Measured m = Bench::measure({probe, "memory", homePath}, &env);
+        const size_t last = m.output.rfind("resident ");
+        long before = 0, after = 0, trim = 0, high = 0;
+        const bool parsed = last != std::string::npos
+            && std::sscanf(m.output.c_str() + last, "resident %ld %ld %ld %ld", &before, &after, &trim, &high) == 4;
+        const std::string ours = parsed ? m.output.substr(0, last) : m.output;
+        if (ours != expected && point.differences.empty())
+            point.differences = "    quellix against the manifest:\n" + dayDifferences(ours, expected, "quellix", "manifest");
+        point.same = point.same && m.status == 0 && parsed && ours == expected;
+        // The probe's own peak: the rusage of a spawned child also counts
+        // this process's memory, the generator's, at the spawn.
+        peak.push_back(double(high) / 1024);
+        resident.push_back(double(after - before) / 1024);
+        trimmed.push_back(double(trim - before) / 1024);
+        ms.push_back(m.ms);
+    }
+    point.peakMB = Bench::median(peak);
+    point.residentMB = Bench::median(resident);
+    point.trimmedMB = Bench::median(trimmed);
+    point.ms = Bench::median(ms);
+    if (!ccusage.empty()) {
+        const Bench::Measured theirs = Bench::measure({ccusage, "claude", "daily", "--json", "--offline", "-z", "UTC"}, &env);
+        point.ccusageMs = theirs.ms;
+        const std::string text = ccusageText(theirs.output);
+        if (text != expected)
+            point.differences += "    ccusage against the manifest:\n" + dayDifferences(text, expected, "ccusage", "manifest");
+        point.same = point.same && theirs.status == 0 && text == expected;
+    }
+    return point;
+}
 
 } // namespace
 
@@ -246,6 +312,35 @@ int main(int argc, char** argv)
                         agree ? "the same" : "DIFFERENT", dayCount(ours.output), differences.c_str());
             allSame = allSame && agree;
         }
+    }
+
+    std::vector<int> series;
+    for (const QString& size : QString::fromLocal8Bit(argc > 4 ? argv[4] : "256,1024,4096").split(u',', Qt::SkipEmptyParts))
+        if (const int mb = size.toInt(); mb > 0)
+            series.push_back(mb);
+    if (!series.empty()) {
+        std::printf("  memory series, %d transcripts each, medians of 3 scans (resident: growth over the process "
+                    "before the scan)\n",
+                    files);
+        std::printf("  %9s %9s %8s %12s %12s %9s %11s %8s  %s\n", "MB", "messages", "peak MB", "resident MB",
+                    "trimmed MB", "wall ms", "ccusage ms", "ratio", "output");
+        std::vector<MemoryPoint> points;
+        for (const int mb : series) {
+            points.push_back(memoryPoint(files, mb, probe, ccusage));
+            const MemoryPoint& p = points.back();
+            std::printf("  %9d %9d %8.1f %12.1f %12.1f %9.1f %11.1f %7.2fx  %s\n", p.megabytes, p.messages, p.peakMB,
+                        p.residentMB, p.trimmedMB, p.ms, p.ccusageMs, p.ccusageMs > 0 ? p.ms / p.ccusageMs : 0.0,
+                        p.same ? "same" : "DIFFERENT");
+            std::printf("%s", p.differences.c_str());
+            std::fflush(stdout);
+            allSame = allSame && p.same;
+        }
+        const MemoryPoint& first = points.front();
+        bool flat = true;
+        for (const MemoryPoint& p : points)
+            flat = flat && p.peakMB - first.peakMB <= 10 && p.residentMB - first.residentMB <= 10;
+        std::printf("  goal: peak and resident within 10 MB of the %d MB figures at every size: %s\n", first.megabytes,
+                    flat ? "met" : "MISSED");
     }
     return allSame ? 0 : 1;
 }

@@ -5,6 +5,12 @@
 //                                     allocator set up as the program does); prints
 //                                     "<day> <input> <output> <cache creation>
 //                                     <cache read>" per day, then the total
+//     usage_scan_probe memory <home>  the same scan, then a last line
+//                                     "resident <before> <after> <trimmed> <peak>":
+//                                     the resident kB before the scan, after it (its
+//                                     cache held, as the program holds it), after
+//                                     the allocator gave back what it could, and
+//                                     the process's peak
 //     usage_scan_probe read <folder>  reads every ".jsonl" file below the
 //                                     folder on one thread; prints the bytes
 
@@ -19,8 +25,29 @@
 
 namespace {
 
-int scan(const char* home)
+/// A "Vm…" figure of /proc/self/status in kB, e.g. "VmRSS: %ld kB".
+long statusKB(const char* format)
 {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, format, &kb) == 1)
+            break;
+    std::fclose(status);
+    return kb;
+}
+
+long residentKB()
+{
+    return statusKB("VmRSS: %ld kB");
+}
+
+int scan(const char* home, bool memory)
+{
+    const long before = memory ? residentKB() : 0;
     UsageScan::Input input = UsageScan::current(QDateTime::currentDateTimeUtc(), {}, false);
     input.home = QString::fromLocal8Bit(home);
     input.claudeConfigDir.reset();
@@ -35,6 +62,14 @@ int scan(const char* home)
                     static_cast<long long>(d.tokens.cacheCreation), static_cast<long long>(d.tokens.cacheRead));
     }
     std::printf("total %lld\n", static_cast<long long>(report.total()));
+    if (memory) {
+        const long after = residentKB();
+        MemoryReturn::trimNow();
+        // The process's own high-water mark: the rusage a spawning parent
+        // reads also counts the parent's memory at the spawn.
+        const long peak = statusKB("VmHWM: %ld kB");
+        std::printf("resident %ld %ld %ld %ld\n", before, after, residentKB(), peak);
+    }
     return 0;
 }
 
@@ -62,11 +97,11 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "read") == 0)
         return read(argv[2]);
-    if (argc == 3 && std::strcmp(argv[1], "scan") == 0) {
+    if (argc == 3 && (std::strcmp(argv[1], "scan") == 0 || std::strcmp(argv[1], "memory") == 0)) {
         // With the allocator's limits the program sets at its start.
         MemoryReturn::setUp();
-        return scan(argv[2]);
+        return scan(argv[2], std::strcmp(argv[1], "memory") == 0);
     }
-    std::fprintf(stderr, "usage_scan_probe scan <home> | read <folder>\n");
+    std::fprintf(stderr, "usage_scan_probe scan <home> | memory <home> | read <folder>\n");
     return 2;
 }

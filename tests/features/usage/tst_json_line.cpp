@@ -259,8 +259,11 @@ private slots:
             QCOMPARE(scan.detail, expected.detail);
             QCOMPARE(scan.newest, expected.newest);
             QCOMPARE(scan.messages.size(), expected.messages.size());
-            for (auto it = expected.messages.constBegin(); it != expected.messages.constEnd(); ++it)
-                QCOMPARE(scan.messages.value(it.key()).tokens, it.value());
+            for (auto it = expected.messages.constBegin(); it != expected.messages.constEnd(); ++it) {
+                const auto message = scan.message(QStringView(it.key()).mid(3));
+                QVERIFY2(message, qPrintable(it.key()));
+                QCOMPARE(message->counts.total(), it.value());
+            }
         }
     }
 };

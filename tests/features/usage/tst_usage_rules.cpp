@@ -330,7 +330,7 @@ private slots:
                                                           {QDate(2026, 12, 6), {2, 3, 0, 0}},
                                                           {QDate(2026, 12, 7), {3, 5, 0, 0}},
                                                           {QDate(2026, 12, 9), {1, 8, 0, 0}}}));
-        QCOMPARE(midnight.messages.value("id:g").day, QDate(2026, 12, 7));
+        QCOMPARE(midnight.message(u"g")->day, QDate(2026, 12, 7));
 
         // A fork's copies leave the days of the original alone; the report
         // lists dated days only.

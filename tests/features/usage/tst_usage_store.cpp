@@ -318,6 +318,62 @@ private slots:
         QCOMPARE(r.total(), 1000 + 1 + 200 + 2 + 30 + 3 + 4 + 40 + 50000 + 5);
     }
 
+    void repeatedMessagesCountOnceAcrossFiles_data()
+    {
+        QTest::addColumn<QByteArray>("copySession");
+        // A resumed session's copies keep the session they were written in;
+        // copies under the new file's session or none count once all the same.
+        QTest::newRow("the original's session") << QByteArray("sess-a");
+        QTest::newRow("the copying file's session") << QByteArray("own");
+        QTest::newRow("no session") << QByteArray();
+    }
+    void repeatedMessagesCountOnceAcrossFiles()
+    {
+        QFETCH(QByteArray, copySession);
+        const auto line = [](const QByteArray& session, const char* id, int in, int out, const char* stamp) -> QByteArray {
+            const QByteArray member = session.isEmpty() ? QByteArray() : "\"sessionId\":\"" + session + "\",";
+            return QString::fromLatin1(R"({"type":"assistant",%1"timestamp":"%2","message":{"id":"%3","model":"opus","usage":{"input_tokens":%4,"output_tokens":%5}}})")
+                       .arg(QString::fromLatin1(member), QString::fromLatin1(stamp), QString::fromLatin1(id))
+                       .arg(in)
+                       .arg(out)
+                       .toLatin1()
+                + '\n';
+        };
+        const auto copy = [&](const char* file) -> QByteArray { return copySession == "own" ? QByteArray(file) : copySession; };
+        const QString home = dir.filePath("repeated-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        const QString project = home + "/.claude/projects/-home-anna-src-app/";
+        write(project + "sess-a.jsonl",
+              line("sess-a", "m1", 100, 1, "2026-11-27T10:00:00Z") + line("sess-a", "m2", 200, 2, "2026-11-28T10:00:00Z")
+                  + line("sess-a", "m3", 300, 3, "2026-11-29T10:00:00Z"),
+              now.addSecs(-120));
+        write(project + "sess-b.jsonl",
+              line(copy("sess-b"), "m1", 100, 1, "2026-11-27T10:00:00Z") + line(copy("sess-b"), "m2", 200, 2, "2026-11-28T10:00:00Z")
+                  + line("sess-b", "m4", 400, 4, "2026-11-30T10:00:00Z"),
+              now.addSecs(-60));
+        const auto day = [](int month, int d, qint64 in, qint64 out) {
+            return UsageDay{AIProvider::claude, QDate(2026, month, d), {in, out, 0, 0}};
+        };
+        QList<UsageDay> days{day(11, 27, 100, 1), day(11, 28, 200, 2), day(11, 29, 300, 3), day(11, 30, 400, 4)};
+        const UsageReport first = UsageScan::run(inputFor(home));
+        QCOMPARE(first.days, days);
+        QCOMPARE(tokensOf(first, "claude/opus"), 1010);
+        // From the cache: nothing read, the same figures.
+        const qint64 read = UsageScan::filesRead();
+        QCOMPARE(UsageScan::run(inputFor(home)), first);
+        QCOMPARE(UsageScan::filesRead(), read);
+
+        // A later session repeats a message no other file had repeated so
+        // far, and one already repeated twice.
+        write(project + "sess-c.jsonl",
+              line(copy("sess-c"), "m3", 300, 3, "2026-11-29T10:00:00Z") + line(copy("sess-c"), "m1", 100, 1, "2026-11-27T10:00:00Z")
+                  + line("sess-c", "m5", 500, 5, "2026-12-01T10:00:00Z"),
+              now);
+        days.append(day(12, 1, 500, 5));
+        const UsageReport later = UsageScan::run(inputFor(home));
+        QCOMPARE(later.days, days);
+        QCOMPARE(tokensOf(later, "claude/opus"), 1515);
+    }
+
     void cacheRereadsGrownFilesAndPrunes()
     {
         const QString home = dir.filePath("cache");

@@ -41,9 +41,14 @@ struct MergedUsage {
     QMap<QDate, TokenCounts> days;
 };
 
-/// The first step of merge(): the files folded together.
-MergedUsage accumulate(const QList<ListedFile>& files,
-                       const std::function<FileScan(const QString& path, const QDateTime& modified)>& scan);
+/// The message ids that more than one of the scans holds, sorted.
+QList<quint64> sharedMessages(const QList<FileScan>& scans);
+/// Whether the scan holds one of the shared ids bare, without its figures.
+bool lacksFigures(const FileScan& scan, const QList<quint64>& shared);
+/// The first step of merge(): the files folded together. scans[i] is the
+/// scan of files[i] and holds the figures of every message of `shared`
+/// (sharedMessages of the scans) it has.
+MergedUsage accumulate(const QList<ListedFile>& files, const QList<FileScan>& scans, const QList<quint64>& shared);
 /// The second step of merge(): the provider's report at `now`.
 UsageReport reportOf(AIProvider provider, const MergedUsage& merged, const QDateTime& now);
 

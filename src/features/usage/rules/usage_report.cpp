@@ -1,6 +1,7 @@
 #include "features/usage/rules/usage_report.h"
 
-
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 QString UsageQuota::id() const
@@ -31,6 +32,53 @@ QDateTime FileScan::distantPast()
 {
     static const QDateTime past(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
     return past;
+}
+
+quint64 FileScan::messageId(QStringView id)
+{
+    // FNV-1a over the UTF-16 units, then a full avalanche, so that near ids
+    // spread over all bits.
+    quint64 h = 14695981039346656037ull;
+    for (const QChar c : id) {
+        h ^= quint64(c.unicode());
+        h *= 1099511628211ull;
+    }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+std::optional<FileScan::Message> FileScan::message(QStringView id) const
+{
+    const quint64 key = messageId(id);
+    const auto at = std::lower_bound(messages.cbegin(), messages.cend(), key,
+                                     [](const Message& m, quint64 k) { return m.id < k; });
+    if (at == messages.cend() || at->id != key)
+        return std::nullopt;
+    return *at;
+}
+
+void FileScan::keepFiguresOf(const QList<quint64>& shared)
+{
+    QList<Message> kept;
+    QList<quint64> moved;
+    for (const Message& m : std::as_const(messages)) {
+        if (std::binary_search(shared.cbegin(), shared.cend(), m.id))
+            kept.append(m);
+        else
+            moved.append(m.id);
+    }
+    if (moved.isEmpty())
+        return;
+    QList<quint64> all;
+    all.reserve(bare.size() + moved.size());
+    std::merge(bare.cbegin(), bare.cend(), moved.cbegin(), moved.cend(), std::back_inserter(all));
+    bare = std::move(all);
+    messages = std::move(kept);
+    messages.squeeze();
 }
 
 namespace {

@@ -103,18 +103,36 @@ struct FileScan {
     /// The tokens by day; an invalid date holds those without a time.
     QMap<QDate, TokenCounts> days;
 
-    /// A message with an identity, as one file counted it: its model and
-    /// tokens. A forked or copied session repeats earlier messages in a new
-    /// file; the merge counts each identity once across files.
+    /// Messages with an identity. A resumed or forked session repeats
+    /// earlier messages in a new file; the merge counts each identity once
+    /// across files. An identity is held as a 64-bit hash of its text, and
+    /// a file keeps the figures only of those messages that may be repeated
+    /// elsewhere: what a tray program carries then does not grow with the
+    /// messages of the history.
     struct Message {
-        QString model;
-        qint64 tokens = 0;
+        quint64 id = 0;
         TokenCounts counts;
         /// Its day in `days` (invalid without a time).
         QDate day;
+        /// Its model, a place in messageModels.
+        qint32 model = 0;
         friend bool operator==(const Message&, const Message&) = default;
     };
-    QHash<QString, Message> messages;
+    /// The messages whose figures this scan holds, by id.
+    QList<Message> messages;
+    /// The names the messages' models refer to.
+    QStringList messageModels;
+    /// The ids of the other messages, sorted; their figures are in models
+    /// and days only. Reading the file again with every message's figures
+    /// empties it.
+    QList<quint64> bare;
+
+    /// The hash an identity is held as.
+    static quint64 messageId(QStringView id);
+    /// The message of that identity whose figures the scan holds.
+    std::optional<Message> message(QStringView id) const;
+    /// Moves the messages not in `shared` (sorted) to the bare ids.
+    void keepFiguresOf(const QList<quint64>& shared);
 
     static QDateTime distantPast();
     friend bool operator==(const FileScan&, const FileScan&) = default;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <dirent.h>
@@ -291,7 +292,15 @@ bool eachLine(const QString& path, const std::function<void(QByteArrayView)>& li
     // costs more in page faults and unmapping than the reading itself.
     constexpr qsizetype chunk = 256 << 10;
     thread_local const std::unique_ptr<char[]> block(new char[chunk]);
-    QByteArray buffer;
+    // So is the piece of a line that runs over a block's end: grown anew for
+    // every such line, its blocks scattered the reading threads' heaps, which
+    // then stayed resident. A piece past a megabyte is let go after its file.
+    thread_local QByteArray buffer;
+    buffer.resize(0);
+    const auto release = qScopeGuard([] {
+        if (buffer.capacity() > (qsizetype(1) << 20))
+            buffer = QByteArray();
+    });
     bool skipping = false; // inside a line that grew past maxLine
     for (;;) {
         const ssize_t got = ::read(fd, block.get(), size_t(chunk));
@@ -307,7 +316,7 @@ bool eachLine(const QString& path, const std::function<void(QByteArrayView)>& li
                 if (!skipping) {
                     buffer.append(data.sliced(start));
                     if (buffer.size() > maxLine) {
-                        buffer.clear();
+                        buffer = QByteArray();
                         skipping = true;
                     }
                 }
@@ -322,7 +331,7 @@ bool eachLine(const QString& path, const std::function<void(QByteArrayView)>& li
                 buffer.append(data.sliced(start, end - start));
                 if (buffer.size() <= maxLine)
                     line(buffer);
-                buffer.clear();
+                buffer.resize(0);
             }
             start = end + 1;
         }

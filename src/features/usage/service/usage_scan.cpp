@@ -37,7 +37,8 @@ struct Folded {
 QHash<QString, Folded> folded;
 QAtomicInteger<qint64> readCount;
 
-using Reader = std::function<FileScan(const QString& path, const QDateTime& modified)>;
+/// complete: every message with its figures (see ClaudeUsageReader).
+using Reader = std::function<FileScan(const QString& path, const QDateTime& modified, bool complete)>;
 
 /// The threads that read transcripts: one per core, apart from the pool the
 /// scan itself runs on.
@@ -86,17 +87,43 @@ UsageReport scanCached(AIProvider provider, const QString& root, const QString& 
         if (hit == cache.constEnd() || hit->size != file.size || hit->modified != file.modified)
             unread.append(file);
     }
-    const QList<FileScan> scans = QtConcurrent::blockingMapped<QList<FileScan>>(
-        &readers(), unread, [&read](const ListedFile& file) {
+    const auto readAll = [&read](const QList<ListedFile>& list, bool complete) {
+        return QtConcurrent::blockingMapped<QList<FileScan>>(&readers(), list, [&read, complete](const ListedFile& file) {
             readCount.fetchAndAddRelaxed(1);
-            return read(file.path, file.modified);
+            return read(file.path, file.modified, complete);
         });
+    };
+    const QList<FileScan> fresh = readAll(unread, false);
     for (qsizetype i = 0; i < unread.size(); ++i)
-        cache.insert(rootKey + unread.at(i).path, {unread.at(i).size, unread.at(i).modified, scans.at(i)});
-    MergedUsage merged = accumulate(files, [&](const QString& path, const QDateTime& modified) {
-        const auto hit = cache.constFind(rootKey + path);
-        return hit != cache.constEnd() ? hit->scan : read(path, modified);
-    });
+        cache.insert(rootKey + unread.at(i).path, {unread.at(i).size, unread.at(i).modified, fresh.at(i)});
+    QList<FileScan> scans;
+    scans.reserve(files.size());
+    for (const ListedFile& file : files)
+        scans.append(cache.value(rootKey + file.path).scan);
+    // A file that repeats messages of another and holds some of them bare
+    // is read once more with every figure; that happens when a session is
+    // resumed, for the file it continues.
+    const QList<quint64> shared = sharedMessages(scans);
+    QList<ListedFile> lacking;
+    QList<qsizetype> places;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (lacksFigures(scans.at(i), shared)) {
+            lacking.append(files.at(i));
+            places.append(i);
+        }
+    }
+    const QList<FileScan> complete = readAll(lacking, true);
+    for (qsizetype i = 0; i < lacking.size(); ++i)
+        scans[places.at(i)] = complete.at(i);
+    const MergedUsage merged = accumulate(files, scans, shared);
+    // What stays: per file its totals, the ids of its messages and the
+    // figures of those another file repeats.
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        FileScan& kept = scans[i];
+        kept.keepFiguresOf(shared);
+        Cached& entry = cache[rootKey + files.at(i).path];
+        entry.scan = kept;
+    }
     folded.insert(rootKey, {files, merged});
     return reportOf(provider, merged, input.now);
 }
@@ -184,15 +211,17 @@ UsageReport run(const Input& input)
         claudeSeen.insert(key);
         append(all,
                scanCached(AIProvider::claude, root, key, 2, std::nullopt, input,
-                          [&input](const QString& path, const QDateTime&) {
-                              return readLines(path, ClaudeUsageReader(input.zone));
+                          [&input](const QString& path, const QDateTime&, bool complete) {
+                              // The file's name is its session's id.
+                              const QString session = complete ? QString() : QFileInfo(path).completeBaseName();
+                              return readLines(path, ClaudeUsageReader(input.zone, session.toStdString()));
                           }),
                false);
     }
 
     for (const auto& home : resolvedCodexHomes(input.home, input.environmentCodexHome, input.codexHomes)) {
         UsageReport codex = scanCached(AIProvider::codex, home.sessions, home.sessions, 4, QStringLiteral("rollout-"),
-                                       input, [&input](const QString& path, const QDateTime& modified) {
+                                       input, [&input](const QString& path, const QDateTime& modified, bool) {
                                            return readLines(path, CodexUsageReader(modified, input.zone));
                                        });
         for (UsageQuota& quota : codex.quotas)
@@ -204,7 +233,7 @@ UsageReport run(const Input& input)
         const QString root = input.home + QStringLiteral("/.copilot/session-state");
         append(all,
                scanCached(AIProvider::copilot, root, UsageFiles::canonical(root), 3, QStringLiteral("events"), input,
-                          [&input](const QString& path, const QDateTime& modified) {
+                          [&input](const QString& path, const QDateTime& modified, bool) {
                               return readLines(path, CopilotUsageReader(modified, input.zone));
                           }),
                false);
