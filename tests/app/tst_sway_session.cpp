@@ -280,9 +280,10 @@ private Q_SLOTS:
             Defaults suite(Prefs::suiteName());
             // The fields the clicks go into: Today's task field and note,
             // the quick note tile on the tools page, the assistant's question;
-            // the screenshots and the edge dial for what this session lacks.
-            setUpUser(suite, {QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("assistant"), QStringLiteral("screenshots"),
-                              QStringLiteral("dial")});
+            // the agent's cards; the screenshots and the edge dial for what
+            // this session lacks.
+            setUpUser(suite, {QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("agent"), QStringLiteral("assistant"),
+                              QStringLiteral("screenshots"), QStringLiteral("dial")});
             onlyTiles(suite, {QStringLiteral("quickNote")});
             for (const char* flag : {"modules.assistantMigrated", "modules.screenshotsMigrated", "modules.downloadsMigrated"})
                 suite.set(QString::fromLatin1(flag), true);
@@ -465,6 +466,76 @@ private Q_SLOTS:
         QVERIFY(X11Tools::waitFor([&] { return typedIntoTerminal().endsWith(u'\n') && typedIntoTerminal().size() > before.size(); },
                                   patience));
         QCOMPARE(typedIntoTerminal(), before + QStringLiteral("danach\n"));
+    }
+
+    void aPermissionCardIsAnsweredAndTheKeysGoBack_data()
+    {
+        QTest::addColumn<QStringList>("answer"); // wtype's arguments; empty: a click on «Erlauben»
+        QTest::addColumn<QString>("decision");
+        QTest::newRow("Strg+Eingabe") << QStringList{QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-k"),
+                                                     QStringLiteral("Return"), QStringLiteral("-m"), QStringLiteral("ctrl")}
+                                      << QStringLiteral("allow");
+        QTest::newRow("Escape") << QStringList{QStringLiteral("-k"), QStringLiteral("Escape")} << QStringLiteral("deny");
+        QTest::newRow("click") << QStringList() << QStringLiteral("allow");
+    }
+
+    void aPermissionCardIsAnsweredAndTheKeysGoBack()
+    {
+        // The agent asks through its hook while the user types in the
+        // terminal: the island opens with the card and takes the keyboard.
+        // The card's keys answer it (once it is armed), or a click does; then
+        // the keys go back to the terminal at once, the island open or not,
+        // and nothing typed there is lost.
+        QFETCH(QStringList, answer);
+        QFETCH(QString, decision);
+        QVERIFY(!m_closed.isEmpty());
+        QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
+        QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
+        const QString before = typedIntoTerminal();
+
+        QProcess hook;
+        hook.setProcessEnvironment(m_app.processEnvironment());
+        hook.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--hook")});
+        QVERIFY(hook.waitForStarted());
+        QFile request(QStringLiteral(QUELLIX_TEST_DATA "/content/requests/bash_dangerous.json"));
+        QVERIFY(request.open(QIODevice::ReadOnly));
+        hook.write(request.readAll());
+        hook.closeWriteChannel();
+        AtSpi::Node allow;
+        QVERIFY2(X11Tools::waitFor([&] {
+            return !(allow = AtSpi::findIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"), QStringLiteral("Erlauben")))
+                        .extents.isEmpty();
+        }, patience), "no card with «Erlauben» on the island");
+        QVERIFY(X11Tools::waitFor([this] { return focusedWindow() != QStringLiteral("foot"); }, patience));
+
+        // Each press until the agent has its answer: the card grows into its
+        // place while the island opens.
+        const auto answered = [&] {
+            if (!answer.isEmpty()) {
+                type(answer);
+            } else {
+                allow = AtSpi::findIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"), QStringLiteral("Erlauben"));
+                click(allow.extents.center());
+            }
+            return hook.waitForFinished(2000);
+        };
+        QVERIFY2(X11Tools::waitFor(answered, patience), "the card was not answered");
+        const QJsonObject reply = QJsonDocument::fromJson(hook.readAllStandardOutput()).object();
+        QCOMPARE(reply.value(QStringLiteral("hookSpecificOutput")).toObject().value(QStringLiteral("decision")).toObject()
+                     .value(QStringLiteral("behavior")).toString(), decision);
+
+        // The keys go back to the terminal; the very first of them arrive.
+        QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
+        type({QStringLiteral("danach"), QStringLiteral("-k"), QStringLiteral("Return")});
+        QVERIFY2(X11Tools::waitFor([&] { return typedIntoTerminal().endsWith(u'\n') && typedIntoTerminal().size() > before.size(); },
+                                   patience),
+                 qPrintable(QStringLiteral("the terminal got «%1»").arg(typedIntoTerminal().mid(before.size()))));
+        QCOMPARE(typedIntoTerminal(), before + QStringLiteral("danach\n"));
+        // A click left it open under the pointer: away from it, it closes.
+        if (answer.isEmpty()) {
+            click({screenWidth / 2, screenHeight - 50}, false);
+            QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
+        }
     }
 
     void aFreshStartSaysWhatThisSessionLacks()
