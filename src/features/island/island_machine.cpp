@@ -1,6 +1,7 @@
 #include "features/island/island_machine.h"
 
 #include "features/island/island_log.h"
+#include "features/island/rules/island_content.h"
 
 #include <cmath>
 
@@ -134,10 +135,15 @@ void IslandMachine::releaseStickyIfIdle()
         return;
     if (held())
         return;
-    if (IslandGeom::contains(openRect(), m_host.pointer()))
+    if (IslandGeom::contains(openRect(), m_host.pointer())) {
         m_model.setSticky(false);
-    else
+        // The keys came for the request; once it is answered they go back
+        // to the window the user types in, unless a field asked for them.
+        if (!m_host.textFieldFocused())
+            m_host.resignKeyboard();
+    } else {
         close();
+    }
 }
 
 // ---- screen and geometry --------------------------------------------------
@@ -496,6 +502,14 @@ void IslandMachine::dragFinished()
         m_model.setDragging(false);
         updateMouseThrough();
     });
+}
+
+void IslandMachine::dropBroughtNothing()
+{
+    if (!m_model.dragging())
+        return;
+    m_model.show(IslandContent::nothingDroppedToast(), IslandContent::dropToastSeconds);
+    dragFinished();
 }
 
 void IslandMachine::handleScroll(bool began, bool hasPhase, double dx, double dy)

@@ -130,6 +130,9 @@ public:
     void fileDragArrived(bool allFiles);
     /// A drag ended (dropped or cancelled) somewhere.
     void dragFinished();
+    /// A drop on the island brought no file: the drop mode ends, and the
+    /// user reads why nothing was taken.
+    void dropBroughtNothing();
     /// Scroll over the open island. began: the gesture starts;
     /// hasPhase: false for classic wheels and momentum.
     void handleScroll(bool began, bool hasPhase, double dx, double dy);

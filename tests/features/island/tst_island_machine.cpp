@@ -1,5 +1,7 @@
 #include "fake_island_world.h"
 
+#include "features/island/rules/island_content.h"
+
 #include <QTest>
 
 #include <memory>
@@ -313,33 +315,42 @@ private Q_SLOTS:
 
     void release_data()
     {
+        // A waiting request opened it with the keyboard; the keyboard stays
+        // only while something holds the island, or a field asked for it.
         QTest::addColumn<QString>("holder");
         QTest::addColumn<bool>("pointerInside");
+        QTest::addColumn<bool>("field");
         QTest::addColumn<bool>("open");
         QTest::addColumn<bool>("sticky");
-        QTest::newRow("agent waits") << "agentPending" << false << true << true;
-        QTest::newRow("reminder due") << "reminderDue" << false << true << true;
-        QTest::newRow("screenshot") << "screenshotShown" << false << true << true;
-        QTest::newRow("zeru files") << "zeruFilesWaiting" << false << true << true;
-        QTest::newRow("assistant card") << "assistantCardVisible" << false << true << true;
-        QTest::newRow("voice take") << "voiceTakeRunning" << false << true << true;
-        QTest::newRow("idle, pointer away") << "" << false << false << false;
-        QTest::newRow("idle, pointer over it") << "" << true << true << false;
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("agent waits") << "agentPending" << false << false << true << true << true;
+        QTest::newRow("reminder due") << "reminderDue" << false << false << true << true << true;
+        QTest::newRow("screenshot") << "screenshotShown" << false << false << true << true << true;
+        QTest::newRow("zeru files") << "zeruFilesWaiting" << false << false << true << true << true;
+        QTest::newRow("assistant card") << "assistantCardVisible" << false << false << true << true << true;
+        QTest::newRow("voice take") << "voiceTakeRunning" << false << false << true << true << true;
+        QTest::newRow("idle, pointer away") << "" << false << false << false << false << false;
+        QTest::newRow("idle, pointer over it") << "" << true << false << true << false << false;
+        QTest::newRow("idle, pointer over it, a field typed in") << "" << true << true << true << false << true;
     }
 
     void release()
     {
         QFETCH(QString, holder);
         QFETCH(bool, pointerInside);
+        QFETCH(bool, field);
         QFETCH(bool, open);
         QFETCH(bool, sticky);
+        QFETCH(bool, keyboard);
         if (!holder.isEmpty())
             world.flags[holder] = true;
         world.pointer = pointerInside ? insideOpen : farAway;
         machine->open(std::nullopt, true, true);
+        world.textField = field;
         machine->releaseStickyIfIdle();
         QCOMPARE(model->isOpen(), open);
         QCOMPARE(model->sticky(), sticky);
+        QCOMPARE(world.key, keyboard);
     }
 
     void releaseOnlyWhenSticky()
@@ -387,6 +398,25 @@ private Q_SLOTS:
         clock.advance(150);
         QVERIFY(!model->dragging());
         QVERIFY(model->isOpen());
+    }
+
+    void dropWithoutFilesEndsTheDrag()
+    {
+        // A drop on the panel that brought no file ends the drop mode as a
+        // release does, and says so; none comes when no drag was under way.
+        model->setOnScreen(true);
+        world.button = true;
+        world.pointer = QPointF(720, 890);
+        machine->fileDragArrived(true);
+        QVERIFY(model->dragging());
+        machine->dropBroughtNothing();
+        clock.advance(300);
+        QVERIFY(!model->dragging());
+        QVERIFY(model->isOpen());
+        QCOMPARE(model->toast().value_or(Toast()).text, IslandContent::nothingDroppedToast().text);
+        model->setToast(std::nullopt);
+        machine->dropBroughtNothing();
+        QVERIFY(!model->toast());
     }
 
     void dragWithMenuOpen()

@@ -357,6 +357,7 @@ void IslandPanel::dropEvent(QDropEvent* event)
     const Qt::DropAction action = IslandDrop::safeAction(event->possibleActions(), event->proposedAction());
     if (urls.isEmpty() || action == Qt::IgnoreAction) {
         event->ignore();
+        m_machine.dropBroughtNothing();
         return;
     }
     event->setDropAction(action);
