@@ -244,6 +244,23 @@ private Q_SLOTS:
 
     void cleanupTestCase() { X11Tools::endAll({&m_native, &m_app, &m_weston}); }
 
+    void itSaysThatNativeDragsDoNotReachIt()
+    {
+        // This compositor hands the drags of native programs to no X
+        // window: dragging a file from one to the island does nothing, so
+        // the island says so once it is up, rather than leaving the user
+        // dragging in vain.
+        QStringList said;
+        const auto told = [&] {
+            for (const AtSpi::Node& n : AtSpi::showingIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"))) {
+                if (!n.name.isEmpty() && !said.contains(n.name))
+                    said << n.name;
+            }
+            return !said.filter(QStringLiteral("Wayland-Programmen")).isEmpty();
+        };
+        QVERIFY2(X11Tools::waitFor(told, 60000), qPrintable(said.join(QStringLiteral(" | "))));
+    }
+
     void islandHangsAtTheTopCentreAboveTheNativeWindow()
     {
         // Out of the way, on the native window: a click there makes it the

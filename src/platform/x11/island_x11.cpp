@@ -446,6 +446,14 @@ bool X11IslandWindowSystem::hasKeyboard(QWindow* window) const
     return QGuiApplication::focusWindow() == window;
 }
 
+bool X11IslandWindowSystem::dropsNeedKeyboard() const
+{
+    // XWayland hands an X window the data of a native program's drag only
+    // while one of its windows has the keyboard (wlroots refuses the read
+    // otherwise, and the drop brings nothing).
+    return Xcb::isWaylandSession();
+}
+
 void X11IslandWindowSystem::keepAbove(QWindow* upper, QWindow* lower)
 {
     if (!(upper->flags() & Qt::BypassWindowManagerHint) || !lower->isVisible()) {
@@ -729,6 +737,35 @@ void X11DragWatch::stop()
         m_active = false;
         Q_EMIT dragEnded();
     }
+}
+
+QString X11DragWatch::unreachedNotice() const
+{
+    if (!m_c || !Xcb::isWaylandSession())
+        return {};
+    // Under a Wayland compositor only its own X window manager hands the
+    // drags of native programs on to X windows; those known to do so.
+    Reply<xcb_get_property_reply_t> check(xcb_get_property_reply(
+        m_c, xcb_get_property(m_c, 0, m_root, atom(m_c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!check || xcb_get_property_value_length(check.p) < 4)
+        return {};
+    const xcb_window_t wm = *static_cast<xcb_window_t*>(xcb_get_property_value(check.p));
+    Reply<xcb_get_property_reply_t> name(
+        xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, wm, atom(m_c, "_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr));
+    if (!name)
+        return {};
+    const QString manager = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.p)),
+                                              xcb_get_property_value_length(name.p)).trimmed();
+    if (manager.isEmpty())
+        return {};
+    static const char* const handsDragsOn[] = {"wlroots", "gnome shell", "mutter", "kwin"};
+    for (const char* known : handsDragsOn) {
+        if (manager.contains(QLatin1String(known), Qt::CaseInsensitive))
+            return {};
+    }
+    qCDebug(lcIslandX11) << "the X window manager" << manager << "hands no native drags to X windows";
+    return QStringLiteral("Dateien aus Wayland-Programmen lassen sich hier nicht auf die Insel ziehen, nur aus X11-Programmen: "
+                          "Dieser Compositor reicht sie nicht weiter.");
 }
 
 bool X11DragWatch::buttonHeld() const

@@ -70,6 +70,7 @@ public:
     void giveKeyboard(QWindow* window) override;
     void resignKeyboard(QWindow* window) override;
     bool hasKeyboard(QWindow* window) const override;
+    bool dropsNeedKeyboard() const override;
     void keepAbove(QWindow* upper, QWindow* lower) override;
     QRect unobscured(const QRect& screen) const override;
 
@@ -142,6 +143,7 @@ public:
     void start() override;
     void stop() override;
     bool dragActive() const override { return m_active; }
+    QString unreachedNotice() const override;
 
 private:
     void drain();
