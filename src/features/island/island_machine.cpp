@@ -479,11 +479,13 @@ void IslandMachine::handle(Event event, bool global)
     updateMouseThrough();
 }
 
-void IslandMachine::fileDragArrived(bool allFiles)
+void IslandMachine::fileDragArrived(bool allFiles, DragOver over)
 {
     if (!m_running || m_model.dragging() || menuIsOpen())
         return;
-    if (!IslandGeom::contains(NotchGeometry::dragZone(notchRect()), m_host.pointer()))
+    // On the pill the drag is at the notch wherever the pointer seems to be:
+    // a native program's drag under XWayland moves no X pointer.
+    if (over == DragOver::catcher && !IslandGeom::contains(NotchGeometry::dragZone(notchRect()), m_host.pointer()))
         return;
     // The shelf takes files at any time, so any drag of local files may
     // open the island.

@@ -125,9 +125,10 @@ public:
     enum class Event { leftDown, leftUp, moved, leftDragged };
     /// global: the event went to another application's window.
     void handle(Event event, bool global);
-    /// A file drag from another application reached the catcher window;
-    /// allFiles: the dragged items are local files only.
-    void fileDragArrived(bool allFiles);
+    /// A file drag from another application reached the catcher window, or
+    /// the pill itself; allFiles: the dragged items are local files only.
+    enum class DragOver { catcher, pill };
+    void fileDragArrived(bool allFiles, DragOver over = DragOver::catcher);
     /// A drag ended (dropped or cancelled) somewhere.
     void dragFinished();
     /// A drop on the island brought no file: the drop mode ends, and the

@@ -123,6 +123,21 @@ private:
         return std::make_unique<IslandRoot>(m_parts, m_world.controls(), *m_model, Prefs::shared());
     }
 
+    /// The shelf's drop target of the root, shown in drop mode; nullptr
+    /// when it shows none.
+    DropZone* shelfZone(IslandRoot& root)
+    {
+        root.show();
+        m_model->setDragging(true);
+        auto* zones = qobject_cast<DropZones*>(root.mainWidget());
+        if (!zones)
+            return nullptr;
+        for (DropZone* z : zones->zones())
+            if (z->kind() == IslandContent::DropZoneKind::shelf)
+                return z;
+        return nullptr;
+    }
+
     std::unique_ptr<IslandModel> m_model;
     FakeIslandWorld m_world;
     AgentIsland m_agent{&AgentStore::shared, [] {}};
@@ -330,15 +345,7 @@ void TestIslandContent::reminderButtons()
 void TestIslandContent::dropOnShelf()
 {
     const auto owned = makeRoot();
-    IslandRoot& root = *owned;
-    root.show();
-    m_model->setDragging(true);
-    auto* zones = qobject_cast<DropZones*>(root.mainWidget());
-    QVERIFY(zones);
-    DropZone* shelf = nullptr;
-    for (DropZone* z : zones->zones())
-        if (z->kind() == IslandContent::DropZoneKind::shelf)
-            shelf = z;
+    DropZone* shelf = shelfZone(*owned);
     QVERIFY(shelf);
 
     // Nothing usable: drop mode stays, nothing happens.
@@ -388,15 +395,7 @@ void TestIslandContent::dropWithoutFilesEndsTheDropMode()
     QFETCH(QList<QUrl>, urls);
     QFETCH(QString, text);
     const auto owned = makeRoot();
-    IslandRoot& root = *owned;
-    root.show();
-    m_model->setDragging(true);
-    auto* zones = qobject_cast<DropZones*>(root.mainWidget());
-    QVERIFY(zones);
-    DropZone* shelf = nullptr;
-    for (DropZone* z : zones->zones())
-        if (z->kind() == IslandContent::DropZoneKind::shelf)
-            shelf = z;
+    DropZone* shelf = shelfZone(*owned);
     QVERIFY(shelf);
     QMimeData offered;
     offered.setUrls({QUrl::fromLocalFile("/tmp/a.png")});

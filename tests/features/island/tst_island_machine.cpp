@@ -363,23 +363,30 @@ private Q_SLOTS:
 
     void fileDrag_data()
     {
+        // Where the pointer is, and whether the drag came onto the pill
+        // itself: there it is at the notch wherever the pointer seems to be
+        // (a native program's drag under XWayland moves no X pointer).
         QTest::addColumn<QPointF>("where");
+        QTest::addColumn<bool>("onThePill");
         QTest::addColumn<bool>("allFiles");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("40 beside the notch") << QPointF(720 + 88 + 39, 890) << true << true;
-        QTest::newRow("30 below the notch") << QPointF(720, 876 - 30) << true << true;
-        QTest::newRow("41 beside") << QPointF(720 + 88 + 41, 890) << true << false;
-        QTest::newRow("text, not files") << QPointF(720, 890) << false << false;
+        QTest::newRow("40 beside the notch") << QPointF(720 + 88 + 39, 890) << false << true << true;
+        QTest::newRow("30 below the notch") << QPointF(720, 876 - 30) << false << true << true;
+        QTest::newRow("41 beside") << QPointF(720 + 88 + 41, 890) << false << true << false;
+        QTest::newRow("text, not files") << QPointF(720, 890) << false << false << false;
+        QTest::newRow("on the pill, the pointer far off") << QPointF(100, 100) << true << true << true;
+        QTest::newRow("text on the pill") << QPointF(720, 890) << true << false << false;
     }
 
     void fileDrag()
     {
         QFETCH(QPointF, where);
+        QFETCH(bool, onThePill);
         QFETCH(bool, allFiles);
         QFETCH(bool, opens);
         world.button = true;
         world.pointer = where;
-        machine->fileDragArrived(allFiles);
+        machine->fileDragArrived(allFiles, onThePill ? IslandMachine::DragOver::pill : IslandMachine::DragOver::catcher);
         QCOMPARE(model->isOpen(), opens);
         QCOMPARE(model->dragging(), opens);
         if (!opens)
