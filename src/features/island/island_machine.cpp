@@ -65,6 +65,7 @@ void IslandMachine::stop()
     m_parts.assistant.endConversation();
     m_parts.shell.stopped();
     m_host.resignKeyboard();
+    m_keyboardWhileHeld = false;
     m_running = false;
     m_model.setIsOpen(false);
     m_model.setNear(false);
@@ -83,6 +84,10 @@ void IslandMachine::open(std::optional<Page> page, bool sticky, bool keyboard)
         m_model.setPage(*page);
     if (sticky)
         m_model.setSticky(true);
+    // Keys taken for what holds the island open go back once it lets go;
+    // keys the user asked for (a field, the shortcut) stay.
+    if (keyboard)
+        m_keyboardWhileHeld = sticky && (m_keyboardWhileHeld || !m_host.panelIsKey());
     if (keyboard)
         m_host.giveKeyboard();
     cancelTask(m_hoverTask);
@@ -126,6 +131,7 @@ void IslandMachine::close()
     m_parts.shell.closed();
     updateMouseThrough();
     m_host.resignKeyboard();
+    m_keyboardWhileHeld = false;
     cancelTask(m_closeTask);
 }
 
@@ -137,10 +143,11 @@ void IslandMachine::releaseStickyIfIdle()
         return;
     if (IslandGeom::contains(openRect(), m_host.pointer())) {
         m_model.setSticky(false);
-        // The keys came for the request; once it is answered they go back
-        // to the window the user types in, unless a field asked for them.
-        if (!m_host.textFieldFocused())
+        // The keys came for the request: once it is answered they go back
+        // to the window the user types in.
+        if (m_keyboardWhileHeld)
             m_host.resignKeyboard();
+        m_keyboardWhileHeld = false;
     } else {
         close();
     }

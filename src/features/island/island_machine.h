@@ -175,6 +175,8 @@ private:
     IslandHost& m_host;
     IslandParts& m_parts;
     bool m_running = false;
+    /// The keyboard was given for what holds the island open (a request).
+    bool m_keyboardWhileHeld = false;
     qint64 m_closedByPressAt = -1;
     QString m_activeScreen;
     QRectF m_panelFrame;

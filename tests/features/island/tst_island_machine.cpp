@@ -316,10 +316,11 @@ private Q_SLOTS:
     void release_data()
     {
         // A waiting request opened it with the keyboard; the keyboard stays
-        // only while something holds the island, or a field asked for it.
+        // only while something holds the island, or when the user had it
+        // before the request came.
         QTest::addColumn<QString>("holder");
         QTest::addColumn<bool>("pointerInside");
-        QTest::addColumn<bool>("field");
+        QTest::addColumn<bool>("keyboardBefore");
         QTest::addColumn<bool>("open");
         QTest::addColumn<bool>("sticky");
         QTest::addColumn<bool>("keyboard");
@@ -331,22 +332,23 @@ private Q_SLOTS:
         QTest::newRow("voice take") << "voiceTakeRunning" << false << false << true << true << true;
         QTest::newRow("idle, pointer away") << "" << false << false << false << false << false;
         QTest::newRow("idle, pointer over it") << "" << true << false << true << false << false;
-        QTest::newRow("idle, pointer over it, a field typed in") << "" << true << true << true << false << true;
+        QTest::newRow("idle, pointer over it, the user had the keys") << "" << true << true << true << false << true;
     }
 
     void release()
     {
         QFETCH(QString, holder);
         QFETCH(bool, pointerInside);
-        QFETCH(bool, field);
+        QFETCH(bool, keyboardBefore);
         QFETCH(bool, open);
         QFETCH(bool, sticky);
         QFETCH(bool, keyboard);
         if (!holder.isEmpty())
             world.flags[holder] = true;
         world.pointer = pointerInside ? insideOpen : farAway;
+        if (keyboardBefore)
+            machine->open(std::nullopt, false, true);
         machine->open(std::nullopt, true, true);
-        world.textField = field;
         machine->releaseStickyIfIdle();
         QCOMPARE(model->isOpen(), open);
         QCOMPARE(model->sticky(), sticky);
