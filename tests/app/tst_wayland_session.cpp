@@ -7,6 +7,7 @@
 // accessibility bus, as a screen reader has them.
 
 #include "app/set_up_user.h"
+#include "permission_request.h"
 #include "support/accessibility_bus.h"
 #include "support/atspi_tree.h"
 #include "wayland_pictures.h"
@@ -15,8 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -398,24 +397,15 @@ private Q_SLOTS:
         const QString before = keysOfTheNativeWindow();
 
         QProcess hook;
-        hook.setProcessEnvironment(m_app.processEnvironment());
-        hook.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--hook")});
-        QVERIFY(hook.waitForStarted());
-        QFile request(QStringLiteral(QUELLIX_TEST_DATA "/content/requests/bash_dangerous.json"));
-        QVERIFY(request.open(QIODevice::ReadOnly));
-        hook.write(request.readAll());
-        hook.closeWriteChannel();
-        AtSpi::Node allow;
-        QVERIFY2(X11Tools::waitFor([&] {
-            return !(allow = AtSpi::findIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"), QStringLiteral("Erlauben")))
-                        .extents.isEmpty();
-        }, patience), "no card with «Erlauben» on the island");
+        QVERIFY(PermissionRequest::ask(hook, m_app.processEnvironment()));
+        QVERIFY2(X11Tools::waitFor([] { return !PermissionRequest::allowButton().extents.isEmpty(); }, patience),
+                 "no card with «Erlauben» on the island");
 
         // Each press until the agent has its answer: the card is armed a
         // moment after it shows, and it grows into its place.
         const auto answered = [&] {
             if (answer.isEmpty()) {
-                allow = AtSpi::findIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"), QStringLiteral("Erlauben"));
+                const AtSpi::Node allow = PermissionRequest::allowButton();
                 const QPoint p = allow.extents.center();
                 moveTo(p);
                 if (!X11Tools::waitFor([&] { return (xPointer() - p).manhattanLength() <= 1; }, patience))
@@ -433,9 +423,7 @@ private Q_SLOTS:
         QVERIFY2(X11Tools::waitFor(answered, patience), "the card was not answered");
         if (!answer.isEmpty())
             QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
-        const QJsonObject reply = QJsonDocument::fromJson(hook.readAllStandardOutput()).object();
-        QCOMPARE(reply.value(QStringLiteral("hookSpecificOutput")).toObject().value(QStringLiteral("decision")).toObject()
-                     .value(QStringLiteral("behavior")).toString(), decision);
+        QCOMPARE(PermissionRequest::decision(hook), decision);
 
         // The compositor hands the keyboard back to the native window once
         // the stand-in's surface is gone: then every key typed reaches it.
