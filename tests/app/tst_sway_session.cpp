@@ -123,20 +123,18 @@ class TstSwaySession final : public QObject {
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
-    /// The app id (or X class) of the window sway has given the keyboard.
-    QString focusedWindow()
+    /// The first window of sway's tree that `matches`, depth first; empty
+    /// when there is none.
+    QJsonObject swayNode(const std::function<bool(const QJsonObject&)>& matches)
     {
         const QJsonDocument tree = QJsonDocument::fromJson(
             client(tool("swaymsg"), {QStringLiteral("-s"), m_ipc, QStringLiteral("-t"), QStringLiteral("get_tree")}).toUtf8());
-        std::function<QString(const QJsonObject&)> find = [&find](const QJsonObject& node) -> QString {
-            if (node.value(QStringLiteral("focused")).toBool()) {
-                const QString app = node.value(QStringLiteral("app_id")).toString();
-                return !app.isEmpty() ? app
-                                      : node.value(QStringLiteral("window_properties")).toObject().value(QStringLiteral("class")).toString();
-            }
+        std::function<QJsonObject(const QJsonObject&)> find = [&](const QJsonObject& node) -> QJsonObject {
+            if (matches(node))
+                return node;
             for (const char* list : {"nodes", "floating_nodes"}) {
                 for (const QJsonValue& child : node.value(QLatin1String(list)).toArray()) {
-                    const QString found = find(child.toObject());
+                    const QJsonObject found = find(child.toObject());
                     if (!found.isEmpty())
                         return found;
                 }
@@ -146,29 +144,23 @@ class TstSwaySession final : public QObject {
         return find(tree.object());
     }
 
+    /// The app id (or X class) of the window sway has given the keyboard.
+    QString focusedWindow()
+    {
+        const QJsonObject node = swayNode([](const QJsonObject& n) { return n.value(QStringLiteral("focused")).toBool(); });
+        const QString app = node.value(QStringLiteral("app_id")).toString();
+        return !app.isEmpty() ? app : node.value(QStringLiteral("window_properties")).toObject().value(QStringLiteral("class")).toString();
+    }
+
     QString island() const { return X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).value(0); }
 
     /// Where sway shows the window titled `title`; empty while it has none.
     QRect windowRect(const QString& title)
     {
-        const QJsonDocument tree = QJsonDocument::fromJson(
-            client(tool("swaymsg"), {QStringLiteral("-s"), m_ipc, QStringLiteral("-t"), QStringLiteral("get_tree")}).toUtf8());
-        std::function<QRect(const QJsonObject&)> find = [&](const QJsonObject& node) -> QRect {
-            if (node.value(QStringLiteral("name")).toString() == title) {
-                const QJsonObject r = node.value(QStringLiteral("rect")).toObject();
-                return QRect(r.value(QStringLiteral("x")).toInt(), r.value(QStringLiteral("y")).toInt(),
-                             r.value(QStringLiteral("width")).toInt(), r.value(QStringLiteral("height")).toInt());
-            }
-            for (const char* list : {"nodes", "floating_nodes"}) {
-                for (const QJsonValue& child : node.value(QLatin1String(list)).toArray()) {
-                    const QRect found = find(child.toObject());
-                    if (!found.isEmpty())
-                        return found;
-                }
-            }
-            return {};
-        };
-        return find(tree.object());
+        const QJsonObject r = swayNode([&](const QJsonObject& n) { return n.value(QStringLiteral("name")).toString() == title; })
+                                  .value(QStringLiteral("rect")).toObject();
+        return QRect(r.value(QStringLiteral("x")).toInt(), r.value(QStringLiteral("y")).toInt(), r.value(QStringLiteral("width")).toInt(),
+                     r.value(QStringLiteral("height")).toInt());
     }
 
     QString sway(const QStringList& command) { return client(tool("swaymsg"), QStringList{QStringLiteral("-s"), m_ipc} + command); }
