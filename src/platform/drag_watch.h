@@ -3,6 +3,7 @@
 #include "kit/export.h"
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -21,6 +22,10 @@ public:
     virtual void start() = 0;
     virtual void stop() = 0;
     virtual bool dragActive() const = 0;
+    /// Where the drags of some programs never reach the island in this
+    /// session, the sentence that tells the user so; empty where every drag
+    /// on the screen does (or the session cannot tell).
+    virtual QString unreachedNotice() const = 0;
 
 Q_SIGNALS:
     /// A drag began (its source took the drag selection while a button was

@@ -47,6 +47,10 @@ public:
     virtual void resignKeyboard(QWindow* window) = 0;
     /// The panel has the keyboard.
     virtual bool hasKeyboard(QWindow* window) const = 0;
+    /// A drop from another program is read only by a window that has the
+    /// keyboard (an X window under a Wayland compositor): the island holds
+    /// the keyboard then while files are dragged over it.
+    virtual bool dropsNeedKeyboard() const = 0;
     /// Keeps `upper` drawn above `lower`, a panel that was just shown. A window
     /// manager restacks on request; a compositor that draws the panels in the
     /// order they were mapped (XWayland under weston and sway) ignores any

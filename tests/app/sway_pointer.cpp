@@ -1,8 +1,12 @@
 // A pointer device for a compositor that has none (a headless sway): it
 // joins the default seat as a virtual pointer and stays until its standard
-// input closes. It moves and clicks nothing itself: the compositor's own
-// commands do that (`swaymsg seat seat0 cursor set|press|release`), which
-// act only on a seat that has a pointer. Prints "ready" once the seat has it.
+// input closes. The compositor's own commands move and click it
+// (`swaymsg seat seat0 cursor set|press|release`), which act only on a seat
+// that has a pointer; a drag, which those do not carry, it moves itself, one
+// command a line on its standard input:
+//   move X Y W H     to X Y of a screen of W by H
+//   button 1|0       left button down or up
+// Prints "ready" once the seat has it.
 
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 // The protocol's tables, compiled here: the header has declared them extern,
@@ -19,6 +23,8 @@ extern "C" {
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -63,8 +69,31 @@ int main()
     wl_display_roundtrip(display);
     std::printf("ready\n");
     std::fflush(stdout);
-    char buf[64];
-    while (read(STDIN_FILENO, buf, sizeof buf) > 0) {
+    std::string pending;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(STDIN_FILENO, buf, sizeof buf)) > 0) {
+        pending.append(buf, static_cast<size_t>(n));
+        for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            timespec ts {};
+            clock_gettime(CLOCK_MONOTONIC, &ts);
+            const auto ms = static_cast<uint32_t>(ts.tv_sec * 1000 + ts.tv_nsec / 1000000);
+            unsigned x = 0;
+            unsigned y = 0;
+            unsigned w = 0;
+            unsigned h = 0;
+            unsigned down = 0;
+            if (std::sscanf(line.c_str(), "move %u %u %u %u", &x, &y, &w, &h) == 4)
+                zwlr_virtual_pointer_v1_motion_absolute(pointer, ms, x, y, w, h);
+            else if (std::sscanf(line.c_str(), "button %u", &down) == 1)
+                zwlr_virtual_pointer_v1_button(pointer, ms, 0x110, down ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
+            else
+                continue;
+            zwlr_virtual_pointer_v1_frame(pointer);
+            wl_display_flush(display);
+        }
     }
     zwlr_virtual_pointer_v1_destroy(pointer);
     wl_display_roundtrip(display);

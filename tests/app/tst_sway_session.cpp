@@ -10,6 +10,7 @@
 // reader has them.
 
 #include "app/set_up_user.h"
+#include "permission_request.h"
 #include "support/accessibility_bus.h"
 #include "support/atspi_tree.h"
 #include "wayland_pictures.h"
@@ -22,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -121,20 +123,18 @@ class TstSwaySession final : public QObject {
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
-    /// The app id (or X class) of the window sway has given the keyboard.
-    QString focusedWindow()
+    /// The first window of sway's tree that `matches`, depth first; empty
+    /// when there is none.
+    QJsonObject swayNode(const std::function<bool(const QJsonObject&)>& matches)
     {
         const QJsonDocument tree = QJsonDocument::fromJson(
             client(tool("swaymsg"), {QStringLiteral("-s"), m_ipc, QStringLiteral("-t"), QStringLiteral("get_tree")}).toUtf8());
-        std::function<QString(const QJsonObject&)> find = [&find](const QJsonObject& node) -> QString {
-            if (node.value(QStringLiteral("focused")).toBool()) {
-                const QString app = node.value(QStringLiteral("app_id")).toString();
-                return !app.isEmpty() ? app
-                                      : node.value(QStringLiteral("window_properties")).toObject().value(QStringLiteral("class")).toString();
-            }
+        std::function<QJsonObject(const QJsonObject&)> find = [&](const QJsonObject& node) -> QJsonObject {
+            if (matches(node))
+                return node;
             for (const char* list : {"nodes", "floating_nodes"}) {
                 for (const QJsonValue& child : node.value(QLatin1String(list)).toArray()) {
-                    const QString found = find(child.toObject());
+                    const QJsonObject found = find(child.toObject());
                     if (!found.isEmpty())
                         return found;
                 }
@@ -144,7 +144,24 @@ class TstSwaySession final : public QObject {
         return find(tree.object());
     }
 
+    /// The app id (or X class) of the window sway has given the keyboard.
+    QString focusedWindow()
+    {
+        const QJsonObject node = swayNode([](const QJsonObject& n) { return n.value(QStringLiteral("focused")).toBool(); });
+        const QString app = node.value(QStringLiteral("app_id")).toString();
+        return !app.isEmpty() ? app : node.value(QStringLiteral("window_properties")).toObject().value(QStringLiteral("class")).toString();
+    }
+
     QString island() const { return X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).value(0); }
+
+    /// Where sway shows the window titled `title`; empty while it has none.
+    QRect windowRect(const QString& title)
+    {
+        const QJsonObject r = swayNode([&](const QJsonObject& n) { return n.value(QStringLiteral("name")).toString() == title; })
+                                  .value(QStringLiteral("rect")).toObject();
+        return QRect(r.value(QStringLiteral("x")).toInt(), r.value(QStringLiteral("y")).toInt(), r.value(QStringLiteral("width")).toInt(),
+                     r.value(QStringLiteral("height")).toInt());
+    }
 
     QString sway(const QStringList& command) { return client(tool("swaymsg"), QStringList{QStringLiteral("-s"), m_ipc} + command); }
 
@@ -222,8 +239,11 @@ private Q_SLOTS:
         QVERIFY(config.open(QIODevice::WriteOnly));
         // The X server from the start, as in a login whose programs use it;
         // no bar, no borders, a blue desktop.
+        // The window files are dragged from floats in a corner, out of the
+        // terminal's way.
         config.write("xwayland force\noutput HEADLESS-1 resolution 1280x800 position 0 0 bg #202080 solid_color\n"
-                     "default_border none\nfocus_follows_mouse no\n");
+                     "default_border none\nfocus_follows_mouse no\n"
+                     "for_window [title=\"Ziehquelle\"] floating enable, move position 60 560\n");
         config.close();
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -280,9 +300,10 @@ private Q_SLOTS:
             Defaults suite(Prefs::suiteName());
             // The fields the clicks go into: Today's task field and note,
             // the quick note tile on the tools page, the assistant's question;
-            // the screenshots and the edge dial for what this session lacks.
-            setUpUser(suite, {QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("assistant"), QStringLiteral("screenshots"),
-                              QStringLiteral("dial")});
+            // the agent's cards; the screenshots and the edge dial for what
+            // this session lacks.
+            setUpUser(suite, {QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("agent"), QStringLiteral("assistant"),
+                              QStringLiteral("screenshots"), QStringLiteral("dial")});
             onlyTiles(suite, {QStringLiteral("quickNote")});
             for (const char* flag : {"modules.assistantMigrated", "modules.screenshotsMigrated", "modules.downloadsMigrated"})
                 suite.set(QString::fromLatin1(flag), true);
@@ -465,6 +486,144 @@ private Q_SLOTS:
         QVERIFY(X11Tools::waitFor([&] { return typedIntoTerminal().endsWith(u'\n') && typedIntoTerminal().size() > before.size(); },
                                   patience));
         QCOMPARE(typedIntoTerminal(), before + QStringLiteral("danach\n"));
+    }
+
+    void aPermissionCardIsAnsweredAndTheKeysGoBack_data()
+    {
+        QTest::addColumn<QStringList>("answer"); // wtype's arguments; empty: a click on «Erlauben»
+        QTest::addColumn<QString>("decision");
+        QTest::newRow("Strg+Eingabe") << QStringList{QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-k"),
+                                                     QStringLiteral("Return"), QStringLiteral("-m"), QStringLiteral("ctrl")}
+                                      << QStringLiteral("allow");
+        QTest::newRow("Escape") << QStringList{QStringLiteral("-k"), QStringLiteral("Escape")} << QStringLiteral("deny");
+        QTest::newRow("click") << QStringList() << QStringLiteral("allow");
+    }
+
+    void aPermissionCardIsAnsweredAndTheKeysGoBack()
+    {
+        // The agent asks through its hook while the user types in the
+        // terminal: the island opens with the card and takes the keyboard.
+        // The card's keys answer it (once it is armed), or a click does; then
+        // the keys go back to the terminal at once, the island open or not,
+        // and nothing typed there is lost.
+        QFETCH(QStringList, answer);
+        QFETCH(QString, decision);
+        QVERIFY(!m_closed.isEmpty());
+        QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
+        QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
+        const QString before = typedIntoTerminal();
+
+        QProcess hook;
+        QVERIFY(PermissionRequest::ask(hook, m_app.processEnvironment()));
+        QVERIFY2(X11Tools::waitFor([] { return !PermissionRequest::allowButton().extents.isEmpty(); }, patience),
+                 "no card with «Erlauben» on the island");
+        QVERIFY(X11Tools::waitFor([this] { return focusedWindow() != QStringLiteral("foot"); }, patience));
+
+        // Each press until the agent has its answer: the card grows into its
+        // place while the island opens.
+        const auto answered = [&] {
+            if (!answer.isEmpty()) {
+                type(answer);
+            } else {
+                const AtSpi::Node allow = PermissionRequest::allowButton();
+                click(allow.extents.center());
+            }
+            return hook.waitForFinished(2000);
+        };
+        QVERIFY2(X11Tools::waitFor(answered, patience), "the card was not answered");
+        QCOMPARE(PermissionRequest::decision(hook), decision);
+
+        // The keys go back to the terminal; the very first of them arrive.
+        QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
+        type({QStringLiteral("danach"), QStringLiteral("-k"), QStringLiteral("Return")});
+        QVERIFY2(X11Tools::waitFor([&] { return typedIntoTerminal().endsWith(u'\n') && typedIntoTerminal().size() > before.size(); },
+                                   patience),
+                 qPrintable(QStringLiteral("the terminal got «%1»").arg(typedIntoTerminal().mid(before.size()))));
+        QCOMPARE(typedIntoTerminal(), before + QStringLiteral("danach\n"));
+        // Answered under the pointer, it stays open: a click away closes it.
+        click({screenWidth / 2, screenHeight - 50}, false);
+        QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
+    }
+
+    void aFileDraggedFromANativeProgramIsShelved()
+    {
+        // A native program drags a file (as a file manager does) onto the
+        // pill: the drop targets open, and the file dropped on «Ablegen»
+        // lands on the shelf; the targets go with the drop.
+        QVERIFY(!m_closed.isEmpty());
+        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqwayland-generic.so")))
+            QSKIP("needs qt6-wayland for the native drag source");
+        QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
+        QFile file(path("Bericht.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Quartalsbericht\n");
+        file.close();
+
+        QProcess source;
+        QProcessEnvironment native = m_wayland;
+        native.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        source.setProcessEnvironment(native);
+        source.setProcessChannelMode(QProcess::ForwardedChannels);
+        source.start(QStringLiteral(QUELLIX_BIN_DIR "/wayland_window"), {QStringLiteral("#c80000"), QString(), file.fileName()});
+        QVERIFY(source.waitForStarted());
+        QRect from;
+        QVERIFY2(X11Tools::waitFor([&] { return !(from = windowRect(QStringLiteral("Ziehquelle"))).isEmpty(); }, patience),
+                 "the drag source never showed");
+
+        // Pressed in the source and carried to the pill in steps, as a hand
+        // moves; then onto the shelf's target and let go. The pointer device
+        // itself moves: the compositor's cursor commands carry no drag.
+        const auto moveTo = [this](const QPoint& p) {
+            m_pointer.write(QStringLiteral("move %1 %2 %3 %4\n").arg(p.x()).arg(p.y()).arg(screenWidth).arg(screenHeight).toUtf8());
+            m_pointer.waitForBytesWritten();
+        };
+        const auto button = [this](bool down) {
+            m_pointer.write(down ? "button 1\n" : "button 0\n");
+            m_pointer.waitForBytesWritten();
+        };
+        const auto carry = [&](const QPoint& a, const QPoint& b) {
+            for (int i = 1; i <= 12; ++i) {
+                moveTo(a + (b - a) * i / 12);
+                QTest::qWait(20);
+            }
+        };
+        moveTo(from.center());
+        QTest::qWait(50);
+        button(true);
+        const QPoint pill(screenWidth / 2, m_closed.top() + m_closed.height() / 2);
+        carry(from.center(), pill);
+        const QString program = QStringLiteral("Quellix");
+        const QString window = QStringLiteral("Quellix Insel");
+        const QString target = QStringLiteral("Ablegen, In die Ablage");
+        AtSpi::Node shelf;
+        const bool opened = X11Tools::waitFor([&] {
+            moveTo(pill + QPoint(1, 0));
+            moveTo(pill);
+            return !(shelf = AtSpi::findIn(program, window, target)).extents.isEmpty();
+        }, patience);
+        if (opened)
+            carry(pill, shelf.extents.center());
+        button(false);
+        QVERIFY2(opened, "the drag did not open the drop targets");
+
+        QStringList said;
+        const auto shelved = [&] {
+            for (const AtSpi::Node& n : AtSpi::showingIn(program, window)) {
+                if (!n.name.isEmpty() && !said.contains(n.name))
+                    said << n.name;
+            }
+            return said.contains(QStringLiteral("1 in der Ablage"));
+        };
+        QVERIFY2(X11Tools::waitFor(shelved, patience), qPrintable(said.join(QStringLiteral(" | "))));
+        QVERIFY2(X11Tools::waitFor([&] { return AtSpi::findIn(program, window, target).extents.isEmpty(); }, patience),
+                 "the drop targets stayed after the drop");
+        source.kill();
+        source.waitForFinished();
+        // A click away from the island closes it and gives the terminal the
+        // keyboard again.
+        click({screenWidth / 2, screenHeight - 50}, false);
+        QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
+        QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
     }
 
     void aFreshStartSaysWhatThisSessionLacks()

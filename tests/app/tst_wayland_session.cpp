@@ -7,6 +7,7 @@
 // accessibility bus, as a screen reader has them.
 
 #include "app/set_up_user.h"
+#include "permission_request.h"
 #include "support/accessibility_bus.h"
 #include "support/atspi_tree.h"
 #include "wayland_pictures.h"
@@ -32,6 +33,7 @@ constexpr int screenWidth = 1280;
 constexpr int screenHeight = 800;
 constexpr int escapeKey = 1; // the evdev code
 constexpr int returnKey = 28;
+constexpr int controlKey = 29;
 
 /// The evdev codes of the letters typed (a US keyboard, lower case).
 int letterKey(QChar c)
@@ -103,6 +105,13 @@ class TstWaylandSession final : public QObject {
         return m.hasMatch() ? QPoint(m.captured(1).toInt(), m.captured(2).toInt()) : QPoint(-1, -1);
     }
 
+    /// The X window the compositor has given the keyboard, "0x0" while a
+    /// native window has it.
+    static QString activeXWindow()
+    {
+        return X11Tools::run(tool("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")}).trimmed().section(u' ', -1);
+    }
+
     /// What the compositor shows now; a null picture when it cannot say.
     QImage screenshot()
     {
@@ -132,6 +141,8 @@ class TstWaylandSession final : public QObject {
     }
 
     QString island() const { return X11Tools::windowsNamed(QStringLiteral("Quellix Insel")).value(0); }
+
+    bool closedNow(const QImage& s) const { return notNative(s).height() < m_closed.height() + 30; }
 
 private Q_SLOTS:
     void initTestCase()
@@ -197,7 +208,7 @@ private Q_SLOTS:
         m_wayland.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("quellix-test"));
         m_wayland.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
 
-        setUpUser({QStringLiteral("island"), QStringLiteral("today")});
+        setUpUser({QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("agent")});
         {
             Defaults suite(Prefs::suiteName());
             // Only the click may open it: the pointer rests on the pill first.
@@ -231,6 +242,23 @@ private Q_SLOTS:
     }
 
     void cleanupTestCase() { X11Tools::endAll({&m_native, &m_app, &m_weston}); }
+
+    void itSaysThatNativeDragsDoNotReachIt()
+    {
+        // This compositor hands the drags of native programs to no X
+        // window: dragging a file from one to the island does nothing, so
+        // the island says so once it is up, rather than leaving the user
+        // dragging in vain.
+        QStringList said;
+        const auto told = [&] {
+            for (const AtSpi::Node& n : AtSpi::showingIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"))) {
+                if (!n.name.isEmpty() && !said.contains(n.name))
+                    said << n.name;
+            }
+            return !said.filter(QStringLiteral("Wayland-Programmen")).isEmpty();
+        };
+        QVERIFY2(X11Tools::waitFor(told, 60000), qPrintable(said.join(QStringLiteral(" | "))));
+    }
 
     void islandHangsAtTheTopCentreAboveTheNativeWindow()
     {
@@ -343,6 +371,69 @@ private Q_SLOTS:
         QVERIFY2(after.height() < m_closed.height() + 30,
                  qPrintable(QStringLiteral("%1x%2 after Escape").arg(after.width()).arg(after.height())));
         QCOMPARE(keysOfTheNativeWindow(), QString());
+    }
+
+    void aPermissionCardIsAnsweredAndTheKeysGoBack_data()
+    {
+        QTest::addColumn<QList<int>>("answer"); // key codes pressed in turn and let go the other way; empty: a click
+        QTest::addColumn<QString>("decision");
+        QTest::newRow("Strg+Eingabe") << QList<int>{controlKey, returnKey} << QStringLiteral("allow");
+        QTest::newRow("Escape") << QList<int>{escapeKey} << QStringLiteral("deny");
+        QTest::newRow("click") << QList<int>() << QStringLiteral("allow");
+    }
+
+    void aPermissionCardIsAnsweredAndTheKeysGoBack()
+    {
+        // The agent asks through its hook while the native window has the
+        // keyboard: the island opens with the card and takes the keys, which
+        // answer it once it is armed, or a click does. Then the keyboard goes
+        // back: what is typed reaches the native window, every key of it,
+        // and nothing before did.
+        QFETCH(QList<int>, answer);
+        QFETCH(QString, decision);
+        QVERIFY(m_opened);
+        moveTo({screenWidth / 2, screenHeight - 100});
+        QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
+        const QString before = keysOfTheNativeWindow();
+
+        QProcess hook;
+        QVERIFY(PermissionRequest::ask(hook, m_app.processEnvironment()));
+        QVERIFY2(X11Tools::waitFor([] { return !PermissionRequest::allowButton().extents.isEmpty(); }, patience),
+                 "no card with «Erlauben» on the island");
+
+        // Each press until the agent has its answer: the card is armed a
+        // moment after it shows, and it grows into its place.
+        const auto answered = [&] {
+            if (answer.isEmpty()) {
+                const AtSpi::Node allow = PermissionRequest::allowButton();
+                const QPoint p = allow.extents.center();
+                moveTo(p);
+                if (!X11Tools::waitFor([&] { return (xPointer() - p).manhattanLength() <= 1; }, patience))
+                    return false;
+                send(QStringLiteral("button 1"));
+                send(QStringLiteral("button 0"));
+            } else {
+                for (const int code : answer)
+                    send(QStringLiteral("key %1 1").arg(code));
+                for (auto code = answer.crbegin(); code != answer.crend(); ++code)
+                    send(QStringLiteral("key %1 0").arg(*code));
+            }
+            return hook.waitForFinished(2000);
+        };
+        QVERIFY2(X11Tools::waitFor(answered, patience), "the card was not answered");
+        if (!answer.isEmpty())
+            QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
+        QCOMPARE(PermissionRequest::decision(hook), decision);
+
+        // The compositor hands the keyboard back to the native window once
+        // the stand-in's surface is gone: then every key typed reaches it.
+        QVERIFY(X11Tools::waitFor([] { return activeXWindow() == QStringLiteral("0x0"); }, patience));
+        const QString typed = QStringLiteral("abcdefgh");
+        for (const QChar c : typed)
+            key(letterKey(c));
+        QVERIFY2(X11Tools::waitFor([&] { return keysOfTheNativeWindow().size() >= before.size() + typed.size(); }, patience),
+                 qPrintable(QStringLiteral("the native window got «%1»").arg(keysOfTheNativeWindow().mid(before.size()))));
+        QCOMPARE(keysOfTheNativeWindow(), before + typed);
     }
 };
 

@@ -1,10 +1,15 @@
 // A native Wayland client for the tests (run it with QT_QPA_PLATFORM=wayland):
 // one frameless, maximized window of one plain colour, so that a screenshot
 // shows at once which pixels are its own. The text of the keys it gets goes
-// to the file named second, where one is named.
+// to the file named second, where one is named (an empty name: none). With a
+// file named third, a press in it drags that file (to copy), as a file
+// manager does; the window then keeps the size the compositor gives it.
 
 #include <QColor>
+#include <QDrag>
 #include <QFile>
+#include <QMimeData>
+#include <QUrl>
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QPainter>
@@ -14,9 +19,23 @@ namespace {
 
 class PlainWindow final : public QRasterWindow {
 public:
-    PlainWindow(const QColor& colour, const QString& keys) : m_colour(colour), m_keys(keys) {}
+    PlainWindow(const QColor& colour, const QString& keys, const QString& dragged)
+        : m_colour(colour), m_keys(keys), m_dragged(dragged)
+    {
+    }
 
 protected:
+    void mousePressEvent(QMouseEvent*) override
+    {
+        if (m_dragged.isEmpty())
+            return;
+        auto* drag = new QDrag(this);
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(m_dragged)});
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction);
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
         if (m_keys.fileName().isEmpty())
@@ -37,6 +56,7 @@ protected:
 private:
     QColor m_colour;
     QFile m_keys;
+    QString m_dragged;
 };
 
 } // namespace
@@ -45,9 +65,15 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     const QColor colour(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("#00c800"));
-    PlainWindow window(colour.isValid() ? colour : QColor(0, 200, 0), argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
-    window.setTitle(QStringLiteral("Natives Fenster"));
+    const QString dragged = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    PlainWindow window(colour.isValid() ? colour : QColor(0, 200, 0), argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(), dragged);
+    window.setTitle(dragged.isEmpty() ? QStringLiteral("Natives Fenster") : QStringLiteral("Ziehquelle"));
     window.setFlag(Qt::FramelessWindowHint);
-    window.showMaximized();
+    if (dragged.isEmpty()) {
+        window.showMaximized();
+    } else {
+        window.resize(240, 160);
+        window.show();
+    }
     return app.exec();
 }

@@ -189,6 +189,25 @@ void IslandController::resignKeyboard()
     }
 }
 
+void IslandController::holdKeyboardForDrop(bool dragging)
+{
+    if (!m_panel || !m_panel->windowHandle())
+        return;
+    QWindow* window = m_panel->windowHandle();
+    if (dragging) {
+        // The drop's files are read when they land: with the keyboard
+        // elsewhere the window system hands over nothing.
+        if (m_windows->dropsNeedKeyboard() && !m_windows->hasKeyboard(window)) {
+            m_windows->giveKeyboard(window);
+            m_keyboardForDrop = true;
+        }
+    } else if (m_keyboardForDrop) {
+        m_keyboardForDrop = false;
+        if (!focusedTextField(m_panel))
+            m_windows->resignKeyboard(window);
+    }
+}
+
 void IslandController::fieldPressed(QWidget* pressed)
 {
     if (!m_panel || pressed->window() != m_panel || !typingField(pressed) || panelIsKey())
@@ -388,7 +407,10 @@ void IslandController::start()
             m_machine->updateMouseThrough();
             applyShape();
         });
-    m_connections << connect(&model, &IslandModel::draggingChanged, this, [this] { applyShape(); });
+    m_connections << connect(&model, &IslandModel::draggingChanged, this, [this, &model] {
+        applyShape();
+        holdKeyboardForDrop(model.dragging());
+    });
     m_connections << connect(&model, &IslandModel::toastChanged, this, [this] { m_machine->updateMouseThrough(); applyShape(); });
     m_connections << connect(m_drag.get(), &DragWatch::dragStarted, this, [this] { showCatcher(); });
     m_connections << connect(m_drag.get(), &DragWatch::dragEnded, this, [this] {
@@ -411,6 +433,12 @@ void IslandController::start()
 
     if (!m_windows->full())
         m_panel->installEventFilter(this);
+    // Drags of files that never reach the island in this session: the user
+    // learns it once rather than dragging in vain.
+    if (const QString unreached = m_drag->unreachedNotice(); !unreached.isEmpty() && !m_dragNoticeShown) {
+        m_dragNoticeShown = true;
+        model.show(Toast(QStringLiteral("exclamationmark.triangle"), unreached, true), 8);
+    }
     if (!m_windows->full() && !m_noticeShown) {
         m_noticeShown = true;
         model.show(Toast(QStringLiteral("exclamationmark.triangle"),
@@ -433,6 +461,7 @@ void IslandController::stop()
     m_pointer->stop();
     m_drag->stop();
     m_machine->stop();
+    m_keyboardForDrop = false;
     hideCatcher();
     m_machine->model().setOnScreen(false);
     m_panel->hide();

@@ -91,6 +91,10 @@ Q_SIGNALS:
     void filesDropped(const QList<QUrl>& urls);
 
 private:
+    /// While files are dragged over the island, the panel holds the keyboard
+    /// where the window system hands a drop only to a window that has it;
+    /// given back when the drag ends.
+    void holdKeyboardForDrop(bool dragging);
     friend class IslandFieldWatch;
     /// A press inside the program: one into a field of the panel gives the
     /// panel the keyboard.
@@ -153,6 +157,9 @@ private:
     quint32 m_closedByPressTime = 0;
     quint32 m_toggledByPressTime = 0;
     bool m_noticeShown = false;
+    bool m_dragNoticeShown = false;
+    /// The keyboard was taken for a drop (see holdKeyboardForDrop).
+    bool m_keyboardForDrop = false;
 };
 
 QUELLIX_EXPORT_END

@@ -1,6 +1,7 @@
 #include "features/island/island_machine.h"
 
 #include "features/island/island_log.h"
+#include "features/island/rules/island_content.h"
 
 #include <cmath>
 
@@ -64,6 +65,7 @@ void IslandMachine::stop()
     m_parts.assistant.endConversation();
     m_parts.shell.stopped();
     m_host.resignKeyboard();
+    m_keyboardWhileHeld = false;
     m_running = false;
     m_model.setIsOpen(false);
     m_model.setNear(false);
@@ -82,6 +84,10 @@ void IslandMachine::open(std::optional<Page> page, bool sticky, bool keyboard)
         m_model.setPage(*page);
     if (sticky)
         m_model.setSticky(true);
+    // Keys taken for what holds the island open go back once it lets go;
+    // keys the user asked for (a field, the shortcut) stay.
+    if (keyboard)
+        m_keyboardWhileHeld = sticky && (m_keyboardWhileHeld || !m_host.panelIsKey());
     if (keyboard)
         m_host.giveKeyboard();
     cancelTask(m_hoverTask);
@@ -125,6 +131,7 @@ void IslandMachine::close()
     m_parts.shell.closed();
     updateMouseThrough();
     m_host.resignKeyboard();
+    m_keyboardWhileHeld = false;
     cancelTask(m_closeTask);
 }
 
@@ -134,10 +141,16 @@ void IslandMachine::releaseStickyIfIdle()
         return;
     if (held())
         return;
-    if (IslandGeom::contains(openRect(), m_host.pointer()))
+    if (IslandGeom::contains(openRect(), m_host.pointer())) {
         m_model.setSticky(false);
-    else
+        // The keys came for the request: once it is answered they go back
+        // to the window the user types in.
+        if (m_keyboardWhileHeld)
+            m_host.resignKeyboard();
+        m_keyboardWhileHeld = false;
+    } else {
         close();
+    }
 }
 
 // ---- screen and geometry --------------------------------------------------
@@ -477,11 +490,13 @@ void IslandMachine::handle(Event event, bool global)
     updateMouseThrough();
 }
 
-void IslandMachine::fileDragArrived(bool allFiles)
+void IslandMachine::fileDragArrived(bool allFiles, DragOver over)
 {
     if (!m_running || m_model.dragging() || menuIsOpen())
         return;
-    if (!IslandGeom::contains(NotchGeometry::dragZone(notchRect()), m_host.pointer()))
+    // On the pill the drag is at the notch wherever the pointer seems to be:
+    // a native program's drag under XWayland moves no X pointer.
+    if (over == DragOver::catcher && !IslandGeom::contains(NotchGeometry::dragZone(notchRect()), m_host.pointer()))
         return;
     // The shelf takes files at any time, so any drag of local files may
     // open the island.
@@ -500,6 +515,14 @@ void IslandMachine::dragFinished()
         m_model.setDragging(false);
         updateMouseThrough();
     });
+}
+
+void IslandMachine::dropBroughtNothing()
+{
+    if (!m_model.dragging())
+        return;
+    m_model.show(IslandContent::nothingDroppedToast(), IslandContent::dropToastSeconds);
+    dragFinished();
 }
 
 void IslandMachine::handleScroll(bool began, bool hasPhase, double dx, double dy)

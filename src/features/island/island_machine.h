@@ -125,11 +125,15 @@ public:
     enum class Event { leftDown, leftUp, moved, leftDragged };
     /// global: the event went to another application's window.
     void handle(Event event, bool global);
-    /// A file drag from another application reached the catcher window;
-    /// allFiles: the dragged items are local files only.
-    void fileDragArrived(bool allFiles);
+    /// A file drag from another application reached the catcher window, or
+    /// the pill itself; allFiles: the dragged items are local files only.
+    enum class DragOver { catcher, pill };
+    void fileDragArrived(bool allFiles, DragOver over = DragOver::catcher);
     /// A drag ended (dropped or cancelled) somewhere.
     void dragFinished();
+    /// A drop on the island brought no file: the drop mode ends, and the
+    /// user reads why nothing was taken.
+    void dropBroughtNothing();
     /// Scroll over the open island. began: the gesture starts;
     /// hasPhase: false for classic wheels and momentum.
     void handleScroll(bool began, bool hasPhase, double dx, double dy);
@@ -171,6 +175,8 @@ private:
     IslandHost& m_host;
     IslandParts& m_parts;
     bool m_running = false;
+    /// The keyboard was given for what holds the island open (a request).
+    bool m_keyboardWhileHeld = false;
     qint64 m_closedByPressAt = -1;
     QString m_activeScreen;
     QRectF m_panelFrame;

@@ -26,6 +26,7 @@ public:
     void giveKeyboard(QWindow* window) override;
     void resignKeyboard(QWindow* window) override;
     bool hasKeyboard(QWindow* window) const override { return keyboard == window; }
+    bool dropsNeedKeyboard() const override { return false; }
     void keepAbove(QWindow* upper, QWindow* lower) override { above.insert(upper, lower); }
 
     QHash<QWindow*, bool> panels;
@@ -64,6 +65,7 @@ public:
     void start() override { running = true; }
     void stop() override { running = false; }
     bool dragActive() const override { return active; }
+    QString unreachedNotice() const override { return {}; }
     void setActive(bool a)
     {
         active = a;

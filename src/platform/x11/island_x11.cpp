@@ -4,6 +4,7 @@
 #include "platform/x11/xcb_extensions.h"
 #include "platform/x11/xcb_util.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include <QSurfaceFormat>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -69,6 +71,12 @@ KeyboardStandIn::KeyboardStandIn()
     setMinimumSize(QSize(1, 1));
     setMaximumSize(QSize(1, 1));
     resize(1, 1);
+    // Qt hands the active window to nobody once the keyboard is here (this
+    // is no widget's window); the panel takes it after that.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        if (focus == this)
+            lendActivation();
+    });
 }
 
 void KeyboardStandIn::paintEvent(QPaintEvent*)
@@ -78,12 +86,56 @@ void KeyboardStandIn::paintEvent(QPaintEvent*)
     p.fillRect(QRect(QPoint(), size()), Qt::transparent);
 }
 
+void KeyboardStandIn::setPanel(QWindow* panel)
+{
+    if (m_panel == panel)
+        return;
+    disconnect(m_panelFocus);
+    m_panel = panel;
+    // Input methods follow the focus object of the window that has the keys.
+    if (panel)
+        m_panelFocus = connect(panel, &QWindow::focusObjectChanged, this, &QWindow::focusObjectChanged);
+    Q_EMIT focusObjectChanged(focusObject());
+    if (QGuiApplication::focusWindow() == this)
+        lendActivation();
+}
+
+QObject* KeyboardStandIn::focusObject() const
+{
+    // Qt offers each key to this object before it tries the shortcuts: a
+    // field of the panel that wants a key for itself keeps it.
+    if (m_panel) {
+        if (QObject* o = m_panel->focusObject())
+            return o;
+    }
+    return QRasterWindow::focusObject();
+}
+
+void KeyboardStandIn::lendActivation()
+{
+    // Qt matches a window's shortcuts against its active widget window, and a
+    // window of this kind never is one: the panel is made that while this
+    // one has the keyboard. Qt takes it back itself when the keyboard goes.
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || !m_panel)
+        return;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto owner = std::find_if(windows.cbegin(), windows.cend(), [this](QWidget* w) { return w->windowHandle() == m_panel; });
+    if (owner == windows.cend() || QApplication::activeWindow() == *owner)
+        return;
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(*owner);
+    QT_WARNING_POP
+}
+
 bool KeyboardStandIn::event(QEvent* event)
 {
-    // The panel's focus widget gets them as if the panel had the keyboard;
-    // unhandled keys climb to the panel itself (Escape closes it there).
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && panel)
-        return QCoreApplication::sendEvent(panel, event);
+    // Keys no shortcut took go to the panel's focus widget as if the panel
+    // had the keyboard; unhandled ones climb to the panel itself (Escape
+    // closes it there).
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && m_panel)
+        return QCoreApplication::sendEvent(m_panel, event);
     return QRasterWindow::event(event);
 }
 
@@ -345,7 +397,7 @@ void X11IslandWindowSystem::giveKeyboard(QWindow* window)
         // manages takes the keys in the panel's stead.
         if (!m_standIn)
             m_standIn = std::make_unique<KeyboardStandIn>();
-        m_standIn->panel = window;
+        m_standIn->setPanel(window);
         // Where a manager gives it a size of its own, clicks still pass.
         m_standIn->create();
         setInputRegion(m_standIn.get(), QRegion());
@@ -372,9 +424,9 @@ void X11IslandWindowSystem::resignKeyboard(QWindow* window)
     if (window->flags() & Qt::BypassWindowManagerHint) {
         // Unmapped, it hands the keyboard back: the window manager gives it
         // to the window the user had before.
-        if (m_standIn && m_standIn->panel == window) {
+        if (m_standIn && m_standIn->panel() == window) {
             m_standIn->hide();
-            m_standIn->panel = nullptr;
+            m_standIn->setPanel(nullptr);
         }
         return;
     }
@@ -389,9 +441,17 @@ void X11IslandWindowSystem::resignKeyboard(QWindow* window)
 
 bool X11IslandWindowSystem::hasKeyboard(QWindow* window) const
 {
-    if (m_standIn && m_standIn->panel == window)
+    if (m_standIn && m_standIn->panel() == window)
         return QGuiApplication::focusWindow() == m_standIn.get();
     return QGuiApplication::focusWindow() == window;
+}
+
+bool X11IslandWindowSystem::dropsNeedKeyboard() const
+{
+    // XWayland hands an X window the data of a native program's drag only
+    // while one of its windows has the keyboard (wlroots refuses the read
+    // otherwise, and the drop brings nothing).
+    return Xcb::isWaylandSession();
 }
 
 void X11IslandWindowSystem::keepAbove(QWindow* upper, QWindow* lower)
@@ -677,6 +737,35 @@ void X11DragWatch::stop()
         m_active = false;
         Q_EMIT dragEnded();
     }
+}
+
+QString X11DragWatch::unreachedNotice() const
+{
+    if (!m_c || !Xcb::isWaylandSession())
+        return {};
+    // Under a Wayland compositor only its own X window manager hands the
+    // drags of native programs on to X windows; those known to do so.
+    Reply<xcb_get_property_reply_t> check(xcb_get_property_reply(
+        m_c, xcb_get_property(m_c, 0, m_root, atom(m_c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!check || xcb_get_property_value_length(check.p) < 4)
+        return {};
+    const xcb_window_t wm = *static_cast<xcb_window_t*>(xcb_get_property_value(check.p));
+    Reply<xcb_get_property_reply_t> name(
+        xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, wm, atom(m_c, "_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr));
+    if (!name)
+        return {};
+    const QString manager = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.p)),
+                                              xcb_get_property_value_length(name.p)).trimmed();
+    if (manager.isEmpty())
+        return {};
+    static const char* const handsDragsOn[] = {"wlroots", "gnome shell", "mutter", "kwin"};
+    for (const char* known : handsDragsOn) {
+        if (manager.contains(QLatin1String(known), Qt::CaseInsensitive))
+            return {};
+    }
+    qCDebug(lcIslandX11) << "the X window manager" << manager << "hands no native drags to X windows";
+    return QStringLiteral("Dateien aus Wayland-Programmen lassen sich hier nicht auf die Insel ziehen, nur aus X11-Programmen: "
+                          "Dieser Compositor reicht sie nicht weiter.");
 }
 
 bool X11DragWatch::buttonHeld() const

@@ -39,14 +39,24 @@ xcb_connection_t* qtConnection();
 /// mapped, for a panel that bypasses the manager: its keys go to that panel.
 /// It draws itself fully transparent: sway maps an X window only once it has
 /// drawn, and floats it (at a size of its own) only when its size is fixed.
+/// While it has the keyboard the panel is Qt's active window and its focus
+/// object is the panel's, so the panel's shortcuts and fields see the keys as
+/// if the panel had them itself.
 class KeyboardStandIn final : public QRasterWindow {
 public:
     KeyboardStandIn();
-    QPointer<QWindow> panel;
+    void setPanel(QWindow* panel);
+    QWindow* panel() const { return m_panel; }
+    QObject* focusObject() const override;
 
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    void lendActivation();
+    QPointer<QWindow> m_panel;
+    QMetaObject::Connection m_panelFocus;
 };
 
 class X11IslandWindowSystem final : public IslandWindowSystem {
@@ -60,6 +70,7 @@ public:
     void giveKeyboard(QWindow* window) override;
     void resignKeyboard(QWindow* window) override;
     bool hasKeyboard(QWindow* window) const override;
+    bool dropsNeedKeyboard() const override;
     void keepAbove(QWindow* upper, QWindow* lower) override;
     QRect unobscured(const QRect& screen) const override;
 
@@ -132,6 +143,7 @@ public:
     void start() override;
     void stop() override;
     bool dragActive() const override { return m_active; }
+    QString unreachedNotice() const override;
 
 private:
     void drain();

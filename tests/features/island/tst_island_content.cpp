@@ -103,6 +103,8 @@ private Q_SLOTS:
     void escapeSparesAWaitingRequest();
     void reminderButtons();
     void dropOnShelf();
+    void dropWithoutFilesEndsTheDropMode_data();
+    void dropWithoutFilesEndsTheDropMode();
     void agentPageStates();
     void filesPage();
     void closedWings();
@@ -119,6 +121,21 @@ private:
     std::unique_ptr<IslandRoot> makeRoot()
     {
         return std::make_unique<IslandRoot>(m_parts, m_world.controls(), *m_model, Prefs::shared());
+    }
+
+    /// The shelf's drop target of the root, shown in drop mode; nullptr
+    /// when it shows none.
+    DropZone* shelfZone(IslandRoot& root)
+    {
+        root.show();
+        m_model->setDragging(true);
+        auto* zones = qobject_cast<DropZones*>(root.mainWidget());
+        if (!zones)
+            return nullptr;
+        for (DropZone* z : zones->zones())
+            if (z->kind() == IslandContent::DropZoneKind::shelf)
+                return z;
+        return nullptr;
     }
 
     std::unique_ptr<IslandModel> m_model;
@@ -328,15 +345,7 @@ void TestIslandContent::reminderButtons()
 void TestIslandContent::dropOnShelf()
 {
     const auto owned = makeRoot();
-    IslandRoot& root = *owned;
-    root.show();
-    m_model->setDragging(true);
-    auto* zones = qobject_cast<DropZones*>(root.mainWidget());
-    QVERIFY(zones);
-    DropZone* shelf = nullptr;
-    for (DropZone* z : zones->zones())
-        if (z->kind() == IslandContent::DropZoneKind::shelf)
-            shelf = z;
+    DropZone* shelf = shelfZone(*owned);
     QVERIFY(shelf);
 
     // Nothing usable: drop mode stays, nothing happens.
@@ -366,6 +375,46 @@ void TestIslandContent::dropOnShelf()
     QCOMPARE(m_world.shelf, files);
     QVERIFY(m_model->toast());
     QCOMPARE(m_model->toast()->text, QString("3 in der Ablage"));
+}
+
+void TestIslandContent::dropWithoutFilesEndsTheDropMode_data()
+{
+    // The drag offered files, and the drop hands over no local file (what
+    // a program gives that offered what it did not deliver, or a session
+    // that refuses the read): the drop mode ends all the same, with a word
+    // why.
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a web address") << QList<QUrl>{QUrl("https://example.org/a.png")} << QString();
+    QTest::newRow("text only") << QList<QUrl>() << QString("Einkaufsliste");
+    QTest::newRow("nothing readable") << QList<QUrl>() << QString();
+}
+
+void TestIslandContent::dropWithoutFilesEndsTheDropMode()
+{
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QString, text);
+    const auto owned = makeRoot();
+    DropZone* shelf = shelfZone(*owned);
+    QVERIFY(shelf);
+    QMimeData offered;
+    offered.setUrls({QUrl::fromLocalFile("/tmp/a.png")});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &offered, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(shelf, &enter);
+    QVERIFY(enter.isAccepted());
+    QMimeData mime;
+    if (!urls.isEmpty())
+        mime.setUrls(urls);
+    if (!text.isEmpty())
+        mime.setText(text);
+    QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(shelf, &dropped);
+    QVERIFY(!dropped.isAccepted());
+    QVERIFY(!m_model->dragging());
+    QVERIFY(m_world.shelf.isEmpty());
+    QVERIFY(m_model->toast());
+    QCOMPARE(m_model->toast()->text, IslandContent::nothingDroppedToast().text);
+    QVERIFY(m_model->toast()->warm);
 }
 
 void TestIslandContent::agentPageStates()

@@ -1,5 +1,7 @@
 #include "fake_island_world.h"
 
+#include "features/island/rules/island_content.h"
+
 #include <QTest>
 
 #include <memory>
@@ -330,33 +332,44 @@ private Q_SLOTS:
 
     void release_data()
     {
+        // A waiting request opened it with the keyboard; the keyboard stays
+        // only while something holds the island, or when the user had it
+        // before the request came.
         QTest::addColumn<QString>("holder");
         QTest::addColumn<bool>("pointerInside");
+        QTest::addColumn<bool>("keyboardBefore");
         QTest::addColumn<bool>("open");
         QTest::addColumn<bool>("sticky");
-        QTest::newRow("agent waits") << "agentPending" << false << true << true;
-        QTest::newRow("reminder due") << "reminderDue" << false << true << true;
-        QTest::newRow("screenshot") << "screenshotShown" << false << true << true;
-        QTest::newRow("zeru files") << "zeruFilesWaiting" << false << true << true;
-        QTest::newRow("assistant card") << "assistantCardVisible" << false << true << true;
-        QTest::newRow("voice take") << "voiceTakeRunning" << false << true << true;
-        QTest::newRow("idle, pointer away") << "" << false << false << false;
-        QTest::newRow("idle, pointer over it") << "" << true << true << false;
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("agent waits") << "agentPending" << false << false << true << true << true;
+        QTest::newRow("reminder due") << "reminderDue" << false << false << true << true << true;
+        QTest::newRow("screenshot") << "screenshotShown" << false << false << true << true << true;
+        QTest::newRow("zeru files") << "zeruFilesWaiting" << false << false << true << true << true;
+        QTest::newRow("assistant card") << "assistantCardVisible" << false << false << true << true << true;
+        QTest::newRow("voice take") << "voiceTakeRunning" << false << false << true << true << true;
+        QTest::newRow("idle, pointer away") << "" << false << false << false << false << false;
+        QTest::newRow("idle, pointer over it") << "" << true << false << true << false << false;
+        QTest::newRow("idle, pointer over it, the user had the keys") << "" << true << true << true << false << true;
     }
 
     void release()
     {
         QFETCH(QString, holder);
         QFETCH(bool, pointerInside);
+        QFETCH(bool, keyboardBefore);
         QFETCH(bool, open);
         QFETCH(bool, sticky);
+        QFETCH(bool, keyboard);
         if (!holder.isEmpty())
             world.flags[holder] = true;
         world.pointer = pointerInside ? insideOpen : farAway;
+        if (keyboardBefore)
+            machine->open(std::nullopt, false, true);
         machine->open(std::nullopt, true, true);
         machine->releaseStickyIfIdle();
         QCOMPARE(model->isOpen(), open);
         QCOMPARE(model->sticky(), sticky);
+        QCOMPARE(world.key, keyboard);
     }
 
     void releaseOnlyWhenSticky()
@@ -369,23 +382,30 @@ private Q_SLOTS:
 
     void fileDrag_data()
     {
+        // Where the pointer is, and whether the drag came onto the pill
+        // itself: there it is at the notch wherever the pointer seems to be
+        // (a native program's drag under XWayland moves no X pointer).
         QTest::addColumn<QPointF>("where");
+        QTest::addColumn<bool>("onThePill");
         QTest::addColumn<bool>("allFiles");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("40 beside the notch") << QPointF(720 + 88 + 39, 890) << true << true;
-        QTest::newRow("30 below the notch") << QPointF(720, 876 - 30) << true << true;
-        QTest::newRow("41 beside") << QPointF(720 + 88 + 41, 890) << true << false;
-        QTest::newRow("text, not files") << QPointF(720, 890) << false << false;
+        QTest::newRow("40 beside the notch") << QPointF(720 + 88 + 39, 890) << false << true << true;
+        QTest::newRow("30 below the notch") << QPointF(720, 876 - 30) << false << true << true;
+        QTest::newRow("41 beside") << QPointF(720 + 88 + 41, 890) << false << true << false;
+        QTest::newRow("text, not files") << QPointF(720, 890) << false << false << false;
+        QTest::newRow("on the pill, the pointer far off") << QPointF(100, 100) << true << true << true;
+        QTest::newRow("text on the pill") << QPointF(720, 890) << true << false << false;
     }
 
     void fileDrag()
     {
         QFETCH(QPointF, where);
+        QFETCH(bool, onThePill);
         QFETCH(bool, allFiles);
         QFETCH(bool, opens);
         world.button = true;
         world.pointer = where;
-        machine->fileDragArrived(allFiles);
+        machine->fileDragArrived(allFiles, onThePill ? IslandMachine::DragOver::pill : IslandMachine::DragOver::catcher);
         QCOMPARE(model->isOpen(), opens);
         QCOMPARE(model->dragging(), opens);
         if (!opens)
@@ -404,6 +424,25 @@ private Q_SLOTS:
         clock.advance(150);
         QVERIFY(!model->dragging());
         QVERIFY(model->isOpen());
+    }
+
+    void dropWithoutFilesEndsTheDrag()
+    {
+        // A drop on the panel that brought no file ends the drop mode as a
+        // release does, and says so; none comes when no drag was under way.
+        model->setOnScreen(true);
+        world.button = true;
+        world.pointer = QPointF(720, 890);
+        machine->fileDragArrived(true);
+        QVERIFY(model->dragging());
+        machine->dropBroughtNothing();
+        clock.advance(300);
+        QVERIFY(!model->dragging());
+        QVERIFY(model->isOpen());
+        QCOMPARE(model->toast().value_or(Toast()).text, IslandContent::nothingDroppedToast().text);
+        model->setToast(std::nullopt);
+        machine->dropBroughtNothing();
+        QVERIFY(!model->toast());
     }
 
     void dragWithMenuOpen()

@@ -136,6 +136,12 @@ QString shelfToastText(qsizetype dropped)
     return QString::number(dropped) + QStringLiteral(" in der Ablage");
 }
 
+Toast nothingDroppedToast()
+{
+    return Toast(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Nichts abgelegt: Das Programm hat keine Datei übergeben."),
+                 true);
+}
+
 QString clipboardEmptyText(const QString& query)
 {
     return query.isEmpty() ? QStringLiteral("Noch nichts kopiert.") : QStringLiteral("Nichts gefunden.");

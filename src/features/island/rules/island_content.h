@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/export.h"
+#include "kit/toast.h"
 
 #include <QDate>
 #include <QList>
@@ -96,6 +97,10 @@ QString shelfToastText(qsizetype dropped);
 inline constexpr const char* agentToastText = "Für die nächste Nachricht an Claude";
 inline constexpr const char* agentSpokenLine = "Die Dateien liegen für Claude bereit.";
 inline constexpr double dropToastSeconds = 4;
+/// A drop that brought no file (the program handed over none, or nothing
+/// that is a local file): it ends the drop mode with this warning, shown
+/// for dropToastSeconds.
+Toast nothingDroppedToast();
 
 // Reminder card
 

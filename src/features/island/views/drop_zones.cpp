@@ -20,7 +20,7 @@ QList<QUrl> filesOf(const QMimeData* mime)
 } // namespace
 
 DropZone::DropZone(const IslandContent::DropZoneInfo& info, std::function<void(const QList<QUrl>&)> onDrop,
-                   std::function<void()> endDropMode, QWidget* parent)
+                   std::function<void(bool)> endDropMode, QWidget* parent)
     : QWidget(parent), m_info(info), m_onDrop(std::move(onDrop)), m_endDropMode(std::move(endDropMode))
 {
     setAcceptDrops(true);
@@ -36,7 +36,7 @@ bool DropZone::take(const QList<QUrl>& urls)
     if (files.isEmpty())
         return false;
     if (m_endDropMode)
-        m_endDropMode();
+        m_endDropMode(true);
     if (m_onDrop)
         m_onDrop(files);
     return true;
@@ -75,6 +75,10 @@ void DropZone::dropEvent(QDropEvent* event)
     const Qt::DropAction action = IslandDrop::safeAction(event->possibleActions(), event->proposedAction());
     if (files.isEmpty() || action == Qt::IgnoreAction) {
         event->ignore();
+        // The drag is over: the targets go, and the user reads why nothing
+        // was taken.
+        if (m_endDropMode)
+            m_endDropMode(false);
         return;
     }
     event->setDropAction(action);

@@ -17,9 +17,10 @@ QUELLIX_EXPORT_BEGIN
 class DropZone final : public QWidget {
     Q_OBJECT
 public:
-    /// endDropMode runs with the files before onDrop.
+    /// endDropMode runs on every drop, before onDrop; told whether files
+    /// came with it.
     DropZone(const IslandContent::DropZoneInfo& info, std::function<void(const QList<QUrl>&)> onDrop,
-             std::function<void()> endDropMode, QWidget* parent = nullptr);
+             std::function<void(bool filesCame)> endDropMode, QWidget* parent = nullptr);
     bool targeted() const { return m_targeted; }
     IslandContent::DropZoneKind kind() const { return m_info.kind; }
     /// What a drop of these items does: true when files were taken.
@@ -37,7 +38,7 @@ private:
 
     IslandContent::DropZoneInfo m_info;
     std::function<void(const QList<QUrl>&)> m_onDrop;
-    std::function<void()> m_endDropMode;
+    std::function<void(bool)> m_endDropMode;
     bool m_targeted = false;
 };
 
@@ -52,7 +53,7 @@ public:
         std::function<void(const QList<QUrl>&)> convert;
         std::function<void(const QList<QUrl>&)> shelve;
         std::function<void(const QList<QUrl>&)> agent;
-        std::function<void()> endDropMode;
+        std::function<void(bool filesCame)> endDropMode;
     };
     explicit DropZones(Actions actions, QWidget* parent = nullptr);
     QList<DropZone*> zones() const { return m_zones; }

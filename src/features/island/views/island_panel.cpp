@@ -343,7 +343,7 @@ void IslandPanel::dragEnterEvent(QDragEnterEvent* event)
     // on the catcher around it: without a compositor the catcher steps aside
     // where the island is drawn, and the hand may arrive here first.
     if (!m_machine.model().isOpen())
-        m_machine.fileDragArrived(files);
+        m_machine.fileDragArrived(files, IslandMachine::DragOver::pill);
 }
 
 void IslandPanel::dragMoveEvent(QDragMoveEvent* event)
@@ -357,6 +357,7 @@ void IslandPanel::dropEvent(QDropEvent* event)
     const Qt::DropAction action = IslandDrop::safeAction(event->possibleActions(), event->proposedAction());
     if (urls.isEmpty() || action == Qt::IgnoreAction) {
         event->ignore();
+        m_machine.dropBroughtNothing();
         return;
     }
     event->setDropAction(action);

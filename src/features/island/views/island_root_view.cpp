@@ -623,7 +623,11 @@ QWidget* IslandRoot::buildMain(Main main)
 QWidget* IslandRoot::dropZones()
 {
     DropZones::Actions actions;
-    actions.endDropMode = [this] { m_model.setDragging(false); };
+    actions.endDropMode = [this](bool filesCame) {
+        m_model.setDragging(false);
+        if (!filesCame)
+            m_model.show(IslandContent::nothingDroppedToast(), IslandContent::dropToastSeconds);
+    };
     if (m_parts.conversion.takesFiles())
         actions.convert = [this](const QList<QUrl>& urls) { m_parts.conversion.load(urls); };
     actions.shelve = [this](const QList<QUrl>& urls) {
