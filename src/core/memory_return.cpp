@@ -23,10 +23,11 @@ int generation = 0; // of jobEnded(); main thread
 /// A mapped block costs a page fault for every page each time it is made: a
 /// full-HD picture (8 MB) made and dropped again and again, as a recording or
 /// a preview does, took many times as long mapped as from the heap. So
-/// blocks below 32 MB come from the heaps, and a heap keeps one or two such
-/// pictures free at its end; the trim after a job gives them back.
+/// blocks below 32 MB come from the heaps, and a heap keeps such a picture
+/// free at its end. Keeping 32 MB there left a recording's writer 24 MB for
+/// good that the trim after the job did not reach.
 constexpr int mmapThreshold = 32 << 20;
-constexpr int trimThreshold = 32 << 20;
+constexpr int trimThreshold = 16 << 20;
 constexpr int trimThresholdInJob = 512 << 10;
 
 /// Above a heavy job's limit, below the size mapped on its own.

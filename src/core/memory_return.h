@@ -15,10 +15,9 @@ namespace MemoryReturn {
 /// and more (photos, 4K frames) are mapped on their own and go back to the
 /// system when freed; smaller ones (full-HD pictures, frames, pages) come
 /// from the heaps, so that making and dropping them again and again does
-/// not fault in every page each time. A heap keeps up to 32 MB free at its
-/// end, so that the usage scan's readers and a loop of pictures do not give
-/// back and fault in their working memory again and again; the trim after a
-/// heavy job gives it back. glibc would start lower and grow both limits
+/// not fault in every page each time. A heap keeps up to 16 MB free at its
+/// end, so that the usage scan's readers and a loop of full-HD pictures do
+/// not give back and fault in their working memory again and again. glibc would start lower and grow both limits
 /// with the largest block freed, up to 32 and 64 MB, but setting the trim
 /// limit (as a heavy job does) stops that growth where it stands.
 void setUp();
