@@ -300,9 +300,14 @@ int child(const std::string& job, const std::string& way, int waitSeconds)
         const QString page = textPage(dir.path());
         TextRecognition::readWithEngine(QStringLiteral(QUELLIX_TEST_DATA "/utilities/german_text.png"));
         run = [page] {
-            bool ok = false;
-            onPool([&] { ok = !TextRecognition::readWithEngine(page).text.isEmpty(); });
-            return ok;
+            // On one crowded core the page takes longer than the program's
+            // minute, after which the engine stops with nothing read; what
+            // is measured here is the memory, not the time.
+            OcrReading reading;
+            onPool([&] { reading = TextRecognition::readWithin(page, 30 * 60 * 1000); });
+            if (!reading.error.isEmpty())
+                std::printf("%s\n", qPrintable(reading.error));
+            return !reading.text.isEmpty();
         };
     } else if (job == "record") {
         if (!MovieWriter::libraryAvailable())
@@ -424,7 +429,7 @@ int main(int argc, char** argv)
                 || std::sscanf(m.output.c_str(), "%lf %lf %lf %lf %lf %lf %lf %d %lf %lf %lf %lf %lf %d %lf", &v[0], &v[1],
                                &peak, &v[2], &v[3], &v[4], &v[5], &trims, &v[6], &v[7], &v[8], &v[9], &v[10], &arenaCount, &jobMs)
                     != 15) {
-                std::printf("  %-9s %-15s failed (status %d)\n", job.c_str(), way.c_str(), m.status);
+                std::printf("  %-9s %-15s failed (status %d) %s\n", job.c_str(), way.c_str(), m.status, m.output.c_str());
                 // The other ways are there to compare with.
                 if (way == "program")
                     met = false;
