@@ -17,9 +17,10 @@ namespace MemoryReturn {
 /// from the heaps, so that making and dropping them again and again does
 /// not fault in every page each time. A heap keeps up to 16 MB free at its
 /// end, so that the usage scan's readers and a loop of full-HD pictures do
-/// not give back and fault in their working memory again and again. glibc would start lower and grow both limits
-/// with the largest block freed, up to 32 and 64 MB, but setting the trim
-/// limit (as a heavy job does) stops that growth where it stands.
+/// not give back and fault in their working memory again and again. glibc
+/// would start lower and grow both limits with the largest block freed, up
+/// to 32 and 64 MB, but setting the trim limit (as a heavy job does) stops
+/// that growth where it stands.
 void setUp();
 
 /// Held on a heavy job's thread for as long as the job runs (a GIF export,
