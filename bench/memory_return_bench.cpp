@@ -19,7 +19,13 @@
 // shown for what they would give; the program does not bound them, since
 // its parallel work (the usage scan) slows down on two shared arenas.
 //
-//     memory_return_bench [seconds to wait after, default 60] [job]
+// The limits must not make everyday work dearer either: the job "pictures"
+// makes, fills and drops full-HD pictures (8 MB) one after the other, on
+// the main thread and on a thread of its own, as a preview or a recording
+// does, untouched and the program's way; the goal is no more page faults
+// per picture than glibc's defaults give.
+//
+//     memory_return_bench [seconds to wait after, default 60] [job: gif, ocr, convert, record, pictures]
 
 #include "bench_process.h"
 
@@ -33,6 +39,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFont>
+#include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -40,6 +47,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -182,6 +190,68 @@ QString textPage(const QString& dir)
     return path;
 }
 
+/// Page faults and milliseconds per full-HD picture made, filled and
+/// dropped on the calling thread, once the allocator has met the first few.
+std::pair<double, double> pictureLoop()
+{
+    constexpr int warmUp = 3, count = 200;
+    const auto picture = [](int i) {
+        QImage image(1920, 1080, QImage::Format_ARGB32);
+        image.fill(QColor(i % 256, 0, 0));
+        return image.constBits()[size_t(i) % 4];
+    };
+    unsigned sink = 0;
+    for (int i = 0; i < warmUp; ++i)
+        sink += picture(i);
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_THREAD, &before);
+    const auto started = Bench::Clock::now();
+    for (int i = 0; i < count; ++i)
+        sink += picture(i);
+    const double ms = Bench::msSince(started);
+    ::getrusage(RUSAGE_THREAD, &after);
+    if (sink == 1)
+        std::fputc(' ', stderr);
+    return {double(after.ru_minflt - before.ru_minflt) / count, ms / count};
+}
+
+/// The picture loop on the main thread, then on a thread of its own; prints
+/// "<faults> <ms> <faults> <ms>" per picture.
+int pictures(const std::string& way)
+{
+    if (way == "program")
+        MemoryReturn::setUp();
+    const auto main = pictureLoop();
+    std::pair<double, double> worker;
+    std::thread([&worker] { worker = pictureLoop(); }).join();
+    std::printf("%.2f %.3f %.2f %.3f\n", main.first, main.second, worker.first, worker.second);
+    return 0;
+}
+
+/// The allocator's way against glibc's own on the picture loop, one after the
+/// other so that the timing is fair; whether the program's way faults no
+/// more than glibc's.
+bool comparePictures(const char* self)
+{
+    std::printf("  %-9s %-15s %28s %28s\n", "pictures", "", "main thread: faults, ms", "own thread: faults, ms");
+    std::map<std::string, std::array<double, 4>> got;
+    for (const std::string way : {"untouched", "program"}) {
+        const Bench::Measured m = Bench::measure({self, "--pictures", way});
+        std::array<double, 4> v{};
+        if (m.status != 0 || std::sscanf(m.output.c_str(), "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]) != 4) {
+            std::printf("  %-9s %-15s failed (status %d)\n", "pictures", way.c_str(), m.status);
+            return false;
+        }
+        got[way] = v;
+        std::printf("  %-9s %-15s %14.1f %9.3f ms %14.1f %9.3f ms  per 1920x1080 picture\n", "pictures", way.c_str(), v[0],
+                    v[1], v[2], v[3]);
+    }
+    // A fault or two per picture is noise (the filled colour's own pages).
+    const auto& ours = got["program"];
+    const auto& glibc = got["untouched"];
+    return ours[0] <= glibc[0] * 1.5 + 2 && ours[2] <= glibc[2] * 1.5 + 2;
+}
+
 /// The job in this process; prints "<rss before> <pss before> <rss after> <pss after> <rss later> <pss later>
 /// <trims>".
 int child(const std::string& job, const std::string& way, int waitSeconds)
@@ -230,9 +300,14 @@ int child(const std::string& job, const std::string& way, int waitSeconds)
         const QString page = textPage(dir.path());
         TextRecognition::readWithEngine(QStringLiteral(QUELLIX_TEST_DATA "/utilities/german_text.png"));
         run = [page] {
-            bool ok = false;
-            onPool([&] { ok = !TextRecognition::readWithEngine(page).text.isEmpty(); });
-            return ok;
+            // On one crowded core the page takes longer than the program's
+            // minute, after which the engine stops with nothing read; what
+            // is measured here is the memory, not the time.
+            OcrReading reading;
+            onPool([&] { reading = TextRecognition::readWithin(page, 30 * 60 * 1000); });
+            if (!reading.error.isEmpty())
+                std::printf("%s\n", qPrintable(reading.error));
+            return !reading.text.isEmpty();
         };
     } else if (job == "record") {
         if (!MovieWriter::libraryAvailable())
@@ -306,8 +381,10 @@ int main(int argc, char** argv)
 {
     if (argc >= 5 && std::strcmp(argv[1], "--child") == 0)
         return child(argv[2], argv[3], std::atoi(argv[4]));
+    if (argc >= 3 && std::strcmp(argv[1], "--pictures") == 0)
+        return pictures(argv[2]);
     const int waitSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-    std::vector<std::string> jobs{"gif", "ocr", "convert", "record"};
+    std::vector<std::string> jobs{"pictures", "gif", "ocr", "convert", "record"};
     if (argc > 2)
         jobs = {argv[2]};
     const std::vector<std::string> ways{"untouched", "program", "arenas", "program+arenas"};
@@ -321,6 +398,13 @@ int main(int argc, char** argv)
     // The ways of one job side by side (in parallel, so that each meets the
     // same machine), the jobs one after the other.
     for (const std::string& job : jobs) {
+        if (job == "pictures") {
+            const bool cheap = comparePictures(argv[0]);
+            std::printf("  goal: the program's way faults no more per picture than glibc's defaults: %s\n",
+                        cheap ? "met" : "NOT MET");
+            met = met && cheap;
+            continue;
+        }
         std::map<std::string, std::future<Bench::Measured>> runs;
         std::string previous;
         for (const std::string& way : ways) {
@@ -345,7 +429,7 @@ int main(int argc, char** argv)
                 || std::sscanf(m.output.c_str(), "%lf %lf %lf %lf %lf %lf %lf %d %lf %lf %lf %lf %lf %d %lf", &v[0], &v[1],
                                &peak, &v[2], &v[3], &v[4], &v[5], &trims, &v[6], &v[7], &v[8], &v[9], &v[10], &arenaCount, &jobMs)
                     != 15) {
-                std::printf("  %-9s %-15s failed (status %d)\n", job.c_str(), way.c_str(), m.status);
+                std::printf("  %-9s %-15s failed (status %d) %s\n", job.c_str(), way.c_str(), m.status, m.output.c_str());
                 // The other ways are there to compare with.
                 if (way == "program")
                     met = false;

@@ -20,8 +20,14 @@ int generation = 0; // of jobEnded(); main thread
 
 /// Blocks from this size on are mapped on their own; a heap's free end past
 /// the second goes back to the system, past the third while a heavy job runs.
-constexpr int mmapThreshold = 4 << 20;
-constexpr int trimThreshold = 8 << 20;
+/// A mapped block costs a page fault for every page each time it is made: a
+/// full-HD picture (8 MB) made and dropped again and again, as a recording or
+/// a preview does, took many times as long mapped as from the heap. So
+/// blocks below 32 MB come from the heaps, and a heap keeps such a picture
+/// free at its end. Keeping 32 MB there left a recording's writer 24 MB for
+/// good that the trim after the job did not reach.
+constexpr int mmapThreshold = 32 << 20;
+constexpr int trimThreshold = 16 << 20;
 constexpr int trimThresholdInJob = 512 << 10;
 
 /// Above a heavy job's limit, below the size mapped on its own.
@@ -93,7 +99,8 @@ void trimWhenIdle(int job, int tries)
 
 void MemoryReturn::setUp()
 {
-    // Setting either limit stops glibc from growing both.
+    // Setting any of the limits stops glibc from growing both: the mapping
+    // limit is set to the highest glibc would grow it to.
     const std::lock_guard<std::mutex> hold(jobsLock);
     ::mallopt(M_MMAP_THRESHOLD, mmapThreshold);
     ::mallopt(M_TRIM_THRESHOLD, jobs > 0 ? trimThresholdInJob : trimThreshold);

@@ -11,12 +11,16 @@ QUELLIX_EXPORT_BEGIN
 /// peak for good.
 namespace MemoryReturn {
 
-/// The allocator's limits for this program, once at start: blocks of 4 MB
-/// and more (frames, pages, photos) are mapped on their own and go back to
-/// the system when freed; a thread arena keeps up to 8 MB free at the end of
-/// its heap, so that the usage scan's readers do not give back and fault in
-/// their working memory file after file. glibc would let both limits grow
-/// with the largest block freed, up to 32 and 64 MB.
+/// The allocator's limits for this program, once at start: blocks of 32 MB
+/// and more (photos, 4K frames) are mapped on their own and go back to the
+/// system when freed; smaller ones (full-HD pictures, frames, pages) come
+/// from the heaps, so that making and dropping them again and again does
+/// not fault in every page each time. A heap keeps up to 16 MB free at its
+/// end, so that the usage scan's readers and a loop of full-HD pictures do
+/// not give back and fault in their working memory again and again. glibc
+/// would start lower and grow both limits with the largest block freed, up
+/// to 32 and 64 MB, but setting the trim limit (as a heavy job does) stops
+/// that growth where it stands.
 void setUp();
 
 /// Held on a heavy job's thread for as long as the job runs (a GIF export,

@@ -122,6 +122,13 @@ std::optional<Granted> byKernel(pid_t tid, int nice, QString* why)
 
 } // namespace
 
+void lowerCurrent(int nice)
+{
+    const pid_t self = currentThread();
+    if (niceOf(self).value_or(nice) < nice)
+        ::setpriority(PRIO_PROCESS, id_t(self), nice);
+}
+
 Granted raise(pid_t tid, int nice, QString* why)
 {
     QString reason;

@@ -30,6 +30,12 @@ inline constexpr int grabNice = -10;
 /// the recorded window itself missed frames it should have drawn.
 inline constexpr int encodeNice = -5;
 
+/// The nice level of work nobody waits for yet that would otherwise take
+/// its share of a crowded core from the window (loading a library ahead of
+/// its first use): about a tenth of an ordinary thread's share, so that the
+/// window's threads, woken, go first, and it still ends on a busy machine.
+inline constexpr int aheadNice = 10;
+
 enum class Granted {
     kernel,      ///< set at once
     realtimeKit, ///< set by RealtimeKit
@@ -43,6 +49,11 @@ pid_t currentThread();
 /// Whether the kernel lets this process lower a nice level to `nice`
 /// itself (root, or a RLIMIT_NICE that reaches it).
 bool kernelGrants(int nice);
+
+/// Raises the calling thread's nice level to `nice` for good (lowering its
+/// share is always allowed; raising it back is not): for a thread of its
+/// own, never a pool's. The threads it starts afterwards inherit the level.
+void lowerCurrent(int nice);
 
 /// The nice level of thread `tid` (a kernel thread id, of any process).
 std::optional<int> niceOf(pid_t tid);

@@ -123,6 +123,30 @@ private slots:
         QCOMPARE(after, std::optional(5));
     }
 
+    // Work ahead of its use steps back for the calling thread alone, never
+    // above a level the thread already had.
+    void lowersTheCallingThreadOnly_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("ordinary") << 0 << ThreadPriority::aheadNice;
+        QTest::newRow("already further back") << 15 << 15;
+    }
+    void lowersTheCallingThreadOnly()
+    {
+        QFETCH(int, from);
+        QFETCH(int, expected);
+        std::optional<int> after;
+        std::thread([&] {
+            const pid_t self = ThreadPriority::currentThread();
+            ::setpriority(PRIO_PROCESS, id_t(self), from);
+            ThreadPriority::lowerCurrent(ThreadPriority::aheadNice);
+            after = ThreadPriority::niceOf(self);
+        }).join();
+        QCOMPARE(after, std::optional(expected));
+        QCOMPARE(ThreadPriority::niceOf(ThreadPriority::currentThread()), std::optional(0));
+    }
+
     void asksRealtimeKit_data()
     {
         QTest::addColumn<QString>("parameters"); // empty: nobody answers

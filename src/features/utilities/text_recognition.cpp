@@ -45,7 +45,9 @@ TextRecognition::TextRecognition(Reader reader, ChooseImage chooseImage, Capture
 {
 }
 
-OcrReading TextRecognition::readWithEngine(const QString& path)
+OcrReading TextRecognition::readWithEngine(const QString& path) { return readWithin(path, OcrLimits::deadlineMs); }
+
+OcrReading TextRecognition::readWithin(const QString& path, int deadlineMs)
 {
     QString error;
     const OcrBackend* backend = OcrBackend::get(&error);
@@ -55,7 +57,7 @@ OcrReading TextRecognition::readWithEngine(const QString& path)
         return failed;
     }
     const MemoryReturn::HeavyJob heavy;
-    return backend->read(path, OcrLimits::maxPixels, OcrLimits::deadlineMs);
+    return backend->read(path, OcrLimits::maxPixels, deadlineMs);
 }
 
 void TextRecognition::chooseImage()

@@ -47,6 +47,9 @@ public:
 
     /// The engine in the on-demand library.
     static OcrReading readWithEngine(const QString& path);
+    /// The same with a deadline of the caller's, for a measurement that a
+    /// crowded core must not break off.
+    static OcrReading readWithin(const QString& path, int deadlineMs);
 
 Q_SIGNALS:
     void textChanged();

@@ -2,9 +2,11 @@
 
 #include "core/memory_return.h"
 #include "core/module_library.h"
+#include "core/thread_priority.h"
 #include "features/zeru/rules/output_naming.h"
 
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QLoggingCategory>
 
@@ -71,7 +73,18 @@ QList<ImageFormat> writable()
 
 const QFuture<QList<ImageFormat>>& writableLater()
 {
-    static const QFuture<QList<ImageFormat>> formats = QtConcurrent::run(&writable);
+    // The first asking loads the media library, a good part of a second of
+    // work. On a thread of its own, below the window's level: on one core
+    // a settings page's painting, handed to Qt's drawing threads piece by
+    // piece, otherwise waited for this load at every hand-over (a page's
+    // first visit of 30 ms took 150).
+    // A pool of its own, so that no shared worker keeps the level; it waits
+    // for the load at the end of the program.
+    static QThreadPool ahead;
+    static const QFuture<QList<ImageFormat>> formats = QtConcurrent::run(&ahead, [] {
+        ThreadPriority::lowerCurrent(ThreadPriority::aheadNice);
+        return writable();
+    });
     return formats;
 }
 
