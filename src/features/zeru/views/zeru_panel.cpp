@@ -1,5 +1,7 @@
 #include "features/zeru/views/zeru_panel.h"
 
+#include "core/hot_keys.h"
+#include "platform/key_watch.h"
 #include "ui/content_style.h"
 #include "core/toasts.h"
 #include "features/today/shelf.h"
@@ -73,8 +75,6 @@ ZeruPanel::ZeruPanel(ZeruModel& model, QWidget* parent) : QWidget(parent), m_mod
     // island's rounded outline cuts off.
     m_body->setContentsMargins(sideInset, 0, sideInset, 0);
     m_body->setSpacing(8);
-    m_altWatch.setInterval(80);
-    connect(&m_altWatch, &QTimer::timeout, this, &ZeruPanel::followAlt);
     // Asked now, so that the answer is usually there when the row is built.
     ZeruEngine::writableLater();
 
@@ -119,7 +119,12 @@ void ZeruPanel::showEvent(QShowEvent* event)
         m_watchingKeys = true;
     }
     m_altHeld = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
-    m_altWatch.start();
+    if (!m_modifiers) {
+        m_modifiers = KeyWatch::create();
+        connect(m_modifiers.get(), &KeyWatch::modifiersChanged, this,
+                [this](quint32 held) { followAlt((held & Shortcut::option) != 0); });
+    }
+    m_modifiers->start();
     // A phone may have come in reach since the results were made.
     askAirDropReach();
     QWidget::showEvent(event);
@@ -131,7 +136,8 @@ void ZeruPanel::hideEvent(QHideEvent* event)
         qApp->removeEventFilter(this);
         m_watchingKeys = false;
     }
-    m_altWatch.stop();
+    if (m_modifiers)
+        m_modifiers->stop();
     QWidget::hideEvent(event);
 }
 
@@ -147,13 +153,12 @@ bool ZeruPanel::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ZeruPanel::followAlt()
+void ZeruPanel::followAlt(bool alt)
 {
     // The island mostly has no keyboard (after a drop from a file manager it
     // never had it), so no key event tells of Alt: the window system's own
-    // state of the keys does. Only a change counts, so that the key events
+    // report of the keys does. Only a change counts, so that the key events
     // the panel does get keep their say.
-    const bool alt = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
     if (alt == std::exchange(m_altHeld, alt))
         return;
     // Alt pressed for another window (a window switcher) leaves the panel

@@ -5,11 +5,13 @@
 #include "features/zeru/rules/zeru_panel_rules.h"
 
 #include <QString>
-#include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 QUELLIX_EXPORT_BEGIN
 
+class KeyWatch;
 class QLabel;
 class QVBoxLayout;
 class ZeruModel;
@@ -39,8 +41,9 @@ protected:
 private:
     void refresh();
     void rebuild();
-    /// Shows the tools while Alt is held over the panel, also without the keyboard.
-    void followAlt();
+    /// Shows the tools while Alt is held over the panel, also without the
+    /// keyboard: `alt` is the window system's word that Alt went down or up.
+    void followAlt(bool alt);
     /// Asks KDE Connect whether a paired device is in reach for the results.
     void askAirDropReach();
     int wrapWidth() const;
@@ -57,7 +60,9 @@ private:
     QString m_trimStart;
     QString m_trimEnd;
     bool m_watchingKeys = false;
-    QTimer m_altWatch;
+    /// The session's modifier keys while the panel is shown (made at the
+    /// first showing).
+    std::unique_ptr<KeyWatch> m_modifiers;
     bool m_altHeld = false;
     bool m_airDropReachable = false;
     QString m_askedReachFor;
