@@ -149,10 +149,13 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QList<QUrl> files;
-        for (const char* name : {"rechnung.pdf", "Ferien am See.jpg", "notizen.txt"}) {
+        // The first file, whose "Öffnen" is tried, is of a type no desktop
+        // program claims (a PDF would find ImageMagick's viewer through the
+        // image/pdf alias, a text file any editor).
+        for (const char* name : {"messwerte.bin", "Ferien am See.jpg", "notizen.txt"}) {
             QFile f(dir.filePath(QString::fromUtf8(name)));
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("x");
+            f.write(QByteArray("\x00\x01\x02", 3));
             files << QUrl::fromLocalFile(f.fileName());
         }
         // A light window under the palette, which opens at the pointer (one
