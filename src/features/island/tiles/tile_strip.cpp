@@ -43,8 +43,10 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         // The open island's own surface (in glass too, where the palette's
-        // background is clear).
-        const QColor solid = IslandBackground::fill(true, IslandBackground::currentLook());
+        // background is clear), opaque: nothing of a tile shows through
+        // under the arrow.
+        QColor solid = IslandBackground::fill(true, IslandBackground::currentLook());
+        solid.setAlpha(255);
         QColor clear = solid;
         clear.setAlpha(0);
         QLinearGradient gradient(0, 0, width(), 0);

@@ -9,7 +9,6 @@
 #include "ui/island_card.h"
 #include "ui/island_icon_button.h"
 #include "ui/island_pill_button.h"
-#include "ui/island_background.h"
 #include "ui/island_theme.h"
 #include "support/patience.h"
 
@@ -176,14 +175,12 @@ private Q_SLOTS:
         QVERIFY(fade->isVisible());
         const QRect arrow = strip.arrow(1)->geometry();
         QVERIFY(fade->geometry().contains(arrow));
-        // Solid from the arrow to the edge.
+        // Opaque from the arrow to the edge.
         QImage drawn(fade->size(), QImage::Format_ARGB32);
         drawn.fill(Qt::transparent);
         fade->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
-        const QColor solid = IslandBackground::fill(true, IslandBackground::currentLook());
-        QVERIFY(solid.alpha() > 200);
         for (int x = arrow.left() - fade->x(); x < fade->width(); x += 3)
-            QCOMPARE(QColor::fromRgba(drawn.pixel(x, fade->height() / 2)).alpha(), solid.alpha());
+            QCOMPARE(QColor::fromRgba(drawn.pixel(x, fade->height() / 2)).alpha(), 255);
         IslandTheme::shared().setStyle(IslandStyle::notch);
     }
 
