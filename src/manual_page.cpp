@@ -11,14 +11,17 @@
 
 namespace {
 
-/// Text as roff reads it: a backslash escaped and no line that begins with
-/// a control character. In a `literal` (an option, a variable) a hyphen is
-/// the minus sign that is typed, elsewhere the hyphen of a word.
+/// Text as roff reads it: a backslash escaped, no line that begins with a
+/// control character, and an empty line a new paragraph. In a `literal` (an
+/// option, a variable) a hyphen is the minus sign that is typed, elsewhere
+/// the hyphen of a word.
 std::string roff(const std::string& text, bool literal = false)
 {
     std::string out;
     bool lineStart = true;
     for (const char c : text) {
+        if (lineStart && c == '\n')
+            out += ".PP";
         if (lineStart && (c == '.' || c == '\''))
             out += "\\&";
         if (c == '\\')

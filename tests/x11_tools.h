@@ -285,6 +285,9 @@ inline bool splitIntoTwoMonitors()
     return run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")}).contains(QStringLiteral("Monitors: 2"));
 }
 
+/// The settings window's title while it shows the page of that title.
+inline QString settingsTitle(const QString& page) { return page + QString::fromUtf8(" – Quellix-Einstellungen"); }
+
 /// The visible windows whose title is exactly the text.
 inline QStringList windowsNamed(const QString& title)
 {
@@ -303,6 +306,9 @@ inline QString windowNamed(const QString& title, bool visible = true)
     args << QStringLiteral("--name") << QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
     return xdotool(args).section(QLatin1Char('\n'), 0, 0);
 }
+
+/// The settings window while it shows the page of that title, or nothing.
+inline QString settingsWindow(const QString& page, bool visible = true) { return windowNamed(settingsTitle(page), visible); }
 
 /// The active window (_NET_ACTIVE_WINDOW) as xdotool names windows, or nothing.
 inline QString activeWindow()

@@ -67,7 +67,10 @@ inline const char* argumentOf(int argc, char* const* argv, const char* name)
 inline constexpr const char* summary = "Werkzeugsammlung mit einer Insel oben am Bildschirm";
 inline constexpr const char* description =
     "Quellix ist eine Werkzeugsammlung mit einer Insel oben am Bildschirm. Ohne Option\n"
-    "startet das Programm im Infobereich der Kontrollleiste.";
+    "startet das Programm im Infobereich der Kontrollleiste.\n"
+    "\n"
+    "In einer X11-Sitzung stehen alle Funktionen bereit. Unter Wayland arbeitet, was über ein\n"
+    "Desktop-Portal oder D-Bus geht; was eine X11-Sitzung braucht, sagt das einmal und bleibt aus.";
 
 struct Variable {
     const char* name;

@@ -144,7 +144,7 @@ QString Windows::title(Kind kind)
     case Kind::welcome: return QStringLiteral("Willkommen bei Quellix");
     case Kind::today: return QStringLiteral("Heute");
     case Kind::agent: return QStringLiteral("Claude Code");
-    case Kind::settings: return SettingsNavigation::initialPage().title();
+    case Kind::settings: return SettingsNavigation::initialPage().windowTitle();
     case Kind::clipboard: return QStringLiteral("Zwischenablage");
     case Kind::scratchpad: return QStringLiteral("Notizblock");
     case Kind::imageEditor: return QStringLiteral("Bild bearbeiten");

@@ -121,6 +121,7 @@ std::optional<SettingsPage> SettingsPage::fromRawValue(const QString& raw)
 
 QString SettingsPage::rawValue() const { return QString::fromLatin1(info(*this).raw); }
 QString SettingsPage::title() const { return QString::fromUtf8(info(*this).title); }
+QString SettingsPage::windowTitle() const { return title() + QString::fromUtf8(" – Quellix-Einstellungen"); }
 QString SettingsPage::symbol() const { return QString::fromLatin1(info(*this).symbol); }
 SettingsPage::Group SettingsPage::group() const { return info(*this).group; }
 

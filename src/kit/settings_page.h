@@ -43,6 +43,10 @@ public:
     QString rawValue() const;
     QString id() const { return rawValue(); }
     QString title() const;
+    /// The settings window's title while the page is shown: the page first,
+    /// so that a narrow task bar still shows which one, then whose settings
+    /// they are ("Besprechung – Quellix-Einstellungen").
+    QString windowTitle() const;
     QString symbol() const;
     /// The module whose switch the page carries; none for the nine general pages.
     std::optional<Module> module() const;

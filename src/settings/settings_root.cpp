@@ -289,7 +289,7 @@ void SettingsRoot::followSearch()
         m_navigation.setPage(*page);
 }
 
-void SettingsRoot::retitle() { window()->setWindowTitle(m_navigation.page().title()); }
+void SettingsRoot::retitle() { window()->setWindowTitle(m_navigation.page().windowTitle()); }
 
 void SettingsRoot::showEvent(QShowEvent* event)
 {

@@ -295,27 +295,8 @@ QString rgba(const QColor& c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
-void styleField(QWidget* input, int side)
+QString scrollBarSheet(const IslandPalette& p)
 {
-    const IslandPalette p = islandPalette();
-    const QString cls = QString::fromLatin1(input->metaObject()->className());
-    input->setStyleSheet(cls + QStringLiteral(" { background: %1; color: %2; border: none; border-radius: 6px;"
-                                              " padding: 4px %4px; selection-background-color: %3; }")
-                                   .arg(rgba(p.field), rgba(p.primaryText), rgba(p.accent))
-                                   .arg(side)
-                         + scrollBarSheet());
-}
-
-void styleScrollArea(QAbstractScrollArea* area)
-{
-    area->setStyleSheet(QStringLiteral("QAbstractScrollArea, QAbstractScrollArea > QWidget > QWidget { background: transparent; }")
-                        + scrollBarSheet());
-}
-} // namespace
-
-QString scrollBarSheet()
-{
-    const IslandPalette p = islandPalette();
     QColor handle = p.secondaryText;
     handle.setAlphaF(0.4);
     QColor hover = p.secondaryText;
@@ -330,6 +311,25 @@ QString scrollBarSheet()
                           "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
         .arg(rgba(handle), rgba(hover));
 }
+
+void styleField(QWidget* input, int side, const IslandPalette& p = islandPalette())
+{
+    const QString cls = QString::fromLatin1(input->metaObject()->className());
+    input->setStyleSheet(cls + QStringLiteral(" { background: %1; color: %2; border: none; border-radius: 6px;"
+                                              " padding: 4px %4px; selection-background-color: %3; }")
+                                   .arg(rgba(p.field), rgba(p.primaryText), rgba(p.accent))
+                                   .arg(side)
+                         + scrollBarSheet(p));
+}
+
+void styleScrollArea(QAbstractScrollArea* area)
+{
+    area->setStyleSheet(QStringLiteral("QAbstractScrollArea, QAbstractScrollArea > QWidget > QWidget { background: transparent; }")
+                        + scrollBarSheet(islandPalette()));
+}
+} // namespace
+
+QString scrollBarSheet() { return scrollBarSheet(islandPalette()); }
 
 void scrollArea(QAbstractScrollArea* area)
 {
@@ -373,9 +373,8 @@ QToolButton* symbolButton(const QString& symbol, const QColor& color, const QStr
 
 namespace {
 
-void styleButton(QAbstractButton* button)
+void styleButton(QAbstractButton* button, const IslandPalette& p = islandPalette())
 {
-    const IslandPalette p = islandPalette();
     const QString cls = QString::fromLatin1(button->metaObject()->className());
     button->setStyleSheet(cls + QStringLiteral(" { background: %1; color: %2; border: none; border-radius: 6px; padding: 4px 10px; }")
                                     .arg(rgba(p.field), rgba(p.primaryText))
@@ -427,6 +426,17 @@ void button(QAbstractButton* button)
 {
     styleButton(button);
     ContentStyle::onPaletteChange(button, [button] { styleButton(button); });
+}
+
+void fieldOnBlack(QWidget* input)
+{
+    input->setFont(TypeStyle::islandBody());
+    styleField(input, 8, IslandPalette::notch());
+}
+
+void buttonOnBlack(QAbstractButton* button)
+{
+    styleButton(button, IslandPalette::notch());
 }
 
 void slider(QSlider* slider)

@@ -87,6 +87,11 @@ void textButton(QWidget* button, const QColor& color);
 /// under the pointer; never the desktop's light button on black. Kept so
 /// when the palette changes.
 void button(QAbstractButton* button);
+/// A field and a button as field() and button() make them, in the black
+/// island's colours whatever the island's style: for a surface that is
+/// black in every style (the app grid's backdrop).
+void fieldOnBlack(QWidget* input);
+void buttonOnBlack(QAbstractButton* button);
 
 /// A drop-down choice on an island surface: the field colour with the
 /// main text colour, its arrow and list in the same colours, the chosen

@@ -668,15 +668,15 @@ private Q_SLOTS:
         QVERIFY(openFromMenu(QStringLiteral("Einstellungen…")));
         const QString window = X11Tools::newProgramWindow(before);
         QVERIFY(!window.isEmpty());
-        // The window is named after its page.
+        // The window is named after its page, then whose settings they are.
         const auto title = [&] { return X11Tools::xdotool({QStringLiteral("getwindowname"), window}).trimmed(); };
         AtSpi::Node page;
         QVERIFY(waitFor([&] { return !(page = AtSpi::findIn(program, title(), QStringLiteral("Funktionen"))).extents.isEmpty(); }));
         clickAt(page.extents.center());
-        QVERIFY(waitFor([&] { return title() == QLatin1String("Funktionen"); }));
+        QVERIFY(waitFor([&] { return title() == X11Tools::settingsTitle(QStringLiteral("Funktionen")); }));
         AtSpi::Node configure;
         QVERIFY(waitFor([&] {
-            for (const AtSpi::Node& n : AtSpi::showingIn(program, QStringLiteral("Funktionen")))
+            for (const AtSpi::Node& n : AtSpi::showingIn(program, X11Tools::settingsTitle(QStringLiteral("Funktionen"))))
                 if (n.role == u"push button" && n.name.endsWith(QStringLiteral(" konfigurieren…")))
                     return !(configure = n).extents.isEmpty();
             return false;
@@ -692,7 +692,7 @@ private Q_SLOTS:
         // that name).
         const QRect frame = screenRect(window);
         const auto sidebarEntry = [&] {
-            for (const AtSpi::Node& n : objectsOf(QStringLiteral("Funktionen"), "settings_features"))
+            for (const AtSpi::Node& n : objectsOf(X11Tools::settingsTitle(QStringLiteral("Funktionen")), "settings_features"))
                 if (n.name == QLatin1String("App-Updates") && n.role != u"check box" && n.extents.left() < frame.left() + 260)
                     return n;
             return AtSpi::Node();
@@ -707,12 +707,12 @@ private Q_SLOTS:
             updates = sidebarEntry();
         }
         clickAt(updates.extents.center());
-        const bool opened = waitFor([&] { return title() == QLatin1String("App-Updates"); });
+        const bool opened = waitFor([&] { return title() == X11Tools::settingsTitle(QStringLiteral("App-Updates")); });
         keepShot(frame, "settings_after_click.png");
         QVERIFY2(opened, qPrintable(describe(updates) + QStringLiteral(" in a window at %1,%2 %3×%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
         X11Tools::settled([&] { return X11Tools::grabScreen(screenRect(window)); });
         keepShot(screenRect(window), "app_updates.png");
-        const QList<AtSpi::Node> all = objectsOf(QStringLiteral("App-Updates"), "app_updates");
+        const QList<AtSpi::Node> all = objectsOf(X11Tools::settingsTitle(QStringLiteral("App-Updates")), "app_updates");
         const bool says = std::any_of(all.cbegin(), all.cend(), [](const AtSpi::Node& n) {
             return n.name.contains(QStringLiteral("Softwareverwaltung")) || n.name.contains(QStringLiteral("Homebrew ist nicht installiert"));
         });

@@ -2,7 +2,6 @@
 #include "app/window_behavior.h"
 #include "app/windows.h"
 #include "core/paths.h"
-#include "kit/settings_page.h"
 #include "support/patience.h"
 
 #include <QApplication>
@@ -78,7 +77,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("minimizable");
         QTest::newRow("welcome") << int(Kind::welcome) << QStringLiteral("Willkommen bei Quellix") << false;
-        QTest::newRow("settings") << int(Kind::settings) << SettingsPage(SettingsPage::general).title() << false;
+        QTest::newRow("settings") << int(Kind::settings) << QStringLiteral("Allgemein – Quellix-Einstellungen") << false;
         QTest::newRow("today") << int(Kind::today) << QStringLiteral("Heute") << true;
         QTest::newRow("agent") << int(Kind::agent) << QStringLiteral("Claude Code") << true;
         QTest::newRow("scratchpad") << int(Kind::scratchpad) << QStringLiteral("Notizblock") << true;

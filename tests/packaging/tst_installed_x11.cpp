@@ -75,12 +75,12 @@ private Q_SLOTS:
         // "Einstellungen…" opens at the page APP_SETTINGS_PAGE names.
         QVERIFY(m_session.pick(2));
         QString window;
-        QTRY_VERIFY_WITH_TIMEOUT(!(window = X11Tools::windowNamed(QStringLiteral("Herunterladen"))).isEmpty(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = X11Tools::settingsWindow(QStringLiteral("Herunterladen"))).isEmpty(), patience);
         QString said;
         QStringList shown;
         const bool found = X11Tools::waitFor([&] {
             shown.clear();
-            for (const AtSpi::Node& n : AtSpi::showingIn(program, QStringLiteral("Herunterladen"))) {
+            for (const AtSpi::Node& n : AtSpi::showingIn(program, X11Tools::settingsTitle(QStringLiteral("Herunterladen")))) {
                 shown << n.name;
                 if (n.name.startsWith(QStringLiteral("Die Anmeldung bei Instagram ist nicht verfügbar")))
                     said = n.name;

@@ -140,7 +140,7 @@ private Q_SLOTS:
         QTest::keyClick(root.searchField(), Qt::Key_Return);
         QCOMPARE(navigation.page(), SettingsPage::shortcuts);
         QCOMPARE(root.pageView()->page(), SettingsPage::shortcuts);
-        QCOMPARE(root.windowTitle(), QStringLiteral("Kurzbefehle"));
+        QCOMPARE(root.windowTitle(), QStringLiteral("Kurzbefehle – Quellix-Einstellungen"));
         root.setQuery(QString());
         QListWidget* list = root.sidebar();
         for (int i = 0; i < list->count(); ++i) {
@@ -148,7 +148,7 @@ private Q_SLOTS:
                 list->setCurrentItem(list->item(i));
         }
         QCOMPARE(navigation.page(), SettingsPage::notion);
-        QCOMPARE(root.windowTitle(), QStringLiteral("Notion"));
+        QCOMPARE(root.windowTitle(), QStringLiteral("Notion – Quellix-Einstellungen"));
     }
 
     void pageView_data()
@@ -409,7 +409,7 @@ private Q_SLOTS:
         QWidget* window = Windows::window(Kind::settings);
         QVERIFY(window && openRoot());
         QVERIFY(QTest::qWaitForWindowActive(window));
-        QCOMPARE(window->windowTitle(), QStringLiteral("App-Raster"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("App-Raster – Quellix-Einstellungen"));
         QCOMPARE(window->size(), SettingsRoot::defaultSize());
 
         QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
@@ -452,7 +452,7 @@ private Q_SLOTS:
         a->trigger();
         QVERIFY(openRoot());
         QCOMPARE(openRoot()->pageView()->page().rawValue(), page);
-        QCOMPARE(Windows::window(Kind::settings)->windowTitle(), SettingsPage::fromRawValue(page)->title());
+        QCOMPARE(Windows::window(Kind::settings)->windowTitle(), SettingsPage::fromRawValue(page)->windowTitle());
     }
 };
 

@@ -55,6 +55,8 @@ using X11Tools::programWindows;
 using X11Tools::newProgramWindow;
 using X11Tools::screenRect;
 using X11Tools::windowNamed;
+using X11Tools::settingsTitle;
+using X11Tools::settingsWindow;
 using X11Tools::xdotool;
 
 /// Whether the picture of a window is dark where its page shows.
@@ -217,18 +219,19 @@ class TestSettingsX11 final : public QObject {
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), query});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowname"), window}), title, patience);
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowname"), window}), settingsTitle(title), patience);
         // The title changes before the page is drawn: what follows reads
         // the new page's picture.
         shownIn(window);
     }
 
-    /// Opens the settings window from the tray menu; its id.
+    /// Opens the settings window from the tray menu at the page of that
+    /// title; its id.
     QString openSettings(const QString& title)
     {
         pickFromTrayMenu(2);
         QString window;
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(title)).isEmpty(), patience); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!(window = settingsWindow(title)).isEmpty(), patience); }();
         [&] { QVERIFY2(ready(window), "the settings window never took the keyboard"); }();
         return window;
     }
@@ -317,7 +320,7 @@ private Q_SLOTS:
         // "Einstellungen…" opens at the page APP_SETTINGS_PAGE names.
         pickFromTrayMenu(2);
         QString window;
-        QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(QStringLiteral("App-Raster"))).isEmpty(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = settingsWindow(QStringLiteral("App-Raster"))).isEmpty(), patience);
         // The size is read once the window manager has placed the window and
         // given it the keyboard, and its picture is at rest. The keys follow
         // the click in the program's own queue.
@@ -331,23 +334,23 @@ private Q_SLOTS:
         shownIn(window);
         keepShot(frame, "settings-search.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowname"), window}), QStringLiteral("Kurzbefehle"), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowname"), window}), settingsTitle(QStringLiteral("Kurzbefehle")), patience);
         shownIn(window);
         keepShot(frame, "settings-shortcuts.png");
 
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Kurzbefehle")).isEmpty(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(settingsWindow(QStringLiteral("Kurzbefehle")).isEmpty(), patience);
     }
 
     void manageModulesFromTheTrayMenu()
     {
         pickFromTrayMenu(3);
         QString window;
-        QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(QStringLiteral("Funktionen"))).isEmpty(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = settingsWindow(QStringLiteral("Funktionen"))).isEmpty(), patience);
         QVERIFY2(ready(window), "the modules window never took the keyboard");
         keepShot(screenRect(window), "settings-features.png");
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+w")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Funktionen")).isEmpty(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(settingsWindow(QStringLiteral("Funktionen")).isEmpty(), patience);
         QVERIFY(m_session.app.state() == QProcess::Running);
     }
 
@@ -386,7 +389,7 @@ private Q_SLOTS:
         keepShot(agentFrame, "settings-agent-usage.png");
         openPage(window, QStringLiteral("Wachhalten"), QStringLiteral("Wachhalten mit Regeln"));
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Wachhalten mit Regeln")).isEmpty(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(settingsWindow(QStringLiteral("Wachhalten mit Regeln")).isEmpty(), patience);
     }
 
     void searchOpensThePageNamedSoAndTheWheelScrollsIt()
@@ -399,7 +402,7 @@ private Q_SLOTS:
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Tastatur")});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowname"), window}), QStringLiteral("Tastatur"), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowname"), window}), settingsTitle(QStringLiteral("Tastatur")), patience);
         shownIn(window);
         keepShot(frame, "settings-keys.png");
 
@@ -418,7 +421,7 @@ private Q_SLOTS:
         }
         openPage(window, QStringLiteral("Wachhalten"), QStringLiteral("Wachhalten mit Regeln"));
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Wachhalten mit Regeln")).isEmpty(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(settingsWindow(QStringLiteral("Wachhalten mit Regeln")).isEmpty(), patience);
     }
 
     void recordedShortcutWorksAsGlobalHotKey()
@@ -449,7 +452,7 @@ private Q_SLOTS:
                  "the shortcut's button did not show the combination typed");
         keepShot(frame, "settings-shortcut-recorded.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Kurzbefehle")).isEmpty(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(settingsWindow(QStringLiteral("Kurzbefehle")).isEmpty(), patience);
 
         // The new combination works from anywhere: the palette opens at the pointer.
         QVERIFY(windowNamed(QStringLiteral("Ablage")).isEmpty());
@@ -495,7 +498,7 @@ private Q_SLOTS:
         QVERIFY(ClaudeHooks::isInstalled(after));
         QCOMPARE(after, before);
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Claude Code")).isEmpty(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(settingsWindow(QStringLiteral("Claude Code")).isEmpty(), patience);
     }
 
     void memorySwitchAddsProcessRows()
@@ -513,7 +516,7 @@ private Q_SLOTS:
         const QRect page = rectIn(SettingsPage::systemMonitor, [](QWidget* pane) { return pane; });
         QVERIFY(!cpu.isEmpty() && !memory.isEmpty() && !page.isEmpty());
         // Headings: the page's title, "Messwerte", "Aktuell", "Hinweise".
-        const auto current = [&] { return linesUnderHeading(screenRect(windowNamed(QStringLiteral("Systemmonitor"))), page, 2); };
+        const auto current = [&] { return linesUnderHeading(screenRect(settingsWindow(QStringLiteral("Systemmonitor"))), page, 2); };
         const QString window = openSettings(QStringLiteral("Claude Code"));
         openPage(window, QStringLiteral("Systemmonitor"), QStringLiteral("Systemmonitor"));
         const QRect frame = screenRect(window);
@@ -545,7 +548,7 @@ private Q_SLOTS:
         // The next test opens the window where this one found it.
         openPage(window, QStringLiteral("Claude"), QStringLiteral("Claude Code"));
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Claude Code")).isEmpty(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(settingsWindow(QStringLiteral("Claude Code")).isEmpty(), patience);
     }
 
     void backupExportImportAndRestart()
@@ -562,7 +565,7 @@ private Q_SLOTS:
         QRect frame = screenRect(window);
         answerFileDialog(frame.topLeft() + exportButton.center(), archive);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(archive), patience);
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Allgemein")) == window, patience);
+        QTRY_VERIFY_WITH_TIMEOUT(settingsWindow(QStringLiteral("Allgemein")) == window, patience);
         QFile zip(archive);
         QVERIFY(zip.open(QIODevice::ReadOnly));
         QCOMPARE(zip.read(2), QByteArray("PK"));
@@ -635,7 +638,7 @@ private Q_SLOTS:
         const QRect frame = screenRect(window);
         answerFileDialog(frame.topLeft() + exportButton.center(), archive);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(archive), patience);
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Allgemein")) == window, patience);
+        QTRY_VERIFY_WITH_TIMEOUT(settingsWindow(QStringLiteral("Allgemein")) == window, patience);
         openPage(window, QStringLiteral("Darstellung"), QStringLiteral("Darstellung"));
         clickAt(frame.topLeft() + systemTheme.center());
         QTRY_VERIFY_WITH_TIMEOUT(!darkAt(frame), patience);

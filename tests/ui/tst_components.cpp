@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QTest>
 
 /// Geometry and colours of the island components.
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void wordmarkFits_data();
     void wordmarkFits();
     void labelsFollowAStyleChange();
+    void fieldsOnBlackKeepTheBlackIslandsColours();
     void buttonsShortenLongTexts();
     void flatButtonsReadAsLinks();
     void recordingPermissionSaysWhatTheSessionLacks();
@@ -81,6 +83,35 @@ void TstComponents::labelsFollowAStyleChange()
 
 /// A standard button with a long text shows as much as fits and "…", and
 /// the whole text again once it is wide enough.
+/// The app grid's backdrop is black in every style: its field and button
+/// keep the black island's colours when the island is glass.
+void TstComponents::fieldsOnBlackKeepTheBlackIslandsColours()
+{
+    const auto picture = [](QWidget& w) {
+        w.resize(160, 28);
+        return w.grab().toImage();
+    };
+    QLineEdit blackField(QStringLiteral("Suche"));
+    ContentStyle::fieldOnBlack(&blackField);
+    QPushButton blackButton(QStringLiteral("Titel"));
+    ContentStyle::buttonOnBlack(&blackButton);
+    const QImage field = picture(blackField), button = picture(blackButton);
+
+    IslandTheme::shared().setStyle(IslandStyle::glass);
+    QLineEdit glassField(QStringLiteral("Suche"));
+    ContentStyle::fieldOnBlack(&glassField);
+    QPushButton glassButton(QStringLiteral("Titel"));
+    ContentStyle::buttonOnBlack(&glassButton);
+    QLineEdit islandField(QStringLiteral("Suche"));
+    ContentStyle::field(&islandField);
+    const QImage onGlass = picture(islandField);
+    IslandTheme::shared().setStyle(IslandStyle::notch);
+    QCOMPARE(picture(glassField), field);
+    QCOMPARE(picture(glassButton), button);
+    // An island field does take the glass colours.
+    QVERIFY(onGlass != field);
+}
+
 void TstComponents::buttonsShortenLongTexts()
 {
     const QString text = QStringLiteral("Ein sehr langer kopierter Text, der nicht in die Zeile passt");

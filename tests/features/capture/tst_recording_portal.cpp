@@ -605,7 +605,7 @@ private Q_SLOTS:
                 if (!resting)
                     return false;
                 X11Tools::clickAt(gear.extents.center());
-                return X11Tools::waitFor([] { return !X11Tools::windowsNamed(QStringLiteral("Bildschirmfotos")).isEmpty(); },
+                return X11Tools::waitFor([] { return !X11Tools::windowsNamed(X11Tools::settingsTitle(QStringLiteral("Bildschirmfotos"))).isEmpty(); },
                                          5000);
             },
             patience);

@@ -170,10 +170,10 @@ class TstScrollingCaptureX11 final : public QObject {
     /// when it is not open yet; empty when it does not show.
     QString settingsWindow()
     {
-        QString settings = windowsNamed(QStringLiteral("Bildschirmfotos")).value(0);
+        QString settings = windowsNamed(X11Tools::settingsTitle(QStringLiteral("Bildschirmfotos"))).value(0);
         if (!settings.isEmpty() || !m_session.pick(2))
             return settings;
-        waitFor([&] { return !(settings = windowsNamed(QStringLiteral("Bildschirmfotos")).value(0)).isEmpty(); });
+        waitFor([&] { return !(settings = windowsNamed(X11Tools::settingsTitle(QStringLiteral("Bildschirmfotos"))).value(0)).isEmpty(); });
         // Its button is clicked where its layout puts it once the window has
         // come to rest.
         if (!settings.isEmpty()) {

@@ -104,7 +104,7 @@ class TstTrackRecordingX11 final : public QObject {
         if (!m_session.start(env) || !m_session.pick(2))
             return false;
         QString settings;
-        if (!waitFor([&] { return !(settings = windowsNamed(QStringLiteral("Bildschirmfotos")).value(0)).isEmpty(); }))
+        if (!waitFor([&] { return !(settings = windowsNamed(X11Tools::settingsTitle(QStringLiteral("Bildschirmfotos"))).value(0)).isEmpty(); }))
             return false;
         X11Tools::xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), settings, QString::number(m_window.width()),
                            QString::number(m_window.height())});

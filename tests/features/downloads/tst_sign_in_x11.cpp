@@ -68,7 +68,7 @@ class TstSignInX11 final : public QObject {
         return layout.centreOf(target);
     }
 
-    QString settingsWindow() const { return windowsNamed(QStringLiteral("Herunterladen")).value(0); }
+    QString settingsWindow() const { return windowsNamed(X11Tools::settingsTitle(QStringLiteral("Herunterladen"))).value(0); }
 
     void scrollToEnd(const QString& window)
     {

@@ -238,7 +238,7 @@ private Q_SLOTS:
 
         pickFromTrayMenu(2);
         QString settings;
-        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Reinigungsmodus")).value(0)).isEmpty(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(X11Tools::settingsTitle(QStringLiteral("Reinigungsmodus"))).value(0)).isEmpty(), patience);
         QTest::qWait(300);
         startLock(settings);
 
@@ -269,10 +269,10 @@ private Q_SLOTS:
 
     void theMouseStaysFreeAndItsButtonEndsTheLock()
     {
-        QString settings = windowsNamed(QStringLiteral("Reinigungsmodus")).value(0);
+        QString settings = windowsNamed(X11Tools::settingsTitle(QStringLiteral("Reinigungsmodus"))).value(0);
         if (settings.isEmpty())
             QSKIP("needs the settings window of the first test");
-        run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("Reinigungsmodus")});
+        run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), X11Tools::settingsTitle(QStringLiteral("Reinigungsmodus"))});
         QTest::qWait(200);
         startLock(settings);
         // Two Escapes do not end it. The lock hears its keys in order: once

@@ -184,7 +184,7 @@ private Q_SLOTS:
         clickAt(QPoint(screen.center().x() - 372 + gear, 16));
         QString window;
         const bool settingsShown =
-            X11Tools::waitFor([&] { return !(window = X11Tools::windowsNamed(QStringLiteral("Insel")).value(0)).isEmpty(); });
+            X11Tools::waitFor([&] { return !(window = X11Tools::windowsNamed(X11Tools::settingsTitle(QStringLiteral("Insel"))).value(0)).isEmpty(); });
         if (!settingsShown) {
             keep(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "meeting_no_settings.png");
             qInfo("gear at %d; windows: %s", gear,

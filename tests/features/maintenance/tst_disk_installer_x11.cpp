@@ -162,7 +162,7 @@ private Q_SLOTS:
 
         QVERIFY(m_session.pick(2));
         QString settings;
-        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Disk-Image-Installation")).value(0)).isEmpty(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(X11Tools::settingsTitle(QStringLiteral("Disk-Image-Installation"))).value(0)).isEmpty(), patience);
         QVERIFY2(X11Tools::waitFor([&] { return X11Tools::activeWindow() == settings; }, patience),
                  "the settings window never became the active window");
         keep(settings, "disk-installer.png");

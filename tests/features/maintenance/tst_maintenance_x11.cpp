@@ -116,7 +116,7 @@ private Q_SLOTS:
 
         QVERIFY(m_session.pick(2));
         QString settings;
-        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Bereinigen")).value(0)).isEmpty(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(X11Tools::settingsTitle(QStringLiteral("Bereinigen"))).value(0)).isEmpty(), patience);
         QVERIFY2(X11Tools::waitFor([&] { return X11Tools::activeWindow() == settings; }, patience),
                  "the settings window never became the active window");
         clickWhenDrawn(settings, spots.scan);

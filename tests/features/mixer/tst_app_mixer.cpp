@@ -19,6 +19,7 @@
 #include "features/utilities/audio_devices.h"
 #include "platform/fake/fake_audio_server.h"
 #include "support/patience.h"
+#include "ui/island_theme.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -472,6 +473,33 @@ private Q_SLOTS:
         QCOMPARE(knob->symbol(), QStringLiteral("play.fill"));
         QCOMPARE(knob->text(), QStringLiteral("25 Min."));
         keep(panel, "panel-timer.png");
+    }
+
+    // Switched to "Glas" while the panel exists, its texts take the new
+    // style's colours (near-white on the black island, dark on glass).
+    void panelTextsFollowAStyleChange()
+    {
+        DialState state(*server);
+        AudioDevices devices(*server);
+        mixer->refresh();
+        DialPanel panel(state, *mixer, devices, *prefs, nullptr, {});
+        const auto colours = [&panel] {
+            QStringList out;
+            for (QLabel* label : panel.findChildren<QLabel*>())
+                if (!label->text().isEmpty())
+                    out << label->text() + u'=' + label->palette().color(QPalette::WindowText).name();
+            out.sort();
+            return out;
+        };
+        const QStringList black = colours();
+        QVERIFY(black.size() >= 3);
+        IslandTheme::shared().setStyle(IslandStyle::glass);
+        const QStringList glass = colours();
+        IslandTheme::shared().setStyle(IslandStyle::notch);
+        QCOMPARE(glass.size(), black.size());
+        for (qsizetype i = 0; i < black.size(); ++i)
+            QVERIFY2(glass.at(i) != black.at(i), qPrintable(black.at(i) + QStringLiteral(" kept its colour in glass")));
+        QCOMPARE(colours(), black);
     }
 
     void panelShowsRowsStarRouteAndError()

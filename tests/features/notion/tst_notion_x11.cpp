@@ -146,7 +146,7 @@ private Q_SLOTS:
 
         pickFromTrayMenu(2);
         QString window;
-        QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(QStringLiteral("Notion"))).isEmpty(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = X11Tools::settingsWindow(QStringLiteral("Notion"))).isEmpty(), patience);
         QVERIFY2(X11Tools::waitFor([&] { return X11Tools::activeWindow() == window; }, patience),
                  "the settings window never became the active window");
         const QRect frame = screenRect(window);
@@ -175,7 +175,7 @@ private Q_SLOTS:
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
 
         // The tasks card's add field of "Heute".
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Notion")).isEmpty(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(X11Tools::settingsWindow(QStringLiteral("Notion")).isEmpty(), patience);
         // "Heute…" is the tray menu's second entry (after "Insel öffnen").
         clickAt(m_session.icon.center(), 3);
         QTest::qWait(600);

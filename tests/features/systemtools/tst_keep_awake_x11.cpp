@@ -50,7 +50,7 @@ private Q_SLOTS:
 
         QVERIFY(m_session.pick(2));
         QString window;
-        QTRY_VERIFY_WITH_TIMEOUT(!(window = windowsNamed(QStringLiteral("Wachhalten mit Regeln")).value(0)).isEmpty(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = windowsNamed(X11Tools::settingsTitle(QStringLiteral("Wachhalten mit Regeln"))).value(0)).isEmpty(), patience);
         QTest::qWait(300);
         const QRect frame = screenRect(window);
         // Nothing runs yet: the stop button as it looks when there is nothing to stop.

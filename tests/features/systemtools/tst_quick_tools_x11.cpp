@@ -256,7 +256,7 @@ private Q_SLOTS:
         QVERIFY(!bar.isEmpty());
         const QRect frame = screenRect(bar);
         clickAt(QPoint(frame.right() - 70, frame.bottom() - 34));
-        const QString title = SettingsPage(SettingsPage::quickTools).title();
+        const QString title = SettingsPage(SettingsPage::quickTools).windowTitle();
         QString settings;
         QVERIFY(waitFor([&] { return !(settings = windowNamed(title)).isEmpty(); }, patience));
         QVERIFY2(waitFor([&] { return X11Tools::activeWindow() == settings; }, patience),
@@ -325,7 +325,7 @@ private Q_SLOTS:
         QVERIFY(!again.isEmpty());
         const QRect footer = screenRect(again);
         clickAt(QPoint(footer.right() - 70, footer.bottom() - 34));
-        const QString title = SettingsPage(SettingsPage::quickTools).title();
+        const QString title = SettingsPage(SettingsPage::quickTools).windowTitle();
         QString settings;
         QVERIFY(waitFor([&] { return !(settings = windowNamed(title)).isEmpty(); }, patience));
         QTest::qWait(400); // placed by the window manager

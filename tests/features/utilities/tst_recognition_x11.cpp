@@ -115,7 +115,7 @@ private Q_SLOTS:
 
         QVERIFY(m_session.pick(2));
         QString settings;
-        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Text und QR erkennen")).value(0)).isEmpty(),
+        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(X11Tools::settingsTitle(QStringLiteral("Text und QR erkennen"))).value(0)).isEmpty(),
                                  patience);
         QVERIFY2(X11Tools::waitFor([&] { return X11Tools::activeWindow() == settings; }, patience),
                  "the settings window never became the active window");
@@ -174,10 +174,10 @@ private Q_SLOTS:
         shown.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shown, patience));
 
-        QString settings = windowsNamed(QStringLiteral("Text und QR erkennen")).value(0);
+        QString settings = windowsNamed(X11Tools::settingsTitle(QStringLiteral("Text und QR erkennen"))).value(0);
         if (settings.isEmpty()) {
             QVERIFY(m_session.pick(2));
-            QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Text und QR erkennen")).value(0)).isEmpty(),
+            QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(X11Tools::settingsTitle(QStringLiteral("Text und QR erkennen"))).value(0)).isEmpty(),
                                      patience);
         }
         QVERIFY(X11Tools::activate(settings));

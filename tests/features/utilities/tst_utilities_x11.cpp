@@ -196,7 +196,7 @@ private Q_SLOTS:
 
         QVERIFY(m_session.pick(2));
         QString settings;
-        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(QStringLiteral("Prozesse und Ports")).value(0)).isEmpty(),
+        QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(X11Tools::settingsTitle(QStringLiteral("Prozesse und Ports"))).value(0)).isEmpty(),
                                  patience);
         const QColor background = pixelAt(screenRect(settings).topLeft() + QPoint(spots.stop.x(), 4));
 

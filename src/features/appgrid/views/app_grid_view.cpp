@@ -68,14 +68,15 @@ AppGridView::AppGridView(QList<AppEntry> apps, NowPlaying& music, std::function<
     m_search->setPlaceholderText(QStringLiteral("Apps suchen"));
     m_search->setFixedWidth(320);
     m_search->setClearButtonEnabled(true);
-    ContentStyle::field(m_search);
+    // On the grid's backdrop, which is black in every island style.
+    ContentStyle::fieldOnBlack(m_search);
     auto* top = new QHBoxLayout;
     top->setSpacing(12);
     top->addStretch(1);
     top->addWidget(m_search);
     m_playing = new QPushButton;
-    ContentStyle::button(m_playing);
-    m_playing->setIcon(Symbols::icon(QStringLiteral("music.note"), islandPalette().primaryText));
+    ContentStyle::buttonOnBlack(m_playing);
+    m_playing->setIcon(Symbols::icon(QStringLiteral("music.note"), IslandPalette::notch().primaryText));
     m_playing->setAutoDefault(false);
     // Tab from the search field reaches it; the grid takes no focus.
     m_playing->setFocusPolicy(Qt::TabFocus);

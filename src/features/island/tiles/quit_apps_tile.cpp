@@ -148,7 +148,8 @@ void QuitAppsTile::rebuild()
             icon->setPixmap(QPixmap::fromImage(image.scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         line->addWidget(icon);
         QLabel* label = ContentStyle::elided(name, TypeStyle::islandBody(), ContentStyle::Role::primary, 1, row);
-        line->addWidget(label, 1);
+        // In line with the buttons beside it.
+        line->addWidget(label, 1, Qt::AlignVCenter);
         auto* close = new IslandIconButton(QStringLiteral("xmark"), name + QStringLiteral(" beenden"), 22, false, row);
         close->setObjectName(QStringLiteral("quit"));
         ControlAction::onClick(close, [this, app] { quit(app); });
@@ -182,14 +183,19 @@ void QuitAppsTile::fitRows()
     QWidget* first = m_apps.isEmpty() || m_rows->count() == 0 ? nullptr : m_rows->itemAt(0)->widget();
     if (!first) {
         viewport->clearMask();
+        m_rows->setContentsMargins(0, 0, 0, 0);
         return;
     }
     // A row cut at the list's foot reads as a broken one: the foot of the
-    // list ends below the last whole row, and the scroll goes by rows.
+    // list ends below the last whole row, and the scroll goes by rows. The
+    // list ends with the room below that foot, so that scrolled to its end
+    // it shows its last row whole too.
     const int pitch = first->sizeHint().height() + m_rows->spacing();
     const int whole = std::max(1, (viewport->height() + m_rows->spacing()) / pitch);
     const int shown = whole * pitch - m_rows->spacing();
-    if (shown >= viewport->height())
+    const int below = std::max(0, viewport->height() - shown);
+    m_rows->setContentsMargins(0, 0, 0, below);
+    if (below == 0)
         viewport->clearMask();
     else
         viewport->setMask(QRect(0, 0, viewport->width(), shown));

@@ -5,6 +5,7 @@
 #include "features/island/rules/island_content.h"
 #include "features/island/island_parts.h"
 #include "ui/content_style.h"
+#include "ui/island_background.h"
 #include "features/island/views/tile_arrange_view.h"
 #include "ui/control_action.h"
 #include "ui/island_card.h"
@@ -29,7 +30,8 @@ using namespace TileStripRules;
 
 namespace {
 
-/// The soft edge over tiles that scroll out of view.
+/// The edge over tiles that scroll out of view: soft at first, then solid
+/// where the arrow stands.
 class EdgeFade final : public QWidget {
 public:
     EdgeFade(bool leading, QWidget* parent) : QWidget(parent), m_leading(leading)
@@ -40,12 +42,24 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const QColor solid = islandPalette().background;
+        // The open island's own surface (in glass too, where the palette's
+        // background is clear), opaque: nothing of a tile shows through
+        // under the arrow.
+        QColor solid = IslandBackground::fill(true, IslandBackground::currentLook());
+        solid.setAlpha(255);
         QColor clear = solid;
         clear.setAlpha(0);
         QLinearGradient gradient(0, 0, width(), 0);
-        gradient.setColorAt(0, m_leading ? solid : clear);
-        gradient.setColorAt(1, m_leading ? clear : solid);
+        const double soft = double(TileStrip::fadeWidth) / std::max(width(), 1);
+        if (m_leading) {
+            gradient.setColorAt(0, solid);
+            gradient.setColorAt(1 - soft, solid);
+            gradient.setColorAt(1, clear);
+        } else {
+            gradient.setColorAt(0, clear);
+            gradient.setColorAt(soft, solid);
+            gradient.setColorAt(1, solid);
+        }
         QPainter(this).fillRect(rect(), gradient);
     }
 
@@ -140,7 +154,6 @@ TileStrip::TileStrip(TileCategory category, Prefs& prefs, IslandModel& model, co
     for (auto signal : {&Prefs::tileOrderChanged, &Prefs::tilesOnChanged, &Prefs::wideTilesChanged, &Prefs::modulesChanged})
         connect(&m_prefs, signal, this, &TileStrip::rebuild);
     connect(&m_model, &IslandModel::arrangingChanged, this, &TileStrip::refreshEdges);
-    connect(&IslandTheme::shared(), &IslandTheme::styleChanged, this, &TileStrip::refreshEdges);
     ContentStyle::onPaletteChange(this, [this] {
         m_leftFade->update();
         m_rightFade->update();
@@ -228,9 +241,9 @@ void TileStrip::refreshEdges()
     m_model.setAtLeadingEdge(e.leading);
     m_model.setAtTrailingEdge(e.trailing);
     const bool over = overflow(f.content, f.frame);
-    const bool notch = IslandTheme::shared().style() == IslandStyle::notch;
-    m_leftFade->setVisible(over && notch && moreOnLeft(f.offset));
-    m_rightFade->setVisible(over && notch && moreOnRight(f.offset, f.frame, f.content));
+    // In either style: the arrow stands on its fade, never on a tile's text.
+    m_leftFade->setVisible(over && moreOnLeft(f.offset));
+    m_rightFade->setVisible(over && moreOnRight(f.offset, f.frame, f.content));
     m_left->setVisible(over && moreOnLeft(f.offset));
     m_right->setVisible(over && moreOnRight(f.offset, f.frame, f.content));
     m_line->setVisible(over);
@@ -243,11 +256,11 @@ void TileStrip::refreshEdges()
 void TileStrip::place()
 {
     const QRect area = m_scroll->geometry();
-    m_leftFade->setGeometry(area.left(), area.top(), fadeWidth, area.height());
-    m_rightFade->setGeometry(area.right() - fadeWidth + 1, area.top(), fadeWidth, area.height());
-    const int y = area.top() + (area.height() - 24) / 2;
-    m_left->setGeometry(area.left() + 4, y, 24, 24);
-    m_right->setGeometry(area.right() - 4 - 24 + 1, y, 24, 24);
+    m_leftFade->setGeometry(area.left(), area.top(), fadeReach, area.height());
+    m_rightFade->setGeometry(area.right() - fadeReach + 1, area.top(), fadeReach, area.height());
+    const int y = area.top() + (area.height() - arrowSize) / 2;
+    m_left->setGeometry(area.left() + arrowInset, y, arrowSize, arrowSize);
+    m_right->setGeometry(area.right() - arrowInset - arrowSize + 1, y, arrowSize, arrowSize);
     const QSize done = m_done->sizeHint();
     m_done->setGeometry(width() - 4 - done.width(), 4, done.width(), done.height());
     for (QWidget* w : {static_cast<QWidget*>(m_leftFade), static_cast<QWidget*>(m_rightFade),

@@ -33,7 +33,12 @@ class TileStrip final : public QWidget {
 public:
     static constexpr int tileHeight = 128;
     static constexpr int spacing = 8;
+    /// The soft part of an edge's fade; beyond it, to the edge, the fade is
+    /// solid under the arrow, so no tile's text runs under an arrow.
     static constexpr int fadeWidth = 24;
+    static constexpr int arrowInset = 4;
+    static constexpr int arrowSize = 24;
+    static constexpr int fadeReach = fadeWidth + arrowInset + arrowSize;
 
     TileStrip(TileCategory category, Prefs& prefs, IslandModel& model, const TileFactory& factory,
               QWidget* parent = nullptr);

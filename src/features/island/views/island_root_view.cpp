@@ -145,6 +145,13 @@ IslandRoot::IslandRoot(IslandParts& parts, IslandControls& controls, IslandModel
     // figure is, too.
     connect(m_hanging, &MascotSlot::placed, this, &IslandRoot::outlineChanged);
     connect(m_peeking, &MascotSlot::placed, this, &IslandRoot::outlineChanged);
+    // With the hanging figure on, the column's lowest row (a page's
+    // trailing button, the tiles' scroll bar) stands clear of its ears.
+    const auto clearOfMascot = [this] {
+        m_columnLayout->setContentsMargins(8, 4, 8, 8 + (m_prefs.mascot() ? MascotSlots::hangingReach : 0));
+    };
+    connect(&m_prefs, &Prefs::mascotChanged, this, clearOfMascot);
+    clearOfMascot();
 
     m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_escape->setContext(Qt::WindowShortcut);

@@ -26,6 +26,10 @@ bool showsPeeking(bool mascotOn, bool open, bool near);
 bool showsHanging(bool mascotOn, bool open);
 /// The peeking box lies this far below the island's top edge.
 double peekingOffset(double notchHeight);
+/// How far the hanging figure, at its default place, reaches up over the
+/// open island's lower edge (its ears): its face's centre lies 11 points
+/// below the edge and the face is 38 high.
+inline constexpr int hangingReach = 8;
 inline constexpr int peekingWidth = 46;
 inline constexpr int peekingHeight = 38;
 /// The peeking face's anchor in screen coordinates with y growing upwards:

@@ -30,16 +30,8 @@
 
 namespace {
 
-QLabel* text(const QString& s, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* l = new QLabel(s, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
+using ContentStyle::Role;
+
 
 QToolButton* symbolButton(const QString& symbol, QWidget* parent)
 {
@@ -58,18 +50,19 @@ public:
     MixerRow(const AudioApp& app, AppMixer& mixer, AudioDevices& devices, Prefs& prefs, QWidget* parent)
         : QWidget(parent), m_app(app), m_mixer(mixer), m_devices(devices), m_prefs(prefs)
     {
-        const IslandPalette pal = islandPalette();
         setObjectName(QStringLiteral("mixerRow"));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
         auto* icon = new QLabel(this);
         const QIcon themed = app.iconName.isEmpty() ? QIcon() : QIcon::fromTheme(app.iconName);
-        icon->setPixmap(themed.isNull() ? Symbols::pixmap(QStringLiteral("app"), 20, pal.primaryText, devicePixelRatioF())
-                                        : themed.pixmap(20, 20));
+        if (themed.isNull())
+            ContentStyle::setSymbol(icon, QStringLiteral("app"), 20, Role::primary);
+        else
+            icon->setPixmap(themed.pixmap(20, 20));
         icon->setFixedSize(20, 20);
         row->addWidget(icon);
-        auto* name = text(QString(), TypeStyle::islandCaption(), pal.primaryText, this);
+        auto* name = ContentStyle::text(QString(), TypeStyle::islandCaption(), Role::primary, this);
         name->setText(TextFit::elided(name, app.name, QFontMetrics(TypeStyle::islandCaption()), 72));
         name->setFixedWidth(72);
         row->addWidget(name);
@@ -80,7 +73,7 @@ public:
         m_slider->setFocusPolicy(Qt::NoFocus);
         ContentStyle::slider(m_slider);
         row->addWidget(m_slider, 1);
-        m_figure = text({}, TypeStyle::islandMicro(), pal.secondaryText, this);
+        m_figure = ContentStyle::text({}, TypeStyle::islandMicro(), Role::secondary, this);
         m_figure->setFixedWidth(36);
         m_figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(m_figure);
@@ -99,6 +92,8 @@ public:
         });
         connect(m_star, &QToolButton::clicked, this, [this] { m_mixer.toggleFavorite(m_app); });
         connect(m_menu, &QMenu::aboutToShow, this, [this] { fillMenu(); });
+        // The buttons' symbols are drawn in the island's colours of the time.
+        ContentStyle::onPaletteChange(this, [this] { update(); });
         update();
     }
 
@@ -160,7 +155,6 @@ DialPanel::DialPanel(DialState& state, AppMixer& mixer, AudioDevices& devices, P
     : QWidget(parent), m_state(state), m_mixer(mixer), m_devices(devices), m_prefs(prefs), m_timerSource(timer)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    const IslandPalette pal = islandPalette();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addStretch(1);
@@ -216,17 +210,16 @@ DialPanel::DialPanel(DialState& state, AppMixer& mixer, AudioDevices& devices, P
 
     auto* divider = new QFrame(m_content);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(pal.separator.name(QColor::HexArgb)));
     stack->addWidget(divider);
-    stack->addWidget(text(QStringLiteral("Mixer"), TypeStyle::islandLabel(), pal.secondaryText, m_content));
-    m_empty = text(QStringLiteral("Gerade spielt keine App Ton."), TypeStyle::islandCaption(), pal.tertiaryText, m_content);
+    stack->addWidget(ContentStyle::text(QStringLiteral("Mixer"), TypeStyle::islandLabel(), Role::secondary, m_content));
+    m_empty = ContentStyle::text(QStringLiteral("Gerade spielt keine App Ton."), TypeStyle::islandCaption(), Role::tertiary, m_content);
     stack->addWidget(m_empty);
     m_rows = new QWidget(m_content);
     m_rowsLayout = new QVBoxLayout(m_rows);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(8);
     stack->addWidget(m_rows);
-    m_error = text({}, TypeStyle::islandMicro(), pal.warm, m_content);
+    m_error = ContentStyle::text({}, TypeStyle::islandMicro(), Role::warm, m_content);
     m_error->setWordWrap(true);
     stack->addWidget(m_error);
     if (openSoundSettings) {
@@ -234,14 +227,24 @@ DialPanel::DialPanel(DialState& state, AppMixer& mixer, AudioDevices& devices, P
         m_settings->setFlat(true);
         m_settings->setFont(TypeStyle::islandLabel());
         m_settings->setCursor(Qt::PointingHandCursor);
-        m_settings->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; color: %1; padding: 0; }")
-                                      .arg(pal.accentText.name()));
         connect(m_settings, &QPushButton::clicked, this, std::move(openSoundSettings));
         stack->addWidget(m_settings, 0, Qt::AlignLeft);
     }
-    auto* note = text(brightnessNote(), TypeStyle::islandMicro(), pal.tertiaryText, m_content);
+    auto* note = ContentStyle::text(brightnessNote(), TypeStyle::islandMicro(), Role::tertiary, m_content);
     note->setWordWrap(true);
     stack->addWidget(note);
+    // The face, the divider and the link follow the island's style when it
+    // changes.
+    const auto restyle = [this, divider] {
+        update();
+        const IslandPalette pal = islandPalette();
+        divider->setStyleSheet(QStringLiteral("background: %1;").arg(pal.separator.name(QColor::HexArgb)));
+        if (m_settings)
+            m_settings->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; color: %1; padding: 0; }")
+                                          .arg(pal.accentText.name()));
+    };
+    ContentStyle::onPaletteChange(this, restyle);
+    restyle();
 
     connect(&m_state, &DialState::volumeChanged, this, &DialPanel::updateVolume);
     connect(&m_state, &DialState::mutedChanged, this, &DialPanel::updateVolume);

@@ -153,16 +153,34 @@ private Q_SLOTS:
         QCOMPARE(strip.scrollOffset(), 256);
     }
 
-    void glassStyleHasArrowsButNoFades()
+    // In either style an arrow stands on its edge's fade, solid under the
+    // whole arrow: no tile's text runs under it.
+    void arrowsStandOnTheirFadeInEitherStyle_data()
     {
-        IslandTheme::shared().setStyle(IslandStyle::glass);
+        QTest::addColumn<int>("style");
+        QTest::newRow("black") << int(IslandStyle::notch);
+        QTest::newRow("glass") << int(IslandStyle::glass);
+    }
+    void arrowsStandOnTheirFadeInEitherStyle()
+    {
+        QFETCH(int, style);
+        IslandTheme::shared().setStyle(IslandStyle(style));
         const TileList kinds{TileKind::system, TileKind::shelf, TileKind::clipboard, TileKind::recentApps};
         showTiles(kinds);
         ShownStrip shown(prefs(), model, cards(kinds));
         TileStrip& strip = shown.strip;
         QVERIFY(shown.show());
         QTRY_VERIFY_WITH_TIMEOUT(strip.arrow(1)->isVisible(), patience);
-        QVERIFY(!strip.fade(1)->isVisible());
+        QWidget* fade = strip.fade(1);
+        QVERIFY(fade->isVisible());
+        const QRect arrow = strip.arrow(1)->geometry();
+        QVERIFY(fade->geometry().contains(arrow));
+        // Opaque from the arrow to the edge.
+        QImage drawn(fade->size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::transparent);
+        fade->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        for (int x = arrow.left() - fade->x(); x < fade->width(); x += 3)
+            QCOMPARE(QColor::fromRgba(drawn.pixel(x, fade->height() / 2)).alpha(), 255);
         IslandTheme::shared().setStyle(IslandStyle::notch);
     }
 

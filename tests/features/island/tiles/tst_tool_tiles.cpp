@@ -339,7 +339,8 @@ private Q_SLOTS:
     }
 
     // More apps than the tile has room for: the rows it shows are whole
-    // (none cut at its foot), and the rest scroll into view.
+    // (none cut at its foot), at the top of the list and scrolled to its
+    // end, where the last row shows whole.
     void quitAppsShowsWholeRows()
     {
         FakeWindowSystem windows;
@@ -358,19 +359,33 @@ private Q_SLOTS:
         auto* scroll = tile.findChild<QScrollArea*>();
         QVERIFY(scroll);
         QWidget* viewport = scroll->viewport();
-        const QRect shown = viewport->mask().isEmpty() ? viewport->rect() : viewport->mask().boundingRect();
-        int whole = 0;
-        for (const QuitAppsRules::App& app : tile.apps()) {
-            auto* row = tile.findChild<QWidget*>(QStringLiteral("app:%1").arg(app.pid));
-            QVERIFY(row);
-            const QRect at(row->mapTo(viewport, QPoint(0, 0)), row->size());
-            QVERIFY2(shown.contains(at) || !shown.intersects(at),
-                     qPrintable(QStringLiteral("%1 cut: %2,%3 %4×%5 in %6 px").arg(app.name).arg(at.x()).arg(at.y())
-                                    .arg(at.width()).arg(at.height()).arg(shown.height())));
-            whole += shown.contains(at) ? 1 : 0;
-        }
-        QVERIFY(whole >= 2 && whole < 9);
-        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        const auto wholeRows = [&](QStringList* names) {
+            const QRect shown = viewport->mask().isEmpty() ? viewport->rect() : viewport->mask().boundingRect();
+            for (const QuitAppsRules::App& app : tile.apps()) {
+                auto* row = tile.findChild<QWidget*>(QStringLiteral("app:%1").arg(app.pid));
+                if (!row)
+                    return false;
+                const QRect at(row->mapTo(viewport, QPoint(0, 0)), row->size());
+                if (shown.intersects(at) && !shown.contains(at)) {
+                    qWarning("%s cut: %d,%d %d×%d in %d px", qPrintable(app.name), at.x(), at.y(), at.width(), at.height(),
+                             shown.height());
+                    return false;
+                }
+                if (shown.contains(at))
+                    *names << app.name;
+            }
+            return true;
+        };
+        QStringList top;
+        QVERIFY(wholeRows(&top));
+        QVERIFY(top.size() >= 2 && top.size() < 9);
+        bar->setValue(bar->maximum());
+        QStringList end;
+        QVERIFY(wholeRows(&end));
+        QCOMPARE(end.size(), top.size());
+        QCOMPARE(end.last(), tile.apps().last().name);
     }
 
     void shortcutsRunTheirScriptOnly()
