@@ -34,6 +34,7 @@ constexpr int screenHeight = 800;
 constexpr int escapeKey = 1; // the evdev code
 constexpr int returnKey = 28;
 constexpr int controlKey = 29;
+constexpr int shiftKey = 42;
 
 /// The evdev codes of the letters typed (a US keyboard, lower case).
 int letterKey(QChar c)
@@ -347,9 +348,16 @@ private Q_SLOTS:
         // The click reaches the program through XWayland, the keys straight
         // from the compositor: typed once the field has the focus.
         QVERIFY(X11Tools::waitFor([&] { return AtSpi::focused(field); }, patience));
-        const QString typed = QStringLiteral("milch holen");
-        for (const QChar c : typed)
-            key(letterKey(c));
+        // Capitals with Shift held: the compositor's keymap and modifiers
+        // make the text.
+        const QString typed = QStringLiteral("Milch holen");
+        for (const QChar c : typed) {
+            if (c.isUpper())
+                send(QStringLiteral("key %1 1").arg(shiftKey));
+            key(letterKey(c.toLower()));
+            if (c.isUpper())
+                send(QStringLiteral("key %1 0").arg(shiftKey));
+        }
         key(returnKey);
         QVERIFY2(X11Tools::waitFor([&] { return todayFile().contains(typed); }, patience),
                  qPrintable(QStringLiteral("the native window got «%1»").arg(keysOfTheNativeWindow())));

@@ -330,39 +330,12 @@ private:
 
     static Surface* of(void* data) { return static_cast<Surface*>(data); }
 
-    static constexpr wl_registry_listener registryListener = {
-        [](void* data, wl_registry* r, uint32_t name, const char* interface, uint32_t version) {
-            of(data)->global(r, name, interface, version);
-        },
-        [](void*, wl_registry*, uint32_t) {},
-    };
-    static constexpr xdg_wm_base_listener wmListener = {
-        [](void*, xdg_wm_base* wm, uint32_t serial) { xdg_wm_base_pong(wm, serial); },
-    };
-    static constexpr xdg_surface_listener xdgSurfaceListener = {
-        [](void* data, xdg_surface*, uint32_t serial) { of(data)->configured(serial); },
-    };
-    static constexpr xdg_toplevel_listener toplevelListener = {
-        [](void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {},
-        // Only the program closes it.
-        [](void*, xdg_toplevel*) {},
-    };
-    static constexpr wl_seat_listener seatListener = {
-        [](void* data, wl_seat*, uint32_t caps) { of(data)->capabilities(caps); },
-        [](void*, wl_seat*, const char*) {},
-    };
-    static constexpr wl_keyboard_listener keyboardListener = {
-        [](void* data, wl_keyboard*, uint32_t format, int fd, uint32_t size) { of(data)->keymap(format, fd, size); },
-        [](void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*) { of(data)->entered(surface, true); },
-        [](void* data, wl_keyboard*, uint32_t, wl_surface* surface) { of(data)->entered(surface, false); },
-        [](void* data, wl_keyboard*, uint32_t, uint32_t time, uint32_t key, uint32_t state) {
-            of(data)->key(time, key, state == WL_KEYBOARD_KEY_STATE_PRESSED);
-        },
-        [](void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group) {
-            of(data)->held(depressed, latched, locked, group);
-        },
-        [](void* data, wl_keyboard*, int32_t rate, int32_t delay) { of(data)->repeat(rate, delay); },
-    };
+    static const wl_registry_listener registryListener;
+    static const xdg_wm_base_listener wmListener;
+    static const xdg_surface_listener xdgSurfaceListener;
+    static const xdg_toplevel_listener toplevelListener;
+    static const wl_seat_listener seatListener;
+    static const wl_keyboard_listener keyboardListener;
 
     WaylandKeyboardSink* m_sink;
     std::string m_title;
@@ -385,6 +358,40 @@ private:
     xkb_compose_state* m_compose = nullptr;
     /// Keys whose press brought nothing of its own (compose sequences).
     std::set<std::uint32_t> m_swallowed;
+};
+
+const wl_registry_listener Surface::registryListener = {
+    [](void* data, wl_registry* r, uint32_t name, const char* interface, uint32_t version) {
+        of(data)->global(r, name, interface, version);
+    },
+    [](void*, wl_registry*, uint32_t) {},
+};
+const xdg_wm_base_listener Surface::wmListener = {
+    [](void*, xdg_wm_base* wm, uint32_t serial) { xdg_wm_base_pong(wm, serial); },
+};
+const xdg_surface_listener Surface::xdgSurfaceListener = {
+    [](void* data, xdg_surface*, uint32_t serial) { of(data)->configured(serial); },
+};
+const xdg_toplevel_listener Surface::toplevelListener = {
+    [](void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {},
+    // Only the program closes it.
+    [](void*, xdg_toplevel*) {},
+};
+const wl_seat_listener Surface::seatListener = {
+    [](void* data, wl_seat*, uint32_t caps) { of(data)->capabilities(caps); },
+    [](void*, wl_seat*, const char*) {},
+};
+const wl_keyboard_listener Surface::keyboardListener = {
+    [](void* data, wl_keyboard*, uint32_t format, int fd, uint32_t size) { of(data)->keymap(format, fd, size); },
+    [](void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*) { of(data)->entered(surface, true); },
+    [](void* data, wl_keyboard*, uint32_t, wl_surface* surface) { of(data)->entered(surface, false); },
+    [](void* data, wl_keyboard*, uint32_t, uint32_t time, uint32_t key, uint32_t state) {
+        of(data)->key(time, key, state == WL_KEYBOARD_KEY_STATE_PRESSED);
+    },
+    [](void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group) {
+        of(data)->held(depressed, latched, locked, group);
+    },
+    [](void* data, wl_keyboard*, int32_t rate, int32_t delay) { of(data)->repeat(rate, delay); },
 };
 
 WaylandKeyboardSurface* connectSurface(WaylandKeyboardSink* sink, const char* title)
