@@ -122,10 +122,11 @@ void WaylandKeyboardStandIn::take(QWindow* panel)
     if (m_panel != panel && m_panel)
         IslandX11::endActivation(m_panel);
     m_panel = panel;
-    // Shown but without the keys, it is shown anew: the compositor hands a
-    // new window the keyboard.
-    if (!m_surface->hasKeyboard())
+    // Shown, it lost the keys to another window: it is shown anew, as the
+    // compositor hands a new window the keyboard.
+    if (m_lost)
         m_surface->hide();
+    m_lost = false;
     m_surface->show();
     if (m_surface->hasKeyboard())
         IslandX11::lendActivation(panel);
@@ -135,6 +136,7 @@ void WaylandKeyboardStandIn::giveBack()
 {
     const QPointer<QWindow> panel = m_panel;
     m_panel = nullptr;
+    m_lost = false;
     m_repeat.stop();
     m_surface->hide();
     if (panel)
@@ -158,6 +160,7 @@ void WaylandKeyboardStandIn::keyboardEntered(bool entered)
 {
     if (!m_panel)
         return;
+    m_lost = !entered;
     if (entered) {
         IslandX11::lendActivation(m_panel);
         return;

@@ -48,6 +48,8 @@ private:
     std::unique_ptr<WaylandKeyboardSurface> m_surface;
     QSocketNotifier* m_notifier = nullptr;
     QPointer<QWindow> m_panel;
+    /// The compositor gave the keys to another window while it was shown.
+    bool m_lost = false;
     QTimer m_repeat;
     WaylandKeyEvent m_held;
     int m_rate = 25;
