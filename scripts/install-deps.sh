@@ -25,7 +25,7 @@ run_packages=(
   libxcb-keysyms1-dev libxcb-dpms0-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-xkb-dev
   libxcb-ewmh-dev libxcb-icccm4-dev libxcb-res0-dev libxcb-randr0-dev libxcb-composite0-dev libxcb-shm0-dev
   libglib2.0-dev libzip-dev zlib1g-dev libpulse-dev libevdev-dev libsoxr-dev libsodium-dev
-  libcurl4-openssl-dev libpipewire-0.3-dev
+  libcurl4-openssl-dev libpipewire-0.3-dev libwayland-dev libwayland-bin wayland-protocols
   libvips-dev libexiv2-dev libqpdf-dev
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
   libtesseract-dev libzxing-dev libecal2.0-dev libtracker-sparql-3.0-dev
@@ -58,7 +58,7 @@ test_packages=(
   tracker
   weston xwayland libweston-10-dev
   sway swaybg xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
-  grim wtype foot libwayland-dev libwayland-bin
+  grim wtype foot
   # --- The tests' private sound server (scripts/sound-server.sh: a PipeWire and WirePlumber of its own; pactl, paplay and pacat talk to it) ---
   pulseaudio-utils
   pipewire pipewire-bin wireplumber

@@ -28,7 +28,7 @@ for path in ./usr/bin/quellix \
             ./usr/lib/quellix/libquellix_zip.so ./usr/lib/quellix/libquellix_net.so \
             ./usr/lib/quellix/libquellix_sign.so ./usr/lib/quellix/libquellix_resample.so \
             ./usr/lib/quellix/libquellix_sqlite.so ./usr/lib/quellix/libquellix_xcbext.so \
-            ./usr/lib/quellix/libquellix_evdev.so \
+            ./usr/lib/quellix/libquellix_evdev.so ./usr/lib/quellix/libquellix_waylandkeys.so \
             ./usr/lib/quellix/libquellix_pulse.so ./usr/lib/quellix/libquellix_gio.so \
             ./usr/share/applications/quellix.desktop \
             ./usr/share/icons/hicolor/scalable/apps/quellix.svg \

@@ -34,6 +34,7 @@ constexpr int screenHeight = 800;
 constexpr int escapeKey = 1; // the evdev code
 constexpr int returnKey = 28;
 constexpr int controlKey = 29;
+constexpr int shiftKey = 42;
 
 /// The evdev codes of the letters typed (a US keyboard, lower case).
 int letterKey(QChar c)
@@ -105,13 +106,6 @@ class TstWaylandSession final : public QObject {
         return m.hasMatch() ? QPoint(m.captured(1).toInt(), m.captured(2).toInt()) : QPoint(-1, -1);
     }
 
-    /// The X window the compositor has given the keyboard, "0x0" while a
-    /// native window has it.
-    static QString activeXWindow()
-    {
-        return X11Tools::run(tool("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")}).trimmed().section(u' ', -1);
-    }
-
     /// What the compositor shows now; a null picture when it cannot say.
     QImage screenshot()
     {
@@ -166,9 +160,9 @@ private Q_SLOTS:
         QFile ini(path("weston.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
         // The stock panel across the top, where the island hangs, drawn
-        // above every X window; nothing fades in.
-        ini.write("[core]\nidle-time=0\n[shell]\nbackground-color=0xff202080\nbackground-image=\n"
-                  "animation=none\nstartup-animation=none\nfocus-animation=none\nclose-animation=none\n");
+        // above every X window. Windows open and close as weston's defaults
+        // have them (a closed window fades out), as for the users.
+        ini.write("[core]\nidle-time=0\n[shell]\nbackground-color=0xff202080\nbackground-image=\n");
         ini.close();
         QVERIFY(::mkfifo(qPrintable(path("input")), 0600) == 0);
 
@@ -349,10 +343,21 @@ private Q_SLOTS:
         QVERIFY(shown(QStringLiteral("Heute")));
         clickAt(found.extents.center());
         QVERIFY(shown(QStringLiteral("Aufgabe hinzufügen")));
-        clickAt(found.extents.center());
-        const QString typed = QStringLiteral("milch holen");
-        for (const QChar c : typed)
-            key(letterKey(c));
+        const AtSpi::Node field = found;
+        clickAt(field.extents.center());
+        // The click reaches the program through XWayland, the keys straight
+        // from the compositor: typed once the field has the focus.
+        QVERIFY(X11Tools::waitFor([&] { return AtSpi::focused(field); }, patience));
+        // Capitals with Shift held: the compositor's keymap and modifiers
+        // make the text.
+        const QString typed = QStringLiteral("Milch holen");
+        for (const QChar c : typed) {
+            if (c.isUpper())
+                send(QStringLiteral("key %1 1").arg(shiftKey));
+            key(letterKey(c.toLower()));
+            if (c.isUpper())
+                send(QStringLiteral("key %1 0").arg(shiftKey));
+        }
         key(returnKey);
         QVERIFY2(X11Tools::waitFor([&] { return todayFile().contains(typed); }, patience),
                  qPrintable(QStringLiteral("the native window got «%1»").arg(keysOfTheNativeWindow())));
@@ -421,13 +426,14 @@ private Q_SLOTS:
             return hook.waitForFinished(2000);
         };
         QVERIFY2(X11Tools::waitFor(answered, patience), "the card was not answered");
-        if (!answer.isEmpty())
-            QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
         QCOMPARE(PermissionRequest::decision(hook), decision);
 
-        // The compositor hands the keyboard back to the native window once
-        // the stand-in's surface is gone: then every key typed reaches it.
-        QVERIFY(X11Tools::waitFor([] { return activeXWindow() == QStringLiteral("0x0"); }, patience));
+        // The keyboard goes back with the card: typing goes on the moment the
+        // card has gone from the island (and the island has closed, where a
+        // key answered it), and every key of it reaches the native window.
+        QVERIFY(X11Tools::waitFor([] { return PermissionRequest::allowButton().extents.isEmpty(); }, patience));
+        if (!answer.isEmpty())
+            QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
         const QString typed = QStringLiteral("abcdefgh");
         for (const QChar c : typed)
             key(letterKey(c));

@@ -239,4 +239,17 @@ inline QString text(const Node& n)
     return reply.arguments().value(0).toString();
 }
 
+/// The object has the keyboard focus, as the bus reads it now.
+inline bool focused(const Node& n)
+{
+    const QDBusMessage reply =
+        detail::call(n.service, n.path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    QList<uint> states;
+    reply.arguments().constFirst().value<QDBusArgument>() >> states;
+    constexpr uint focusedState = 12; // ATSPI_STATE_FOCUSED, in the first word
+    return !states.isEmpty() && (states.constFirst() & (1u << focusedState));
+}
+
 } // namespace AtSpi

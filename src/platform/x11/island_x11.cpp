@@ -1,6 +1,7 @@
 #include "platform/x11/island_x11.h"
 
 #include "platform/fake/island_platform_fake.h"
+#include "platform/x11/wayland_keyboard_stand_in.h"
 #include "platform/x11/xcb_extensions.h"
 #include "platform/x11/xcb_util.h"
 
@@ -43,6 +44,31 @@ using Xcb::rootOf;
 using Xcb::sendToRoot;
 
 bool isX11() { return Xcb::isX11Session(); }
+
+/// The name the X window manager gives itself; empty without one.
+QString windowManagerName(xcb_connection_t* c, xcb_window_t root)
+{
+    Reply<xcb_get_property_reply_t> check(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, Xcb::atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!check || xcb_get_property_value_length(check.p) < 4)
+        return {};
+    const xcb_window_t wm = *static_cast<xcb_window_t*>(xcb_get_property_value(check.p));
+    Reply<xcb_get_property_reply_t> name(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, wm, Xcb::atom(c, "_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr));
+    if (!name)
+        return {};
+    return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.p)), xcb_get_property_value_length(name.p))
+        .trimmed();
+}
+
+/// Under a Wayland compositor only its own X window manager hands the drags
+/// of native programs on to X windows; those known to do so.
+bool handsNativeDragsOn(const QString& manager)
+{
+    static const char* const known[] = {"wlroots", "gnome shell", "mutter", "kwin"};
+    return std::any_of(std::begin(known), std::end(known),
+                       [&](const char* k) { return manager.contains(QLatin1String(k), Qt::CaseInsensitive); });
+}
 } // namespace
 
 namespace IslandX11 {
@@ -53,6 +79,39 @@ xcb_connection_t* qtConnection()
         return nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
+}
+
+namespace {
+QWidget* widgetOf(QWindow* panel)
+{
+    if (!panel || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto owner = std::find_if(windows.cbegin(), windows.cend(), [panel](QWidget* w) { return w->windowHandle() == panel; });
+    return owner == windows.cend() ? nullptr : *owner;
+}
+
+void setActiveWindow(QWidget* window)
+{
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(window);
+    QT_WARNING_POP
+}
+} // namespace
+
+void lendActivation(QWindow* panel)
+{
+    QWidget* owner = widgetOf(panel);
+    if (owner && QApplication::activeWindow() != owner)
+        setActiveWindow(owner);
+}
+
+void endActivation(QWindow* panel)
+{
+    QWidget* owner = widgetOf(panel);
+    if (owner && QApplication::activeWindow() == owner)
+        setActiveWindow(nullptr);
 }
 
 } // namespace IslandX11
@@ -75,7 +134,7 @@ KeyboardStandIn::KeyboardStandIn()
     // is no widget's window); the panel takes it after that.
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
         if (focus == this)
-            lendActivation();
+            IslandX11::lendActivation(m_panel);
     });
 }
 
@@ -97,7 +156,7 @@ void KeyboardStandIn::setPanel(QWindow* panel)
         m_panelFocus = connect(panel, &QWindow::focusObjectChanged, this, &QWindow::focusObjectChanged);
     Q_EMIT focusObjectChanged(focusObject());
     if (QGuiApplication::focusWindow() == this)
-        lendActivation();
+        IslandX11::lendActivation(panel);
 }
 
 QObject* KeyboardStandIn::focusObject() const
@@ -109,24 +168,6 @@ QObject* KeyboardStandIn::focusObject() const
             return o;
     }
     return QRasterWindow::focusObject();
-}
-
-void KeyboardStandIn::lendActivation()
-{
-    // Qt matches a window's shortcuts against its active widget window, and a
-    // window of this kind never is one: the panel is made that while this
-    // one has the keyboard. Qt takes it back itself when the keyboard goes.
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!app || !m_panel)
-        return;
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    const auto owner = std::find_if(windows.cbegin(), windows.cend(), [this](QWidget* w) { return w->windowHandle() == m_panel; });
-    if (owner == windows.cend() || QApplication::activeWindow() == *owner)
-        return;
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    QApplication::setActiveWindow(*owner);
-    QT_WARNING_POP
 }
 
 bool KeyboardStandIn::event(QEvent* event)
@@ -155,6 +196,27 @@ X11IslandWindowSystem::X11IslandWindowSystem(xcb_connection_t* connection)
     m_bypass = Xcb::isWaylandSession() && !windowManagerKeepsAbove();
     if (m_bypass)
         qCDebug(lcIslandX11) << "the X window manager cannot keep panels above: they bypass it";
+    // Such a panel takes the keys through a window the compositor manages.
+    // Where the X window manager hands native drags on to X windows, that is
+    // an X window: XWayland reads a drop only while it has the keyboard. The
+    // others (weston's) hand drops to no X window anyway, and one of them
+    // keeps the keyboard on an X window for a second after it is gone (while
+    // XWayland keeps its surface), sending what is typed meanwhile nowhere:
+    // there a window of the compositor's own protocol takes the keys.
+    m_keysThroughCompositor = m_bypass && !handsNativeDragsOn(windowManagerName(m_c, m_root));
+}
+
+X11IslandWindowSystem::~X11IslandWindowSystem() = default;
+
+WaylandKeyboardStandIn* X11IslandWindowSystem::compositorKeys()
+{
+    if (m_keysThroughCompositor && !m_compositorKeysTried) {
+        m_compositorKeysTried = true;
+        m_compositorKeys = WaylandKeyboardStandIn::create();
+        if (!m_compositorKeys)
+            qCDebug(lcIslandX11) << "no Wayland connection: an X window takes the keys";
+    }
+    return m_compositorKeys.get();
 }
 
 QRect X11IslandWindowSystem::probeWorkArea() const
@@ -395,6 +457,10 @@ void X11IslandWindowSystem::giveKeyboard(QWindow* window)
         // No window manager hands such a window the keyboard, and weston's
         // takes the focus back from any X client that sets it: a window it
         // manages takes the keys in the panel's stead.
+        if (WaylandKeyboardStandIn* keys = compositorKeys()) {
+            keys->take(window);
+            return;
+        }
         if (!m_standIn)
             m_standIn = std::make_unique<KeyboardStandIn>();
         m_standIn->setPanel(window);
@@ -424,6 +490,8 @@ void X11IslandWindowSystem::resignKeyboard(QWindow* window)
     if (window->flags() & Qt::BypassWindowManagerHint) {
         // Unmapped, it hands the keyboard back: the window manager gives it
         // to the window the user had before.
+        if (m_compositorKeys && m_compositorKeys->panel() == window)
+            m_compositorKeys->giveBack();
         if (m_standIn && m_standIn->panel() == window) {
             m_standIn->hide();
             m_standIn->setPanel(nullptr);
@@ -441,6 +509,8 @@ void X11IslandWindowSystem::resignKeyboard(QWindow* window)
 
 bool X11IslandWindowSystem::hasKeyboard(QWindow* window) const
 {
+    if (m_compositorKeys && m_compositorKeys->panel() == window)
+        return m_compositorKeys->hasKeyboard();
     if (m_standIn && m_standIn->panel() == window)
         return QGuiApplication::focusWindow() == m_standIn.get();
     return QGuiApplication::focusWindow() == window;
@@ -450,8 +520,10 @@ bool X11IslandWindowSystem::dropsNeedKeyboard() const
 {
     // XWayland hands an X window the data of a native program's drag only
     // while one of its windows has the keyboard (wlroots refuses the read
-    // otherwise, and the drop brings nothing).
-    return Xcb::isWaylandSession();
+    // otherwise, and the drop brings nothing). Where the compositor's own
+    // window takes the keys, its X window manager hands native drags to no
+    // X window at all.
+    return Xcb::isWaylandSession() && !m_keysThroughCompositor;
 }
 
 void X11IslandWindowSystem::keepAbove(QWindow* upper, QWindow* lower)
@@ -743,26 +815,9 @@ QString X11DragWatch::unreachedNotice() const
 {
     if (!m_c || !Xcb::isWaylandSession())
         return {};
-    // Under a Wayland compositor only its own X window manager hands the
-    // drags of native programs on to X windows; those known to do so.
-    Reply<xcb_get_property_reply_t> check(xcb_get_property_reply(
-        m_c, xcb_get_property(m_c, 0, m_root, atom(m_c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr));
-    if (!check || xcb_get_property_value_length(check.p) < 4)
+    const QString manager = windowManagerName(m_c, m_root);
+    if (manager.isEmpty() || handsNativeDragsOn(manager))
         return {};
-    const xcb_window_t wm = *static_cast<xcb_window_t*>(xcb_get_property_value(check.p));
-    Reply<xcb_get_property_reply_t> name(
-        xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, wm, atom(m_c, "_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr));
-    if (!name)
-        return {};
-    const QString manager = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.p)),
-                                              xcb_get_property_value_length(name.p)).trimmed();
-    if (manager.isEmpty())
-        return {};
-    static const char* const handsDragsOn[] = {"wlroots", "gnome shell", "mutter", "kwin"};
-    for (const char* known : handsDragsOn) {
-        if (manager.contains(QLatin1String(known), Qt::CaseInsensitive))
-            return {};
-    }
     qCDebug(lcIslandX11) << "the X window manager" << manager << "hands no native drags to X windows";
     return QStringLiteral("Dateien aus Wayland-Programmen lassen sich hier nicht auf die Insel ziehen, nur aus X11-Programmen: "
                           "Dieser Compositor reicht sie nicht weiter.");

@@ -14,6 +14,8 @@
 #include <QWindow>
 #include <QSet>
 
+class WaylandKeyboardStandIn;
+
 #include <memory>
 #include <optional>
 
@@ -33,6 +35,12 @@ class EventReader;
 namespace IslandX11 {
 /// Qt's own connection (for Qt's windows) or nullptr outside X11.
 xcb_connection_t* qtConnection();
+/// Makes the widget window of `panel` Qt's active window: Qt matches a
+/// window's shortcuts against it, and a panel whose keys come through a
+/// stand-in never becomes it by itself.
+void lendActivation(QWindow* panel);
+/// Ends that loan where it still stands.
+void endActivation(QWindow* panel);
 }
 
 /// A window of ours that a window manager hands the keyboard to when it is
@@ -54,7 +62,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void lendActivation();
     QPointer<QWindow> m_panel;
     QMetaObject::Connection m_panelFocus;
 };
@@ -62,6 +69,7 @@ private:
 class X11IslandWindowSystem final : public IslandWindowSystem {
 public:
     explicit X11IslandWindowSystem(xcb_connection_t* connection);
+    ~X11IslandWindowSystem() override;
     bool full() const override { return true; }
     void makePanel(QWindow* window) override;
     void setInputRegion(QWindow* window, const QRegion& region) override;
@@ -83,6 +91,9 @@ private:
     void setInputHint(QWindow* window, bool input);
     void activate(xcb_window_t window);
     xcb_window_t activeWindow() const;
+    /// The stand-in on the compositor's own protocol, where it is the one to
+    /// use (see the constructor); nullptr elsewhere.
+    WaylandKeyboardStandIn* compositorKeys();
     xcb_connection_t* m_c;
     xcb_window_t m_root;
     xcb_window_t m_previousActive = XCB_WINDOW_NONE;
@@ -97,6 +108,11 @@ private:
     mutable bool m_compositing = false;
     mutable QElapsedTimer m_compositingAsked;
     std::unique_ptr<KeyboardStandIn> m_standIn;
+    /// Panels take the keys through a window of the compositor's own
+    /// protocol rather than an X window (see the constructor).
+    bool m_keysThroughCompositor = false;
+    bool m_compositorKeysTried = false;
+    std::unique_ptr<WaylandKeyboardStandIn> m_compositorKeys;
 };
 
 /// Raw input events of the root window on a connection of its own, so Qt's
