@@ -350,7 +350,7 @@ void ClipboardHistory::clearUnpinned()
         Q_EMIT imagesChanged();
 }
 
-ClipboardHistory::CopyResult ClipboardHistory::copy(const ClipItem& item)
+ClipboardHistory::CopyResult ClipboardHistory::copy(const ClipItem& item, Copied done)
 {
     auto data = std::make_unique<QMimeData>();
     CopyResult result = CopyResult::copied;
@@ -393,7 +393,12 @@ ClipboardHistory::CopyResult ClipboardHistory::copy(const ClipItem& item)
         break;
     }
     }
-    m_watch->write(data.release());
+    m_watch->write(data.release(), [result, done = std::move(done)](bool copied) {
+        if (done)
+            done(copied ? result : CopyResult::refused);
+        else
+            ClipboardAccess::sayIfRefused()(copied);
+    });
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "features/systemtools/quick_tools_controller.h"
 
+#include "platform/clipboard_access.h"
 #include "features/snippets/snippet_service.h"
 
 #include "core/prefs.h"
@@ -138,7 +139,7 @@ void QuickToolsController::open(Mode mode)
         m_shell.openSettings();
     };
     actions.copy = [this](const QString& text) {
-        QGuiApplication::clipboard()->setText(text);
+        ClipboardAccess::shared().writeText(text, nullptr, ClipboardAccess::sayIfRefused());
         close();
     };
     actions.startApp = [this](const AppEntry& app) {

@@ -1,5 +1,6 @@
 #include "features/utilities/ocr_settings.h"
 
+#include "platform/clipboard_access.h"
 #include "core/prefs.h"
 #include "features/utilities/text_recognition.h"
 #include "kit/plain_text.h"
@@ -71,7 +72,7 @@ OCRSettings::OCRSettings(Prefs& prefs, TextRecognition& recognition, QWidget* pa
     connect(m_area, &QPushButton::clicked, &m_recognition, &TextRecognition::captureArea);
     connect(m_file, &QPushButton::clicked, &m_recognition, &TextRecognition::chooseImage);
     connect(m_copy, &QPushButton::clicked, this,
-            [this] { QGuiApplication::clipboard()->setText(m_recognition.text()); });
+            [this] { ClipboardAccess::shared().writeText(m_recognition.text(), this, ClipboardAccess::sayIfRefused()); });
     for (auto signal : {&TextRecognition::textChanged, &TextRecognition::workingChanged, &TextRecognition::messageChanged})
         connect(&m_recognition, signal, this, &OCRSettings::follow);
     connect(&m_recognition, &TextRecognition::codesChanged, this, &OCRSettings::fillCodes);

@@ -129,6 +129,19 @@ void KeyboardStandIn::lendActivation()
     QT_WARNING_POP
 }
 
+void KeyboardStandIn::present(xcb_connection_t* connection)
+{
+    // Where a manager gives it a size of its own, clicks still pass.
+    create();
+    xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                         static_cast<xcb_window_t>(winId()), 0, 0, 0, nullptr);
+    show();
+    sendToRoot(connection, rootOf(connection), static_cast<xcb_window_t>(winId()), atom(connection, "_NET_WM_STATE"),
+               {1, atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"), atom(connection, "_NET_WM_STATE_SKIP_PAGER"), 1});
+    requestActivate();
+    xcb_flush(connection);
+}
+
 bool KeyboardStandIn::event(QEvent* event)
 {
     // Keys no shortcut took go to the panel's focus widget as if the panel
@@ -398,14 +411,7 @@ void X11IslandWindowSystem::giveKeyboard(QWindow* window)
         if (!m_standIn)
             m_standIn = std::make_unique<KeyboardStandIn>();
         m_standIn->setPanel(window);
-        // Where a manager gives it a size of its own, clicks still pass.
-        m_standIn->create();
-        setInputRegion(m_standIn.get(), QRegion());
-        m_standIn->show();
-        sendToRoot(m_c, m_root, static_cast<xcb_window_t>(m_standIn->winId()), atom(m_c, "_NET_WM_STATE"),
-                   {1, atom(m_c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(m_c, "_NET_WM_STATE_SKIP_PAGER"), 1});
-        m_standIn->requestActivate();
-        xcb_flush(m_c);
+        m_standIn->present(m_c);
         return;
     }
     const xcb_window_t w = static_cast<xcb_window_t>(window->winId());

@@ -48,6 +48,9 @@ public:
     void setPanel(QWindow* panel);
     QWindow* panel() const { return m_panel; }
     QObject* focusObject() const override;
+    /// Maps it on `connection` (Qt's), clicks passing through it, and asks
+    /// the window manager to give it the keyboard; hide() gives it back.
+    void present(xcb_connection_t* connection);
 
 protected:
     bool event(QEvent* event) override;
