@@ -20,7 +20,8 @@ LinkActions::LinkActions(Prefs& prefs, ClipboardWatch& watch, OpenPane openPane,
 void LinkActions::cleanClipboard()
 {
     ClipboardAccess::shared().read(this, [this](const ClipboardRead& read) {
-        if (read.status == ClipboardRead::Status::refused) {
+        // Nothing to clean in an empty clipboard, nothing in one we may not read.
+        if (read.status != ClipboardRead::Status::read) {
             Toasts::show(Toast(QStringLiteral("link"), read.notice(), true), 6);
             return;
         }

@@ -12,15 +12,18 @@ Q_LOGGING_CATEGORY(lcClipboardAccess, "ch.tarnwick.quellix.clipboard.access", Qt
 
 XWaylandClipboardAccess::XWaylandClipboardAccess(xcb_connection_t* connection) : m_c(connection)
 {
-    Xcb::internAtoms(m_c, {"CLIPBOARD", "TARGETS"});
+    Xcb::internAtoms(m_c, {"CLIPBOARD", "TARGETS", "QUELLIX_TIME"});
     m_clipboard = Xcb::atom(m_c, "CLIPBOARD");
     m_targets = Xcb::atom(m_c, "TARGETS");
+    m_stampAtom = Xcb::atom(m_c, "QUELLIX_TIME");
     const xcb_setup_t* setup = xcb_get_setup(m_c);
     m_ownBase = setup->resource_id_base;
     m_ownMask = setup->resource_id_mask;
     m_limit.setSingleShot(true);
     connect(&m_limit, &QTimer::timeout, this, [this] {
-        qCInfo(lcClipboardAccess) << (m_awaiting ? "the compositor did not take the clipboard" : "no window of ours got the keyboard");
+        qCInfo(lcClipboardAccess) << (m_awaiting ? "the compositor did not take the clipboard"
+                                      : m_timing ? "the X server did not tell its time"
+                                                 : "no window of ours got the keyboard");
         finish(false);
     });
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -58,9 +61,17 @@ void XWaylandClipboardAccess::read(QObject* context, Reader done)
     next();
 }
 
+bool XWaylandClipboardAccess::keyboardHeld() const
+{
+    // Qt hears that a window lost the keyboard only some time after it was
+    // hidden: a hidden one holds nothing.
+    const QWindow* focus = QGuiApplication::focusWindow();
+    return focus && focus->isVisible();
+}
+
 ClipboardRead XWaylandClipboardAccess::peek()
 {
-    if (QGuiApplication::focusWindow())
+    if (keyboardHeld())
         return readToolkit();
     ClipboardRead refused;
     refused.status = ClipboardRead::Status::refused;
@@ -78,14 +89,14 @@ void XWaylandClipboardAccess::next()
     if (m_busy || m_jobs.empty())
         return;
     m_busy = true;
-    if (QGuiApplication::focusWindow()) {
+    if (keyboardHeld()) {
         withKeyboard();
         return;
     }
     if (!m_standIn)
         m_standIn = std::make_unique<KeyboardStandIn>();
     m_focus = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
-        if (focus && m_busy && !m_awaiting && m_took)
+        if (focus && focus->isVisible() && m_busy && !m_awaiting && !m_timing && m_took)
             withKeyboard();
     });
     m_took = true;
@@ -96,6 +107,25 @@ void XWaylandClipboardAccess::next()
 void XWaylandClipboardAccess::withKeyboard()
 {
     disconnect(m_focus);
+    m_limit.stop();
+    // The toolkit stamps its claims and requests with the time of the last
+    // X event it handled. While another program had the keyboard none came,
+    // and the window manager ignores requests older than its own claim of
+    // the clipboard (the server refuses such claims): a property change of
+    // our own brings the server's time now.
+    if (!m_standIn)
+        m_standIn = std::make_unique<KeyboardStandIn>();
+    m_standIn->create();
+    m_stamp = static_cast<xcb_window_t>(m_standIn->winId());
+    m_timing = true;
+    m_limit.start(takenLimitMs);
+    xcb_change_property(m_c, XCB_PROP_MODE_APPEND, m_stamp, m_stampAtom, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(m_c);
+}
+
+void XWaylandClipboardAccess::withTime()
+{
+    m_timing = false;
     m_limit.stop();
     Job& job = m_jobs.front();
     if (!job.data) {
@@ -115,14 +145,12 @@ void XWaylandClipboardAccess::finish(bool ok, const ClipboardRead& read)
     disconnect(m_focus);
     m_limit.stop();
     m_awaiting = false;
+    m_timing = false;
     m_requestor = XCB_WINDOW_NONE;
-    if (m_took) {
-        m_standIn->hide();
-        m_took = false;
-    }
     Job job = std::move(m_jobs.front());
     m_jobs.pop_front();
-    m_busy = false;
+    // What the caller does next (a write after a read) finds the keyboard
+    // still here.
     if (!job.bound || job.context) {
         if (job.written)
             job.written(ok);
@@ -133,12 +161,17 @@ void XWaylandClipboardAccess::finish(bool ok, const ClipboardRead& read)
             job.reader(answer);
         }
     }
+    m_busy = false;
+    if (m_took && (m_jobs.empty() || !ok)) {
+        m_standIn->hide();
+        m_took = false;
+    }
     next();
 }
 
 bool XWaylandClipboardAccess::nativeEventFilter(const QByteArray& type, void* message, qintptr*)
 {
-    if (!m_awaiting || type != "xcb_generic_event_t")
+    if ((!m_awaiting && !m_timing) || type != "xcb_generic_event_t")
         return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
     switch (event->response_type & 0x7f) {
@@ -147,7 +180,7 @@ bool XWaylandClipboardAccess::nativeEventFilter(const QByteArray& type, void* me
         // answers in a property of the asking window, which the window
         // manager deletes once it took them.
         auto* r = reinterpret_cast<xcb_selection_request_event_t*>(event);
-        if (r->selection != m_clipboard || r->target != m_targets || ours(r->requestor) || r->property == XCB_ATOM_NONE)
+        if (!m_awaiting || r->selection != m_clipboard || r->target != m_targets || ours(r->requestor) || r->property == XCB_ATOM_NONE)
             return false;
         m_requestor = r->requestor;
         m_property = r->property;
@@ -157,7 +190,14 @@ bool XWaylandClipboardAccess::nativeEventFilter(const QByteArray& type, void* me
     }
     case XCB_PROPERTY_NOTIFY: {
         auto* p = reinterpret_cast<xcb_property_notify_event_t*>(event);
-        if (m_requestor != XCB_WINDOW_NONE && p->window == m_requestor && p->atom == m_property
+        if (m_timing && p->window == m_stamp && p->atom == m_stampAtom) {
+            QMetaObject::invokeMethod(this, [this] {
+                if (m_timing)
+                    withTime();
+            }, Qt::QueuedConnection);
+            return false;
+        }
+        if (m_awaiting && m_requestor != XCB_WINDOW_NONE && p->window == m_requestor && p->atom == m_property
             && p->state == XCB_PROPERTY_DELETE) {
             // Past the toolkit's own handling of this event.
             QMetaObject::invokeMethod(this, [this] {

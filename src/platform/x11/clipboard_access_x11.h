@@ -23,7 +23,8 @@ class KeyboardStandIn;
 /// clipboard to an X program only while it has the keyboard. So each access
 /// waits its turn; with no window of ours holding the keyboard, a one-pixel
 /// stand-in takes it first (waiting for the focus, within keyboardLimitMs).
-/// A write counts once the window manager has taken our list of formats
+/// Before each, the toolkit learns the server's time (its requests would be
+/// ignored as older than the clipboard's owner otherwise). A write counts once the window manager has taken our list of formats
 /// (it deletes the property it was handed, within takenLimitMs). Then the
 /// stand-in gives the keyboard back at once.
 class XWaylandClipboardAccess final : public ClipboardAccess, public QAbstractNativeEventFilter {
@@ -52,15 +53,21 @@ private:
         Reader reader;
     };
     void next();
-    /// A window of ours has the keyboard: the first job is done now.
+    /// A window of ours has the keyboard: the toolkit learns the server's time.
     void withKeyboard();
+    /// The first job is done now.
+    void withTime();
     /// Ends the first job, gives the keyboard back and starts the next.
     void finish(bool ok, const ClipboardRead& read = {});
     bool ours(xcb_window_t window) const;
+    bool keyboardHeld() const;
 
     xcb_connection_t* m_c;
     xcb_atom_t m_clipboard = XCB_ATOM_NONE;
     xcb_atom_t m_targets = XCB_ATOM_NONE;
+    xcb_atom_t m_stampAtom = XCB_ATOM_NONE;
+    xcb_window_t m_stamp = XCB_WINDOW_NONE;
+    bool m_timing = false;
     quint32 m_ownBase = 0;
     quint32 m_ownMask = 0;
     std::deque<Job> m_jobs;
