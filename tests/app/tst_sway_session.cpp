@@ -774,8 +774,13 @@ private Q_SLOTS:
             return AtSpi::Node();
         };
         QVERIFY(X11Tools::waitFor([&] { return !field().extents.isEmpty(); }, patience));
-        click(paste.extents.center());
-        QVERIFY2(X11Tools::waitFor([&] { return fieldText(field()) == link; }, patience),
+        // Pressed until it lands: the button moves while the island grows.
+        const auto pasteTakes = [&] {
+            paste = AtSpi::findIn(program, window, QStringLiteral("Link aus der Zwischenablage einfügen"));
+            click(paste.extents.center());
+            return X11Tools::waitFor([&] { return fieldText(field()) == link; }, 3000);
+        };
+        QVERIFY2(X11Tools::waitFor(pasteTakes, patience),
                  qPrintable(fieldText(field()) + QStringLiteral("; the island says: ") + islandSays(QString()).join(QStringLiteral(" | "))));
         // A click away closes the island; the terminal has the keyboard.
         click({screenWidth / 2, screenHeight - 50}, false);

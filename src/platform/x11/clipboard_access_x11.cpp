@@ -89,6 +89,7 @@ void XWaylandClipboardAccess::next()
     if (m_busy || m_jobs.empty())
         return;
     m_busy = true;
+    m_again = false;
     if (keyboardHeld()) {
         withKeyboard();
         return;
@@ -131,7 +132,17 @@ void XWaylandClipboardAccess::withTime()
     if (!job.data) {
         // The toolkit asks the window manager for the formats and waits for
         // its answer; it comes at once while we have the keyboard.
-        finish(true, readToolkit());
+        const ClipboardRead read = readToolkit();
+        // Where our window is the first X window to get the keyboard, the
+        // compositor only then puts its clipboard up for X programs, and
+        // the toolkit hears of that owner after the read: once more, past
+        // another round trip.
+        if (read.status == ClipboardRead::Status::empty && !m_again) {
+            m_again = true;
+            withKeyboard();
+            return;
+        }
+        finish(true, read);
         return;
     }
     m_awaiting = true;

@@ -68,6 +68,7 @@ private:
     xcb_atom_t m_stampAtom = XCB_ATOM_NONE;
     xcb_window_t m_stamp = XCB_WINDOW_NONE;
     bool m_timing = false;
+    bool m_again = false; ///< an empty read was tried once more
     quint32 m_ownBase = 0;
     quint32 m_ownMask = 0;
     std::deque<Job> m_jobs;
