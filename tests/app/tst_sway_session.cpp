@@ -13,14 +13,12 @@
 #include "permission_request.h"
 #include "support/accessibility_bus.h"
 #include "support/atspi_tree.h"
+#include "support/notifier_watcher.h"
 #include "wayland_pictures.h"
 #include "x11_tools.h"
 
-#include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QDBusMessage>
-#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -52,29 +50,6 @@ QString tool(const char* name)
 }
 
 } // namespace
-
-/// A status-notifier host as swaybar is one: it takes the items' names, and
-/// the test opens their menus' entries as a click in the bar would.
-class NotifierWatcher final : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-public:
-    QStringList registered;
-    bool hostRegistered() const { return true; }
-    int protocolVersion() const { return 0; }
-    QStringList items() const { return registered; }
-
-public Q_SLOTS:
-    void RegisterStatusNotifierItem(const QString& service)
-    {
-        // Either a bus name or an object path on the caller's connection.
-        registered << (service.startsWith(QLatin1Char('/')) ? message().service() : service);
-    }
-    void RegisterStatusNotifierHost(const QString&) {}
-};
 
 class TstSwaySession final : public QObject {
     Q_OBJECT
@@ -258,23 +233,10 @@ class TstSwaySession final : public QObject {
         if (layout.type() != QDBusMessage::ReplyMessage)
             return false;
         int found = -1;
-        std::function<void(const QDBusArgument&)> walk = [&](const QDBusArgument& node) {
-            int id = 0;
-            QVariantMap properties;
-            node.beginStructure();
-            node >> id >> properties;
-            if (properties.value(QStringLiteral("label")).toString().remove(QLatin1Char('&')) == label)
+        NotifierWatcher::walk(qvariant_cast<QDBusArgument>(layout.arguments().value(1)), [&](int id, const QString& text) {
+            if (QString(text).remove(QLatin1Char('&')) == label)
                 found = id;
-            node.beginArray();
-            while (!node.atEnd()) {
-                QDBusVariant child;
-                node >> child;
-                walk(qvariant_cast<QDBusArgument>(child.variant()));
-            }
-            node.endArray();
-            node.endStructure();
-        };
-        walk(qvariant_cast<QDBusArgument>(layout.arguments().value(1)));
+        });
         if (found < 0)
             return false;
         return call(QStringLiteral("Event"), {found, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u}).type()
