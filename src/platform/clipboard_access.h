@@ -61,6 +61,8 @@ public:
     virtual ClipboardRead peek() = 0;
     /// Empties the clipboard (ours only: another owner's stays).
     virtual void clear() = 0;
+    /// Reads and writes happen now, without taking the keyboard first.
+    virtual bool atOnce() const = 0;
 
     /// For the synthetic paste, which runs only in X11 sessions, where
     /// writes happen at once: the toolkit's clipboard (or primary
@@ -99,6 +101,7 @@ public:
     void read(QObject* context, Reader done) override;
     ClipboardRead peek() override { return readToolkit(); }
     void clear() override;
+    bool atOnce() const override { return true; }
 };
 
 QUELLIX_EXPORT_END

@@ -40,7 +40,16 @@ PlainPaste::~PlainPaste()
 
 bool PlainPaste::perform()
 {
-    // Synthetic keys exist in X11 sessions only: reads and writes are at once.
+    // The text goes on the clipboard, the paste key follows and the former
+    // contents come back, all in one turn: where the desktop hands out the
+    // clipboard only with the keyboard (which the paste key must find in
+    // the window it is meant for), there is no such turn.
+    if (!ClipboardAccess::shared().atOnce()) {
+        Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"),
+                           QStringLiteral("Ohne Formatierung einfügen: Der Desktop gibt Quellix die Zwischenablage gerade nicht her."), true),
+                     6);
+        return false;
+    }
     const QMimeData* source = ClipboardAccess::toolkitData(QClipboard::Clipboard);
     if (m_plain && source == m_plain.data()) {
         // A second paste while the first waits: the text is already alone.

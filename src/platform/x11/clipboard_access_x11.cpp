@@ -71,7 +71,7 @@ bool XWaylandClipboardAccess::keyboardHeld() const
 
 ClipboardRead XWaylandClipboardAccess::peek()
 {
-    if (keyboardHeld())
+    if (atOnce())
         return readToolkit();
     ClipboardRead refused;
     refused.status = ClipboardRead::Status::refused;

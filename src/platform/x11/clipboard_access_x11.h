@@ -38,6 +38,7 @@ public:
     void read(QObject* context, Reader done) override;
     ClipboardRead peek() override;
     void clear() override;
+    bool atOnce() const override { return keyboardHeld(); }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
