@@ -4,8 +4,6 @@
 #include "platform/speech_output.h"
 #include "features/voice/rules/dictation_cleaner.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcAssistant, "ch.tarnwick.quellix.assistant")

@@ -11,8 +11,6 @@
 #include "features/capture/rules/color_formats.h"
 #include "platform/screenshot_tool.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 

@@ -12,9 +12,7 @@
 #include "platform/clipboard_access.h"
 #include "platform/window_system.h"
 
-#include <QClipboard>
 #include <QFutureWatcher>
-#include <QGuiApplication>
 #include <QTimeZone>
 #include <QTimer>
 #include <QtConcurrent>

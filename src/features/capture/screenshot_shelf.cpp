@@ -9,7 +9,6 @@
 #include "platform/file_manager.h"
 #include "platform/folder_watch.h"
 
-#include <QClipboard>
 #include <QCursor>
 #include <QDir>
 #include <QFile>

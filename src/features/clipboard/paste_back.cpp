@@ -8,9 +8,7 @@
 
 #include "platform/clipboard_access.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 namespace {
 constexpr int pollMs = 10;

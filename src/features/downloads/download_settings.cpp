@@ -9,8 +9,6 @@
 #include "ui/form_text.h"
 #include "ui/symbols.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>

@@ -5,7 +5,7 @@
 #include "platform/clipboard_access.h"
 
 #include <QClipboard>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QMimeData>
 #include <QTimer>
 

@@ -12,7 +12,6 @@
 #include "features/systemtools/views/quick_tools_view.h"
 #include "platform/window_system.h"
 
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>

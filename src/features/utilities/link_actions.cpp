@@ -8,8 +8,6 @@
 
 #include "platform/clipboard_access.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QMimeData>
 
 LinkActions::LinkActions(Prefs& prefs, ClipboardWatch& watch, OpenPane openPane, QObject* parent)

@@ -9,10 +9,8 @@
 #include "platform/clipboard_access.h"
 
 #include <QCheckBox>
-#include <QClipboard>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>

@@ -6,9 +6,7 @@
 #include "kit/plain_text.h"
 #include "ui/form_text.h"
 
-#include <QClipboard>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>

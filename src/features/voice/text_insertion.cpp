@@ -9,7 +9,6 @@
 #include "platform/clipboard_access.h"
 
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QMimeData>
 
 #include <functional>

@@ -6,7 +6,6 @@
 #include "platform/x11/island_x11.h"
 #include "platform/x11/xcb_util.h"
 
-#include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLoggingCategory>

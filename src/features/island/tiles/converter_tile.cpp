@@ -10,8 +10,6 @@
 #include "ui/card_header.h"
 #include "ui/type_style.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
