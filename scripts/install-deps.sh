@@ -58,7 +58,7 @@ test_packages=(
   tracker
   weston xwayland libweston-10-dev
   sway swaybg xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
-  grim wtype foot
+  grim wtype foot wl-clipboard
   # --- The tests' private sound server (scripts/sound-server.sh: a PipeWire and WirePlumber of its own; pactl, paplay and pacat talk to it) ---
   pulseaudio-utils
   pipewire pipewire-bin wireplumber

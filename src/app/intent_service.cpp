@@ -231,14 +231,14 @@ QString IntentService::TakeScreenshot(const QString& mode, QString& path)
     const QDBusMessage call = message();
     ScreenCapture::shared().capture(*chosen, [call](const ScreenCapture::Outcome& outcome) {
         using R = IntentRules::ScreenshotResult;
-        const R result = outcome.result == ScreenCapture::Result::saved        ? R::saved
+        const R result = outcome.result == ScreenCapture::Result::saved        ? (outcome.copied ? R::saved : R::savedNotCopied)
                          : outcome.result == ScreenCapture::Result::cancelled  ? R::cancelled
                          : outcome.result == ScreenCapture::Result::notAllowed ? R::notAllowed
                                                                                : R::failed;
         // Cancelled, refused or failed: nothing was saved, and the caller's
         // exit status says so.
         QDBusConnection::sessionBus().send(
-            result == R::saved ? call.createReply(QVariantList{IntentRules::screenshotDialog(result), outcome.path})
+            result == R::saved || result == R::savedNotCopied ? call.createReply(QVariantList{IntentRules::screenshotDialog(result), outcome.path})
                                : call.createErrorReply(QLatin1String(IntentRules::failedName), IntentRules::screenshotDialog(result)));
     });
     path.clear();

@@ -2,6 +2,8 @@
 
 #include "kit/export.h"
 
+#include "platform/clipboard_access.h"
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QObject>
@@ -58,8 +60,9 @@ public:
     virtual void stop() = 0;
     /// Someone (this program included) owns the clipboard now.
     virtual bool hasContent() const = 0;
-    /// Puts the data on the clipboard (the clipboard takes it).
-    virtual void write(QMimeData* data) = 0;
+    /// Puts the data on the clipboard (the clipboard takes it), through
+    /// ClipboardAccess; `done` hears whether the clipboard holds it.
+    virtual void write(QMimeData* data, ClipboardAccess::Written done) = 0;
     /// Empties the clipboard.
     virtual void clear() = 0;
 

@@ -13,9 +13,11 @@
 #include "permission_request.h"
 #include "support/accessibility_bus.h"
 #include "support/atspi_tree.h"
+#include "support/notifier_watcher.h"
 #include "wayland_pictures.h"
 #include "x11_tools.h"
 
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
@@ -60,6 +62,7 @@ class TstSwaySession final : public QObject {
     QProcessEnvironment m_wayland;
     QStringList m_asSway; // sway refuses to run as root: it runs as nobody then
     QString m_ipc;
+    NotifierWatcher m_watcher;
     QRect m_closed;
     bool m_opened = false;
 
@@ -210,10 +213,55 @@ class TstSwaySession final : public QObject {
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
+    /// What a native program reads from the clipboard now (wl-paste).
+    QString pasted() { return client(tool("wl-paste"), {QStringLiteral("--no-newline")}); }
+
+    /// Clicks the entry `label` of the program's tray menu as a host does
+    /// that shows the exported menu (the program keeps it built).
+    bool clickTrayEntry(const QString& label)
+    {
+        if (m_watcher.registered.isEmpty())
+            return false;
+        const QString item = m_watcher.registered.constLast();
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        const auto call = [&](const QString& method, const QVariantList& args) {
+            QDBusMessage m = QDBusMessage::createMethodCall(item, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"), method);
+            m.setArguments(args);
+            return bus.call(m, QDBus::Block, patience);
+        };
+        const QDBusMessage layout = call(QStringLiteral("GetLayout"), {0, -1, QStringList{QStringLiteral("label")}});
+        if (layout.type() != QDBusMessage::ReplyMessage)
+            return false;
+        int found = -1;
+        NotifierWatcher::walk(qvariant_cast<QDBusArgument>(layout.arguments().value(1)), [&](int id, const QString& text) {
+            if (QString(text).remove(QLatin1Char('&')) == label)
+                found = id;
+        });
+        if (found < 0)
+            return false;
+        return call(QStringLiteral("Event"), {found, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u}).type()
+            == QDBusMessage::ReplyMessage;
+    }
+
+    /// Every name the island shows until `wanted` is among them; all it
+    /// showed meanwhile.
+    QStringList islandSays(const QString& wanted)
+    {
+        QStringList said;
+        X11Tools::waitFor([&] {
+            for (const AtSpi::Node& n : AtSpi::showingIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"))) {
+                if (!n.name.isEmpty() && !said.contains(n.name))
+                    said << n.name;
+            }
+            return said.contains(wanted);
+        }, patience);
+        return said;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char* name : {"sway", "swaymsg", "Xwayland", "grim", "wtype", "foot", "xhost", "xdotool", "xwininfo"}) {
+        for (const char* name : {"sway", "swaymsg", "Xwayland", "grim", "wtype", "foot", "xhost", "xdotool", "xwininfo", "wl-copy", "wl-paste"}) {
             if (tool(name).isEmpty())
                 QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(name))));
         }
@@ -302,8 +350,9 @@ private Q_SLOTS:
             // the quick note tile on the tools page, the assistant's question;
             // the agent's cards; the screenshots and the edge dial for what
             // this session lacks.
+            // The links and downloads for the clipboard's roads.
             setUpUser(suite, {QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("agent"), QStringLiteral("assistant"),
-                              QStringLiteral("screenshots"), QStringLiteral("dial")});
+                              QStringLiteral("screenshots"), QStringLiteral("dial"), QStringLiteral("links"), QStringLiteral("downloads")});
             onlyTiles(suite, {QStringLiteral("quickNote")});
             for (const char* flag : {"modules.assistantMigrated", "modules.screenshotsMigrated", "modules.downloadsMigrated"})
                 suite.set(QString::fromLatin1(flag), true);
@@ -317,6 +366,12 @@ private Q_SLOTS:
         session.insert(QStringLiteral("DISPLAY"), display);
         session.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("sway"));
         session.insert(QStringLiteral("SWAYSOCK"), m_ipc);
+        // The bar's tray, as swaybar offers one: the program's menu is
+        // reached over the bus.
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &m_watcher,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+        QVERIFY(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
         m_app.setProcessEnvironment(session);
         m_app.setProcessChannelMode(QProcess::ForwardedChannels);
         m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
@@ -621,6 +676,75 @@ private Q_SLOTS:
         source.waitForFinished();
         // A click away from the island closes it and gives the terminal the
         // keyboard again.
+        click({screenWidth / 2, screenHeight - 50}, false);
+        QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
+        QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
+    }
+
+    void aLinkCopiedInTheTerminalIsCleanedFromTheTray()
+    {
+        // The user copies a link in a native program, and cleans it from
+        // the tray while that program keeps the keyboard. The compositor
+        // hands an X program the clipboard only while it has the keyboard:
+        // the program takes it for the read and the write and gives it back.
+        QVERIFY(!m_closed.isEmpty());
+        QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
+        const QString before = typedIntoTerminal();
+        const QString link = QStringLiteral("https://example.com/artikel?id=7&utm_source=newsletter&fbclid=abc");
+        const QString clean = QStringLiteral("https://example.com/artikel?id=7");
+        client(tool("wl-copy"), {link});
+        QVERIFY2(X11Tools::waitFor([&] { return pasted() == link; }, patience), qPrintable(pasted()));
+        QVERIFY2(X11Tools::waitFor([this] { return !m_watcher.registered.isEmpty(); }, patience), "the program put no item in the tray");
+
+        QVERIFY2(clickTrayEntry(QStringLiteral("Kopierten Link bereinigen")), "no tray entry «Kopierten Link bereinigen»");
+        const QString copied = QStringLiteral("Bereinigter Link kopiert");
+        const QStringList said = islandSays(copied);
+        QVERIFY2(said.contains(copied), qPrintable(said.join(QStringLiteral(" | ")) + QStringLiteral("; pasted: ") + pasted()));
+        // What it said is what a native program pastes.
+        QCOMPARE(pasted(), clean);
+        // The keyboard is back with the terminal, and nothing typed is lost.
+        QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
+        type({QStringLiteral("danach"), QStringLiteral("-k"), QStringLiteral("Return")});
+        QVERIFY(X11Tools::waitFor([&] { return typedIntoTerminal().size() > before.size() && typedIntoTerminal().endsWith(u'\n'); },
+                                  patience));
+        QCOMPARE(typedIntoTerminal(), before + QStringLiteral("danach\n"));
+    }
+
+    void theDownloadPagePastesALinkCopiedInTheTerminal()
+    {
+        // Laden, opened from the tray; the link the native terminal's user
+        // copied comes in by the page's paste button.
+        QVERIFY(!m_closed.isEmpty());
+        QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
+        QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
+        const QString link = QStringLiteral("https://vimeo.com/76979871");
+        client(tool("wl-copy"), {link});
+        QVERIFY2(X11Tools::waitFor([&] { return pasted() == link; }, patience), qPrintable(pasted()));
+
+        QVERIFY2(clickTrayEntry(QStringLiteral("Seite «Laden» öffnen")), "no tray entry «Seite «Laden» öffnen»");
+        const QString program = QStringLiteral("Quellix");
+        const QString window = QStringLiteral("Quellix Insel");
+        AtSpi::Node paste;
+        QVERIFY2(X11Tools::waitFor([&] {
+            return !(paste = AtSpi::findIn(program, window, QStringLiteral("Link aus der Zwischenablage einfügen"))).extents.isEmpty();
+        }, patience), "the page Laden shows no paste button");
+        const auto field = [&] {
+            for (const AtSpi::Node& n : AtSpi::showingIn(program, window)) {
+                if (n.name == u"Link" && (n.role == u"text" || n.role == u"entry"))
+                    return n;
+            }
+            return AtSpi::Node();
+        };
+        QVERIFY(X11Tools::waitFor([&] { return !field().extents.isEmpty(); }, patience));
+        // Pressed until it lands: the button moves while the island grows.
+        const auto pasteTakes = [&] {
+            paste = AtSpi::findIn(program, window, QStringLiteral("Link aus der Zwischenablage einfügen"));
+            click(paste.extents.center());
+            return X11Tools::waitFor([&] { return fieldText(field()) == link; }, 3000);
+        };
+        QVERIFY2(X11Tools::waitFor(pasteTakes, patience),
+                 qPrintable(fieldText(field()) + QStringLiteral("; the island says: ") + islandSays(QString()).join(QStringLiteral(" | "))));
+        // A click away closes the island; the terminal has the keyboard.
         click({screenWidth / 2, screenHeight - 50}, false);
         QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
         QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));

@@ -4,6 +4,7 @@
 
 #include "set_up_user.h"
 #include "tray_session.h"
+#include "support/notifier_watcher.h"
 #include "features/island/island_on_screen.h"
 
 #include <QDBusConnection>
@@ -39,29 +40,6 @@ public Q_SLOTS:
         }
         return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(scheme))));
     }
-};
-
-/// A status-notifier host as swaybar is one: it takes the items' names and
-/// shows no menus itself.
-class NotifierWatcher final : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-public:
-    QStringList registered;
-    bool hostRegistered() const { return true; }
-    int protocolVersion() const { return 0; }
-    QStringList items() const { return registered; }
-
-public Q_SLOTS:
-    void RegisterStatusNotifierItem(const QString& service)
-    {
-        // Either a bus name or an object path on the caller's connection.
-        registered << (service.startsWith(QLatin1Char('/')) ? message().service() : service);
-    }
-    void RegisterStatusNotifierHost(const QString&) {}
 };
 
 namespace {
@@ -226,22 +204,8 @@ private Q_SLOTS:
         const QDBusMessage reply = bus.call(layout, QDBus::Block, 10'000);
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
         QStringList labels;
-        std::function<void(const QDBusArgument&)> collect = [&](const QDBusArgument& node) {
-            int id = 0;
-            QVariantMap properties;
-            node.beginStructure();
-            node >> id >> properties;
-            labels << properties.value(QStringLiteral("label")).toString();
-            node.beginArray();
-            while (!node.atEnd()) {
-                QDBusVariant child;
-                node >> child;
-                collect(qvariant_cast<QDBusArgument>(child.variant()));
-            }
-            node.endArray();
-            node.endStructure();
-        };
-        collect(qvariant_cast<QDBusArgument>(reply.arguments().value(1)));
+        NotifierWatcher::walk(qvariant_cast<QDBusArgument>(reply.arguments().value(1)),
+                              [&](int, const QString& label) { labels << label; });
         QVERIFY2(labels.contains(QStringLiteral("Insel öffnen")), qPrintable(labels.join(QLatin1Char('|'))));
 
         // The menu opens where the host was clicked, though the X pointer

@@ -1,10 +1,9 @@
 #include "features/assistant/assistant.h"
 
+#include "platform/clipboard_access.h"
 #include "platform/speech_output.h"
 #include "features/voice/rules/dictation_cleaner.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcAssistant, "ch.tarnwick.quellix.assistant")
@@ -164,8 +163,7 @@ void Assistant::copyLastAnswer()
 {
     if (m_turns.isEmpty() || m_turns.constLast().answer.isEmpty())
         return;
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(m_turns.constLast().answer);
+    ClipboardAccess::shared().writeText(m_turns.constLast().answer, this, ClipboardAccess::sayIfRefused());
 }
 
 void Assistant::say(const QString& text)

@@ -1,5 +1,6 @@
 #include "features/capture/color_samples.h"
 
+#include "platform/clipboard_access.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
 #include "core/toasts.h"
@@ -10,8 +11,6 @@
 #include "features/capture/rules/color_formats.h"
 #include "platform/screenshot_tool.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -67,7 +66,9 @@ ColorSamples& ColorSamples::shared()
         Environment env;
         env.sampler = sampleOnScreen;
         env.format = [] { return Prefs::shared().colorCopyFormat(); };
-        env.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+        env.copyText = [](const QString& text, std::function<void(bool)> done) {
+            ClipboardAccess::shared().writeText(text, nullptr, std::move(done));
+        };
         env.toast = [](const Toast& toast, double seconds) { IslandModel::shared().show(toast, seconds); };
         env.closeIsland = [] {
             if (!IslandModel::shared().isOpen())
@@ -120,6 +121,12 @@ void ColorSamples::add(const QString& hex)
 void ColorSamples::copy(const QString& hex)
 {
     const QString text = ColorHex::copyString(hex, m_env.format());
-    m_env.copyText(text);
-    m_env.toast(Toast(QStringLiteral("eyedropper"), text + QStringLiteral(" kopiert")), 4);
+    m_env.copyText(text, [this, guard = QPointer<ColorSamples>(this), text](bool copied) {
+        if (!guard)
+            return;
+        if (copied)
+            m_env.toast(Toast(QStringLiteral("eyedropper"), text + QStringLiteral(" kopiert")), 4);
+        else
+            m_env.toast(Toast(QStringLiteral("exclamationmark.triangle"), ClipboardAccess::refusedWriteText(), true), 6);
+    });
 }

@@ -30,7 +30,8 @@ public:
     struct Environment {
         Sampler sampler;
         std::function<ColorHex::CopyFormat()> format;
-        std::function<void(const QString&)> copyText;
+        /// Puts the text on the clipboard; `done` hears whether it is there.
+        std::function<void(const QString&, std::function<void(bool copied)> done)> copyText;
         std::function<void(const Toast&, double)> toast;
         /// Closes the island when it is open; true when it was (the sampler
         /// then waits for the closing animation).

@@ -9,11 +9,10 @@
 #include "features/capture/views/capture_overlay.h"
 #include "features/island/island_controller.h"
 #include "features/island/island_model.h"
+#include "platform/clipboard_access.h"
 #include "platform/window_system.h"
 
-#include <QClipboard>
 #include <QFutureWatcher>
-#include <QGuiApplication>
 #include <QTimeZone>
 #include <QTimer>
 #include <QtConcurrent>
@@ -70,7 +69,10 @@ public:
     void closeIsland() override { IslandController::shared().close(); }
     bool islandModuleOn() const override { return Prefs::shared().modules().contains(Module::island); }
     void shelve(const QString& path, bool copied) override { ScreenshotShelf::shared().show(path, copied); }
-    void copyImage(const QImage& image) override { QGuiApplication::clipboard()->setImage(image); }
+    void copyImage(const QImage& image, std::function<void(bool)> done) override
+    {
+        ClipboardAccess::shared().writeImage(image, nullptr, std::move(done));
+    }
     void toast(const Toast& toast, double seconds) override { Toasts::show(toast, seconds); }
     int islandDelayMilliseconds() const override { return 350; }
     int chooseLimitMilliseconds() const override { return 600 * 1000; }
@@ -245,10 +247,20 @@ void ScreenCapture::save(const QImage& image)
             fail(saved.error);
             return;
         }
-        m_env.copyImage(image);
-        if (m_env.islandModuleOn())
-            m_env.shelve(*saved.path, true);
-        finish(Outcome{Result::saved, *saved.path});
+        const QString path = *saved.path;
+        m_env.copyImage(image, [this, turn, path](bool copied) {
+            if (turn != m_turn)
+                return;
+            if (!copied)
+                m_env.toast(Toast(QStringLiteral("exclamationmark.triangle"),
+                                  QStringLiteral("Bildschirmfoto gesichert, aber nicht kopiert: Der Desktop lässt Quellix gerade "
+                                                 "nicht in die Zwischenablage schreiben."),
+                                  true),
+                            6);
+            if (m_env.islandModuleOn())
+                m_env.shelve(path, copied);
+            finish(Outcome{Result::saved, path, {}, copied});
+        });
     });
     watcher->setFuture(QtConcurrent::run([image, folder, name] {
         const QByteArray png = PngWriter::encode(image);

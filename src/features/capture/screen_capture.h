@@ -44,6 +44,8 @@ public:
         QString path;
         /// The picture, for `taken`.
         QImage image;
+        /// The clipboard holds the saved picture too.
+        bool copied = false;
         friend bool operator==(const Outcome&, const Outcome&) = default;
     };
 
@@ -74,7 +76,8 @@ public:
         virtual bool islandModuleOn() const = 0;
         /// Puts the saved file on the screenshot shelf.
         virtual void shelve(const QString& path, bool copied) = 0;
-        virtual void copyImage(const QImage& image) = 0;
+        /// Puts the picture on the clipboard; `done` hears whether it is there.
+        virtual void copyImage(const QImage& image, std::function<void(bool copied)> done) = 0;
         virtual void toast(const Toast& toast, double seconds) = 0;
         /// The island's closing animation, waited for before the grab.
         virtual int islandDelayMilliseconds() const = 0;

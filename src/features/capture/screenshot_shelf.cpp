@@ -5,10 +5,10 @@
 #include "features/capture/capture_services.h"
 #include "features/island/island_controller.h"
 #include "features/island/island_model.h"
+#include "platform/clipboard_access.h"
 #include "platform/file_manager.h"
 #include "platform/folder_watch.h"
 
-#include <QClipboard>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -78,7 +78,10 @@ public:
     bool islandOpen() const override { return IslandModel::shared().isOpen(); }
     bool pointerOnIsland() const override { return pointerRestsOnIsland(); }
     void toast(const Toast& toast, double seconds) override { Toasts::show(toast, seconds); }
-    void copyImage(const QImage& image) override { QGuiApplication::clipboard()->setImage(image); }
+    void copyImage(const QImage& image, std::function<void(bool)> done) override
+    {
+        ClipboardAccess::shared().writeImage(image, nullptr, std::move(done));
+    }
     void reveal(const QString& path, std::function<void(bool shown)> done) override
     {
         FileManager::tryShowItems({QUrl::fromLocalFile(path)}, std::move(done));
@@ -214,9 +217,16 @@ void ScreenshotShelf::copy()
     const QImage image = loadImage(m_latest);
     if (image.isNull())
         return;
-    m_env.copyImage(image);
-    m_env.toast(Toast(QStringLiteral("doc.on.doc"), QStringLiteral("Bildschirmfoto kopiert")), 4);
-    dismiss();
+    // The card stays when the clipboard would not take the picture.
+    m_env.copyImage(image, [this, path = m_latest](bool copied) {
+        if (!copied) {
+            m_env.toast(Toast(QStringLiteral("exclamationmark.triangle"), ClipboardAccess::refusedWriteText(), true), 6);
+            return;
+        }
+        m_env.toast(Toast(QStringLiteral("doc.on.doc"), QStringLiteral("Bildschirmfoto kopiert")), 4);
+        if (m_latest == path)
+            dismiss();
+    });
 }
 
 void ScreenshotShelf::markUp()

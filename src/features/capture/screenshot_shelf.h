@@ -43,7 +43,8 @@ public:
         /// The pointer rests on the open island (with its margins).
         virtual bool pointerOnIsland() const = 0;
         virtual void toast(const Toast& toast, double seconds) = 0;
-        virtual void copyImage(const QImage& image) = 0;
+        /// Puts the picture on the clipboard; `done` hears whether it is there.
+        virtual void copyImage(const QImage& image, std::function<void(bool copied)> done) = 0;
         /// Shows the file in the file manager; `done` says whether one took it.
         virtual void reveal(const QString& path, std::function<void(bool shown)> done) = 0;
         /// Opens the image editor with the file.

@@ -350,10 +350,12 @@ void ClipboardHistory::clearUnpinned()
         Q_EMIT imagesChanged();
 }
 
-ClipboardHistory::CopyResult ClipboardHistory::copy(const ClipItem& item)
+ClipboardHistory::CopyResult ClipboardHistory::copy(const ClipItem& item, Copied done)
 {
     auto data = std::make_unique<QMimeData>();
     CopyResult result = CopyResult::copied;
+    // Said once the clipboard holds the rest.
+    QString partly;
     switch (item.kind) {
     case ClipItem::Kind::text:
         data->setText(item.text);
@@ -383,9 +385,9 @@ ClipboardHistory::CopyResult ClipboardHistory::copy(const ClipItem& item)
             return CopyResult::nothing;
         }
         if (present.size() < given.size()) {
-            warn(QStringLiteral("%1 von %2 Dateien gibt es nicht mehr; die übrigen sind kopiert.")
-                     .arg(given.size() - present.size())
-                     .arg(given.size()));
+            partly = QStringLiteral("%1 von %2 Dateien gibt es nicht mehr; die übrigen sind kopiert.")
+                         .arg(given.size() - present.size())
+                         .arg(given.size());
             result = CopyResult::partly;
         }
         data->setData(QString::fromLatin1(ClipboardFormats::uriList), ClipboardFormats::uriListFor(present));
@@ -393,7 +395,14 @@ ClipboardHistory::CopyResult ClipboardHistory::copy(const ClipItem& item)
         break;
     }
     }
-    m_watch->write(data.release());
+    m_watch->write(data.release(), [result, partly, done = std::move(done)](bool copied) {
+        if (copied && !partly.isEmpty())
+            warn(partly);
+        if (done)
+            done(copied ? result : CopyResult::refused);
+        else
+            ClipboardAccess::sayIfRefused()(copied);
+    });
     return result;
 }
 

@@ -80,11 +80,15 @@ public:
     void remove(const ClipItem& item);
     void clearUnpinned();
 
-    enum class CopyResult { copied, partly, nothing };
+    enum class CopyResult { copied, partly, nothing, refused };
+    using Copied = std::function<void(CopyResult)>;
     /// Puts the entry back on the clipboard. Files are checked first: when
     /// none is left the clipboard keeps what it holds; missing ones are
-    /// named in a warm toast (so is a picture that is gone).
-    CopyResult copy(const ClipItem& item);
+    /// named in a warm toast (so is a picture that is gone). Returns what
+    /// was handed to the clipboard; `done` hears, once the clipboard has
+    /// answered, whether it holds it (`refused` when the desktop said no;
+    /// without `done` a toast says so). Nothing handed: `done` is not called.
+    CopyResult copy(const ClipItem& item, Copied done = {});
 
     /// Empties the system clipboard when it has held the same content for
     /// the chosen time; the timer calls it, tests with their own clock.

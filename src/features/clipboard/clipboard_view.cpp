@@ -10,6 +10,8 @@
 #include "ui/form_text.h"
 #include "ui/symbols.h"
 
+#include "platform/clipboard_access.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -210,12 +212,25 @@ void ClipboardView::focusSearch()
 
 void ClipboardView::use(const ClipItem& item)
 {
-    const ClipboardHistory::CopyResult result = m_history.copy(item);
-    const bool paste = m_prefs.clipboardDirectPaste() && result != ClipboardHistory::CopyResult::nothing;
+    // The paste follows the closing, and only once the clipboard holds the
+    // entry: at once in an X11 session, later where the desktop answers.
+    const auto pasteBack = m_prefs.clipboardDirectPaste() ? m_actions.pasteBack : std::function<void()>();
+    auto closed = std::make_shared<bool>(false);
+    auto heldBeforeClosed = std::make_shared<bool>(false);
+    m_history.copy(item, [pasteBack, closed, heldBeforeClosed](ClipboardHistory::CopyResult result) {
+        const bool held = result == ClipboardHistory::CopyResult::copied || result == ClipboardHistory::CopyResult::partly;
+        if (result == ClipboardHistory::CopyResult::refused)
+            ClipboardAccess::sayIfRefused()(false);
+        if (!*closed)
+            *heldBeforeClosed = held;
+        else if (held && pasteBack)
+            pasteBack();
+    });
     if (m_actions.close)
         m_actions.close();
-    if (paste && m_actions.pasteBack)
-        m_actions.pasteBack();
+    *closed = true;
+    if (*heldBeforeClosed && pasteBack)
+        pasteBack();
 }
 
 QList<QWidget*> ClipboardView::rows() const

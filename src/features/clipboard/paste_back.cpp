@@ -6,9 +6,9 @@
 #include "features/voice/text_insertion.h"
 #include "platform/window_system.h"
 
-#include <QClipboard>
+#include "platform/clipboard_access.h"
+
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 namespace {
 constexpr int pollMs = 10;
@@ -23,7 +23,8 @@ PasteBack& PasteBack::shared()
             // typed text does, by the terminal's own key.
             WindowSystem& windows = WindowSystem::shared();
             const auto client = windows.client(windows.activeWindow());
-            const QString text = QGuiApplication::clipboard()->text();
+            // Synthetic keys exist in X11 sessions only: the read is at once.
+            const QString text = ClipboardAccess::shared().peek().text();
             if (client && TextInsertionRules::isTerminal(client->wmClass, client->wmInstance) && !text.isEmpty())
                 TextInsertion::shared().type(text);
             else

@@ -1,5 +1,6 @@
 #include "features/downloads/download_settings.h"
 
+#include "platform/clipboard_access.h"
 #include "core/prefs.h"
 #include "core/run.h"
 #include "features/downloads/downloads.h"
@@ -8,8 +9,6 @@
 #include "ui/form_text.h"
 #include "ui/symbols.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -321,7 +320,7 @@ void DownloadSettings::refresh()
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         l->addWidget(text, 1);
         auto* copy = new QPushButton(QStringLiteral("Kopieren"));
-        ControlAction::onClick(copy, [command] { QApplication::clipboard()->setText(command); });
+        ControlAction::onClick(copy, [command] { ClipboardAccess::shared().writeText(command, nullptr, ClipboardAccess::sayIfRefused()); });
         l->addWidget(copy);
         rows->addWidget(line);
     }

@@ -94,10 +94,9 @@ QString Downloads::folder()
     return xdg.isEmpty() ? QDir::home().filePath(QStringLiteral("Downloads")) : xdg;
 }
 
-std::optional<QUrl> Downloads::clipboardLink()
+std::optional<QUrl> Downloads::linkIn(const ClipboardRead& read)
 {
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    const QMimeData* data = read.data.get();
     if (!data)
         return std::nullopt;
     QString text;
@@ -108,6 +107,19 @@ std::optional<QUrl> Downloads::clipboardLink()
     if (text.isEmpty())
         return std::nullopt;
     return DownloadPlan::link(text);
+}
+
+void Downloads::readClipboardLink(QObject* context, LinkRead done)
+{
+    ClipboardAccess::shared().read(context, [done = std::move(done)](const ClipboardRead& read) {
+        const std::optional<QUrl> link = linkIn(read);
+        if (link)
+            done(link, QString());
+        else if (read.status != ClipboardRead::Status::read)
+            done(std::nullopt, read.notice());
+        else
+            done(std::nullopt, QStringLiteral("Kein Link in der Zwischenablage"));
+    });
 }
 
 QString Downloads::freeURL(const QString& path)
@@ -207,13 +219,14 @@ DownloadItem* Downloads::start(const QUrl& link, DownloadFormat format)
 
 void Downloads::startFromClipboard(DownloadFormat format)
 {
-    if (const auto link = clipboardLink())
-        start(*link, format);
-    else
-        Toasts::show(Toast(QStringLiteral("link"), QStringLiteral("Kein Link in der Zwischenablage"), true),
-                     confirmSeconds);
-    if (Prefs::shared().modules().contains(Module::island))
-        IslandController::shared().open(IslandModel::Page::downloads, false, false);
+    readClipboardLink(this, [this, format](const std::optional<QUrl>& link, const QString& why) {
+        if (link)
+            start(*link, format);
+        else
+            Toasts::show(Toast(QStringLiteral("link"), why, true), confirmSeconds);
+        if (Prefs::shared().modules().contains(Module::island))
+            IslandController::shared().open(IslandModel::Page::downloads, false, false);
+    });
 }
 
 void Downloads::finish(DownloadItem* item, const QString& file)

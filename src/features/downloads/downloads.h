@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clipboard_access.h"
 #include "kit/export.h"
 
 #include "features/downloads/download_item.h"
@@ -37,8 +38,13 @@ public:
     /// The save folder: the setting when it names a folder, else ~/Downloads
     /// (the XDG download folder). Nothing is created here.
     static QString folder();
-    /// The link on the clipboard (a copied URL, else its text), or nothing.
-    static std::optional<QUrl> clipboardLink();
+    /// The link in what the clipboard gave (a copied URL, else its text),
+    /// or nothing.
+    static std::optional<QUrl> linkIn(const ClipboardRead& read);
+    /// Reads the clipboard's link (ClipboardAccess); `done` hears it, or the
+    /// German sentence why there is none. Only while `context` lives.
+    using LinkRead = std::function<void(const std::optional<QUrl>& link, const QString& why)>;
+    static void readClipboardLink(QObject* context, LinkRead done);
     /// The free path the converted video takes ("Clip (2).mp4" …).
     static QString freeURL(const QString& path);
     /// Removes the sign-in's cookie copies that an earlier run of the program

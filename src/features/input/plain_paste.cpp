@@ -2,8 +2,10 @@
 
 #include "core/toasts.h"
 
+#include "platform/clipboard_access.h"
+
 #include <QClipboard>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QMimeData>
 #include <QTimer>
 
@@ -38,8 +40,17 @@ PlainPaste::~PlainPaste()
 
 bool PlainPaste::perform()
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    const QMimeData* source = clipboard->mimeData(QClipboard::Clipboard);
+    // The text goes on the clipboard, the paste key follows and the former
+    // contents come back, all in one turn: where the desktop hands out the
+    // clipboard only with the keyboard (which the paste key must find in
+    // the window it is meant for), there is no such turn.
+    if (!ClipboardAccess::shared().atOnce()) {
+        Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"),
+                           QStringLiteral("Ohne Formatierung einfügen: Der Desktop gibt Quellix die Zwischenablage gerade nicht her."), true),
+                     6);
+        return false;
+    }
+    const QMimeData* source = ClipboardAccess::toolkitData(QClipboard::Clipboard);
     if (m_plain && source == m_plain.data()) {
         // A second paste while the first waits: the text is already alone.
         // (Read here, it would count as the window's read.)
@@ -66,14 +77,14 @@ bool PlainPaste::perform()
     delete m_saved;
     m_saved = saved;
     m_plain = plain;
-    clipboard->setMimeData(plain, QClipboard::Clipboard);
+    ClipboardAccess::shared().write(plain, this, {});
     m_paste();
     QTimer::singleShot(readLimit, this, [this, round] {
         if (round != m_round)
             return;
         // Nothing was pasted, and a window that reads now gets the former
         // contents with their formatting.
-        const bool stillOurs = m_plain && QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard) == m_plain.data();
+        const bool stillOurs = ClipboardAccess::holds(m_plain.data(), QClipboard::Clipboard);
         restore();
         if (stillOurs)
             Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), unreadText(), true), 6);
@@ -92,11 +103,10 @@ void PlainPaste::restore()
     if (!m_saved)
         return;
     ++m_round;
-    QClipboard* clipboard = QGuiApplication::clipboard();
     QMimeData* saved = m_saved;
     m_saved = nullptr;
-    if (m_plain && clipboard->mimeData(QClipboard::Clipboard) == m_plain.data())
-        clipboard->setMimeData(saved, QClipboard::Clipboard);
+    if (ClipboardAccess::holds(m_plain.data(), QClipboard::Clipboard))
+        ClipboardAccess::shared().write(saved, this, {});
     else
         delete saved;
     m_plain = nullptr;

@@ -85,7 +85,9 @@ bool SnippetService::isWatching() const
 
 QString SnippetService::notice() const
 {
-    if (!m_refused)
+    // The session says so before anything was started (a pane built while
+    // the module is off shows it too); a refused start says so anywhere.
+    if (!m_refused && KeyWatch::sessionNotice().isEmpty())
         return {};
     return tr("Das Erweitern von Textbausteinen braucht eine X11-Sitzung.");
 }

@@ -1,5 +1,6 @@
 #include "features/systemtools/quick_tools_controller.h"
 
+#include "platform/clipboard_access.h"
 #include "features/snippets/snippet_service.h"
 
 #include "core/prefs.h"
@@ -11,7 +12,6 @@
 #include "features/systemtools/views/quick_tools_view.h"
 #include "platform/window_system.h"
 
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -138,7 +138,7 @@ void QuickToolsController::open(Mode mode)
         m_shell.openSettings();
     };
     actions.copy = [this](const QString& text) {
-        QGuiApplication::clipboard()->setText(text);
+        ClipboardAccess::shared().writeText(text, nullptr, ClipboardAccess::sayIfRefused());
         close();
     };
     actions.startApp = [this](const AppEntry& app) {

@@ -6,8 +6,8 @@
 #include "features/utilities/rules/clean_link.h"
 #include "platform/clipboard_watch.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
+#include "platform/clipboard_access.h"
+
 #include <QMimeData>
 
 LinkActions::LinkActions(Prefs& prefs, ClipboardWatch& watch, OpenPane openPane, QObject* parent)
@@ -15,7 +15,17 @@ LinkActions::LinkActions(Prefs& prefs, ClipboardWatch& watch, OpenPane openPane,
 {
 }
 
-void LinkActions::cleanClipboard() { cleanClipboard(QGuiApplication::clipboard()->mimeData()); }
+void LinkActions::cleanClipboard()
+{
+    ClipboardAccess::shared().read(this, [this](const ClipboardRead& read) {
+        // Nothing to clean in an empty clipboard, nothing in one we may not read.
+        if (read.status != ClipboardRead::Status::read) {
+            Toasts::show(Toast(QStringLiteral("link"), read.notice(), true), 6);
+            return;
+        }
+        cleanClipboard(read.data.get());
+    });
+}
 
 void LinkActions::cleanClipboard(const QMimeData* current)
 {
@@ -27,14 +37,15 @@ void LinkActions::cleanClipboard(const QMimeData* current)
     }
     // Writing back an unchanged link would only lose the copy's other
     // formats (a picture, rich text).
-    const bool changed = *cleaned != text;
-    if (changed)
-        m_watch.write(cleanedCopy(*cleaned, current));
-    Toasts::show(Toast(QStringLiteral("link"),
-                       changed ? QStringLiteral("Bereinigter Link kopiert")
-                               : QStringLiteral("Link enthält keine entfernbaren Tracking-Parameter"),
-                       false),
-                 4);
+    if (*cleaned == text) {
+        Toasts::show(Toast(QStringLiteral("link"), QStringLiteral("Link enthält keine entfernbaren Tracking-Parameter"), false), 4);
+        return;
+    }
+    m_watch.write(cleanedCopy(*cleaned, current), [](bool copied) {
+        Toasts::show(copied ? Toast(QStringLiteral("link"), QStringLiteral("Bereinigter Link kopiert"), false)
+                            : Toast(QStringLiteral("exclamationmark.triangle"), ClipboardAccess::refusedWriteText(), true),
+                     copied ? 4 : 6);
+    });
 }
 
 QMimeData* LinkActions::cleanedCopy(const QString& text, const QMimeData* from)

@@ -54,5 +54,5 @@ void LinkCleanerService::take(const ClipboardOffer& offer)
     data->setText(*cleaned);
     data->setUrls({QUrl(*cleaned)});
     // The watch never reports the program's own write: no second round.
-    m_history.watch().write(data);
+    m_history.watch().write(data, ClipboardAccess::sayIfRefused());
 }

@@ -6,14 +6,15 @@
 #include "platform/clipboard_watch.h"
 #include "ui/form_text.h"
 
+#include "platform/clipboard_access.h"
+
 #include <QCheckBox>
-#include <QClipboard>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -73,8 +74,15 @@ LinkSettings::LinkSettings(Prefs& prefs, ClipboardWatch& watch, QWidget* parent)
     connect(&m_prefs, &Prefs::modulesChanged, this, &LinkSettings::follow);
     connect(m_input, &QPlainTextEdit::textChanged, this, &LinkSettings::follow);
     connect(m_paste, &QPushButton::clicked, this, [this] {
-        m_input->setPlainText(QGuiApplication::clipboard()->text());
-        setMessage(std::nullopt);
+        ClipboardAccess::shared().read(this, [this](const ClipboardRead& read) {
+            if (read.text().isEmpty()) {
+                setMessage(read.status == ClipboardRead::Status::refused ? read.notice()
+                                                                         : QStringLiteral("Die Zwischenablage enthält keinen Text."));
+                return;
+            }
+            m_input->setPlainText(read.text());
+            setMessage(std::nullopt);
+        });
     });
     connect(m_copy, &QPushButton::clicked, this, [this] {
         const QString input = m_input->toPlainText();
@@ -83,9 +91,16 @@ LinkSettings::LinkSettings(Prefs& prefs, ClipboardWatch& watch, QWidget* parent)
             return;
         auto* data = new QMimeData;
         data->setText(*cleaned);
-        m_watch.write(data);
-        setMessage(*cleaned == input.trimmed() ? QStringLiteral("Link kopiert; keine entfernbaren Tracking-Parameter.")
-                                               : QStringLiteral("Bereinigter Link kopiert."));
+        const bool unchanged = *cleaned == input.trimmed();
+        m_watch.write(data, [this, guard = QPointer<LinkSettings>(this), unchanged](bool copied) {
+            if (!guard)
+                return;
+            if (!copied)
+                setMessage(ClipboardAccess::refusedWriteText());
+            else
+                setMessage(unchanged ? QStringLiteral("Link kopiert; keine entfernbaren Tracking-Parameter.")
+                                     : QStringLiteral("Bereinigter Link kopiert."));
+        });
     });
     follow();
 }

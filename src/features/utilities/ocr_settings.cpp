@@ -1,13 +1,12 @@
 #include "features/utilities/ocr_settings.h"
 
+#include "platform/clipboard_access.h"
 #include "core/prefs.h"
 #include "features/utilities/text_recognition.h"
 #include "kit/plain_text.h"
 #include "ui/form_text.h"
 
-#include <QClipboard>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -71,7 +70,7 @@ OCRSettings::OCRSettings(Prefs& prefs, TextRecognition& recognition, QWidget* pa
     connect(m_area, &QPushButton::clicked, &m_recognition, &TextRecognition::captureArea);
     connect(m_file, &QPushButton::clicked, &m_recognition, &TextRecognition::chooseImage);
     connect(m_copy, &QPushButton::clicked, this,
-            [this] { QGuiApplication::clipboard()->setText(m_recognition.text()); });
+            [this] { ClipboardAccess::shared().writeText(m_recognition.text(), this, ClipboardAccess::sayIfRefused()); });
     for (auto signal : {&TextRecognition::textChanged, &TextRecognition::workingChanged, &TextRecognition::messageChanged})
         connect(&m_recognition, signal, this, &OCRSettings::follow);
     connect(&m_recognition, &TextRecognition::codesChanged, this, &OCRSettings::fillCodes);

@@ -6,8 +6,9 @@
 #include "features/voice/rules/text_insertion_rules.h"
 #include "platform/window_system.h"
 
+#include "platform/clipboard_access.h"
+
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QMimeData>
 
 #include <functional>
@@ -68,7 +69,7 @@ TextInsertion::~TextInsertion() = default;
 
 std::optional<TextInsertion::Formats> TextInsertion::save(QClipboard::Mode mode, QString* why) const
 {
-    const QMimeData* current = QGuiApplication::clipboard()->mimeData(mode);
+    const QMimeData* current = ClipboardAccess::toolkitData(mode);
     Formats formats;
     if (!current)
         return formats;
@@ -105,18 +106,20 @@ QMimeData* TextInsertion::typed(const QString& text)
 
 bool TextInsertion::type(const QString& text, int backspaces)
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
     if (!m_keys->available()) {
         // Nothing can press Ctrl+V here: the text stays where the user can paste it.
-        clipboard->setMimeData(typed(text), QClipboard::Clipboard);
-        tell(tr("Der Text liegt in der Zwischenablage: hier kann Quellix keine Tasten senden."));
+        ClipboardAccess::shared().write(typed(text), this, [](bool copied) {
+            tell(copied ? tr("Der Text liegt in der Zwischenablage: hier kann Quellix keine Tasten senden.")
+                        : tr("Der Text wurde nicht eingefügt: Hier kann Quellix keine Tasten senden, und der Desktop lässt "
+                             "Quellix gerade nicht in die Zwischenablage schreiben."));
+        });
         return false;
     }
     const auto [wmClass, wmInstance] = m_keys->focusedClass();
     const bool terminal = TextInsertionRules::isTerminal(wmClass, wmInstance);
     // Shift+Insert is the one paste key terminals share; where there is no
     // primary selection for it to read, Ctrl+Shift+V is the likelier one.
-    const bool viaSelection = terminal && clipboard->supportsSelection();
+    const bool viaSelection = terminal && ClipboardAccess::supportsSelection();
 
     // Nothing is borrowed unless everything that is borrowed could be saved.
     std::optional<Formats> clipboardSaved;
@@ -137,10 +140,12 @@ bool TextInsertion::type(const QString& text, int backspaces)
 
     m_served = false;
     m_clipboard.ours = typed(text);
-    clipboard->setMimeData(m_clipboard.ours.data(), QClipboard::Clipboard);
+    // Synthetic keys exist in X11 sessions only, where the write is done
+    // when it returns.
+    ClipboardAccess::shared().write(m_clipboard.ours.data(), this, {});
     if (viaSelection) {
         m_selection.ours = typed(text);
-        clipboard->setMimeData(m_selection.ours.data(), QClipboard::Selection);
+        ClipboardAccess::writeSelection(m_selection.ours.data());
     }
 
     for (int i = 0; i < backspaces; ++i)
@@ -181,18 +186,24 @@ bool TextInsertion::giveBack(QClipboard::Mode mode, Borrowed& borrowed)
     if (!borrowed.saved)
         return true;
     const Formats saved = *std::exchange(borrowed.saved, std::nullopt);
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    const bool ours = borrowed.ours && clipboard->mimeData(mode) == borrowed.ours.data();
+    const bool ours = ClipboardAccess::holds(borrowed.ours.data(), mode);
     borrowed.ours.clear();
     if (!ours)
         return false;
+    ClipboardAccess& access = ClipboardAccess::shared();
     if (saved.isEmpty()) {
-        clipboard->clear(mode);
+        if (mode == QClipboard::Selection)
+            ClipboardAccess::clearSelection();
+        else
+            access.clear();
     } else {
         auto* data = new QMimeData;
         for (const auto& [format, bytes] : saved)
             data->setData(format, bytes);
-        clipboard->setMimeData(data, mode);
+        if (mode == QClipboard::Selection)
+            ClipboardAccess::writeSelection(data);
+        else
+            access.write(data, nullptr, {});
     }
     return true;
 }

@@ -65,7 +65,9 @@ bool VoiceController::isWatching() const
 
 QString VoiceController::notice() const
 {
-    if (!m_refused)
+    // The session says so before anything was started (a pane built while
+    // the module is off shows it too); a refused start says so anywhere.
+    if (!m_refused && KeyWatch::sessionNotice().isEmpty())
         return {};
     return tr("Diktieren und Sprachbefehle brauchen eine X11-Sitzung.");
 }

@@ -10,7 +10,7 @@ FakeClipboardWatch::FakeClipboardWatch(bool available, QString notice, bool tool
 
 FakeClipboardWatch::~FakeClipboardWatch() = default;
 
-void FakeClipboardWatch::write(QMimeData* data)
+void FakeClipboardWatch::write(QMimeData* data, ClipboardAccess::Written done)
 {
     ++writes;
     content = true;
@@ -19,10 +19,12 @@ void FakeClipboardWatch::write(QMimeData* data)
         written = std::make_unique<QMimeData>();
         for (const QString& format : data->formats())
             written->setData(format, data->data(format));
-        QGuiApplication::clipboard()->setMimeData(data);
+        ClipboardAccess::shared().write(data, this, std::move(done));
         return;
     }
     written.reset(data);
+    if (done)
+        done(true);
 }
 
 void FakeClipboardWatch::clear()
@@ -31,7 +33,7 @@ void FakeClipboardWatch::clear()
     content = false;
     written.reset();
     if (m_toolkit && qGuiApp)
-        QGuiApplication::clipboard()->clear();
+        ClipboardAccess::shared().clear();
 }
 
 void FakeClipboardWatch::offer(const ClipboardOffer& offer)

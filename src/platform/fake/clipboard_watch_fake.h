@@ -22,7 +22,7 @@ public:
     void start() override { running = true; }
     void stop() override { running = false; }
     bool hasContent() const override { return content; }
-    void write(QMimeData* data) override;
+    void write(QMimeData* data, ClipboardAccess::Written done) override;
     void clear() override;
 
     /// Another application offers this (reported while running).

@@ -6,7 +6,6 @@
 #include "platform/x11/island_x11.h"
 #include "platform/x11/xcb_util.h"
 
-#include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -158,7 +157,7 @@ xcb_window_t X11ClipboardWatch::owner()
     return r ? r->owner : xcb_window_t(XCB_WINDOW_NONE);
 }
 
-void X11ClipboardWatch::write(QMimeData* data)
+void X11ClipboardWatch::write(QMimeData* data, ClipboardAccess::Written done)
 {
     // Qt stamps its claim with the time of the last X event it has handled.
     // When the change of owner that brought the text being replaced has not
@@ -166,7 +165,7 @@ void X11ClipboardWatch::write(QMimeData* data)
     // refuses the claim; once Qt has handled the change, a claim holds.
     const xcb_window_t replaced = m_c ? owner() : xcb_window_t(XCB_WINDOW_NONE);
     std::shared_ptr<const QMimeData> kept(copyOf(*data));
-    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    ClipboardAccess::shared().write(data, this, std::move(done));
     m_hasContent = true;
     if (m_c && m_ownMask != 0 && replaced != XCB_WINDOW_NONE && (replaced & ~m_ownMask) != m_ownBase)
         claimAgain(std::move(kept), replaced);
@@ -187,16 +186,13 @@ void X11ClipboardWatch::claimAgain(std::shared_ptr<const QMimeData> kept, xcb_wi
             return;
         if (owner() == replaced) {
             *claiming = true;
-            QGuiApplication::clipboard()->setMimeData(copyOf(*kept), QClipboard::Clipboard);
+            ClipboardAccess::shared().write(copyOf(*kept), wait, {});
             *claiming = false;
         }
         if (owner() != replaced)
             wait->deleteLater();
     };
-    connect(QGuiApplication::clipboard(), &QClipboard::changed, wait, [claim](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard)
-            claim();
-    });
+    connect(&ClipboardAccess::shared(), &ClipboardAccess::changed, wait, claim);
     QTimer::singleShot(claimLimitMs, wait, [wait] {
         qCWarning(lcClipboardX11) << "the clipboard stayed with its former owner";
         Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), claimRefusedText(), true), 6);
@@ -212,7 +208,7 @@ QString X11ClipboardWatch::claimRefusedText()
 
 void X11ClipboardWatch::clear()
 {
-    QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+    ClipboardAccess::shared().clear();
     m_hasContent = false;
 }
 

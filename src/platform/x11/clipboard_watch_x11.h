@@ -33,7 +33,7 @@ public:
     void start() override;
     void stop() override;
     bool hasContent() const override { return m_hasContent.load(); }
-    void write(QMimeData* data) override;
+    void write(QMimeData* data, ClipboardAccess::Written done) override;
     void clear() override;
 
     /// How long one answer of the owner may take, and one whole reading.

@@ -81,6 +81,12 @@ xcb_connection_t* qtConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
+bool clipboardFollowsKeyboard(xcb_connection_t* connection)
+{
+    return connection && Xcb::isWaylandSession()
+        && windowManagerName(connection, rootOf(connection)).contains(QLatin1String("wlroots"), Qt::CaseInsensitive);
+}
+
 namespace {
 QWidget* widgetOf(QWindow* panel)
 {
@@ -168,6 +174,19 @@ QObject* KeyboardStandIn::focusObject() const
             return o;
     }
     return QRasterWindow::focusObject();
+}
+
+void KeyboardStandIn::present(xcb_connection_t* connection)
+{
+    // Where a manager gives it a size of its own, clicks still pass.
+    create();
+    xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                         static_cast<xcb_window_t>(winId()), 0, 0, 0, nullptr);
+    show();
+    sendToRoot(connection, rootOf(connection), static_cast<xcb_window_t>(winId()), atom(connection, "_NET_WM_STATE"),
+               {1, atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"), atom(connection, "_NET_WM_STATE_SKIP_PAGER"), 1});
+    requestActivate();
+    xcb_flush(connection);
 }
 
 bool KeyboardStandIn::event(QEvent* event)
@@ -464,14 +483,7 @@ void X11IslandWindowSystem::giveKeyboard(QWindow* window)
         if (!m_standIn)
             m_standIn = std::make_unique<KeyboardStandIn>();
         m_standIn->setPanel(window);
-        // Where a manager gives it a size of its own, clicks still pass.
-        m_standIn->create();
-        setInputRegion(m_standIn.get(), QRegion());
-        m_standIn->show();
-        sendToRoot(m_c, m_root, static_cast<xcb_window_t>(m_standIn->winId()), atom(m_c, "_NET_WM_STATE"),
-                   {1, atom(m_c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(m_c, "_NET_WM_STATE_SKIP_PAGER"), 1});
-        m_standIn->requestActivate();
-        xcb_flush(m_c);
+        m_standIn->present(m_c);
         return;
     }
     const xcb_window_t w = static_cast<xcb_window_t>(window->winId());

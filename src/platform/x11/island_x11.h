@@ -41,6 +41,10 @@ xcb_connection_t* qtConnection();
 void lendActivation(QWindow* panel);
 /// Ends that loan where it still stands.
 void endActivation(QWindow* panel);
+/// Whether the compositor's X window manager lets an X program at the
+/// clipboard only while one of its windows has the keyboard (wlroots'
+/// does; GNOME's, KDE's and weston's hand it on whoever has the keys).
+bool clipboardFollowsKeyboard(xcb_connection_t* connection);
 }
 
 /// A window of ours that a window manager hands the keyboard to when it is
@@ -56,6 +60,9 @@ public:
     void setPanel(QWindow* panel);
     QWindow* panel() const { return m_panel; }
     QObject* focusObject() const override;
+    /// Maps it on `connection` (Qt's), clicks passing through it, and asks
+    /// the window manager to give it the keyboard; hide() gives it back.
+    void present(xcb_connection_t* connection);
 
 protected:
     bool event(QEvent* event) override;

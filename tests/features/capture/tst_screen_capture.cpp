@@ -33,6 +33,7 @@ struct World final : ScreenCapture::Environment {
     int closed = 0;
     QList<std::pair<QString, bool>> shelved;
     QList<QImage> clipboard;
+    bool clipboardTakes = true; // false: the desktop refuses the write
     QList<Toast> toasts;
     /// The pending choice, answered with answer().
     std::function<void(std::optional<CapturePlan::Choice>)> pending;
@@ -81,7 +82,12 @@ struct World final : ScreenCapture::Environment {
     }
     bool islandModuleOn() const override { return islandModule; }
     void shelve(const QString& path, bool copied) override { shelved.append({path, copied}); }
-    void copyImage(const QImage& image) override { clipboard.append(image); }
+    void copyImage(const QImage& image, std::function<void(bool)> done) override
+    {
+        if (clipboardTakes)
+            clipboard.append(image);
+        done(clipboardTakes);
+    }
     void toast(const Toast& t, double) override { toasts.append(t); }
     int islandDelayMilliseconds() const override { return 40; }
     int chooseLimitMilliseconds() const override { return 200; }
@@ -119,7 +125,7 @@ private Q_SLOTS:
         ScreenCapture capture(w.environment());
         const auto outcome = run(capture, CaptureMode::screen);
         const QString expected = QDir(w.folder()).filePath(QStringLiteral("Bildschirmfoto 2025-03-07 um 14.05.09.png"));
-        QCOMPARE(*outcome, (Outcome{Result::saved, expected}));
+        QCOMPARE(*outcome, (Outcome{Result::saved, expected, {}, true}));
         QCOMPARE(QImage(expected).convertToFormat(QImage::Format_RGB32), w.screen.picture);
         QCOMPARE(w.screen.requests.constLast(), (CapturePlan::ScreenshotRequest{CaptureMode::screen, 2}));
         QCOMPARE(w.clipboard.size(), 1);
@@ -133,6 +139,23 @@ private Q_SLOTS:
         QVERIFY(second->path.endsWith(QStringLiteral("14.05.09 2.png")));
         QCOMPARE(w.shelved.size(), 1);
         QCOMPARE(w.clipboard.size(), 2);
+    }
+
+    void aRefusedClipboardIsSaidNotCopied()
+    {
+        // The desktop keeps the clipboard from us: the picture is saved and
+        // shelved as not copied, and the user reads why.
+        World w;
+        w.clipboardTakes = false;
+        ScreenCapture capture(w.environment());
+        const auto outcome = run(capture, CaptureMode::screen);
+        const QString expected = QDir(w.folder()).filePath(QStringLiteral("Bildschirmfoto 2025-03-07 um 14.05.09.png"));
+        QCOMPARE(*outcome, (Outcome{Result::saved, expected, {}, false}));
+        QVERIFY(QFile::exists(expected));
+        QCOMPARE(w.shelved, (QList<std::pair<QString, bool>>{{expected, false}}));
+        QCOMPARE(w.toasts.size(), 1);
+        QVERIFY(w.toasts.constFirst().warm);
+        QVERIFY2(w.toasts.constFirst().text.contains(QStringLiteral("nicht kopiert")), qPrintable(w.toasts.constFirst().text));
     }
 
     void areaIsTheChosenRectangle()

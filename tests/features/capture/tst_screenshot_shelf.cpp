@@ -28,6 +28,7 @@ struct World final : ScreenshotShelf::Environment {
     int released = 0;
     QList<Toast> toasts;
     QList<QImage> copied;
+    bool clipboardTakes = true; // false: the desktop refuses the write
     QStringList revealed;
     QStringList markedUp;
 
@@ -54,7 +55,12 @@ struct World final : ScreenshotShelf::Environment {
     bool islandOpen() const override { return islandIsOpen; }
     bool pointerOnIsland() const override { return pointerRests; }
     void toast(const Toast& t, double) override { toasts.append(t); }
-    void copyImage(const QImage& image) override { copied.append(image); }
+    void copyImage(const QImage& image, std::function<void(bool)> done) override
+    {
+        if (clipboardTakes)
+            copied.append(image);
+        done(clipboardTakes);
+    }
     void reveal(const QString& path, std::function<void(bool)> done) override
     {
         revealed.append(path);
@@ -228,6 +234,16 @@ private Q_SLOTS:
         QCOMPARE(w.toasts.constLast().text, QStringLiteral("Bildschirmfoto kopiert"));
         QCOMPARE(shelf.latest(), QString());
         QCOMPARE(w.released, 1);
+
+        // Refused by the desktop: no «kopiert», and the card stays.
+        w.clipboardTakes = false;
+        shelf.show(path, false);
+        shelf.copy();
+        QCOMPARE(w.copied.size(), 1);
+        QVERIFY(w.toasts.constLast().warm);
+        QVERIFY2(w.toasts.constLast().text.startsWith(QStringLiteral("Nicht kopiert")), qPrintable(w.toasts.constLast().text));
+        QCOMPARE(shelf.latest(), path);
+        w.clipboardTakes = true;
 
         shelf.show(path, false);
         shelf.reveal();

@@ -210,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(read.readAllStandardOutput(), QByteArray("fremd"));
         auto* data = new QMimeData;
         data->setText(QStringLiteral("zurück"));
-        watch->write(data);
+        watch->write(data, {});
         QTRY_COMPARE_WITH_TIMEOUT(xclipRead(), std::optional<QByteArray>(QByteArray("zurück")), patience);
         QVERIFY(toasts.isEmpty());
     }

@@ -10,6 +10,8 @@
 #include "ui/control_action.h"
 #include "ui/type_style.h"
 
+#include "platform/clipboard_access.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -74,8 +76,13 @@ void ClipboardTile::refresh()
         row->setObjectName(QStringLiteral("clip:") + item.id.toString(QUuid::WithoutBraces));
         row->setToolTip(QStringLiteral("Erneut kopieren"));
         ControlAction::onClick(row, [this, item] {
-            if (m_history.copy(item) == ClipboardHistory::CopyResult::copied)
-                m_model.show(Toast(QStringLiteral("doc.on.doc"), QStringLiteral("Kopiert")), 4);
+            // A partial copy was named by the history itself.
+            m_history.copy(item, [this](ClipboardHistory::CopyResult result) {
+                if (result == ClipboardHistory::CopyResult::copied)
+                    m_model.show(Toast(QStringLiteral("doc.on.doc"), QStringLiteral("Kopiert")), 4);
+                else if (result == ClipboardHistory::CopyResult::refused)
+                    m_model.show(Toast(QStringLiteral("exclamationmark.triangle"), ClipboardAccess::refusedWriteText(), true), 6);
+            });
         });
         m_rows->addWidget(row);
     }

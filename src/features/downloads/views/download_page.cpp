@@ -1,5 +1,7 @@
 #include "features/downloads/views/download_page.h"
 
+#include "core/toasts.h"
+#include "platform/clipboard_access.h"
 #include "core/prefs.h"
 #include "features/downloads/downloads.h"
 #include "features/downloads/instagram_login.h"
@@ -87,8 +89,12 @@ DownloadPage::DownloadPage(Downloads& downloads, Prefs& prefs, QWidget* parent)
         paste->setObjectName(QStringLiteral("paste"));
         paste->setToolTip(paste->label());
         ControlAction::onClick(paste, [this] {
-            if (const auto link = Downloads::clipboardLink())
-                m_field->setText(link->toString());
+            Downloads::readClipboardLink(this, [this](const std::optional<QUrl>& link, const QString& why) {
+                if (link)
+                    m_field->setText(link->toString());
+                else
+                    Toasts::show(Toast(QStringLiteral("link"), why, true), 5);
+            });
         });
         fieldRow->addWidget(paste);
         c->addLayout(fieldRow);
@@ -152,8 +158,9 @@ void DownloadPage::showEvent(QShowEvent* event)
     m_downloads.findTools();
     if (InstagramLogin::shared().maySignIn())
         InstagramLogin::shared().refresh();
+    // Unasked: only what can be read without taking the keyboard.
     if (m_field->text().isEmpty()) {
-        if (const auto link = Downloads::clipboardLink())
+        if (const auto link = Downloads::linkIn(ClipboardAccess::shared().peek()))
             m_field->setText(link->toString());
     }
     refreshInput();

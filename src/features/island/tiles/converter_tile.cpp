@@ -1,5 +1,6 @@
 #include "features/island/tiles/converter_tile.h"
 
+#include "platform/clipboard_access.h"
 #include "core/prefs.h"
 #include "features/island/island_model.h"
 #include "features/island/tiles/currency_rates.h"
@@ -9,8 +10,6 @@
 #include "ui/card_header.h"
 #include "ui/type_style.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,6 +90,10 @@ void ConverterTile::copy(const QString& text)
 {
     if (text.isEmpty() || text == QStringLiteral("–"))
         return;
-    QGuiApplication::clipboard()->setText(text);
-    m_model.show(Toast(QStringLiteral("doc.on.doc"), QStringLiteral("Kopiert: ") + text), 4);
+    ClipboardAccess::shared().writeText(text, this, [this, text](bool copied) {
+        if (copied)
+            m_model.show(Toast(QStringLiteral("doc.on.doc"), QStringLiteral("Kopiert: ") + text), 4);
+        else
+            m_model.show(Toast(QStringLiteral("exclamationmark.triangle"), ClipboardAccess::refusedWriteText(), true), 6);
+    });
 }

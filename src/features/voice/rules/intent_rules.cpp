@@ -80,6 +80,9 @@ QString IntentRules::screenshotDialog(ScreenshotResult result)
     switch (result) {
     case ScreenshotResult::saved:
         return QStringLiteral("Bildschirmfoto gesichert und kopiert.");
+    case ScreenshotResult::savedNotCopied:
+        return QStringLiteral("Bildschirmfoto gesichert, aber nicht kopiert: Der Desktop lässt Quellix gerade nicht in die "
+                              "Zwischenablage schreiben.");
     case ScreenshotResult::cancelled:
         return QStringLiteral("Abgebrochen, kein Bildschirmfoto.");
     case ScreenshotResult::notAllowed:

@@ -47,7 +47,7 @@ QString blankTaskDialog();
 QString focusDialog(qint64 focusMinutes);
 QString eventDialog(const QString& title, const QString& start, bool notion);
 
-enum class ScreenshotResult { saved, cancelled, notAllowed, failed };
+enum class ScreenshotResult { saved, savedNotCopied, cancelled, notAllowed, failed };
 QString screenshotDialog(ScreenshotResult result);
 
 } // namespace IntentRules

@@ -255,7 +255,10 @@ private Q_SLOTS:
         env.sampler = [&](std::function<void(std::optional<QString>)> done) { done(picks.takeFirst()); };
         ColorHex::CopyFormat format = ColorHex::CopyFormat::rgb;
         env.format = [&] { return format; };
-        env.copyText = [&](const QString& text) { copied = text; };
+        env.copyText = [&](const QString& text, std::function<void(bool)> done) {
+            copied = text;
+            done(true);
+        };
         env.toast = [&](const Toast& t, double) { toasts.append(t); };
         {
             ColorSamples colors(*store, env);
