@@ -65,8 +65,9 @@ if(TARGET quellix_signin)
 endif()
 set(CPACK_DEBIAN_QUELLIX_PACKAGE_RECOMMENDS "${recommends}")
 # Used only where the user chose them: the system voice, the command search's
-# file index, sending to a phone, the video downloader.
-set(CPACK_DEBIAN_QUELLIX_PACKAGE_SUGGESTS "speech-dispatcher, plocate, kdeconnect, yt-dlp")
+# file index, sending to a phone. Not yt-dlp: Debian's is too old for most
+# sites, and the downloads pane asks for the user's own (pipx).
+set(CPACK_DEBIAN_QUELLIX_PACKAGE_SUGGESTS "speech-dispatcher, plocate, kdeconnect")
 
 if(TARGET quellix_signin)
   list(APPEND CPACK_COMPONENTS_ALL signin)

@@ -54,6 +54,8 @@ fi
 for tool in sound-theme-freedesktop ffmpeg espeak-ng rtkit qt6-wayland speech-dispatcher plocate kdeconnect; do
   grep -q "$tool" <<<"$info" || { echo "not declared: $tool"; status=1; }
 done
+# Debian's yt-dlp is too old for most sites: the program asks for the user's own.
+if grep -q "yt-dlp" <<<"$info"; then echo "yt-dlp is declared: $info"; status=1; fi
 if [ -n "$signin" ]; then
   grep -q "quellix-signin" <<<"$(dpkg-deb -f "$deb" Recommends)" || { echo "quellix-signin is not recommended"; status=1; }
   grep -q " ./usr/lib/quellix/libquellix_signin.so$" <<<"$(dpkg-deb -c "$signin")" || { echo "no module in quellix-signin"; status=1; }
