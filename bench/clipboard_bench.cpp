@@ -13,11 +13,16 @@
 // where the program itself puts them, CopyQ's item files) are shown beside,
 // not in, the Pss.
 // Process start is outside every measurement. Rounds alternate the two sides;
-// prints medians and the ratios Quellix : CopyQ as it goes.
+// prints medians and the ratios Quellix : CopyQ as it goes. Like for like:
+// each side is asked how many of the pictures it keeps whole (Quellix's
+// picture files, CopyQ's items holding image/png), and the ratios are marked
+// when the counts differ. CopyQ keeps pictures only with its image plugin,
+// which Debian ships apart (copyq-plugins); without it CopyQ keeps the
+// copies' text only and its memory is no yardstick.
 //
 //     clipboard_bench [copies] [rounds]   (default 50 and 3; needs DISPLAY,
 //                                          and copyq for the comparison:
-//                                          apt-get install copyq)
+//                                          apt-get install copyq copyq-plugins)
 
 #include "bench_process.h"
 #include "core/defaults.h"
@@ -40,10 +45,12 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -88,12 +95,16 @@ public:
         const xcb_setup_t* setup = xcb_get_setup(m_c);
         xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
         m_window = xcb_generate_id(m_c);
+        // Its own property changes tell it the server's time.
+        const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
         m_clipboard = atom("CLIPBOARD");
         m_targets = atom("TARGETS");
         m_png = atom("image/png");
         m_incr = atom("INCR");
+        m_timestamp = atom("TIMESTAMP");
+        m_clock = atom("QUELLIX_BENCH_CLOCK");
         m_chunk = std::min<quint32>(xcb_get_maximum_request_length(m_c) * 4 / 2, 256 * 1024);
     }
     ~Owner() { xcb_disconnect(m_c); }
@@ -103,38 +114,99 @@ public:
     double offer(const QByteArray& png, int limitMs)
     {
         m_data = png;
-        xcb_set_selection_owner(m_c, m_window, m_clipboard, XCB_CURRENT_TIME);
+        m_transfers.clear();
+        // Taken at a real moment, which TIMESTAMP reports: that is how a
+        // history such as CopyQ sees that the clipboard changed hands.
+        m_time = serverTime();
+        xcb_set_selection_owner(m_c, m_window, m_clipboard, m_time);
         xcb_flush(m_c);
+        return pump(limitMs, true);
+    }
+
+    /// Goes on answering whoever asks for the picture for `ms`, as an owner
+    /// does until the next copy: a history may ask more than once (CopyQ's
+    /// clipboard monitor and then its server) and keeps nothing it could not
+    /// read.
+    void serve(int ms) { pump(ms, false); }
+
+    /// Leaves the clipboard empty, so that a history started next finds no
+    /// picture there (CopyQ takes what it finds at its start as known and
+    /// then ignores the same picture copied again).
+    void release()
+    {
+        m_data.clear();
+        m_transfers.clear();
+        xcb_set_selection_owner(m_c, XCB_NONE, m_clipboard, XCB_CURRENT_TIME);
+        xcb_flush(m_c);
+    }
+
+private:
+    struct Transfer {
+        xcb_window_t requestor;
+        xcb_atom_t property;
+        qsizetype sent;
+    };
+
+    /// The server's time now: the moment of a change to a property of our own.
+    xcb_timestamp_t serverTime()
+    {
+        xcb_change_property(m_c, XCB_PROP_MODE_APPEND, m_window, m_clock, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(m_c);
+        while (xcb_generic_event_t* raw = xcb_wait_for_event(m_c)) {
+            std::unique_ptr<xcb_generic_event_t, Freed> event(raw);
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                auto* p = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
+                if (p->window == m_window && p->atom == m_clock)
+                    return p->time;
+            }
+            m_pending.push_back(std::move(event)); // answered by the next pump
+        }
+        return XCB_CURRENT_TIME;
+    }
+
+    std::unique_ptr<xcb_generic_event_t, Freed> nextEvent()
+    {
+        if (m_pending.empty())
+            return std::unique_ptr<xcb_generic_event_t, Freed>(xcb_poll_for_event(m_c));
+        std::unique_ptr<xcb_generic_event_t, Freed> event = std::move(m_pending.front());
+        m_pending.pop_front();
+        return event;
+    }
+
+    /// Answers requests for up to `limitMs`; with `untilWhole`, returns the
+    /// milliseconds until the first transfer ended whole (-1: none did).
+    double pump(int limitMs, bool untilWhole)
+    {
         QElapsedTimer clock;
         clock.start();
-        struct Transfer {
-            xcb_window_t requestor;
-            xcb_atom_t property;
-            qsizetype sent;
-        };
-        std::vector<Transfer> transfers;
         while (clock.elapsed() < limitMs) {
-            std::unique_ptr<xcb_generic_event_t, Freed> event(xcb_poll_for_event(m_c));
+            std::unique_ptr<xcb_generic_event_t, Freed> event = nextEvent();
             if (!event) {
                 QThread::usleep(200);
                 continue;
             }
             const int type = event->response_type & 0x7f;
+            bool whole = false;
             if (type == XCB_SELECTION_REQUEST) {
                 auto* r = reinterpret_cast<xcb_selection_request_event_t*>(event.get());
                 xcb_atom_t property = r->property == XCB_ATOM_NONE ? r->target : r->property;
-                if (r->target == m_targets) {
-                    const xcb_atom_t list[] = {m_targets, m_png};
-                    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, r->requestor, property, XCB_ATOM_ATOM, 32, 2, list);
+                if (m_data.isEmpty() || r->owner != m_window) {
+                    property = XCB_ATOM_NONE; // asked of an earlier copy, or after the release
+                } else if (r->target == m_targets) {
+                    const xcb_atom_t list[] = {m_targets, m_timestamp, m_png};
+                    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, r->requestor, property, XCB_ATOM_ATOM, 32, 3, list);
+                } else if (r->target == m_timestamp) {
+                    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, r->requestor, property, XCB_ATOM_INTEGER, 32, 1, &m_time);
                 } else if (r->target == m_png && m_data.size() <= qsizetype(m_chunk)) {
                     xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, r->requestor, property, m_png, 8, quint32(m_data.size()),
                                         m_data.constData());
+                    whole = true;
                 } else if (r->target == m_png) {
                     const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
                     xcb_change_window_attributes(m_c, r->requestor, XCB_CW_EVENT_MASK, &mask);
                     const quint32 size = quint32(m_data.size());
                     xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, r->requestor, property, m_incr, 32, 1, &size);
-                    transfers.push_back({r->requestor, property, 0});
+                    m_transfers.push_back({r->requestor, property, 0});
                 } else {
                     property = XCB_ATOM_NONE;
                 }
@@ -148,30 +220,33 @@ public:
                 n.property = property;
                 xcb_send_event(m_c, 0, r->requestor, 0, reinterpret_cast<const char*>(&n));
                 xcb_flush(m_c);
-                if (r->target == m_png && m_data.size() <= qsizetype(m_chunk))
-                    return double(clock.nsecsElapsed()) / 1e6;
             } else if (type == XCB_PROPERTY_NOTIFY) {
                 auto* p = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
                 if (p->state != XCB_PROPERTY_DELETE)
                     continue;
-                for (Transfer& t : transfers) {
-                    if (t.requestor != p->window || t.property != p->atom)
+                for (auto t = m_transfers.begin(); t != m_transfers.end(); ++t) {
+                    if (t->requestor != p->window || t->property != p->atom)
                         continue;
-                    const qsizetype left = m_data.size() - t.sent;
+                    const qsizetype left = m_data.size() - t->sent;
                     const quint32 piece = quint32(std::min<qsizetype>(left, m_chunk));
-                    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, t.requestor, t.property, m_png, 8, piece,
-                                        m_data.constData() + t.sent);
+                    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, t->requestor, t->property, m_png, 8, piece,
+                                        m_data.constData() + t->sent);
                     xcb_flush(m_c);
-                    if (piece == 0)
-                        return double(clock.nsecsElapsed()) / 1e6;
-                    t.sent += piece;
+                    if (piece == 0) {
+                        whole = true;
+                        m_transfers.erase(t);
+                    } else {
+                        t->sent += piece;
+                    }
+                    break;
                 }
             }
+            if (whole && untilWhole)
+                return double(clock.nsecsElapsed()) / 1e6;
         }
         return -1;
     }
 
-private:
     xcb_atom_t atom(const char* name)
     {
         std::unique_ptr<xcb_intern_atom_reply_t, Freed> r(
@@ -180,9 +255,12 @@ private:
     }
     xcb_connection_t* m_c;
     xcb_window_t m_window;
-    xcb_atom_t m_clipboard, m_targets, m_png, m_incr;
+    xcb_atom_t m_clipboard, m_targets, m_png, m_incr, m_timestamp, m_clock;
+    xcb_timestamp_t m_time = XCB_CURRENT_TIME;
+    std::deque<std::unique_ptr<xcb_generic_event_t, Freed>> m_pending;
     quint32 m_chunk;
     QByteArray m_data;
+    std::vector<Transfer> m_transfers;
 };
 
 double median(std::vector<double> v)
@@ -280,8 +358,38 @@ struct Result {
     double peak = 0;
     double files = 0;
     int fetched = 0;
+    int kept = 0; // pictures the side holds whole at the end
     bool settled = false;
 };
+
+/// Picture files of at least `least` bytes under the folder.
+int picturesIn(const QString& path, qint64 least)
+{
+    int count = 0;
+    QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        count += it.fileInfo().size() >= least ? 1 : 0;
+    }
+    return count;
+}
+
+/// CopyQ's items holding a picture of at least `least` bytes, as its own
+/// command line reports them.
+int picturesInCopyQ(const QString& copyq, const QProcessEnvironment& env, qint64 least)
+{
+    QProcess ask;
+    ask.setProcessEnvironment(env);
+    ask.start(copyq, {QStringLiteral("eval"),
+                      QStringLiteral("var n = 0; for (var i = 0; i < count(); ++i) if (read('image/png', i).length >= %1) ++n; "
+                                     "print(n)")
+                          .arg(least)});
+    if (!ask.waitForFinished(30000))
+        return -1;
+    bool number = false;
+    const int n = QString::fromUtf8(ask.readAllStandardOutput()).trimmed().toInt(&number);
+    return number ? n : -1;
+}
 
 Result measure(const char* name, QProcess& history, Owner& owner, const QList<QByteArray>& pictures,
                const QStringList& fileFolders)
@@ -294,12 +402,14 @@ Result measure(const char* name, QProcess& history, Owner& owner, const QList<QB
             times.push_back(ms);
             ++result.fetched;
         }
-        QThread::msleep(150);
+        owner.serve(150);
         result.peak = std::max(result.peak, pss(history.processId()));
         if ((i + 1) % 10 == 0 || i + 1 == pictures.size())
             std::printf("  %s: %lld copies, Pss now %.0f KiB\n", name, static_cast<long long>(i + 1),
                         pss(history.processId()));
     }
+    // Late questions about the last picture are answered too.
+    owner.serve(1000);
     result.settled = settle(history.processId(), 300000);
     result.latency = median(times);
     result.memory = pss(history.processId());
@@ -320,8 +430,9 @@ void stop(QProcess& p)
 
 void print(const char* name, const Result& r, int copies)
 {
-    std::printf("%s: %d of %d fetched, median %.1f ms, Pss at rest %.0f KiB%s, peak %.0f KiB, files %.0f KiB\n", name,
-                r.fetched, copies, r.latency, r.memory, r.settled ? "" : " (NOT SETTLED)", r.peak, r.files);
+    std::printf("%s: %d of %d fetched, %d pictures kept whole, median %.1f ms, Pss at rest %.0f KiB%s, peak %.0f KiB, "
+                "files %.0f KiB\n",
+                name, r.fetched, copies, r.kept, r.latency, r.memory, r.settled ? "" : " (NOT SETTLED)", r.peak, r.files);
 }
 
 } // namespace
@@ -383,7 +494,13 @@ int main(int argc, char** argv)
     if (copyq.isEmpty())
         std::printf("CopyQ not installed: no comparison (apt-get install copyq)\n");
 
+    // A picture counts as kept when its bytes are (about) all there: at least
+    // half the smallest PNG offered (a side may encode it anew).
+    qint64 least = std::numeric_limits<qint64>::max();
+    for (const QByteArray& png : pictures)
+        least = std::min<qint64>(least, png.size() / 2);
     std::vector<double> qLatency, qMemory, qPeak, qFiles, cLatency, cMemory, cPeak, cFiles;
+    std::vector<double> qKept, cKept;
     for (int round = 0; round < rounds; ++round) {
         std::printf("round %d of %d\n", round + 1, rounds);
         // The sides take turns going first.
@@ -391,6 +508,7 @@ int main(int argc, char** argv)
             const bool ours = (turn + round) % 2 == 0;
             if (!ours && copyq.isEmpty())
                 continue;
+            owner.release();
             QProcess history;
             history.setProcessEnvironment(env);
             if (ours)
@@ -401,10 +519,11 @@ int main(int argc, char** argv)
             // Start is not measured: the side has come to rest before the first copy.
             settle(history.processId(), 30000);
             const char* name = ours ? "Quellix" : "CopyQ";
-            const Result r = measure(name, history, owner, pictures,
-                                     ours ? QStringList{ourPictures}
-                                          : QStringList{scratch.filePath(QStringLiteral("config/copyq")),
-                                                        scratch.filePath(QStringLiteral("data/copyq"))});
+            Result r = measure(name, history, owner, pictures,
+                               ours ? QStringList{ourPictures}
+                                    : QStringList{scratch.filePath(QStringLiteral("config/copyq")),
+                                                  scratch.filePath(QStringLiteral("data/copyq"))});
+            r.kept = ours ? picturesIn(ourPictures, least) : picturesInCopyQ(copyq, env, least);
             if (!ours)
                 QProcess::execute(copyq, {QStringLiteral("exit")});
             stop(history);
@@ -413,6 +532,7 @@ int main(int argc, char** argv)
             (ours ? qMemory : cMemory).push_back(r.memory);
             (ours ? qPeak : cPeak).push_back(r.peak);
             (ours ? qFiles : cFiles).push_back(r.files);
+            (ours ? qKept : cKept).push_back(r.kept);
             if (!ours)
                 QDir(scratch.filePath(QStringLiteral("config/copyq"))).removeRecursively();
         }
@@ -424,8 +544,13 @@ int main(int argc, char** argv)
         return 0;
     std::printf("  CopyQ:   median %.1f ms, Pss at rest %.0f KiB, peak %.0f KiB, files %.0f KiB\n", median(cLatency),
                 median(cMemory), median(cPeak), median(cFiles));
-    std::printf("ratios Quellix : CopyQ  latency %.2f  memory at rest %.2f  peak %.2f  (goal: memory at rest <= 1)\n",
-                median(qLatency) / median(cLatency), median(qMemory) / median(cMemory), median(qPeak) / median(cPeak));
+    const bool alike = median(qKept) == median(cKept);
+    std::printf("compared: %d copies each; pictures kept whole (median): Quellix %.0f, CopyQ %.0f%s\n", copies,
+                median(qKept), median(cKept),
+                alike ? "" : " -- NOT LIKE FOR LIKE: the sides keep different pictures, the memory ratios compare unlike work");
+    std::printf("ratios Quellix : CopyQ  latency %.2f  memory at rest %.2f  peak %.2f  (goal: memory at rest <= 1)%s\n",
+                median(qLatency) / median(cLatency), median(qMemory) / median(cMemory), median(qPeak) / median(cPeak),
+                alike ? "" : " [sides keep different items]");
     std::printf("  with the files each side wrote added: at rest %.2f\n",
                 (median(qMemory) + median(qFiles)) / (median(cMemory) + median(cFiles)));
     return 0;

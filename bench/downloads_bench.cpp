@@ -10,7 +10,13 @@
 // curl less its start (measured on a one-byte file). A fourth side is Qt's
 // network stack alone (a bare QNetworkAccessManager download into a file),
 // what the transfer ran on before. Interleaved rounds, the order turning
-// each round, medians and the spread (slowest − fastest) of each side.
+// each round, medians and the spread (slowest − fastest) of each side, and
+// the median of the rounds' own ratios (each round's sides met the same
+// load). The program's transfer ends with a sync of the file and its folder
+// (a download counts once it is on the disk), which curl does not do: the
+// same sync is timed on curl's file right after curl ended and printed on a
+// line of its own, beside the ratios with and without it. The server runs
+// on the cores the bench is given (taskset), as do both sides.
 //
 //   downloads_bench [megabytes] [rounds]   (default 1024, 7)
 
@@ -39,6 +45,8 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -147,13 +155,29 @@ int main(int argc, char** argv)
         QFile::remove(to);
         return ok ? std::optional(seconds) : std::nullopt;
     };
+    // The sync the program's transfer ends with, on curl's file as curl
+    // left it: the file's bytes, then its folder.
+    std::optional<double> lastSync;
+    auto syncOf = [](const QString& file) -> std::optional<double> {
+        QElapsedTimer timer;
+        timer.start();
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+        const int folder = ::open(QFile::encodeName(QFileInfo(file).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool synced = fd >= 0 && folder >= 0 && ::fsync(fd) == 0 && ::fsync(folder) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (folder >= 0)
+            ::close(folder);
+        return synced ? std::optional(timer.nsecsElapsed() / 1e9) : std::nullopt;
+    };
     auto curlWhole = [&]() -> std::optional<double> {
         QElapsedTimer timer;
         timer.start();
         const QString to = dir.filePath("curl.mp4");
         const int code = QProcess::execute("curl", {"-s", "-o", to, url});
         const double seconds = timer.nsecsElapsed() / 1e9;
-        const bool whole = code == 0 && hashOf(to) == servedHash;
+        lastSync = code == 0 ? syncOf(to) : std::nullopt;
+        const bool whole = code == 0 && lastSync && hashOf(to) == servedHash;
         same = same && whole;
         QFile::remove(to);
         return whole ? std::optional(seconds) : std::nullopt;
@@ -211,6 +235,20 @@ int main(int argc, char** argv)
     QList<double> ownSeconds;
     QList<double> bareSeconds;
     QList<double> processSeconds;
+    QList<double> syncSeconds;
+    QList<double> ownRatios;
+    QList<double> processRatios;
+    QList<double> syncedRatios;
+    {
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        QStringList names;
+        if (::sched_getaffinity(0, sizeof cores, &cores) == 0)
+            for (int core = 0; core < CPU_SETSIZE; ++core)
+                if (CPU_ISSET(core, &cores))
+                    names << QString::number(core);
+        std::printf("cores %s (the server, curl and the program alike)\n", qPrintable(names.join(QLatin1Char(','))));
+    }
     // One of each first: the server's and the folder's first touch.
     curlWhole();
     ownRun();
@@ -222,11 +260,16 @@ int main(int argc, char** argv)
             times[side] = side == 0 ? curlWhole() : side == 1 ? ownRun() : side == 2 ? bareRun() : processRun();
         }
         const auto start = curlRun(tinyUrl, dir.filePath("klein.mp4"));
+        const std::optional<double> sync = times[0] ? lastSync : std::nullopt;
         if (times[3])
             processSeconds << *times[3] / 1000;
-        std::printf("  round %d: curl %.2f s, Quellix %.2f s, Quellix as a process %.2f s, bare Qt %.2f s\n", round + 1,
-                    times[0].value_or(-1), times[1].value_or(-1), times[3] ? *times[3] / 1000 : -1.0, times[2].value_or(-1));
-        if (!times[0] || !times[1] || !times[2] || !times[3] || !start) {
+        std::printf("  round %d: curl %.2f s (its file's sync after it %.2f s), Quellix %.2f s, Quellix as a process %.2f s, "
+                    "bare Qt %.2f s; ratios Quellix / curl %.2fx, as a process %.2fx\n",
+                    round + 1, times[0].value_or(-1), sync.value_or(-1), times[1].value_or(-1),
+                    times[3] ? *times[3] / 1000 : -1.0, times[2].value_or(-1),
+                    times[0] && times[1] ? *times[1] / *times[0] : -1.0,
+                    times[0] && times[3] ? *times[3] / 1000 / *times[0] : -1.0);
+        if (!times[0] || !times[1] || !times[2] || !times[3] || !start || !sync) {
             std::puts("downloads_bench: a transfer failed or came out different");
             server.terminate();
             server.waitForFinished(3000);
@@ -236,6 +279,10 @@ int main(int argc, char** argv)
         ownSeconds << *times[1];
         bareSeconds << *times[2];
         curlStart << *start;
+        syncSeconds << *sync;
+        ownRatios << *times[1] / *times[0];
+        processRatios << *times[3] / 1000 / *times[0];
+        syncedRatios << *times[1] / (*times[0] + *sync);
     }
     server.terminate();
     server.waitForFinished(3000);
@@ -265,6 +312,13 @@ int main(int argc, char** argv)
                 "Quellix %.2f s, Quellix as a process %.2f s\n",
                 list(processSeconds).c_str(), processMedian, processMedian / curlMedian, spread(curlSeconds),
                 spread(ownSeconds), spread(processSeconds));
+    std::printf("the final sync (file and folder; the program does it, curl does not), timed on curl's file: %s s, "
+                "median %.3f s\n",
+                list(syncSeconds).c_str(), median(syncSeconds));
+    std::printf("median of the rounds' ratios: Quellix / curl %.2fx, Quellix as a process / curl %.2fx (target <= 1.0x); "
+                "Quellix / (curl + that sync) %.2fx; spread Quellix %.2f s %s curl's %.2f s\n",
+                median(ownRatios), median(processRatios), median(syncedRatios), spread(ownSeconds),
+                spread(ownSeconds) <= spread(curlSeconds) ? "<=" : ">", spread(curlSeconds));
     const double bareMedian = median(bareSeconds);
     std::printf("ratio Quellix / curl %.2fx, less curl's start %.2fx (target <= 1.0x); %.2f GB/s\n", ownMedian / curlMedian,
                 ownMedian / std::max(1e-6, curlMedian - start), double(megabytes) * 1048576 / ownMedian / 1e9);

@@ -2,7 +2,8 @@
 # The tools the benchmarks compare against that Debian does not package:
 # ccusage 20 (npm; its native Linux build) into build/bench/tools. The
 # Debian ones (hyperfine, socat, diffutils, curl, plocate, wmctrl,
-# imagemagick, pulseaudio-utils, copyq, rofi) come with apt-get.
+# imagemagick, pulseaudio-utils, copyq with copyq-plugins (its image
+# plugin: without it CopyQ keeps no pictures), rofi, autokey-gtk) come with apt-get.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 target=${1:-"$here/../build/bench/tools"}

@@ -1,10 +1,13 @@
-// Trigger-to-text latency of a snippet against `xdotool type` of the same
-// text, into the same line edit on the same X server. The snippet's time
-// runs from the trigger's last character showing to the whole text showing;
-// xdotool's from its first character showing to the whole text showing, so
-// neither counts a process start. Prints medians and the ratio; never part
-// of the tests. Needs an X server with a window manager, xdotool, and the
-// program built beside it.
+// Trigger-to-text latency of a snippet against the text expander a Debian
+// user installs, AutoKey (autokey-gtk; Debian packages no other), with the
+// same abbreviation and text, into the same line edit on the same X server.
+// Each expansion's time runs from the trigger's last character showing to
+// the whole text showing, so no process start counts. `xdotool type` of the
+// text (from its first character showing) stays beside it as the floor of
+// synthetic typing. Prints medians and the ratios; never part of the tests.
+// Needs an X server with a window manager, xdotool, the program built beside
+// it, and autokey-gtk for the comparison (without it the xdotool line is the
+// only anchor, and the output says so).
 
 #include "bench_process.h"
 #include "core/defaults.h"
@@ -14,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,6 +76,57 @@ void settle(int ms)
     loop.exec();
 }
 
+/// AutoKey's phrase: the same abbreviation, expanded as soon as it is typed
+/// (as the program's trigger is), the typed abbreviation taken back.
+void writeAutoKeyPhrase(const QString& config)
+{
+    const QString folder = config + QStringLiteral("/autokey/data/Bench");
+    QDir().mkpath(folder);
+    const QJsonObject noHotkey{{QStringLiteral("modifiers"), QJsonArray()}, {QStringLiteral("hotKey"), QJsonValue()}};
+    const QJsonObject noFilter{{QStringLiteral("regex"), QJsonValue()}, {QStringLiteral("isRecursive"), false}};
+    const QJsonObject noAbbreviation{{QStringLiteral("abbreviations"), QJsonArray()}, {QStringLiteral("backspace"), true},
+                                     {QStringLiteral("ignoreCase"), false}, {QStringLiteral("immediate"), false},
+                                     {QStringLiteral("triggerInside"), false}, {QStringLiteral("wordChars"), QStringLiteral("[\\w]")}};
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    write(folder + QStringLiteral("/.folder.json"),
+          QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("folder")}, {QStringLiteral("title"), QStringLiteral("Bench")},
+                                    {QStringLiteral("modes"), QJsonArray()}, {QStringLiteral("usageCount"), 0},
+                                    {QStringLiteral("showInTrayMenu"), false}, {QStringLiteral("abbreviation"), noAbbreviation},
+                                    {QStringLiteral("hotkey"), noHotkey}, {QStringLiteral("filter"), noFilter}})
+              .toJson());
+    write(folder + QStringLiteral("/adr.txt"), text.toUtf8());
+    QJsonObject abbreviation = noAbbreviation;
+    abbreviation[QStringLiteral("abbreviations")] = QJsonArray{trigger};
+    abbreviation[QStringLiteral("immediate")] = true;
+    write(folder + QStringLiteral("/.adr.json"),
+          QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("phrase")}, {QStringLiteral("description"), QStringLiteral("adr")},
+                                    {QStringLiteral("modes"), QJsonArray{1}}, {QStringLiteral("usageCount"), 0},
+                                    {QStringLiteral("prompt"), false}, {QStringLiteral("omitTrigger"), false},
+                                    {QStringLiteral("matchCase"), false}, {QStringLiteral("showInTrayMenu"), false},
+                                    {QStringLiteral("abbreviation"), abbreviation}, {QStringLiteral("hotkey"), noHotkey},
+                                    {QStringLiteral("filter"), noFilter}, {QStringLiteral("sendMode"), QStringLiteral("kb")}})
+              .toJson());
+}
+
+/// Types the trigger until an expander has come up and expands it (those
+/// tries are not counted); false when none did within 30 s.
+bool waitUntilExpanding(QLineEdit& edit, int quietMs)
+{
+    QElapsedTimer up;
+    up.start();
+    while (up.elapsed() < 30'000) {
+        edit.clear();
+        settle(quietMs);
+        xdotoolType(trigger);
+        if (timeUntil(edit, [](const QString& now) { return now == trigger; }, text) >= 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -121,17 +176,9 @@ int main(int argc, char** argv)
     edit.activateWindow();
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(edit.winId())});
     // The program is ready once a trigger typed into the field expands; the
-    // tries until then are not counted.
-    bool ready = false;
-    QElapsedTimer up;
-    up.start();
-    while (!ready && up.elapsed() < 30'000) {
-        edit.clear();
-        settle(900); // past the snippet service's quiet time after its own keys
-        xdotoolType(trigger);
-        ready = timeUntil(edit, [](const QString& now) { return now == trigger; }, text) >= 0;
-    }
-    if (!ready) {
+    // tries until then are not counted. 900 ms: past the snippet service's
+    // quiet time after its own keys.
+    if (!waitUntilExpanding(edit, 900)) {
         std::printf("FAIL: no trigger expanded within 30 s of the start\n");
         quellix.terminate();
         quellix.waitForFinished(3000);
@@ -159,6 +206,68 @@ int main(int argc, char** argv)
     quellix.terminate();
     quellix.waitForFinished(3000);
 
+    // AutoKey, in a configuration of its own, with the program gone.
+    std::vector<double> expander;
+    int expanderLost = 0;
+    QString expanderNote;
+    const QString autokey = QStandardPaths::findExecutable(QStringLiteral("autokey-gtk"));
+    if (autokey.isEmpty()) {
+        expanderNote = QStringLiteral("AutoKey (autokey-gtk) is not installed: the only anchor is xdotool type, which "
+                                      "types the text but expands nothing");
+    } else {
+        const QString config = scratch.filePath(QStringLiteral("autokey-config"));
+        writeAutoKeyPhrase(config);
+        QProcessEnvironment autokeyEnv = QProcessEnvironment::systemEnvironment();
+        autokeyEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        autokeyEnv.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("autokey-data")));
+        const auto stop = [](QProcess& p) {
+            p.terminate();
+            if (!p.waitForFinished(5000)) {
+                p.kill();
+                p.waitForFinished();
+            }
+        };
+        {
+            // AutoKey reads the phrase folders only once it has a settings
+            // file, which its first start writes.
+            QProcess first;
+            first.setProcessEnvironment(autokeyEnv);
+            first.setStandardOutputFile(QProcess::nullDevice());
+            first.setStandardErrorFile(QProcess::nullDevice());
+            first.start(autokey, QStringList());
+            first.waitForStarted();
+            QElapsedTimer made;
+            made.start();
+            while (!QFileInfo::exists(config + QStringLiteral("/autokey/autokey.json")) && made.elapsed() < 30'000)
+                settle(50);
+            settle(500); // written whole: it is a small file, written once
+            stop(first);
+        }
+        QProcess expanding;
+        expanding.setProcessEnvironment(autokeyEnv);
+        expanding.setStandardOutputFile(QProcess::nullDevice());
+        expanding.setStandardErrorFile(QProcess::nullDevice());
+        expanding.start(autokey, QStringList());
+        expanding.waitForStarted();
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(edit.winId())});
+        if (!waitUntilExpanding(edit, 300)) {
+            expanderNote = QStringLiteral("AutoKey expanded nothing within 30 s here (no RECORD extension, or it did "
+                                          "not start headless): the only anchor is xdotool type");
+        } else {
+            for (int i = 0; i < runs; ++i) {
+                edit.clear();
+                settle(300);
+                xdotoolType(trigger);
+                const double a = timeUntil(edit, [](const QString& now) { return now == trigger; }, text);
+                if (a < 0)
+                    ++expanderLost;
+                else
+                    expander.push_back(a);
+            }
+        }
+        stop(expanding);
+    }
+
     if (snippet.empty()) {
         std::printf("no run finished (%d lost): is a window manager running?\n", lost);
         return 1;
@@ -167,5 +276,13 @@ int main(int argc, char** argv)
     std::printf("snippet trigger to text: median %.1f ms\n", median(snippet));
     std::printf("xdotool type of the text: median %.1f ms\n", median(typed));
     std::printf("ratio snippet / xdotool: %.2f\n", median(snippet) / median(typed));
+    if (!expander.empty()) {
+        std::printf("AutoKey trigger to text (the same abbreviation and text): median %.1f ms over %zu runs (%d lost)\n",
+                    median(expander), expander.size(), expanderLost);
+        std::printf("ratio snippet / AutoKey: %.2f (the anchor: the text expander a Debian user installs)\n",
+                    median(snippet) / median(expander));
+    } else {
+        std::printf("anchor: %s\n", qPrintable(expanderNote));
+    }
     return 0;
 }

@@ -13,15 +13,22 @@ namespace ModuleLibrary {
 namespace {
 
 /// The folder of the core library, with its slash; empty when unknown.
-std::string ownFolder()
+/// Looked up once: dladdr waits for the loader's lock, which a module
+/// opening on a worker thread holds for as long as that takes (the media
+/// libraries, hundreds of milliseconds on a busy core), and the main thread
+/// asks whether a module is installed while it builds a page.
+const std::string& ownFolder()
 {
-    std::string folder;
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&symbol), &info) != 0 && info.dli_fname) {
-        folder = info.dli_fname;
-        const auto slash = folder.rfind('/');
-        folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
-    }
+    static const std::string folder = [] {
+        std::string found;
+        Dl_info info{};
+        if (::dladdr(reinterpret_cast<void*>(&symbol), &info) != 0 && info.dli_fname) {
+            found = info.dli_fname;
+            const auto slash = found.rfind('/');
+            found = slash == std::string::npos ? std::string() : found.substr(0, slash + 1);
+        }
+        return found;
+    }();
     return folder;
 }
 

@@ -31,9 +31,11 @@ inline constexpr int grabNice = -10;
 inline constexpr int encodeNice = -5;
 
 /// The nice level of work nobody waits for yet that would otherwise take
-/// its share of a crowded core from the window (loading a library ahead of
-/// its first use): about a tenth of an ordinary thread's share, so that the
-/// window's threads, woken, go first, and it still ends on a busy machine.
+/// its share of a crowded core from the window: about a tenth of an ordinary
+/// thread's share, so that the window's threads, woken, go first, and it
+/// still ends on a busy machine. Never for work that holds a lock the window
+/// takes too (loading a library holds the dynamic loader's): the window
+/// would wait for it at that tenth.
 inline constexpr int aheadNice = 10;
 
 enum class Granted {

@@ -31,6 +31,10 @@ constexpr qint64 progressEveryMs = 50;
 constexpr qsizetype errorBodyBytes = 1024 * 1024;
 /// The socket is read in pieces of this size: few wake-ups, little memory.
 constexpr long receiveBufferBytes = 512 * 1024;
+/// The disk is handed the file's bytes in runs of this size as they come, so
+/// that it writes while the rest arrives and the sync at the end waits for
+/// the last run only, not for the whole file.
+constexpr qint64 writeBehindBytes = 8 * 1024 * 1024;
 
 bool successStatus(long status) { return status >= 200 && status < 300; }
 
@@ -55,6 +59,7 @@ struct Job {
     QByteArray body;
     QUrl finalUrl;
     qint64 received = 0;
+    qint64 handedToDisk = 0; // of `received`, what the disk was told to write
     qint64 total = -1;
     bool tooLarge = false;
     bool fileFailed = false;
@@ -191,6 +196,11 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
         }
         written += size_t(n);
     }
+    if (job.received - job.handedToDisk >= writeBehindBytes) {
+        // Starts the writing only; a failure shows in the sync at the end.
+        ::sync_file_range(job.fd, job.handedToDisk, job.received - job.handedToDisk, SYNC_FILE_RANGE_WRITE);
+        job.handedToDisk = job.received;
+    }
     return bytes;
 }
 
@@ -310,6 +320,7 @@ void FileTransfer::run(Job& job)
             job.headers.clear();
             job.body.clear();
             job.received = 0;
+            job.handedToDisk = 0;
             job.sinceBytes.start();
             curl_easy_setopt(curl, CURLOPT_URL, url.toEncoded().constData());
             const CURLcode code = curl_easy_perform(curl);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -53,14 +54,33 @@ AssistantSettings::AssistantSettings(Prefs& prefs, Assistant& assistant, SpeechO
     connect(&m_assistant.model(), &LanguageModel::stateChanged, this, &AssistantSettings::refresh);
     connect(&m_prefs, &Prefs::modulesChanged, this, &AssistantSettings::refresh);
     refresh();
-    // The first check needs the network module, which opens on a worker
-    // thread: the page switch does not wait for it, the check runs once it is open.
-    Http::whenOpen(this, [this] { m_assistant.model().refresh(); });
-    if (m_spokenQuestion) {
+    if (m_spokenQuestion)
         refreshVoice();
-        // Likewise the first probe waits for the recognition engine's module.
+}
+
+void AssistantSettings::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (m_checksStarted)
+        return;
+    m_checksStarted = true;
+    // Once the page is on the screen, at the next turn of the event loop.
+    QTimer::singleShot(0, this, &AssistantSettings::startChecks);
+}
+
+void AssistantSettings::startChecks()
+{
+    // The first check needs the network module and the first probe the
+    // recognition engine's, and the voice list a run of espeak-ng: each opens
+    // or runs beside the main thread, and on a machine with one free core it
+    // would take its time from the page's first showing. They start once the
+    // page has been drawn; until their answers come the page shows the state
+    // known so far.
+    Http::whenOpen(this, [this] { m_assistant.model().refresh(); });
+    if (m_spokenQuestion)
         SpeechRecognizer::whenOpen(this, [this] { m_spokenQuestion->refresh(); });
-    }
+    if (m_speech)
+        m_speech->listVoices();
 }
 
 QGroupBox* AssistantSettings::makeModelBox()
@@ -165,7 +185,7 @@ QGroupBox* AssistantSettings::makeVoiceBox(SpeechOutput* speech)
     // last list at once and the new one when it has come.
     fillVoices(speech->listedVoices());
     connect(speech, &SpeechOutput::voicesListed, this, [this, speech] { fillVoices(speech->listedVoices()); });
-    speech->listVoices();
+    m_speech = speech;
     // The system voice needs speech-dispatcher, which may be missing.
     QString systemWhy;
     const bool systemVoice = speech->systemVoiceAvailable(&systemWhy);

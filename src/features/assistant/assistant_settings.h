@@ -43,7 +43,11 @@ public:
     QLabel* spokenLabel() const { return m_spoken; }
     QLineEdit* engineField() const { return m_engine; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    void startChecks();
     QGroupBox* makeModelBox();
     QGroupBox* makeUseBox();
     QGroupBox* makeVoiceBox(SpeechOutput* speech);
@@ -64,6 +68,9 @@ private:
     QSlider* m_rate = nullptr;
     QLineEdit* m_question;
     QPushButton* m_ask;
+    /// The engine whose voices the page lists; null when there is none.
+    SpeechOutput* m_speech = nullptr;
+    bool m_checksStarted = false;
 };
 
 QUELLIX_EXPORT_END

@@ -20,7 +20,9 @@
 #include <QProgressBar>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -254,11 +256,15 @@ private Q_SLOTS:
         QComboBox* voices = pane.voicePicker();
         QCOMPARE(voices->count(), 3);
         QCOMPARE(voices->currentData().toString(), QStringLiteral("gmw/de"));
-        // The listing may go on now.
-        QFile go(espeak + QStringLiteral(".go"));
-        QVERIFY(go.open(QIODevice::WriteOnly));
-        go.write("\n");
-        go.close();
+        // The list is asked for once the page is on the screen.
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        // The listing runs (it has opened its end of the pipe) and may go on now.
+        const QByteArray pipe = QFile::encodeName(espeak + QStringLiteral(".go"));
+        int go = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((go = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0, patience);
+        QCOMPARE(::write(go, "\n", 1), ssize_t(1));
+        ::close(go);
         QTRY_COMPARE_WITH_TIMEOUT(voices->itemText(2), QStringLiteral("Deutsch · espeak-ng"), patience);
         QCOMPARE(voices->count(), 3);
         QCOMPARE(voices->currentData().toString(), QStringLiteral("gmw/de"));

@@ -2,7 +2,6 @@
 
 #include "core/memory_return.h"
 #include "core/module_library.h"
-#include "core/thread_priority.h"
 #include "features/zeru/rules/output_naming.h"
 
 #include <QFileInfo>
@@ -74,15 +73,16 @@ QList<ImageFormat> writable()
 const QFuture<QList<ImageFormat>>& writableLater()
 {
     // The first asking loads the media library, a good part of a second of
-    // work. On a thread of its own, below the window's level: on one core
-    // a settings page's painting, handed to Qt's drawing threads piece by
-    // piece, otherwise waited for this load at every hand-over (a page's
-    // first visit of 30 ms took 150).
-    // A pool of its own, so that no shared worker keeps the level; it waits
-    // for the load at the end of the program.
+    // work, on a thread of its own (a pool of its own, which waits for the
+    // load at the end of the program). At the ordinary level: the load is
+    // one long dlopen, which holds the dynamic loader's locks throughout,
+    // and the window's thread takes them whenever it starts a thread (Qt's
+    // painting hands pieces to new pool threads) or looks a library up. At a
+    // lowered level the load crawled on a busy core while the window waited
+    // for it: a settings page visited after this one took 120 to 180 ms in
+    // place of 20.
     static QThreadPool ahead;
     static const QFuture<QList<ImageFormat>> formats = QtConcurrent::run(&ahead, [] {
-        ThreadPriority::lowerCurrent(ThreadPriority::aheadNice);
         return writable();
     });
     return formats;
