@@ -15,6 +15,8 @@
 #include <QTemporaryFile>
 #include <QtConcurrent>
 
+#include <unistd.h>
+
 Q_LOGGING_CATEGORY(lcDirect, "ch.tarnwick.quellix.downloads")
 
 namespace {
@@ -112,7 +114,7 @@ void DirectTransfer::startFile()
                 const QByteArray chunk = in.read(1 << 20);
                 copied.ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
             }
-            copied.ok = copied.ok && out.flush();
+            copied.ok = copied.ok && out.flush() && ::fsync(out.handle()) == 0;
             copied.mime = QMimeDatabase().mimeTypeForFile(source).name();
         }
         QMetaObject::invokeMethod(
@@ -185,15 +187,32 @@ void DirectTransfer::deliver(const QString& temp, const std::optional<QString>& 
         return;
     }
     const QString name = DownloadPlan::fileName(suggested, finalUrl, mime);
-    // A downloaded file is an ordinary document of the user.
-    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                    | QFileDevice::ReadOther);
-    if (const auto saved = DownloadFiles::moveIn(temp, m_folder, name)) {
-        end({Outcome::Kind::file, *saved});
-        return;
-    }
-    QFile::remove(temp);
-    end({Outcome::Kind::failed, folderFailure(m_folder)});
+    // The move waits for the folder's sync, which can take long while the
+    // disk is busy: off the main thread.
+    QPointer<DirectTransfer> self(this);
+    const QString folder = m_folder;
+    QThreadPool::globalInstance()->start([self, temp, folder, name] {
+        // A downloaded file is an ordinary document of the user.
+        QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                        | QFileDevice::ReadOther);
+        const std::optional<QString> saved = DownloadFiles::moveIn(temp, folder, name);
+        if (!saved)
+            QFile::remove(temp);
+        QMetaObject::invokeMethod(
+            qApp, [self, saved] {
+                if (!self || self->m_ended) {
+                    // Cancelled meanwhile: nothing of it stays.
+                    if (saved)
+                        QFile::remove(*saved);
+                    return;
+                }
+                if (saved)
+                    self->end({Outcome::Kind::file, *saved});
+                else
+                    self->end({Outcome::Kind::failed, folderFailure(self->m_folder)});
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void DirectTransfer::end(const Outcome& outcome)

@@ -4,10 +4,13 @@
 #include "features/capture/service/capture_files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
 #include <cerrno>
+
+#include <unistd.h>
 
 namespace DownloadFiles {
 
@@ -16,8 +19,16 @@ std::optional<QString> moveIn(const QString& source, const QString& folder, cons
     // Bounded: a folder that reports every name as taken is broken.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const QString target = CaptureFiles::freeURL(folder, name);
-        if (SafeFile::renameNoReplace(source, target))
-            return target;
+        if (SafeFile::renameNoReplace(source, target)) {
+            // The file counts once its name is on the disk too; a name the
+            // folder cannot keep is taken back rather than reported saved.
+            if (SafeFile::syncFolder(folder))
+                return target;
+            const int saved = errno;
+            ::unlink(QFile::encodeName(target).constData());
+            errno = saved;
+            return std::nullopt;
+        }
         if (errno != EEXIST)
             break;
     }
