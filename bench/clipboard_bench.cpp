@@ -1,8 +1,8 @@
 // How quickly a copied screenshot reaches the clipboard history, and what
 // the copies cost in memory: Quellix against CopyQ on the same X server.
 //
-// An owner of our own puts a 5120 × 2880 PNG on the clipboard again and
-// again and notes when the history has fetched it completely (the last piece
+// An owner of our own puts a screenshot's PNG (3840 × 2160 unless told
+// otherwise) on the clipboard again and again and notes when the history has fetched it completely (the last piece
 // of the transfer went out). Each history runs as its own processes; every
 // process of a side counts (the program and all it started, such as CopyQ's
 // clipboard monitor), as the sum of their proportional set sizes (Pss of
@@ -18,9 +18,12 @@
 // picture files, CopyQ's items holding image/png), and the ratios are marked
 // when the counts differ. CopyQ keeps pictures only with its image plugin,
 // which Debian ships apart (copyq-plugins); without it CopyQ keeps the
-// copies' text only and its memory is no yardstick.
+// copies' text only and its memory is no yardstick; and it keeps no picture
+// with a side over 4096 pixels (a 5K screenshot), so a larger size is marked
+// as unlike work before anything is measured.
 //
-//     clipboard_bench [copies] [rounds]   (default 50 and 3; needs DISPLAY,
+//     clipboard_bench [copies] [rounds] [WIDTHxHEIGHT]
+//                                         (default 50, 3 and 3840x2160; needs DISPLAY,
 //                                          and copyq for the comparison:
 //                                          apt-get install copyq copyq-plugins)
 
@@ -55,27 +58,33 @@
 
 namespace {
 
+/// The largest side of a picture CopyQ keeps: it takes one of 4096 × 4096
+/// and none of 4200 × 1000, 1000 × 5120 or 5120 × 2880 (measured with
+/// copyq-plugins' image plugin, whatever owner offers it).
+constexpr int copyqLargestSide = 4096;
+
 struct Freed {
     void operator()(void* p) const { std::free(p); }
 };
 
 /// A screenshot-like picture: flat areas, a gradient and some busy blocks.
-QByteArray screenshot(int seed)
+QByteArray screenshot(int seed, QSize size)
 {
-    QImage image(5120, 2880, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 5120, 2880);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
     gradient.setColorAt(0, QColor(30, 60, 120));
     gradient.setColorAt(1, QColor(200, 210, 230));
     painter.fillRect(image.rect(), gradient);
     QRandomGenerator random{quint32(seed)};
     for (int i = 0; i < 60; ++i)
-        painter.fillRect(random.bounded(4800), random.bounded(2600), 320, 200, QColor::fromRgb(random.generate()));
+        painter.fillRect(random.bounded(size.width() - 320), random.bounded(size.height() - 200), 320, 200,
+                         QColor::fromRgb(random.generate()));
     painter.setPen(Qt::black);
     QFont font = painter.font();
     font.setPixelSize(28);
     painter.setFont(font);
-    for (int y = 100; y < 2800; y += 40)
+    for (int y = 100; y < size.height() - 80; y += 40)
         painter.drawText(200, y, QStringLiteral("Zeile %1 eines Bildschirmfotos, Nummer %2").arg(y).arg(seed));
     painter.end();
     QByteArray bytes;
@@ -123,11 +132,13 @@ public:
         return pump(limitMs, true);
     }
 
-    /// Goes on answering whoever asks for the picture for `ms`, as an owner
-    /// does until the next copy: a history may ask more than once (CopyQ's
-    /// clipboard monitor and then its server) and keeps nothing it could not
-    /// read.
-    void serve(int ms) { pump(ms, false); }
+    /// Goes on answering whoever asks for the picture, as an owner does until
+    /// the next copy, until nobody has asked for `quietMs` (at most
+    /// `limitMs`): a history may read a copy more than once before it keeps
+    /// it (CopyQ reads until two reads agree, so a copy that goes before
+    /// that is never kept), and the next copy comes once it is done, at a
+    /// person's pace rather than faster than the history can look.
+    void serve(int quietMs, int limitMs) { pump(limitMs, false, quietMs); }
 
     /// Leaves the clipboard empty, so that a history started next finds no
     /// picture there (CopyQ takes what it finds at its start as known and
@@ -174,18 +185,25 @@ private:
     }
 
     /// Answers requests for up to `limitMs`; with `untilWhole`, returns the
-    /// milliseconds until the first transfer ended whole (-1: none did).
-    double pump(int limitMs, bool untilWhole)
+    /// milliseconds until the first transfer ended whole (-1: none did);
+    /// with `quietMs`, returns once nobody has asked for that long.
+    double pump(int limitMs, bool untilWhole, int quietMs = 0)
     {
         QElapsedTimer clock;
         clock.start();
+        QElapsedTimer quiet;
+        quiet.start();
         while (clock.elapsed() < limitMs) {
+            if (quietMs > 0 && m_transfers.empty() && quiet.elapsed() >= quietMs)
+                return -1;
             std::unique_ptr<xcb_generic_event_t, Freed> event = nextEvent();
             if (!event) {
                 QThread::usleep(200);
                 continue;
             }
             const int type = event->response_type & 0x7f;
+            if (type == XCB_SELECTION_REQUEST || type == XCB_PROPERTY_NOTIFY)
+                quiet.start();
             bool whole = false;
             if (type == XCB_SELECTION_REQUEST) {
                 auto* r = reinterpret_cast<xcb_selection_request_event_t*>(event.get());
@@ -402,14 +420,12 @@ Result measure(const char* name, QProcess& history, Owner& owner, const QList<QB
             times.push_back(ms);
             ++result.fetched;
         }
-        owner.serve(150);
+        owner.serve(1000, 30000);
         result.peak = std::max(result.peak, pss(history.processId()));
         if ((i + 1) % 10 == 0 || i + 1 == pictures.size())
             std::printf("  %s: %lld copies, Pss now %.0f KiB\n", name, static_cast<long long>(i + 1),
                         pss(history.processId()));
     }
-    // Late questions about the last picture are answered too.
-    owner.serve(1000);
     result.settled = settle(history.processId(), 300000);
     result.latency = median(times);
     result.memory = pss(history.processId());
@@ -457,10 +473,24 @@ int main(int argc, char** argv)
     QGuiApplication app(count, args.data());
     const int copies = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    std::printf("preparing %d screenshots of 5120 x 2880 ...\n", copies);
+    QSize size(3840, 2160);
+    if (argc > 3) {
+        const QList<QByteArray> sides = QByteArray(argv[3]).split('x');
+        if (sides.size() == 2)
+            size = QSize(sides.at(0).toInt(), sides.at(1).toInt());
+        if (size.width() < 640 || size.height() < 400) {
+            std::fprintf(stderr, "clipboard_bench: the size is WIDTHxHEIGHT, at least 640x400\n");
+            return 2;
+        }
+    }
+    std::printf("preparing %d screenshots of %d x %d ...\n", copies, size.width(), size.height());
+    if (size.width() > copyqLargestSide || size.height() > copyqLargestSide)
+        std::printf("NOT LIKE FOR LIKE: CopyQ keeps no picture wider or taller than %d pixels (it reads the clipboard, "
+                    "finds no image and logs \"Ignoring unchanged clipboard\"); the ratios below compare unlike work\n",
+                    copyqLargestSide);
     QList<QByteArray> pictures;
     for (int i = 0; i < copies; ++i)
-        pictures << screenshot(i);
+        pictures << screenshot(i, size);
     std::printf("PNG size %.1f MB each\n", pictures.first().size() / 1e6);
     Owner owner;
 
@@ -515,7 +545,12 @@ int main(int argc, char** argv)
                 history.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
             else
                 history.start(copyq, QStringList());
-            history.waitForStarted();
+            if (!history.waitForStarted() || history.processId() <= 0) {
+                // Without a process there is nothing to measure (and the
+                // process tree of no process would be the whole system).
+                std::fprintf(stderr, "clipboard_bench: %s did not start\n", ours ? "quellix" : "copyq");
+                return 1;
+            }
             // Start is not measured: the side has come to rest before the first copy.
             settle(history.processId(), 30000);
             const char* name = ours ? "Quellix" : "CopyQ";
