@@ -1,22 +1,26 @@
 // A large file from a loopback server: the program's direct transfer (body
-// streamed into a hidden temporary in the save folder, then renamed under
-// its free name) against `curl -o`, the tool a user would reach for. Both
-// fetch the same file (a video's worth of incompressible bytes, not a file
-// of zeros) from the same server into the same folder, and both results
-// must hash like the served file. Start paid alike: the program's transfer
-// runs in a fresh process too (this bench in its "fetch" mode: Qt's start,
-// the store, the transfer, the rename into the save folder), compared with
-// curl's whole run; beside it the resident program's transfer against
-// curl less its start (measured on a one-byte file). A fourth side is Qt's
-// network stack alone (a bare QNetworkAccessManager download into a file),
-// what the transfer ran on before. Interleaved rounds, the order turning
-// each round, medians and the spread (slowest − fastest) of each side, and
-// the median of the rounds' own ratios (each round's sides met the same
-// load). The program's transfer ends with a sync of the file and its folder
-// (a download counts once it is on the disk), which curl does not do: the
-// same sync is timed on curl's file right after curl ended and printed on a
-// line of its own, beside the ratios with and without it. The server runs
-// on the cores the bench is given (taskset), as do both sides.
+// streamed into a hidden temporary in the save folder, synced, renamed under
+// its free name, the folder synced) against `curl -o`, the tool a user would
+// reach for. Both fetch the same file (a video's worth of incompressible
+// bytes, not a file of zeros) from the same server into the same folder, and
+// every result must hash like the served file.
+//
+// The program's download counts only once the file and its folder are on the
+// disk; curl leaves its file in the page cache. So the headline compares the
+// same work: curl followed by a sync of its file and folder (timed right
+// after curl ended) against the program. curl alone and that sync are printed
+// on lines of their own, never folded into the headline unseen.
+//
+// Start paid alike: the program's transfer also runs in a fresh process (this
+// bench in its "fetch" mode: Qt's start, the store, the transfer, the rename),
+// against curl's whole run, which pays its start too; beside it the resident
+// program's transfer. A fourth side is Qt's network stack alone (a bare
+// QNetworkAccessManager download into a file, no sync). Interleaved rounds,
+// the order turning each round, every round printed, medians, the spread
+// (slowest − fastest) of each side and the median of the rounds' own ratios
+// (each round's sides met the same load). The server runs on the cores the
+// bench is given (taskset), as do both sides; the program keeps its settings
+// and data in folders of the bench's own.
 //
 //   downloads_bench [megabytes] [rounds]   (default 1024, 7)
 
@@ -97,6 +101,19 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir dir;
+    // The program (here and in the fetch processes, which inherit this)
+    // keeps its settings and data in folders of the bench's own.
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "APP_DATA"}) {
+        const QString folder = dir.filePath(QString::fromLatin1(name).toLower());
+        QDir().mkpath(folder);
+        qputenv(name, QFile::encodeName(folder));
+    }
+    {
+        const QString runtime = dir.filePath("runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
     const QString served = dir.filePath("served");
     QDir().mkpath(served);
     QByteArray servedHash;
@@ -236,9 +253,10 @@ int main(int argc, char** argv)
     QList<double> bareSeconds;
     QList<double> processSeconds;
     QList<double> syncSeconds;
+    QList<double> durableSeconds; // curl and the sync after it
     QList<double> ownRatios;
     QList<double> processRatios;
-    QList<double> syncedRatios;
+    QList<double> aloneRatios;
     {
         cpu_set_t cores;
         CPU_ZERO(&cores);
@@ -261,14 +279,13 @@ int main(int argc, char** argv)
         }
         const auto start = curlRun(tinyUrl, dir.filePath("klein.mp4"));
         const std::optional<double> sync = times[0] ? lastSync : std::nullopt;
-        if (times[3])
-            processSeconds << *times[3] / 1000;
-        std::printf("  round %d: curl %.2f s (its file's sync after it %.2f s), Quellix %.2f s, Quellix as a process %.2f s, "
-                    "bare Qt %.2f s; ratios Quellix / curl %.2fx, as a process %.2fx\n",
-                    round + 1, times[0].value_or(-1), sync.value_or(-1), times[1].value_or(-1),
-                    times[3] ? *times[3] / 1000 : -1.0, times[2].value_or(-1),
-                    times[0] && times[1] ? *times[1] / *times[0] : -1.0,
-                    times[0] && times[3] ? *times[3] / 1000 / *times[0] : -1.0);
+        const double durable = times[0] && sync ? *times[0] + *sync : -1;
+        const double process = times[3] ? *times[3] / 1000 : -1;
+        std::printf("  round %d: curl %.2f s + its sync %.2f s = %.2f s; Quellix %.2f s, as a process %.2f s, bare Qt "
+                    "%.2f s; Quellix / (curl + sync) %.2fx, as a process %.2fx; Quellix / curl alone %.2fx\n",
+                    round + 1, times[0].value_or(-1), sync.value_or(-1), durable, times[1].value_or(-1), process,
+                    times[2].value_or(-1), times[1] && durable > 0 ? *times[1] / durable : -1.0,
+                    times[3] && durable > 0 ? process / durable : -1.0, times[0] && times[1] ? *times[1] / *times[0] : -1.0);
         if (!times[0] || !times[1] || !times[2] || !times[3] || !start || !sync) {
             std::puts("downloads_bench: a transfer failed or came out different");
             server.terminate();
@@ -278,11 +295,13 @@ int main(int argc, char** argv)
         curlSeconds << *times[0];
         ownSeconds << *times[1];
         bareSeconds << *times[2];
+        processSeconds << process;
         curlStart << *start;
         syncSeconds << *sync;
-        ownRatios << *times[1] / *times[0];
-        processRatios << *times[3] / 1000 / *times[0];
-        syncedRatios << *times[1] / (*times[0] + *sync);
+        durableSeconds << durable;
+        ownRatios << *times[1] / durable;
+        processRatios << process / durable;
+        aloneRatios << *times[1] / *times[0];
     }
     server.terminate();
     server.waitForFinished(3000);
@@ -296,33 +315,31 @@ int main(int argc, char** argv)
             texts << QString::number(value, 'f', 2);
         return texts.join(QLatin1String(" ")).toStdString();
     };
-    const double curlMedian = median(curlSeconds);
-    const double ownMedian = median(ownSeconds);
-    const double start = median(curlStart);
-    std::printf("%lld MiB over loopback, %d rounds: curl -o %s s, Quellix %s s; medians %.3f s and %.3f s; curl's start "
-                "%.1f ms; both files %s\n",
-                static_cast<long long>(megabytes), rounds, list(curlSeconds).c_str(), list(ownSeconds).c_str(), curlMedian,
-                ownMedian, start * 1000, same ? "hash like the served one" : "DIFFER");
     const auto spread = [](QList<double> values) {
         std::sort(values.begin(), values.end());
         return values.back() - values.front();
     };
-    const double processMedian = median(processSeconds);
-    std::printf("start paid alike: Quellix as a process %s s, median %.3f s; ratio to curl -o %.2fx; spreads: curl %.2f s, "
-                "Quellix %.2f s, Quellix as a process %.2f s\n",
-                list(processSeconds).c_str(), processMedian, processMedian / curlMedian, spread(curlSeconds),
-                spread(ownSeconds), spread(processSeconds));
-    std::printf("the final sync (file and folder; the program does it, curl does not), timed on curl's file: %s s, "
-                "median %.3f s\n",
+    std::printf("%lld MiB over loopback, %d rounds; every file %s\n", static_cast<long long>(megabytes), rounds,
+                same ? "hashes like the served one" : "DIFFERS from the served one");
+    // The headline: the same durable work on both sides.
+    std::printf("the same work (the file and its folder on the disk): curl + sync %s s, median %.3f s; Quellix %s s, "
+                "median %.3f s; Quellix as a process %s s, median %.3f s\n",
+                list(durableSeconds).c_str(), median(durableSeconds), list(ownSeconds).c_str(), median(ownSeconds),
+                list(processSeconds).c_str(), median(processSeconds));
+    std::printf("HEADLINE median of the rounds' ratios: Quellix / (curl + sync) %.2fx, Quellix as a process / (curl + "
+                "sync) %.2fx (target <= 1.0x); spreads: Quellix %.2f s, as a process %.2f s %s curl + sync %.2f s\n",
+                median(ownRatios), median(processRatios), spread(ownSeconds), spread(processSeconds),
+                std::max(spread(ownSeconds), spread(processSeconds)) <= spread(durableSeconds) ? "<=" : ">",
+                spread(durableSeconds));
+    std::printf("curl alone (its file left in the page cache, not yet on the disk): %s s, median %.3f s, spread %.2f s, "
+                "its start %.1f ms; Quellix / curl alone %.2fx (median of the rounds' ratios; unlike work)\n",
+                list(curlSeconds).c_str(), median(curlSeconds), spread(curlSeconds), median(curlStart) * 1000,
+                median(aloneRatios));
+    std::printf("the sync curl does not do (file and folder, timed on curl's file right after it): %s s, median %.3f s\n",
                 list(syncSeconds).c_str(), median(syncSeconds));
-    std::printf("median of the rounds' ratios: Quellix / curl %.2fx, Quellix as a process / curl %.2fx (target <= 1.0x); "
-                "Quellix / (curl + that sync) %.2fx; spread Quellix %.2f s %s curl's %.2f s\n",
-                median(ownRatios), median(processRatios), median(syncedRatios), spread(ownSeconds),
-                spread(ownSeconds) <= spread(curlSeconds) ? "<=" : ">", spread(curlSeconds));
     const double bareMedian = median(bareSeconds);
-    std::printf("ratio Quellix / curl %.2fx, less curl's start %.2fx (target <= 1.0x); %.2f GB/s\n", ownMedian / curlMedian,
-                ownMedian / std::max(1e-6, curlMedian - start), double(megabytes) * 1048576 / ownMedian / 1e9);
-    std::printf("Qt's network stack alone: %s s, median %.3f s; Quellix / bare Qt %.2fx, bare Qt / curl %.2fx\n",
-                list(bareSeconds).c_str(), bareMedian, ownMedian / bareMedian, bareMedian / curlMedian);
+    std::printf("Qt's network stack alone (no sync): %s s, median %.3f s; Quellix / bare Qt %.2fx; Quellix %.2f GB/s\n",
+                list(bareSeconds).c_str(), bareMedian, median(ownSeconds) / bareMedian,
+                double(megabytes) * 1048576 / median(ownSeconds) / 1e9);
     return 0;
 }
