@@ -18,10 +18,12 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <mutex>
@@ -545,20 +547,31 @@ void Downloads::run(const QString& tool, DownloadItem* item, DownloadFormat form
 void Downloads::exited(DownloadItem* item, const Exit& exit)
 {
     // Whatever happens next, what is left in the run folder goes.
-    const auto cleanup = qScopeGuard([&exit] { DownloadFiles::removeRunFolder(exit.runFolder); });
+    auto cleanup = qScopeGuard([&exit] { DownloadFiles::removeRunFolder(exit.runFolder); });
     if (!item || item->state().kind == DownloadItem::State::Kind::cancelled)
         return;
     item->cancelAction = nullptr;
     if (exit.status == 0 && exit.lastFile && DownloadFiles::isFileIn(*exit.lastFile, exit.runFolder)) {
-        const auto saved = DownloadFiles::moveIn(*exit.lastFile, exit.folder, QFileInfo(*exit.lastFile).fileName());
-        if (!saved) {
-            fail(item, DirectTransfer::folderFailure(exit.folder));
-            return;
-        }
-        if (exit.format == DownloadFormat::video)
-            makePlayable(item, *saved);
-        else
-            finish(item, *saved);
+        // The move waits for the disk (the file's bytes, then the folder):
+        // off the main thread, the run folder going after it.
+        cleanup.dismiss();
+        QPointer<DownloadItem> weak(item);
+        QThreadPool::globalInstance()->start([this, weak, exit] {
+            const auto saved = DownloadFiles::moveIn(*exit.lastFile, exit.folder, QFileInfo(*exit.lastFile).fileName());
+            DownloadFiles::removeRunFolder(exit.runFolder);
+            QMetaObject::invokeMethod(
+                this, [this, weak, saved, exit] {
+                    if (!weak || weak->state().kind == DownloadItem::State::Kind::cancelled)
+                        return;
+                    if (!saved)
+                        fail(weak, DirectTransfer::folderFailure(exit.folder));
+                    else if (exit.format == DownloadFormat::video)
+                        makePlayable(weak, *saved);
+                    else
+                        finish(weak, *saved);
+                },
+                Qt::QueuedConnection);
+        });
         return;
     }
     if (exit.format == DownloadFormat::image) {

@@ -187,8 +187,8 @@ void DirectTransfer::deliver(const QString& temp, const std::optional<QString>& 
         return;
     }
     const QString name = DownloadPlan::fileName(suggested, finalUrl, mime);
-    // The move waits for the folder's sync, which can take long while the
-    // disk is busy: off the main thread.
+    // The move waits for the disk, which can take long while it is busy:
+    // off the main thread.
     QPointer<DirectTransfer> self(this);
     const QString folder = m_folder;
     QThreadPool::globalInstance()->start([self, temp, folder, name] {

@@ -10,12 +10,20 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace DownloadFiles {
 
 std::optional<QString> moveIn(const QString& source, const QString& folder, const QString& name)
 {
+    // Its bytes first: a name on the disk must never stand for lost data.
+    const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        return std::nullopt;
     // Bounded: a folder that reports every name as taken is broken.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const QString target = CaptureFiles::freeURL(folder, name);

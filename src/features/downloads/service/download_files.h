@@ -14,9 +14,9 @@ namespace DownloadFiles {
 
 /// Moves `source` into `folder` under the free name for `name` (a blank and
 /// 2, 3 … before the extension), never replacing anything: a name taken in
-/// between moves on to the next one. Returns once the new name is synced
-/// into the folder (the caller has synced the file's bytes); when the folder
-/// cannot be synced the moved file is removed. The final path, or nothing.
+/// between moves on to the next one. Returns once the file's bytes and its
+/// new name in the folder are on the disk; when the folder cannot be synced
+/// the moved file is removed. The final path, or nothing.
 std::optional<QString> moveIn(const QString& source, const QString& folder, const QString& name);
 
 /// A fresh private folder (0700) inside `folder` for one run of yt-dlp,
