@@ -15,7 +15,9 @@
 // bench in its "fetch" mode: Qt's start, the store, the transfer, the rename),
 // against curl's whole run, which pays its start too; beside it the resident
 // program's transfer. A fourth side is Qt's network stack alone (a bare
-// QNetworkAccessManager download into a file, no sync). Interleaved rounds,
+// QNetworkAccessManager download into a file, no sync); a fifth the disk
+// alone: the same amount written from memory as a whole and then synced,
+// the pace of curl + sync without the network. Interleaved rounds,
 // the order turning each round, every round printed, medians, the spread
 // (slowest − fastest) of each side and the median of the rounds' own ratios
 // (each round's sides met the same load). The server runs on the cores the
@@ -227,6 +229,30 @@ int main(int argc, char** argv)
             QFile::remove(saved);
         return whole ? std::optional(m.ms) : std::nullopt;
     };
+    // The disk's pace for the same bytes written whole and then synced with
+    // the folder, no network at all: what curl + sync comes to when the
+    // network costs nothing. The program, which hands the disk its bytes as
+    // they come, may end sooner.
+    auto diskRun = [&]() -> std::optional<double> {
+        const QString to = dir.filePath("disk.bin");
+        std::vector<char> block(8 << 20, '\x5a');
+        QElapsedTimer timer;
+        timer.start();
+        const int fd = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        bool written = fd >= 0;
+        for (qint64 left = megabytes << 20; written && left > 0;) {
+            const ssize_t n = ::write(fd, block.data(), size_t(std::min<qint64>(left, qint64(block.size()))));
+            written = n > 0;
+            left -= n;
+        }
+        written = written && ::fsync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        const std::optional<double> folder = written ? syncOf(dir.path()) : std::nullopt;
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        QFile::remove(to);
+        return folder ? std::optional(seconds) : std::nullopt;
+    };
     QNetworkAccessManager manager;
     auto bareRun = [&]() -> std::optional<double> {
         const QString to = dir.filePath("bare.mp4");
@@ -257,6 +283,7 @@ int main(int argc, char** argv)
     QList<double> ownRatios;
     QList<double> processRatios;
     QList<double> aloneRatios;
+    QList<double> diskSeconds;
     {
         cpu_set_t cores;
         CPU_ZERO(&cores);
@@ -272,21 +299,26 @@ int main(int argc, char** argv)
     ownRun();
     bareRun();
     for (int round = 0; round < rounds; ++round) {
-        std::optional<double> times[4];
-        for (int k = 0; k < 4; ++k) {
-            const int side = (k + round) % 4;
-            times[side] = side == 0 ? curlWhole() : side == 1 ? ownRun() : side == 2 ? bareRun() : processRun();
+        std::optional<double> times[5];
+        for (int k = 0; k < 5; ++k) {
+            const int side = (k + round) % 5;
+            times[side] = side == 0 ? curlWhole()
+                : side == 1         ? ownRun()
+                : side == 2         ? bareRun()
+                : side == 3         ? processRun()
+                                    : diskRun();
         }
         const auto start = curlRun(tinyUrl, dir.filePath("klein.mp4"));
         const std::optional<double> sync = times[0] ? lastSync : std::nullopt;
         const double durable = times[0] && sync ? *times[0] + *sync : -1;
         const double process = times[3] ? *times[3] / 1000 : -1;
         std::printf("  round %d: curl %.2f s + its sync %.2f s = %.2f s; Quellix %.2f s, as a process %.2f s, bare Qt "
-                    "%.2f s; Quellix / (curl + sync) %.2fx, as a process %.2fx; Quellix / curl alone %.2fx\n",
+                    "%.2f s, the disk alone %.2f s; Quellix / (curl + sync) %.2fx, as a process %.2fx; Quellix / curl "
+                    "alone %.2fx\n",
                     round + 1, times[0].value_or(-1), sync.value_or(-1), durable, times[1].value_or(-1), process,
-                    times[2].value_or(-1), times[1] && durable > 0 ? *times[1] / durable : -1.0,
+                    times[2].value_or(-1), times[4].value_or(-1), times[1] && durable > 0 ? *times[1] / durable : -1.0,
                     times[3] && durable > 0 ? process / durable : -1.0, times[0] && times[1] ? *times[1] / *times[0] : -1.0);
-        if (!times[0] || !times[1] || !times[2] || !times[3] || !start || !sync) {
+        if (!times[0] || !times[1] || !times[2] || !times[3] || !times[4] || !start || !sync) {
             std::puts("downloads_bench: a transfer failed or came out different");
             server.terminate();
             server.waitForFinished(3000);
@@ -302,6 +334,7 @@ int main(int argc, char** argv)
         ownRatios << *times[1] / durable;
         processRatios << process / durable;
         aloneRatios << *times[1] / *times[0];
+        diskSeconds << *times[4];
     }
     server.terminate();
     server.waitForFinished(3000);
@@ -337,6 +370,9 @@ int main(int argc, char** argv)
                 median(aloneRatios));
     std::printf("the sync curl does not do (file and folder, timed on curl's file right after it): %s s, median %.3f s\n",
                 list(syncSeconds).c_str(), median(syncSeconds));
+    std::printf("the disk alone (the same bytes from memory, written whole, then synced with the folder; no network): "
+                "%s s, median %.3f s; Quellix / the disk %.2fx\n",
+                list(diskSeconds).c_str(), median(diskSeconds), median(ownSeconds) / median(diskSeconds));
     const double bareMedian = median(bareSeconds);
     std::printf("Qt's network stack alone (no sync): %s s, median %.3f s; Quellix / bare Qt %.2fx; Quellix %.2f GB/s\n",
                 list(bareSeconds).c_str(), bareMedian, median(ownSeconds) / bareMedian,
