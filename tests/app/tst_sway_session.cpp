@@ -17,6 +17,7 @@
 #include "wayland_pictures.h"
 #include "x11_tools.h"
 
+#include <QColor>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
@@ -656,8 +657,22 @@ private Q_SLOTS:
             moveTo(pill);
             return !(shelf = AtSpi::findIn(program, window, target)).extents.isEmpty();
         }, patience);
-        if (opened)
-            carry(pill, shelf.extents.center());
+        if (opened) {
+            // Let go only once the target shows the drag over it: the drop
+            // goes where the island last answered the compositor's position,
+            // and on a crowded machine that answer comes after the pointer.
+            const QPoint at = shelf.extents.center();
+            const QPoint probe(at.x(), shelf.extents.top() + 5);
+            carry(pill, at);
+            const bool targeted = X11Tools::waitFor([&] {
+                moveTo(at + QPoint(1, 0));
+                moveTo(at);
+                const QImage s = screenshot();
+                return !s.isNull() && s.rect().contains(probe) && QColor(s.pixel(probe)).hsvSaturation() > 120;
+            }, patience);
+            if (!targeted)
+                qWarning("the shelf's target never showed the drag over it");
+        }
         button(false);
         QVERIFY2(opened, "the drag did not open the drop targets");
 
