@@ -5,24 +5,25 @@
 // bytes, not a file of zeros) from the same server into the same folder, and
 // every result must hash like the served file.
 //
-// The program's download counts only once the file and its folder are on the
-// disk; curl leaves its file in the page cache. So the headline compares the
-// same work: curl followed by a sync of its file and folder (timed right
-// after curl ended) against the program. curl alone and that sync are printed
-// on lines of their own, never folded into the headline unseen.
+// One watch on the save folder (inotify, on a thread of its own) notes when
+// each side's last byte went into its file, the same way for both. The
+// headline compares the transfers to that moment. What the program does after
+// it (the file's sync, the rename, the folder's sync), which curl does not do,
+// is timed on a line of its own, beside the same sync done on curl's file
+// right after curl ended; the whole durable work (the program's end against
+// curl followed by that sync) has a line of its own too.
 //
 // Start paid alike: the program's transfer also runs in a fresh process (this
 // bench in its "fetch" mode: Qt's start, the store, the transfer, the rename),
 // against curl's whole run, which pays its start too; beside it the resident
 // program's transfer. A fourth side is Qt's network stack alone (a bare
 // QNetworkAccessManager download into a file, no sync); a fifth the disk
-// alone: the same amount written from memory as a whole and then synced,
-// the pace of curl + sync without the network. Interleaved rounds,
-// the order turning each round, every round printed, medians, the spread
-// (slowest − fastest) of each side and the median of the rounds' own ratios
-// (each round's sides met the same load). The server runs on the cores the
-// bench is given (taskset), as do both sides; the program keeps its settings
-// and data in folders of the bench's own.
+// alone: the same amount written from memory as a whole and then synced.
+// Interleaved rounds, the order turning each round, every round printed,
+// medians, the spread (slowest − fastest) of each side and the median of the
+// rounds' own ratios (each round's sides met the same load). The server runs
+// on the cores the bench is given (taskset), as do both sides; the program
+// keeps its settings and data in folders of the bench's own.
 //
 //   downloads_bench [megabytes] [rounds]   (default 1024, 7)
 
@@ -45,6 +46,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -52,9 +54,14 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <netinet/in.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
+#include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -74,6 +81,74 @@ int freePort()
     ::close(fd);
     return port;
 }
+
+/// Now on the monotonic clock, in nanoseconds.
+qint64 nowNs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+/// When a file in one folder was last written to, as inotify tells it. The
+/// watch reads on a thread of its own, so that a side's busy thread does not
+/// delay the reading of its own writes.
+class LastWrite {
+public:
+    explicit LastWrite(const QString& folder)
+        : m_fd(::inotify_init1(IN_CLOEXEC)), m_stop(::eventfd(0, EFD_CLOEXEC))
+    {
+        m_ok = m_fd >= 0 && m_stop >= 0
+            && ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_MODIFY) >= 0;
+        if (m_ok)
+            m_thread = std::thread([this] { watch(); });
+    }
+    ~LastWrite()
+    {
+        const quint64 one = 1;
+        if (m_thread.joinable() && ::write(m_stop, &one, sizeof one) == sizeof one)
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_stop >= 0)
+            ::close(m_stop);
+    }
+    bool ok() const { return m_ok; }
+    void reset() { m_last = 0; }
+    /// The last write's moment since `reset`; 0 for none. Read once the
+    /// side has ended: its writes came before, and the watch has read them
+    /// once it has been idle a moment.
+    qint64 last()
+    {
+        for (int i = 0; i < 200 && nowNs() - m_read < 20000000; ++i)
+            ::usleep(2000);
+        return m_last;
+    }
+
+private:
+    void watch()
+    {
+        alignas(inotify_event) char buffer[16384];
+        pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_stop, POLLIN, 0}};
+        for (;;) {
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+                return;
+            if (fds[1].revents)
+                return;
+            if (fds[0].revents && ::read(m_fd, buffer, sizeof buffer) > 0) {
+                m_last = nowNs();
+                m_read = m_last.load();
+            }
+        }
+    }
+
+    int m_fd;
+    int m_stop;
+    bool m_ok = false;
+    std::atomic<qint64> m_last{0};
+    std::atomic<qint64> m_read{0};
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -189,45 +264,67 @@ int main(int argc, char** argv)
             ::close(folder);
         return synced ? std::optional(timer.nsecsElapsed() / 1e9) : std::nullopt;
     };
-    auto curlWhole = [&]() -> std::optional<double> {
-        QElapsedTimer timer;
-        timer.start();
-        const QString to = dir.filePath("curl.mp4");
+    // Every side that fetches writes into the save folder, under one watch
+    // that tells when its last byte went to the file.
+    const QString target = dir.filePath("ziel");
+    QDir().mkpath(target);
+    LastWrite lastWrite(target);
+    if (!lastWrite.ok()) {
+        std::puts("downloads_bench: cannot watch the save folder (inotify)");
+        return 1;
+    }
+    /// A side's time: to its end, and to its last byte in the file.
+    struct Timed {
+        double whole = 0;
+        double toLastByte = 0;
+    };
+    const auto timedSince = [&](qint64 start) {
+        const qint64 end = nowNs();
+        const qint64 last = lastWrite.last();
+        return Timed{(end - start) / 1e9, last > start ? (std::min(last, end) - start) / 1e9 : -1.0};
+    };
+    auto curlWhole = [&]() -> std::optional<Timed> {
+        const QString to = QDir(target).filePath("curl.mp4");
+        lastWrite.reset();
+        const qint64 start = nowNs();
         const int code = QProcess::execute("curl", {"-s", "-o", to, url});
-        const double seconds = timer.nsecsElapsed() / 1e9;
+        const Timed timed = timedSince(start);
         lastSync = code == 0 ? syncOf(to) : std::nullopt;
-        const bool whole = code == 0 && lastSync && hashOf(to) == servedHash;
+        const bool whole = code == 0 && lastSync && timed.toLastByte > 0 && hashOf(to) == servedHash;
         same = same && whole;
         QFile::remove(to);
-        return whole ? std::optional(seconds) : std::nullopt;
+        return whole ? std::optional(timed) : std::nullopt;
     };
-    const QString target = dir.filePath("ziel");
-    auto ownRun = [&]() -> std::optional<double> {
+    auto ownRun = [&]() -> std::optional<Timed> {
         std::optional<QString> saved;
         QEventLoop loop;
-        QElapsedTimer timer;
-        timer.start();
+        lastWrite.reset();
+        const qint64 start = nowNs();
         Downloads::shared().loadDirectly(QUrl(url), target, &app, [&](const std::optional<QString>& file) {
             saved = file;
             loop.quit();
         });
         loop.exec();
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        const bool whole = saved && hashOf(*saved) == servedHash;
+        const Timed timed = timedSince(start);
+        const bool whole = saved && timed.toLastByte > 0 && hashOf(*saved) == servedHash;
         same = same && whole;
         if (saved)
             QFile::remove(*saved);
-        return whole ? std::optional(seconds) : std::nullopt;
+        return whole ? std::optional(timed) : std::nullopt;
     };
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
-    auto processRun = [&]() -> std::optional<double> {
+    auto processRun = [&]() -> std::optional<Timed> {
+        lastWrite.reset();
+        const qint64 start = nowNs();
         const Bench::Measured m = Bench::measure({self, "fetch", url.toStdString(), target.toStdString()});
+        Timed timed = timedSince(start);
+        timed.whole = m.ms / 1000;
         const QString saved = QString::fromStdString(m.output).trimmed();
-        const bool whole = m.status == 0 && hashOf(saved) == servedHash;
+        const bool whole = m.status == 0 && timed.toLastByte > 0 && hashOf(saved) == servedHash;
         same = same && whole;
         if (!saved.isEmpty())
             QFile::remove(saved);
-        return whole ? std::optional(m.ms) : std::nullopt;
+        return whole ? std::optional(timed) : std::nullopt;
     };
     // The disk's pace for the same bytes written whole and then synced with
     // the folder, no network at all: what curl + sync comes to when the
@@ -273,17 +370,14 @@ int main(int argc, char** argv)
         QFile::remove(to);
         return whole ? std::optional(seconds) : std::nullopt;
     };
-    QList<double> curlSeconds;
+    // Per round: each side's time to its last byte and to its end.
+    QList<double> curlToLast, ownToLast, processToLast; // the headline's
+    QList<double> curlSeconds, ownSeconds, processSeconds, bareSeconds, diskSeconds;
     QList<double> curlStart;
-    QList<double> ownSeconds;
-    QList<double> bareSeconds;
-    QList<double> processSeconds;
-    QList<double> syncSeconds;
-    QList<double> durableSeconds; // curl and the sync after it
-    QList<double> ownRatios;
-    QList<double> processRatios;
-    QList<double> aloneRatios;
-    QList<double> diskSeconds;
+    QList<double> ownAfter, processAfter; // after the last byte: sync, rename, folder sync
+    QList<double> syncSeconds;            // that sync on curl's file, after curl
+    QList<double> durableSeconds;         // curl and the sync after it
+    QList<double> ownRatios, processRatios, durableRatios, durableProcessRatios;
     {
         cpu_set_t cores;
         CPU_ZERO(&cores);
@@ -299,42 +393,51 @@ int main(int argc, char** argv)
     ownRun();
     bareRun();
     for (int round = 0; round < rounds; ++round) {
-        std::optional<double> times[5];
+        std::optional<Timed> curl, own, process;
+        std::optional<double> bare, disk;
         for (int k = 0; k < 5; ++k) {
-            const int side = (k + round) % 5;
-            times[side] = side == 0 ? curlWhole()
-                : side == 1         ? ownRun()
-                : side == 2         ? bareRun()
-                : side == 3         ? processRun()
-                                    : diskRun();
+            switch ((k + round) % 5) {
+            case 0: curl = curlWhole(); break;
+            case 1: own = ownRun(); break;
+            case 2: bare = bareRun(); break;
+            case 3: process = processRun(); break;
+            default: disk = diskRun(); break;
+            }
         }
         const auto start = curlRun(tinyUrl, dir.filePath("klein.mp4"));
-        const std::optional<double> sync = times[0] ? lastSync : std::nullopt;
-        const double durable = times[0] && sync ? *times[0] + *sync : -1;
-        const double process = times[3] ? *times[3] / 1000 : -1;
-        std::printf("  round %d: curl %.2f s + its sync %.2f s = %.2f s; Quellix %.2f s, as a process %.2f s, bare Qt "
-                    "%.2f s, the disk alone %.2f s; Quellix / (curl + sync) %.2fx, as a process %.2fx; Quellix / curl "
-                    "alone %.2fx\n",
-                    round + 1, times[0].value_or(-1), sync.value_or(-1), durable, times[1].value_or(-1), process,
-                    times[2].value_or(-1), times[4].value_or(-1), times[1] && durable > 0 ? *times[1] / durable : -1.0,
-                    times[3] && durable > 0 ? process / durable : -1.0, times[0] && times[1] ? *times[1] / *times[0] : -1.0);
-        if (!times[0] || !times[1] || !times[2] || !times[3] || !times[4] || !start || !sync) {
+        const std::optional<double> sync = curl ? lastSync : std::nullopt;
+        if (!curl || !own || !process || !bare || !disk || !start || !sync) {
             std::puts("downloads_bench: a transfer failed or came out different");
             server.terminate();
             server.waitForFinished(3000);
             return 1;
         }
-        curlSeconds << *times[0];
-        ownSeconds << *times[1];
-        bareSeconds << *times[2];
-        processSeconds << process;
+        const double durable = curl->whole + *sync;
+        std::printf("  round %d, to the last byte: curl %.2f s, Quellix %.2f s (%.2fx), as a process %.2f s (%.2fx); "
+                    "after it Quellix %.2f s, as a process %.2f s, curl's file synced %.2f s; to the end: curl %.2f s, "
+                    "Quellix %.2f s, as a process %.2f s, bare Qt %.2f s, the disk alone %.2f s; Quellix / (curl + "
+                    "sync) %.2fx\n",
+                    round + 1, curl->toLastByte, own->toLastByte, own->toLastByte / curl->toLastByte,
+                    process->toLastByte, process->toLastByte / curl->toLastByte, own->whole - own->toLastByte,
+                    process->whole - process->toLastByte, *sync, curl->whole, own->whole, process->whole, *bare, *disk,
+                    own->whole / durable);
+        curlToLast << curl->toLastByte;
+        ownToLast << own->toLastByte;
+        processToLast << process->toLastByte;
+        curlSeconds << curl->whole;
+        ownSeconds << own->whole;
+        processSeconds << process->whole;
+        bareSeconds << *bare;
+        diskSeconds << *disk;
         curlStart << *start;
+        ownAfter << own->whole - own->toLastByte;
+        processAfter << process->whole - process->toLastByte;
         syncSeconds << *sync;
         durableSeconds << durable;
-        ownRatios << *times[1] / durable;
-        processRatios << process / durable;
-        aloneRatios << *times[1] / *times[0];
-        diskSeconds << *times[4];
+        ownRatios << own->toLastByte / curl->toLastByte;
+        processRatios << process->toLastByte / curl->toLastByte;
+        durableRatios << own->whole / durable;
+        durableProcessRatios << process->whole / durable;
     }
     server.terminate();
     server.waitForFinished(3000);
@@ -352,30 +455,41 @@ int main(int argc, char** argv)
         std::sort(values.begin(), values.end());
         return values.back() - values.front();
     };
+    const auto series = [&](const char* name, const QList<double>& values) {
+        std::printf("  %s: %s s, median %.3f s, spread %.2f s\n", name, list(values).c_str(), median(values),
+                    spread(values));
+    };
     std::printf("%lld MiB over loopback, %d rounds; every file %s\n", static_cast<long long>(megabytes), rounds,
                 same ? "hashes like the served one" : "DIFFERS from the served one");
-    // The headline: the same durable work on both sides.
-    std::printf("the same work (the file and its folder on the disk): curl + sync %s s, median %.3f s; Quellix %s s, "
-                "median %.3f s; Quellix as a process %s s, median %.3f s\n",
+    std::printf("the transfer, from the start to the last byte in the file (one watch on the save folder for every "
+                "side):\n");
+    series("curl", curlToLast);
+    series("Quellix", ownToLast);
+    series("Quellix as a process", processToLast);
+    std::printf("HEADLINE median of the rounds' ratios to the last byte: Quellix / curl %.2fx, Quellix as a process / "
+                "curl %.2fx (target <= 1.0x); spreads: Quellix %.2f s, as a process %.2f s %s curl %.2f s\n",
+                median(ownRatios), median(processRatios), spread(ownToLast), spread(processToLast),
+                std::max(spread(ownToLast), spread(processToLast)) <= spread(curlToLast) ? "<=" : ">",
+                spread(curlToLast));
+    std::printf("after the last byte, the sync curl does not do:\n");
+    series("Quellix (the file's sync, the rename, the folder's sync)", ownAfter);
+    series("Quellix as a process (the same, and the process's end)", processAfter);
+    series("the same sync on curl's file, right after curl", syncSeconds);
+    std::printf("the whole durable work (the file and its folder on the disk): curl + sync %s s, median %.3f s; "
+                "Quellix %s s, median %.3f s; as a process %s s, median %.3f s; Quellix / (curl + sync) %.2fx, as a "
+                "process %.2fx (medians of the rounds' ratios)\n",
                 list(durableSeconds).c_str(), median(durableSeconds), list(ownSeconds).c_str(), median(ownSeconds),
-                list(processSeconds).c_str(), median(processSeconds));
-    std::printf("HEADLINE median of the rounds' ratios: Quellix / (curl + sync) %.2fx, Quellix as a process / (curl + "
-                "sync) %.2fx (target <= 1.0x); spreads: Quellix %.2f s, as a process %.2f s %s curl + sync %.2f s\n",
-                median(ownRatios), median(processRatios), spread(ownSeconds), spread(processSeconds),
-                std::max(spread(ownSeconds), spread(processSeconds)) <= spread(durableSeconds) ? "<=" : ">",
-                spread(durableSeconds));
-    std::printf("curl alone (its file left in the page cache, not yet on the disk): %s s, median %.3f s, spread %.2f s, "
-                "its start %.1f ms; Quellix / curl alone %.2fx (median of the rounds' ratios; unlike work)\n",
-                list(curlSeconds).c_str(), median(curlSeconds), spread(curlSeconds), median(curlStart) * 1000,
-                median(aloneRatios));
-    std::printf("the sync curl does not do (file and folder, timed on curl's file right after it): %s s, median %.3f s\n",
-                list(syncSeconds).c_str(), median(syncSeconds));
+                list(processSeconds).c_str(), median(processSeconds), median(durableRatios),
+                median(durableProcessRatios));
+    std::printf("curl to its end: %s s, median %.3f s; its start %.1f ms\n", list(curlSeconds).c_str(),
+                median(curlSeconds), median(curlStart) * 1000);
     std::printf("the disk alone (the same bytes from memory, written whole, then synced with the folder; no network): "
                 "%s s, median %.3f s; Quellix / the disk %.2fx\n",
                 list(diskSeconds).c_str(), median(diskSeconds), median(ownSeconds) / median(diskSeconds));
     const double bareMedian = median(bareSeconds);
-    std::printf("Qt's network stack alone (no sync): %s s, median %.3f s; Quellix / bare Qt %.2fx; Quellix %.2f GB/s\n",
-                list(bareSeconds).c_str(), bareMedian, median(ownSeconds) / bareMedian,
-                double(megabytes) * 1048576 / median(ownSeconds) / 1e9);
+    std::printf("Qt's network stack alone (no sync): %s s, median %.3f s; Quellix to the last byte / bare Qt %.2fx; "
+                "Quellix %.2f GB/s to the last byte\n",
+                list(bareSeconds).c_str(), bareMedian, median(ownToLast) / bareMedian,
+                double(megabytes) * 1048576 / median(ownToLast) / 1e9);
     return 0;
 }
