@@ -220,6 +220,13 @@ int main(int argc, char** argv)
         QProcessEnvironment autokeyEnv = QProcessEnvironment::systemEnvironment();
         autokeyEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
         autokeyEnv.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("autokey-data")));
+        const auto launch = [&](QProcess& p) {
+            p.setProcessEnvironment(autokeyEnv);
+            p.setStandardOutputFile(QProcess::nullDevice());
+            p.setStandardErrorFile(QProcess::nullDevice());
+            p.start(autokey, QStringList());
+            p.waitForStarted();
+        };
         const auto stop = [](QProcess& p) {
             p.terminate();
             if (!p.waitForFinished(5000)) {
@@ -231,11 +238,7 @@ int main(int argc, char** argv)
             // AutoKey reads the phrase folders only once it has a settings
             // file, which its first start writes.
             QProcess first;
-            first.setProcessEnvironment(autokeyEnv);
-            first.setStandardOutputFile(QProcess::nullDevice());
-            first.setStandardErrorFile(QProcess::nullDevice());
-            first.start(autokey, QStringList());
-            first.waitForStarted();
+            launch(first);
             QElapsedTimer made;
             made.start();
             while (!QFileInfo::exists(config + QStringLiteral("/autokey/autokey.json")) && made.elapsed() < 30'000)
@@ -244,11 +247,7 @@ int main(int argc, char** argv)
             stop(first);
         }
         QProcess expanding;
-        expanding.setProcessEnvironment(autokeyEnv);
-        expanding.setStandardOutputFile(QProcess::nullDevice());
-        expanding.setStandardErrorFile(QProcess::nullDevice());
-        expanding.start(autokey, QStringList());
-        expanding.waitForStarted();
+        launch(expanding);
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(edit.winId())});
         if (!waitUntilExpanding(edit, 300)) {
             expanderNote = QStringLiteral("AutoKey expanded nothing within 30 s here (no RECORD extension, or it did "

@@ -23,7 +23,6 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStringDecoder>
-#include <QThreadPool>
 #include <QUuid>
 
 #include <mutex>
@@ -556,22 +555,18 @@ void Downloads::exited(DownloadItem* item, const Exit& exit)
         // off the main thread, the run folder going after it.
         cleanup.dismiss();
         QPointer<DownloadItem> weak(item);
-        QThreadPool::globalInstance()->start([this, weak, exit] {
-            const auto saved = DownloadFiles::moveIn(*exit.lastFile, exit.folder, QFileInfo(*exit.lastFile).fileName());
-            DownloadFiles::removeRunFolder(exit.runFolder);
-            QMetaObject::invokeMethod(
-                this, [this, weak, saved, exit] {
-                    if (!weak || weak->state().kind == DownloadItem::State::Kind::cancelled)
-                        return;
-                    if (!saved)
-                        fail(weak, DirectTransfer::folderFailure(exit.folder));
-                    else if (exit.format == DownloadFormat::video)
-                        makePlayable(weak, *saved);
-                    else
-                        finish(weak, *saved);
-                },
-                Qt::QueuedConnection);
-        });
+        DownloadFiles::moveInLater(*exit.lastFile, exit.folder, QFileInfo(*exit.lastFile).fileName(), this,
+                                   [this, weak, exit](const std::optional<QString>& saved) {
+                                       DownloadFiles::removeRunFolder(exit.runFolder);
+                                       if (!weak || weak->state().kind == DownloadItem::State::Kind::cancelled)
+                                           return;
+                                       if (!saved)
+                                           fail(weak, DirectTransfer::folderFailure(exit.folder));
+                                       else if (exit.format == DownloadFormat::video)
+                                           makePlayable(weak, *saved);
+                                       else
+                                           finish(weak, *saved);
+                                   });
         return;
     }
     if (exit.format == DownloadFormat::image) {

@@ -187,31 +187,22 @@ void DirectTransfer::deliver(const QString& temp, const std::optional<QString>& 
         return;
     }
     const QString name = DownloadPlan::fileName(suggested, finalUrl, mime);
-    // The move waits for the disk, which can take long while it is busy:
-    // off the main thread.
-    QPointer<DirectTransfer> self(this);
-    const QString folder = m_folder;
-    QThreadPool::globalInstance()->start([self, temp, folder, name] {
-        // A downloaded file is an ordinary document of the user.
-        QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                        | QFileDevice::ReadOther);
-        const std::optional<QString> saved = DownloadFiles::moveIn(temp, folder, name);
+    // A downloaded file is an ordinary document of the user.
+    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                    | QFileDevice::ReadOther);
+    DownloadFiles::moveInLater(temp, m_folder, name, this, [this, temp](const std::optional<QString>& saved) {
         if (!saved)
             QFile::remove(temp);
-        QMetaObject::invokeMethod(
-            qApp, [self, saved] {
-                if (!self || self->m_ended) {
-                    // Cancelled meanwhile: nothing of it stays.
-                    if (saved)
-                        QFile::remove(*saved);
-                    return;
-                }
-                if (saved)
-                    self->end({Outcome::Kind::file, *saved});
-                else
-                    self->end({Outcome::Kind::failed, folderFailure(self->m_folder)});
-            },
-            Qt::QueuedConnection);
+        if (m_ended) {
+            // Cancelled meanwhile: nothing of it stays.
+            if (saved)
+                QFile::remove(*saved);
+            return;
+        }
+        if (saved)
+            end({Outcome::Kind::file, *saved});
+        else
+            end({Outcome::Kind::failed, folderFailure(m_folder)});
     });
 }
 

@@ -3,9 +3,12 @@
 #include "core/safe_file.h"
 #include "features/capture/service/capture_files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <cerrno>
@@ -41,6 +44,24 @@ std::optional<QString> moveIn(const QString& source, const QString& folder, cons
             break;
     }
     return std::nullopt;
+}
+
+void moveInLater(const QString& source, const QString& folder, const QString& name, QObject* context,
+                 std::function<void(const std::optional<QString>&)> done)
+{
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([source, folder, name, guard, done = std::move(done)]() mutable {
+        const std::optional<QString> saved = moveIn(source, folder, name);
+        QMetaObject::invokeMethod(
+            qApp,
+            [guard, saved, done = std::move(done)] {
+                if (guard)
+                    done(saved);
+                else if (saved)
+                    QFile::remove(*saved);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 std::optional<QString> makeRunFolder(const QString& folder)

@@ -4,7 +4,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 QUELLIX_EXPORT_BEGIN
 
@@ -18,6 +21,13 @@ namespace DownloadFiles {
 /// new name in the folder are on the disk; when the folder cannot be synced
 /// the moved file is removed. The final path, or nothing.
 std::optional<QString> moveIn(const QString& source, const QString& folder, const QString& name);
+
+/// moveIn() on a worker thread, for a caller on the main thread: its syncs
+/// wait for the disk, seconds when it is busy. `done` gets the final path or
+/// nothing on the main thread; when `context` has gone by then, a moved file
+/// is removed, as nobody is left to tell of it.
+void moveInLater(const QString& source, const QString& folder, const QString& name, QObject* context,
+                 std::function<void(const std::optional<QString>&)> done);
 
 /// A fresh private folder (0700) inside `folder` for one run of yt-dlp,
 /// hidden from the file manager; nothing when it cannot be made.
