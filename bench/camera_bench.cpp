@@ -147,7 +147,7 @@ struct Measured {
 Measured ours(CameraSource* source, const QString& device, const std::function<void()>& run)
 {
     Defaults store(QStringLiteral("camera-bench"));
-    store.removePersistentDomain();
+    store.removeAll();
     auto prefs = Prefs::makeForTesting(store);
     prefs->setCameraDevice(device);
     MirrorCamera camera(std::unique_ptr<CameraSource>(source), *prefs, [] { return true; });

@@ -235,7 +235,7 @@ int soundBench(int runs)
 
     // Quellix: the key monitor with sounds only.
     Defaults store(QStringLiteral("input-bench"));
-    store.removePersistentDomain();
+    store.removeAll();
     auto prefs = Prefs::makeForTesting(store);
     prefs->set(Module::keys, true);
     prefs->setKeySounds(true);

@@ -154,7 +154,7 @@ private:
 void memoryOfALongMeeting()
 {
     QString error;
-    const auto* vosk = ModuleLibrary::api<VoskModuleApi>("libquellix_vosk.so", voskModuleEntry, voskModuleVersion, &error);
+    const auto* vosk = ModuleLibrary::open<VoskModuleApi>("libquellix_vosk.so", voskModuleEntry, voskModuleVersion, &error);
     if (!vosk) {
         std::printf("no recognition module: %s\n", qPrintable(error));
         return;

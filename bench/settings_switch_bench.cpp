@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
 
     Defaults store(QStringLiteral("settings-switch-bench"));
-    store.removePersistentDomain();
+    store.removeAll();
     std::unique_ptr<Prefs> prefs = Prefs::makeForTesting(store);
     prefs->setOnboarded(true);
     // Every module on, so that every page has its pane.

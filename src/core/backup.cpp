@@ -69,17 +69,17 @@ bool isSafeEntryName(const QString& name)
 QVariantMap readDomain(Defaults& defaults, const QString& domain)
 {
     if (domain == defaults.suiteName())
-        return defaults.dictionaryRepresentation();
+        return defaults.allValues();
     Defaults store(domain);
-    return store.dictionaryRepresentation();
+    return store.allValues();
 }
 
 bool domainExists(Defaults& defaults, const QString& domain)
 {
     if (domain == defaults.suiteName())
-        return !defaults.dictionaryRepresentation().isEmpty() || QFile::exists(defaults.filePath());
+        return !defaults.allValues().isEmpty() || QFile::exists(defaults.filePath());
     Defaults store(domain);
-    return !store.dictionaryRepresentation().isEmpty() || QFile::exists(store.filePath());
+    return !store.allValues().isEmpty() || QFile::exists(store.filePath());
 }
 
 bool isProgramsOwn(const QString& dataDirectory, const QString& domain)

@@ -856,7 +856,7 @@ void Defaults::remove(const QString& key)
     postWrite(m_state, filePath());
 }
 
-QVariantMap Defaults::dictionaryRepresentation() const
+QVariantMap Defaults::allValues() const
 {
     if (m_memoryOnly) {
         QMutexLocker guard(&memorySuitesLock);
@@ -866,7 +866,7 @@ QVariantMap Defaults::dictionaryRepresentation() const
     return m_state->values;
 }
 
-void Defaults::setPersistentDomain(const QVariantMap& values)
+void Defaults::replaceAll(const QVariantMap& values)
 {
     QVariantMap valid;
     for (auto it = values.begin(); it != values.end(); ++it)
@@ -886,7 +886,7 @@ void Defaults::setPersistentDomain(const QVariantMap& values)
     sync();
 }
 
-void Defaults::removePersistentDomain()
+void Defaults::removeAll()
 {
     if (m_memoryOnly) {
         QMutexLocker guard(&memorySuitesLock);

@@ -75,11 +75,11 @@ public:
     void remove(const QString& key);
 
     /// Every key of this suite with its value.
-    QVariantMap dictionaryRepresentation() const;
+    QVariantMap allValues() const;
     /// Replaces the whole suite with the given keys.
-    void setPersistentDomain(const QVariantMap& values);
+    void replaceAll(const QVariantMap& values);
     /// Removes every key of this suite and its file.
-    void removePersistentDomain();
+    void removeAll();
 
     /// Writes pending changes to disk now (they are also written on destruction,
     /// at exit and shortly after each change by the event loop). A lock left

@@ -23,17 +23,9 @@ struct Loaded {
 Loaded loadModule()
 {
     QString error;
-    using Entry = const NetModuleApi* (*)();
-    auto entry = reinterpret_cast<Entry>(ModuleLibrary::symbol("libquellix_net.so", netModuleEntry, &error));
-    if (!entry) {
-        qCWarning(lcHttp) << "network module missing:" << error;
-        return {nullptr, QStringLiteral("Das Netzwerkmodul von Quellix fehlt (%1).").arg(error)};
-    }
-    const NetModuleApi* api = entry();
-    if (!api || api->version != netModuleVersion) {
-        qCWarning(lcHttp) << "network module does not match this program";
-        return {nullptr, QStringLiteral("Das Netzwerkmodul passt nicht zu dieser Version von Quellix.")};
-    }
+    const auto* api = ModuleLibrary::open<NetModuleApi>("libquellix_net.so", netModuleEntry, netModuleVersion, &error);
+    if (!api)
+        return {nullptr, QStringLiteral("Das Netzwerkmodul von Quellix lässt sich nicht laden (%1).").arg(error)};
     return {api, {}};
 }
 

@@ -3,27 +3,11 @@
 #include "core/module_library.h"
 #include "core/sign/sign_module_api.h"
 
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcSign, "ch.tarnwick.quellix.sign")
-
 namespace {
 
 const SignModuleApi* loadModule()
 {
-    QString error;
-    using Entry = const SignModuleApi* (*)();
-    auto entry = reinterpret_cast<Entry>(ModuleLibrary::symbol("libquellix_sign.so", signModuleEntry, &error));
-    if (!entry) {
-        qCWarning(lcSign) << "signature module missing:" << error;
-        return nullptr;
-    }
-    const SignModuleApi* api = entry();
-    if (!api || api->version != signModuleVersion) {
-        qCWarning(lcSign) << "signature module does not match this program";
-        return nullptr;
-    }
-    return api;
+    return ModuleLibrary::open<SignModuleApi>("libquellix_sign.so", signModuleEntry, signModuleVersion, nullptr);
 }
 
 } // namespace

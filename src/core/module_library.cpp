@@ -1,12 +1,15 @@
 #include "core/module_library.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QThreadPool>
 
 #include <dlfcn.h>
 #include <unistd.h>
 #include <string>
+
+Q_LOGGING_CATEGORY(lcModules, "ch.tarnwick.quellix.modules")
 
 namespace ModuleLibrary {
 
@@ -22,7 +25,7 @@ const std::string& ownFolder()
     static const std::string folder = [] {
         std::string found;
         Dl_info info{};
-        if (::dladdr(reinterpret_cast<void*>(&symbol), &info) != 0 && info.dli_fname) {
+        if (::dladdr(reinterpret_cast<void*>(&findSymbol), &info) != 0 && info.dli_fname) {
             found = info.dli_fname;
             const auto slash = found.rfind('/');
             found = slash == std::string::npos ? std::string() : found.substr(0, slash + 1);
@@ -40,7 +43,12 @@ bool installed(const char* file)
     return !folder.empty() && ::access((folder + file).c_str(), R_OK) == 0;
 }
 
-void* symbol(const char* file, const char* name, QString* error)
+void reportMissing(const char* file, const QString& why)
+{
+    qCWarning(lcModules).noquote() << file << "not loaded:" << why;
+}
+
+void* findSymbol(const char* file, const char* name, QString* error)
 {
     const std::string folder = ownFolder();
     void* module = ::dlopen((folder + file).c_str(), RTLD_NOW | RTLD_LOCAL);

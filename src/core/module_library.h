@@ -16,8 +16,13 @@ namespace ModuleLibrary {
 
 /// Opens `file` from the folder of the core library (the build tree and an
 /// install alike), else through the library search path, and returns its
-/// symbol `name`; nullptr with the loader's words in `error`.
-void* symbol(const char* file, const char* name, QString* error);
+/// symbol `name`; nullptr with the loader's words in `error`. The building
+/// block of open(); a module is opened through that.
+void* findSymbol(const char* file, const char* name, QString* error);
+
+/// Logs that `file` gave no table, and why: open() does, once per failed
+/// opening.
+void reportMissing(const char* file, const QString& why);
 
 /// Whether `file` lies in the folder of the core library, where an install
 /// puts every module: asked before offering what a module that may not be
@@ -29,46 +34,44 @@ bool installed(const char* file);
 /// `context` is gone by then. For a window that must not wait for it.
 void openInBackground(QObject* context, std::function<void()> open, std::function<void()> then);
 
-/// The same for a module whose symbol `name` is a function without
-/// arguments that hands out its table: that table, or nullptr. The function
-/// is called through its own type, `const Table* ()`.
+/// Opens the module `file` and returns the function table its symbol
+/// `entry` hands out: `entry` is a function without arguments, called
+/// through its own type, `const Table* ()`. Only a table of this build
+/// comes back, one whose `version` field is `version`; otherwise nullptr
+/// with the reason in `error` (and in the log). Each call opens the module
+/// again (the loader counts the openings; the module stays mapped).
 template<typename Table>
-const Table* table(const char* file, const char* name, QString* error)
+const Table* open(const char* file, const char* entry, int version, QString* error)
 {
     using Entry = const Table* (*)();
-    auto entry = reinterpret_cast<Entry>(symbol(file, name, error));
-    const Table* result = entry ? entry() : nullptr;
-    if (!result && entry && error)
-        *error = QStringLiteral("%1 hands out no table").arg(QLatin1String(file));
-    return result;
+    QString why;
+    auto handOut = reinterpret_cast<Entry>(findSymbol(file, entry, &why));
+    const Table* table = handOut ? handOut() : nullptr;
+    if (handOut && !table)
+        why = QStringLiteral("%1 hands out no table").arg(QLatin1String(file));
+    else if (table && table->version != version)
+        why = QStringLiteral("%1 is not of this build").arg(QLatin1String(file));
+    else if (table)
+        return table;
+    reportMissing(file, why);
+    if (error)
+        *error = why;
+    return nullptr;
 }
 
-/// The table of a module built with this program: one whose `version`
-/// field is `version`, else nullptr (with the reason in `error`).
-template<typename Api>
-const Api* api(const char* file, const char* name, int version, QString* error)
-{
-    const Api* found = table<Api>(file, name, error);
-    if (found && found->version != version) {
-        if (error)
-            *error = QStringLiteral("%1 is not of this build").arg(QLatin1String(file));
-        return nullptr;
-    }
-    return found;
-}
-
-/// api() for a module that stays open for the whole run: opened on the
-/// first call (from any thread), the same answer, table or reason, ever after.
-template<typename Api>
-const Api* openedApi(const char* file, const char* name, int version, QString* error)
+/// open() for a module that stays open for the whole run: opened on the
+/// first call (from any thread; the others wait for it), the same answer,
+/// table or reason, ever after (logged once). One module per `Table` type.
+template<typename Table>
+const Table* openOnce(const char* file, const char* entry, int version, QString* error)
 {
     struct Opened {
-        const Api* table = nullptr;
+        const Table* table = nullptr;
         QString why;
     };
     static const Opened opened = [&] {
         Opened o;
-        o.table = api<Api>(file, name, version, &o.why);
+        o.table = open<Table>(file, entry, version, &o.why);
         return o;
     }();
     if (!opened.table && error)

@@ -24,7 +24,7 @@ namespace {
 const QString rtkitService = QStringLiteral("org.freedesktop.RealtimeKit1");
 const QString rtkitPath = QStringLiteral("/org/freedesktop/RealtimeKit1");
 // RealtimeKit answers within milliseconds; an encoder's opening waits for it
-// (StartedThreads), so one that hangs holds up a recording's start no longer.
+// (ScopedLevelForNewThreads), so one that hangs holds up a recording's start no longer.
 constexpr int rtkitTimeoutMs = 1500;
 
 /// Refusals are told once a run: every recording would repeat the same one.
@@ -156,7 +156,7 @@ Granted raiseNow(pid_t tid, int nice, QString* why)
     return askRealtimeKit(tid, nice, why);
 }
 
-StartedThreads::StartedThreads(const char* name, int nice)
+ScopedLevelForNewThreads::ScopedLevelForNewThreads(const char* name, int nice)
 {
     pthread_getname_np(pthread_self(), m_ownName, sizeof m_ownName);
     pthread_setname_np(pthread_self(), name);
@@ -167,7 +167,7 @@ StartedThreads::StartedThreads(const char* name, int nice)
         tellRefused(why);
 }
 
-StartedThreads::~StartedThreads()
+ScopedLevelForNewThreads::~ScopedLevelForNewThreads()
 {
     pthread_setname_np(pthread_self(), m_ownName);
     // A higher level is always allowed back.

@@ -77,19 +77,18 @@ Granted raiseNow(pid_t tid, int nice, QString* why = nullptr);
 /// for, or at the lowest RealtimeKit grants when that is higher.
 Granted askRealtimeKit(pid_t tid, int nice, QString* why = nullptr);
 
-/// The threads a library (an encoder) starts while the calling thread opens
-/// it inherit the calling thread's level and name: for that time the
-/// calling thread runs at `nice` (waiting for RealtimeKit where it is
-/// asked: one request for all of them, as RealtimeKit answers only so many
-/// in a row) and bears `name` (at most 15 letters), so that they show as
-/// such in `top -H`. The calling thread's own level and name come back at
-/// the end.
-class StartedThreads {
+/// A scope that runs the calling thread at `nice` and under `name` (at most
+/// 15 letters) while it opens a library that starts threads of its own (an
+/// encoder): those threads inherit that level and name, and show as such in
+/// `top -H`. Where RealtimeKit is asked, the scope waits for its answer: one
+/// request for all of the new threads, as RealtimeKit answers only so many
+/// in a row. The calling thread gets its own level and name back at the end.
+class ScopedLevelForNewThreads {
 public:
-    StartedThreads(const char* name, int nice);
-    ~StartedThreads();
-    StartedThreads(const StartedThreads&) = delete;
-    StartedThreads& operator=(const StartedThreads&) = delete;
+    ScopedLevelForNewThreads(const char* name, int nice);
+    ~ScopedLevelForNewThreads();
+    ScopedLevelForNewThreads(const ScopedLevelForNewThreads&) = delete;
+    ScopedLevelForNewThreads& operator=(const ScopedLevelForNewThreads&) = delete;
 
 private:
     char m_ownName[16] = {};

@@ -20,19 +20,7 @@ namespace {
 
 const ZipModuleApi* loadModule()
 {
-    QString error;
-    using Entry = const ZipModuleApi* (*)();
-    auto entry = reinterpret_cast<Entry>(ModuleLibrary::symbol("libquellix_zip.so", zipModuleEntry, &error));
-    if (!entry) {
-        qCWarning(lcZip) << "archive module missing:" << error;
-        return nullptr;
-    }
-    const ZipModuleApi* api = entry();
-    if (!api || api->version != zipModuleVersion) {
-        qCWarning(lcZip) << "archive module does not match this program";
-        return nullptr;
-    }
-    return api;
+    return ModuleLibrary::open<ZipModuleApi>("libquellix_zip.so", zipModuleEntry, zipModuleVersion, nullptr);
 }
 
 const ZipModuleApi* module()

@@ -44,7 +44,7 @@ void backup()
     // A suite of its own, never the run's settings or the user's.
     const QString domain = QStringLiteral("ch.tarnwick.quellix.selftest");
     Defaults suite(domain);
-    suite.setPersistentDomain({});
+    suite.replaceAll({});
     suite.set(QStringLiteral("linara.gap"), qint64(42));
     const QString updateKey = QStringLiteral("app.updateKey");
     suite.set(updateKey, QStringLiteral("RWQaus-der-Sicherung"));
@@ -112,7 +112,7 @@ void backup()
               QStringLiteral("ZIP konnte nicht erstellt werden"));
     }
 
-    suite.removePersistentDomain();
+    suite.removeAll();
 }
 
 } // namespace SelfTest

@@ -3,23 +3,12 @@
 #include "core/module_library.h"
 #include "platform/resample/resample_module_api.h"
 
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcResample, "ch.tarnwick.quellix.resample")
-
 namespace {
 
 const ResampleModuleApi* resampleModule()
 {
-    static const ResampleModuleApi* api = [] {
-        QString error;
-        const auto* table =
-            ModuleLibrary::api<ResampleModuleApi>("libquellix_resample.so", resampleModuleEntry, resampleModuleVersion, &error);
-        if (!table)
-            qCWarning(lcResample) << "resampling module missing:" << error;
-        return table;
-    }();
-    return api;
+    return ModuleLibrary::openOnce<ResampleModuleApi>("libquellix_resample.so", resampleModuleEntry, resampleModuleVersion,
+                                                      nullptr);
 }
 
 bool usable(const AudioCapture::Format& f)

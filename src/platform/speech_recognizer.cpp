@@ -19,10 +19,7 @@ std::atomic<bool> g_voskOpen{false};
 const VoskModuleApi* voskModule()
 {
     static const VoskModuleApi* api = [] {
-        QString error;
-        const auto* table = ModuleLibrary::api<VoskModuleApi>("libquellix_vosk.so", voskModuleEntry, voskModuleVersion, &error);
-        if (!table)
-            qCWarning(lcSpeechInput) << "recognition module missing:" << error;
+        const auto* table = ModuleLibrary::open<VoskModuleApi>("libquellix_vosk.so", voskModuleEntry, voskModuleVersion, nullptr);
         g_voskOpen = true;
         return table;
     }();

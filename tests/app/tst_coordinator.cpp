@@ -86,7 +86,7 @@ class TestCoordinator final : public QObject {
         m_coordinator.reset();
         m_prefs.reset();
         m_store = std::make_unique<Defaults>(QStringLiteral("coordinator-test-%1").arg(++m_suite));
-        m_store->removePersistentDomain();
+        m_store->removeAll();
         m_prefs = Prefs::makeForTesting(*m_store);
         m_prefs->setOnboarded(onboarded);
         m_prefs->setModules(modules);

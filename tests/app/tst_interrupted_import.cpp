@@ -56,7 +56,7 @@ private Q_SLOTS:
             QVERIFY(writeFile(todayFile, today(QStringLiteral("meine"))));
             QVERIFY(writeFile(snippetsFile, "[]"));
             Defaults settings(Prefs::suiteName());
-            settings.setPersistentDomain({{QStringLiteral("weather.city"), QStringLiteral("Chur")}});
+            settings.replaceAll({{QStringLiteral("weather.city"), QStringLiteral("Chur")}});
             QVERIFY(settings.sync());
             QProcess import;
             import.start(QStringLiteral(QUELLIX_BIN_DIR "/interrupted_import"),

@@ -49,7 +49,7 @@ class TestMenu final : public QObject {
     {
         m_prefs.reset();
         m_store = std::make_unique<Defaults>(QStringLiteral("menu-test-%1").arg(++m_suite));
-        m_store->removePersistentDomain();
+        m_store->removeAll();
         m_prefs = Prefs::makeForTesting(*m_store);
         m_prefs->setOnboarded(onboarded);
         m_prefs->setModules(modules);
@@ -65,7 +65,7 @@ class TestMenu final : public QObject {
     {
         m_prefs.reset();
         m_store = std::make_unique<Defaults>(name);
-        m_store->removePersistentDomain();
+        m_store->removeAll();
         m_prefs = Prefs::makeForTesting(*m_store);
         m_prefs->setOnboarded(onboarded);
         const QList<Module>& all = Module::allCases();

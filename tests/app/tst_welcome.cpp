@@ -92,7 +92,7 @@ private Q_SLOTS:
         if (m_keys)
             m_keys->setRegistrar(nullptr);
         m_keyStore = std::make_unique<Defaults>(QStringLiteral("welcome-keys-test-%1").arg(++m_suite));
-        m_keyStore->removePersistentDomain();
+        m_keyStore->removeAll();
         m_keys = std::make_unique<HotKeys>(*m_keyStore);
         m_keys->setEnabledRule([](HotKeyAction) { return false; });
         // An X11 session by default: the keys are grabbed ourselves.

@@ -107,7 +107,7 @@ private Q_SLOTS:
         QDir(m_root.path()).removeRecursively();
         QVERIFY(QDir().mkpath(m_data));
         m_store = std::make_unique<Defaults>(domain);
-        m_store->removePersistentDomain();
+        m_store->removeAll();
     }
 
     void roundTrip()
@@ -162,12 +162,12 @@ private Q_SLOTS:
         prefs->setAppUpdateLastCheck(QDateTime::fromSecsSinceEpoch(1'800'000'123, Qt::UTC));
         prefs->setRowExcluded({});
         prefs->setKeySoundVolume(0.25);
-        const QVariantMap before = m_store->dictionaryRepresentation();
+        const QVariantMap before = m_store->allValues();
         const QString archive = m_root.path() + QStringLiteral("/all.zip");
         QCOMPARE(Backup::exportBackup(archive, m_data, *m_store, domain), std::nullopt);
-        m_store->removePersistentDomain();
+        m_store->removeAll();
         QVERIFY(import(archive).ok());
-        const QVariantMap after = m_store->dictionaryRepresentation();
+        const QVariantMap after = m_store->allValues();
         for (const QString& key : Prefs::keys() + Prefs::migrationFlags()) {
             if (Backup::skippedKeys().contains(key))
                 QVERIFY2(!after.contains(key), qPrintable(key));
@@ -723,11 +723,11 @@ private Q_SLOTS:
               QStringLiteral("///%1///"), QStringLiteral("\\%1"), QStringLiteral("%1\\"), QStringLiteral(" %1"), QStringLiteral("%1 ")}) {
             const QString spelling = candidate.arg(key);
             Defaults probe(QStringLiteral("tst.backup.probe"));
-            probe.removePersistentDomain();
+            probe.removeAll();
             probe.set(spelling, QStringLiteral("probe"));
-            if (probe.dictionaryRepresentation().keys() == QStringList{key})
+            if (probe.allValues().keys() == QStringList{key})
                 QCOMPARE(Backup::storedKey(spelling), key);
-            probe.removePersistentDomain();
+            probe.removeAll();
             spellings << spelling;
         }
         for (const QString& spelling : std::as_const(spellings).mid(0, 6))
@@ -740,7 +740,7 @@ private Q_SLOTS:
 
         const QVariant mine = key == QLatin1String("app.autoUpdate") ? QVariant(false) : QVariant(QStringLiteral("mein Wert"));
         for (const QString& spelling : std::as_const(spellings)) {
-            m_store->removePersistentDomain();
+            m_store->removeAll();
             m_store->set(key, mine);
             const auto plist = Plist::write(QVariantMap{{spelling, theirs}});
             QVERIFY(plist);
@@ -751,7 +751,7 @@ private Q_SLOTS:
             const auto result = import(archive);
             QVERIFY2(result.ok(), qPrintable(spelling));
             QVERIFY2(m_store->object(key) == mine, qPrintable(spelling));
-            QCOMPARE(m_store->dictionaryRepresentation().keys(), QStringList{key});
+            QCOMPARE(m_store->allValues().keys(), QStringList{key});
             if (restore == KeyRestore::thisComputer && spelling == key) {
                 QVERIFY(result.left.isEmpty()); // this computer's own, silently
                 continue;
@@ -893,7 +893,7 @@ private Q_SLOTS:
         if (settingsFail) {
             // A settings file that is a folder: the store lives in memory and cannot save.
             const QString suite = QStringLiteral("tst.backup.memory");
-            Defaults(suite).removePersistentDomain();
+            Defaults(suite).removeAll();
             QVERIFY(QDir().mkpath(Defaults::directory() + QLatin1Char('/') + suite + QStringLiteral(".json")));
             memoryOnly = std::make_unique<Defaults>(suite);
             QVERIFY(memoryOnly->isMemoryOnly());
@@ -986,7 +986,7 @@ private Q_SLOTS:
             QVERIFY(writeFile(keep + QStringLiteral("/today.json"), "before the last import"));
             QVERIFY(writeFile(data + QStringLiteral("/today.json"), today("mine")));
             QVERIFY(writeFile(data + QStringLiteral("/snippets.json"), "[]"));
-            settings.setPersistentDomain({{QStringLiteral("weather.city"), QStringLiteral("Chur")}});
+            settings.replaceAll({{QStringLiteral("weather.city"), QStringLiteral("Chur")}});
             QVERIFY(settings.sync());
             QCOMPARE(state(), before);
 
@@ -1029,7 +1029,7 @@ private Q_SLOTS:
         }
         // The steps reached the files: some import was undone at its next start.
         QVERIFY(undone);
-        settings.removePersistentDomain();
+        settings.removeAll();
     }
 
     void anImportOnAFullDiskPutsEverythingBack()

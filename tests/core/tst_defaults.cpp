@@ -147,10 +147,10 @@ void TestDefaults::typesSurviveAReload()
     };
     {
         Defaults d(QStringLiteral("reload"));
-        d.setPersistentDomain(values);
+        d.replaceAll(values);
     }
     Defaults again(QStringLiteral("reload"));
-    const QVariantMap read = again.dictionaryRepresentation();
+    const QVariantMap read = again.allValues();
     QCOMPARE(read.keys(), values.keys());
     for (auto it = values.begin(); it != values.end(); ++it) {
         QCOMPARE(read.value(it.key()).metaType(), it.value().metaType());
@@ -184,10 +184,10 @@ void TestDefaults::persistentDomain()
 {
     Defaults d(QStringLiteral("domain"));
     d.set(QStringLiteral("old"), 1);
-    d.setPersistentDomain({{QStringLiteral("new"), 2}});
-    QCOMPARE(d.dictionaryRepresentation().keys(), QStringList{QStringLiteral("new")});
-    d.removePersistentDomain();
-    QVERIFY(d.dictionaryRepresentation().isEmpty());
+    d.replaceAll({{QStringLiteral("new"), 2}});
+    QCOMPARE(d.allValues().keys(), QStringList{QStringLiteral("new")});
+    d.removeAll();
+    QVERIFY(d.allValues().isEmpty());
     QVERIFY(!QFile::exists(d.filePath()));
 }
 
@@ -250,7 +250,7 @@ void TestDefaults::oversizedFileIsNotRead()
     QVERIFY(writeAll(path, content));
     Defaults d(QStringLiteral("oversized"));
     QVERIFY(!d.isMemoryOnly());
-    QVERIFY(d.dictionaryRepresentation().isEmpty());
+    QVERIFY(d.allValues().isEmpty());
     const QStringList aside = QDir(Defaults::directory()).entryList({QStringLiteral("oversized.json.unreadable-*")});
     QCOMPARE(aside.size(), 1);
     QCOMPARE(QFileInfo(Defaults::directory() + QLatin1Char('/') + aside.first()).size(), content.size());

@@ -15,7 +15,7 @@ private:
     Defaults& freshStore()
     {
         m_store = std::make_unique<Defaults>(QStringLiteral("hotkeys-test-%1").arg(++m_suite));
-        m_store->removePersistentDomain();
+        m_store->removeAll();
         return *m_store;
     }
     std::unique_ptr<Defaults> m_store;

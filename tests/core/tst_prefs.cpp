@@ -31,7 +31,7 @@ class TestPrefs final : public QObject {
     Defaults& freshStore(const QVariantMap& values = {})
     {
         m_store = std::make_unique<Defaults>(QStringLiteral("tst.prefs.%1").arg(++m_suite));
-        m_store->removePersistentDomain();
+        m_store->removeAll();
         for (auto it = values.begin(); it != values.end(); ++it)
             m_store->set(it.key(), it.value());
         return *m_store;
@@ -82,7 +82,7 @@ private Q_SLOTS:
 
         QStringList expectedKeys = Prefs::migrationFlags();
         expectedKeys << QStringLiteral("modules") << QStringLiteral("tiles.on");
-        QCOMPARE(sorted(store.dictionaryRepresentation().keys()), sorted(expectedKeys));
+        QCOMPARE(sorted(store.allValues().keys()), sorted(expectedKeys));
         for (const QString& flag : Prefs::migrationFlags())
             QVERIFY2(store.boolValue(flag), qPrintable(flag));
     }

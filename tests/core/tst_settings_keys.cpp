@@ -28,7 +28,7 @@ constexpr bool carriesText = !std::is_arithmetic_v<Type> && !std::is_enum_v<Type
 std::unique_ptr<Defaults> emptySuite(const QString& name)
 {
     auto store = std::make_unique<Defaults>(name);
-    store->removePersistentDomain();
+    store->removeAll();
     return store;
 }
 
@@ -69,7 +69,7 @@ void TestSettingsKeys::everyKeyTheStoresWriteIsDeclared()
     // are checked where their own cases run them.
     auto store = emptySuite(QStringLiteral("tst.keys.stores"));
     runTheStores(*store);
-    QVERIFY(store->dictionaryRepresentation().size() > 20);
+    QVERIFY(store->allValues().size() > 20);
     QCOMPARE(DeclaredKeys::undeclared(*store), QStringList());
 }
 
@@ -96,7 +96,7 @@ void TestSettingsKeys::aRoundTripBringsBackEveryRestorableKey()
     old->set(QStringLiteral("notion.tasks.default"), target);
     old->set(QStringLiteral("notion.events.default"), target);
     QVERIFY(old->sync());
-    const QVariantMap before = old->dictionaryRepresentation();
+    const QVariantMap before = old->allValues();
 
     const QString archive = root.filePath(QStringLiteral("home.quellixbackup"));
     QCOMPARE(Backup::exportBackup(archive, oldData, *old, oldDomain), std::nullopt);
@@ -104,7 +104,7 @@ void TestSettingsKeys::aRoundTripBringsBackEveryRestorableKey()
     const StoreReaders readers;
     const Backup::ImportResult result = Backup::importBackup(archive, newData, *fresh, newDomain, readers);
     QVERIFY2(result.ok(), qPrintable(result.failure ? result.failure->description() : QString()));
-    const QVariantMap after = fresh->dictionaryRepresentation();
+    const QVariantMap after = fresh->allValues();
     QStringList missing;
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         if (Backup::restoreClass(it.key()) == KeyRestore::fromBackup && after.value(it.key()) != it.value())

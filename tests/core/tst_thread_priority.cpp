@@ -90,7 +90,7 @@ private slots:
             pthread_setname_np(pthread_self(), "opener");
             std::optional<Parked> encoder;
             {
-                const ThreadPriority::StartedThreads opening("quellix-encoder", ThreadPriority::encodeNice);
+                const ThreadPriority::ScopedLevelForNewThreads opening("quellix-encoder", ThreadPriority::encodeNice);
                 encoder.emplace();
             }
             started = ThreadPriority::niceOf(encoder->tid());

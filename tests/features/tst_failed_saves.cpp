@@ -42,7 +42,7 @@ QStringList namesOf(const List& list, Name name)
 struct OwnPrefs {
     explicit OwnPrefs(const QString& name) : defaults(std::make_unique<Defaults>(name))
     {
-        defaults->removePersistentDomain();
+        defaults->removeAll();
         prefs = Prefs::makeForTesting(*defaults);
     }
     std::unique_ptr<Defaults> defaults;

@@ -50,9 +50,8 @@ private Q_SLOTS:
         QVERIFY(bus.registerVirtualObject(QStringLiteral("/"), &m_registry, QDBusConnection::SubPath));
         QVERIFY(bus.registerService(QStringLiteral("org.gnome.evolution.dataserver.Sources5")));
         QString why;
-        const auto* api = ModuleLibrary::table<EdsModuleApi>("libquellix_eds.so", edsModuleEntry, &why);
+        const auto* api = ModuleLibrary::open<EdsModuleApi>("libquellix_eds.so", edsModuleEntry, edsModuleVersion, &why);
         QVERIFY2(api, qPrintable(why));
-        QCOMPARE(api->version, edsModuleVersion);
 
         const int before = threadCount();
         bool answered = false;

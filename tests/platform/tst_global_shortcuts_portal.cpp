@@ -81,7 +81,7 @@ private Q_SLOTS:
     void init()
     {
         m_store = std::make_unique<Defaults>(QStringLiteral("portal-keys-%1").arg(++m_suite));
-        m_store->removePersistentDomain();
+        m_store->removeAll();
     }
 
     void boundShortcutsFireAndReleasedOnesDoNot()

@@ -78,7 +78,7 @@ private Q_SLOTS:
         X11HotKeyGrabber grabber;
         QVERIFY(grabber.connected());
         Defaults store(QStringLiteral("hotkeys-x11-refused"));
-        store.removePersistentDomain();
+        store.removeAll();
         HotKeys keys(store);
         keys.setRegistrar(&grabber);
         keys.setEnabledRule([](HotKeyAction a) { return a == HotKeyAction::toggleIsland || a == HotKeyAction::grid; });
@@ -95,7 +95,7 @@ private Q_SLOTS:
     {
         X11HotKeyGrabber grabber;
         Defaults store(QStringLiteral("hotkeys-x11-press"));
-        store.removePersistentDomain();
+        store.removeAll();
         HotKeys keys(store);
         keys.setRegistrar(&grabber);
         keys.setEnabledRule([](HotKeyAction a) { return a == HotKeyAction::grid; });

@@ -33,7 +33,7 @@ class TestPanes final : public QObject {
     {
         m_prefs.reset();
         m_store = std::make_unique<Defaults>(QStringLiteral("panes-test-%1").arg(++m_suite));
-        m_store->removePersistentDomain();
+        m_store->removeAll();
         m_prefs = Prefs::makeForTesting(*m_store);
         m_prefs->setModules(modules);
         m_prefs->setTilesOn(tiles);

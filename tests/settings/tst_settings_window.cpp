@@ -80,7 +80,7 @@ class TestSettingsWindow final : public QObject {
     {
         m_prefs.reset();
         m_store = std::make_unique<Defaults>(QStringLiteral("settings-window-test-%1").arg(++m_suite));
-        m_store->removePersistentDomain();
+        m_store->removeAll();
         m_prefs = Prefs::makeForTesting(*m_store);
         m_prefs->setOnboarded(true);
         m_prefs->setModules(modules);

@@ -101,7 +101,7 @@ class TestSystemPanes final : public QObject {
     {
         m_prefs.reset();
         m_store = std::make_unique<Defaults>(QStringLiteral("system-panes-%1").arg(++m_suite));
-        m_store->removePersistentDomain();
+        m_store->removeAll();
         m_prefs = Prefs::makeForTesting(*m_store);
         m_prefs->setModules(modules);
         m_prefs->setOnboarded(true);
@@ -112,7 +112,7 @@ class TestSystemPanes final : public QObject {
     std::unique_ptr<HotKeys> keysOn(FakeHotKeyGrabber& grabber)
     {
         m_keyStore = std::make_unique<Defaults>(QStringLiteral("system-panes-keys-%1").arg(++m_suite));
-        m_keyStore->removePersistentDomain();
+        m_keyStore->removeAll();
         auto keys = std::make_unique<HotKeys>(*m_keyStore);
         keys->setRegistrar(&grabber);
         keys->setEnabledRule([](HotKeyAction) { return true; });

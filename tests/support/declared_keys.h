@@ -14,7 +14,7 @@ namespace DeclaredKeys {
 inline QStringList undeclared(const Defaults& store)
 {
     QStringList out;
-    const QVariantMap values = store.dictionaryRepresentation();
+    const QVariantMap values = store.allValues();
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (!Backup::restoreClass(it.key()))
             out << it.key();

@@ -25,7 +25,7 @@ void TstGallery::initTestCase()
     fakeDesktop();
     qunsetenv("APP_ISLAND_STYLE");
     qunsetenv("APP_ACCENT");
-    Defaults::standard().removePersistentDomain();
+    Defaults::standard().removeAll();
     ThemeStore::shared().reload();
     IslandTheme::shared().reload();
 }

@@ -79,7 +79,7 @@ void TstTokens::init()
 {
     qunsetenv("APP_ISLAND_STYLE");
     qunsetenv("APP_ACCENT");
-    Defaults::standard().removePersistentDomain();
+    Defaults::standard().removeAll();
     fakeDesktop().setDarkModeValue(false);
     fakeDesktop().setIncreaseContrast(false);
     fakeDesktop().setReduceMotion(false);

@@ -72,10 +72,8 @@ const SignInModuleApi* InstagramLogin::module()
 {
     if (m_module || !unavailable().isEmpty())
         return m_module;
-    QString why;
-    m_module = ModuleLibrary::api<SignInModuleApi>(moduleFile, signInModuleEntry, signInModuleVersion, &why);
+    m_module = ModuleLibrary::open<SignInModuleApi>(moduleFile, signInModuleEntry, signInModuleVersion, nullptr);
     if (!m_module) {
-        qCWarning(lcSignIn) << "sign-in module not loaded:" << why;
         m_unavailable = QStringLiteral("Die Anmeldung bei Instagram ist nicht verfügbar: sie braucht Qt WebEngine. "
                                        "Im Terminal «sudo apt install libqt6webenginewidgets6»");
         emit changed();

@@ -73,10 +73,8 @@ private:
             m_error = noCalendarText();
             return nullptr;
         }
-        QString why;
-        const auto* api = ModuleLibrary::table<EdsModuleApi>("libquellix_eds.so", edsModuleEntry, &why);
-        if (!api || api->version != edsModuleVersion) {
-            qWarning("calendar module: %s", qPrintable(why));
+        const auto* api = ModuleLibrary::open<EdsModuleApi>("libquellix_eds.so", edsModuleEntry, edsModuleVersion, nullptr);
+        if (!api) {
             m_error = noCalendarText();
             return nullptr;
         }

@@ -30,7 +30,7 @@ const char* const evdevModule = "libquellix_evdev.so";
 /// libevdev's functions, from their module: nullptr where it is missing.
 const EvdevModuleApi* evdevApi()
 {
-    return ModuleLibrary::openedApi<EvdevModuleApi>(evdevModule, evdevModuleEntry, evdevModuleVersion, nullptr);
+    return ModuleLibrary::openOnce<EvdevModuleApi>(evdevModule, evdevModuleEntry, evdevModuleVersion, nullptr);
 }
 
 /// The same once a tap exists, which it only does with the module.

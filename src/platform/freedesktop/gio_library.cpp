@@ -4,5 +4,5 @@
 
 const GioModuleApi* gioLibrary(QString* why)
 {
-    return ModuleLibrary::openedApi<GioModuleApi>("libquellix_gio.so", gioModuleEntry, gioModuleVersion, why);
+    return ModuleLibrary::openOnce<GioModuleApi>("libquellix_gio.so", gioModuleEntry, gioModuleVersion, why);
 }

@@ -187,7 +187,7 @@ bool PortalScreenSource::start(const QRect& region, int fps, OnFrame onFrame, On
     if (!QDBusConnection::sessionBus().isConnected())
         return fail(unavailableText(QStringLiteral("Keine D-Bus-Sitzung.")));
     QString why;
-    m_module = ModuleLibrary::api<PipeWireModuleApi>("libquellix_pipewire.so", pipeWireModuleEntry, pipeWireModuleVersion, &why);
+    m_module = ModuleLibrary::open<PipeWireModuleApi>("libquellix_pipewire.so", pipeWireModuleEntry, pipeWireModuleVersion, &why);
     if (!m_module)
         return fail(unavailableText(QStringLiteral("PipeWire fehlt (%1).").arg(why)));
     m_region = region;

@@ -4,5 +4,5 @@
 
 const PulseModuleApi* pulseLibrary(QString* why)
 {
-    return ModuleLibrary::openedApi<PulseModuleApi>("libquellix_pulse.so", pulseModuleEntry, pulseModuleVersion, why);
+    return ModuleLibrary::openOnce<PulseModuleApi>("libquellix_pulse.so", pulseModuleEntry, pulseModuleVersion, why);
 }

@@ -6,7 +6,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 
-#include <mutex>
 
 namespace {
 
@@ -14,19 +13,7 @@ const QString service = QStringLiteral("org.freedesktop.Tracker3.Miner.Files");
 
 const TrackerModuleApi* module(QString* why)
 {
-    static std::once_flag once;
-    static const TrackerModuleApi* api = nullptr;
-    static QString error;
-    std::call_once(once, [] {
-        const auto* table = ModuleLibrary::table<TrackerModuleApi>("libquellix_tracker.so", trackerModuleEntry, &error);
-        if (table && table->version == trackerModuleVersion)
-            api = table;
-        else if (table)
-            error = QStringLiteral("version");
-    });
-    if (!api && why)
-        *why = error;
-    return api;
+    return ModuleLibrary::openOnce<TrackerModuleApi>("libquellix_tracker.so", trackerModuleEntry, trackerModuleVersion, why);
 }
 
 } // namespace

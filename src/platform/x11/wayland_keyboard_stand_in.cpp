@@ -12,7 +12,6 @@
 
 #include <algorithm>
 
-#include <mutex>
 
 Q_LOGGING_CATEGORY(lcWaylandKeys, "ch.tarnwick.quellix.island.wayland")
 
@@ -82,14 +81,10 @@ Qt::KeyboardModifiers qtModifiers(const WaylandKeyEvent& key)
 
 std::unique_ptr<WaylandKeyboardStandIn> WaylandKeyboardStandIn::create()
 {
-    QString why;
-    const WaylandKeysApi* api = ModuleLibrary::openedApi<WaylandKeysApi>("libquellix_waylandkeys.so", waylandKeysModuleEntry,
-                                                                         waylandKeysModuleVersion, &why);
-    if (!api) {
-        static std::once_flag told;
-        std::call_once(told, [&why] { qCWarning(lcWaylandKeys).noquote() << "Wayland keys module missing:" << why; });
+    const WaylandKeysApi* api = ModuleLibrary::openOnce<WaylandKeysApi>("libquellix_waylandkeys.so", waylandKeysModuleEntry,
+                                                                         waylandKeysModuleVersion, nullptr);
+    if (!api)
         return {};
-    }
     std::unique_ptr<WaylandKeyboardStandIn> keys(new WaylandKeyboardStandIn);
     keys->m_surface.reset(api->connect(keys.get(), "Quellix Tastatur"));
     if (!keys->m_surface) {

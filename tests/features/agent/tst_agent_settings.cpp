@@ -32,7 +32,7 @@ class TestAgentSettings final : public QObject {
     {
         m_prefs.reset();
         m_store = std::make_unique<Defaults>(QStringLiteral("agent-settings-test"));
-        m_store->removePersistentDomain();
+        m_store->removeAll();
         m_prefs = Prefs::makeForTesting(*m_store);
         m_prefs->setModules(modules);
         return *m_prefs;

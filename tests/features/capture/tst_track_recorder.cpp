@@ -122,7 +122,7 @@ private Q_SLOTS:
             r.setMicrophone(true);
             r.setShowsCursor(false);
             // Each a key a backup brings back.
-            QCOMPARE(m_defaults->dictionaryRepresentation().size(), 3);
+            QCOMPARE(m_defaults->allValues().size(), 3);
             QCOMPARE(DeclaredKeys::undeclared(*m_defaults), QStringList());
         }
         m_defaults->set(QStringLiteral("capture.tracks.cursor"), QStringLiteral("nein"));

@@ -29,7 +29,7 @@ struct ClipboardFixture {
     explicit ClipboardFixture(const QString& name)
     {
         store = std::make_unique<Defaults>(QStringLiteral("clipboard-test-") + name);
-        store->removePersistentDomain();
+        store->removeAll();
         prefs = Prefs::makeForTesting(*store);
         SaveReport::resetForTesting();
         Toasts::setPresenter([this](const Toast& t, double) { toasts.append(t); });

@@ -39,7 +39,7 @@ private Q_SLOTS:
     void init()
     {
         m_store = std::make_unique<Defaults>(QStringLiteral("tst-auto-quit"));
-        m_store->removePersistentDomain();
+        m_store->removeAll();
         m_prefs = Prefs::makeForTesting(*m_store);
         m_prefs->setAutoQuitApps({QStringLiteral("editor.desktop"), QStringLiteral("viewer"), QStringLiteral("quellix.desktop")});
         m_ws.windows.clear();

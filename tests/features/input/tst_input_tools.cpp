@@ -67,7 +67,7 @@ private Q_SLOTS:
     void init()
     {
         m_store = std::make_unique<Defaults>(QStringLiteral("tst-input-tools"));
-        m_store->removePersistentDomain();
+        m_store->removeAll();
         m_prefs = Prefs::makeForTesting(*m_store);
         m_prefs->setOnboarded(true);
         auto keys = std::make_unique<FakeKeyIntercept>();

@@ -39,7 +39,7 @@ private Q_SLOTS:
     {
         m_monitor.reset();
         m_store = std::make_unique<Defaults>(QStringLiteral("tst-key-monitor"));
-        m_store->removePersistentDomain();
+        m_store->removeAll();
         m_prefs = Prefs::makeForTesting(*m_store);
         m_prefs->set(Module::keys, true);
         m_prefs->setShowKeys(true);

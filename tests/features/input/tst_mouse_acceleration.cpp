@@ -35,7 +35,7 @@ private Q_SLOTS:
     void init()
     {
         m_store = std::make_unique<Defaults>(QStringLiteral("tst-acceleration"));
-        m_store->removePersistentDomain();
+        m_store->removeAll();
         m_devices.profiles = {{QStringLiteral("Maus"), adaptive}, {QStringLiteral("Touchpad"), adaptive3}};
         m_devices.unreadable.clear();
     }
@@ -124,7 +124,7 @@ private Q_SLOTS:
     void mousePaneWritesTheRuleAndIsOffWithTheModule()
     {
         Defaults store(QStringLiteral("tst-acceleration-pane"));
-        store.removePersistentDomain();
+        store.removeAll();
         const auto prefs = Prefs::makeForTesting(store);
         InputToolsSettings pane(*prefs);
         QVERIFY(!pane.behaviour()->isEnabled());

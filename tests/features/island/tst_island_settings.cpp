@@ -40,7 +40,7 @@ class TestIslandSettings final : public QObject {
     {
         m_prefs.reset();
         m_store = std::make_unique<Defaults>(QStringLiteral("island-settings-test"));
-        m_store->removePersistentDomain();
+        m_store->removeAll();
         m_prefs = Prefs::makeForTesting(*m_store);
         return *m_prefs;
     }

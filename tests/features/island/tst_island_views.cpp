@@ -36,7 +36,7 @@ private Q_SLOTS:
     {
         m_prefs.reset();
         m_store = std::make_unique<Defaults>(QStringLiteral("island-views-test"));
-        m_store->removePersistentDomain();
+        m_store->removeAll();
         m_prefs = Prefs::makeForTesting(*m_store);
     }
 

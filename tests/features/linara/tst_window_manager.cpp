@@ -37,7 +37,7 @@ class TstWindowManager final : public QObject {
     {
         m_wm.reset();
         m_store = std::make_unique<Defaults>(QStringLiteral("tst.linara.%1").arg(++m_suite));
-        m_store->removePersistentDomain();
+        m_store->removeAll();
         m_prefs = Prefs::makeForTesting(*m_store);
         m_prefs->setRowExcluded({QStringLiteral("files.desktop")});
         m_ws = std::make_unique<FakeWindowSystem>(available);
@@ -295,7 +295,7 @@ private Q_SLOTS:
         WindowManager& wm = fresh();
         m_prefs->setModules({Module::linara});
         Defaults keyStore(QStringLiteral("linara-pane-keys"));
-        keyStore.removePersistentDomain();
+        keyStore.removeAll();
         HotKeys keys(keyStore);
         LinaraSettings pane(*m_prefs, wm, keys);
         QCOMPARE(LinaraSettings::gapLabel(8), QStringLiteral("Abstand: 8 px"));

@@ -37,7 +37,7 @@ class TestMaintenancePanes final : public QObject {
     {
         m_prefs.reset();
         m_store = std::make_unique<Defaults>(QStringLiteral("maintenance-panes-%1").arg(++m_suite));
-        m_store->removePersistentDomain();
+        m_store->removeAll();
         m_prefs = Prefs::makeForTesting(*m_store);
         m_prefs->setModules(modules);
         return *m_prefs;

@@ -70,7 +70,7 @@ private Q_SLOTS:
     void init()
     {
         store = std::make_unique<Defaults>(QStringLiteral("ch.tarnwick.quellix.test.mixer"));
-        store->setPersistentDomain({});
+        store->replaceAll({});
         prefs = Prefs::makeForTesting(*store);
         server = std::make_unique<FakeAudioServer>();
         server->setDevices({fakeDevice(0, QStringLiteral("quellix_a"), QStringLiteral("Lautsprecher A"), true),

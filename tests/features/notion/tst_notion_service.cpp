@@ -106,7 +106,7 @@ private Q_SLOTS:
         QVERIFY(m_fake->listen());
         m_keychain = std::make_unique<FakeKeychain>();
         m_store = std::make_unique<Defaults>(QStringLiteral("notion-test-%1").arg(QTest::currentTestFunction()));
-        m_store->removePersistentDomain();
+        m_store->removeAll();
         m_dir = std::make_unique<QTemporaryDir>();
         m_today = TodayStore::makeForTesting(m_dir->filePath("today.json"));
         make();
@@ -172,7 +172,7 @@ private Q_SLOTS:
         }
         QCOMPARE(m_notion->message().value_or(QString()), message);
         // Nothing outside the keyring holds the secret.
-        QVERIFY(!m_store->dictionaryRepresentation().values().contains(secret));
+        QVERIFY(!m_store->allValues().values().contains(secret));
     }
 
     void blankSecretDoesNothing()

@@ -56,7 +56,7 @@ private Q_SLOTS:
         QVERIFY(m_fake->listen());
         m_keychain = std::make_unique<FakeKeychain>();
         m_store = std::make_unique<Defaults>(QStringLiteral("notion-pane-%1").arg(QTest::currentTestFunction()));
-        m_store->removePersistentDomain();
+        m_store->removeAll();
         m_notion = std::make_unique<NotionService>(QStringLiteral("default"), *m_keychain, *m_store);
         m_notion->setOrigin(m_fake->origin());
         QTRY_VERIFY_WITH_TIMEOUT(m_notion->ready(), patience);

@@ -517,7 +517,7 @@ private slots:
         QCOMPARE(again.codexHomes(), homes);
         // Both are keys a backup brings back.
         const Defaults written(AgentUsageExtrasPreferences::suiteName());
-        QCOMPARE(written.dictionaryRepresentation().size(), 2);
+        QCOMPARE(written.allValues().size(), 2);
         QCOMPARE(DeclaredKeys::undeclared(written), QStringList());
         qunsetenv("APP_DATA");
     }

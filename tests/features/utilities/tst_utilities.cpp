@@ -446,7 +446,7 @@ private Q_SLOTS:
     void processPaneFollowsTheModule()
     {
         Defaults store(QStringLiteral("utilities-process-pane"));
-        store.removePersistentDomain();
+        store.removeAll();
         auto prefs = Prefs::makeForTesting(store);
         FakeWindowSystem windows;
         windows.windows = {window(1, 300, QStringLiteral("Editor"))};
@@ -682,7 +682,7 @@ private Q_SLOTS:
     void scratchpadPaneOpensOnlyWithTheModule()
     {
         Defaults store(QStringLiteral("utilities-pad-pane"));
-        store.removePersistentDomain();
+        store.removeAll();
         auto prefs = Prefs::makeForTesting(store);
         int opened = 0;
         prefs->set(Module::scratchpad, true);
@@ -706,7 +706,7 @@ private Q_SLOTS:
             },
             [] { return std::optional<QString>(); }, [](auto) {});
         Defaults store(QStringLiteral("utilities-ocr-pane"));
-        store.removePersistentDomain();
+        store.removeAll();
         auto prefs = Prefs::makeForTesting(store);
         prefs->set(Module::ocr, true);
         OCRSettings pane(*prefs, recognition);

@@ -48,7 +48,7 @@ class TstWindowTools final : public QObject {
         m_tools.reset();
         m_prefs.reset();
         m_store = std::make_unique<Defaults>(QStringLiteral("tst.windowtools.%1").arg(++m_suite));
-        m_store->removePersistentDomain();
+        m_store->removeAll();
         return *m_store;
     }
     WindowTools& fresh()

@@ -98,7 +98,7 @@ TrackRecordingSink* openTracks(const TrackRecordingSink::Config& config, TrackRe
     return handle.state ? new AvTrackSink(std::move(handle)) : nullptr;
 }
 
-const RecordingBackend table{RecordingBackend::version, &openWriter, &TrackEngine::waitForAll, &openTracks};
+const RecordingBackend table{recordingBackendVersion, &openWriter, &TrackEngine::waitForAll, &openTracks};
 
 } // namespace
 

@@ -678,7 +678,7 @@ bool addVideo(State& s)
     s.video->thread_count = 0;
     // The encoder's threads start here: they run at the writer's level.
     {
-        const ThreadPriority::StartedThreads encoder("quellix-encoder", ThreadPriority::encodeNice);
+        const ThreadPriority::ScopedLevelForNewThreads encoder("quellix-encoder", ThreadPriority::encodeNice);
         if (avcodec_open2(s.video, h264, nullptr) < 0)
             return false;
     }

@@ -2,80 +2,53 @@
 
 #include "core/module_library.h"
 
-#include <QLoggingCategory>
-
 #include <atomic>
-#include <mutex>
-
-Q_LOGGING_CATEGORY(lcRecording, "ch.tarnwick.quellix.recording")
 
 namespace {
 
 std::atomic<bool> used{false};
 
-struct Loaded {
-    const RecordingBackend* backend = nullptr;
-    QString error;
-};
-
 /// The FFmpeg libraries stay unmapped until the first recording.
-const Loaded& loaded()
+const RecordingBackend* backend(QString* error = nullptr)
 {
-    static Loaded result;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const auto* backend = ModuleLibrary::table<RecordingBackend>("libquellix_recording.so", "quellix_recording_backend", &result.error);
-        if (backend && backend->abi != RecordingBackend::version) {
-            result.error = QStringLiteral("wrong recording library");
-            backend = nullptr;
-        }
-        if (!backend) {
-            qCWarning(lcRecording) << "recording library not loaded:" << result.error;
-            return;
-        }
-        result.backend = backend;
-    });
-    return result;
+    return ModuleLibrary::openOnce<RecordingBackend>("libquellix_recording.so", recordingBackendEntry, recordingBackendVersion, error);
 }
 
 } // namespace
 
 bool MovieWriter::libraryAvailable(QString* error)
 {
-    const Loaded& l = loaded();
-    if (error)
-        *error = l.error;
-    return l.backend != nullptr;
+    return backend(error) != nullptr;
 }
 
 bool MovieWriter::waitForAll(int milliseconds)
 {
     if (!used)
         return true;
-    const Loaded& l = loaded();
-    return !l.backend || l.backend->waitForAll(milliseconds);
+    const RecordingBackend* library = backend();
+    return !library || library->waitForAll(milliseconds);
 }
 
 std::unique_ptr<MovieWriter> MovieWriter::open(const Config& config, Done done, QString* error)
 {
     used = true;
-    const Loaded& l = loaded();
-    if (!l.backend) {
+    const RecordingBackend* library = backend();
+    if (!library) {
         if (error)
             *error = QStringLiteral("Die Aufnahmebibliothek fehlt.");
         return nullptr;
     }
-    return std::unique_ptr<MovieWriter>(l.backend->open(config, std::move(done), error));
+    return std::unique_ptr<MovieWriter>(library->open(config, std::move(done), error));
 }
 
 std::unique_ptr<TrackRecordingSink> TrackRecordingSink::open(const Config& config, Failed failed, QString* error)
 {
     used = true;
-    const Loaded& l = loaded();
-    if (!l.backend) {
+    const RecordingBackend* library = backend();
+    if (!library) {
         if (error)
             *error = QStringLiteral("Die Aufnahmebibliothek fehlt.");
         return nullptr;
     }
-    return std::unique_ptr<TrackRecordingSink>(l.backend->openTracks(config, std::move(failed), error));
+    return std::unique_ptr<TrackRecordingSink>(library->openTracks(config, std::move(failed), error));
 }

@@ -70,12 +70,14 @@ public:
 /// What the recording library hands the core library; the version must
 /// match.
 struct RecordingBackend {
-    static constexpr int version = 3;
-    int abi = version;
+    int version;
     MovieWriter* (*open)(const MovieWriter::Config& config, MovieWriter::Done done, QString* error);
     bool (*waitForAll)(int milliseconds);
     TrackRecordingSink* (*openTracks)(const TrackRecordingSink::Config& config, TrackRecordingSink::Failed failed,
                                       QString* error);
 };
+
+inline constexpr int recordingBackendVersion = 3;
+inline constexpr const char* recordingBackendEntry = "quellix_recording_backend";
 
 QUELLIX_EXPORT_END

@@ -217,7 +217,7 @@ OcrReading read(const QString& path, qint64 maxPixels, int deadlineMs)
     return reading;
 }
 
-const OcrBackend backend{OcrBackend::version, &read, &readCodes};
+const OcrBackend backend{ocrBackendVersion, &read, &readCodes};
 
 } // namespace
 

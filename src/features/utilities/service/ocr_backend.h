@@ -21,8 +21,7 @@ struct OcrReading {
 /// start that recognises nothing loads neither. Any thread; readings are
 /// taken one at a time.
 struct OcrBackend {
-    static constexpr int version = 2;
-    int abi = version;
+    int version;
 
     /// German and English text (one line per recognised line) and QR codes
     /// of the image file. Images over `maxPixels` are refused before they
@@ -38,6 +37,9 @@ struct OcrBackend {
 
 /// The one symbol the library exports.
 extern "C" const OcrBackend* quellix_ocr_backend();
+
+inline constexpr int ocrBackendVersion = 2;
+inline constexpr const char* ocrBackendEntry = "quellix_ocr_backend";
 
 namespace OcrLimits {
 /// 64 megapixels.

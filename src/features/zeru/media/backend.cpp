@@ -55,7 +55,7 @@ bool writeTestPNG(const QString& path, const QByteArray& rgb, int width, int hei
 }
 
 const ZeruBackend table{
-    ZeruBackend::version,
+    zeruBackendVersion,
     &MediaImages::writable,
     &MediaOps::crop,
     &MediaOps::stripMetadata,

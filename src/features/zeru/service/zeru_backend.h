@@ -15,8 +15,7 @@ QUELLIX_EXPORT_BEGIN
 /// opens it on first use, so a start that converts nothing loads none of
 /// them. Any thread.
 struct ZeruBackend {
-    static constexpr int version = 1;
-    int abi = version;
+    int version;
 
     QList<ZeruEngine::ImageFormat> (*writable)();
     ZeruEngine::Result<QUrl> (*crop)(const QUrl&, ZeruEngine::Ratio);
@@ -56,5 +55,8 @@ struct ZeruBackend {
 
 /// The one symbol the library exports.
 extern "C" const ZeruBackend* quellix_zeru_backend();
+
+inline constexpr int zeruBackendVersion = 1;
+inline constexpr const char* zeruBackendEntry = "quellix_zeru_backend";
 
 QUELLIX_EXPORT_END

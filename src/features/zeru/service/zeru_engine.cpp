@@ -9,42 +9,17 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QLoggingCategory>
 
-#include <mutex>
 
 Q_LOGGING_CATEGORY(lcZeru, "ch.tarnwick.quellix.zeru")
 
 namespace {
-
-struct Loaded {
-    const ZeruBackend* backend = nullptr;
-    QString error;
-};
-
-const Loaded& loaded()
-{
-    static Loaded result;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const auto* backend = ModuleLibrary::table<ZeruBackend>("libquellix_zeru_media.so", "quellix_zeru_backend", &result.error);
-        if (backend && backend->abi != ZeruBackend::version) {
-            result.error = QStringLiteral("wrong media library");
-            backend = nullptr;
-        }
-        if (!backend) {
-            qCWarning(lcZeru) << "media library not loaded:" << result.error;
-            return;
-        }
-        result.backend = backend;
-    });
-    return result;
-}
 
 ZeruEngine::Failure missing() { return ZeruEngine::Failure::exportFailed(QStringLiteral("Die Medienbibliothek fehlt")); }
 
 template <class T, class F, class... A>
 ZeruEngine::Result<T> call(F ZeruBackend::*member, A&&... args)
 {
-    const ZeruBackend* b = loaded().backend;
+    const ZeruBackend* b = ZeruBackend::get();
     if (!b)
         return missing();
     // Every job of the media library works on whole pictures or movies.
@@ -56,17 +31,14 @@ ZeruEngine::Result<T> call(F ZeruBackend::*member, A&&... args)
 
 const ZeruBackend* ZeruBackend::get(QString* error)
 {
-    const Loaded& l = loaded();
-    if (error)
-        *error = l.error;
-    return l.backend;
+    return ModuleLibrary::openOnce<ZeruBackend>("libquellix_zeru_media.so", zeruBackendEntry, zeruBackendVersion, error);
 }
 
 namespace ZeruEngine {
 
 QList<ImageFormat> writable()
 {
-    const ZeruBackend* b = loaded().backend;
+    const ZeruBackend* b = ZeruBackend::get();
     return b ? b->writable() : QList<ImageFormat>();
 }
 
@@ -116,17 +88,17 @@ Result<QUrl> joinVideos(const QList<QUrl>& clips, const Cancel* cancel)
 }
 double duration(const QUrl& media)
 {
-    const ZeruBackend* b = loaded().backend;
+    const ZeruBackend* b = ZeruBackend::get();
     return b ? b->duration(media) : 0;
 }
 MediaInfo probe(const QUrl& media)
 {
-    const ZeruBackend* b = loaded().backend;
+    const ZeruBackend* b = ZeruBackend::get();
     return b ? b->probe(media) : MediaInfo();
 }
 std::optional<int> pageCount(const QUrl& pdf)
 {
-    const ZeruBackend* b = loaded().backend;
+    const ZeruBackend* b = ZeruBackend::get();
     return b ? b->pageCount(pdf) : std::nullopt;
 }
 Result<QUrl> exportMedia(const QUrl& media, MediaTarget target, std::optional<double> start, std::optional<double> end,

@@ -84,7 +84,7 @@ private Q_SLOTS:
         answer = Answer{200, latest()};
         server->handler = [this](const QUrl&) { return answer; };
         store = std::make_unique<Defaults>(QStringLiteral("ch.tarnwick.quellix.test.rates"));
-        store->removePersistentDomain();
+        store->removeAll();
     }
     void cleanup()
     {
