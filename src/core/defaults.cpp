@@ -202,30 +202,23 @@ namespace {
 constexpr mode_t privateFolder = 0700;
 constexpr mode_t privateFile = 0600;
 
-/// A lock file of the store nobody holds any more (its writer was killed
-/// during a save) is removed at once; waiting for it to age would block the
-/// main thread for half a minute. Every live writer holds an flock on its
-/// lock file, so a lock we can take is free. A file that is still empty may
-/// belong to a writer between creating it and locking it: it gets a moment
-/// to write its process id, after which an empty file holds no owner.
-void takeOverStaleLock(const QString& settingsFile)
+/// Removes the store's lock file when nobody holds it: a leftover of a
+/// writer killed during a save. Every live writer holds an flock on it, so
+/// a lock we can take is free. A writer that opened the file but has not
+/// locked it yet finds its name gone once it has, and makes a new one
+/// (WriterLock::take).
+void removeUnheldLock(const QString& settingsFile)
 {
     const QByteArray lock = QFile::encodeName(settingsFile + QStringLiteral(".lock"));
     const int fd = ::open(lock.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return;
-    struct stat before {};
-    if (::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        struct stat now = before;
-        if (before.st_size == 0) {
-            ::usleep(20'000);
-            ::fstat(fd, &now);
-        }
-        struct stat atPath {};
-        if (now.st_size == before.st_size && ::lstat(lock.constData(), &atPath) == 0 && atPath.st_ino == before.st_ino) {
-            qCInfo(lcDefaults) << "taking over a settings lock nobody holds:" << settingsFile;
-            ::unlink(lock.constData());
-        }
+    struct stat held {};
+    struct stat atPath {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && ::lstat(lock.constData(), &atPath) == 0 && atPath.st_ino == held.st_ino && atPath.st_dev == held.st_dev) {
+        qCInfo(lcDefaults) << "removing a settings lock nobody holds:" << settingsFile;
+        ::unlink(lock.constData());
     }
     ::close(fd);
 }
@@ -393,9 +386,10 @@ FileId currentId(const QString& path)
 }
 
 /// The lock the store's writers share: an flock on "<file>.lock", which is
-/// made when missing and goes when released. Only the lock file that still
-/// has its name counts: one removed meanwhile (taken over as stale) is no
-/// lock any more.
+/// made when missing and goes when released. A file left by a writer that
+/// is gone is held by nobody and so taken as it is. Only the lock file that
+/// still has its name counts: one removed meanwhile (as a leftover, by
+/// another writer's release) is no lock any more.
 class WriterLock final {
 public:
     explicit WriterLock(const QString& path) : m_path(QFile::encodeName(path + QStringLiteral(".lock"))) {}
@@ -499,7 +493,6 @@ struct Defaults::State {
             changed.clear();
             return std::nullopt;
         }
-        takeOverStaleLock(path);
         WriterLock writers(path);
         if (const auto busy = writers.take(5000))
             return busy;
@@ -614,7 +607,7 @@ Defaults::Defaults(const QString& suiteName)
     // aside first; one that cannot be moved, cannot be opened, or is no file
     // at all leaves the suite in memory for this run.
     const QString path = filePath();
-    takeOverStaleLock(path);
+    removeUnheldLock(path);
     SafeFile::removeLeftovers(path);
     // The values of the file as read, for a suite that then lives in memory.
     QVariantMap readValues;

@@ -3,11 +3,11 @@
 #include "core/prefs.h"
 #include "settings/settings_panes.h"
 #include "ui/form_text.h"
+#include "ui/widget_tree.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
-#include <QChildEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
@@ -28,7 +28,7 @@ SettingsPageView::SettingsPageView(SettingsPage page, Prefs& prefs, SettingsShel
     // Sees the wheel and the polish of every control of the page, wherever
     // its pane puts it and whenever the pane adds it: each widget that joins
     // the page is watched as it arrives, and with it all it holds.
-    watch(this);
+    WidgetTree::watch(this, this, [this](QWidget* widget) { joined(widget); });
     auto* area = new QScrollArea;
     m_area = area;
     area->setFrameShape(QFrame::NoFrame);
@@ -76,25 +76,18 @@ void keepWheelFromFocusing(QWidget* widget)
 
 } // namespace
 
-void SettingsPageView::watch(QWidget* widget)
+void SettingsPageView::joined(QWidget* widget)
 {
-    widget->installEventFilter(this);
     // One polished before it joined the page sends no Polish any more.
     if (widget != this && widget->testAttribute(Qt::WA_WState_Polished) && isAncestorOf(widget))
         keepWheelFromFocusing(widget);
-    for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        watch(child);
 }
 
 bool SettingsPageView::eventFilter(QObject* watched, QEvent* event)
 {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::ChildAdded) {
-        QObject* child = static_cast<QChildEvent*>(event)->child();
-        if (child->isWidgetType())
-            watch(static_cast<QWidget*>(child));
+    if (WidgetTree::watchAdded(event, this, [this](QWidget* widget) { joined(widget); }))
         return false;
-    }
+    const QEvent::Type type = event->type();
     if ((type != QEvent::Wheel && type != QEvent::Polish) || !watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);

@@ -35,8 +35,8 @@ protected:
 
 private:
     QWidget* makeSwitch(Module module);
-    /// Filters the widget and everything it holds.
-    void watch(QWidget* widget);
+    /// A widget that joined the page's filter (WidgetTree).
+    void joined(QWidget* widget);
 
     SettingsPage m_page;
     Prefs& m_prefs;

@@ -383,7 +383,8 @@ void TestDefaults::staleLockIsTakenOver()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(d.sync());
-    // The lock's own staleness rule would wait 30 s.
+    // A lock file nobody holds does not hold the save up (a wait for it to
+    // age would take half a minute).
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(readAll(d.filePath()).contains("\"k\""));
     QVERIFY(!QFile::exists(d.filePath() + QStringLiteral(".lock")));

@@ -33,8 +33,8 @@ class QTimer;
 /// expire, answers every waiting hook call exactly once, hands dropped files
 /// to the next prompt and keeps the history of finished turns.
 ///
-/// Main thread only. The island and the mascot are reached only through the
-/// callbacks below, which the coordinator fills.
+/// Main thread only. The island and the mascot are reached only through
+/// `Reactions`, which the composition root implements.
 class AgentStore final : public QObject {
     Q_OBJECT
     Q_PROPERTY(AgentSessions sessions READ sessions NOTIFY sessionsChanged)
@@ -66,8 +66,8 @@ public:
     static constexpr double toastSeconds = 8;
     static constexpr qint64 transcriptTail = 16 * 1024 * 1024;
 
-    /// What the store sets off outside itself: the program's opens the
-    /// island for a request and speaks in the mascot's voice.
+    /// What the store sets off outside itself: the program's reactions open
+    /// the island for a request and speak in the mascot's voice.
     class Reactions {
     public:
         virtual ~Reactions() = default;

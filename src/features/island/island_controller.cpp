@@ -50,29 +50,6 @@ bool typingField(const QWidget* pressed)
 
 } // namespace
 
-/// Sees every press in the program and tells the controller of those into a
-/// field of the panel: the island may have been opened without the keyboard
-/// (a click on the pill, hovering, a drag, the tray), and whatever field of
-/// whatever card or page the user clicks must then get the keys typed next.
-class IslandFieldWatch final : public QObject {
-public:
-    explicit IslandFieldWatch(IslandController& controller) : QObject(&controller), m_controller(controller)
-    {
-        qApp->installEventFilter(this);
-    }
-    ~IslandFieldWatch() override { qApp->removeEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
-            m_controller.fieldPressed(static_cast<QWidget*>(watched));
-        return false;
-    }
-
-private:
-    IslandController& m_controller;
-};
-
 IslandController::IslandController(IslandParts& parts)
     : m_parts(parts), m_clock(std::make_unique<SystemIslandClock>())
 {
@@ -330,7 +307,27 @@ void IslandController::start()
     if (!m_windows)
         m_windows = IslandWindowSystem::create();
     ScrimController::shared().windowSystem = m_windows.get();
+    makePanel();
+    mapPanel();
+    // The watches open X connections of their own; the window is mapped
+    // first. Until they exist the pointer is asked of Qt.
+    if (!m_pointer)
+        m_pointer = PointerWatch::create();
+    if (!m_drag)
+        m_drag = DragWatch::create();
+    connect(m_panel, &IslandPanel::filesDropped, this, &IslandController::filesDropped);
+    followPointer();
+    followModel();
+    followScreens();
+    m_pointer->start();
+    m_drag->start();
+    if (!m_windows->full())
+        m_panel->installEventFilter(this);
+    tellWhatThisSessionLacks();
+}
 
+void IslandController::makePanel()
+{
     // A content waiting for the panel takes its place at once: no default
     // content is made only to be replaced.
     m_panel = new IslandPanel(*m_machine, m_pendingContent ? IslandPanel::Placeholder::none : IslandPanel::Placeholder::shown);
@@ -345,10 +342,15 @@ void IslandController::start()
     m_panel->winId();
     m_windows->makePanel(m_panel->windowHandle());
     m_machine->start();
+}
+
+void IslandController::mapPanel()
+{
     // Shaped before it is mapped: from its first moment on the screen the
     // window shows the pill alone and takes the clicks on it, none beside.
     applyShape();
-    // Toasts wait for the window on the screen (IslandModel::onScreen).
+    // The window's own events: its expose (toasts wait for the window on
+    // the screen, IslandModel::onScreen) and the presses into fields.
     m_panel->windowHandle()->installEventFilter(this);
     // Qt tells screen readers of each child it shows before it maps the
     // window, and the first such word starts its bridge to them (a call on
@@ -364,15 +366,10 @@ void IslandController::start()
         content->show();
     m_windows->makePanel(m_panel->windowHandle());
     applyShape();
-    // The watches open X connections of their own; the window is mapped
-    // first. Until they exist the pointer is asked of Qt.
-    if (!m_pointer)
-        m_pointer = PointerWatch::create();
-    if (!m_drag)
-        m_drag = DragWatch::create();
-    connect(m_panel, &IslandPanel::filesDropped, this, &IslandController::filesDropped);
+}
 
-    IslandModel& model = m_machine->model();
+void IslandController::followPointer()
+{
     m_connections << connect(m_pointer.get(), &PointerWatch::moved, this, [this] {
         const bool global = !IslandGeom::contains(m_machine->inputRegion(), pointer());
         m_machine->handle(IslandMachine::Event::moved, global);
@@ -396,6 +393,11 @@ void IslandController::start()
             return;
         m_machine->handleArrow(left ? IslandMachine::Arrow::left : IslandMachine::Arrow::right, mods, true);
     });
+}
+
+void IslandController::followModel()
+{
+    IslandModel& model = m_machine->model();
     m_connections << connect(&model, &IslandModel::isOpenChanged, this, [this, &model] {
         m_pointer->setArrowsWanted(model.isOpen());
         applyShape();
@@ -418,6 +420,10 @@ void IslandController::start()
         if (m_machine->model().dragging())
             m_machine->dragFinished();
     });
+}
+
+void IslandController::followScreens()
+{
     m_connections << connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen* added) {
         m_connections << connect(added, &QScreen::geometryChanged, this, [this] { m_machine->layout(); });
         m_machine->layout();
@@ -427,12 +433,11 @@ void IslandController::start()
     const QList<QScreen*> screens = QGuiApplication::screens();
     for (QScreen* s : screens)
         m_connections << connect(s, &QScreen::geometryChanged, this, [this] { m_machine->layout(); });
-    m_pointer->start();
-    m_drag->start();
-    m_fieldWatch = new IslandFieldWatch(*this);
+}
 
-    if (!m_windows->full())
-        m_panel->installEventFilter(this);
+void IslandController::tellWhatThisSessionLacks()
+{
+    IslandModel& model = m_machine->model();
     // Drags of files that never reach the island in this session: the user
     // learns it once rather than dragging in vain.
     if (const QString unreached = m_drag->unreachedNotice(); !unreached.isEmpty() && !m_dragNoticeShown) {
@@ -456,8 +461,6 @@ void IslandController::stop()
     for (const auto& c : std::as_const(m_connections))
         disconnect(c);
     m_connections.clear();
-    delete m_fieldWatch;
-    m_fieldWatch = nullptr;
     m_pointer->stop();
     m_drag->stop();
     m_machine->stop();
@@ -484,6 +487,15 @@ bool IslandController::eventFilter(QObject* watched, QEvent* event)
             if (m_panel && m_panel->windowHandle()->isExposed())
                 m_machine->model().setOnScreen(true);
         }, Qt::QueuedConnection);
+    }
+    // The island may have been opened without the keyboard (a click on the
+    // pill, hovering, a drag, the tray): whatever field of whatever card or
+    // page the user presses must then get the keys typed next. The window
+    // sees each press before the widget under it.
+    if (m_panel && watched == m_panel->windowHandle() && event->type() == QEvent::MouseButtonPress) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (QWidget* pressed = m_panel->childAt(at))
+            fieldPressed(pressed);
     }
     if (watched == m_panel) {
         switch (event->type()) {

@@ -20,7 +20,6 @@ QUELLIX_EXPORT_BEGIN
 
 class DragWatch;
 class IslandDropCatcher;
-class IslandFieldWatch;
 class IslandPanel;
 class IslandRoot;
 class IslandWindowSystem;
@@ -91,13 +90,26 @@ Q_SIGNALS:
     void filesDropped(const QList<QUrl>& urls);
 
 private:
+    // The steps of start().
+    /// Makes the panel window with the content waiting for it.
+    void makePanel();
+    /// Shapes and maps the panel.
+    void mapPanel();
+    /// The pointer's moves, presses and arrow keys go to the machine.
+    void followPointer();
+    /// The window's shape, keyboard and catcher follow the model and drags.
+    void followModel();
+    /// The layout follows the screens.
+    void followScreens();
+    /// Once a session: what the island cannot do in this one.
+    void tellWhatThisSessionLacks();
+
     /// While files are dragged over the island, the panel holds the keyboard
     /// where the window system hands a drop only to a window that has it;
     /// given back when the drag ends.
     void holdKeyboardForDrop(bool dragging);
-    friend class IslandFieldWatch;
-    /// A press inside the program: one into a field of the panel gives the
-    /// panel the keyboard.
+    /// A press on a widget of the panel: one into a field gives the panel the
+    /// keyboard.
     void fieldPressed(QWidget* pressed);
 
     // The host: the pointer in the island's y-up space, the screens, the
@@ -138,7 +150,6 @@ private:
     IslandPanel* m_panel = nullptr;
     QPointer<IslandRoot> m_root;
     IslandDropCatcher* m_catcher = nullptr;
-    IslandFieldWatch* m_fieldWatch = nullptr;
     /// Without a compositor: where the island was drawn (root pixels) when
     /// the catcher took its picture of the screen, which is stale there.
     QRegion m_catcherStale;

@@ -16,6 +16,7 @@
 #include "ui/island_theme.h"
 #include "ui/text_fit.h"
 #include "ui/type_style.h"
+#include "ui/widget_tree.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -100,11 +101,7 @@ ZeruPanel::ZeruPanel(ZeruModel& model, QWidget* parent) : QWidget(parent), m_mod
     refresh();
 }
 
-ZeruPanel::~ZeruPanel()
-{
-    if (m_watchingKeys)
-        qApp->removeEventFilter(this);
-}
+ZeruPanel::~ZeruPanel() = default;
 
 Mode ZeruPanel::mode() const
 {
@@ -113,11 +110,10 @@ Mode ZeruPanel::mode() const
 
 void ZeruPanel::showEvent(QShowEvent* event)
 {
-    // Alt shows the tools while the panel is on screen.
-    if (!m_watchingKeys) {
-        qApp->installEventFilter(this);
-        m_watchingKeys = true;
-    }
+    // Alt shows the tools while the panel is on screen, whichever widget of
+    // its window has the focus. Watched anew at each showing: the island
+    // moves its content into a new window when it starts again.
+    WidgetTree::watch(window(), this);
     m_altHeld = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
     if (!m_modifiers) {
         m_modifiers = KeyWatch::create();
@@ -132,10 +128,6 @@ void ZeruPanel::showEvent(QShowEvent* event)
 
 void ZeruPanel::hideEvent(QHideEvent* event)
 {
-    if (m_watchingKeys) {
-        qApp->removeEventFilter(this);
-        m_watchingKeys = false;
-    }
     if (m_modifiers)
         m_modifiers->stop();
     QWidget::hideEvent(event);
@@ -143,7 +135,9 @@ void ZeruPanel::hideEvent(QHideEvent* event)
 
 bool ZeruPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+    if (WidgetTree::watchAdded(event, this))
+        return false;
+    if (isVisible() && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // The Alt key's own press already carries the modifier, its release not.
         const bool alt = key->key() == Qt::Key_Alt ? event->type() == QEvent::KeyPress

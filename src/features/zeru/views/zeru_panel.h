@@ -59,7 +59,6 @@ private:
     QString m_shrinkMB = QStringLiteral("2");
     QString m_trimStart;
     QString m_trimEnd;
-    bool m_watchingKeys = false;
     /// The session's modifier keys while the panel is shown (made at the
     /// first showing).
     std::unique_ptr<KeyWatch> m_modifiers;
