@@ -61,11 +61,11 @@ WindowManager::Win WindowManager::describe(const ClientWindow& client)
     w.title = client.title;
     w.frame = QRectF(client.frame);
     if (const auto entry = m_entries.byWindowClass(client.wmClass, client.wmInstance)) {
-        w.bundleID = entry->id;
+        w.appId = entry->id;
         if (!entry->filePath.isEmpty())
             w.appPath = entry->filePath;
     } else {
-        w.bundleID = client.wmClass.isEmpty() ? client.wmInstance : client.wmClass;
+        w.appId = client.wmClass.isEmpty() ? client.wmInstance : client.wmClass;
     }
     return w;
 }
@@ -79,7 +79,7 @@ std::optional<WindowManager::Win> WindowManager::focusedWindow()
     if (!client || client->frame.isEmpty())
         return std::nullopt;
     Win w = describe(*client);
-    if (w.bundleID.isEmpty())
+    if (w.appId.isEmpty())
         return std::nullopt;
     return w;
 }
@@ -116,7 +116,7 @@ QList<WindowManager::Win> WindowManager::windows(const std::optional<ScreenArea>
         if (on && !QRectF(on->geometry).intersects(QRectF(c.frame)))
             continue;
         Win w = describe(c);
-        if (w.bundleID.isEmpty() || excluded.contains(w.bundleID))
+        if (w.appId.isEmpty() || excluded.contains(w.appId))
             continue;
         out << w;
     }
@@ -403,7 +403,7 @@ void WindowManager::saveLayout(const QString& typed)
     const QList<Win> list = windows(std::nullopt);
     QList<WindowLayout::Entry> entries;
     for (const Win& w : list)
-        entries.append(WindowLayout::Entry(w.bundleID, w.appPath, w.title, w.frame));
+        entries.append(WindowLayout::Entry(w.appId, w.appPath, w.title, w.frame));
     if (entries.isEmpty()) {
         setLastMessage(QStringLiteral("Keine Fenster zum Sichern"));
         return;
@@ -434,7 +434,7 @@ QList<WindowLayout::Entry> match(const QList<WindowLayout::Entry>& entries, cons
     for (const WindowLayout::Entry& e : entries) {
         int chosen = -1;
         for (int i = 0; i < windows.size(); ++i) {
-            if (used.contains(i) || windows.at(i).bundleID != e.bundleID)
+            if (used.contains(i) || windows.at(i).appId != e.appId)
                 continue;
             if (chosen < 0)
                 chosen = i;
@@ -471,7 +471,7 @@ void WindowManager::restore(const WindowLayout& layout)
             if (e.appPath)
                 entry = m_entries.byFilePath(*e.appPath);
             if (!entry)
-                entry = m_entries.byId(e.bundleID);
+                entry = m_entries.byId(e.appId);
             if (!entry)
                 continue;
             waiting << e;
@@ -531,8 +531,8 @@ void WindowManager::placeWhenShown(const QString& layout, const QList<WindowLayo
     QTimer::singleShot(placementLimitMs, wait, [this, pending, wait, layout] {
         QStringList apps;
         for (const WindowLayout::Entry& e : std::as_const(pending->waiting)) {
-            const std::optional<DesktopEntry> entry = m_entries.byId(e.bundleID);
-            const QString name = entry && !entry->name.isEmpty() ? entry->name : e.bundleID;
+            const std::optional<DesktopEntry> entry = m_entries.byId(e.appId);
+            const QString name = entry && !entry->name.isEmpty() ? entry->name : e.appId;
             if (!apps.contains(name))
                 apps << name;
         }

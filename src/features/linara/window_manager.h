@@ -37,7 +37,7 @@ public:
         quint32 window = 0;
         qint64 pid = 0;
         /// Desktop-file id of its application, else its WM_CLASS.
-        QString bundleID;
+        QString appId;
         /// The application's desktop entry file, when it has one.
         std::optional<QString> appPath;
         QString title;

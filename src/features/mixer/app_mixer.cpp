@@ -46,9 +46,9 @@ QString AppMixer::refusedText()
     return QStringLiteral("Der Tondienst hat die Änderung nicht angenommen: Die App spielt wohl nicht mehr.");
 }
 
-std::optional<DesktopEntry> AppMixer::entryOf(const QString& bundleID)
+std::optional<DesktopEntry> AppMixer::entryOf(const QString& appId)
 {
-    const QString id = bundleID.trimmed();
+    const QString id = appId.trimmed();
     if (id.isEmpty())
         return std::nullopt;
     return DesktopEntries::shared().byId(id.endsWith(QLatin1String(".desktop")) ? id : id + QStringLiteral(".desktop"));
@@ -76,9 +76,9 @@ QList<AudioApp> AppMixer::playingProcesses(const AudioServer& server)
                                                      : QStringLiteral("Prozess %1").arg(s.pid);
         app.iconName = !s.iconName.isEmpty() ? s.iconName : entry ? entry->iconName : QString();
         if (!s.appId.isEmpty())
-            app.bundleID = s.appId;
+            app.appId = s.appId;
         else if (!s.binary.isEmpty())
-            app.bundleID = s.binary;
+            app.appId = s.binary;
         if (s.pid > 0)
             byPid.insert(s.pid, apps.size());
         apps << app;
@@ -107,12 +107,12 @@ void AppMixer::refresh()
 
     const MixerMemory memory = m_prefs.mixerMemory();
     for (const AudioApp& app : std::as_const(m_apps)) {
-        if (app.bundleID) {
-            if (memory.gains.contains(*app.bundleID)) {
-                m_levels.insert(app.id, MixerPlan::clampedGain(memory.gains.value(*app.bundleID)));
+        if (app.appId) {
+            if (memory.gains.contains(*app.appId)) {
+                m_levels.insert(app.id, MixerPlan::clampedGain(memory.gains.value(*app.appId)));
                 Q_EMIT levelsChanged();
             }
-            if (const auto out = MixerPlan::storedOutput(memory.outputs.value(*app.bundleID))) {
+            if (const auto out = MixerPlan::storedOutput(memory.outputs.value(*app.appId))) {
                 m_outputs.insert(app.id, *out);
                 Q_EMIT outputsChanged();
             }
@@ -196,9 +196,9 @@ void AppMixer::setLevel(float level, const AudioApp& app)
     const float g = MixerPlan::clampedGain(level);
     m_levels.insert(app.id, g);
     Q_EMIT levelsChanged();
-    if (app.bundleID && !app.bundleID->isEmpty()) {
+    if (app.appId && !app.appId->isEmpty()) {
         MixerMemory memory = m_prefs.mixerMemory();
-        memory.gains.insert(*app.bundleID, g);
+        memory.gains.insert(*app.appId, g);
         m_prefs.setMixerMemory(memory);
     }
     if (!m_dirty.contains(app.id))
@@ -224,12 +224,12 @@ void AppMixer::setOutput(const std::optional<QString>& uid, const AudioApp& app)
     else
         m_outputs.remove(app.id);
     Q_EMIT outputsChanged();
-    if (app.bundleID && !app.bundleID->isEmpty()) {
+    if (app.appId && !app.appId->isEmpty()) {
         MixerMemory memory = m_prefs.mixerMemory();
         if (s)
-            memory.outputs.insert(*app.bundleID, *s);
+            memory.outputs.insert(*app.appId, *s);
         else
-            memory.outputs.remove(*app.bundleID);
+            memory.outputs.remove(*app.appId);
         m_prefs.setMixerMemory(memory);
     }
     m_dirty.removeAll(app.id);
@@ -238,13 +238,13 @@ void AppMixer::setOutput(const std::optional<QString>& uid, const AudioApp& app)
 
 void AppMixer::toggleFavorite(const AudioApp& app)
 {
-    if (!app.bundleID || app.bundleID->isEmpty())
+    if (!app.appId || app.appId->isEmpty())
         return;
-    MixerMemory memory = MixerPlan::togglingFavorite(*app.bundleID, m_prefs.mixerMemory());
-    if (memory.favorites.contains(*app.bundleID)) {
-        memory.gains.insert(*app.bundleID, m_levels.value(app.id, 1.0f));
+    MixerMemory memory = MixerPlan::togglingFavorite(*app.appId, m_prefs.mixerMemory());
+    if (memory.favorites.contains(*app.appId)) {
+        memory.gains.insert(*app.appId, m_levels.value(app.id, 1.0f));
         if (const auto out = output(app))
-            memory.outputs.insert(*app.bundleID, *out);
+            memory.outputs.insert(*app.appId, *out);
     }
     m_prefs.setMixerMemory(memory);
 }

@@ -26,7 +26,7 @@ struct AudioApp {
     quint32 id = 0;      ///< the process id, or for a stream without one 0x80000000 | its index
     qint32 pid = 0;      ///< 0 when the stream names none
     QString name;        ///< the application's name, or "Prozess " and the pid
-    std::optional<QString> bundleID; ///< the memory key: Flatpak or desktop id, else the binary
+    std::optional<QString> appId; ///< the memory key: Flatpak or desktop id, else the binary
     QString iconName;    ///< icon theme name, empty when none
     QList<quint32> streams; ///< its playback streams
 
@@ -53,7 +53,7 @@ public:
     /// The installed desktop entry of a memory key (a Flatpak or desktop id,
     /// with or without ".desktop"); nothing for a binary name or a key that
     /// names no entry.
-    static std::optional<DesktopEntry> entryOf(const QString& bundleID);
+    static std::optional<DesktopEntry> entryOf(const QString& appId);
 
     const QList<AudioApp>& apps() const { return m_apps; }
     const QHash<quint32, float>& levels() const { return m_levels; }

@@ -70,10 +70,10 @@ QString DialSettings::footer()
         "Tastaturhelligkeit regelt er nicht: Der Desktop bietet dafür keine gemeinsame Schnittstelle.");
 }
 
-QString DialSettings::appName(const QString& bundleID)
+QString DialSettings::appName(const QString& appId)
 {
-    const auto entry = AppMixer::entryOf(bundleID);
-    return entry && !entry->name.isEmpty() ? entry->name : bundleID;
+    const auto entry = AppMixer::entryOf(appId);
+    return entry && !entry->name.isEmpty() ? entry->name : appId;
 }
 
 void DialSettings::showEvent(QShowEvent* event)
@@ -82,20 +82,20 @@ void DialSettings::showEvent(QShowEvent* event)
     m_devices.refresh();
 }
 
-void DialSettings::chooseOutput(const QString& bundleID, const QString& uid)
+void DialSettings::chooseOutput(const QString& appId, const QString& uid)
 {
     MixerMemory memory = m_prefs.mixerMemory();
     if (const auto s = MixerPlan::storedOutput(uid))
-        memory.outputs.insert(bundleID, *s);
+        memory.outputs.insert(appId, *s);
     else
-        memory.outputs.remove(bundleID);
+        memory.outputs.remove(appId);
     m_prefs.setMixerMemory(memory);
 }
 
-void DialSettings::remove(const QString& bundleID)
+void DialSettings::remove(const QString& appId)
 {
     MixerMemory memory = m_prefs.mixerMemory();
-    memory.favorites.removeAll(bundleID);
+    memory.favorites.removeAll(appId);
     m_prefs.setMixerMemory(memory);
 }
 
@@ -114,7 +114,7 @@ void DialSettings::rebuild()
     for (const QString& id : memory.favorites) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("favourite"));
-        row->setProperty("bundleID", id);
+        row->setProperty("appId", id);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         h->addWidget(FormText::plain(appName(id)), 1);

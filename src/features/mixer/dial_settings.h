@@ -24,11 +24,11 @@ public:
 
     static QString footer();
     /// The name shown for a favourite: its desktop entry's, else the id.
-    static QString appName(const QString& bundleID);
+    static QString appName(const QString& appId);
 
     /// Sets (or with an empty text removes) a favourite's output.
-    void chooseOutput(const QString& bundleID, const QString& uid);
-    void remove(const QString& bundleID);
+    void chooseOutput(const QString& appId, const QString& uid);
+    void remove(const QString& appId);
 
 protected:
     void showEvent(QShowEvent* event) override;

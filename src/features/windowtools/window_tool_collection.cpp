@@ -53,16 +53,16 @@ void WindowToolCollection::reload(std::optional<qint64> pid)
         WindowToolItem item;
         item.pid = c.pid;
         if (const auto entry = m_entries.byWindowClass(c.wmClass, c.wmInstance)) {
-            item.bundleID = entry->id;
+            item.appId = entry->id;
             item.appName = entry->name;
             item.iconName = entry->iconName;
         } else {
-            item.bundleID = c.wmClass.isEmpty() ? c.wmInstance : c.wmClass;
-            item.appName = item.bundleID;
+            item.appId = c.wmClass.isEmpty() ? c.wmInstance : c.wmClass;
+            item.appName = item.appId;
         }
         if (item.appName.isEmpty())
             item.appName = QStringLiteral("App");
-        if (!item.bundleID.isEmpty() && excluded.contains(item.bundleID))
+        if (!item.appId.isEmpty() && excluded.contains(item.appId))
             continue;
         item.window = c.id;
         item.title = c.title;

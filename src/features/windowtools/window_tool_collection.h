@@ -27,7 +27,7 @@ class WindowToolPreferences;
 struct WindowToolItem {
     qint64 pid = 0;
     /// Desktop-file id (else WM_CLASS) of the application.
-    QString bundleID;
+    QString appId;
     /// The application's name from its desktop entry, else WM_CLASS, else "App".
     QString appName;
     QString iconName;

@@ -174,7 +174,7 @@ private Q_SLOTS:
         QCOMPARE(wm.layouts().size(), 3);
         QCOMPARE(wm.layouts().last().name, QStringLiteral("Arbeit"));
         QVERIFY(wm.layouts().last().id != before);
-        QCOMPARE(wm.layouts().last().entries.first().bundleID, QStringLiteral("editor.desktop"));
+        QCOMPARE(wm.layouts().last().entries.first().appId, QStringLiteral("editor.desktop"));
         // The file holds what the list holds, and a new manager reads it back.
         WindowManager again(*m_ws, *m_entries, *m_prefs, layoutsPath());
         QCOMPARE(again.layouts(), wm.layouts());

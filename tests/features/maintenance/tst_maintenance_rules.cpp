@@ -17,7 +17,7 @@ class TestMaintenanceRules final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void bundleID_data()
+    void appId_data()
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<bool>("valid");
@@ -27,11 +27,11 @@ private Q_SLOTS:
                                 "com.ex\u00e4mple", "com.example+"})
             QTest::newRow(bad) << QString::fromUtf8(bad) << false;
     }
-    void bundleID()
+    void appId()
     {
         QFETCH(QString, id);
         QFETCH(bool, valid);
-        QCOMPARE(validBundleID(id), valid);
+        QCOMPARE(validAppId(id), valid);
     }
 
     void brewToken_data()

@@ -106,8 +106,8 @@ private Q_SLOTS:
         QCOMPARE(names, QStringList({QStringLiteral("Musik"), QStringLiteral("Radio"), QStringLiteral("Prozess 0")}));
         const AudioApp music = mixer->apps().first();
         QCOMPARE(music.streams, QList<quint32>({1, 2}));
-        QCOMPARE(music.bundleID, std::optional<QString>(QStringLiteral("music")));
-        QVERIFY(!mixer->apps().last().bundleID);
+        QCOMPARE(music.appId, std::optional<QString>(QStringLiteral("music")));
+        QVERIFY(!mixer->apps().last().appId);
         // One without an identity gets a gain but no memory and no star.
         mixer->setLevel(0.5f, mixer->apps().last());
         mixer->toggleFavorite(mixer->apps().last());

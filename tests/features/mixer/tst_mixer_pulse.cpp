@@ -124,7 +124,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(ours(), patience);
         const AudioApp app = playing();
         QCOMPARE(app.name, tone);
-        QCOMPARE(app.bundleID, std::optional<QString>(QStringLiteral("pacat")));
+        QCOMPARE(app.appId, std::optional<QString>(QStringLiteral("pacat")));
         QCOMPARE(qint64(app.pid), PrivatePulse::sinkInput(tone)[QStringLiteral("properties")]
                                       [QStringLiteral("application.process.id")].toString().toLongLong());
         const QList<AudioApp> apps = AppMixer::playingProcesses(AudioServer::shared());

@@ -41,7 +41,7 @@ bool isLayoutBlank(QChar c) { return c == QLatin1Char('\t') || c.category() == Q
 QJsonValue WindowLayout::Entry::toJson() const
 {
     QJsonObject o;
-    o.insert(QStringLiteral("bundleID"), bundleID);
+    o.insert(QStringLiteral("bundleID"), appId);
     if (appPath)
         o.insert(QStringLiteral("appPath"), *appPath);
     o.insert(QStringLiteral("title"), title);
@@ -54,10 +54,10 @@ std::optional<WindowLayout::Entry> WindowLayout::Entry::fromJson(const QJsonValu
     if (!json.isObject())
         return std::nullopt;
     const QJsonObject o = json.toObject();
-    auto bundle = JsonField::required<QString>(o, QStringLiteral("bundleID"));
+    auto app = JsonField::required<QString>(o, QStringLiteral("bundleID"));
     auto title = JsonField::required<QString>(o, QStringLiteral("title"));
     auto frame = frameOf(o.value(QStringLiteral("frame")));
-    if (!bundle || !title || !frame)
+    if (!app || !title || !frame)
         return std::nullopt;
     std::optional<QString> path;
     if (o.contains(QStringLiteral("appPath"))) {
@@ -66,7 +66,7 @@ std::optional<WindowLayout::Entry> WindowLayout::Entry::fromJson(const QJsonValu
             return std::nullopt;
         path = *p;
     }
-    return Entry(*bundle, path, *title, *frame);
+    return Entry(*app, path, *title, *frame);
 }
 
 QJsonValue WindowLayout::toJson() const

@@ -17,7 +17,7 @@ struct WindowLayout {
     /// One recorded window.
     struct Entry {
         /// The application: its desktop-file id (or WM_CLASS when it has none).
-        QString bundleID;
+        QString appId;
         /// The desktop entry file it was started from; used only when it is
         /// one of the installed entries.
         std::optional<QString> appPath;
@@ -25,8 +25,8 @@ struct WindowLayout {
         QRectF frame;
 
         Entry() = default;
-        Entry(QString bundleID_, std::optional<QString> appPath_, QString title_, QRectF frame_)
-            : bundleID(std::move(bundleID_)), appPath(std::move(appPath_)), title(std::move(title_)), frame(frame_)
+        Entry(QString appId_, std::optional<QString> appPath_, QString title_, QRectF frame_)
+            : appId(std::move(appId_)), appPath(std::move(appPath_)), title(std::move(title_)), frame(frame_)
         {
         }
         QJsonValue toJson() const;

@@ -27,7 +27,7 @@ QString parentOf(const QString& cleanPath)
 
 namespace MaintenanceRules {
 
-bool validBundleID(const QString& id)
+bool validAppId(const QString& id)
 {
     const QStringList pieces = id.split(QLatin1Char('.'));
     if (pieces.size() < 2)
@@ -82,7 +82,7 @@ bool isSystemID(const QString& id)
 
 QStringList relatedPaths(const QString& appID, const QString& home)
 {
-    if (!validBundleID(appID) || isSystemID(appID))
+    if (!validAppId(appID) || isSystemID(appID))
         return {};
     const QString h = QDir::cleanPath(home);
     return {h + QStringLiteral("/.cache/") + appID,
@@ -104,7 +104,7 @@ bool isInstallableApp(const QString& app, const QStringList& roots, const QStrin
     bool inRoot = false;
     for (const QString& root : roots)
         inRoot = inRoot || (root.startsWith(QLatin1Char('/')) && QDir::cleanPath(root) == parent);
-    return inRoot && validBundleID(appID) && appID != ownID && !isSystemID(appID);
+    return inRoot && validAppId(appID) && appID != ownID && !isSystemID(appID);
 }
 
 } // namespace MaintenanceRules

@@ -16,7 +16,7 @@ namespace MaintenanceRules {
 
 /// "org.example.App": at least two dot-separated pieces of ASCII letters,
 /// digits, "-" and "_".
-bool validBundleID(const QString& id);
+bool validAppId(const QString& id);
 /// "wget", "node@20" or "owner/tap/name": what may be handed to brew.
 bool validBrewToken(const QString& token);
 /// Whether the item lies directly inside one of the roots.

@@ -30,15 +30,15 @@ bool needsTap(float gain, const std::optional<QString>& outputUID)
     return storedOutput(outputUID).has_value();
 }
 
-MixerMemory togglingFavorite(const QString& bundleID, MixerMemory memory)
+MixerMemory togglingFavorite(const QString& appId, MixerMemory memory)
 {
-    const qsizetype at = memory.favorites.indexOf(bundleID);
+    const qsizetype at = memory.favorites.indexOf(appId);
     if (at >= 0) {
         memory.favorites.removeAt(at);
         return memory;
     }
-    if (!bundleID.isEmpty())
-        memory.favorites << bundleID;
+    if (!appId.isEmpty())
+        memory.favorites << appId;
     return memory;
 }
 

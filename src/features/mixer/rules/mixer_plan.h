@@ -22,7 +22,7 @@ std::optional<QString> storedOutput(const std::optional<QString>& uid);
 bool needsTap(float gain, const std::optional<QString>& outputUID);
 /// The memory with the favourite removed (its first occurrence) or appended;
 /// an empty identifier changes nothing.
-MixerMemory togglingFavorite(const QString& bundleID, MixerMemory memory);
+MixerMemory togglingFavorite(const QString& appId, MixerMemory memory);
 
 } // namespace MixerPlan
 

@@ -105,7 +105,7 @@ public:
             m_slider->setValue(DialKnobMath::mixerPercent(level));
         m_updating = false;
         m_figure->setText(DialKnobMath::levelText(level));
-        const bool favourite = m_app.bundleID && m_prefs.mixerMemory().favorites.contains(*m_app.bundleID);
+        const bool favourite = m_app.appId && m_prefs.mixerMemory().favorites.contains(*m_app.appId);
         m_star->setIcon(Symbols::icon(favourite ? QStringLiteral("star.fill") : QStringLiteral("star"),
                                       islandPalette().primaryText));
         m_star->setAccessibleName(favourite ? QStringLiteral("Favorit entfernen") : QStringLiteral("Als Favorit merken"));
