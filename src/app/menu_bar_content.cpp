@@ -119,58 +119,84 @@ void MenuBarContent::build(QMenu* menu)
 void MenuBarContent::buildTools(QMenu* menu)
 {
     const ModuleSet& modules = m_prefs.modules();
-    const auto on = [&](Module m) { return modules.contains(m); };
-    if (on(Module::agent)) {
-        greyed(menu, agentLine(agentSummary(AgentStore::shared())));
-        item(menu, QStringLiteral("Claude-Code-Panel…"), [] { Windows::show(Kind::agent); });
-        menu->addSeparator();
+    if (modules.contains(Module::agent))
+        buildAgentSection(menu);
+    if (modules.contains(Module::devBar))
+        buildDevSection(menu);
+    buildDesktopEntries(menu, modules);
+    if (modules.contains(Module::screenshots))
+        buildCaptureEntries(menu);
+    buildKeepAwakeEntry(menu);
+    buildClipboardEntries(menu, modules);
+    buildUtilityEntries(menu, modules);
+    buildToolSettingsMenu(menu, modules);
+}
+
+void MenuBarContent::buildAgentSection(QMenu* menu)
+{
+    greyed(menu, agentLine(agentSummary(AgentStore::shared())));
+    item(menu, QStringLiteral("Claude-Code-Panel…"), [] { Windows::show(Kind::agent); });
+    menu->addSeparator();
+}
+
+void MenuBarContent::buildDevSection(QMenu* menu)
+{
+    DevStatus& dev = DevStatus::shared();
+    if (const auto project = dev.project()) {
+        QString line = *project;
+        if (const auto branch = dev.branch())
+            line += QStringLiteral(" · ") + *branch;
+        greyed(menu, line, QIcon::fromTheme(QStringLiteral("vcs-branch")));
     }
-    if (on(Module::devBar)) {
-        DevStatus& dev = DevStatus::shared();
-        if (const auto project = dev.project()) {
-            QString line = *project;
-            if (const auto branch = dev.branch())
-                line += QStringLiteral(" · ") + *branch;
-            greyed(menu, line, QIcon::fromTheme(QStringLiteral("vcs-branch")));
+    const QList<DevStatus::Server> servers = dev.servers();
+    if (servers.isEmpty()) {
+        greyed(menu, QStringLiteral("Keine Server laufen"));
+    } else {
+        QMenu* sub = menu->addMenu(QStringLiteral("Server (%1)").arg(servers.size()));
+        for (const DevStatus::Server& server : servers) {
+            item(sub, QStringLiteral("localhost:%1 · %2").arg(server.port).arg(server.command),
+                 [server] { DevStatus::shared().open(server); });
         }
-        const QList<DevStatus::Server> servers = dev.servers();
-        if (servers.isEmpty()) {
-            greyed(menu, QStringLiteral("Keine Server laufen"));
-        } else {
-            QMenu* sub = menu->addMenu(QStringLiteral("Server (%1)").arg(servers.size()));
-            for (const DevStatus::Server& server : servers) {
-                item(sub, QStringLiteral("localhost:%1 · %2").arg(server.port).arg(server.command),
-                     [server] { DevStatus::shared().open(server); });
-            }
-        }
-        menu->addSeparator();
     }
-    if (on(Module::island))
+    menu->addSeparator();
+}
+
+void MenuBarContent::buildDesktopEntries(QMenu* menu, const ModuleSet& modules)
+{
+    if (modules.contains(Module::island))
         // The menu opens the island to look at, not to type into.
         item(menu, QStringLiteral("Insel öffnen"), [] { IslandController::shared().open(std::nullopt, false, false); });
-    if (on(Module::today)) {
+    if (modules.contains(Module::today)) {
         item(menu, QStringLiteral("Heute…"), [] { Windows::show(Kind::today); });
         if (TodayStore::shared().focusRunning())
             item(menu, QStringLiteral("Fokus pausieren"), [] { TodayStore::shared().pauseFocus(); });
         else
             item(menu, QStringLiteral("Fokus starten"), [] { TodayStore::shared().startFocus(); });
     }
-    if (on(Module::linara)) {
-        QMenu* sub = menu->addMenu(QStringLiteral("Linara"));
-        item(sub, QStringLiteral("Fenster in eine Reihe"), [] { WindowManager::shared().arrangeRow(); });
-        item(sub, QStringLiteral("Fenster im Raster"), [] { WindowManager::shared().arrangeGrid(); });
-        item(sub, QStringLiteral("Fenster gestapelt"), [] { WindowManager::shared().arrangeStack(); });
-        const QList<WindowLayout> layouts = WindowManager::shared().layouts();
-        if (!layouts.isEmpty()) {
-            sub->addSeparator();
-            for (const WindowLayout& layout : layouts)
-                item(sub, QStringLiteral("Anordnung «") + layout.name + QStringLiteral("»"),
-                     [layout] { WindowManager::shared().restore(layout); });
-        }
-    }
-    if (on(Module::appGrid))
+    if (modules.contains(Module::linara))
+        buildLinaraMenu(menu);
+    if (modules.contains(Module::appGrid))
         item(menu, QStringLiteral("App-Raster"), [] { AppGridController::shared().open(); });
-    if (on(Module::screenshots) && ScreenCapture::built) {
+}
+
+void MenuBarContent::buildLinaraMenu(QMenu* menu)
+{
+    QMenu* sub = menu->addMenu(QStringLiteral("Linara"));
+    item(sub, QStringLiteral("Fenster in eine Reihe"), [] { WindowManager::shared().arrangeRow(); });
+    item(sub, QStringLiteral("Fenster im Raster"), [] { WindowManager::shared().arrangeGrid(); });
+    item(sub, QStringLiteral("Fenster gestapelt"), [] { WindowManager::shared().arrangeStack(); });
+    const QList<WindowLayout> layouts = WindowManager::shared().layouts();
+    if (!layouts.isEmpty()) {
+        sub->addSeparator();
+        for (const WindowLayout& layout : layouts)
+            item(sub, QStringLiteral("Anordnung «") + layout.name + QStringLiteral("»"),
+                 [layout] { WindowManager::shared().restore(layout); });
+    }
+}
+
+void MenuBarContent::buildCaptureEntries(QMenu* menu)
+{
+    if (ScreenCapture::built) {
         QMenu* sub = menu->addMenu(QStringLiteral("Bildschirmfoto"));
         const QStringList titles{QStringLiteral("Ganzer Bildschirm"), QStringLiteral("Fenster"), QStringLiteral("Ausschnitt")};
         const QList<ScreenCapture::Mode> modes = ScreenCapture::allModes();
@@ -181,73 +207,93 @@ void MenuBarContent::buildTools(QMenu* menu)
             });
         }
     }
-    if (on(Module::screenshots) && ScreenRecorder::built) {
+    if (ScreenRecorder::built) {
         item(menu,
              ScreenRecorder::shared().isRecording()            ? QStringLiteral("Bildschirmaufnahme beenden")
              : ScreenRecorder::shared().isWaitingForDesktop() ? QStringLiteral("Bildschirmaufnahme wird vorbereitet – abbrechen")
                                                               : QStringLiteral("Bildschirm aufnehmen"),
              [] { QTimer::singleShot(0, &ScreenRecorder::shared(), [] { ScreenRecorder::shared().toggle(); }); });
     }
+}
+
+void MenuBarContent::buildKeepAwakeEntry(QMenu* menu)
+{
     QAction* awake = item(menu, QStringLiteral("Computer wach halten"), [](bool checked) {
         SystemControls::shared().setKeepAwake(checked);
     });
     awake->setCheckable(true);
     awake->setChecked(SystemControls::shared().keepAwake());
-    if (on(Module::downloads)) {
-        QMenu* sub = menu->addMenu(QStringLiteral("Herunterladen"));
-        const QList<std::pair<QString, Downloads::Format>> formats{{QStringLiteral("Video"), Downloads::Format::video},
-                                                                  {QStringLiteral("Audio"), Downloads::Format::audio},
-                                                                  {QStringLiteral("Bild"), Downloads::Format::image}};
-        if (Downloads::built) {
-            for (const auto& [word, format] : formats) {
-                const Downloads::Format f = format;
-                item(sub, word + QStringLiteral(" aus kopiertem Link"), [f] { Downloads::shared().startFromClipboard(f); });
-            }
-            sub->addSeparator();
-        }
-        if (on(Module::island))
-            item(sub, QStringLiteral("Seite «Laden» öffnen"),
-                 [] { IslandController::shared().open(IslandModel::Page::downloads, false, false); });
-        item(sub, QStringLiteral("Download-Ordner zeigen"),
-             [] { DesktopOpen::open(QUrl::fromLocalFile(Downloads::folder())); });
-    }
-    if (on(Module::clipboard) || (on(Module::island) && m_prefs.tilesOn().contains(TileKind::clipboard)))
+}
+
+void MenuBarContent::buildClipboardEntries(QMenu* menu, const ModuleSet& modules)
+{
+    if (modules.contains(Module::downloads))
+        buildDownloadsMenu(menu, modules.contains(Module::island));
+    if (modules.contains(Module::clipboard)
+        || (modules.contains(Module::island) && m_prefs.tilesOn().contains(TileKind::clipboard)))
         item(menu, QStringLiteral("Zwischenablage…"), [] { Windows::show(Kind::clipboard); });
-    if (on(Module::links)) {
+    if (modules.contains(Module::links)) {
         QMenu* sub = menu->addMenu(QStringLiteral("Links bereinigen"));
         item(sub, QStringLiteral("Kopierten Link bereinigen"), [] { LinkActions::shared().cleanClipboard(); });
         item(sub, QStringLiteral("Link prüfen…"), [] { AppActions::openSettings(SettingsPage::links); });
     }
-    if (on(Module::windowTools))
+}
+
+void MenuBarContent::buildDownloadsMenu(QMenu* menu, bool withIsland)
+{
+    QMenu* sub = menu->addMenu(QStringLiteral("Herunterladen"));
+    const QList<std::pair<QString, Downloads::Format>> formats{{QStringLiteral("Video"), Downloads::Format::video},
+                                                              {QStringLiteral("Audio"), Downloads::Format::audio},
+                                                              {QStringLiteral("Bild"), Downloads::Format::image}};
+    if (Downloads::built) {
+        for (const auto& [word, format] : formats) {
+            const Downloads::Format f = format;
+            item(sub, word + QStringLiteral(" aus kopiertem Link"), [f] { Downloads::shared().startFromClipboard(f); });
+        }
+        sub->addSeparator();
+    }
+    if (withIsland)
+        item(sub, QStringLiteral("Seite «Laden» öffnen"),
+             [] { IslandController::shared().open(IslandModel::Page::downloads, false, false); });
+    item(sub, QStringLiteral("Download-Ordner zeigen"), [] { DesktopOpen::open(QUrl::fromLocalFile(Downloads::folder())); });
+}
+
+void MenuBarContent::buildUtilityEntries(QMenu* menu, const ModuleSet& modules)
+{
+    if (modules.contains(Module::windowTools))
         item(menu, QStringLiteral("Fensterwechsler…"), [] { WindowTools::shared().openSwitcher(); });
-    if (on(Module::quickTools)) {
+    if (modules.contains(Module::quickTools)) {
         QMenu* sub = menu->addMenu(QStringLiteral("Schnellwerkzeuge"));
         using M = QuickToolsController::Mode;
         item(sub, QStringLiteral("Befehlsleiste…"), [] { QuickToolsController::shared().open(M::command); });
         item(sub, QStringLiteral("Palette am Zeiger…"), [] { QuickToolsController::shared().open(M::palette); });
         item(sub, QStringLiteral("Radialmenü…"), [] { QuickToolsController::shared().open(M::radial); });
     }
-    if (on(Module::cleaning))
+    if (modules.contains(Module::cleaning))
         item(menu, QStringLiteral("Tastatur reinigen…"), [] { AppActions::openSettings(SettingsPage::cleaning); });
-    if (on(Module::ocr))
+    if (modules.contains(Module::ocr))
         item(menu, QStringLiteral("Text aus Bildschirmbereich…"), [] {
             // The page that shows the result opens first.
             AppActions::openSettings(SettingsPage::ocr);
             TextRecognition::shared().captureArea();
         });
-    if (on(Module::island)) {
+    if (modules.contains(Module::island)) {
         item(menu, QStringLiteral("Ablage am Zeiger…"), [] { ShelfPalette::shared().toggle(); });
         item(menu, QStringLiteral("Kamera-Spiegel…"), [] { Windows::show(Kind::camera); });
     }
-    if (on(Module::scratchpad))
+    if (modules.contains(Module::scratchpad))
         item(menu, QStringLiteral("Notizblock…"), [] { Windows::show(Kind::scratchpad); });
-    if (on(Module::audioDevices))
+    if (modules.contains(Module::audioDevices))
         item(menu, QStringLiteral("Audiogeräte…"), [] { AppActions::openSettings(SettingsPage::audioDevices); });
-    if (on(Module::processes))
+    if (modules.contains(Module::processes))
         item(menu, QStringLiteral("Prozesse und Ports…"), [] { AppActions::openSettings(SettingsPage::processes); });
+}
+
+void MenuBarContent::buildToolSettingsMenu(QMenu* menu, const ModuleSet& modules)
+{
     QMenu* settings = menu->addMenu(QStringLiteral("Werkzeug-Einstellungen"));
     for (Module module : Module::allCases()) {
-        if (!on(module))
+        if (!modules.contains(module))
             continue;
         const SettingsPage page = module.settingsPage();
         item(settings, module.title() + QStringLiteral("…"), [page] { AppActions::openSettings(page); });

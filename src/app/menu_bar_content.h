@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/export.h"
+#include "kit/module.h"
 
 #include <QObject>
 #include <QString>
@@ -41,7 +42,24 @@ public:
     static QString agentLine(const AgentSummary& agent);
 
 private:
+    /// The quick actions of the enabled modules, in menu order.
     void buildTools(QMenu* menu);
+    static void buildAgentSection(QMenu* menu);
+    static void buildDevSection(QMenu* menu);
+    /// The island, today, window layouts and the app grid.
+    static void buildDesktopEntries(QMenu* menu, const ModuleSet& modules);
+    static void buildLinaraMenu(QMenu* menu);
+    /// Screenshots and the screen recording, as far as they are built in.
+    static void buildCaptureEntries(QMenu* menu);
+    static void buildKeepAwakeEntry(QMenu* menu);
+    /// What works on what was copied: downloads, the clipboard, links.
+    void buildClipboardEntries(QMenu* menu, const ModuleSet& modules);
+    static void buildDownloadsMenu(QMenu* menu, bool withIsland);
+    /// Window switcher, quick tools and the tools that open a page or window.
+    static void buildUtilityEntries(QMenu* menu, const ModuleSet& modules);
+    /// A settings entry for each enabled module.
+    static void buildToolSettingsMenu(QMenu* menu, const ModuleSet& modules);
+
     Prefs& m_prefs;
 };
 

@@ -57,43 +57,62 @@ ScreenshotSettings::ScreenshotSettings(Prefs& prefs, ScreenRecorder& recorder, T
 {
     setObjectName(QStringLiteral("screenshotSettings"));
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildCaptureSection());
+    layout->addWidget(buildEditSection());
+    layout->addWidget(buildScrollingSection());
+    layout->addWidget(new TrackRecorderSettings(tracks, true));
+    layout->addWidget(buildLastRecordingSection());
+    layout->addWidget(buildRegionSection());
+    layout->addWidget(buildHowItWorksSection());
+    layout->addStretch(1);
+    refreshOnChanges();
+    refresh();
+}
+
+QGroupBox* ScreenshotSettings::buildCaptureSection()
+{
     auto* take = new QGroupBox(QStringLiteral("Aufnehmen"));
     auto* form = new QFormLayout(take);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    for (const Row& r : rows) {
-        auto* label = new QWidget;
-        auto* l = new QHBoxLayout(label);
-        l->setContentsMargins(0, 0, 0, 0);
-        auto* icon = new QLabel;
-        icon->setPixmap(Symbols::pixmap(QLatin1String(r.symbol), 16, palette().color(QPalette::WindowText), devicePixelRatioF()));
-        l->addWidget(icon);
-        l->addWidget(FormText::plain(QString::fromUtf8(r.title)));
-        auto* trailing = new QWidget;
-        auto* t = new QHBoxLayout(trailing);
-        t->setContentsMargins(0, 0, 0, 0);
-        auto* shortcut = new QLabel;
-        shortcut->setTextFormat(Qt::PlainText);
-        shortcut->setFont(mono);
-        shortcut->setEnabled(false); // the secondary style
-        t->addWidget(shortcut);
-        auto* button = new QPushButton(QStringLiteral("Aufnehmen"));
-        button->setObjectName(CaptureModes::rawValue(r.mode));
-        const CaptureMode mode = r.mode;
-        // The capture reports its own failures; the pane shows nothing of it.
-        connect(button, &QPushButton::clicked, this, [mode] {
-            QTimer::singleShot(0, &ScreenCapture::shared(), [mode] { ScreenCapture::shared().capture(mode); });
-        });
-        t->addWidget(button);
-        form->addRow(label, trailing);
-        m_shortcuts.append(shortcut);
-        m_buttons.append(button);
-    }
+    for (const Row& r : rows)
+        buildCaptureRow(form, r.mode, QString::fromUtf8(r.title), QLatin1String(r.symbol));
     m_status = new QLabel;
     form->addRow(QStringLiteral("Bildschirmaufnahme"), m_status);
     m_footer = FormText::caption(QString());
     form->addRow(m_footer);
-    layout->addWidget(take);
+    return take;
+}
 
+void ScreenshotSettings::buildCaptureRow(QFormLayout* form, CaptureMode mode, const QString& title, const QString& symbol)
+{
+    auto* label = new QWidget;
+    auto* l = new QHBoxLayout(label);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* icon = new QLabel;
+    icon->setPixmap(Symbols::pixmap(symbol, 16, palette().color(QPalette::WindowText), devicePixelRatioF()));
+    l->addWidget(icon);
+    l->addWidget(FormText::plain(title));
+    auto* trailing = new QWidget;
+    auto* t = new QHBoxLayout(trailing);
+    t->setContentsMargins(0, 0, 0, 0);
+    auto* shortcut = new QLabel;
+    shortcut->setTextFormat(Qt::PlainText);
+    shortcut->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    shortcut->setEnabled(false); // the secondary style
+    t->addWidget(shortcut);
+    auto* button = new QPushButton(QStringLiteral("Aufnehmen"));
+    button->setObjectName(CaptureModes::rawValue(mode));
+    // The capture reports its own failures; the pane shows nothing of it.
+    connect(button, &QPushButton::clicked, this, [mode] {
+        QTimer::singleShot(0, &ScreenCapture::shared(), [mode] { ScreenCapture::shared().capture(mode); });
+    });
+    t->addWidget(button);
+    form->addRow(label, trailing);
+    m_shortcuts.append(shortcut);
+    m_buttons.append(button);
+}
+
+QGroupBox* ScreenshotSettings::buildEditSection()
+{
     auto* edit = new QGroupBox(QStringLiteral("Bild bearbeiten"));
     auto* editLayout = new QVBoxLayout(edit);
     m_editor = new QPushButton(QStringLiteral("Bildeditor öffnen…"));
@@ -102,8 +121,11 @@ ScreenshotSettings::ScreenshotSettings(Prefs& prefs, ScreenRecorder& recorder, T
     editLayout->addWidget(FormText::note(QStringLiteral("Zuschneiden, Bereiche vollständig schwärzen, Wasserzeichen und Rand. Das "
                                                         "Original bleibt erhalten; die bearbeitete Fassung wird als neue "
                                                         "PNG-Datei exportiert.")));
-    layout->addWidget(edit);
+    return edit;
+}
 
+QGroupBox* ScreenshotSettings::buildScrollingSection()
+{
     auto* scrolling = new QGroupBox(QStringLiteral("Scrollendes Fenster"));
     auto* scrollLayout = new QVBoxLayout(scrolling);
     m_scroll = new QPushButton(QStringLiteral("Aktives Fenster scrollend aufnehmen"));
@@ -118,10 +140,11 @@ ScreenshotSettings::ScreenshotSettings(Prefs& prefs, ScreenRecorder& recorder, T
         QStringLiteral("Nimmt das vordere Fenster mehrfach auf, blättert dazwischen per Bild-ab und setzt die Streifen "
                        "überlappend zusammen. Höchstens acht Schritte. Braucht eine X11-Sitzung; wer hier startet, wechselt "
                        "danach in das Fenster.")));
-    layout->addWidget(scrolling);
+    return scrolling;
+}
 
-    layout->addWidget(new TrackRecorderSettings(tracks, true));
-
+QGroupBox* ScreenshotSettings::buildLastRecordingSection()
+{
     auto* last = new QGroupBox(QStringLiteral("Letzte Aufnahme"));
     last->setObjectName(QStringLiteral("lastRecording"));
     auto* lastLayout = new QVBoxLayout(last);
@@ -145,8 +168,11 @@ ScreenshotSettings::ScreenshotSettings(Prefs& prefs, ScreenRecorder& recorder, T
     lastLayout->addLayout(lastButtons);
     lastLayout->addWidget(FormText::caption(QStringLiteral(
         "Das GIF bleibt lokal, höchstens 12 Sekunden, 10 Bilder/s und 480 px auf der langen Seite. Kein Upload, kein Teilen-Link.")));
-    layout->addWidget(last);
+    return last;
+}
 
+QGroupBox* ScreenshotSettings::buildRegionSection()
+{
     auto* region = new QGroupBox(QStringLiteral("Aufnahme-Ausschnitt"));
     auto* regionLayout = new QVBoxLayout(region);
     m_zoom = new QCheckBox(QStringLiteral("Auf den Bereich um den Zeiger zoomen"));
@@ -155,8 +181,11 @@ ScreenshotSettings::ScreenshotSettings(Prefs& prefs, ScreenRecorder& recorder, T
     regionLayout->addWidget(m_zoom);
     regionLayout->addWidget(FormText::caption(QStringLiteral(
         "Nimmt die Hälfte der Bildschirmfläche um den Mauszeiger auf. Der Zoom gilt für die nächste Aufnahme, nicht für eine laufende.")));
-    layout->addWidget(region);
+    return region;
+}
 
+QGroupBox* ScreenshotSettings::buildHowItWorksSection()
+{
     auto* how = new QGroupBox(QStringLiteral("So funktioniert es"));
     auto* howLayout = new QVBoxLayout(how);
     howLayout->addWidget(FormText::plain(
@@ -166,9 +195,11 @@ ScreenshotSettings::ScreenshotSettings(Prefs& prefs, ScreenRecorder& recorder, T
         QStringLiteral("Quellix findet die Bilder im Bilder-Ordner und seinem Ordner «Screenshots», im Download-Ordner und "
                        "im persönlichen Ordner. Nichts wird verändert, solange du keine Aktion wählst. «Löschen» legt nur "
                        "in den Papierkorb.")));
-    layout->addWidget(how);
-    layout->addStretch(1);
+    return how;
+}
 
+void ScreenshotSettings::refreshOnChanges()
+{
     connect(&HotKeys::shared(), &HotKeys::shortcutsChanged, this, &ScreenshotSettings::refresh);
     connect(&m_prefs, &Prefs::downloadFolderChanged, this, &ScreenshotSettings::refresh);
     connect(&ScreenCapture::shared(), &ScreenCapture::runningChanged, this, &ScreenshotSettings::refresh);
@@ -177,7 +208,6 @@ ScreenshotSettings::ScreenshotSettings(Prefs& prefs, ScreenRecorder& recorder, T
     connect(&m_recorder, &ScreenRecorder::lastURLChanged, this, &ScreenshotSettings::refresh);
     connect(&m_recorder, &ScreenRecorder::exportingGIFChanged, this, &ScreenshotSettings::refresh);
     connect(&m_prefs, &Prefs::recordZoomCursorChanged, this, &ScreenshotSettings::refresh);
-    refresh();
 }
 
 QPushButton* ScreenshotSettings::captureButton(const QString& mode) const

@@ -6,8 +6,11 @@
 
 QUELLIX_EXPORT_BEGIN
 
+enum class CaptureMode;
 class Prefs;
 class QCheckBox;
+class QFormLayout;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class ScreenRecorder;
@@ -34,6 +37,17 @@ public:
     QCheckBox* zoomSwitch() const { return m_zoom; }
 
 private:
+    /// The three kinds of screenshot, the screen's permission and the footer.
+    QGroupBox* buildCaptureSection();
+    /// A kind of screenshot: its title, shortcut and "Aufnehmen" button.
+    void buildCaptureRow(QFormLayout* form, CaptureMode mode, const QString& title, const QString& symbol);
+    QGroupBox* buildEditSection();
+    QGroupBox* buildScrollingSection();
+    QGroupBox* buildLastRecordingSection();
+    QGroupBox* buildRegionSection();
+    QGroupBox* buildHowItWorksSection();
+    /// Everything the pane shows refreshes it when it changes.
+    void refreshOnChanges();
     void refresh();
 
     Prefs& m_prefs;

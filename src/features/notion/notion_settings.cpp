@@ -24,7 +24,23 @@ NotionSettings::NotionSettings(NotionService& notion, QWidget* parent) : QWidget
 {
     setObjectName(QStringLiteral("notionSettings"));
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildConnectSection());
+    layout->addWidget(buildConnectionSection());
+    layout->addWidget(buildTargetsSection());
+    layout->addWidget(buildPullSection());
+    buildMessageLines(layout);
+    layout->addStretch();
 
+    connect(&m_notion, &NotionService::stateChanged, this, &NotionSettings::refresh);
+    connect(&m_notion, &NotionService::connectedChanged, this, [this] {
+        refresh();
+        loadIfEmpty();
+    });
+    refresh();
+}
+
+QGroupBox* NotionSettings::buildConnectSection()
+{
     // Not connected.
     m_connectBox = new QGroupBox(QStringLiteral("Mit Notion verbinden"), this);
     auto* connectLayout = new QVBoxLayout(m_connectBox);
@@ -44,6 +60,17 @@ NotionSettings::NotionSettings(NotionService& notion, QWidget* parent) : QWidget
     connectLayout->addWidget(m_secret);
     connectLayout->addWidget(FormText::plain(QStringLiteral(
         "3. Teile in Notion deine Aufgaben- und Termin-Datenbank mit der Integration: ••• › Verbindungen › Quellix.")));
+    connectLayout->addLayout(buildConnectRow());
+    connectLayout->addWidget(FormText::caption(
+        QStringLiteral("Der Schlüssel wird nur im Schlüsselbund des Desktops gespeichert. Quellix spricht direkt mit %1, "
+                       "ohne Zwischenserver, und nur mit Seiten, die du der Integration freigibst.")
+            .arg(QUrl(QString::fromLatin1(NotionKit::defaultOrigin)).host())));
+    connect(m_secret, &QLineEdit::textChanged, this, &NotionSettings::refresh);
+    return m_connectBox;
+}
+
+QHBoxLayout* NotionSettings::buildConnectRow()
+{
     auto* connectRow = new QHBoxLayout;
     m_connect = new QPushButton(QStringLiteral("Verbinden"), m_connectBox);
     m_connect->setDefault(true);
@@ -54,13 +81,6 @@ NotionSettings::NotionSettings(NotionService& notion, QWidget* parent) : QWidget
     connectRow->addWidget(m_connect);
     connectRow->addWidget(m_busy);
     connectRow->addStretch();
-    connectLayout->addLayout(connectRow);
-    connectLayout->addWidget(FormText::caption(
-        QStringLiteral("Der Schlüssel wird nur im Schlüsselbund des Desktops gespeichert. Quellix spricht direkt mit %1, "
-                       "ohne Zwischenserver, und nur mit Seiten, die du der Integration freigibst.")
-            .arg(QUrl(QString::fromLatin1(NotionKit::defaultOrigin)).host())));
-    layout->addWidget(m_connectBox);
-    connect(m_secret, &QLineEdit::textChanged, this, &NotionSettings::refresh);
     connect(m_connect, &QPushButton::clicked, this, [this] {
         QPointer<NotionSettings> self(this);
         m_notion.connect(m_secret->text(), [self] {
@@ -68,7 +88,11 @@ NotionSettings::NotionSettings(NotionService& notion, QWidget* parent) : QWidget
                 self->m_secret->clear();
         });
     });
+    return connectRow;
+}
 
+QGroupBox* NotionSettings::buildConnectionSection()
+{
     // Connected.
     m_connectionBox = new QGroupBox(QStringLiteral("Verbindung"), this);
     auto* connectionLayout = new QFormLayout(m_connectionBox);
@@ -81,10 +105,13 @@ NotionSettings::NotionSettings(NotionService& notion, QWidget* parent) : QWidget
     buttons->addWidget(m_disconnect);
     buttons->addStretch();
     connectionLayout->addRow(buttons);
-    layout->addWidget(m_connectionBox);
     connect(m_reload, &QPushButton::clicked, this, [this] { m_notion.loadDatabases(); });
     connect(m_disconnect, &QPushButton::clicked, this, [this] { m_notion.disconnect(); });
+    return m_connectionBox;
+}
 
+QGroupBox* NotionSettings::buildTargetsSection()
+{
     m_targetsBox = new QGroupBox(QStringLiteral("Wohin speichern"), this);
     auto* targetsLayout = new QFormLayout(m_targetsBox);
     const auto addPicker = [&](const QString& title, QComboBox*& box, QLabel*& caption, NotionService::Kind kind) {
@@ -104,8 +131,11 @@ NotionSettings::NotionSettings(NotionService& notion, QWidget* parent) : QWidget
         QStringLiteral("Neue Aufgaben aus Quellix landen in der Aufgaben-Datenbank; Erledigt, Erinnerung und Löschen "
                        "werden übernommen. Termine gehen in die Termin-Datenbank, ohne Auswahl in den Kalender des "
                        "Desktops.")));
-    layout->addWidget(m_targetsBox);
+    return m_targetsBox;
+}
 
+QGroupBox* NotionSettings::buildPullSection()
+{
     m_pullBox = new QGroupBox(QStringLiteral("Aus Notion zurück"), this);
     auto* pullLayout = new QFormLayout(m_pullBox);
     m_lastPull = FormText::plain(QString());
@@ -116,7 +146,6 @@ NotionSettings::NotionSettings(NotionService& notion, QWidget* parent) : QWidget
         QStringLiteral("Alle 2 Minuten liest Quellix die Aufgaben-Datenbank: abgehakte, umbenannte und neu angelegte "
                        "Aufgaben aus Notion erscheinen hier. Bei Konflikten gilt Notion, ausser für Änderungen, die "
                        "Notion noch nicht erreicht haben.")));
-    layout->addWidget(m_pullBox);
     connect(m_pull, &QPushButton::clicked, this, [this] {
         QPointer<NotionService> service(&m_notion);
         m_notion.pull([service](std::optional<qint64> count) {
@@ -131,7 +160,11 @@ NotionSettings::NotionSettings(NotionService& notion, QWidget* parent) : QWidget
                 service->setMessage(QStringLiteral("Alles aktuell."));
         });
     });
+    return m_pullBox;
+}
 
+void NotionSettings::buildMessageLines(QVBoxLayout* layout)
+{
     m_message = FormText::note(QString());
     m_message->setObjectName(QStringLiteral("notionMessage"));
     layout->addWidget(m_message);
@@ -141,14 +174,6 @@ NotionSettings::NotionSettings(NotionService& notion, QWidget* parent) : QWidget
     caution.setColor(QPalette::WindowText, Palette::caution());
     m_error->setPalette(caution);
     layout->addWidget(m_error);
-    layout->addStretch();
-
-    connect(&m_notion, &NotionService::stateChanged, this, &NotionSettings::refresh);
-    connect(&m_notion, &NotionService::connectedChanged, this, [this] {
-        refresh();
-        loadIfEmpty();
-    });
-    refresh();
 }
 
 QString NotionSettings::describe(const NotionKit::Mapping& mapping)

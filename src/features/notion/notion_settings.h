@@ -12,10 +12,12 @@ QUELLIX_EXPORT_BEGIN
 class Prefs;
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 
 /// The settings page "Notion": connecting with an integration secret, the
 /// connection state, the tasks and appointments databases, a pull on demand
@@ -50,6 +52,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    /// The steps to connect, shown while not connected.
+    QGroupBox* buildConnectSection();
+    QHBoxLayout* buildConnectRow();
+    QGroupBox* buildConnectionSection();
+    QGroupBox* buildTargetsSection();
+    QGroupBox* buildPullSection();
+    /// The service's message and its last error, below the sections.
+    void buildMessageLines(QVBoxLayout* layout);
     void refresh();
     void fillPicker(QComboBox* box, QLabel* caption, const std::optional<NotionService::Target>& current);
     void picked(NotionService::Kind kind, int index);

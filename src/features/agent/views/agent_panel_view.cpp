@@ -77,7 +77,21 @@ AgentPanelView::AgentPanelView(AgentStore& agent, Reveal reveal, QWidget* parent
 {
     setObjectName(QStringLiteral("agentPanel"));
     auto* outer = new QVBoxLayout(this);
+    outer->addLayout(buildToolbar());
+    auto* views = new QWidget;
+    m_views = new QStackedLayout(views);
+    outer->addWidget(views, 1);
+    m_views->addWidget(buildSessionsView());
+    m_views->addWidget(buildHistoryView());
 
+    connect(&m_agent, &AgentStore::sessionsChanged, this, &AgentPanelView::rebuild);
+    connect(&m_agent, &AgentStore::historyChanged, this, &AgentPanelView::rebuild);
+    connect(&m_agent, &AgentStore::hooksInstalledChanged, this, &AgentPanelView::rebuild);
+    rebuild();
+}
+
+QHBoxLayout* AgentPanelView::buildToolbar()
+{
     // The shared toolbar: the view picker, then the current view's button.
     auto* toolbar = new QHBoxLayout;
     auto* picker = new QButtonGroup(this);
@@ -105,18 +119,25 @@ AgentPanelView::AgentPanelView(AgentStore& agent, Reveal reveal, QWidget* parent
     m_clearHistory->setFocusPolicy(Qt::TabFocus);
     toolbar->addWidget(m_clearEnded);
     toolbar->addWidget(m_clearHistory);
-    outer->addLayout(toolbar);
     connect(m_sessionsButton, &QPushButton::clicked, this, [this] { setShowHistory(false); });
     connect(m_historyButton, &QPushButton::clicked, this, [this] { setShowHistory(true); });
     connect(m_clearEnded, &QPushButton::clicked, this, [this] { m_agent.clearEnded(); });
     connect(m_clearHistory, &QPushButton::clicked, this, [this] { m_agent.clearHistory(); });
+    return toolbar;
+}
 
-    auto* views = new QWidget;
-    m_views = new QStackedLayout(views);
-    outer->addWidget(views, 1);
-
-    // Sessions: sidebar and detail.
+QSplitter* AgentPanelView::buildSessionsView()
+{
     auto* split = new QSplitter(Qt::Horizontal);
+    split->addWidget(buildSidebar());
+    split->addWidget(buildDetail());
+    split->setStretchFactor(1, 1);
+    split->setSizes({230, 600});
+    return split;
+}
+
+QWidget* AgentPanelView::buildSidebar()
+{
     auto* sidebarBox = new QWidget;
     sidebarBox->setMinimumWidth(200);
     auto* sidebarStack = new QStackedLayout(sidebarBox);
@@ -131,14 +152,17 @@ AgentPanelView::AgentPanelView(AgentStore& agent, Reveal reveal, QWidget* parent
     m_sidebarEmpty->setAttribute(Qt::WA_TransparentForMouseEvents);
     sidebarStack->addWidget(m_sidebarEmpty);
     sidebarStack->addWidget(m_sidebar);
-    split->addWidget(sidebarBox);
     connect(m_sidebar, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (m_filling || !item)
             return;
         m_selection = item->data(Qt::UserRole).toString();
         rebuildDetail();
     });
+    return sidebarBox;
+}
 
+QWidget* AgentPanelView::buildDetail()
+{
     auto* detail = new QWidget;
     m_detailStack = new QStackedLayout(detail);
     m_detailStack->addWidget(
@@ -168,12 +192,11 @@ AgentPanelView::AgentPanelView(AgentStore& agent, Reveal reveal, QWidget* parent
     detailSplit->setSizes({1, 1});
     shownColumn->addWidget(detailSplit, 1);
     m_detailStack->addWidget(shown);
-    split->addWidget(detail);
-    split->setStretchFactor(1, 1);
-    split->setSizes({230, 600});
-    m_views->addWidget(split);
+    return detail;
+}
 
-    // History.
+QWidget* AgentPanelView::buildHistoryView()
+{
     auto* history = new QWidget;
     m_historyStack = new QStackedLayout(history);
     m_historyStack->addWidget(PanelParts::placeholder(
@@ -186,12 +209,7 @@ AgentPanelView::AgentPanelView(AgentStore& agent, Reveal reveal, QWidget* parent
     m_historyRows = new QVBoxLayout(historyHost);
     historyScroll->setWidget(historyHost);
     m_historyStack->addWidget(historyScroll);
-    m_views->addWidget(history);
-
-    connect(&m_agent, &AgentStore::sessionsChanged, this, &AgentPanelView::rebuild);
-    connect(&m_agent, &AgentStore::historyChanged, this, &AgentPanelView::rebuild);
-    connect(&m_agent, &AgentStore::hooksInstalledChanged, this, &AgentPanelView::rebuild);
-    rebuild();
+    return history;
 }
 
 void AgentPanelView::setShowHistory(bool on)

@@ -12,9 +12,11 @@
 QUELLIX_EXPORT_BEGIN
 
 class DiffView;
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QSplitter;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -41,6 +43,13 @@ public:
     std::optional<AgentSession> shownSession() const;
 
 private:
+    QHBoxLayout* buildToolbar();
+    /// The sessions in a sidebar beside the chosen one's detail.
+    QSplitter* buildSessionsView();
+    QWidget* buildSidebar();
+    /// The chosen session's sections beside the chosen file's diff.
+    QWidget* buildDetail();
+    QWidget* buildHistoryView();
     void rebuild();
     void rebuildSidebar();
     void rebuildDetail();

@@ -45,7 +45,23 @@ AssistantCard::AssistantCard(Assistant& assistant, SpokenQuestion* voice, VoiceC
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
+    column->addLayout(buildHeader());
+    column->addWidget(buildTurnList());
+    column->addWidget(buildStatusLine());
+    column->addLayout(buildInputRow());
 
+    m_fit = new QTimer(this);
+    m_fit->setSingleShot(true);
+    m_fit->setInterval(40);
+    connect(m_fit, &QTimer::timeout, this, &AssistantCard::fit);
+    followAssistant();
+    m_send->setEnabled(!m_assistant.busy());
+    rebuild();
+    updateMicrophone();
+}
+
+QHBoxLayout* AssistantCard::buildHeader()
+{
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     header->addWidget(ContentStyle::symbol(QStringLiteral("bubble.left.and.text.bubble.right.fill"), 16, Role::accentText, this));
@@ -66,8 +82,11 @@ AssistantCard::AssistantCard(Assistant& assistant, SpokenQuestion* voice, VoiceC
         m_assistant.stopSpeaking();
         m_assistant.setVisible(false);
     });
-    column->addLayout(header);
+    return header;
+}
 
+QScrollArea* AssistantCard::buildTurnList()
+{
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("assistantTurns"));
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -80,8 +99,11 @@ AssistantCard::AssistantCard(Assistant& assistant, SpokenQuestion* voice, VoiceC
     m_rows->setSpacing(12);
     m_rows->setAlignment(Qt::AlignTop);
     m_scroll->setWidget(m_list);
-    column->addWidget(m_scroll);
+    return m_scroll;
+}
 
+QWidget* AssistantCard::buildStatusLine()
+{
     // What the microphone hears, or the spoken conversation's line.
     m_status = new QWidget(this);
     auto* status = new QHBoxLayout(m_status);
@@ -103,8 +125,11 @@ AssistantCard::AssistantCard(Assistant& assistant, SpokenQuestion* voice, VoiceC
     });
     status->addWidget(end);
     m_end = end;
-    column->addWidget(m_status);
+    return m_status;
+}
 
+QHBoxLayout* AssistantCard::buildInputRow()
+{
     auto* input = new QHBoxLayout;
     input->setSpacing(8);
     m_input = new QLineEdit(this);
@@ -116,17 +141,33 @@ AssistantCard::AssistantCard(Assistant& assistant, SpokenQuestion* voice, VoiceC
     styleInput(m_input);
     connect(m_input, &QLineEdit::returnPressed, this, &AssistantCard::send);
     input->addWidget(m_input, 1);
+    if (m_voice)
+        input->addWidget(buildMicrophone());
+    followTakes();
+    m_send = new IslandIconButton(QStringLiteral("arrow.up"), QStringLiteral("Senden"), 28, true, this);
+    m_send->setObjectName(QStringLiteral("assistantSend"));
+    ControlAction::onClick(m_send, [this] { send(); });
+    input->addWidget(m_send);
+    return input;
+}
+
+IslandIconButton* AssistantCard::buildMicrophone()
+{
+    m_mic = new IslandIconButton(QStringLiteral("mic.fill"), QStringLiteral("Sprechen"), 28, false, this);
+    m_mic->setObjectName(QStringLiteral("assistantMicrophone"));
+    ControlAction::onClick(m_mic, [this] {
+        // A chord's take ends here as if the chord were let go.
+        if (m_chords && m_chords->listening())
+            m_chords->finish(true);
+        else
+            m_voice->toggleTalk();
+    });
+    return m_mic;
+}
+
+void AssistantCard::followTakes()
+{
     if (m_voice) {
-        m_mic = new IslandIconButton(QStringLiteral("mic.fill"), QStringLiteral("Sprechen"), 28, false, this);
-        m_mic->setObjectName(QStringLiteral("assistantMicrophone"));
-        ControlAction::onClick(m_mic, [this] {
-            // A chord's take ends here as if the chord were let go.
-            if (m_chords && m_chords->listening())
-                m_chords->finish(true);
-            else
-                m_voice->toggleTalk();
-        });
-        input->addWidget(m_mic);
         connect(m_voice, &SpokenQuestion::listeningChanged, this, &AssistantCard::updateMicrophone);
         connect(m_voice, &SpokenQuestion::availableChanged, this, &AssistantCard::updateMicrophone);
         connect(m_voice, &SpokenQuestion::partialChanged, this, &AssistantCard::updateStatus);
@@ -148,16 +189,10 @@ AssistantCard::AssistantCard(Assistant& assistant, SpokenQuestion* voice, VoiceC
         connect(m_chords, &VoiceController::listeningChanged, this, &AssistantCard::updateMicrophone);
         connect(m_chords, &VoiceController::partialChanged, this, &AssistantCard::updateStatus);
     }
-    m_send = new IslandIconButton(QStringLiteral("arrow.up"), QStringLiteral("Senden"), 28, true, this);
-    m_send->setObjectName(QStringLiteral("assistantSend"));
-    ControlAction::onClick(m_send, [this] { send(); });
-    input->addWidget(m_send);
-    column->addLayout(input);
+}
 
-    m_fit = new QTimer(this);
-    m_fit->setSingleShot(true);
-    m_fit->setInterval(40);
-    connect(m_fit, &QTimer::timeout, this, &AssistantCard::fit);
+void AssistantCard::followAssistant()
+{
     connect(&m_assistant, &Assistant::turnsChanged, this, &AssistantCard::rebuild);
     connect(&m_assistant, &Assistant::busyChanged, this,
             [this] { m_send->setEnabled(!m_assistant.busy()); });
@@ -171,9 +206,6 @@ AssistantCard::AssistantCard(Assistant& assistant, SpokenQuestion* voice, VoiceC
         m_shownIds.clear(); // redraw every block in the new colours
         rebuild();
     });
-    m_send->setEnabled(!m_assistant.busy());
-    rebuild();
-    updateMicrophone();
 }
 
 QString AssistantCard::hintText() const

@@ -13,6 +13,7 @@ class Assistant;
 class SpokenQuestion;
 class VoiceController;
 class IslandIconButton;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -48,6 +49,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QHBoxLayout* buildHeader();
+    QScrollArea* buildTurnList();
+    QWidget* buildStatusLine();
+    QHBoxLayout* buildInputRow();
+    IslandIconButton* buildMicrophone();
+    /// Shows the microphone's and the voice chords' takes.
+    void followTakes();
+    /// Redraws on the assistant's turns, state and model, and on a new palette.
+    void followAssistant();
     void send();
     void rebuild();
     void updateLast();

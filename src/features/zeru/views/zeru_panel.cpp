@@ -323,7 +323,13 @@ QWidget* ZeruPanel::targets()
     const auto kinds = m_model.kinds();
     if (showsJoinRow(files.size(), kinds))
         column->addWidget(joinRow());
+    column->addWidget(targetCards(files, kinds, box));
+    addFormatRow(column, files, kinds, box);
+    return box;
+}
 
+QWidget* ZeruPanel::targetCards(const QList<QUrl>& files, const Kinds& kinds, QWidget* box)
+{
     auto* cardsBox = new QWidget(box);
     cardsBox->setFixedHeight(96);
     auto* cardRow = row(8);
@@ -332,38 +338,21 @@ QWidget* ZeruPanel::targets()
     for (Card card : cards(files.size(), kinds)) {
         const CardText t = cardText(card);
         auto* button = new ZeruCard(t.symbol, t.title, t.subtitle, cardsBox);
-        connect(button, &QAbstractButton::clicked, this, [this, card] {
-            switch (card) {
-            case Card::webImage:
-                m_model.preset(ZeruEngine::Preset::webImage);
-                break;
-            case Card::sendImage:
-                m_model.preset(ZeruEngine::Preset::sendImage);
-                break;
-            case Card::print:
-                m_model.preset(ZeruEngine::Preset::printPDF);
-                break;
-            case Card::webMedia:
-                m_model.exportMedia(MediaTarget::web);
-                break;
-            case Card::sendMedia:
-                m_model.exportMedia(MediaTarget::send);
-                break;
-            }
-        });
+        connect(button, &QAbstractButton::clicked, this, [this, card] { runCard(card); });
         cardRow->addWidget(button, 1);
     }
     if (cards(files.size(), kinds).isEmpty())
         cardRow->addStretch(1);
-    column->addWidget(cardsBox);
+    return cardsBox;
+}
 
-
+void ZeruPanel::addFormatRow(QVBoxLayout* column, const QList<QUrl>& files, const Kinds& kinds, QWidget* box)
+{
     // The format row: "Format" and its buttons, on a second line where
     // they do not fit beside each other.
     QList<QWidget*> items{label(QStringLiteral("Format"), box)};
     // "4×" belongs to "Hochskalieren 2×" before it: the two share a line.
     QSet<QWidget*> glued;
-    using A = FormatButton::Action;
     const QFuture<QList<ZeruEngine::ImageFormat>>& formats = ZeruEngine::writableLater();
     const bool formatsKnown = formats.isFinished();
     if (!formatsKnown && offersImageFormats(files.size(), kinds)) {
@@ -378,37 +367,15 @@ QWidget* ZeruPanel::targets()
     }
     const QList<ZeruEngine::ImageFormat> known = formatsKnown ? formats.result() : QList<ZeruEngine::ImageFormat>();
     for (const FormatButton& b : formatButtons(files.size(), kinds, known)) {
-        items << pill(b.title, IslandPillButton::Kind::secondary, box, [this, b] {
-            switch (b.action) {
-            case A::convert:
-                m_model.convert(b.format);
-                break;
-            case A::upscale2:
-                m_model.upscaleImages(2);
-                break;
-            case A::upscale4:
-                m_model.upscaleImages(4);
-                break;
-            case A::upscaleVideo:
-                m_model.upscaleVideos();
-                break;
-            case A::pdf:
-                m_model.makePDF();
-                break;
-            case A::mp4:
-                m_model.exportMedia(MediaTarget::mp4);
-                break;
-            case A::mov:
-                m_model.exportMedia(MediaTarget::mov);
-                break;
-            case A::m4a:
-                m_model.exportMedia(MediaTarget::m4a);
-                break;
-            }
-        });
-        if (b.action == A::upscale4)
+        items << pill(b.title, IslandPillButton::Kind::secondary, box, [this, b] { runFormat(b); });
+        if (b.action == FormatButton::Action::upscale4)
             glued.insert(items.constLast());
     }
+    wrapFormatRow(column, items, glued);
+}
+
+void ZeruPanel::wrapFormatRow(QVBoxLayout* column, const QList<QWidget*>& items, const QSet<QWidget*>& glued)
+{
     m_wrappedFor = wrapWidth();
     const int available = m_wrappedFor - 2 * sideInset;
     QHBoxLayout* line = nullptr;
@@ -430,7 +397,58 @@ QWidget* ZeruPanel::targets()
         used += 4 + item->sizeHint().width();
     }
     line->addStretch(1);
-    return box;
+}
+
+void ZeruPanel::runCard(Card card)
+{
+    switch (card) {
+    case Card::webImage:
+        m_model.preset(ZeruEngine::Preset::webImage);
+        break;
+    case Card::sendImage:
+        m_model.preset(ZeruEngine::Preset::sendImage);
+        break;
+    case Card::print:
+        m_model.preset(ZeruEngine::Preset::printPDF);
+        break;
+    case Card::webMedia:
+        m_model.exportMedia(MediaTarget::web);
+        break;
+    case Card::sendMedia:
+        m_model.exportMedia(MediaTarget::send);
+        break;
+    }
+}
+
+void ZeruPanel::runFormat(const FormatButton& button)
+{
+    using A = FormatButton::Action;
+    switch (button.action) {
+    case A::convert:
+        m_model.convert(button.format);
+        break;
+    case A::upscale2:
+        m_model.upscaleImages(2);
+        break;
+    case A::upscale4:
+        m_model.upscaleImages(4);
+        break;
+    case A::upscaleVideo:
+        m_model.upscaleVideos();
+        break;
+    case A::pdf:
+        m_model.makePDF();
+        break;
+    case A::mp4:
+        m_model.exportMedia(MediaTarget::mp4);
+        break;
+    case A::mov:
+        m_model.exportMedia(MediaTarget::mov);
+        break;
+    case A::m4a:
+        m_model.exportMedia(MediaTarget::m4a);
+        break;
+    }
 }
 
 QWidget* ZeruPanel::joinRow()

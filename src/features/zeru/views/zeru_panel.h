@@ -4,6 +4,8 @@
 
 #include "features/zeru/rules/zeru_panel_rules.h"
 
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -13,6 +15,7 @@ QUELLIX_EXPORT_BEGIN
 
 class KeyWatch;
 class QLabel;
+class QUrl;
 class QVBoxLayout;
 class ZeruModel;
 
@@ -50,6 +53,14 @@ private:
     QWidget* busyRow();
     QWidget* resultView();
     QWidget* targets();
+    /// The thumbnail and the cards of the targets that suit the files.
+    QWidget* targetCards(const QList<QUrl>& files, const ZeruPanelRules::Kinds& kinds, QWidget* box);
+    /// "Format" and a button for each format the files can be made into.
+    void addFormatRow(QVBoxLayout* column, const QList<QUrl>& files, const ZeruPanelRules::Kinds& kinds, QWidget* box);
+    /// Lays the format row's items out in lines as wide as the panel.
+    void wrapFormatRow(QVBoxLayout* column, const QList<QWidget*>& items, const QSet<QWidget*>& glued);
+    void runCard(ZeruPanelRules::Card card);
+    void runFormat(const ZeruPanelRules::FormatButton& button);
     QWidget* tools();
     QWidget* joinRow();
     void runShrink();
