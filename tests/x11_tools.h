@@ -244,6 +244,41 @@ inline bool waitFor(const std::function<bool()>& condition, int milliseconds = p
     return true;
 }
 
+/// Does `act`, then waits up to `each` ms for `done`; again until `done`
+/// holds or `milliseconds` are up: for a step a program misses while it is
+/// not ready for it (a hot key before it holds the key) and that is harmless
+/// to repeat. False when `done` never held.
+inline bool repeatUntil(const std::function<void()>& act, const std::function<bool()>& done, int each = 2000,
+                        int milliseconds = patience)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        act();
+        if (waitFor(done, each))
+            return true;
+    } while (t.elapsed() < milliseconds);
+    return false;
+}
+
+/// Where the X server has the pointer now; (-1, -1) when xdotool says nothing.
+inline QPoint pointerPosition()
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("X=(-?\\d+)\\s+Y=(-?\\d+)"))
+                                          .match(xdotool({QStringLiteral("getmouselocation"), QStringLiteral("--shell")}));
+    return m.hasMatch() ? QPoint(m.captured(1).toInt(), m.captured(2).toInt()) : QPoint(-1, -1);
+}
+
+/// One step of a drag: moves the pointer there with the button held and
+/// returns once the X server has it there. A press held by a client's grab
+/// freezes the pointer until that client lets it go on, so a step after the
+/// press is done only then. False when the pointer did not get there.
+inline bool dragStep(const QPoint& to, int milliseconds = patience)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
+    return waitFor([&] { return pointerPosition() == to; }, milliseconds);
+}
+
 /// The window the running window manager names as its own
 /// (_NET_SUPPORTING_WM_CHECK); empty while none runs.
 inline QString windowManagerCheck()
@@ -321,14 +356,8 @@ inline QString activeWindow()
 /// the focus after the ask, as one that maps late on a busy machine does.
 inline bool activate(const QString& window, int milliseconds = patience)
 {
-    QElapsedTimer asked;
-    asked.start();
-    do {
-        xdotool({QStringLiteral("windowactivate"), window});
-        if (waitFor([&] { return activeWindow() == window; }, 2000))
-            return true;
-    } while (asked.elapsed() < milliseconds);
-    return false;
+    return repeatUntil([&] { xdotool({QStringLiteral("windowactivate"), window}); },
+                       [&] { return activeWindow() == window; }, 2000, milliseconds);
 }
 
 /// The window that has the X input focus, as xdotool names windows, or nothing.

@@ -31,50 +31,69 @@ QString sourceFolder()
     return QDir::cleanPath(QStringLiteral(QUELLIX_TEST_DATA "/../../src"));
 }
 
+/// Every file below src/ whose name matches one of the filters, below src/,
+/// in name order.
+QStringList sourceFiles(const QStringList& nameFilters = {QStringLiteral("*.h"), QStringLiteral("*.cpp")})
+{
+    const QDir root(sourceFolder());
+    QStringList files;
+    QDirIterator it(root.path(), nameFilters, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << root.relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+/// The files of src/ one file's text includes, below src/, in text order,
+/// found as the compiler finds them. The build gives the sources one include
+/// folder of src/: src/ itself. A quoted name is looked for beside the
+/// including file first, then there; a name in angle brackets there only.
+/// A name found in neither is the system's, Qt's or made by the build (the
+/// moc's files), and a path that leaves src/ names no file of it.
+QStringList includedSourceFiles(const QString& file, const QString& text, const QSet<QString>& files)
+{
+    static const QRegularExpression line(QStringLiteral("^[ \\t]*#[ \\t]*include[ \\t]*(?:\"([^\"]+)\"|<([^>]+)>)"),
+                                         QRegularExpression::MultilineOption);
+    const QDir root(sourceFolder());
+    // A name resolved against a folder below src/, as a path below src/;
+    // empty where no file of src/ is there.
+    const auto fileOfSource = [&](const QString& folder, const QString& name) {
+        const QString path = root.relativeFilePath(QDir::cleanPath(root.filePath(folder) + QLatin1Char('/') + name));
+        return !path.startsWith(QLatin1String("../")) && files.contains(path) ? path : QString();
+    };
+    QStringList out;
+    for (auto match = line.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch include = match.next();
+        const bool quoted = include.hasCaptured(1);
+        const QString name = include.captured(quoted ? 1 : 2);
+        QString path = quoted ? fileOfSource(QFileInfo(file).path(), name) : QString();
+        if (path.isEmpty())
+            path = fileOfSource(QStringLiteral("."), name);
+        if (!path.isEmpty())
+            out << path;
+    }
+    return out;
+}
+
 /// Every include of a file of src/ by a file of src/, in file order. The one
 /// reading of the sources that every check below judges.
 const QList<Include>& sourceIncludes()
 {
     static const QList<Include> found = [] {
-        static const QRegularExpression line(QStringLiteral("^\\s*#\\s*include\\s+\"([^\"]+)\""),
-                                             QRegularExpression::MultilineOption);
         const QDir root(sourceFolder());
-        QStringList files;
-        QDirIterator it(root.path(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
-        files.sort();
+        const QStringList all = sourceFiles({QStringLiteral("*")});
+        const QSet<QString> files(all.cbegin(), all.cend());
         QList<Include> out;
-        for (const QString& path : files) {
-            QFile file(path);
+        for (const QString& path : sourceFiles()) {
+            QFile file(root.filePath(path));
             if (!file.open(QIODevice::ReadOnly))
                 continue;
-            const QString text = QString::fromUtf8(file.readAll());
-            for (auto match = line.globalMatch(text); match.hasNext();) {
-                const QString included = match.next().captured(1);
-                // Sources name headers from src/; what is not there is made
-                // by the build (the moc's files).
-                if (QFileInfo::exists(root.filePath(included)))
-                    out.append({root.relativeFilePath(path), included});
-            }
+            for (const QString& included : includedSourceFiles(path, QString::fromUtf8(file.readAll()), files))
+                out.append({path, included});
         }
         return out;
     }();
     return found;
-}
-
-/// Every source file of src/, below src/.
-QStringList sourceFiles()
-{
-    const QDir root(sourceFolder());
-    QStringList files;
-    QDirIterator it(root.path(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << root.relativeFilePath(it.next());
-    files.sort();
-    return files;
 }
 
 // ---- floors -----------------------------------------------------------------
@@ -261,6 +280,42 @@ private Q_SLOTS:
             QVERIFY2(files.value(name) > 0, qPrintable(name));
             QVERIFY2(including.contains(name), qPrintable(name));
         }
+    }
+
+    void anIncludeIsFoundAsTheCompilerFindsIt_data()
+    {
+        // A file's text read against the files of src/ the row names, so
+        // that a name beside the file and the same name in src/ can differ.
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("found");
+        const QString x = QStringLiteral("settings/x.cpp");
+        const QStringList windows{QStringLiteral("app/windows.h")};
+        QTest::newRow("from src/") << x << "#include \"app/windows.h\"\n" << windows << windows;
+        QTest::newRow("up from its folder") << x << "#include \"../app/windows.h\"\n" << windows << windows;
+        QTest::newRow("in angle brackets") << x << "#include <app/windows.h>\n" << windows << windows;
+        QTest::newRow("spaced, unspaced") << x << "  #  include<app/windows.h> // the panels\n" << windows << windows;
+        QTest::newRow("beside it before src/")
+            << x << "#include \"foo.h\"\n" << QStringList{"foo.h", "settings/foo.h"} << QStringList{"settings/foo.h"};
+        QTest::newRow("up within a feature") << "features/today/views/today_view.cpp" << "#include \"../today_store.h\"\n"
+                                             << QStringList{"features/today/today_store.h"}
+                                             << QStringList{"features/today/today_store.h"};
+        QTest::newRow("angle brackets not beside it") << x << "#include <foo.h>\n" << QStringList{"settings/foo.h"} << QStringList();
+        QTest::newRow("out of src/") << x << "#include \"../../app/windows.h\"\n" << windows << QStringList();
+        QTest::newRow("Qt's header") << x << "#include <QString>\n" << windows << QStringList();
+        QTest::newRow("the moc's file") << x << "#include \"x.moc\"\n#include \"moc_x.cpp\"\n" << windows << QStringList();
+        QTest::newRow("in text order") << x << "#include <QString>\n#include \"../app/windows.h\"\n#include \"foo.h\"\n"
+                                       << QStringList{"app/windows.h", "settings/foo.h"}
+                                       << QStringList{"app/windows.h", "settings/foo.h"};
+    }
+    void anIncludeIsFoundAsTheCompilerFindsIt()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, text);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, found);
+        QCOMPARE(includedSourceFiles(file, text, QSet<QString>(files.cbegin(), files.cend())), found);
     }
 
     void everyFloorReachesOnlyDown()

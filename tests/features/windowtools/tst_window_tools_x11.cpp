@@ -1,14 +1,17 @@
 // Starts the real program on a 1440 × 900 X server with openbox and other
 // programs' windows (xmessage, and Qt windows of this test), and drives it
 // from outside with xdotool at screen coordinates. The window manager's own
-// account (wmctrl, xprop) says where the windows are.
+// account (wmctrl, xprop) says where the windows are; the accessibility bus
+// what the switcher shows.
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
+#include "support/accessibility_bus.h"
+#include "support/atspi_tree.h"
 
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -25,7 +28,9 @@
 
 namespace {
 
+using X11Tools::dragStep;
 using X11Tools::pointTo;
+using X11Tools::repeatUntil;
 using X11Tools::run;
 using X11Tools::waitFor;
 using X11Tools::xdotool;
@@ -63,6 +68,19 @@ quint32 activeWindow()
 
 bool near(int a, int b) { return std::abs(a - b) <= 1; }
 
+/// Whether the switcher's field holds `typed` and its list shows the window
+/// of that title, as the accessibility bus reads them. The list follows the
+/// field at each key, so a field that holds all of it has its list filtered.
+bool switcherShows(const QString& typed, const QString& title)
+{
+    bool held = false, listed = false;
+    for (const AtSpi::Node& n : AtSpi::showingIn(QStringLiteral("Quellix"), QStringLiteral("Apps und Fenster"))) {
+        held = held || (n.name == QLatin1String("Apps und Fenster suchen") && AtSpi::text(n) == typed);
+        listed = listed || (n.role == QLatin1String("list item") && n.name.startsWith(title + QLatin1Char('\n')));
+    }
+    return held && listed;
+}
+
 } // namespace
 
 class TstWindowToolsX11 final : public QObject {
@@ -92,6 +110,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         X11_TOOLS_REQUIRE("xdotool", "wmctrl", "xprop", "xwininfo", "xmessage", "xrandr", "openbox");
+        if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")) || !AccessibilityBus::switchOn())
+            QSKIP("needs at-spi2-core (scripts/install-deps.sh)");
         if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains(
                 QStringLiteral("not found")))
             QSKIP("needs a window manager");
@@ -117,6 +137,7 @@ private Q_SLOTS:
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APP_DATA"), data.filePath(QStringLiteral("appdata")));
+        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         {
             Defaults suite(programSuite());
             setUpUser(suite, QStringList{QStringLiteral("linara"), QStringLiteral("windowTools")});
@@ -154,13 +175,11 @@ private Q_SLOTS:
     {
         // Until the program has its hot keys, presses go nowhere; pressing
         // again is harmless, as the row is laid out the same every time.
-        auto laidOut = [] {
-            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+f")});
-            QTest::qWait(300);
+        const auto laidOut = [] {
             return near(frameOf(QStringLiteral("Fenster A")).x(), 8) && near(frameOf(QStringLiteral("Fenster B")).x(), 724)
                 && near(frameOf(QStringLiteral("Fenster C")).x(), 1440);
         };
-        QVERIFY(waitFor(laidOut, patience));
+        QVERIFY(repeatUntil([] { xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+f")}); }, laidOut));
         const QRect a = frameOf(QStringLiteral("Fenster A"));
         QVERIFY2(near(a.y(), 8) && near(a.width(), 708) && near(a.height(), 884),
                  qPrintable(QStringLiteral("%1,%2 %3x%4").arg(a.x()).arg(a.y()).arg(a.width()).arg(a.height())));
@@ -175,15 +194,13 @@ private Q_SLOTS:
         pointTo(grip.x(), grip.y());
         xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        for (int i = 1; i <= 5; ++i) {
-            xdotool({QStringLiteral("mousemove"), QString::number(grip.x() + 20 * i), QString::number(grip.y() + 10 * i)});
-            QTest::qWait(40);
-        }
+        // The program's grab holds the pointer until it has taken the press.
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY(dragStep(grip + QPoint(20 * i, 10 * i)));
         QVERIFY(waitFor([&] { return near(frameOf(QStringLiteral("Fenster A")).x(), before.x() + 100)
                                      && near(frameOf(QStringLiteral("Fenster A")).y(), before.y() + 50); }, patience));
         // Released at the top edge: the window fills the screen less the gap.
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("3")});
-        QTest::qWait(60);
+        QVERIFY(dragStep(QPoint(700, 3)));
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
         QVERIFY(waitFor([&] { return frameOf(QStringLiteral("Fenster A")) == QRect(8, 8, 1424, 884); }, patience));
@@ -199,12 +216,13 @@ private Q_SLOTS:
         const QPoint title(before.x() + 150, before.y() + 8);
         pointTo(title.x(), title.y());
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        for (int i = 1; i <= 6; ++i) {
-            xdotool({QStringLiteral("mousemove"), QString::number(title.x() - 120 * i), QString::number(title.y() + 40 * i)});
-            QTest::qWait(40);
-        }
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("1"), QStringLiteral("400")});
-        QTest::qWait(150);
+        for (int i = 1; i <= 6; ++i)
+            QVERIFY(dragStep(title + QPoint(-120 * i, 40 * i)));
+        QVERIFY(dragStep(QPoint(1, 400)));
+        // Let go once the window manager moves the window: the program snaps
+        // a dragged window a moment after the release, and only one that has
+        // moved by then.
+        QVERIFY(waitFor([&] { return frameOf(QStringLiteral("Fenster B")).topLeft() != before.topLeft(); }, patience));
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         QVERIFY(waitFor([&] { return frameOf(QStringLiteral("Fenster B")) == QRect(8, 8, 708, 884); }, patience));
     }
@@ -213,10 +231,13 @@ private Q_SLOTS:
     {
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+Tab")});
         QString panel;
-        QVERIFY(waitFor([&] { return !(panel = windowId(QStringLiteral("Apps und Fenster"))).isEmpty(); }, patience));
-        QTest::qWait(300);
+        QVERIFY(waitFor([&] { return !(panel = X11Tools::windowNamed(QStringLiteral("Apps und Fenster"))).isEmpty(); }, patience));
+        // The keys go out once the switcher has the keyboard.
+        QVERIFY2(waitFor([&] { return X11Tools::focusWindow() == panel; }),
+                 qPrintable(QStringLiteral("the keyboard is with window %1").arg(X11Tools::focusWindow())));
         xdotool({QStringLiteral("type"), QStringLiteral("fenster b")});
-        QTest::qWait(400);
+        // Return goes out, and the picture is taken, once the list is filtered.
+        QVERIFY(waitFor([] { return switcherShows(QStringLiteral("fenster b"), QStringLiteral("Fenster B")); }, patience));
         keep(frameOf(QStringLiteral("Apps und Fenster")), "switcher.png");
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         const quint32 wanted = windowId(QStringLiteral("Fenster B")).toUInt(nullptr, 16);
@@ -241,16 +262,15 @@ private Q_SLOTS:
         run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("-f"), QStringLiteral("_NET_WM_ICON_GEOMETRY"),
                                       QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_NET_WM_ICON_GEOMETRY"),
                                       QStringLiteral("600,860,160,40")});
-        pointTo(680, 880);
-        QTest::qWait(150);
-        pointTo(682, 879);
+        // Until the program has read the button's place, the pointer over it
+        // shows nothing; pointing again is harmless, as the hover goes on.
         QString preview;
-        QVERIFY(waitFor([&] {
+        QVERIFY(repeatUntil([] { pointTo(680, 880); }, [&] {
             preview = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                       QStringLiteral("--name"), QStringLiteral("^Leisten-Fenster$")})
                           .trimmed();
             return !preview.isEmpty();
-        }, patience));
+        }));
         // Above the button, inside the screen, once the window has been placed.
         QRect panel;
         const bool placed = waitFor([&] {
